@@ -1,0 +1,32 @@
+# Entry points for people and CI. `make test` is all a fresh Debian 12 machine needs.
+SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+JOBS     := $(shell nproc)
+PACKAGES := $(shell grep -v '^\#' packages.txt)
+
+.PHONY: deps build test bench demo clean
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:" $$missing; \
+	  $(SUDO) apt-get update && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y $$missing; \
+	fi
+
+build: deps
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORV_SANITIZE=ON
+	cmake --build build -j $(JOBS)
+
+test: build
+	cd build && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORV_TESTS=OFF -DZORV_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+demo:
+	@echo "The client does not exist yet; see README.md for what works today."
+
+clean:
+	rm -rf build build-bench
