@@ -1,0 +1,46 @@
+// The one allocation layer under the runtime's containers. Each block remembers the size that was
+// asked for, so capacities read back through sizeOfAllocatedMem are exact and do not depend on
+// the C library's rounding; tests count allocations here and can make them fail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// malloc/realloc/free through the layer. A request above maxAllocation (or an injected failure)
+// answers null, exactly as an exhausted heap would; callers decide what that means.
+[[nodiscard]] void* rt_alloc(size_t bytes);
+[[nodiscard]] void* rt_realloc(void* block, size_t bytes);
+void rt_free(void* block);
+
+// The size asked for when the block was allocated (or last reallocated); 0 for null.
+size_t sizeOfAllocatedMem(void const* block);
+
+// Lengths, counts and capacities of the runtime are 32-bit: no block may be larger.
+inline constexpr size_t maxAllocation = 0xFFFFFFFFu;
+
+// Counters of the layer, process-wide and never reset; compare two snapshots.
+struct AllocCounters {
+  uint64_t allocs = 0;    // rt_alloc and rt_realloc of null that succeeded
+  uint64_t reallocs = 0;  // rt_realloc of a block that succeeded
+  uint64_t frees = 0;     // rt_free of a block (not of null)
+  uint64_t failed = 0;    // requests answered with null
+};
+AllocCounters allocCounters();
+
+// Fault injection for tests: the next `n` requests succeed, every one after them fails, until
+// failAllocationsAfter(-1) switches the injection off again.
+void failAllocationsAfter(long long n);
+
+// Takes a snapshot at construction; the deltas say what happened since (single-threaded tests).
+class AllocProbe {
+public:
+  AllocProbe() : start_(allocCounters()) {}
+  uint64_t allocs() const { return allocCounters().allocs - start_.allocs; }
+  uint64_t reallocs() const { return allocCounters().reallocs - start_.reallocs; }
+  uint64_t frees() const { return allocCounters().frees - start_.frees; }
+  // Blocks allocated and not yet freed since the snapshot (may be negative as a signed value).
+  int64_t live() const { return int64_t(allocs()) - int64_t(frees()); }
+
+private:
+  AllocCounters start_;
+};

@@ -1,0 +1,368 @@
+// vector_base, the untyped growable array under every sequence, and vector<T> on top of it, with
+// the few free algorithms over sequences (equality and order, shellSort, lower_bound).
+// Elements are relocated bitwise (realloc and memmove): a stored type must survive a byte copy
+// to a new address, which every type of the system does. The capacity is never stored: it is the
+// block size that the allocation layer reports. Blocks never shrink.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <iosfwd>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "runtime/Alloc.h"
+
+// Types that must not be moved by a byte copy: the C++ library's strings keep a pointer into
+// themselves. Specialise to false for any other type with an inner self-pointer.
+template <class T>
+struct bitwise_relocatable : std::true_type {};
+template <class C, class Tr, class A>
+struct bitwise_relocatable<std::basic_string<C, Tr, A>> : std::false_type {};
+
+class vector_base {
+public:
+  vector_base() = default;
+  ~vector_base();
+  vector_base(vector_base const&) = delete;
+  vector_base& operator=(vector_base const&) = delete;
+
+  // Ensures a block of at least `bytes` bytes; grows to (bytes + 7) & ~7 when it must.
+  void reserve_raw(size_t bytes, unsigned elementSize);
+  // Opens a gap of count * elementSize uninitialised bytes at pos; answers the gap's address in
+  // the possibly moved block.
+  char* insert_raw(char* pos, size_t count, unsigned elementSize);
+  // Closes [first, last); answers first.
+  char* erase_raw(char* first, char* last);
+  void swap_raw(vector_base& other) {
+    std::swap(begin_, other.begin_);
+    std::swap(end_, other.end_);
+  }
+
+protected:
+  size_t rawBytes() const { return size_t(end_ - begin_); }
+  size_t rawCapacity() const { return sizeOfAllocatedMem(begin_); }
+  // The growth of push_back: room for one element when empty, double when full.
+  void growForPush(unsigned elementSize);
+
+  char* begin_ = nullptr;
+  char* end_ = nullptr;
+};
+
+template <class T>
+class vector : protected vector_base {
+  static_assert(bitwise_relocatable<T>::value, "vector moves its elements by byte copies");
+
+public:
+  using value_type = T;
+  using iterator = T*;
+  using const_iterator = T const*;
+  using size_type = unsigned int;
+
+  vector() = default;
+  explicit vector(unsigned n) { insertFill(end(), n, nullptr); }
+  vector(unsigned n, T const& value) { insertFill(end(), n, &value); }
+  vector(T const* first, T const* last) { insert(end(), first, last); }
+  vector(std::initializer_list<T> items) { insert(end(), items.begin(), items.end()); }
+  vector(vector const& other) { insert(end(), other.begin(), other.end()); }
+  vector(vector&& other) noexcept { swap_raw(other); }
+  ~vector() { destroy(begin(), end()); }
+
+  vector& operator=(vector const& other) {
+    if (this != &other) {
+      clear();
+      insert(end(), other.begin(), other.end());
+    }
+    return *this;
+  }
+  vector& operator=(vector&& other) noexcept {
+    if (this != &other) {
+      vector gone(std::move(*this));
+      swap_raw(other);
+    }
+    return *this;
+  }
+
+  T* begin() { return reinterpret_cast<T*>(begin_); }
+  T* end() { return reinterpret_cast<T*>(end_); }
+  T const* begin() const { return reinterpret_cast<T const*>(begin_); }
+  T const* end() const { return reinterpret_cast<T const*>(end_); }
+  T* data() { return begin(); }
+  T const* data() const { return begin(); }
+  unsigned size() const { return unsigned(rawBytes() / sizeof(T)); }
+  bool empty() const { return begin_ == end_; }
+  unsigned capacity() const { return unsigned(rawCapacity() / sizeof(T)); }
+  T& operator[](unsigned i) { return begin()[i]; }
+  T const& operator[](unsigned i) const { return begin()[i]; }
+  T& front() { return *begin(); }
+  T const& front() const { return *begin(); }
+  T& back() { return end()[-1]; }
+  T const& back() const { return end()[-1]; }
+
+  void reserve(unsigned n) { reserve_raw(size_t(n) * sizeof(T), sizeof(T)); }
+
+  void push_back(T const& value) {
+    T const* source = &value;
+    if (full()) {
+      size_t at = indexIfInside(source);
+      growForPush(sizeof(T));
+      if (at != notInside)
+        source = begin() + at;
+    }
+    ::new (static_cast<void*>(end_)) T(*source);
+    end_ += sizeof(T);
+  }
+  void push_back(T&& value) {
+    T* source = &value;
+    if (full()) {
+      size_t at = indexIfInside(source);
+      growForPush(sizeof(T));
+      if (at != notInside)
+        source = begin() + at;
+    }
+    ::new (static_cast<void*>(end_)) T(std::move(*source));
+    end_ += sizeof(T);
+  }
+  template <class... Args>
+  T& emplace_back(Args&&... args) {
+    if (full())
+      growForPush(sizeof(T));
+    T* slot = ::new (static_cast<void*>(end_)) T(std::forward<Args>(args)...);
+    end_ += sizeof(T);
+    return *slot;
+  }
+  void pop_back() {
+    end_ -= sizeof(T);
+    reinterpret_cast<T*>(end_)->~T();
+  }
+
+  // Inserts copies of [first, last) at pos and answers the first new element. A source inside
+  // this vector is copied aside first, because growing may release the block it lives in.
+  T* insert(T const* pos, T const* first, T const* last) {
+    if (first == last)
+      return const_cast<T*>(pos);
+    if (overlaps(first, last)) {
+      vector aside(first, last);
+      return insert(pos, aside.begin(), aside.end());
+    }
+    size_t n = size_t(last - first);
+    T* gap = reinterpret_cast<T*>(insert_raw(bytePos(pos), n, sizeof(T)));
+    for (size_t i = 0; i < n; ++i)
+      ::new (static_cast<void*>(gap + i)) T(first[i]);
+    return gap;
+  }
+  T* insert(T const* pos, unsigned count, T const& value) { return insertFill(pos, count, &value); }
+  T* insert(T const* pos, T const& value) { return insertFill(pos, 1, &value); }
+
+  T* erase(T const* first, T const* last) {
+    destroy(first, last);
+    return reinterpret_cast<T*>(erase_raw(bytePos(first), bytePos(last)));
+  }
+  T* erase(T const* pos) { return erase(pos, pos + 1); }
+  void clear() { erase(begin(), end()); }
+
+  void resize(unsigned n) { resizeWith(n, nullptr); }
+  void resize(unsigned n, T const& value) { resizeWith(n, &value); }
+
+  void swap(vector& other) { swap_raw(other); }
+
+private:
+  static constexpr size_t notInside = ~size_t(0);
+
+  bool full() const { return rawCapacity() / sizeof(T) == rawBytes() / sizeof(T); }
+  char* bytePos(T const* p) { return reinterpret_cast<char*>(const_cast<T*>(p)); }
+  bool overlaps(T const* first, T const* last) const {
+    auto a = reinterpret_cast<uintptr_t>(first), b = reinterpret_cast<uintptr_t>(last);
+    auto lo = reinterpret_cast<uintptr_t>(begin_), hi = reinterpret_cast<uintptr_t>(end_);
+    return a < hi && b > lo;
+  }
+  size_t indexIfInside(T const* p) const {
+    return overlaps(p, p + 1) ? size_t(p - begin()) : notInside;
+  }
+  static void destroy(T const* first, T const* last) {
+    if constexpr (!std::is_trivially_destructible_v<T>) {
+      for (T* p = const_cast<T*>(first); p != last; ++p)
+        p->~T();
+    }
+  }
+  // Fills with copies of *value, or value-initialised elements when value is null.
+  T* insertFill(T const* pos, unsigned count, T const* value) {
+    if (count == 0)
+      return const_cast<T*>(pos);
+    // A value inside this vector is copied aside: growing may release the block it lives in.
+    alignas(T) unsigned char aside[sizeof(T)];
+    bool copiedAside = false;
+    if (value && overlaps(value, value + 1)) {
+      value = ::new (static_cast<void*>(aside)) T(*value);
+      copiedAside = true;
+    }
+    T* gap = reinterpret_cast<T*>(insert_raw(bytePos(pos), count, sizeof(T)));
+    for (unsigned i = 0; i < count; ++i) {
+      if (value) {
+        ::new (static_cast<void*>(gap + i)) T(*value);
+      } else {
+        if constexpr (std::is_default_constructible_v<T>)
+          ::new (static_cast<void*>(gap + i)) T();
+      }
+    }
+    if (copiedAside)
+      value->~T();
+    return gap;
+  }
+  void resizeWith(unsigned n, T const* value) {
+    unsigned count = size();
+    if (n < count)
+      erase(begin() + n, end());
+    else if (n > count)
+      insertFill(end(), n - count, value);
+  }
+};
+
+// vector<unsigned char>: byte buffers, with their own allocation rules (alloc_int, reserve_int)
+// and a reserve that zero-fills the new part of the block.
+template <>
+class vector<unsigned char> : protected vector_base {
+public:
+  using value_type = unsigned char;
+  using iterator = unsigned char*;
+  using const_iterator = unsigned char const*;
+  using size_type = unsigned int;
+
+  vector() = default;
+  explicit vector(unsigned n);
+  vector(unsigned n, unsigned char const& value);
+  vector(unsigned char const* first, unsigned char const* last);
+  vector(std::initializer_list<unsigned char> items) : vector(items.begin(), items.end()) {}
+  vector(vector const& other);
+  vector(vector const& other, unsigned pos, unsigned n);
+  vector(vector&& other) noexcept { swap_raw(other); }
+  ~vector() = default;
+  vector& operator=(vector const& other);
+  vector& operator=(vector&& other) noexcept {
+    if (this != &other) {
+      vector gone(std::move(*this));
+      swap_raw(other);
+    }
+    return *this;
+  }
+
+  unsigned char* begin() { return reinterpret_cast<unsigned char*>(begin_); }
+  unsigned char* end() { return reinterpret_cast<unsigned char*>(end_); }
+  unsigned char const* begin() const { return reinterpret_cast<unsigned char const*>(begin_); }
+  unsigned char const* end() const { return reinterpret_cast<unsigned char const*>(end_); }
+  unsigned char* data() { return begin(); }
+  unsigned char const* data() const { return begin(); }
+  unsigned size() const { return unsigned(rawBytes()); }
+  bool empty() const { return begin_ == end_; }
+  unsigned capacity() const { return unsigned(rawCapacity()); }
+  unsigned char& operator[](unsigned i) { return begin()[i]; }
+  unsigned char const& operator[](unsigned i) const { return begin()[i]; }
+  unsigned char& front() { return *begin(); }
+  unsigned char& back() { return end()[-1]; }
+
+  void reserve(unsigned n);
+  void push_back(unsigned char byte);
+  void pop_back() { --end_; }
+  unsigned char* insert(unsigned char* pos, unsigned char const* first, unsigned char const* last);
+  unsigned char* insert(unsigned char* pos, unsigned n, unsigned char const& byte);
+  void assign(unsigned char const* first, unsigned char const* last);
+  void assign(unsigned n, unsigned char byte);
+  unsigned char* erase(unsigned char* first, unsigned char* last);
+  unsigned char* erase(unsigned char* pos) { return erase(pos, pos + 1); }
+  void clear() { end_ = begin_; }
+  void resize(unsigned n, unsigned char const& byte = 0);
+  void swap(vector& other) { swap_raw(other); }
+
+private:
+  void alloc_int(size_t n);
+  void reserve_int(size_t n);
+};
+
+template <class T>
+bool operator==(vector<T> const& a, vector<T> const& b) {
+  if (a.size() != b.size())
+    return false;
+  for (unsigned i = 0; i < a.size(); ++i)
+    if (!(a[i] == b[i]))
+      return false;
+  return true;
+}
+template <class T>
+bool operator!=(vector<T> const& a, vector<T> const& b) {
+  return !(a == b);
+}
+
+// Lexicographic over unsigned bytes; a prefix is smaller than the longer vector.
+bool operator<(vector<unsigned char> const& a, vector<unsigned char> const& b);
+
+// A key of three unsigned words, ordered word by word (the interning caches key on it).
+struct key3 {
+  uint32_t a = 0, b = 0, c = 0;
+};
+bool operator<(key3 const& x, key3 const& y);
+inline bool operator==(key3 const& x, key3 const& y) {
+  return x.a == y.a && x.b == y.b && x.c == y.c;
+}
+
+namespace vector_detail {
+inline constexpr unsigned shellGaps[] = {436692, 198496, 90225, 41011, 18641, 8473, 3851, 1750,
+                                         701,    301,    132,   57,    23,    10,   4,    1,
+                                         0};
+}
+
+// Gapped insertion sort, ascending by `less`; not stable.
+template <class T, class Less>
+void shellSort(T* a, unsigned count, Less less) {
+  for (unsigned const* g = vector_detail::shellGaps; *g; ++g) {
+    unsigned gap = *g;
+    for (unsigned i = gap; i < count; ++i) {
+      if (!less(a[i], a[i - gap]))
+        continue;
+      T taken = a[i];
+      unsigned j = i;
+      while (j >= gap && less(taken, a[j - gap])) {
+        a[j] = a[j - gap];
+        j -= gap;
+      }
+      a[j] = taken;
+    }
+  }
+}
+void shellSort(uint32_t* a, unsigned count);
+
+// The first position in [first, last) whose element is not less than key.
+template <class T, class Key, class Less>
+T* lower_bound(T* first, T* last, Key const& key, Less less) {
+  size_t count = size_t(last - first);
+  while (count > 0) {
+    size_t half = count / 2;
+    if (less(first[half], key)) {
+      first += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  return first;
+}
+
+// Over points kept newest first (each with a 64-bit `time`): the first point whose time is not
+// later than `time`.
+template <class Point>
+Point* lower_bound_newest_first(Point* first, Point* last, int64_t time) {
+  return ::lower_bound(first, last, time, [](Point const& p, int64_t t) { return p.time > t; });
+}
+
+// The first position holding value, or last.
+template <class T>
+T* find_value(T* first, T* last, T const& value) {
+  for (; first != last; ++first)
+    if (*first == value)
+      return first;
+  return last;
+}
+
+// The element at index, or fallback when index is at or past the end or the element is -1.
+int value_at_or(vector<int> const& v, unsigned index, int fallback);

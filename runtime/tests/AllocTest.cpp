@@ -1,0 +1,75 @@
+// The allocation layer: exact size read-back, counting and injected failures.
+#include <gtest/gtest.h>
+
+#include "runtime/Alloc.h"
+
+namespace {
+
+TEST(Alloc, SizeReadBackIsTheRequestedSize) {
+  EXPECT_EQ(sizeOfAllocatedMem(nullptr), 0u);
+  for (size_t n : {0, 1, 7, 8, 24, 25, 4096}) {
+    void* p = rt_alloc(n);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(sizeOfAllocatedMem(p), n);
+    p = rt_realloc(p, n + 3);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(sizeOfAllocatedMem(p), n + 3);
+    rt_free(p);
+  }
+}
+
+TEST(Alloc, ReallocKeepsContentsAndAlignment) {
+  auto* p = static_cast<unsigned char*>(rt_alloc(16));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+  for (int i = 0; i < 16; ++i)
+    p[i] = static_cast<unsigned char>(i * 7);
+  p = static_cast<unsigned char*>(rt_realloc(p, 100000));
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(p[i], static_cast<unsigned char>(i * 7));
+  rt_free(p);
+}
+
+TEST(Alloc, ProbeCountsAllocationsAndFrees) {
+  AllocProbe probe;
+  void* a = rt_alloc(8);
+  void* b = rt_realloc(nullptr, 8);  // realloc of null is an allocation
+  b = rt_realloc(b, 64);
+  EXPECT_EQ(probe.allocs(), 2u);
+  EXPECT_EQ(probe.reallocs(), 1u);
+  EXPECT_EQ(probe.live(), 2);
+  rt_free(a);
+  rt_free(b);
+  rt_free(nullptr);
+  EXPECT_EQ(probe.frees(), 2u);
+  EXPECT_EQ(probe.live(), 0);
+}
+
+TEST(Alloc, InjectedFailureAfterNRequests) {
+  failAllocationsAfter(2);
+  void* a = rt_alloc(8);
+  void* b = rt_alloc(8);
+  void* c = rt_alloc(8);
+  void* d = rt_realloc(a, 32);
+  failAllocationsAfter(-1);
+  EXPECT_NE(a, nullptr);
+  EXPECT_NE(b, nullptr);
+  EXPECT_EQ(c, nullptr);
+  EXPECT_EQ(d, nullptr);  // a failed realloc leaves the block as it was
+  EXPECT_EQ(sizeOfAllocatedMem(a), 8u);
+  void* e = rt_alloc(8);
+  EXPECT_NE(e, nullptr);
+  rt_free(a);
+  rt_free(b);
+  rt_free(e);
+}
+
+TEST(Alloc, RequestsAboveTheLimitFailWithoutAllocating) {
+  auto before = allocCounters();
+  EXPECT_EQ(rt_alloc(maxAllocation + 1), nullptr);
+  EXPECT_EQ(allocCounters().failed, before.failed + 1);
+  EXPECT_EQ(allocCounters().allocs, before.allocs);
+}
+
+}  // namespace
