@@ -15,6 +15,7 @@ inline constexpr char const stringReserve[] = "string::reserve out of memory";
 inline constexpr char const vectorReserveRaw[] = "vector_base::reserve_raw out of memory";
 inline constexpr char const byteVectorReserveInt[] = "vector<unsigned char>::reserve_int out of memory";
 inline constexpr char const byteVectorAllocInt[] = "vector<unsigned char>::alloc_int out of memory";
+inline constexpr char const listSentinel[] = "list_base::list_base out of memory";
 inline constexpr char const listNode[] = "list::allocateNode out of memory";
 inline constexpr char const pureVirtual[] = "pure virtual function called";
 }  // namespace fatal_text
