@@ -18,6 +18,8 @@ Hmac::Hmac(ByteSink& inner, const void* key, size_t keyLength) : inner_(inner)
 
 Hmac::Hmac(ByteSink& inner, const char* key) : Hmac(inner, key, strlen(key)) {}
 
+Hmac::Hmac(ByteSink& inner, const string& key) : Hmac(inner, key.data(), key.size()) {}
+
 void Hmac::writePad(uint8_t fill)
 {
     uint8_t pad[128];

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "installer/crypto/ByteSink.h"
+#include "runtime/String.h"
 
 class Hmac : public ByteSink {
 public:
     // A key longer than the inner digest's block becomes its digest; a shorter one is kept as is.
     Hmac(ByteSink& inner, const void* key, size_t keyLength);
     Hmac(ByteSink& inner, const char* key);
+    Hmac(ByteSink& inner, const string& key);
 
     void write(const void* bytes, size_t count) override;
     size_t blockSize() const override { return inner_.blockSize(); }
