@@ -110,12 +110,17 @@ private:
 };
 
 // A node embedded in a stored object. Copying an object does not copy its place in a tree; the
-// copy starts detached. Tag tells apart several links of one object.
+// copy starts detached. An object that dies while linked takes itself out of its tree, so the
+// tree never holds a dead node. Tag tells apart several links of one object.
 template <class Tag = void>
 struct intrusive_tree_link : tree_node_base {
   intrusive_tree_link() : tree_node_base{0, nullptr, nullptr} {}
   intrusive_tree_link(intrusive_tree_link const&) : tree_node_base{0, nullptr, nullptr} {}
   intrusive_tree_link& operator=(intrusive_tree_link const&) { return *this; }
+  ~intrusive_tree_link() {
+    if (parent_word)
+      intrusive_tree::unlink(this);
+  }
 };
 
 // The typed form over objects of T, derived from Link. Order compares two objects

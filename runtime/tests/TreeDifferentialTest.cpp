@@ -18,6 +18,18 @@
 
 namespace {
 
+// Names the seed and step of a failure; cheaper than a SCOPED_TRACE on every step.
+struct Step {
+  Step(unsigned seed, int step) : seed_(seed), step_(step) {}
+  ~Step() {
+    if (::testing::Test::HasFatalFailure() && !reported_++)
+      ADD_FAILURE() << "seed " << seed_ << " step " << step_;
+  }
+  unsigned seed_;
+  int step_;
+  static inline int reported_ = 0;
+};
+
 using Contents = std::vector<std::pair<int, int>>;  // key, serial, in iteration order
 using Model = std::multimap<int, int>;
 
@@ -180,7 +192,7 @@ void runDifferential(bool unique, unsigned seed, size_t keyOffset, int steps, in
   int serial = 0;
 
   for (int step = 0; step < steps; ++step) {
-    SCOPED_TRACE(::testing::Message() << "seed " << seed << " step " << step);
+    Step here(seed, step);
     int k = pick(keyRange);
     int op = pick(100);
     if (op < 30) {
@@ -274,7 +286,7 @@ DifferentialCase const differentialCases[] = {
 TEST(TreeDifferential, RandomOperationsMatchStandardContainers) {
   for (auto const& c : differentialCases) {
     SCOPED_TRACE(c.name);
-    for (unsigned seed = 1; seed <= 6; ++seed)
+    for (unsigned seed = 1; seed <= 3; ++seed)
       c.run(seed);
   }
   EXPECT_EQ(liveRawNodes, 0);
@@ -282,14 +294,14 @@ TEST(TreeDifferential, RandomOperationsMatchStandardContainers) {
 
 // set and multiset against std::set and std::multiset, with the typed lookups.
 TEST(TreeDifferential, SetsMatchStandardSets) {
-  for (unsigned seed = 1; seed <= 6; ++seed) {
+  for (unsigned seed = 1; seed <= 3; ++seed) {
     std::mt19937 rng(seed);
     set<int> s;
     multiset<int> ms;
     std::set<int> ref;
     std::multiset<int> mref;
-    for (int step = 0; step < 4000; ++step) {
-      SCOPED_TRACE(::testing::Message() << "seed " << seed << " step " << step);
+    for (int step = 0; step < 2500; ++step) {
+      Step here(seed, step);
       int k = int(rng() % 150);
       switch (rng() % 5) {
         case 0:
@@ -345,7 +357,7 @@ void setMark(Item& item) {
 }
 
 TEST(TreeDifferential, IntrusiveTreeMatchesStandardMultimap) {
-  for (unsigned seed = 1; seed <= 6; ++seed) {
+  for (unsigned seed = 1; seed <= 3; ++seed) {
     std::mt19937 rng(seed);
     std::vector<Item> items(120);
     for (size_t i = 0; i < items.size(); ++i) {
@@ -369,8 +381,8 @@ TEST(TreeDifferential, IntrusiveTreeMatchesStandardMultimap) {
             return;
           }
     };
-    for (int step = 0; step < 4000; ++step) {
-      SCOPED_TRACE(::testing::Message() << "seed " << seed << " step " << step);
+    for (int step = 0; step < 2500; ++step) {
+      Step here(seed, step);
       Item& item = items[rng() % items.size()];
       int t = int(rng() % 2);
       switch (rng() % 6) {

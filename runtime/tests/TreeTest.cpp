@@ -11,6 +11,7 @@
 #include "runtime/IntrusiveTree.h"
 #include "runtime/Map.h"
 #include "runtime/Set.h"
+#include "runtime/String.h"
 
 namespace {
 
@@ -205,6 +206,46 @@ TEST(Tree, ByteStringKeysOrderByTheirOrder) {
   for (auto const& e : m)
     got.push_back(e.key);
   EXPECT_EQ(got, (std::vector<std::string>{"c", "b", "a"}));
+}
+
+TEST(Tree, StringKeysInsertOnceAndOrderBySignedBytes) {
+  map<string, int> m;
+  AllocProbe probe;
+  EXPECT_EQ(m["name"], 0);
+  EXPECT_EQ(m.size(), 1u);
+  m["name"] = 5;
+  EXPECT_EQ(m["name"], 5);
+  EXPECT_EQ(m.size(), 1u);
+  m["A"] = 1;
+  m["\xC3\xA9t\xC3\xA9"] = 2;
+  std::vector<int> order;
+  for (auto const& e : m)
+    order.push_back(e.value);
+  // 0xC3 is negative as a signed byte, so it orders before 'A'.
+  EXPECT_EQ(order, (std::vector<int>{2, 1, 5}));
+  EXPECT_TRUE(m.erase(string("A")));
+  EXPECT_EQ(m.size(), 2u);
+}
+
+TEST(IntrusiveTree, AnObjectThatDiesLeavesItsTree) {
+  struct Entry : intrusive_tree_link<> {
+    int key = 0;
+  };
+  struct Order {
+    bool operator()(Entry const& a, Entry const& b) const { return a.key < b.key; }
+  };
+  intrusive_set<Entry, Order> s;
+  Entry a;
+  a.key = 1;
+  s.insert_unique(&a);
+  {
+    Entry b;
+    b.key = 2;
+    s.insert_unique(&b);
+    EXPECT_EQ(s.size(), 2u);
+  }
+  EXPECT_EQ(s.size(), 1u);
+  EXPECT_EQ(s.last(), &a);
 }
 
 TEST(TreeDeathTest, InsertNodeWithoutParentStops) {
