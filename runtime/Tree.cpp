@@ -2,12 +2,14 @@
 // the colour and the embedder's bit 1 of the node it belongs to.
 #include "runtime/Tree.h"
 
-#include <assert.h>
-
 #include <initializer_list>
 
 #include "runtime/Alloc.h"
 #include "runtime/Fatal.h"
+
+// The C library's assertion stop, called directly so that it stays in release builds too.
+extern "C" [[noreturn]] void __assert_fail(char const* assertion, char const* file, unsigned line,
+                                           char const* function) noexcept;
 
 namespace tree_ops {
 namespace {
