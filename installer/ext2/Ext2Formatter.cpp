@@ -47,6 +47,14 @@ void put32(uint8_t* p, uint32_t v) {
     p[3] = uint8_t(v >> 24);
 }
 
+uint32_t get16(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+
+uint32_t get32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
 void put32be(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v >> 24);
     p[1] = uint8_t(v >> 16);
@@ -208,7 +216,38 @@ void randomUuid(uint8_t* out, const char* source) {
     out[8] = uint8_t((out[8] & 0x3F) | 0x80);
 }
 
-Ext2Formatter::Ext2Formatter(int device, uint64_t deviceSize, const char* label,
+string readExt2Superblock(int device, string* label) {
+    uint8_t block[kBlockSize];
+    size_t got = 0;
+    while (got < sizeof block) {
+        ssize_t n = read(device, block + got, sizeof block - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            reportSystemError("read");
+            return string();
+        }
+        if (n == 0)
+            return string();  // too short to hold a file system
+        got += size_t(n);
+    }
+    const uint8_t* s = block + 1024;
+    // 1024 << log block size must stay a non-zero 32-bit value.
+    bool accepted = get32(s + 0x18) <= 21 && get16(s + 0x38) == 0xEF53 && get32(s + 0x14) <= 1 &&
+                    get32(s + 0x4C) <= 1 && get16(s + 0x5A) == 0 && get32(s + 0x04) >= 1024;
+    if (!accepted)
+        return string();
+    if (label) {
+        const char* name = reinterpret_cast<const char*>(s + 0x78);
+        label->assign(name, unsigned(strnlen(name, 16)));
+    }
+    char text[40];
+    snprintf(text, sizeof text, "%8.8x-%8.8x-%8.8x-%8.8x", get32(s + 0x68), get32(s + 0x6C),
+             get32(s + 0x70), get32(s + 0x74));
+    return string(text);
+}
+
+Ext2Formatter::Ext2Formatter(int device, uint64_t deviceSize, string_view label,
                              uint64_t byteOffset, bool withJournal)
     : device_(device),
       byteOffset_(byteOffset),
@@ -219,8 +258,7 @@ Ext2Formatter::Ext2Formatter(int device, uint64_t deviceSize, const char* label,
     randomUuid(uuid_);
     randomUuid(hashSeed_);
     memset(label_, 0, sizeof label_);
-    if (label)
-        memcpy(label_, label, strnlen(label, sizeof label_));
+    memcpy(label_, label.data(), label.size() < sizeof label_ ? label.size() : sizeof label_);
 }
 
 Ext2Formatter::~Ext2Formatter() {

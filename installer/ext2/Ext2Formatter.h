@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/String.h"
+
 // A formatter is driven by calling step() until it answers 101 (done) or -1 (failed).
 class Formatter {
 public:
@@ -47,13 +49,19 @@ struct Ext2Geometry {
 // read, says so on stderr and leaves out as it was.
 void randomUuid(uint8_t* out, const char* source = "/dev/urandom");
 
+// Reads 4096 bytes at the device's current position and, when they hold a plausible primary
+// superblock at byte 1024, answers its UUID as "%8.8x-%8.8x-%8.8x-%8.8x" (four little-endian
+// words) and gives the volume name in label. Anything else answers the empty text; a failed read
+// is reported on stderr.
+[[nodiscard]] string readExt2Superblock(int device, string* label = nullptr);
+
 class Ext2Formatter : public Formatter {
 public:
     static constexpr uint32_t kBlockSize = 4096;
     static constexpr uint32_t kBlocksPerGroup = 32768;
 
     // Takes ownership of device (closed by the destructor). label: at most 16 bytes are kept.
-    Ext2Formatter(int device, uint64_t deviceSize, const char* label, uint64_t byteOffset,
+    Ext2Formatter(int device, uint64_t deviceSize, string_view label, uint64_t byteOffset,
                   bool withJournal);
     ~Ext2Formatter() override;
     Ext2Formatter(const Ext2Formatter&) = delete;
