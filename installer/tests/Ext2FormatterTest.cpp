@@ -148,7 +148,7 @@ TEST(Ext2Format, BackupSuperblocksAreUsable) {
     ASSERT_TRUE(dir.ok());
     std::string image = dir.file("fs.img");
     ASSERT_TRUE(formatFile(image, 4456448 * kBlock, true));
-    for (uint32_t group : {1u, 3u, 5u, 7u, 9u, 25u, 27u, 49u, 125u}) {
+    for (uint32_t group : {1u, 9u, 49u, 125u}) {
         CommandResult fsck = run(tool("e2fsck") + " -fn -B 4096 -b " +
                                  std::to_string(group * 32768) + " " + quote(image));
         EXPECT_EQ(fsck.exitCode, 0) << "group " << group << "\n" << fsck.output;

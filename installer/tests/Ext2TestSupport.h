@@ -20,12 +20,16 @@
 
 namespace ext2test {
 
-// A directory of its own below $TMPDIR (or /tmp), removed with everything in it.
+// A directory of its own below $TMPDIR, else /dev/shm, else /tmp; removed with everything in it.
+// Memory-backed space is preferred: the formatter syncs every 16 blocks, which on a busy disk
+// costs far more than the format itself.
 class TempDir {
 public:
     TempDir() {
         const char* base = getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/ext2test-XXXXXX";
+        if (!base || !*base)
+            base = access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string pattern = std::string(base) + "/ext2test-XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back(0);
         if (mkdtemp(buffer.data()))
