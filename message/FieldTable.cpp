@@ -1,0 +1,105 @@
+// Open-addressing field table of a message body.
+#include "message/FieldTable.h"
+
+#include <cstring>
+
+#include "runtime/Alloc.h"
+#include "runtime/Fatal.h"
+
+namespace ob {
+
+FieldTable::FieldTable(FieldTable const& other) : capacity_(other.capacity_), count_(other.count_) {
+  if (other.entries_) {
+    entries_ = static_cast<Entry*>(rt_alloc(sizeof(Entry) * capacity_));
+    if (!entries_)
+      fatalStop("FieldTable out of memory");
+    std::memcpy(entries_, other.entries_, sizeof(Entry) * capacity_);
+  }
+}
+
+FieldTable::~FieldTable() { rt_free(entries_); }
+
+void FieldTable::allocate(uint32_t capacity) {
+  entries_ = static_cast<Entry*>(rt_alloc(sizeof(Entry) * capacity));
+  if (!entries_)
+    fatalStop("FieldTable out of memory");
+  for (uint32_t i = 0; i < capacity; ++i)
+    entries_[i] = {EMPTY, 0};
+  capacity_ = capacity;
+}
+
+uint32_t const* FieldTable::find(uint32_t key) const {
+  if (!entries_)
+    return nullptr;
+  uint32_t start = key % capacity_;
+  uint32_t i = start;
+  do {
+    uint32_t k = entries_[i].key;
+    if (k == key)
+      return &entries_[i].value;
+    if (k == EMPTY)
+      return nullptr;
+    if (++i == capacity_)
+      i = 0;
+  } while (i != start);
+  return nullptr;
+}
+
+void FieldTable::grow() {
+  Entry* old = entries_;
+  uint32_t oldCapacity = capacity_;
+  allocate(oldCapacity * 2);
+  // Re-insert in slot order of the old array: the new layout follows from it deterministically.
+  for (uint32_t i = 0; i < oldCapacity; ++i) {
+    if (!isLive(old[i].key))
+      continue;
+    uint32_t j = old[i].key % capacity_;
+    while (entries_[j].key != EMPTY)
+      j = j + 1 == capacity_ ? 0 : j + 1;
+    entries_[j] = old[i];
+  }
+  rt_free(old);
+}
+
+uint32_t& FieldTable::findOrCreate(uint32_t key) {
+  if (!entries_)
+    allocate(INITIAL_CAPACITY);
+  if (count_ + 1 > capacity_ / 2 + capacity_ / 16)
+    grow();
+  uint32_t start = key % capacity_;
+  uint32_t i = start;
+  Entry* firstDeleted = nullptr;
+  Entry* stop = nullptr;
+  do {
+    Entry& e = entries_[i];
+    if (e.key == key)
+      return e.value;
+    if (e.key == EMPTY) {
+      stop = &e;
+      break;
+    }
+    if (e.key == DELETED && !firstDeleted)
+      firstDeleted = &e;
+    if (++i == capacity_)
+      i = 0;
+  } while (i != start);
+  Entry* slot = firstDeleted ? firstDeleted : stop;
+  if (!slot)  // unreachable while the load stays below capacity
+    slot = &entries_[start];
+  slot->key = key;
+  slot->value = 0;
+  ++count_;
+  return slot->value;
+}
+
+bool FieldTable::erase(uint32_t key) {
+  uint32_t* value = find(key);
+  if (!value)
+    return false;
+  Entry* e = reinterpret_cast<Entry*>(reinterpret_cast<char*>(value) - offsetof(Entry, value));
+  e->key = DELETED;
+  --count_;
+  return true;
+}
+
+}  // namespace ob

@@ -1,0 +1,49 @@
+// Open-addressing table of {key, 32-bit value} used for a message's u32 fields and its bools.
+// Probing is linear from key mod capacity; the table grows before it passes a load of about 56%
+// and never shrinks. Iteration visits live slots in slot order, which fixes the wire order.
+#pragma once
+
+#include <cstdint>
+
+namespace ob {
+
+class FieldTable {
+public:
+  static constexpr uint32_t EMPTY = 0xFFFFFFFF;
+  static constexpr uint32_t DELETED = 0xFFFFFFFE;
+  static constexpr uint32_t INITIAL_CAPACITY = 11;
+
+  struct Entry {
+    uint32_t key;
+    uint32_t value;
+  };
+
+  FieldTable() = default;
+  FieldTable(FieldTable const& other);  // same capacity and slot layout
+  FieldTable& operator=(FieldTable const&) = delete;
+  ~FieldTable();
+
+  uint32_t const* find(uint32_t key) const;
+  uint32_t* find(uint32_t key) { return const_cast<uint32_t*>(static_cast<FieldTable const*>(this)->find(key)); }
+  // The value slot of key; a new entry starts at 0.
+  uint32_t& findOrCreate(uint32_t key);
+  bool erase(uint32_t key);
+
+  uint32_t count() const { return count_; }
+  uint32_t capacity() const { return capacity_ ? capacity_ : INITIAL_CAPACITY; }
+
+  static bool isLive(uint32_t key) { return key < DELETED; }
+  Entry const* begin() const { return entries_; }
+  Entry const* end() const { return entries_ + (entries_ ? capacity_ : 0); }
+
+private:
+  void grow();
+  void allocate(uint32_t capacity);
+
+  // Entries are allocated on first insert, so an empty table costs nothing.
+  Entry* entries_ = nullptr;
+  uint32_t capacity_ = 0;
+  uint32_t count_ = 0;
+};
+
+}  // namespace ob

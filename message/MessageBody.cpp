@@ -1,0 +1,186 @@
+// Message body storage: creation, deep copy and release, node lists, and the bool store.
+#include "message/MessageBody.h"
+
+#include "runtime/Alloc.h"
+#include "runtime/Fatal.h"
+
+namespace ob {
+
+void destroyNode(Node* node) {
+  visitNodeKind(node->key, [&](auto tag) {
+    using V = typename decltype(tag)::value;
+    static_cast<ValueNode<V>*>(node)->value.~V();
+  });
+  rt_free(node);
+}
+
+namespace {
+
+void destroyList(Node* head) {
+  while (head) {
+    Node* next = head->next;
+    destroyNode(head);
+    head = next;
+  }
+}
+
+// Copies a list by pushing each node at the head of the new one, so the copy is reversed.
+Node* copyListReversed(Node const* head) {
+  Node* out = nullptr;
+  for (Node const* n = head; n; n = n->next) {
+    visitNodeKind(n->key, [&](auto tag) {
+      using V = typename decltype(tag)::value;
+      void* raw = rt_alloc(sizeof(ValueNode<V>));
+      if (!raw)
+        fatalStop("ob::message out of memory");
+      auto* copy = static_cast<ValueNode<V>*>(raw);
+      ::new (static_cast<void*>(&copy->value)) V(static_cast<ValueNode<V> const*>(n)->value);
+      copy->key = n->key;
+      copy->next = out;
+      out = copy;
+    });
+  }
+  return out;
+}
+
+}  // namespace
+
+MessageBody* MessageBody::create() {
+  void* raw = rt_alloc(sizeof(MessageBody));
+  if (!raw)
+    fatalStop("ob::message out of memory");
+  return ::new (raw) MessageBody();
+}
+
+void MessageBody::destroy() {
+  this->~MessageBody();
+  rt_free(this);
+}
+
+MessageBody::~MessageBody() {
+  if (boolTable) {
+    boolTable->~FieldTable();
+    rt_free(boolTable);
+  }
+  destroyList(scalars);
+  destroyList(arrays);
+  if (rawTail) {
+    rawTail->~bytes();
+    rt_free(rawTail);
+  }
+}
+
+MessageBody* MessageBody::clone() const {
+  MessageBody* b = create();
+  b->inlineBoolKey = inlineBoolKey;
+  b->inlineBoolValue = inlineBoolValue;
+  if (boolTable) {
+    void* raw = rt_alloc(sizeof(FieldTable));
+    if (!raw)
+      fatalStop("ob::message out of memory");
+    b->boolTable = ::new (raw) FieldTable(*boolTable);
+  }
+  b->u32s.~FieldTable();
+  ::new (&b->u32s) FieldTable(u32s);
+  b->scalars = copyListReversed(scalars);
+  b->arrays = copyListReversed(arrays);
+  if (rawTail) {
+    void* raw = rt_alloc(sizeof(bytes));
+    if (!raw)
+      fatalStop("ob::message out of memory");
+    b->rawTail = ::new (raw) bytes(*rawTail);
+  }
+  return b;
+}
+
+Node* MessageBody::findNode(uint32_t key) const {
+  for (Node* n = *headFor(key); n; n = n->next)
+    if (n->key == key)
+      return n;
+  return nullptr;
+}
+
+bool MessageBody::eraseNode(uint32_t key) {
+  for (Node** link = headFor(key); *link; link = &(*link)->next) {
+    if ((*link)->key == key) {
+      Node* gone = *link;
+      *link = gone->next;
+      destroyNode(gone);
+      return true;
+    }
+  }
+  return false;
+}
+
+void MessageBody::moveToFront(uint32_t key) {
+  Node** head = headFor(key);
+  for (Node** link = head; *link; link = &(*link)->next) {
+    if ((*link)->key == key) {
+      Node* n = *link;
+      *link = n->next;
+      n->next = *head;
+      *head = n;
+      return;
+    }
+  }
+}
+
+bool MessageBody::getBool(uint32_t key, bool& out) const {
+  if (boolTable) {
+    uint32_t const* v = boolTable->find(key);
+    if (!v)
+      return false;
+    out = (*v & 0xFF) != 0;
+    return true;
+  }
+  if (inlineBoolKey == key && key != NO_BOOL) {
+    out = inlineBoolValue;
+    return true;
+  }
+  return false;
+}
+
+void MessageBody::setBool(uint32_t key, bool value) {
+  if (!boolTable) {
+    if (inlineBoolKey == NO_BOOL || inlineBoolKey == key) {
+      inlineBoolKey = key;
+      inlineBoolValue = value;
+      return;
+    }
+    // A second distinct bool: from now on every bool lives in the table.
+    void* raw = rt_alloc(sizeof(FieldTable));
+    if (!raw)
+      fatalStop("ob::message out of memory");
+    boolTable = ::new (raw) FieldTable();
+    boolTable->findOrCreate(inlineBoolKey) = inlineBoolValue;
+    inlineBoolKey = NO_BOOL;
+  }
+  boolTable->findOrCreate(key) = value;
+}
+
+bool MessageBody::eraseBool(uint32_t key) {
+  if (boolTable)
+    return boolTable->erase(key);
+  if (inlineBoolKey == key && key != NO_BOOL) {
+    inlineBoolKey = NO_BOOL;
+    return true;
+  }
+  return false;
+}
+
+uint32_t MessageBody::boolCount() const {
+  if (boolTable)
+    return boolTable->count();
+  return inlineBoolKey != NO_BOOL ? 1 : 0;
+}
+
+uint32_t MessageBody::fieldCount() const {
+  uint32_t n = boolCount() + u32s.count();
+  for (Node* p = scalars; p; p = p->next)
+    ++n;
+  for (Node* p = arrays; p; p = p->next)
+    ++n;
+  return n;
+}
+
+}  // namespace ob

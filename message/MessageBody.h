@@ -1,0 +1,117 @@
+// The storage behind an ob::message handle: bools (one inline, then a table), an inline u32
+// table, and two singly linked lists of scalar and array nodes, newest first. Internal to the
+// message library; users go through ob::message.
+#pragma once
+
+#include <cstdint>
+#include <new>
+#include <utility>
+
+#include "message/FieldTable.h"
+#include "message/Kinds.h"
+#include "runtime/Alloc.h"
+#include "runtime/Fatal.h"
+
+namespace ob {
+
+struct Node {
+  Node* next;
+  uint32_t key;
+};
+
+template <class V>
+struct ValueNode : Node {
+  V value;
+};
+
+// Calls f(Tag{}) with the tag of a scalar or array kind; returns false for a kind not in the set
+// (bool and u32 live in tables, not in nodes).
+template <class F>
+bool visitNodeKind(uint32_t kind, F&& f) {
+  switch (Kind(kind & KIND_MASK)) {
+    case KIND_U64: f(U64{}); return true;
+    case KIND_ADDR6: f(Addr6{}); return true;
+    case KIND_STRING: f(String{}); return true;
+    case KIND_MESSAGE: f(Message{}); return true;
+    case KIND_RAW: f(Raw{}); return true;
+    case KIND_BOOL_ARRAY: f(BoolArray{}); return true;
+    case KIND_U32_ARRAY: f(U32Array{}); return true;
+    case KIND_U64_ARRAY: f(U64Array{}); return true;
+    case KIND_ADDR6_ARRAY: f(Addr6Array{}); return true;
+    case KIND_STRING_ARRAY: f(StringArray{}); return true;
+    case KIND_MESSAGE_ARRAY: f(MessageArray{}); return true;
+    case KIND_RAW_ARRAY: f(RawArray{}); return true;
+    default: return false;
+  }
+}
+
+struct MessageBody {
+  static constexpr uint32_t NO_BOOL = 0xFFFFFFFF;
+
+  FieldTable* boolTable = nullptr;
+  FieldTable u32s;
+  Node* scalars = nullptr;
+  Node* arrays = nullptr;
+  uint32_t inlineBoolKey = NO_BOOL;
+  bool inlineBoolValue = false;
+  bytes* rawTail = nullptr;
+  int32_t refs = 1;
+  bool unshareable = false;
+
+  MessageBody() = default;
+  MessageBody(MessageBody const&) = delete;
+  MessageBody& operator=(MessageBody const&) = delete;
+  ~MessageBody();
+
+  static MessageBody* create();
+  // A copy of every field; the lists come out reversed, tables keep their slot layout.
+  MessageBody* clone() const;
+  void destroy();
+
+  // Node lookup and creation within the list that holds the key's kind.
+  Node* const* headFor(uint32_t key) const { return isArrayKind(key) ? &arrays : &scalars; }
+  Node** headFor(uint32_t key) { return isArrayKind(key) ? &arrays : &scalars; }
+  Node* findNode(uint32_t key) const;
+  template <class Tag>
+  typename Tag::value* findValue(uint32_t key) const {
+    Node* n = findNode(key);
+    return n ? &static_cast<ValueNode<typename Tag::value>*>(n)->value : nullptr;
+  }
+  template <class Tag>
+  typename Tag::value& findOrCreate(uint32_t key) {
+    if (auto* v = findValue<Tag>(key))
+      return *v;
+    return addNode<Tag>(key);
+  }
+  template <class Tag>
+  typename Tag::value& addNode(uint32_t key);
+  bool eraseNode(uint32_t key);
+  // Moves the node with key to the front of its list (used for the wire order of paths).
+  void moveToFront(uint32_t key);
+
+  bool getBool(uint32_t key, bool& out) const;
+  void setBool(uint32_t key, bool value);
+  bool eraseBool(uint32_t key);
+  uint32_t boolCount() const;
+
+  uint32_t fieldCount() const;
+};
+
+void destroyNode(Node* node);
+
+template <class Tag>
+typename Tag::value& MessageBody::addNode(uint32_t key) {
+  using V = typename Tag::value;
+  void* raw = rt_alloc(sizeof(ValueNode<V>));
+  if (!raw)
+    fatalStop("ob::message out of memory");
+  auto* node = static_cast<ValueNode<V>*>(raw);
+  ::new (static_cast<void*>(&node->value)) V();
+  node->key = key;
+  Node** head = headFor(key);
+  node->next = *head;
+  *head = node;
+  return node->value;
+}
+
+}  // namespace ob
