@@ -52,3 +52,40 @@ function(zorv_tests name)
     PROPERTIES LABELS ${name} TIMEOUT 300
     DISCOVERY_TIMEOUT 120)
 endfunction()
+
+# zorv_fuzzer(NAME SOURCE file DIRS dir... [LINK flags...] [SECONDS n])
+# A libFuzzer program built with clang from the fuzz entry point and every .cpp of the listed
+# library directories, and a test that runs it for a bounded time over its seed corpus
+# (fuzz/NAME/) and the kept regression inputs (tests/data/NAME/). Skipped when clang is missing.
+find_program(ZORV_CLANGXX NAMES clang++ clang++-14)
+function(zorv_fuzzer name)
+  cmake_parse_arguments(ARG "" "SOURCE;SECONDS" "DIRS;LINK" ${ARGN})
+  if(NOT ZORV_CLANGXX OR NOT ZORV_TESTS)
+    return()
+  endif()
+  if(NOT ARG_SECONDS)
+    set(ARG_SECONDS 20)
+  endif()
+  set(srcs ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SOURCE})
+  set(deps ${srcs})
+  foreach(d ${ARG_DIRS})
+    file(GLOB s CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${d}/*.cpp)
+    file(GLOB h CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${d}/*.h)
+    list(APPEND srcs ${s})
+    list(APPEND deps ${s} ${h})
+  endforeach()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${ZORV_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
+            -fno-sanitize-recover=undefined -I${PROJECT_SOURCE_DIR} ${srcs} -o ${out} ${ARG_LINK}
+    DEPENDS ${deps}
+    COMMENT "Building fuzzer ${name}"
+    VERBATIM)
+  add_custom_target(${name}_fuzzer ALL DEPENDS ${out})
+  get_filename_component(label ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+  add_test(NAME ${name}
+    COMMAND sh -c "mkdir -p '${work}' && exec '${out}' -max_total_time=${ARG_SECONDS} -seed=1 -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 '${work}' \"$@\""
+            sh ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name} ${CMAKE_CURRENT_SOURCE_DIR}/tests/data/${name})
+  set_tests_properties(${name} PROPERTIES LABELS "${label};fuzz" TIMEOUT 300)
+endfunction()
