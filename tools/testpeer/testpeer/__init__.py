@@ -1,0 +1,1 @@
+"""A simulated monitoring server for tests and demonstrations."""

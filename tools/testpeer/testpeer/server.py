@@ -1,0 +1,650 @@
+"""The simulated monitoring server: sessions over plain or TLS connections.
+
+One asyncio task reads each connection; everything else (decoding, the
+store, replies, notifications, faults) runs synchronously inside that read,
+so the order of what a client sees follows the order of what it sent.
+Outgoing bytes go through one writer task per connection, which is where
+writes are split for fault tests.
+"""
+
+import asyncio
+import itertools
+import os
+import socket
+import ssl
+
+from . import consts, m2
+from .frames import (FrameReader, RecordReader, make_frames, make_record,
+                     PROTO_PLAIN, PROTO_TLS)
+from .store import Store, StoreError
+from .traffic import Traffic
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEFAULT_DH = os.path.join(os.path.dirname(HERE), "data", "dh2048.pem")
+
+# Anonymous Diffie-Hellman with AES only; these suites need security level 0
+# and do not exist in TLS 1.3.  Anonymous TLS keeps the traffic from
+# eavesdroppers but does not stop a man in the middle.
+TLS_CIPHERS = ("ADH-AES256-GCM-SHA384:ADH-AES128-GCM-SHA256:ADH-AES256-SHA256:"
+               "ADH-AES128-SHA256:ADH-AES256-SHA:ADH-AES128-SHA:@SECLEVEL=0")
+
+PAGE_BYTES = 60000       # keeps a get-all reply well under the record limit
+
+
+def make_tls_context(dh_file=DEFAULT_DH):
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.minimum_version = ssl.TLSVersion.TLSv1
+    ctx.maximum_version = ssl.TLSVersion.TLSv1_2
+    ctx.set_ciphers(TLS_CIPHERS)
+    ctx.load_dh_params(dh_file)
+    ctx.options |= getattr(ssl, "OP_SINGLE_DH_USE", 0)
+    return ctx
+
+
+class ErrorRule:
+    """Answer matching requests with an error reply instead of handling them."""
+
+    def __init__(self, errno, errstr="", cmd=None, path=None, count=1):
+        self.errno, self.errstr, self.cmd = errno, errstr, cmd
+        self.path = tuple(path) if path is not None else None
+        self.count = count        # -1: for ever
+
+    def matches(self, cmd, path):
+        if self.count == 0:
+            return False
+        if self.cmd is not None and cmd != self.cmd:
+            return False
+        if self.path is not None and tuple(path[:len(self.path)]) != self.path:
+            return False
+        return True
+
+
+class Faults:
+    """Server-wide fault switches; tests change them between steps."""
+
+    def __init__(self):
+        self.reset()
+
+    def reset(self):
+        self.split_at = []        # offsets at which each write is cut
+        self.split_every = 0      # cut every write into pieces of this size
+        self.frame_size = 255     # payload bytes per frame
+        self.same_proto = False   # write 0xFF as proto after the first frame
+        self.empty_every = 0      # an empty frame after every n frames
+        self.long_forms = False   # u32/string/message/raw in their long form
+        self.silent = False       # read everything, send nothing
+        self.hold_replies = False  # keep replies until released
+        self.drop_replies = 0     # drop this many replies
+        self.delay_ms = 0         # delay replies (demonstrations only)
+        self.omit_last_cursor = False  # last get-all page without STD_GETALLID
+        self.errors = []          # ErrorRule list
+
+    def match_error(self, cmd, path):
+        for rule in self.errors:
+            if rule.matches(cmd, path):
+                if rule.count > 0:
+                    rule.count -= 1
+                return rule
+        return None
+
+    def split(self, data):
+        cuts = set()
+        if self.split_every:
+            cuts.update(range(self.split_every, len(data), self.split_every))
+        cuts.update(o for o in self.split_at if 0 < o < len(data))
+        pieces, last = [], 0
+        for c in sorted(cuts):
+            pieces.append(data[last:c])
+            last = c
+        pieces.append(data[last:])
+        return pieces
+
+
+class Connection:
+    def __init__(self, server, cid, reader, writer):
+        self.server = server
+        self.cid = cid
+        self.reader = reader
+        self.writer = writer
+        self.frames = FrameReader()
+        self.records = RecordReader()
+        self.proto = PROTO_TLS if server.tls_context else PROTO_PLAIN
+        self.tls = None
+        self.handshaken = False
+        self.pending_plain = []
+        if server.tls_context:
+            self.tls_in = ssl.MemoryBIO()
+            self.tls_out = ssl.MemoryBIO()
+            self.tls = server.tls_context.wrap_bio(self.tls_in, self.tls_out, server_side=True)
+        self.logged_in = False
+        self.user = None
+        self.subs = set()          # (path, handler id)
+        self.held = []
+        self.closed = False
+        self.out_queue = asyncio.Queue()
+        self.writer_task = None
+
+    # -- input ------------------------------------------------------------------
+    async def run(self):
+        sock = self.writer.get_extra_info("socket")
+        if sock is not None:
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        # With no write buffer allowance, drain() waits until the kernel has each
+        # piece, so split writes really leave as separate sends.
+        self.writer.transport.set_write_buffer_limits(0)
+        self.writer_task = asyncio.ensure_future(self._write_loop())
+        try:
+            while not self.closed:
+                data = await self.reader.read(65536)
+                if not data:
+                    self.log("event", "peer closed the connection")
+                    break
+                self.on_bytes(data)
+        except (ConnectionError, OSError) as e:
+            self.log("event", "receive failed: %s" % e)
+        finally:
+            self.close()
+            await self.writer_task
+
+    def on_bytes(self, data):
+        for proto, payload in self.frames.feed(data):
+            if self.closed:
+                return
+            if proto != self.proto:
+                self.log("event", "ignore frame proto:%d, len:%d" % (proto, len(payload)))
+                continue
+            if self.tls is not None:
+                self.tls_in.write(payload)
+                self._pump_tls()
+            else:
+                self.on_plain(payload)
+
+    def _pump_tls(self):
+        try:
+            if not self.handshaken:
+                try:
+                    self.tls.do_handshake()
+                except ssl.SSLWantReadError:
+                    return
+                finally:
+                    self._flush_tls()
+                self.handshaken = True
+                self.log("event", "tls %s %s" % (self.tls.version(), self.tls.cipher()[0]))
+                pending, self.pending_plain = self.pending_plain, []
+                for data in pending:
+                    self._send_plain(data)
+            while not self.closed:
+                try:
+                    data = self.tls.read(65536)
+                except ssl.SSLWantReadError:
+                    break
+                if not data:
+                    break
+                self.on_plain(data)
+        except ssl.SSLZeroReturnError:
+            self.log("event", "tls closed by peer")
+            self.close()
+        except ssl.SSLError as e:
+            self.log("event", "tls failed: %s" % e)
+            self._flush_tls()
+            self.close()
+
+    def on_plain(self, data):
+        for body in self.records.feed(data):
+            if self.closed:
+                return
+            try:
+                msg = m2.Message.decode(body)
+            except m2.M2Error as e:
+                # Dropped whole: a half-read request is never acted on.
+                self.log("in", "malformed record (%s): %s" % (e, body.hex()))
+                continue
+            self.log("in", m2.text(msg), msg)
+            self.server.dispatch(self, msg)
+
+    # -- output -------------------------------------------------------------------
+    def send(self, msg, what="out"):
+        if self.closed:
+            return
+        if self.server.faults.silent:
+            self.log("event", "silent, not sent: " + m2.text(msg), msg)
+            return
+        body = msg.encode(self.server.faults.long_forms)
+        self.log(what, m2.text(msg), msg)
+        self._send_plain(make_record(body))
+
+    def send_record_body(self, body, note):
+        self.log("out", note)
+        self._send_plain(make_record(body))
+
+    def _send_plain(self, data):
+        if self.tls is None:
+            self.write_frames(data, PROTO_PLAIN)
+            return
+        if not self.handshaken:
+            self.pending_plain.append(data)
+            return
+        try:
+            self.tls.write(data)
+        except ssl.SSLError as e:
+            self.log("event", "tls write failed: %s" % e)
+            self.close()
+            return
+        self._flush_tls()
+
+    def _flush_tls(self):
+        data = self.tls_out.read()
+        if data:
+            self.write_frames(data, PROTO_TLS)
+
+    def write_frames(self, data, proto):
+        f = self.server.faults
+        self.write_raw(make_frames(data, proto, f.frame_size, f.same_proto, f.empty_every))
+
+    def write_raw(self, data):
+        if self.closed:
+            return
+        for piece in self.server.faults.split(data):
+            self.out_queue.put_nowait(piece)
+
+    async def _write_loop(self):
+        try:
+            while True:
+                piece = await self.out_queue.get()
+                if piece is None:
+                    break
+                self.writer.write(piece)
+                await self.writer.drain()
+        except (ConnectionError, OSError) as e:
+            self.log("event", "send failed: %s" % e)
+        finally:
+            self.writer.close()
+            self.server.forget(self)
+
+    def close(self):
+        """Close after the bytes already queued have left."""
+        if not self.closed:
+            self.closed = True
+            self.log("event", "closing")
+            self.out_queue.put_nowait(None)
+
+    def release_held(self):
+        held, self.held = self.held, []
+        for msg in held:
+            self.send(msg)
+        return len(held)
+
+    def log(self, direction, text, msg=None):
+        self.server.traffic.add(self.cid, direction, text, msg)
+
+
+class Server:
+    def __init__(self, store=None, host="127.0.0.1", port=8291, tls=False, dh_file=DEFAULT_DH,
+                 user="admin", password="", version="6.43", settings_path="/zorv/",
+                 status="running", run_id=1, enabled=True, page_size=100, login_panel=None,
+                 traffic_file=None):
+        self.store = store if store is not None else Store()
+        self.host = host
+        self.port = port
+        self.tls_context = make_tls_context(dh_file) if tls else None
+        self.user = user
+        self.password = password
+        self.version = version
+        self.settings_path = settings_path
+        self.status = status
+        self.run_id = run_id
+        self.enabled = enabled
+        self.page_size = page_size
+        self.login_panel = login_panel
+        self.faults = Faults()
+        self.traffic = Traffic(traffic_file)
+        self.connections = {}
+        self._ids = itertools.count(1)
+        self._server = None
+        self._tasks = set()
+
+    # -- life cycle --------------------------------------------------------------
+    async def start(self):
+        self._server = await asyncio.start_server(self._on_connection, self.host, self.port)
+        self.port = self._server.sockets[0].getsockname()[1]
+        return self.port
+
+    async def stop(self):
+        if self._server is not None:
+            self._server.close()
+            await self._server.wait_closed()
+        for conn in list(self.connections.values()):
+            conn.close()
+        for task in list(self._tasks):
+            await task
+
+    async def _on_connection(self, reader, writer):
+        conn = Connection(self, next(self._ids), reader, writer)
+        self.connections[conn.cid] = conn
+        conn.log("event", "connected from %s:%d" % writer.get_extra_info("peername")[:2])
+        task = asyncio.current_task()
+        self._tasks.add(task)
+        try:
+            await conn.run()
+        finally:
+            self._tasks.discard(task)
+
+    def forget(self, conn):
+        self.connections.pop(conn.cid, None)
+
+    # -- requests -------------------------------------------------------------------
+    def dispatch(self, conn, msg):
+        path = tuple(msg.u32s(consts.SYS_TO, []))
+        cmd = msg.u32(consts.SYS_CMD)
+        wants_reply = bool(msg.boolean(consts.SYS_REPLYEXP, False))
+        rule = self.faults.match_error(cmd, path)
+        if rule is not None:
+            conn.log("event", "injected error reply")
+            if wants_reply:
+                self.reply(conn, msg, error_reply(rule.errno, rule.errstr))
+            return
+        after = []
+        try:
+            reply = self.handle(conn, msg, path, cmd, after)
+        except StoreError as e:
+            reply = error_reply(e.errno, e.text)
+            after = []
+        if wants_reply and reply is not None:
+            self.reply(conn, msg, reply)
+        for action in after:
+            action()
+
+    def reply(self, conn, request, reply):
+        reply.set_u32(consts.SYS_TYPE, consts.TYPE_REPLY)
+        if request.has(m2.U32, consts.SYS_REQID):
+            reply.set_u32(consts.SYS_REQID, request.u32(consts.SYS_REQID))
+        if not reply.has(m2.U32, consts.SYS_STATUS):
+            reply.set_u32(consts.SYS_STATUS, consts.STATUS_OK)
+        f = self.faults
+        if f.drop_replies > 0:
+            f.drop_replies -= 1
+            conn.log("event", "dropped reply: " + m2.text(reply), reply)
+            return
+        if f.hold_replies:
+            conn.held.append(reply)
+            conn.log("event", "held reply: " + m2.text(reply), reply)
+            return
+        if f.delay_ms:
+            asyncio.get_event_loop().call_later(f.delay_ms / 1000.0, conn.send, reply)
+            return
+        conn.send(reply)
+
+    def handle(self, conn, msg, path, cmd, after):
+        if path == consts.LOGIN_PATH:
+            return self.on_login(conn, msg, cmd)
+        if not conn.logged_in:
+            return error_reply(consts.ERROR_NOTALLOWED, "not logged in")
+        if path == consts.VERSION_PATH:
+            if cmd != consts.CMD_GET:
+                return error_reply(consts.ERROR_NOTIMP)
+            return m2.Message().set_string(consts.VERSION_FIELD, self.version)
+        if path == consts.SETTINGS_PATH:
+            if cmd in (consts.CMD_SUBSCRIBE, consts.CMD_UNSUBSCRIBE):
+                return self.on_subscribe(conn, msg, path, cmd)
+            if cmd == consts.CMD_GET:
+                return self.settings_message()
+            return error_reply(consts.ERROR_NOTIMP)
+        if len(path) == 2 and path[0] == consts.LISTS:
+            if path[1] == consts.ROOT_LIST:
+                return self.on_root(conn, msg, path, cmd)
+            lst = self.store.lists.get(path[1])
+            if lst is not None:
+                return self.on_list(conn, msg, path, cmd, lst, after)
+        return error_reply(consts.ERROR_BRKPATH, "unknown path")
+
+    def on_login(self, conn, msg, cmd):
+        if cmd != consts.LOGIN_CMD:
+            return error_reply(consts.ERROR_NOTIMP)
+        user = msg.string(consts.LOGIN_USER, "")
+        password = msg.string(consts.LOGIN_PASSWORD, "")
+        if user != self.user or password != self.password:
+            conn.logged_in = False
+            conn.log("event", "login refused for %r" % user)
+            return error_reply(consts.ERROR_NOTALLOWED, "invalid user name or password")
+        conn.logged_in = True
+        conn.user = user
+        conn.log("event", "logged in as %r" % user)
+        return m2.Message()
+
+    def on_subscribe(self, conn, msg, path, cmd):
+        handler = (msg.u32s(consts.SYS_FROM) or [None])[0]
+        if handler is None:
+            return error_reply(consts.ERROR_MISSING, "no SYS_FROM")
+        if cmd == consts.CMD_SUBSCRIBE:
+            conn.subs.add((path, handler))
+        else:
+            conn.subs.discard((path, handler))
+        return m2.Message()
+
+    def on_root(self, conn, msg, path, cmd):
+        if cmd in (consts.CMD_SUBSCRIBE, consts.CMD_UNSUBSCRIBE):
+            return self.on_subscribe(conn, msg, path, cmd)
+        if cmd == consts.CMD_GETALL:
+            return self.page(msg, self.store.root_objects())
+        if cmd in (consts.UNDO_CMD, consts.REDO_CMD):
+            return m2.Message()
+        return error_reply(consts.ERROR_NOTIMP)
+
+    def on_list(self, conn, msg, path, cmd, lst, after):
+        store = self.store
+        if cmd in (consts.CMD_SUBSCRIBE, consts.CMD_UNSUBSCRIBE):
+            return self.on_subscribe(conn, msg, path, cmd)
+        filt = msg.u32(consts.STD_FILTER, 7)
+        if cmd == consts.CMD_GETALL:
+            single = msg.u32(consts.STD_ID, consts.BADID)
+            if single != consts.BADID:
+                ids = [single] if single in lst.objects else []
+            else:
+                ids = list(lst.order)
+            return self.page(msg, [store.object_message(lst, i, filt) for i in ids])
+        if cmd == consts.CMD_GETOBJ:
+            oid = msg.u32(consts.STD_ID, consts.BADID)
+            if oid not in lst.objects:
+                return error_reply(consts.ERROR_UNKNOWNID)
+            return store.object_message(lst, oid, filt)
+        if cmd == consts.CMD_ADDOBJ:
+            before = msg.u32(consts.STD_NEXTID, consts.BADID) if lst.ordered else consts.BADID
+            oid, changed = store.add(lst.list_id, msg, before=before)
+            after.append(lambda: self.announce(lst, changed))
+            return m2.Message().set_u32(consts.STD_ID, oid)
+        if cmd == consts.CMD_SETOBJ:
+            oid = msg.u32(consts.STD_ID, consts.BADID)
+            if oid not in lst.objects:
+                return error_reply(consts.ERROR_UNKNOWNID)
+            store.set(oid, msg)
+            after.append(lambda: self.announce(lst, [oid]))
+            return m2.Message()
+        if cmd == consts.CMD_REMOVEOBJ:
+            oid = msg.u32(consts.STD_ID, consts.BADID)
+            if oid not in lst.objects:
+                return error_reply(consts.ERROR_UNKNOWNID)
+            _, changed = store.remove(oid)
+            after.append(lambda: self.announce(lst, changed, dead=[oid]))
+            return m2.Message()
+        if cmd == consts.CMD_MOVEOBJ:
+            oid = msg.u32(consts.STD_ID, consts.BADID)
+            if oid not in lst.objects:
+                return error_reply(consts.ERROR_UNKNOWNID)
+            _, changed = store.move(oid, msg.u32(consts.STD_NEXTID, consts.BADID))
+            after.append(lambda: self.announce(lst, changed))
+            return m2.Message()
+        if cmd == consts.PANEL_LOGIN_CMD and lst.list_id == consts.PANEL_LIST:
+            panel = self.login_panel
+            if panel is None:
+                panel = lst.order[0] if lst.order else consts.BADID
+            return m2.Message().set_u32(consts.FIELD_LOGIN_PANEL, panel)
+        return error_reply(consts.ERROR_NOTIMP)
+
+    def page(self, msg, objs):
+        """One get-all page from the cursor on; the cursor is the index of the
+        next object, and the last page names 0xFFFFFFFF (or nothing)."""
+        cursor = msg.u32(consts.STD_GETALLID, consts.BADID)
+        start = 0 if cursor == consts.BADID else cursor
+        out, size, i = [], 0, start
+        while i < len(objs) and len(out) < self.page_size:
+            n = len(objs[i].encode()) + 2
+            if out and size + n > PAGE_BYTES:
+                break
+            out.append(objs[i])
+            size += n
+            i += 1
+        reply = m2.Message().set_msgs(consts.STD_OBJS, out)
+        if i < len(objs):
+            reply.set_u32(consts.STD_GETALLID, i)
+        elif not self.faults.omit_last_cursor:
+            reply.set_u32(consts.STD_GETALLID, consts.BADID)
+        return reply
+
+    # -- notifications ----------------------------------------------------------
+    def settings_message(self):
+        m = m2.Message()
+        m.set_bool(consts.SETTINGS_ENABLED, self.enabled)
+        m.set_string(consts.SETTINGS_DIR, self.settings_path)
+        m.set_string(consts.SETTINGS_STATUS, self.status)
+        m.set_u32(consts.SETTINGS_RUNID, self.run_id)
+        return m
+
+    def subscribers(self, path):
+        for conn in list(self.connections.values()):
+            for spath, handler in sorted(conn.subs):
+                if spath == path:
+                    yield conn, handler
+
+    def notify(self, path, objs):
+        """Send objects to every subscriber of a list path, split into several
+        notifications when one would not fit a record."""
+        chunks, cur, size = [], [], 0
+        for o in objs:
+            n = len(o.encode()) + 2
+            if cur and size + n > PAGE_BYTES:
+                chunks.append(cur)
+                cur, size = [], 0
+            cur.append(o)
+            size += n
+        if cur:
+            chunks.append(cur)
+        for conn, handler in self.subscribers(path):
+            for chunk in chunks:
+                m = m2.Message()
+                m.set_u32s(consts.SYS_TO, [handler])
+                m.set_u32(consts.SYS_CMD, consts.CMD_NOTIFY)
+                m.set_msgs(consts.STD_OBJS, chunk)
+                conn.send(m)
+
+    def announce(self, lst, changed, dead=()):
+        objs = [self.store.dead_message(o) for o in dead]
+        objs += [self.store.object_message(lst, o) for o in changed if o in lst.objects]
+        if objs:
+            self.notify((consts.LISTS, lst.list_id), objs)
+
+    def notify_settings(self):
+        for conn, handler in self.subscribers(consts.SETTINGS_PATH):
+            m = self.settings_message()
+            m.set_u32s(consts.SYS_TO, [handler])
+            m.set_u32(consts.SYS_CMD, consts.CMD_NOTIFY)
+            conn.send(m)
+
+    # -- control operations (called on the server's loop) -------------------------
+    def set_settings(self, **kw):
+        for key in ("run_id", "status", "enabled", "settings_path", "version",
+                    "user", "password", "page_size", "login_panel"):
+            if key in kw:
+                setattr(self, key, kw.pop(key))
+        if kw:
+            raise ValueError("unknown settings: %s" % ", ".join(sorted(kw)))
+        self.notify_settings()
+
+    def add_object(self, spec):
+        from .types import lookup
+        t = lookup(spec.get("type", ""))
+        if t is None or t.type_id is None:
+            raise ValueError("unknown type %r" % spec.get("type"))
+        list_id = spec.get("list", t.type_id)
+        lst = self.store.lists.get(list_id) or self.store.add_list(list_id, t)
+        fields = self.store.fields_from_json(t, spec)
+        before = spec.get("before", consts.BADID)
+        oid, changed = self.store.add(list_id, fields, oid=spec.get("id"), before=before)
+        self.announce(lst, changed)
+        return oid
+
+    def set_object(self, oid, fields_json):
+        lst, obj = self.store.find(oid)
+        if lst is None:
+            raise ValueError("unknown object %d" % oid)
+        self.store.set(oid, self.store.fields_from_json(lst.elem_type, fields_json))
+        self.announce(lst, [oid])
+
+    def remove_object(self, oid):
+        lst, changed = self.store.remove(oid)
+        self.announce(lst, changed, dead=[oid])
+
+    def move_object(self, oid, before):
+        lst, changed = self.store.move(oid, before)
+        self.announce(lst, changed)
+
+    def targets(self, conn_id=None):
+        if conn_id is None:
+            return list(self.connections.values())
+        conn = self.connections.get(conn_id)
+        return [conn] if conn is not None else []
+
+    def inject(self, what, conn_id=None, variant="truncated", to=None, proto=2, data=b""):
+        """Send something a client must survive to one or all connections."""
+        conns = self.targets(conn_id)
+        for conn in conns:
+            if what == "malformed":
+                conn.send_record_body(malformed_body(variant, to), "malformed record (%s)" % variant)
+            elif what == "foreign":
+                conn.log("out", "foreign frame proto:%d, len:%d" % (proto, len(data)))
+                conn.write_raw(bytes((len(data), proto)) + data)
+            elif what == "record":
+                conn.send_record_body(data, "raw record: " + data.hex())
+            elif what == "bytes":
+                conn.log("out", "raw bytes: " + data.hex())
+                conn.write_raw(data)
+            elif what == "close":
+                conn.close()
+            else:
+                raise ValueError("unknown injection %r" % what)
+        return len(conns)
+
+    def release(self, conn_id=None):
+        return sum(c.release_held() for c in self.targets(conn_id))
+
+
+def error_reply(errno, text=""):
+    m = m2.Message()
+    m.set_u32(consts.SYS_STATUS, consts.STATUS_ERROR)
+    m.set_u32(consts.SYS_ERRNO, errno)
+    if text:
+        m.set_string(consts.SYS_ERRSTR, text)
+    return m
+
+
+def malformed_body(variant, to=None):
+    """Record bodies that break the M2 rules in one way each.  With `to` the
+    valid leading fields address a handler, so a reader that dispatched half
+    a record would deliver it."""
+    head = m2.Message()
+    if to is not None:
+        head.set_u32s(consts.SYS_TO, list(to))
+    head.set_u32(consts.SYS_CMD, consts.CMD_NOTIFY)
+    good = head.encode()
+    if variant == "badmark":
+        return b"M3" + good[2:]
+    if variant == "truncated":
+        # A short string that announces 10 bytes and carries 3.
+        return good + bytes((0x10, 0x00, 0xFE, 0x21, 10)) + b"abc"
+    if variant == "stray":
+        return good + b"\x01\x02"
+    if variant == "badkind":
+        return good + bytes((0x01, 0x00, 0x00, 0x38)) + b"\x00" * 4
+    if variant == "badcount":
+        # A u32 array that claims 1000 elements.
+        return good + bytes((0x05, 0x00, 0x00, 0x88, 0xE8, 0x03)) + b"\x00" * 8
+    raise ValueError("unknown malformed variant %r" % variant)

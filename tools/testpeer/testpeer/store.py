@@ -1,0 +1,312 @@
+"""The server's object store: lists of typed objects kept as messages.
+
+Every object lives in one list, addressed by [103, list id].  The list of a
+type has the type's id as list id; the root list [103, 1] names the type
+lists as "Object List" objects.  Ordered lists (types derived from "Base
+Object") keep the server's order, which clients learn from STD_NEXTID.
+"""
+
+import json
+import time
+
+from . import consts, m2
+from .types import TYPES_BY_ID, lookup
+
+FIRST_OBJECT_ID = 1000
+
+
+class StoreError(Exception):
+    """A command that the store refuses; carries the error code for the reply."""
+
+    def __init__(self, errno, text):
+        super().__init__(text)
+        self.errno = errno
+        self.text = text
+
+
+class ObjList:
+    def __init__(self, list_id, elem_type):
+        self.list_id = list_id
+        self.elem_type = elem_type
+        self.ordered = elem_type.ordered
+        self.order = []          # ids in server order
+        self.objects = {}        # id -> Message of the object's fields
+
+    def next_of(self, oid):
+        i = self.order.index(oid)
+        return self.order[i + 1] if i + 1 < len(self.order) else consts.BADID
+
+    def prev_of(self, oid):
+        i = self.order.index(oid)
+        return self.order[i - 1] if i > 0 else None
+
+
+class Store:
+    def __init__(self, list_types=None):
+        self.lists = {}
+        self.where = {}          # object id -> list id
+        self.next_id = FIRST_OBJECT_ID
+        self.clock = None        # fixed server time (seconds) or None for the real clock
+        for t in list_types if list_types is not None else default_list_types():
+            self.add_list(t.type_id, t)
+
+    # -- lists ----------------------------------------------------------------
+    def add_list(self, list_id, elem_type):
+        if list_id not in self.lists:
+            self.lists[list_id] = ObjList(list_id, elem_type)
+        return self.lists[list_id]
+
+    def type_lists(self):
+        return [lst for lid, lst in sorted(self.lists.items())
+                if lst.elem_type.type_id == lid]
+
+    def root_objects(self):
+        """The entries of the root list, one per type list."""
+        out = []
+        for lst in self.type_lists():
+            m = m2.Message()
+            m.set_u32(consts.STD_ID, lst.list_id)
+            m.set_string(consts.STD_NAME, lst.elem_type.name)
+            m.set_string(consts.FIELD_LIST_TYPE, lst.elem_type.name)
+            m.set_bool(consts.FIELD_LIST_ORDERED, lst.ordered)
+            out.append(m)
+        return out
+
+    # -- objects ----------------------------------------------------------------
+    def find(self, oid):
+        lid = self.where.get(oid)
+        if lid is None:
+            return None, None
+        lst = self.lists[lid]
+        return lst, lst.objects[oid]
+
+    def object_message(self, lst, oid, filter_bits=7):
+        """The object as it travels: STD_ID, the type's fields chosen by the
+        filter (flags sharing a bit with it) and, for ordered lists, STD_NEXTID."""
+        src = lst.objects[oid]
+        m = m2.Message()
+        m.set_u32(consts.STD_ID, oid)
+        for (kind, fid), value in src.fields.items():
+            f = lst.elem_type.by_key.get((kind, fid))
+            if f is not None and not (f.flags & filter_bits & 0x7FFFFFFF):
+                continue
+            m.fields[(kind, fid)] = value
+        if lst.elem_type.name == "Server Configuration" and filter_bits & 2:
+            now = self.clock if self.clock is not None else time.time()
+            if not src.has(m2.U32, 0x101013):
+                m.set_u32(0x101013, int(now) & 0xFFFFFFFF)
+            if not src.has(m2.U32, 0x101014):
+                m.set_u32(0x101014, int(now * 1000) % 1000)
+        if lst.ordered:
+            m.set_u32(consts.STD_NEXTID, lst.next_of(oid))
+        return m
+
+    def dead_message(self, oid):
+        m = m2.Message()
+        m.set_u32(consts.STD_ID, oid)
+        m.set_u32(consts.STD_DEAD, 1)
+        return m
+
+    def _new_id(self):
+        while self.next_id in self.where or self.next_id in self.lists:
+            self.next_id += 1
+        oid = self.next_id
+        self.next_id += 1
+        return oid
+
+    def _clean_fields(self, lst, msg):
+        """The fields of a command message that belong to the list's type."""
+        out = m2.Message()
+        for (kind, fid), value in msg.fields.items():
+            if fid in (consts.STD_ID, consts.STD_NEXTID, consts.STD_DEAD):
+                continue
+            if (kind, fid) in lst.elem_type.by_key:
+                out.fields[(kind, fid)] = value
+        return out
+
+    def add(self, list_id, fields, oid=None, before=consts.BADID):
+        """Add an object; returns (id, ids whose message changed)."""
+        lst = self.lists.get(list_id)
+        if lst is None:
+            raise StoreError(consts.ERROR_BRKPATH, "no such list")
+        if oid is None:
+            oid = self._new_id()
+        elif oid in self.where or oid in (0, consts.BADID):
+            raise StoreError(consts.ERROR_EXISTS, "object id %d in use" % oid)
+        if before != consts.BADID and before not in lst.objects:
+            raise StoreError(consts.ERROR_UNKNOWNNEXTID, "unknown next id")
+        lst.objects[oid] = self._clean_fields(lst, fields)
+        self.where[oid] = list_id
+        changed = [oid]
+        if before == consts.BADID:
+            lst.order.append(oid)
+        else:
+            lst.order.insert(lst.order.index(before), oid)
+        if lst.ordered:
+            prev = lst.prev_of(oid)
+            if prev is not None:
+                changed.append(prev)
+        return oid, changed
+
+    def set(self, oid, fields):
+        lst, obj = self.find(oid)
+        if lst is None:
+            raise StoreError(consts.ERROR_UNKNOWNID, "unknown object id %d" % oid)
+        obj.merge(self._clean_fields(lst, fields))
+        return lst, [oid]
+
+    def remove(self, oid):
+        """Remove an object; returns (list, ids whose next id changed)."""
+        lst, obj = self.find(oid)
+        if lst is None:
+            raise StoreError(consts.ERROR_UNKNOWNID, "unknown object id %d" % oid)
+        prev = lst.prev_of(oid) if lst.ordered else None
+        lst.order.remove(oid)
+        del lst.objects[oid]
+        del self.where[oid]
+        return lst, [prev] if prev is not None else []
+
+    def move(self, oid, before):
+        """Move an object to stand before `before` (BADID: to the end).
+        Returns the ids to announce, the moved one first."""
+        lst, obj = self.find(oid)
+        if lst is None:
+            raise StoreError(consts.ERROR_UNKNOWNID, "unknown object id %d" % oid)
+        if before != consts.BADID and before not in lst.objects:
+            raise StoreError(consts.ERROR_UNKNOWNNEXTID, "unknown next id")
+        if before == oid:
+            return lst, [oid]
+        old_prev = lst.prev_of(oid)
+        lst.order.remove(oid)
+        if before == consts.BADID:
+            lst.order.append(oid)
+        else:
+            lst.order.insert(lst.order.index(before), oid)
+        new_prev = lst.prev_of(oid)
+        ids = [oid]
+        # The moved object first: a client relinks each object before its next,
+        # so the new predecessor can only be placed once the moved one is.
+        for p in (new_prev, old_prev):
+            if p is not None and p not in ids:
+                ids.append(p)
+        return lst, ids
+
+    # -- loading ------------------------------------------------------------
+    def load(self, data):
+        """Load objects from parsed JSON:
+        {"objects": [{"type": T, "id": N, "name": S, "fields": {...}}]}.
+
+        "id" is optional (a free id is given); field values go by field name;
+        a text "@Name" in a number field is the id of the object of that name;
+        "list" puts the object into the list of that id instead of its type's."""
+        if "time" in data:
+            self.clock = int(data["time"])
+        objs = data.get("objects", [])
+        pending = []
+        for i, spec in enumerate(objs):
+            if not isinstance(spec, dict) or "type" not in spec:
+                raise ValueError("object %d: needs a type" % i)
+            t = lookup(spec["type"])
+            if t is None or t.type_id is None:
+                raise ValueError("object %d: unknown type %r" % (i, spec["type"]))
+            oid = spec.get("id")
+            if oid is None:
+                oid = self._new_id()
+            if oid in self.where or oid in self.lists:
+                raise ValueError("object %d: id %d used twice" % (i, oid))
+            self.where[oid] = None
+            pending.append((oid, t, spec))
+        names = self.names()
+        for oid, t, spec in pending:
+            name = spec.get("name", spec.get("fields", {}).get("sys-name"))
+            if name is not None:
+                names.setdefault(name, []).append(oid)
+        for oid, t, spec in pending:
+            list_id = spec.get("list", t.type_id)
+            if isinstance(list_id, str):
+                list_id = _resolve(list_id, names)
+            lst = self.add_list(list_id, t)
+            if lst.elem_type is not t:
+                raise ValueError("object %d: list %d holds %s" % (oid, list_id, lst.elem_type.name))
+            lst.objects[oid] = self.fields_from_json(t, spec, names)
+            lst.order.append(oid)
+            self.where[oid] = list_id
+        self.next_id = max([self.next_id] + [o + 1 for o in self.where if o < 0x7FFFFFFF])
+
+    def names(self):
+        """Object name -> ids, for "@Name" references."""
+        names = {}
+        for lst in self.lists.values():
+            for oid, msg in lst.objects.items():
+                name = msg.string(consts.STD_NAME)
+                if name is not None:
+                    names.setdefault(name, []).append(oid)
+        return names
+
+    def fields_from_json(self, t, spec, names=None):
+        """A message of the type's fields from a JSON object: "name" and the
+        field values by field name under "fields"."""
+        if names is None:
+            names = self.names()
+        msg = m2.Message()
+        items = dict(spec.get("fields", {}))
+        unknown = set(spec) - {"type", "id", "name", "list", "fields", "before"}
+        if unknown:
+            raise ValueError("%s: unknown keys %s" % (t.name, ", ".join(sorted(unknown))))
+        if "name" in spec:
+            items["sys-name"] = spec["name"]
+        for fname, value in items.items():
+            if fname in ("sys-id", "sys-nextID"):
+                raise ValueError("%s: %s is given by the store" % (t.name, fname))
+            f = t.by_name.get(fname)
+            if f is None or f.kind is None:
+                raise ValueError("%s: no field %r" % (t.name, fname))
+            value = _resolve_refs(value, names)
+            msg.set(f.kind, f.fid, f.from_json(value))
+        return msg
+
+    def object_json(self, oid):
+        """An object as JSON (type, id and its fields by name)."""
+        lst, obj = self.find(oid)
+        if lst is None:
+            return None
+        t = lst.elem_type
+        out = {"type": t.name, "id": oid, "list": lst.list_id, "fields": {}}
+        for (kind, fid), value in obj.fields.items():
+            f = t.by_key.get((kind, fid))
+            if f is None or f.name == "sys-id":
+                continue
+            if f.name == "sys-name":
+                out["name"] = value
+            else:
+                out["fields"][f.name] = f.to_json(value)
+        return out
+
+    def load_file(self, path):
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+        self.load(data)
+        return data
+
+
+def _resolve(ref, names):
+    ids = names.get(ref[1:]) if ref.startswith("@") else None
+    if not ids:
+        raise ValueError("unknown object reference %r" % ref)
+    if len(ids) > 1:
+        raise ValueError("ambiguous object reference %r" % ref)
+    return ids[0]
+
+
+def _resolve_refs(value, names):
+    if isinstance(value, str) and value.startswith("@"):
+        return _resolve(value, names)
+    if isinstance(value, list):
+        return [_resolve_refs(v, names) for v in value]
+    return value
+
+
+def default_list_types():
+    """Every type that the server keeps a list of (all types with a type id
+    except the list of lists itself)."""
+    return [t for tid, t in sorted(TYPES_BY_ID.items()) if tid != consts.ROOT_LIST]

@@ -1,0 +1,131 @@
+"""Type dictionary: maps type names and field names to type ids, field ids and
+message kinds, and converts JSON values of a store file into field values."""
+
+import ipaddress
+
+from . import m2
+from .types_table import TYPE_TABLE
+
+# Message kind of each field codec.
+CODEC_KIND = {
+    "bool": m2.BOOL,
+    "u32": m2.U32,
+    "u64": m2.U64,
+    "string": m2.STRING,
+    "IPv4": m2.U32,
+    "IPv6": m2.ADDR6,
+    "raw": m2.RAW,
+    "u32 list": m2.U32_ARRAY,
+    "IPv4 list": m2.U32_ARRAY,
+    "string list": m2.STRING_ARRAY,
+}
+
+# Collection types and the type of their elements.
+ELEMENT_TYPES = {
+    "Panel": "Panel Element",
+    "Network Map": "Network Map Element",
+    "Address List": "Address List Entry",
+    "Chart": "Chart Line",
+}
+
+IPV4_CODES = (1013, 1015)
+
+
+class Field:
+    __slots__ = ("name", "fid", "codec", "code", "flags", "kind")
+
+    def __init__(self, name, fid, codec, code, flags):
+        self.name, self.fid, self.codec, self.code, self.flags = name, fid, codec, code, flags
+        self.kind = CODEC_KIND.get(codec)
+
+    def from_json(self, value):
+        """Field value from its JSON form: IPv4 addresses as dotted text (or a
+        number), IPv6 as text, raw bytes as hex text, lists as JSON arrays."""
+        if self.codec == "bool":
+            if not isinstance(value, bool):
+                raise ValueError("%s: expected true/false" % self.name)
+            return value
+        if self.kind == m2.U32:
+            if isinstance(value, str) and (self.codec == "IPv4" or self.code == 1013):
+                return m2.ipv4(value)
+            if isinstance(value, str) and value.startswith("0x"):
+                return int(value, 16)
+            if not isinstance(value, int) or isinstance(value, bool):
+                raise ValueError("%s: expected a number" % self.name)
+            return value & 0xFFFFFFFF if value == -1 else value
+        if self.kind == m2.U64:
+            return int(value)
+        if self.kind == m2.STRING:
+            if not isinstance(value, str):
+                raise ValueError("%s: expected text" % self.name)
+            return value
+        if self.kind == m2.ADDR6:
+            return ipaddress.IPv6Address(value).packed
+        if self.kind == m2.RAW:
+            return bytes.fromhex(value)
+        if self.kind == m2.U32_ARRAY:
+            return [m2.ipv4(v) if isinstance(v, str) else int(v) for v in value]
+        if self.kind == m2.STRING_ARRAY:
+            return [str(v) for v in value]
+        raise ValueError("%s: field has no message form" % self.name)
+
+    def to_json(self, value):
+        if self.kind == m2.U32 and (self.codec == "IPv4" or self.code == 1013):
+            return m2.ipv4_text(value)
+        if self.kind == m2.U32_ARRAY and self.code in IPV4_CODES:
+            return [m2.ipv4_text(v) for v in value]
+        if self.kind == m2.ADDR6:
+            return str(ipaddress.IPv6Address(value))
+        if self.kind == m2.RAW:
+            return value.hex()
+        return value
+
+
+class TypeInfo:
+    def __init__(self, name, type_id, base, fields):
+        self.name = name
+        self.type_id = type_id
+        self.base = base
+        self.fields = fields            # inherited first, in order
+        self.by_name = {f.name: f for f in fields}
+        self.by_key = {(f.kind, f.fid): f for f in fields if f.kind is not None}
+
+    def derives_from(self, name):
+        t = self
+        while t is not None:
+            if t.name == name:
+                return True
+            t = t.base
+        return False
+
+    @property
+    def ordered(self):
+        return self.derives_from("Base Object")
+
+    @property
+    def element_type(self):
+        return ELEMENT_TYPES.get(self.name)
+
+
+def _build():
+    by_name = {}
+    for name, type_id, base, fields in TYPE_TABLE:
+        base_info = by_name[base] if base is not None else None
+        own = [Field(*f) for f in fields]
+        inherited = list(base_info.fields) if base_info else []
+        by_name[name] = TypeInfo(name, type_id, base_info, inherited + own)
+    return by_name
+
+
+TYPES = _build()
+TYPES_BY_ID = {t.type_id: t for t in TYPES.values() if t.type_id is not None}
+
+
+def lookup(name):
+    """A type by name, also accepting the name without blanks ("DeviceType")."""
+    t = TYPES.get(name)
+    if t is None:
+        for info in TYPES.values():
+            if info.name and info.name.replace(" ", "") == name:
+                return info
+    return t
