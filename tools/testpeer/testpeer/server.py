@@ -33,7 +33,6 @@ PAGE_BYTES = 60000       # keeps a get-all reply well under the record limit
 
 def make_tls_context(dh_file=DEFAULT_DH):
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    ctx.minimum_version = ssl.TLSVersion.TLSv1
     ctx.maximum_version = ssl.TLSVersion.TLSv1_2
     ctx.set_ciphers(TLS_CIPHERS)
     ctx.load_dh_params(dh_file)

@@ -40,3 +40,19 @@ class PeerTest(unittest.TestCase):
     def assertError(self, reply, errno):
         self.assertTrue(pc.is_error(reply), reply)
         self.assertEqual(reply.get((pc.U, pc.ERRNO)), errno)
+
+
+def wait_for(predicate, what="condition"):
+    """Wait until the server has done something the test cannot observe on
+    its socket (a held reply, a logged event).  The limit only turns a hang
+    into a failure; the outcome does not depend on how long it takes."""
+    import time
+    deadline = time.monotonic() + 20
+    while not predicate():
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.005)
+
+
+def logged(server, text):
+    return lambda: any(text in e.text for e in server.traffic.since())

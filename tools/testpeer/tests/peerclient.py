@@ -138,7 +138,7 @@ class Client:
     no test outcome depends on it."""
 
     def __init__(self, port, tls=False, ciphers="ADH-AES128-SHA:ADH-AES256-GCM-SHA384:@SECLEVEL=0",
-                 max_version=ssl.TLSVersion.TLSv1_2, timeout=20):
+                 max_version=ssl.TLSVersion.TLSv1_2, min_version=None, timeout=20):
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=timeout)
         self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.proto = 3 if tls else 1
@@ -154,10 +154,16 @@ class Client:
             ctx.check_hostname = False
             ctx.verify_mode = ssl.CERT_NONE
             ctx.maximum_version = max_version
+            if min_version is not None:
+                ctx.minimum_version = min_version
             ctx.set_ciphers(ciphers)
             self.bio_in, self.bio_out = ssl.MemoryBIO(), ssl.MemoryBIO()
             self.tls = ctx.wrap_bio(self.bio_in, self.bio_out)
-            self._handshake()
+            try:
+                self._handshake()
+            except BaseException:
+                self.sock.close()
+                raise
 
     def close(self):
         self.sock.close()

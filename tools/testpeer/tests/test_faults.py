@@ -1,0 +1,137 @@
+"""Fault injection, and the server's own tolerance of bad input."""
+
+import unittest
+
+from testpeer.server import ErrorRule, malformed_body
+from tests.common import PeerTest, logged, pc, wait_for
+
+U, S, UA, MA = pc.U, pc.S, pc.UA, pc.MA
+DEVICES = [103, 15]
+ERROR_BUSY = 0xFE000C
+
+
+def faults(server, **kw):
+    for k, v in kw.items():
+        setattr(server.faults, k, v)
+
+
+class OutputFaults(PeerTest):
+    server_options = {"page_size": 4}
+
+    def test_odd_framing_and_long_forms_carry_the_same_content(self):
+        c = self.client()
+        want, _ = c.get_all(DEVICES)
+        self.call(faults, self.server, split_every=1, frame_size=1, same_proto=True,
+                  empty_every=3, long_forms=True)
+        c2 = self.client()
+        got, replies = c2.get_all(DEVICES)
+        self.assertEqual(got, want)
+        self.assertEqual(len(replies), 5)
+
+    def test_writes_split_at_chosen_offsets(self):
+        self.call(faults, self.server, split_at=[1, 2, 3, 5, 40])
+        c = self.client()
+        self.assertEqual(c.request([24, 2], pc.GET)[(S, 22)], "6.43")
+        self.assertEqual(self.server.faults.split(b"abcdefgh"),
+                         [b"a", b"b", b"c", b"de", b"fgh"])
+
+    def test_error_rule_answers_matching_requests(self):
+        self.call(self.server.faults.errors.append,
+                  ErrorRule(ERROR_BUSY, "try later", cmd=pc.GETALL, path=[103, 15]))
+        c = self.client()
+        self.assertFalse(pc.is_error(c.request([103, 16], pc.GETALL)))
+        r = c.request(DEVICES, pc.GETALL)
+        self.assertError(r, ERROR_BUSY)
+        self.assertEqual(r[(S, pc.ERRSTR)], "try later")
+        self.assertFalse(pc.is_error(c.request(DEVICES, pc.GETALL)))   # used up
+
+    def test_dropped_reply_never_comes(self):
+        c = self.client()
+        self.call(faults, self.server, drop_replies=1)
+        for reqid in (70, 71):
+            c.send({(UA, pc.TO): [24, 2], (U, pc.CMD): pc.GET, (U, pc.REQID): reqid,
+                    (pc.B, pc.REPLYEXP): True})
+        self.assertEqual(c.recv()[(U, pc.REQID)], 71)
+
+    def test_held_replies_leave_on_release_in_order(self):
+        c = self.client()
+        self.call(faults, self.server, hold_replies=True)
+        for reqid in (80, 81):
+            c.send({(UA, pc.TO): [24, 2], (U, pc.CMD): pc.GET, (U, pc.REQID): reqid,
+                    (pc.B, pc.REPLYEXP): True})
+        wait_for(lambda: sum(len(x.held) for x in self.server.connections.values()) == 2,
+                 "two held replies")
+        self.call(faults, self.server, hold_replies=False)
+        self.assertEqual(self.call(self.server.release), 2)
+        self.assertEqual([c.recv()[(U, pc.REQID)], c.recv()[(U, pc.REQID)]], [80, 81])
+
+    def test_silence_acts_but_answers_nothing(self):
+        c = self.client()
+        self.call(faults, self.server, silent=True)
+        c.send({(UA, pc.TO): DEVICES, (U, pc.CMD): pc.SETOBJ, (U, pc.ID): 1100,
+                (S, pc.NAME): "hushed", (U, pc.REQID): 90, (pc.B, pc.REPLYEXP): True})
+        wait_for(logged(self.server, "silent, not sent"), "a silenced reply")
+        self.call(faults, self.server, silent=False)
+        r = c.request(DEVICES, pc.GETOBJ, {(U, pc.ID): 1100})
+        self.assertEqual(r[(S, pc.NAME)], "hushed")
+        self.assertEqual(c.queue, [])
+
+    def test_last_page_without_cursor(self):
+        self.call(faults, self.server, omit_last_cursor=True)
+        c = self.client()
+        objs, replies = c.get_all(DEVICES)
+        self.assertEqual(len(objs), 20)
+        self.assertNotIn((U, pc.GETALLID), replies[-1])
+
+
+class Injections(PeerTest):
+    def test_malformed_records_fail_the_clients_reader(self):
+        for variant in ("truncated", "badmark", "stray", "badkind", "badcount"):
+            with self.subTest(variant):
+                self.assertRaises(pc.Malformed, pc.decode, malformed_body(variant, [1001]))
+        c = self.client()
+        self.call(self.server.inject, "malformed", variant="truncated", to=[1001])
+        self.assertRaises(pc.Malformed, pc.decode, c.recv_record())
+        self.assertEqual(c.request([24, 2], pc.GET)[(S, 22)], "6.43")
+
+    def test_foreign_proto_frame_and_raw_record(self):
+        c = self.client()
+        self.call(self.server.inject, "foreign", proto=2, data=b"\x01\x02")
+        self.call(self.server.inject, "record", data=b"M2")
+        self.assertEqual(c.recv(), {})
+        self.assertEqual(c.foreign, [(2, b"\x01\x02")])
+
+    def test_close(self):
+        c = self.client()
+        self.call(self.server.inject, "close")
+        with self.assertRaises(EOFError):
+            c.recv()
+
+
+class BadInput(PeerTest):
+    def test_malformed_request_is_dropped_and_logged(self):
+        c = self.client()
+        for body in (b"M2\x00", b"XX", malformed_body("truncated", [24, 2])):
+            c.send_bytes(len(body).to_bytes(2, "big") + body)
+        self.assertEqual(c.request([24, 2], pc.GET)[(S, 22)], "6.43")
+        self.assertEqual(c.queue, [])
+        texts = [e.text for e in self.server.traffic.since()]
+        self.assertEqual(sum(t.startswith("malformed record") for t in texts), 3)
+
+    def test_frames_of_other_protos_are_ignored(self):
+        c = self.client()
+        c.sock.sendall(b"\x02\x03ab\x00\x05")
+        self.assertEqual(c.request([24, 2], pc.GET)[(S, 22)], "6.43")
+        wait_for(logged(self.server, "ignore frame proto:3, len:2"), "the ignored frame")
+
+    def test_half_a_record_then_close(self):
+        c = self.client()
+        c.sock.sendall(b"\x03\x01\x00\x10M")
+        c.close()
+        wait_for(lambda: not self.server.connections, "the connection to end")
+        c2 = self.client()
+        self.assertEqual(c2.request([24, 2], pc.GET)[(S, 22)], "6.43")
+
+
+if __name__ == "__main__":
+    unittest.main()
