@@ -29,6 +29,8 @@ TLS_CIPHERS = ("ADH-AES256-GCM-SHA384:ADH-AES128-GCM-SHA256:ADH-AES256-SHA256:"
                "ADH-AES128-SHA256:ADH-AES256-SHA:ADH-AES128-SHA:@SECLEVEL=0")
 
 PAGE_BYTES = 60000       # keeps a get-all reply well under the record limit
+UNDO_DEPTH = 50
+EDIT_COMMANDS = (consts.CMD_ADDOBJ, consts.CMD_SETOBJ, consts.CMD_REMOVEOBJ, consts.CMD_MOVEOBJ)
 
 
 def make_tls_context(dh_file=DEFAULT_DH):
@@ -38,6 +40,15 @@ def make_tls_context(dh_file=DEFAULT_DH):
     ctx.load_dh_params(dh_file)
     ctx.options |= getattr(ssl, "OP_SINGLE_DH_USE", 0)
     return ctx
+
+
+class Batch:
+    """A transaction being filled by a client: operations, then the end."""
+
+    def __init__(self, bid):
+        self.bid = bid
+        self.ops = []
+        self.copies = None       # flat object messages still to send to a copy
 
 
 class ErrorRule:
@@ -301,6 +312,10 @@ class Server:
         self._ids = itertools.count(1)
         self._server = None
         self._tasks = set()
+        self.batches = {}
+        self._batch_ids = itertools.count(1)
+        self.undo_stack = []
+        self.redo_stack = []
 
     # -- life cycle --------------------------------------------------------------
     async def start(self):
@@ -390,7 +405,7 @@ class Server:
             return error_reply(consts.ERROR_NOTIMP)
         if len(path) == 2 and path[0] == consts.LISTS:
             if path[1] == consts.ROOT_LIST:
-                return self.on_root(conn, msg, path, cmd)
+                return self.on_root(conn, msg, path, cmd, after)
             lst = self.store.lists.get(path[1])
             if lst is not None:
                 return self.on_list(conn, msg, path, cmd, lst, after)
@@ -420,13 +435,15 @@ class Server:
             conn.subs.discard((path, handler))
         return m2.Message()
 
-    def on_root(self, conn, msg, path, cmd):
+    def on_root(self, conn, msg, path, cmd, after):
         if cmd in (consts.CMD_SUBSCRIBE, consts.CMD_UNSUBSCRIBE):
             return self.on_subscribe(conn, msg, path, cmd)
         if cmd == consts.CMD_GETALL:
             return self.page(msg, self.store.root_objects())
         if cmd in (consts.UNDO_CMD, consts.REDO_CMD):
-            return m2.Message()
+            return self.on_undo(cmd == consts.REDO_CMD, after)
+        if cmd in (consts.BATCH_BEGIN, consts.BATCH_PART, consts.BATCH_END):
+            return self.on_batch(conn, msg, cmd, after)
         return error_reply(consts.ERROR_NOTIMP)
 
     def on_list(self, conn, msg, path, cmd, lst, after):
@@ -446,38 +463,144 @@ class Server:
             if oid not in lst.objects:
                 return error_reply(consts.ERROR_UNKNOWNID)
             return store.object_message(lst, oid, filt)
-        if cmd == consts.CMD_ADDOBJ:
-            before = msg.u32(consts.STD_NEXTID, consts.BADID) if lst.ordered else consts.BADID
-            oid, changed = store.add(lst.list_id, msg, before=before)
-            after.append(lambda: self.announce(lst, changed))
-            return m2.Message().set_u32(consts.STD_ID, oid)
-        if cmd == consts.CMD_SETOBJ:
-            oid = msg.u32(consts.STD_ID, consts.BADID)
-            if oid not in lst.objects:
-                return error_reply(consts.ERROR_UNKNOWNID)
-            store.set(oid, msg)
-            after.append(lambda: self.announce(lst, [oid]))
-            return m2.Message()
-        if cmd == consts.CMD_REMOVEOBJ:
-            oid = msg.u32(consts.STD_ID, consts.BADID)
-            if oid not in lst.objects:
-                return error_reply(consts.ERROR_UNKNOWNID)
-            _, changed = store.remove(oid)
-            after.append(lambda: self.announce(lst, changed, dead=[oid]))
-            return m2.Message()
-        if cmd == consts.CMD_MOVEOBJ:
-            oid = msg.u32(consts.STD_ID, consts.BADID)
-            if oid not in lst.objects:
-                return error_reply(consts.ERROR_UNKNOWNID)
-            _, changed = store.move(oid, msg.u32(consts.STD_NEXTID, consts.BADID))
-            after.append(lambda: self.announce(lst, changed))
-            return m2.Message()
+        if cmd in EDIT_COMMANDS:
+            before = store.snapshot()
+            reply, changed, dead = self.edit(lst, cmd, msg)
+            self.remember(before)
+            after.append(lambda: self.announce(lst, changed, dead))
+            return reply
         if cmd == consts.PANEL_LOGIN_CMD and lst.list_id == consts.PANEL_LIST:
             panel = self.login_panel
             if panel is None:
                 panel = lst.order[0] if lst.order else consts.BADID
             return m2.Message().set_u32(consts.FIELD_LOGIN_PANEL, panel)
         return error_reply(consts.ERROR_NOTIMP)
+
+    def edit(self, lst, cmd, msg):
+        """Apply one object command to the store.  Returns the reply and the
+        ids to announce (changed ones in announcement order, dead ones)."""
+        store = self.store
+        if cmd == consts.CMD_ADDOBJ:
+            before = msg.u32(consts.STD_NEXTID, consts.BADID) if lst.ordered else consts.BADID
+            oid, changed = store.add(lst.list_id, msg, before=before)
+            return m2.Message().set_u32(consts.STD_ID, oid), changed, []
+        oid = msg.u32(consts.STD_ID, consts.BADID)
+        if oid not in lst.objects:
+            raise StoreError(consts.ERROR_UNKNOWNID, "unknown object id %d" % oid)
+        if cmd == consts.CMD_SETOBJ:
+            store.set(oid, msg)
+            return m2.Message(), [oid], []
+        if cmd == consts.CMD_REMOVEOBJ:
+            _, changed = store.remove(oid)
+            return m2.Message(), changed, [oid]
+        _, changed = store.move(oid, msg.u32(consts.STD_NEXTID, consts.BADID))
+        return m2.Message(), changed, []
+
+    def remember(self, snapshot):
+        """Keep the state before an edit for undo; a new edit ends redo."""
+        self.undo_stack.append(snapshot)
+        del self.undo_stack[:-UNDO_DEPTH]
+        self.redo_stack.clear()
+
+    def announce_changes(self, snapshot):
+        for lid, (dead, changed) in self.store.changes_since(snapshot).items():
+            self.announce(self.store.lists[lid], changed, dead)
+
+    # -- transactions, undo and redo on the root path ---------------------------
+    def on_batch(self, conn, msg, cmd, after):
+        if cmd == consts.BATCH_BEGIN:
+            bid = next(self._batch_ids)
+            self.batches[bid] = Batch(bid)
+            return m2.Message().set_u32(consts.FIELD_BATCH_ID, bid)
+        bid = msg.u32(consts.FIELD_BATCH_ID, consts.BADID)
+        batch = self.batches.get(bid)
+        if batch is None:
+            return error_reply(consts.ERROR_UNKNOWNID, "unknown batch id")
+        if cmd == consts.BATCH_PART:
+            for block in msg.get(m2.RAW_ARRAY, consts.STD_OBJS, []):
+                try:
+                    batch.ops.append(m2.Message.decode(block))
+                except m2.M2Error as e:
+                    del self.batches[bid]
+                    return error_reply(consts.ERROR_FAILED, "malformed operation: %s" % e)
+            return m2.Message().set_u32(consts.FIELD_BATCH_ID, bid)
+        if msg.boolean(consts.FIELD_BATCH_COPY, False):
+            return self.copy_step(batch, after)
+        del self.batches[bid]
+        paste = bool(msg.boolean(consts.FIELD_BATCH_PASTE, False))
+        before = self.store.snapshot()
+        try:
+            for op in batch.ops:
+                self.apply_operation(op, paste)
+        except StoreError:
+            # All or nothing: a failed operation undoes the ones before it.
+            self.store.restore(before)
+            raise
+        self.remember(before)
+        after.append(lambda: self.announce_changes(before))
+        conn.log("event", "batch %d: %d operations, %r" % (
+            bid, len(batch.ops), msg.string(consts.STD_DESCR, "")))
+        return m2.Message().set_u32(consts.FIELD_BATCH_ID, bid)
+
+    def apply_operation(self, op, paste):
+        path = tuple(op.u32s(consts.SYS_TO, []))
+        lst = self.store.lists.get(path[1]) if len(path) == 2 and path[0] == consts.LISTS else None
+        if lst is None:
+            raise StoreError(consts.ERROR_BRKPATH, "operation on unknown path %r" % (path,))
+        cmd = op.u32(consts.SYS_CMD)
+        if cmd is None and paste:
+            cmd = consts.CMD_ADDOBJ
+        if cmd not in EDIT_COMMANDS:
+            raise StoreError(consts.ERROR_NOTIMP, "operation without an object command")
+        self.edit(lst, cmd, op)
+
+    def copy_step(self, batch, after):
+        """One reply of a copy: the copied objects as flat messages addressed
+        to their list, as many as fit; FIELD_BATCH_DONE on the last one.
+        Removal operations in a copy batch (a cut) are applied at the start."""
+        if batch.copies is None:
+            batch.copies = []
+            for op in batch.ops:
+                lst, _ = self.store.find(op.u32(consts.STD_ID, consts.BADID))
+                if lst is None:
+                    continue
+                m = self.store.object_message(lst, op.u32(consts.STD_ID), 5)
+                m.set_u32s(consts.SYS_TO, [consts.LISTS, lst.list_id])
+                batch.copies.append(m.encode())
+            cut = [op for op in batch.ops if op.u32(consts.SYS_CMD) == consts.CMD_REMOVEOBJ]
+            if cut:
+                before = self.store.snapshot()
+                try:
+                    for op in cut:
+                        self.apply_operation(op, False)
+                except StoreError:
+                    self.store.restore(before)
+                    del self.batches[batch.bid]
+                    raise
+                self.remember(before)
+                after.append(lambda: self.announce_changes(before))
+        out, size = [], 0
+        while batch.copies and (not out or size + len(batch.copies[0]) + 2 <= PAGE_BYTES):
+            block = batch.copies.pop(0)
+            out.append(block)
+            size += len(block) + 2
+        reply = m2.Message().set(m2.RAW_ARRAY, consts.STD_OBJS, out)
+        reply.set_u32(consts.FIELD_BATCH_ID, batch.bid)
+        reply.set_bool(consts.FIELD_BATCH_DONE, not batch.copies)
+        if not batch.copies:
+            del self.batches[batch.bid]
+        return reply
+
+    def on_undo(self, redo, after):
+        source, target = (self.redo_stack, self.undo_stack) if redo else \
+            (self.undo_stack, self.redo_stack)
+        if not source:
+            return error_reply(consts.ERROR_FAILED, "nothing to %s" % ("redo" if redo else "undo"))
+        now = self.store.snapshot()
+        target.append(now)
+        self.store.restore(source.pop())
+        after.append(lambda: self.announce_changes(now))
+        return m2.Message()
 
     def page(self, msg, objs):
         """One get-all page from the cursor on; the cursor is the index of the
@@ -567,7 +690,9 @@ class Server:
         lst = self.store.lists.get(list_id) or self.store.add_list(list_id, t)
         fields = self.store.fields_from_json(t, spec)
         before = spec.get("before", consts.BADID)
+        snap = self.store.snapshot()
         oid, changed = self.store.add(list_id, fields, oid=spec.get("id"), before=before)
+        self.remember(snap)
         self.announce(lst, changed)
         return oid
 
@@ -575,15 +700,21 @@ class Server:
         lst, obj = self.store.find(oid)
         if lst is None:
             raise ValueError("unknown object %d" % oid)
-        self.store.set(oid, self.store.fields_from_json(lst.elem_type, fields_json))
+        fields = self.store.fields_from_json(lst.elem_type, fields_json)
+        self.remember(self.store.snapshot())
+        self.store.set(oid, fields)
         self.announce(lst, [oid])
 
     def remove_object(self, oid):
+        snap = self.store.snapshot()
         lst, changed = self.store.remove(oid)
+        self.remember(snap)
         self.announce(lst, changed, dead=[oid])
 
     def move_object(self, oid, before):
+        snap = self.store.snapshot()
         lst, changed = self.store.move(oid, before)
+        self.remember(snap)
         self.announce(lst, changed)
 
     def targets(self, conn_id=None):

@@ -191,6 +191,42 @@ class Store:
                 ids.append(p)
         return lst, ids
 
+    # -- history ------------------------------------------------------------
+    def snapshot(self):
+        """A copy of every list's objects and order, for undo and for
+        rolling back a transaction that fails half-way."""
+        return {
+            "lists": {lid: (list(lst.order), {o: m.copy() for o, m in lst.objects.items()})
+                      for lid, lst in self.lists.items()},
+            "next_id": self.next_id,
+        }
+
+    def restore(self, snap):
+        for lid, lst in self.lists.items():
+            order, objects = snap["lists"].get(lid, ([], {}))
+            lst.order = list(order)
+            lst.objects = {o: m.copy() for o, m in objects.items()}
+        self.where = {o: lid for lid, lst in self.lists.items() for o in lst.order}
+        self.next_id = max(self.next_id, snap["next_id"])
+
+    def changes_since(self, snap):
+        """Per list id: (removed ids, ids to announce) between a snapshot and
+        now.  In an ordered list whose order changed every object is announced,
+        last first, so that a client that links each object before its next
+        ends with the server's order."""
+        out = {}
+        for lid, lst in self.lists.items():
+            old_order, old_objects = snap["lists"].get(lid, ([], {}))
+            dead = [o for o in old_order if o not in lst.objects]
+            if lst.ordered and old_order != lst.order:
+                changed = list(reversed(lst.order))
+            else:
+                changed = [o for o in lst.order
+                           if o not in old_objects or old_objects[o] != lst.objects[o]]
+            if dead or changed:
+                out[lid] = (dead, changed)
+        return out
+
     # -- loading ------------------------------------------------------------
     def load(self, data):
         """Load objects from parsed JSON:

@@ -1,0 +1,137 @@
+"""Transactions (begin, parts, end), copy, cut, paste, undo and redo."""
+
+import unittest
+
+from testpeer import server as server_module
+from tests.common import PeerTest, pc
+from tests.test_session import ids, relink
+
+U, S, B, UA, MA, RA = pc.U, pc.S, pc.B, pc.UA, pc.MA, pc.RA
+ROOT, DEVICES, DEVICE_TYPES = [103, 1], [103, 15], [103, 14]
+BATCH_ID, BATCH_DONE, BATCH_COPY, BATCH_PASTE = 0x1003EF, 0x1003F0, 0x1003F1, 0x1003F2
+DESCR = 0xFE0009
+ERROR_UNKNOWNID, ERROR_FAILED = 0xFE0004, 0xFE0006
+
+
+def op(path, cmd=None, **fields):
+    m = {(UA, pc.TO): path}
+    if cmd is not None:
+        m[(U, pc.CMD)] = cmd
+    for key, value in fields.items():
+        m[{"id": (U, pc.ID), "name": (S, pc.NAME), "next": (U, pc.NEXTID)}[key]] = value
+    return pc.encode(m)
+
+
+class Transactions(PeerTest):
+    def setUp(self):
+        super().setUp()
+        self.c = self.client()
+
+    def watch(self, path, handler=1001):
+        w = self.client()
+        w.post(path, pc.SUBSCRIBE, {(UA, pc.FROM): [handler]})
+        w.get_all(path)
+        return w
+
+    def batch(self, ops, end=None):
+        c = self.c
+        r = c.request(ROOT, 15)
+        bid = r[(U, BATCH_ID)]
+        r = c.request(ROOT, 14, {(U, BATCH_ID): bid, (RA, pc.OBJS): ops})
+        self.assertFalse(pc.is_error(r), r)
+        fields = {(U, BATCH_ID): bid, (S, DESCR): "test batch"}
+        fields.update(end or {})
+        return bid, c.request(ROOT, 16, fields)
+
+    def name_of(self, oid):
+        r = self.c.request(DEVICES, pc.GETOBJ, {(U, pc.ID): oid})
+        return None if pc.is_error(r) else r[(S, pc.NAME)]
+
+    def test_batch_applies_all_then_notifies(self):
+        w = self.watch(DEVICES)
+        _, r = self.batch([op(DEVICES, pc.SETOBJ, id=1100, name="edge"),
+                           op(DEVICES, pc.REMOVEOBJ, id=1101)])
+        self.assertFalse(pc.is_error(r), r)
+        self.assertEqual((self.name_of(1100), self.name_of(1101)), ("edge", None))
+        objs = w.recv()[(MA, pc.OBJS)]
+        self.assertEqual(objs[0], {(U, pc.ID): 1101, (U, pc.DEAD): 1})
+        self.assertEqual((objs[1][(U, pc.ID)], objs[1][(S, pc.NAME)]), (1100, "edge"))
+
+    def test_failing_operation_rolls_back_everything(self):
+        w = self.watch(DEVICES)
+        _, r = self.batch([op(DEVICES, pc.SETOBJ, id=1100, name="edge"),
+                           op(DEVICES, pc.REMOVEOBJ, id=4242)])
+        self.assertError(r, ERROR_UNKNOWNID)
+        self.assertEqual(self.name_of(1100), "gw")
+        w.request([24, 2], pc.GET)
+        self.assertEqual(w.queue, [])
+
+    def test_ordered_batch_ends_in_server_order(self):
+        w = self.watch(DEVICE_TYPES)
+        before, _ = w.get_all(DEVICE_TYPES)
+        _, r = self.batch([op(DEVICE_TYPES, pc.MOVEOBJ, id=1013, next=1010),
+                           op(DEVICE_TYPES, pc.MOVEOBJ, id=1011, next=pc.BADID)])
+        self.assertFalse(pc.is_error(r))
+        after, _ = self.c.get_all(DEVICE_TYPES)
+        self.assertEqual(ids(after), [1013, 1010, 1012, 1011])
+        self.assertEqual(relink(before, w.recv()[(MA, pc.OBJS)]), ids(after))
+
+    def test_copy_comes_in_several_replies_until_done(self):
+        old = server_module.PAGE_BYTES
+        server_module.PAGE_BYTES = 300
+        self.addCleanup(setattr, server_module, "PAGE_BYTES", old)
+        bid, r = self.batch([op(DEVICES, pc.SETOBJ, id=i) for i in range(1100, 1106)],
+                            {(B, BATCH_COPY): True})
+        copies = []
+        while True:
+            self.assertFalse(pc.is_error(r), r)
+            copies += [pc.decode(block) for block in r[(RA, pc.OBJS)]]
+            if r[(B, BATCH_DONE)]:
+                break
+            r = self.c.request(ROOT, 16, {(U, BATCH_ID): bid, (B, BATCH_COPY): True})
+        self.assertEqual([m[(U, pc.ID)] for m in copies], list(range(1100, 1106)))
+        self.assertTrue(all(m[(UA, pc.TO)] == DEVICES for m in copies))
+        self.assertEqual(copies[0][(S, pc.NAME)], "gw")
+        self.assertNotIn((U, 0x101F5B), copies[0])          # computed "status" left out
+        self.assertEqual(self.name_of(1100), "gw")          # a copy changes nothing
+        self.assertError(self.c.request(ROOT, 16, {(U, BATCH_ID): bid}), ERROR_UNKNOWNID)
+
+    def test_cut_returns_and_removes(self):
+        _, r = self.batch([op(DEVICES, pc.REMOVEOBJ, id=1119)], {(B, BATCH_COPY): True})
+        self.assertTrue(r[(B, BATCH_DONE)])
+        self.assertEqual(pc.decode(r[(RA, pc.OBJS)][0])[(S, pc.NAME)], "pc-8")
+        self.assertIsNone(self.name_of(1119))
+
+    def test_paste_adds_objects_to_their_type_list(self):
+        w = self.watch(DEVICES)
+        _, r = self.batch([op(DEVICES, name="pasted-1"), op(DEVICES, name="pasted-2")],
+                          {(B, BATCH_PASTE): True, (U, 0x100411): 1040})
+        self.assertFalse(pc.is_error(r), r)
+        objs = w.recv()[(MA, pc.OBJS)]
+        self.assertEqual([o[(S, pc.NAME)] for o in objs], ["pasted-1", "pasted-2"])
+        self.assertEqual(len(self.c.get_all(DEVICES)[0]), 22)
+
+    def test_undo_and_redo(self):
+        w = self.watch(DEVICES)
+        self.assertError(self.c.request(ROOT, 10), ERROR_FAILED)
+        self.c.request(DEVICES, pc.SETOBJ, {(U, pc.ID): 1100, (S, pc.NAME): "edge"})
+        self.c.request(DEVICES, pc.REMOVEOBJ, {(U, pc.ID): 1101})
+        self.assertFalse(pc.is_error(self.c.request(ROOT, 10)))
+        self.assertEqual(self.name_of(1101), "core-switch")
+        self.assertFalse(pc.is_error(self.c.request(ROOT, 10)))
+        self.assertEqual(self.name_of(1100), "gw")
+        self.assertFalse(pc.is_error(self.c.request(ROOT, 11)))
+        self.assertEqual(self.name_of(1100), "edge")
+        names = [w.recv()[(MA, pc.OBJS)][0].get((S, pc.NAME)) for _ in range(5)]
+        self.assertEqual(names, ["edge", None, "core-switch", "gw", "edge"])
+
+    def test_bad_batches(self):
+        self.assertError(self.c.request(ROOT, 14, {(U, BATCH_ID): 77}), ERROR_UNKNOWNID)
+        bid = self.c.request(ROOT, 15)[(U, BATCH_ID)]
+        r = self.c.request(ROOT, 14, {(U, BATCH_ID): bid, (RA, pc.OBJS): [b"M2\x01"]})
+        self.assertError(r, ERROR_FAILED)
+        self.assertError(self.c.request(ROOT, 16, {(U, BATCH_ID): bid}), ERROR_UNKNOWNID)
+
+
+if __name__ == "__main__":
+    unittest.main()
