@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -259,6 +260,8 @@ Ext2Formatter::Ext2Formatter(int device, uint64_t deviceSize, string_view label,
     randomUuid(hashSeed_);
     memset(label_, 0, sizeof label_);
     memcpy(label_, label.data(), label.size() < sizeof label_ ? label.size() : sizeof label_);
+    struct stat st {};
+    mayHaveHoles_ = fstat(device_, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 Ext2Formatter::~Ext2Formatter() {
@@ -357,6 +360,11 @@ Ext2Formatter::Next Ext2Formatter::nextBlock(uint8_t* block) {
 }
 
 bool Ext2Formatter::writeFsBlocks(const uint8_t* block) {
+    if (mayHaveHoles_ && block[0] == 0 && memcmp(block, block + 1, kBlockSize - 1) == 0 &&
+        skipZeroBlockInHole()) {
+        ++blocksWritten_;
+        return true;
+    }
     ssize_t n;
     do
         n = write(device_, block, kBlockSize);
@@ -369,15 +377,49 @@ bool Ext2Formatter::writeFsBlocks(const uint8_t* block) {
         return false;
     }
     ++blocksWritten_;
+    holeTo_ = 0;
     // Bounds the unwritten data a small install system keeps in its page cache. A failed
     // write-back would leave a broken file system behind a reported success, so it fails the
     // format; descriptors that cannot be synced at all (EINVAL) have nothing to lose.
-    if (blocksWritten_ % 16 == 0 && fdatasync(device_) != 0 && errno != EINVAL) {
-        reportSystemError("fdatasync");
-        failed_ = true;
-        return false;
+    if (++unsyncedBlocks_ == 16) {
+        unsyncedBlocks_ = 0;
+        if (fdatasync(device_) != 0 && errno != EINVAL) {
+            reportSystemError("fdatasync");
+            failed_ = true;
+            return false;
+        }
     }
     return true;
+}
+
+// True when the block at the current position lies in a hole of the image file (and inside
+// its size), after moving past it. Any doubt answers false and the block is written.
+bool Ext2Formatter::skipZeroBlockInHole() {
+    off_t here = lseek(device_, 0, SEEK_CUR);
+    if (here < 0)
+        return false;
+    uint64_t position = uint64_t(here);
+    if (position < holeFrom_ || position + kBlockSize > holeTo_) {
+        holeFrom_ = holeTo_ = 0;
+        struct stat st {};
+        if (fstat(device_, &st) != 0 || position + kBlockSize > uint64_t(st.st_size))
+            return false;  // past the end a skipped block would shorten the file
+        off_t data = lseek(device_, here, SEEK_DATA);
+        int error = errno;
+        if (lseek(device_, here, SEEK_SET) != here) {
+            mayHaveHoles_ = false;
+            return false;
+        }
+        if (data < 0 && error != ENXIO) {
+            mayHaveHoles_ = false;  // no hole queries here
+            return false;
+        }
+        holeFrom_ = position;
+        holeTo_ = data < 0 ? uint64_t(st.st_size) : uint64_t(data);
+        if (position + kBlockSize > holeTo_)
+            return false;
+    }
+    return lseek(device_, off_t(position + kBlockSize), SEEK_SET) == off_t(position + kBlockSize);
 }
 
 uint32_t Ext2Formatter::rootBlock() const {

@@ -77,6 +77,7 @@ private:
 
     [[nodiscard]] Next nextBlock(uint8_t* block);
     [[nodiscard]] bool writeFsBlocks(const uint8_t* block);
+    [[nodiscard]] bool skipZeroBlockInHole();
     [[nodiscard]] int progress() const;
 
     void fillSuperblock(uint8_t* block) const;
@@ -102,4 +103,10 @@ private:
     uint32_t subStep_ = 0;
     bool failed_ = false;
     int state_ = 0;
+
+    // Image files: a zero block that lands in a hole of the file is passed over instead of
+    // written, which leaves the same bytes. Block devices have no holes and get every block.
+    bool mayHaveHoles_ = false;
+    uint64_t holeFrom_ = 0, holeTo_ = 0;  // a known hole [from, to) ahead of the position
+    uint32_t unsyncedBlocks_ = 0;
 };

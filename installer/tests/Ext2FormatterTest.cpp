@@ -342,6 +342,47 @@ TEST(Ext2Format, FormatsOverOldData) {
     }
 }
 
+// An image file that is partly holes, partly old data: zero blocks may be passed over only where
+// the file has a hole, so old data at any block boundary must still be overwritten.
+TEST(Ext2Format, FormatsOverScatteredOldDataAndHoles) {
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::string image = dir.file("patchy.img");
+    const uint32_t blocks = 40000;  // two groups, 4096 journal blocks
+    int fd = open(image.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t(blocks * kBlock)), 0);
+    std::vector<uint8_t> junk(kBlock, 0xE7);
+    auto dirty = [&](uint32_t from, uint32_t to, uint32_t every) {
+        for (uint32_t b = from; b < to; b += every)
+            ASSERT_EQ(pwrite(fd, junk.data(), kBlock, off_t(b * kBlock)), ssize_t(kBlock));
+    };
+    dirty(0, 4400, 7);             // group 0: metadata, directories, journal
+    dirty(32768, 32768 + 170, 3);  // group 1: backup, bitmaps, inode table
+    dirty(blocks - 1, blocks, 1);  // the very last block stays free
+    Ext2Formatter formatter(fd, blocks * kBlock, "system", 0, true);
+    ASSERT_EQ(drive(formatter).back(), 101);
+    CommandResult fsck = run(tool("e2fsck") + " -fn " + quote(image));
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+    EXPECT_EQ(fsckProblems(fsck.output), std::vector<std::string>{}) << fsck.output;
+    CommandResult log = run(tool("debugfs") + " -R logdump " + quote(image));
+    EXPECT_NE(log.output.find("Journal starts at block 0, transaction 1"), std::string::npos)
+        << log.output;
+}
+
+// A sparse image keeps its holes: only blocks with content take space.
+TEST(Ext2Format, SparseImageStaysSparse) {
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::string image = dir.file("sparse.img");
+    ASSERT_TRUE(formatFile(image, uint64_t(1) << 30, true));
+    struct stat st {};
+    ASSERT_EQ(stat(image.c_str(), &st), 0);
+    EXPECT_LT(uint64_t(st.st_blocks) * 512, uint64_t(2) << 20);
+    CommandResult fsck = run(tool("e2fsck") + " -fn " + quote(image));
+    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+}
+
 // At a byte offset the file system starts there and the bytes before it stay as they were.
 TEST(Ext2Format, WritesAtTheByteOffset) {
     TempDir dir;
