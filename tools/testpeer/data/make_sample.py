@@ -67,5 +67,12 @@ for i, (n, t, addr, net) in enumerate(devs):
         speed=54000000 if net == 2 else 1000000000)
     eid += 1
 
-json.dump({"objects": objs}, sys.stdout, indent=1)
+readme = "Sample network of the test server.\n"
+obj("File", 1500, "readme.txt", fullName="readme.txt", size=len(readme))
+# Outage history: device, service, start, probe, end, reason (six u32 columns).
+outages = [[1100 + i, 1200 + i, 1700000000 + 600 * i, 1020, 1700000300 + 600 * i, 0]
+           for i in range(3)]
+
+json.dump({"objects": objs, "files": {"/zorv/files/readme.txt": {"text": readme}},
+           "tables": {"18": outages}}, sys.stdout, indent=1)
 sys.stdout.write("\n")

@@ -69,6 +69,15 @@ def handle(server, req):
         if lst is None:
             raise ValueError("no list %r" % req["list"])
         return {"ids": list(lst.order)}
+    if op == "put_file":
+        server.put_file(req["path"], req.get("data", {"text": ""}))
+        return {}
+    if op == "get_file":
+        data = server.files.files.get(req["path"])
+        return {"hex": None if data is None else data.hex()}
+    if op == "rows":
+        server.table_rows(req.get("table", 18), req["action"], req.get("rows", []))
+        return {}
     if op == "inject":
         n = server.inject(req["what"], req.get("conn"), req.get("variant", "truncated"),
                           req.get("to"), req.get("proto", 2),

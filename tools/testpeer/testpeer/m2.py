@@ -375,7 +375,7 @@ def _element(kind, body, pos):
     return bytes(body)
 
 
-def _value_text(kind, fid, value):
+def _value_text(kind, fid, value, namer=None):
     if kind == BOOL:
         return "true" if value else "false"
     if kind == U32:
@@ -391,18 +391,24 @@ def _value_text(kind, fid, value):
     if kind == STRING:
         return repr(value)
     if kind == MESSAGE:
-        return text(value)
+        return text(value, namer)
     element = {BOOL_ARRAY: BOOL, U32_ARRAY: U32, U64_ARRAY: U64, ADDR6_ARRAY: ADDR6,
                STRING_ARRAY: STRING, MESSAGE_ARRAY: MESSAGE, RAW_ARRAY: RAW}[kind]
-    return "[" + ", ".join(_value_text(element, None, v) for v in value) + "]"
+    return "[" + ", ".join(_value_text(element, None, v, namer) for v in value) + "]"
 
 
-def text(msg):
-    """One-line text of a message for the traffic log."""
+def text(msg, namer=None):
+    """One-line text of a message for the traffic log.  `namer(kind, id, value)`
+    may name a field and format its value ((name, text), or None for the
+    generic form); it also applies inside nested messages."""
     parts = []
     for (kind, fid), value in msg.fields.items():
-        parts.append("%s %s=%s" % (KIND_NAMES[kind], consts.field_name(fid),
-                                   _value_text(kind, fid, value)))
+        named = namer(kind, fid, value) if namer is not None else None
+        if named is not None:
+            parts.append("%s %s=%s" % (KIND_NAMES[kind], named[0], named[1]))
+        else:
+            parts.append("%s %s=%s" % (KIND_NAMES[kind], consts.field_name(fid),
+                                       _value_text(kind, fid, value, namer)))
     return "{" + "; ".join(parts) + "}"
 
 

@@ -51,13 +51,16 @@ def parse_args(argv):
 def build_server(args):
     store = Store()
     if args.empty:
-        store.load({"objects": [{"type": "Server Configuration", "name": "config"}]})
+        data = {"objects": [{"type": "Server Configuration", "name": "config"}]}
+        store.load(data)
     else:
-        store.load_file(args.store)
-    return Server(store=store, host=args.host, port=args.port, tls=args.tls, dh_file=args.dh,
-                  user=args.user, password=args.password, version=args.version_text,
-                  settings_path=args.settings_path, run_id=args.run_id,
-                  page_size=args.page_size, traffic_file=args.traffic_log)
+        data = store.load_file(args.store)
+    server = Server(store=store, host=args.host, port=args.port, tls=args.tls, dh_file=args.dh,
+                    user=args.user, password=args.password, version=args.version_text,
+                    settings_path=args.settings_path, run_id=args.run_id,
+                    page_size=args.page_size, traffic_file=args.traffic_log)
+    server.load_services(data)
+    return server
 
 
 async def run(args):
@@ -65,7 +68,8 @@ async def run(args):
     await server.start()
     control_port = None
     if args.control_port is not None:
-        _, control_port = await start_control(server, args.host, args.control_port)
+        # The control channel changes everything and asks for nothing: loopback only.
+        _, control_port = await start_control(server, "127.0.0.1", args.control_port)
     print("testpeer: listening on %s:%d (%s)%s" % (
         args.host, server.port, "tls" if args.tls else "plain",
         "" if control_port is None else ", control on port %d" % control_port), flush=True)

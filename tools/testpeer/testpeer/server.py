@@ -16,8 +16,11 @@ import ssl
 from . import consts, m2
 from .frames import (FrameReader, RecordReader, make_frames, make_record,
                      PROTO_PLAIN, PROTO_TLS)
+from . import services
+from .services import ServiceError
 from .store import Store, StoreError
 from .traffic import Traffic
+from .types import lookup, namer
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_DH = os.path.join(os.path.dirname(HERE), "data", "dh2048.pem")
@@ -209,18 +212,19 @@ class Connection:
                 # Dropped whole: a half-read request is never acted on.
                 self.log("in", "malformed record (%s): %s" % (e, body.hex()))
                 continue
-            self.log("in", m2.text(msg), msg)
+            self.log("in", self.server.describe(msg, msg.u32s(consts.SYS_TO, [])), msg)
             self.server.dispatch(self, msg)
 
     # -- output -------------------------------------------------------------------
-    def send(self, msg, what="out"):
+    def send(self, msg, path=()):
+        """Send a message; `path` is the list path it speaks of, for the log."""
         if self.closed:
             return
         if self.server.faults.silent:
-            self.log("event", "silent, not sent: " + m2.text(msg), msg)
+            self.log("event", "silent, not sent: " + self.server.describe(msg, path), msg)
             return
         body = msg.encode(self.server.faults.long_forms)
-        self.log(what, m2.text(msg), msg)
+        self.log("out", self.server.describe(msg, path), msg)
         self._send_plain(make_record(body))
 
     def send_record_body(self, body, note):
@@ -280,8 +284,8 @@ class Connection:
 
     def release_held(self):
         held, self.held = self.held, []
-        for msg in held:
-            self.send(msg)
+        for msg, path in held:
+            self.send(msg, path)
         return len(held)
 
     def log(self, direction, text, msg=None):
@@ -316,6 +320,8 @@ class Server:
         self._batch_ids = itertools.count(1)
         self.undo_stack = []
         self.redo_stack = []
+        self.files = services.FileStore()
+        self.tables = {services.OUTAGE_TABLE: services.RowTable(services.OUTAGE_TABLE)}
 
     # -- life cycle --------------------------------------------------------------
     async def start(self):
@@ -368,7 +374,21 @@ class Server:
         for action in after:
             action()
 
+    def describe(self, msg, path):
+        """Traffic-log text of a message about `path`: object fields by name,
+        and the login password masked."""
+        path = tuple(path)
+        t = None
+        if len(path) == 2 and path[0] == consts.LISTS:
+            lst = self.store.lists.get(path[1])
+            t = lst.elem_type if lst is not None else (
+                lookup("Object List") if path[1] == consts.ROOT_LIST else None)
+        if path == consts.LOGIN_PATH and msg.has(m2.STRING, consts.LOGIN_PASSWORD):
+            msg = msg.copy().set_string(consts.LOGIN_PASSWORD, "***")
+        return m2.text(msg, namer(t) if t is not None else None)
+
     def reply(self, conn, request, reply):
+        path = request.u32s(consts.SYS_TO, [])
         reply.set_u32(consts.SYS_TYPE, consts.TYPE_REPLY)
         if request.has(m2.U32, consts.SYS_REQID):
             reply.set_u32(consts.SYS_REQID, request.u32(consts.SYS_REQID))
@@ -377,16 +397,16 @@ class Server:
         f = self.faults
         if f.drop_replies > 0:
             f.drop_replies -= 1
-            conn.log("event", "dropped reply: " + m2.text(reply), reply)
+            conn.log("event", "dropped reply: " + self.describe(reply, path), reply)
             return
         if f.hold_replies:
-            conn.held.append(reply)
-            conn.log("event", "held reply: " + m2.text(reply), reply)
+            conn.held.append((reply, path))
+            conn.log("event", "held reply: " + self.describe(reply, path), reply)
             return
         if f.delay_ms:
-            asyncio.get_event_loop().call_later(f.delay_ms / 1000.0, conn.send, reply)
+            asyncio.get_event_loop().call_later(f.delay_ms / 1000.0, conn.send, reply, path)
             return
-        conn.send(reply)
+        conn.send(reply, path)
 
     def handle(self, conn, msg, path, cmd, after):
         if path == consts.LOGIN_PATH:
@@ -403,9 +423,24 @@ class Server:
             if cmd == consts.CMD_GET:
                 return self.settings_message()
             return error_reply(consts.ERROR_NOTIMP)
+        try:
+            if path == services.FILES_PATH:
+                return self.files.request(cmd, msg)
+            if path == services.RESOLVER_PATH and cmd == 4:
+                return services.resolve(self.store, msg)
+            if path == services.OBJECT_NAME_PATH and cmd == 3:
+                return services.object_name(self.store, msg)
+        except ServiceError as e:
+            return error_reply(e.errno, e.text)
         if len(path) == 2 and path[0] == consts.LISTS:
             if path[1] == consts.ROOT_LIST:
                 return self.on_root(conn, msg, path, cmd, after)
+            if path[1] in self.tables:
+                if cmd in (consts.CMD_SUBSCRIBE, consts.CMD_UNSUBSCRIBE):
+                    return self.on_subscribe(conn, msg, path, cmd)
+                if cmd == consts.CMD_GETALL:
+                    return self.tables[path[1]].fetch(msg)
+                return error_reply(consts.ERROR_NOTIMP)
             lst = self.store.lists.get(path[1])
             if lst is not None:
                 return self.on_list(conn, msg, path, cmd, lst, after)
@@ -439,7 +474,11 @@ class Server:
         if cmd in (consts.CMD_SUBSCRIBE, consts.CMD_UNSUBSCRIBE):
             return self.on_subscribe(conn, msg, path, cmd)
         if cmd == consts.CMD_GETALL:
-            return self.page(msg, self.store.root_objects())
+            objs = self.store.root_objects()
+            single = msg.u32(consts.STD_ID, consts.BADID)
+            if single != consts.BADID:
+                objs = [o for o in objs if o.u32(consts.STD_ID) == single]
+            return self.page(msg, objs)
         if cmd in (consts.UNDO_CMD, consts.REDO_CMD):
             return self.on_undo(cmd == consts.REDO_CMD, after)
         if cmd in (consts.BATCH_BEGIN, consts.BATCH_PART, consts.BATCH_END):
@@ -656,7 +695,7 @@ class Server:
                 m.set_u32s(consts.SYS_TO, [handler])
                 m.set_u32(consts.SYS_CMD, consts.CMD_NOTIFY)
                 m.set_msgs(consts.STD_OBJS, chunk)
-                conn.send(m)
+                conn.send(m, path)
 
     def announce(self, lst, changed, dead=()):
         objs = [self.store.dead_message(o) for o in dead]
@@ -682,7 +721,6 @@ class Server:
         self.notify_settings()
 
     def add_object(self, spec):
-        from .types import lookup
         t = lookup(spec.get("type", ""))
         if t is None or t.type_id is None:
             raise ValueError("unknown type %r" % spec.get("type"))
@@ -717,6 +755,47 @@ class Server:
         self.remember(snap)
         self.announce(lst, changed)
 
+    def load_services(self, data):
+        """Files and table rows of a store file: {"files": {path: {"text": ..}
+        or {"hex": ..}}, "tables": {"18": [[six columns], ...]}}."""
+        for path, spec in data.get("files", {}).items():
+            self.files.files[path] = _file_bytes(spec)
+        for table, rows in data.get("tables", {}).items():
+            t = self.tables.setdefault(int(table), services.RowTable(int(table)))
+            t.rows = [_row_bytes(r, t.row_size) for r in rows]
+
+    def put_file(self, path, spec):
+        self.files.files[path] = _file_bytes(spec)
+
+    def table_rows(self, table, action, rows=()):
+        """Change a row table and notify its subscribers: add, change and
+        remove (rows matched on their first and fourth columns), or reset."""
+        t = self.tables.setdefault(table, services.RowTable(table))
+        rows = [_row_bytes(r, t.row_size) for r in rows]
+        key = lambda r: (r[0:4], r[12:16])  # noqa: E731
+        if action == "add":
+            t.rows += rows
+            cmd = consts.CMD_ADDOBJ
+        elif action in ("change", "remove"):
+            for r in rows:
+                for i, old in enumerate(t.rows):
+                    if key(old) == key(r):
+                        if action == "change":
+                            t.rows[i] = r
+                        else:
+                            del t.rows[i]
+                        break
+            cmd = consts.CMD_SETOBJ if action == "change" else consts.CMD_REMOVEOBJ
+        elif action == "reset":
+            t.rows = []
+            cmd, rows = services.DB_RESET, []
+        else:
+            raise ValueError("unknown row action %r" % action)
+        for conn, handler in self.subscribers((consts.LISTS, table)):
+            m = m2.Message().set_u32s(consts.SYS_TO, [handler]).set_u32(consts.SYS_CMD, cmd)
+            m.set(m2.RAW, services.FIELD_DB_ROWS, b"".join(rows))
+            conn.send(m)
+
     def targets(self, conn_id=None):
         if conn_id is None:
             return list(self.connections.values())
@@ -745,6 +824,26 @@ class Server:
 
     def release(self, conn_id=None):
         return sum(c.release_held() for c in self.targets(conn_id))
+
+
+def _file_bytes(spec):
+    if isinstance(spec, str):
+        return spec.encode()
+    if "text" in spec:
+        return spec["text"].encode()
+    return bytes.fromhex(spec["hex"])
+
+
+def _row_bytes(row, size):
+    if isinstance(row, str):
+        data = bytes.fromhex(row)
+    elif size == services.OUTAGE_ROW:
+        data = services.outage_row(*row)
+    else:
+        raise ValueError("rows of this table are given as hex text")
+    if len(data) != size:
+        raise ValueError("a row of this table has %d bytes" % size)
+    return data
 
 
 def error_reply(errno, text=""):

@@ -129,3 +129,17 @@ def lookup(name):
             if info.name and info.name.replace(" ", "") == name:
                 return info
     return t
+
+
+def namer(type_info):
+    """Traffic-log naming for the fields of one type: field names from the
+    registry and IPv4 addresses in dotted form."""
+    def name(kind, fid, value):
+        f = type_info.by_key.get((kind, fid)) if type_info is not None else None
+        if f is None or fid >> 16 in (0xFE, 0xFF):
+            return None
+        shown = f.to_json(value)
+        if isinstance(shown, bool):
+            return '"%s"' % f.name, "true" if shown else "false"
+        return '"%s"' % f.name, repr(shown) if isinstance(shown, str) else str(shown)
+    return name

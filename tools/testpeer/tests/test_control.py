@@ -89,6 +89,15 @@ class Program(unittest.TestCase):
         r = c.request([24, 2], pc.GET)
         self.assertEqual((r[(U, pc.ERRNO)], r[(S, pc.ERRSTR)]), (0xFE000C, "later"))
 
+        r = c.request([72, 1], 3, {(S, 1): "/zorv/files/readme.txt"})
+        self.assertGreater(r[(pc.Q, 14)], 0)
+        self.assertTrue(self.ctl(op="put_file", path="/x", data={"hex": "0102"})["ok"])
+        self.assertEqual(self.ctl(op="get_file", path="/x")["hex"], "0102")
+        c.post([103, 18], pc.SUBSCRIBE, {(UA, pc.FROM): [1003]})
+        self.assertEqual(c.request([103, 18], pc.GETALL)[(U, 0x1003F5)], 3)
+        self.assertTrue(self.ctl(op="rows", table=18, action="reset")["ok"])
+        self.assertEqual(c.recv()[(U, pc.CMD)], 19)
+
         conns = self.ctl(op="connections")["connections"]
         self.assertEqual(len(conns), 1)
         self.assertIn([[103, 16], 1002], conns[0]["subscriptions"])

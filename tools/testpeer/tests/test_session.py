@@ -44,6 +44,21 @@ class Login(PeerTest):
         self.assertEqual(len(configs), 1)
         self.assertIn((U, 0x101013), configs[0])       # server clock
 
+    def test_traffic_log_names_fields_and_hides_the_password(self):
+        self.server.password = "pw"
+        c = self.client(login=False)
+        c.login("admin", "pw")
+        objs, _ = c.get_all([103, 1], single=15)
+        self.assertEqual([o[(U, pc.ID)] for o in objs], [15])
+        c.get_all(DEVICES, single=1100)
+        texts = [e.text for e in self.server.traffic.since()]
+        self.assertFalse(any("pw" in t for t in texts))
+        self.assertTrue(any("string 3='***'" in t for t in texts))
+        self.assertTrue(any("""u32[] "addresses"=['10.0.0.1']""" in t for t in texts))
+        self.assertTrue(any('bool "ordered"=false' in t for t in texts))
+        login = self.server.traffic.messages("in")[0]
+        self.assertEqual(login.string(3), "pw")       # the decoded record keeps it
+
     def test_run_id_change_reaches_the_settings_subscriber(self):
         c = self.client()
         c.post([103, 100], pc.SUBSCRIBE, {(UA, pc.FROM): [1001]})

@@ -1,0 +1,96 @@
+"""File store, packed-row tables and address name lookups."""
+
+import struct
+import unittest
+
+from tests.common import PeerTest, pc
+
+U, S, B, UA, RA, R, Q = pc.U, pc.S, pc.B, pc.UA, pc.RA, pc.R, pc.Q
+FILES = [72, 1]
+ROWS, COUNT, ARGS = 0x1003F4, 0x1003F5, 0x1003F7
+ERROR_MISSING, ERROR_FAILED, ERROR_UNKNOWNID = 0xFE0005, 0xFE0006, 0xFE0004
+
+
+def row(*cols):
+    return struct.pack(">6I", *cols)
+
+
+class Files(PeerTest):
+    def test_upload_then_download(self):
+        c = self.client()
+        data = bytes(range(256)) * 39 + b"tail"            # 9988 bytes
+        h = c.request(FILES, 1, {(S, 1): "/zorv/files/a.bin"})[(U, pc.ID)]
+        for i in range(0, len(data), 4096):
+            chunk = data[i:i + 4096]
+            fields = {(U, pc.ID): h, (R, 5): chunk}
+            if len(chunk) < 4096:
+                fields[(B, 6)] = True
+            self.assertFalse(pc.is_error(c.request(FILES, 2, fields)))
+        self.assertEqual(self.server.files.files["/zorv/files/a.bin"], data)
+
+        r = c.request(FILES, 3, {(S, 1): "/zorv/files/a.bin"})
+        h, size = r[(U, pc.ID)], r[(Q, 14)]
+        self.assertEqual(size, len(data))
+        got, last = b"", False
+        while not last:
+            r = c.request(FILES, 4, {(U, pc.ID): h, (U, 2): 4096})
+            got += r[(R, 5)]
+            last = r[(B, 6)]
+        self.assertEqual(got, data)
+        c.post(FILES, 5, {(U, pc.ID): h})
+        self.assertError(c.request(FILES, 4, {(U, pc.ID): h, (U, 2): 4096}), ERROR_UNKNOWNID)
+
+    def test_empty_file_and_errors(self):
+        self.call(self.server.put_file, "/zorv/files/empty", {"text": ""})
+        c = self.client()
+        r = c.request(FILES, 3, {(S, 1): "/zorv/files/empty"})
+        self.assertEqual(r[(Q, 14)], 0)
+        r = c.request(FILES, 4, {(U, pc.ID): r[(U, pc.ID)], (U, 2): 4096})
+        self.assertEqual((r[(R, 5)], r[(B, 6)]), (b"", True))
+        self.assertError(c.request(FILES, 3, {(S, 1): "/nope"}), ERROR_FAILED)
+        self.assertError(c.request(FILES, 1, {}), ERROR_MISSING)
+        self.assertError(c.request(FILES, 2, {(U, pc.ID): 999}), ERROR_UNKNOWNID)
+
+
+class Tables(PeerTest):
+    def test_fetch_pages_and_notifications(self):
+        rows = [row(i, 0, 0, i, 0, 0) for i in range(2561)]
+        self.call(self.server.load_services, {"tables": {"18": [r.hex() for r in rows]}})
+        c = self.client()
+        c.post([103, 18], pc.SUBSCRIBE, {(UA, pc.FROM): [1009], (S, 0x1003F6): "outages"})
+        r = c.request([103, 18], pc.GETALL, {(S, 0x1003F6): "outages", (UA, ARGS): [0]})
+        self.assertEqual(r[(U, COUNT)], 2560)
+        self.assertEqual(r[(R, ROWS)], b"".join(rows[:2560]))
+        r = c.request([103, 18], pc.GETALL, {(UA, ARGS): [2560]})
+        self.assertEqual((r[(U, COUNT)], r[(R, ROWS)]), (1, rows[2560]))
+
+        self.call(self.server.table_rows, 18, "add", [[7, 1, 2, 9, 0, 0]])
+        self.call(self.server.table_rows, 18, "change", [[7, 5, 5, 9, 5, 5]])
+        self.call(self.server.table_rows, 18, "remove", [[7, 0, 0, 9, 0, 0]])
+        self.call(self.server.table_rows, 18, "reset")
+        got = [c.recv() for _ in range(4)]
+        self.assertEqual([m[(U, pc.CMD)] for m in got], [pc.ADDOBJ, pc.SETOBJ, pc.REMOVEOBJ, 19])
+        self.assertTrue(all(m[(UA, pc.TO)] == [1009] for m in got))
+        self.assertEqual(got[1][(R, ROWS)], row(7, 5, 5, 9, 5, 5))
+        self.assertEqual(self.server.tables[18].rows, [])
+
+    def test_bad_rows_are_refused(self):
+        for rows in ([[1, 2, 3]], ["00"]):
+            with self.assertRaises(ValueError):
+                self.call(self.server.table_rows, 18, "add", rows)
+
+
+class Lookups(PeerTest):
+    def test_resolver_and_object_name(self):
+        c = self.client()
+        gw = pc.ipv4("10.0.0.1")
+        r = c.request([14], 4, {(U, 4): gw})
+        self.assertEqual((r[(pc.SA, 5)], r[(UA, 6)]), (["gw.example.lan"], [gw]))
+        self.assertEqual(c.request([104], 3, {(U, 3): gw})[(S, pc.NAME)], "gw")
+        r = c.request([14], 4, {(U, 4): pc.ipv4("192.0.2.1")})
+        self.assertEqual(r[(pc.SA, 5)], [])
+        self.assertError(c.request([104], 3, {(U, 3): pc.ipv4("192.0.2.1")}), ERROR_UNKNOWNID)
+
+
+if __name__ == "__main__":
+    unittest.main()
