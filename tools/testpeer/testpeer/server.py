@@ -12,6 +12,7 @@ import itertools
 import os
 import socket
 import ssl
+import traceback
 
 from . import consts, m2
 from .frames import (FrameReader, RecordReader, make_frames, make_record,
@@ -322,6 +323,7 @@ class Server:
         self.redo_stack = []
         self.files = services.FileStore()
         self.tables = {services.OUTAGE_TABLE: services.RowTable(services.OUTAGE_TABLE)}
+        self.snmp = services.SnmpAgents()
 
     # -- life cycle --------------------------------------------------------------
     async def start(self):
@@ -368,6 +370,11 @@ class Server:
             reply = self.handle(conn, msg, path, cmd, after)
         except StoreError as e:
             reply = error_reply(e.errno, e.text)
+            after = []
+        except Exception as e:    # a fault of this server must not end the session
+            conn.log("event", "internal error: %s" % "".join(
+                traceback.format_exception_only(type(e), e)).strip())
+            reply = error_reply(consts.ERROR_FAILED, "internal error")
             after = []
         if wants_reply and reply is not None:
             self.reply(conn, msg, reply)
@@ -430,6 +437,8 @@ class Server:
                 return services.resolve(self.store, msg)
             if path == services.OBJECT_NAME_PATH and cmd == 3:
                 return services.object_name(self.store, msg)
+            if path == services.SNMP_PATH:
+                return self.snmp.get(self.store, msg)
         except ServiceError as e:
             return error_reply(e.errno, e.text)
         if len(path) == 2 and path[0] == consts.LISTS:
@@ -760,6 +769,7 @@ class Server:
         or {"hex": ..}}, "tables": {"18": [[six columns], ...]}}."""
         for path, spec in data.get("files", {}).items():
             self.files.files[path] = _file_bytes(spec)
+        self.snmp.load(data.get("snmp", {}))
         for table, rows in data.get("tables", {}).items():
             t = self.tables.setdefault(int(table), services.RowTable(int(table)))
             t.rows = [_row_bytes(r, t.row_size) for r in rows]

@@ -144,3 +144,88 @@ def _devices_with(store, addr):
         obj = lst.objects[oid]
         if addr in obj.u32s(0x101F40, []):
             yield oid, obj
+
+
+SNMP_PATH = (34, 2)
+SNMP_VARS, SNMP_ADDRESS, SNMP_COMMUNITY, SNMP_VERSION = 104, 101, 5, 100
+V_OID, V_TAG, V_INT, V_IP, V_STRING, V_OIDVALUE, V_COUNTER64 = 1, 2, 3, 4, 5, 6, 7
+TAG_NO_SUCH_OBJECT = 0x80
+SYS_DESCR, SYS_UPTIME, SYS_NAME = "1.3.6.1.2.1.1.1.0", "1.3.6.1.2.1.1.3.0", "1.3.6.1.2.1.1.5.0"
+
+
+def oid_parts(text):
+    parts = text.strip(".").split(".")
+    if not all(p.isdigit() for p in parts):
+        raise ValueError("not an OID: %r" % text)
+    return [int(p) for p in parts]
+
+
+def snmp_value(spec):
+    """A variable message from its JSON form: {"tag": 4, "string": "x"},
+    {"tag": 2, "int": 5}, {"tag": 64, "ip": "10.0.0.1"}, {"tag": 6, "oid": "1.3.6"},
+    {"tag": 70, "counter64": 7}."""
+    m = m2.Message().set_u32(V_TAG, spec["tag"])
+    if "int" in spec:
+        m.set_u32(V_INT, spec["int"] & 0xFFFFFFFF)
+    if "ip" in spec:
+        m.set_u32(V_IP, m2.ipv4(spec["ip"]))
+    if "string" in spec:
+        m.set_string(V_STRING, spec["string"])
+    if "oid" in spec:
+        m.set_u32s(V_OIDVALUE, oid_parts(spec["oid"]))
+    if "counter64" in spec:
+        m.set(m2.U64, V_COUNTER64, spec["counter64"])
+    return m
+
+
+class SnmpAgents:
+    """Canned SNMP answers per device address.  Devices of the store that
+    have an SNMP profile (other than version "none") answer the system
+    group with their profile's community; `agents` adds or overrides:
+    {"10.0.0.1": {"community": "public", "values": {"1.3.6...": {...}}}}."""
+
+    def __init__(self):
+        self.agents = {}
+
+    def load(self, data):
+        for addr, spec in data.items():
+            values = {tuple(oid_parts(o)): snmp_value(v) for o, v in spec.get("values", {}).items()}
+            entry = self.agents.setdefault(m2.ipv4(addr), {"community": None, "values": {}})
+            if "community" in spec:
+                entry["community"] = spec["community"]
+            entry["values"].update(values)
+
+    def _from_store(self, store, addr):
+        for oid, dev in _devices_with(store, addr):
+            prof_id = dev.u32(0x101F4E, consts.BADID)
+            prof_list, prof = store.find(prof_id)
+            if prof is None or prof.u32(0x113C68, 0) == consts.BADID:
+                return None
+            name = dev.string(consts.STD_NAME, "")
+            return {"community": prof.string(0x113C69, "quiver"), "values": {
+                tuple(oid_parts(SYS_DESCR)): snmp_value({"tag": 4, "string": "device " + name}),
+                tuple(oid_parts(SYS_UPTIME)): snmp_value({"tag": 67, "int": 123456}),
+                tuple(oid_parts(SYS_NAME)): snmp_value({"tag": 4, "string": name}),
+            }}
+        return None
+
+    def get(self, store, msg):
+        addr = msg.u32(SNMP_ADDRESS)
+        if addr is None:
+            raise ServiceError(consts.ERROR_MISSING, "no address")
+        agent = self._from_store(store, addr) or {"community": None, "values": {}}
+        extra = self.agents.get(addr)
+        if extra is not None:
+            agent = {"community": extra["community"] or agent["community"],
+                     "values": {**agent["values"], **extra["values"]}}
+        if agent["community"] is None or msg.string(SNMP_COMMUNITY) != agent["community"]:
+            # A wrong community gets no SNMP answer; the server reports the time-out.
+            raise ServiceError(consts.ERROR_TIMEOUT, "no answer from the device")
+        out = []
+        for var in msg.msgs(SNMP_VARS, []):
+            oid = var.u32s(V_OID, [])
+            value = agent["values"].get(tuple(oid))
+            m = value.copy() if value is not None else m2.Message().set_u32(V_TAG, TAG_NO_SUCH_OBJECT)
+            m.set_u32s(V_OID, oid)
+            out.append(m)
+        return m2.Message().set_msgs(SNMP_VARS, out)

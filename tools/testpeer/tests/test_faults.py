@@ -118,6 +118,17 @@ class BadInput(PeerTest):
         texts = [e.text for e in self.server.traffic.since()]
         self.assertEqual(sum(t.startswith("malformed record") for t in texts), 3)
 
+    def test_internal_error_gets_an_error_reply_and_keeps_the_session(self):
+        def broken(*args):
+            raise ZeroDivisionError("boom")
+        self.server.on_login = broken
+        c = self.client(login=False)
+        r = c.login()
+        self.assertError(r, 0xFE0006)
+        self.assertEqual(r[(S, pc.ERRSTR)], "internal error")
+        self.assertError(c.login(), 0xFE0006)
+        wait_for(logged(self.server, "internal error: ZeroDivisionError: boom"), "the log entry")
+
     def test_frames_of_other_protos_are_ignored(self):
         c = self.client()
         c.sock.sendall(b"\x02\x03ab\x00\x05")

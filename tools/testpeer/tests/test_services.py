@@ -92,5 +92,34 @@ class Lookups(PeerTest):
         self.assertError(c.request([104], 3, {(U, 3): pc.ipv4("192.0.2.1")}), ERROR_UNKNOWNID)
 
 
+class Snmp(PeerTest):
+    def get(self, c, addr, community, oids):
+        return c.request([34, 2], None, {
+            (pc.MA, 104): [{(UA, 1): [int(p) for p in o.split(".")]} for o in oids],
+            (U, 101): pc.ipv4(addr), (U, 100): 1, (S, 5): community})
+
+    def test_system_group_from_the_store_and_canned_values(self):
+        self.call(self.server.load_services, {"snmp": {"10.0.1.11": {"values": {
+            "1.3.6.1.2.1.2.1.0": {"tag": 2, "int": 3},
+            "1.3.6.1.2.1.4.20.1.1.10.0.1.11": {"tag": 64, "ip": "10.0.1.11"}}}}})
+        c = self.client()
+        r = self.get(c, "10.0.1.11", "public",
+                     ["1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.2.1.0", "1.3.6.1.2.1.4.20.1.1.10.0.1.11",
+                      "1.3.6.1.2.1.1.3.0", "1.3.6.1.9.9"])
+        vs = r[(pc.MA, 104)]
+        self.assertEqual((vs[0][(U, 2)], vs[0][(S, 5)]), (4, "srv-1"))
+        self.assertEqual((vs[1][(U, 2)], vs[1][(U, 3)]), (2, 3))
+        self.assertEqual(vs[2][(U, 4)], pc.ipv4("10.0.1.11"))
+        self.assertEqual(vs[3][(U, 2)], 67)
+        self.assertEqual(vs[4][(U, 2)], 0x80)
+        self.assertEqual(vs[4][(UA, 1)], [1, 3, 6, 1, 9, 9])
+
+    def test_wrong_community_and_devices_without_snmp_time_out(self):
+        c = self.client()
+        self.assertError(self.get(c, "10.0.1.11", "private", ["1.3.6.1.2.1.1.5.0"]), 0xFE000D)
+        # pc-1 uses the profile of version "none".
+        self.assertError(self.get(c, "10.0.0.101", "public", ["1.3.6.1.2.1.1.5.0"]), 0xFE000D)
+
+
 if __name__ == "__main__":
     unittest.main()
