@@ -4,6 +4,7 @@ import argparse
 import asyncio
 import json
 import os
+import random
 import signal
 import sys
 
@@ -40,6 +41,8 @@ def parse_args(argv):
     p.add_argument("--control-port", type=int, default=None,
                    help="also open the JSON control channel on this port (0: any free one)")
     p.add_argument("--traffic-log", default=None, help="append the decoded traffic to this file")
+    p.add_argument("--churn", type=float, default=0, metavar="SECONDS",
+                   help="for demonstrations: flip a service's status every SECONDS")
     p.add_argument("--ready-file", default=None,
                    help="write {\"port\": ..., \"control_port\": ...} here once listening")
     args = p.parse_args(argv)
@@ -80,10 +83,21 @@ async def run(args):
         os.replace(tmp, args.ready_file)
     stop = asyncio.Event()
     loop = asyncio.get_running_loop()
+    if args.churn > 0:
+        loop.create_task(churn(server, args.churn, stop))
     for sig in (signal.SIGINT, signal.SIGTERM):
         loop.add_signal_handler(sig, stop.set)
     await stop.wait()
     await server.stop()
+
+
+async def churn(server, period, stop):
+    rng = random.Random(1)
+    while not stop.is_set():
+        try:
+            await asyncio.wait_for(stop.wait(), period)
+        except asyncio.TimeoutError:
+            server.churn_step(rng)
 
 
 def main(argv=None):

@@ -34,6 +34,10 @@ TLS_CIPHERS = ("ADH-AES256-GCM-SHA384:ADH-AES128-GCM-SHA256:ADH-AES256-SHA256:"
 
 PAGE_BYTES = 60000       # keeps a get-all reply well under the record limit
 UNDO_DEPTH = 50
+# Status fields that the demonstration churn changes.
+SVC_DEVICE, SVC_STATUS, SVC_PROBLEM = 0x102EE1, 0x102EED, 0x102EF5
+DEV_STATUS, DEV_SERVICES_COUNT, DEV_SERVICES_UP, DEV_SERVICES_DOWN = (
+    0x101F5B, 0x101F5C, 0x101F5E, 0x101F60)
 EDIT_COMMANDS = (consts.CMD_ADDOBJ, consts.CMD_SETOBJ, consts.CMD_REMOVEOBJ, consts.CMD_MOVEOBJ)
 
 
@@ -805,6 +809,34 @@ class Server:
             m = m2.Message().set_u32s(consts.SYS_TO, [handler]).set_u32(consts.SYS_CMD, cmd)
             m.set(m2.RAW, services.FIELD_DB_ROWS, b"".join(rows))
             conn.send(m)
+
+    def churn_step(self, rng):
+        """Demonstrations: one service goes down or comes back up, and its
+        device's counters and status follow; subscribers hear both."""
+        services_list = self.store.lists.get(17)
+        devices = self.store.lists.get(15)
+        if not services_list or not services_list.order or devices is None:
+            return None
+        sid = rng.choice(services_list.order)
+        svc = services_list.objects[sid]
+        down = svc.u32(SVC_STATUS, 1) != 2
+        svc.set_u32(SVC_STATUS, 2 if down else 1)
+        svc.set_string(SVC_PROBLEM, "no answer" if down else "")
+        announce = [(services_list, sid)]
+        dev_id = svc.u32(SVC_DEVICE, consts.BADID)
+        if dev_id in devices.objects:
+            mine = [services_list.objects[o] for o in services_list.order
+                    if services_list.objects[o].u32(SVC_DEVICE) == dev_id]
+            n_down = sum(1 for o in mine if o.u32(SVC_STATUS) == 2)
+            dev = devices.objects[dev_id]
+            dev.set_u32(DEV_SERVICES_COUNT, len(mine))
+            dev.set_u32(DEV_SERVICES_UP, len(mine) - n_down)
+            dev.set_u32(DEV_SERVICES_DOWN, n_down)
+            dev.set_u32(DEV_STATUS, 1 if n_down == 0 else 3 if n_down == len(mine) else 2)
+            announce.append((devices, dev_id))
+        for lst, oid in announce:
+            self.announce(lst, [oid])
+        return sid
 
     def targets(self, conn_id=None):
         if conn_id is None:

@@ -188,6 +188,24 @@ class Commands(PeerTest):
         self.assertEqual(ids(after), [1010, r[(U, pc.ID)], 1011, 1012, 1013])
 
 
+class Demonstration(PeerTest):
+    def test_churn_flips_a_service_and_its_device_follows(self):
+        import random
+        w = self.client()
+        for path, handler in (([103, 17], 1001), (DEVICES, 1002)):
+            w.post(path, pc.SUBSCRIBE, {(UA, pc.FROM): [handler]})
+            w.get_all(path)
+        sid = self.call(self.server.churn_step, random.Random(3))
+        svc, dev = w.recv()[(MA, pc.OBJS)][0], w.recv()[(MA, pc.OBJS)][0]
+        self.assertEqual((svc[(U, pc.ID)], svc[(U, 0x102EED)]), (sid, 2))
+        self.assertEqual(dev[(U, pc.ID)], svc[(U, 0x102EE1)])
+        self.assertEqual(dev[(U, 0x101F60)], 1)                      # servicesDown
+        self.assertIn(dev[(U, 0x101F5B)], (2, 3))                    # partially down or down
+        self.call(self.server.churn_step, random.Random(3))          # the same one comes back
+        self.assertEqual(w.recv()[(MA, pc.OBJS)][0][(U, 0x102EED)], 1)
+        self.assertEqual(w.recv()[(MA, pc.OBJS)][0][(U, 0x101F5B)], 1)
+
+
 def relink(objs, updates):
     """Order of an ordered list after applying object messages the way a
     client mirror does: unlink, then link before the object named by next."""

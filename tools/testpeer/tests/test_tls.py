@@ -1,9 +1,12 @@
 """TLS mode: anonymous DH with AES, TLS 1.2 at most, records inside proto-3
 frames, against Python's own ssl client."""
 
+import shutil
 import ssl
+import subprocess
 import unittest
 
+from testpeer.server import DEFAULT_DH
 from tests.common import PeerTest, logged, pc, wait_for
 
 U, S = pc.U, pc.S
@@ -59,6 +62,14 @@ class Tls(PeerTest):
             while True:     # the alert may come first; then the end of the stream
                 c.recv()
         wait_for(logged(self.server, "tls failed"), "the failure entry")
+
+
+class DhParameters(unittest.TestCase):
+    @unittest.skipUnless(shutil.which("openssl"), "needs the openssl tool")
+    def test_shipped_parameters_have_2048_bits(self):
+        out = subprocess.run(["openssl", "dhparam", "-in", DEFAULT_DH, "-noout", "-text"],
+                             capture_output=True, text=True, check=True).stdout
+        self.assertIn("(2048 bit)", out)
 
 
 if __name__ == "__main__":
