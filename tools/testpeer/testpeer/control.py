@@ -96,6 +96,25 @@ def handle(server, req):
     raise ValueError("unknown op %r" % op)
 
 
+async def wait_for_entry(server, req):
+    """Answer once the traffic log holds an entry (from `since` on) whose text
+    contains `contains` (and of `direction`, when given): tests wait for the
+    server to have seen something instead of sleeping.  `timeout` (seconds,
+    default 10) only turns a hang into an error answer."""
+    since = req.get("since", 0)
+    needle = req["contains"]
+    direction = req.get("direction")
+    loop = asyncio.get_running_loop()
+    deadline = loop.time() + req.get("timeout", 10)
+    while True:
+        for e in server.traffic.since(since):
+            if needle in e.text and (direction is None or e.direction == direction):
+                return {"entry": [e.seq, e.conn, e.direction, e.text]}
+        if loop.time() > deadline:
+            raise TimeoutError("no traffic entry contains %r" % needle)
+        await asyncio.sleep(0.01)
+
+
 async def _serve(server, reader, writer):
     try:
         while True:
@@ -106,7 +125,10 @@ async def _serve(server, reader, writer):
                 req = json.loads(line)
                 if not isinstance(req, dict):
                     raise ValueError("request must be a JSON object")
-                answer = handle(server, req)
+                if req.get("op") == "wait":
+                    answer = await wait_for_entry(server, req)
+                else:
+                    answer = handle(server, req)
                 answer["ok"] = True
             except Exception as e:    # every bad request gets an answer, never a crash
                 answer = {"ok": False, "error": "%s: %s" % (type(e).__name__, e)}

@@ -160,6 +160,9 @@ class Connection:
                 self.on_bytes(data)
         except (ConnectionError, OSError) as e:
             self.log("event", "receive failed: %s" % e)
+        except Exception as e:    # a fault of this server ends this connection only
+            self.log("event", "internal error: %s" % "".join(
+                traceback.format_exception_only(type(e), e)).strip())
         finally:
             self.close()
             await self.writer_task
@@ -215,7 +218,8 @@ class Connection:
                 msg = m2.Message.decode(body)
             except m2.M2Error as e:
                 # Dropped whole: a half-read request is never acted on.
-                self.log("in", "malformed record (%s): %s" % (e, body.hex()))
+                shown = body[:256].hex() + ("..." if len(body) > 256 else "")
+                self.log("in", "malformed record (%s): %s" % (e, shown))
                 continue
             self.log("in", self.server.describe(msg, msg.u32s(consts.SYS_TO, [])), msg)
             self.server.dispatch(self, msg)

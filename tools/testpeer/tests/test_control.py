@@ -66,6 +66,11 @@ class Program(unittest.TestCase):
         c.post([103, 100], pc.SUBSCRIBE, {(UA, pc.FROM): [1001]})
         self.assertEqual(c.request([103, 100], pc.GET)[(U, 4)], 4)
         c.post([103, 16], pc.SUBSCRIBE, {(UA, pc.FROM): [1002]})
+        seen = self.ctl(op="wait", contains="SYS_FROM=[1002]", direction="in")
+        self.assertIn("SYS_TO=[103, 16]", seen["entry"][3])
+        self.assertIn("CMD_SUBSCRIBE", seen["entry"][3])
+        late = self.ctl(op="wait", contains="never", since=seen["entry"][0], timeout=0.05)
+        self.assertFalse(late["ok"])
         nets, replies = c.get_all([103, 16])
         self.assertEqual(len(nets), 3)
 
