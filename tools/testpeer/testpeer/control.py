@@ -8,7 +8,7 @@ import asyncio
 import json
 
 from . import consts
-from .server import ErrorRule
+from .server import ErrorRule, ReplyRule
 
 
 def _code(value, prefix):
@@ -47,6 +47,10 @@ def handle(server, req):
         server.faults.errors.append(ErrorRule(
             _code(req.get("errno", "ERROR_FAILED"), "ERROR_"), req.get("errstr", ""),
             _code(req.get("cmd"), "CMD_"), req.get("path"), req.get("count", 1)))
+        return {}
+    if op in ("drop", "hold"):
+        server.faults.reply_rules.append(ReplyRule(
+            op, _code(req.get("cmd"), "CMD_"), req.get("path"), req.get("count", 1)))
         return {}
     if op == "settings":
         server.set_settings(**{k: v for k, v in req.items() if k != "op"})

@@ -59,13 +59,14 @@ class Batch:
         self.copies = None       # flat object messages still to send to a copy
 
 
-class ErrorRule:
-    """Answer matching requests with an error reply instead of handling them."""
+class Rule:
+    """Matches requests by command and path prefix (either may be None: any),
+    `count` times (-1: for ever)."""
 
-    def __init__(self, errno, errstr="", cmd=None, path=None, count=1):
-        self.errno, self.errstr, self.cmd = errno, errstr, cmd
+    def __init__(self, cmd=None, path=None, count=1):
+        self.cmd = cmd
         self.path = tuple(path) if path is not None else None
-        self.count = count        # -1: for ever
+        self.count = count
 
     def matches(self, cmd, path):
         if self.count == 0:
@@ -75,6 +76,28 @@ class ErrorRule:
         if self.path is not None and tuple(path[:len(self.path)]) != self.path:
             return False
         return True
+
+    def use(self):
+        if self.count > 0:
+            self.count -= 1
+
+
+class ErrorRule(Rule):
+    """Answer matching requests with an error reply instead of handling them."""
+
+    def __init__(self, errno, errstr="", cmd=None, path=None, count=1):
+        super().__init__(cmd, path, count)
+        self.errno, self.errstr = errno, errstr
+
+
+class ReplyRule(Rule):
+    """Drop or hold the replies to matching requests (they are handled)."""
+
+    def __init__(self, action, cmd=None, path=None, count=1):
+        if action not in ("drop", "hold"):
+            raise ValueError("reply rules drop or hold")
+        super().__init__(cmd, path, count)
+        self.action = action
 
 
 class Faults:
@@ -96,12 +119,19 @@ class Faults:
         self.delay_ms = 0         # delay replies (demonstrations only)
         self.omit_last_cursor = False  # last get-all page without STD_GETALLID
         self.errors = []          # ErrorRule list
+        self.reply_rules = []     # ReplyRule list
 
     def match_error(self, cmd, path):
-        for rule in self.errors:
+        return self._match(self.errors, cmd, path)
+
+    def match_reply(self, cmd, path):
+        return self._match(self.reply_rules, cmd, path)
+
+    @staticmethod
+    def _match(rules, cmd, path):
+        for rule in rules:
             if rule.matches(cmd, path):
-                if rule.count > 0:
-                    rule.count -= 1
+                rule.use()
                 return rule
         return None
 
@@ -410,11 +440,13 @@ class Server:
         if not reply.has(m2.U32, consts.SYS_STATUS):
             reply.set_u32(consts.SYS_STATUS, consts.STATUS_OK)
         f = self.faults
-        if f.drop_replies > 0:
-            f.drop_replies -= 1
+        rule = f.match_reply(request.u32(consts.SYS_CMD), path)
+        if f.drop_replies > 0 or (rule is not None and rule.action == "drop"):
+            if rule is None:
+                f.drop_replies -= 1
             conn.log("event", "dropped reply: " + self.describe(reply, path), reply)
             return
-        if f.hold_replies:
+        if f.hold_replies or rule is not None:
             conn.held.append((reply, path))
             conn.log("event", "held reply: " + self.describe(reply, path), reply)
             return

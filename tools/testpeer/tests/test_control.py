@@ -119,6 +119,12 @@ class Program(unittest.TestCase):
         self.assertEqual(self.ctl(op="inject", what="foreign", proto=9, hex="aa")["connections"], 1)
         self.assertEqual(c.request([24, 2], pc.GET)[(S, 22)], "6.43")
         self.assertEqual(c.foreign, [(9, b"\xaa")])
+        self.assertTrue(self.ctl(op="drop", cmd="CMD_GET", path=[24, 2])["ok"])
+        c.send({(UA, pc.TO): [24, 2], (U, pc.CMD): pc.GET, (U, pc.REQID): 500,
+                (pc.B, pc.REPLYEXP): True})
+        self.assertEqual(c.request([24, 2], pc.GET)[(U, pc.REQID)], c.reqid)
+        self.assertEqual(c.queue, [])
+        self.assertFalse(self.ctl(op="hold", cmd="CMD_NOPE")["ok"])
         self.ctl(op="inject", what="close")
         with self.assertRaises(EOFError):
             c.recv()

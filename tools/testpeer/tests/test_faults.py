@@ -2,7 +2,7 @@
 
 import unittest
 
-from testpeer.server import ErrorRule, malformed_body
+from testpeer.server import ErrorRule, ReplyRule, malformed_body
 from tests.common import PeerTest, logged, pc, wait_for
 
 U, S, UA, MA = pc.U, pc.S, pc.UA, pc.MA
@@ -64,6 +64,20 @@ class OutputFaults(PeerTest):
         self.call(faults, self.server, hold_replies=False)
         self.assertEqual(self.call(self.server.release), 2)
         self.assertEqual([c.recv()[(U, pc.REQID)], c.recv()[(U, pc.REQID)]], [80, 81])
+
+    def test_reply_rules_pick_their_requests(self):
+        c = self.client()
+        self.call(self.server.faults.reply_rules.append,
+                  ReplyRule("drop", cmd=pc.GET, path=[103, 100], count=-1))
+        self.call(self.server.faults.reply_rules.append, ReplyRule("hold", path=[24]))
+        for reqid, path in ((60, [103, 100]), (61, [24, 2]), (62, [103, 100])):
+            c.send({(UA, pc.TO): path, (U, pc.CMD): pc.GET, (U, pc.REQID): reqid,
+                    (pc.B, pc.REPLYEXP): True})
+        r = c.request([103, 15], pc.GETALL)            # neither rule matches it
+        self.assertFalse(pc.is_error(r))
+        self.assertEqual(c.queue, [])
+        self.assertEqual(self.call(self.server.release), 1)
+        self.assertEqual(c.recv()[(U, pc.REQID)], 61)
 
     def test_silence_acts_but_answers_nothing(self):
         c = self.client()
