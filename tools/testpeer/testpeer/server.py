@@ -769,16 +769,16 @@ class Server:
             raise ValueError("unknown settings: %s" % ", ".join(sorted(kw)))
         self.notify_settings()
 
-    def add_object(self, spec):
-        t = lookup(spec.get("type", ""))
+    def add_object(self, desc):
+        t = lookup(desc.get("type", ""))
         if t is None or t.type_id is None:
-            raise ValueError("unknown type %r" % spec.get("type"))
-        list_id = spec.get("list", t.type_id)
+            raise ValueError("unknown type %r" % desc.get("type"))
+        list_id = desc.get("list", t.type_id)
         lst = self.store.lists.get(list_id) or self.store.add_list(list_id, t)
-        fields = self.store.fields_from_json(t, spec)
-        before = spec.get("before", consts.BADID)
+        fields = self.store.fields_from_json(t, desc)
+        before = desc.get("before", consts.BADID)
         snap = self.store.snapshot()
-        oid, changed = self.store.add(list_id, fields, oid=spec.get("id"), before=before)
+        oid, changed = self.store.add(list_id, fields, oid=desc.get("id"), before=before)
         self.remember(snap)
         self.announce(lst, changed)
         return oid
@@ -807,15 +807,15 @@ class Server:
     def load_services(self, data):
         """Files and table rows of a store file: {"files": {path: {"text": ..}
         or {"hex": ..}}, "tables": {"18": [[six columns], ...]}}."""
-        for path, spec in data.get("files", {}).items():
-            self.files.files[path] = _file_bytes(spec)
+        for path, desc in data.get("files", {}).items():
+            self.files.files[path] = _file_bytes(desc)
         self.snmp.load(data.get("snmp", {}))
         for table, rows in data.get("tables", {}).items():
             t = self.tables.setdefault(int(table), services.RowTable(int(table)))
             t.rows = [_row_bytes(r, t.row_size) for r in rows]
 
-    def put_file(self, path, spec):
-        self.files.files[path] = _file_bytes(spec)
+    def put_file(self, path, desc):
+        self.files.files[path] = _file_bytes(desc)
 
     def table_rows(self, table, action, rows=()):
         """Change a row table and notify its subscribers: add, change and
@@ -904,12 +904,12 @@ class Server:
         return sum(c.release_held() for c in self.targets(conn_id))
 
 
-def _file_bytes(spec):
-    if isinstance(spec, str):
-        return spec.encode()
-    if "text" in spec:
-        return spec["text"].encode()
-    return bytes.fromhex(spec["hex"])
+def _file_bytes(desc):
+    if isinstance(desc, str):
+        return desc.encode()
+    if "text" in desc:
+        return desc["text"].encode()
+    return bytes.fromhex(desc["hex"])
 
 
 def _row_bytes(row, size):

@@ -160,21 +160,21 @@ def oid_parts(text):
     return [int(p) for p in parts]
 
 
-def snmp_value(spec):
+def snmp_value(desc):
     """A variable message from its JSON form: {"tag": 4, "string": "x"},
     {"tag": 2, "int": 5}, {"tag": 64, "ip": "10.0.0.1"}, {"tag": 6, "oid": "1.3.6"},
     {"tag": 70, "counter64": 7}."""
-    m = m2.Message().set_u32(V_TAG, spec["tag"])
-    if "int" in spec:
-        m.set_u32(V_INT, spec["int"] & 0xFFFFFFFF)
-    if "ip" in spec:
-        m.set_u32(V_IP, m2.ipv4(spec["ip"]))
-    if "string" in spec:
-        m.set_string(V_STRING, spec["string"])
-    if "oid" in spec:
-        m.set_u32s(V_OIDVALUE, oid_parts(spec["oid"]))
-    if "counter64" in spec:
-        m.set(m2.U64, V_COUNTER64, spec["counter64"])
+    m = m2.Message().set_u32(V_TAG, desc["tag"])
+    if "int" in desc:
+        m.set_u32(V_INT, desc["int"] & 0xFFFFFFFF)
+    if "ip" in desc:
+        m.set_u32(V_IP, m2.ipv4(desc["ip"]))
+    if "string" in desc:
+        m.set_string(V_STRING, desc["string"])
+    if "oid" in desc:
+        m.set_u32s(V_OIDVALUE, oid_parts(desc["oid"]))
+    if "counter64" in desc:
+        m.set(m2.U64, V_COUNTER64, desc["counter64"])
     return m
 
 
@@ -188,11 +188,11 @@ class SnmpAgents:
         self.agents = {}
 
     def load(self, data):
-        for addr, spec in data.items():
-            values = {tuple(oid_parts(o)): snmp_value(v) for o, v in spec.get("values", {}).items()}
+        for addr, desc in data.items():
+            values = {tuple(oid_parts(o)): snmp_value(v) for o, v in desc.get("values", {}).items()}
             entry = self.agents.setdefault(m2.ipv4(addr), {"community": None, "values": {}})
-            if "community" in spec:
-                entry["community"] = spec["community"]
+            if "community" in desc:
+                entry["community"] = desc["community"]
             entry["values"].update(values)
 
     def _from_store(self, store, addr):

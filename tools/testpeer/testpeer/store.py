@@ -239,32 +239,32 @@ class Store:
             self.clock = int(data["time"])
         objs = data.get("objects", [])
         pending = []
-        for i, spec in enumerate(objs):
-            if not isinstance(spec, dict) or "type" not in spec:
+        for i, desc in enumerate(objs):
+            if not isinstance(desc, dict) or "type" not in desc:
                 raise ValueError("object %d: needs a type" % i)
-            t = lookup(spec["type"])
+            t = lookup(desc["type"])
             if t is None or t.type_id is None:
-                raise ValueError("object %d: unknown type %r" % (i, spec["type"]))
-            oid = spec.get("id")
+                raise ValueError("object %d: unknown type %r" % (i, desc["type"]))
+            oid = desc.get("id")
             if oid is None:
                 oid = self._new_id()
             if oid in self.where or oid in self.lists:
                 raise ValueError("object %d: id %d used twice" % (i, oid))
             self.where[oid] = None
-            pending.append((oid, t, spec))
+            pending.append((oid, t, desc))
         names = self.names()
-        for oid, t, spec in pending:
-            name = spec.get("name", spec.get("fields", {}).get("sys-name"))
+        for oid, t, desc in pending:
+            name = desc.get("name", desc.get("fields", {}).get("sys-name"))
             if name is not None:
                 names.setdefault(name, []).append(oid)
-        for oid, t, spec in pending:
-            list_id = spec.get("list", t.type_id)
+        for oid, t, desc in pending:
+            list_id = desc.get("list", t.type_id)
             if isinstance(list_id, str):
                 list_id = _resolve(list_id, names)
             lst = self.add_list(list_id, t)
             if lst.elem_type is not t:
                 raise ValueError("object %d: list %d holds %s" % (oid, list_id, lst.elem_type.name))
-            lst.objects[oid] = self.fields_from_json(t, spec, names)
+            lst.objects[oid] = self.fields_from_json(t, desc, names)
             lst.order.append(oid)
             self.where[oid] = list_id
         self.next_id = max([self.next_id] + [o + 1 for o in self.where if o < 0x7FFFFFFF])
@@ -279,18 +279,18 @@ class Store:
                     names.setdefault(name, []).append(oid)
         return names
 
-    def fields_from_json(self, t, spec, names=None):
+    def fields_from_json(self, t, desc, names=None):
         """A message of the type's fields from a JSON object: "name" and the
         field values by field name under "fields"."""
         if names is None:
             names = self.names()
         msg = m2.Message()
-        items = dict(spec.get("fields", {}))
-        unknown = set(spec) - {"type", "id", "name", "list", "fields", "before"}
+        items = dict(desc.get("fields", {}))
+        unknown = set(desc) - {"type", "id", "name", "list", "fields", "before"}
         if unknown:
             raise ValueError("%s: unknown keys %s" % (t.name, ", ".join(sorted(unknown))))
-        if "name" in spec:
-            items["sys-name"] = spec["name"]
+        if "name" in desc:
+            items["sys-name"] = desc["name"]
         for fname, value in items.items():
             if fname in ("sys-id", "sys-nextID"):
                 raise ValueError("%s: %s is given by the store" % (t.name, fname))
