@@ -30,7 +30,7 @@ public:
   explicit iterator(tree_node_base* node) : node_(node) {}
   // A mutable iterator becomes a const one, never the other way.
   template <bool C = Const, class = std::enable_if_t<C>>
-  iterator(iterator<Traits, false> other) : node_(other.node()) {}
+  iterator(iterator<Traits, false> const& other) : node_(other.node()) {}
 
   reference operator*() const { return Traits::deref(node_); }
   pointer operator->() const { return &Traits::deref(node_); }
