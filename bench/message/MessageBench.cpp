@@ -1,0 +1,200 @@
+// Flat-form speed: parse and flatten of a get-all page of device-like objects and of small
+// requests, with heap allocations per message, beside msgpack-c doing the same content.
+#include <benchmark/benchmark.h>
+#include <msgpack.h>
+
+#include <cstring>
+#include <vector>
+
+#include "message/Message.h"
+#include "runtime/Alloc.h"
+
+using namespace ob;
+
+namespace {
+
+constexpr int OBJECTS = 200;
+
+// One device as the server lists it: ids, names, addresses, flags and a few lists.
+message deviceObject(uint32_t i) {
+  message m;
+  m.set<U32>(STD_ID, 0x1000 + i);
+  m.set<String>(STD_NAME, string("router-") + to_string(i));
+  m.set<U32>(0x100010, 0x0A000001 + i);  // address
+  m.set<U32>(0x100011, 0x2000 + i % 7);  // parent map
+  m.set<U32>(0x100012, i % 3);           // type
+  m.set<Bool>(0x100013, i % 2);
+  m.set<Bool>(0x100014, true);
+  m.set<Raw>(0x100015, bytes{0x00, 0x0C, 0x42, uint8_t(i), uint8_t(i >> 8), 0x01});
+  m.set<String>(0x100016, string("rack 4, building B, monitored since 2019; call noc before reboot"));
+  m.set<String>(0x100017, string("public"));
+  m.set<String>(0x100018, string("RB1100AHx4 Dude Edition"));
+  m.set<U32Array>(0x100019, vector<uint32_t>{i, i + 1, i + 2, i + 3, i + 4});
+  m.set<U64>(0x10001A, 1700000000000ull + i);
+  m.set<StringArray>(0x10001B, vector<string>{string("snmp"), string("ping"), string("ssh")});
+  return m;
+}
+
+message objectPage() {
+  message reply;
+  reply.setPath1(SYS_TO, 1001);
+  reply.set<U32>(SYS_TYPE, TYPE_REPLY);
+  reply.set<U32>(SYS_STATUS, STATUS_OK);
+  reply.set<U32>(SYS_REQID, 42);
+  reply.set<U32>(STD_GETALLID, 0x1000 + OBJECTS);
+  auto& objs = reply.ref<MessageArray>(STD_OBJS);
+  for (int i = 0; i < OBJECTS; ++i)
+    objs.push_back(deviceObject(i).flatten());
+  return reply;
+}
+
+message smallRequest() {
+  message m;
+  m.setPath2(SYS_TO, 13, 4);
+  m.set<U32>(SYS_CMD, CMD_GETALL);
+  m.set<U32>(SYS_REQID, 17);
+  m.set<U32>(SYS_TYPE, TYPE_REQUEST);
+  m.set<Bool>(SYS_REPLYEXP, true);
+  m.set<U32>(STD_GETALLID, 0);
+  m.set<U32>(STD_GETALLNO, 100);
+  return m;
+}
+
+void reportAllocs(benchmark::State& state, AllocProbe const& probe, double messagesPerIteration) {
+  state.counters["allocs/msg"] = double(probe.allocs()) / (double(state.iterations()) * messagesPerIteration);
+}
+
+void BM_ParsePage(benchmark::State& state) {
+  bytes flat = objectPage().flatten();
+  AllocProbe probe;
+  for (auto _ : state) {
+    message reply;
+    (void)reply.parse(flat.data(), flat.size());
+    // The mirror parses every listed object into its own message.
+    for (auto const& e : reply.get<MessageArray>(STD_OBJS)) {
+      message obj(e);
+      benchmark::DoNotOptimize(obj.fieldCount());
+    }
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * flat.size());
+  state.counters["page bytes"] = flat.size();
+  reportAllocs(state, probe, 1 + OBJECTS);
+}
+BENCHMARK(BM_ParsePage);
+
+// Every object is flattened into the page's list, then the page itself, as a server sends it.
+void BM_FlattenPage(benchmark::State& state) {
+  std::vector<message> objects;
+  for (int i = 0; i < OBJECTS; ++i)
+    objects.push_back(deviceObject(uint32_t(i)));
+  message reply = objectPage();
+  uint32_t size = reply.flattenedSize();
+  std::vector<unsigned char> buf(size);
+  AllocProbe probe;
+  for (auto _ : state) {
+    auto& list = reply.ref<MessageArray>(STD_OBJS);
+    for (int i = 0; i < OBJECTS; ++i)
+      list[uint32_t(i)] = objects[size_t(i)].flatten();
+    uint32_t length = size;
+    reply.flattenInto(buf.data(), length);
+    benchmark::DoNotOptimize(buf.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * size);
+  reportAllocs(state, probe, 1 + OBJECTS);
+}
+BENCHMARK(BM_FlattenPage);
+
+void BM_SmallRequestRoundTrip(benchmark::State& state) {
+  message req = smallRequest();
+  unsigned char buf[256];
+  AllocProbe probe;
+  for (auto _ : state) {
+    uint32_t length = sizeof buf;
+    req.flattenInto(buf, length);
+    message back;
+    (void)back.parse(buf, length);
+    benchmark::DoNotOptimize(back.fieldCount());
+  }
+  state.SetItemsProcessed(state.iterations());
+  reportAllocs(state, probe, 1);
+}
+BENCHMARK(BM_SmallRequestRoundTrip);
+
+// ---- the same content through msgpack-c: a map of {field id: value} per object -------------
+
+void packDevice(msgpack_packer* pk, uint32_t i) {
+  msgpack_pack_map(pk, 14);
+  auto str = [&](char const* s, size_t n) {
+    msgpack_pack_str(pk, n);
+    msgpack_pack_str_body(pk, s, n);
+  };
+  msgpack_pack_uint32(pk, STD_ID), msgpack_pack_uint32(pk, 0x1000 + i);
+  char name[32];
+  int n = std::snprintf(name, sizeof name, "router-%u", i);
+  msgpack_pack_uint32(pk, STD_NAME), str(name, n);
+  msgpack_pack_uint32(pk, 0x100010), msgpack_pack_uint32(pk, 0x0A000001 + i);
+  msgpack_pack_uint32(pk, 0x100011), msgpack_pack_uint32(pk, 0x2000 + i % 7);
+  msgpack_pack_uint32(pk, 0x100012), msgpack_pack_uint32(pk, i % 3);
+  msgpack_pack_uint32(pk, 0x100013), (i % 2 ? msgpack_pack_true(pk) : msgpack_pack_false(pk));
+  msgpack_pack_uint32(pk, 0x100014), msgpack_pack_true(pk);
+  unsigned char mac[6] = {0x00, 0x0C, 0x42, uint8_t(i), uint8_t(i >> 8), 0x01};
+  msgpack_pack_uint32(pk, 0x100015), msgpack_pack_bin(pk, 6), msgpack_pack_bin_body(pk, mac, 6);
+  char const notes[] = "rack 4, building B, monitored since 2019; call noc before reboot";
+  msgpack_pack_uint32(pk, 0x100016), str(notes, sizeof notes - 1);
+  msgpack_pack_uint32(pk, 0x100017), str("public", 6);
+  msgpack_pack_uint32(pk, 0x100018), str("RB1100AHx4 Dude Edition", 23);
+  msgpack_pack_uint32(pk, 0x100019), msgpack_pack_array(pk, 5);
+  for (uint32_t k = 0; k < 5; ++k)
+    msgpack_pack_uint32(pk, i + k);
+  msgpack_pack_uint32(pk, 0x10001A), msgpack_pack_uint64(pk, 1700000000000ull + i);
+  msgpack_pack_uint32(pk, 0x10001B), msgpack_pack_array(pk, 3);
+  str("snmp", 4), str("ping", 4), str("ssh", 3);
+}
+
+void packPage(msgpack_sbuffer* sb) {
+  msgpack_packer pk;
+  msgpack_packer_init(&pk, sb, msgpack_sbuffer_write);
+  msgpack_pack_map(&pk, 5);
+  msgpack_pack_uint32(&pk, SYS_TO), msgpack_pack_array(&pk, 1), msgpack_pack_uint32(&pk, 1001);
+  msgpack_pack_uint32(&pk, SYS_TYPE), msgpack_pack_uint32(&pk, TYPE_REPLY);
+  msgpack_pack_uint32(&pk, SYS_STATUS), msgpack_pack_uint32(&pk, STATUS_OK);
+  msgpack_pack_uint32(&pk, SYS_REQID), msgpack_pack_uint32(&pk, 42);
+  msgpack_pack_uint32(&pk, STD_OBJS), msgpack_pack_array(&pk, OBJECTS);
+  for (int i = 0; i < OBJECTS; ++i)
+    packDevice(&pk, uint32_t(i));
+}
+
+void BM_MsgpackParsePage(benchmark::State& state) {
+  msgpack_sbuffer sb;
+  msgpack_sbuffer_init(&sb);
+  packPage(&sb);
+  for (auto _ : state) {
+    msgpack_unpacked result;
+    msgpack_unpacked_init(&result);
+    size_t off = 0;
+    msgpack_unpack_next(&result, sb.data, sb.size, &off);
+    benchmark::DoNotOptimize(result.data.type);
+    msgpack_unpacked_destroy(&result);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * sb.size);
+  state.counters["page bytes"] = double(sb.size);
+  msgpack_sbuffer_destroy(&sb);
+}
+BENCHMARK(BM_MsgpackParsePage);
+
+void BM_MsgpackFlattenPage(benchmark::State& state) {
+  msgpack_sbuffer sb;
+  msgpack_sbuffer_init(&sb);
+  packPage(&sb);
+  size_t size = sb.size;
+  for (auto _ : state) {
+    msgpack_sbuffer_clear(&sb);
+    packPage(&sb);
+    benchmark::DoNotOptimize(sb.data);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * size);
+  msgpack_sbuffer_destroy(&sb);
+}
+BENCHMARK(BM_MsgpackFlattenPage);
+
+}  // namespace
