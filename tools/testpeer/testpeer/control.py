@@ -23,7 +23,7 @@ def _code(value, prefix):
 
 FAULT_FIELDS = ("split_at", "split_every", "frame_size", "same_proto", "empty_every",
                 "long_forms", "silent", "hold_replies", "drop_replies", "delay_ms",
-                "omit_last_cursor")
+                "omit_last_cursor", "reverse_order", "extra_fields")
 
 
 def handle(server, req):
@@ -48,7 +48,7 @@ def handle(server, req):
             _code(req.get("errno", "ERROR_FAILED"), "ERROR_"), req.get("errstr", ""),
             _code(req.get("cmd"), "CMD_"), req.get("path"), req.get("count", 1)))
         return {}
-    if op in ("drop", "hold"):
+    if op in ("drop", "hold", "twice"):
         server.faults.reply_rules.append(ReplyRule(
             op, _code(req.get("cmd"), "CMD_"), req.get("path"), req.get("count", 1)))
         return {}

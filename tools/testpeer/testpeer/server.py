@@ -94,8 +94,8 @@ class ReplyRule(Rule):
     """Drop or hold the replies to matching requests (they are handled)."""
 
     def __init__(self, action, cmd=None, path=None, count=1):
-        if action not in ("drop", "hold"):
-            raise ValueError("reply rules drop or hold")
+        if action not in ("drop", "hold", "twice"):
+            raise ValueError("reply rules drop, hold or send twice")
         super().__init__(cmd, path, count)
         self.action = action
 
@@ -118,6 +118,8 @@ class Faults:
         self.drop_replies = 0     # drop this many replies
         self.delay_ms = 0         # delay replies (demonstrations only)
         self.omit_last_cursor = False  # last get-all page without STD_GETALLID
+        self.reverse_order = False  # get-all pages from the last object to the first
+        self.extra_fields = False  # objects carry fields of no known type (kinds and ids)
         self.errors = []          # ErrorRule list
         self.reply_rules = []     # ReplyRule list
 
@@ -446,6 +448,11 @@ class Server:
                 f.drop_replies -= 1
             conn.log("event", "dropped reply: " + self.describe(reply, path), reply)
             return
+        if rule is not None and rule.action == "twice":
+            conn.send(reply.copy(), path)
+            conn.log("event", "reply sent twice")
+            conn.send(reply, path)
+            return
         if f.hold_replies or rule is not None:
             conn.held.append((reply, path))
             conn.log("event", "held reply: " + self.describe(reply, path), reply)
@@ -691,6 +698,13 @@ class Server:
         return m2.Message()
 
     def page(self, msg, objs):
+        if self.faults.reverse_order:
+            objs = list(reversed(objs))
+        if self.faults.extra_fields:
+            objs = [with_extra_fields(o) for o in objs]
+        return self._page(msg, objs)
+
+    def _page(self, msg, objs):
         """One get-all page from the cursor on; the cursor is the index of the
         next object, and the last page names 0xFFFFFFFF (or nothing)."""
         cursor = msg.u32(consts.STD_GETALLID, consts.BADID)
@@ -922,6 +936,17 @@ def _row_bytes(row, size):
     if len(data) != size:
         raise ValueError("a row of this table has %d bytes" % size)
     return data
+
+
+def with_extra_fields(obj):
+    """An object message with fields that no type has, one of each kind a
+    reader must skip: a client has to ignore them."""
+    o = obj.copy()
+    o.set_u32(0x10FFF0, 0xDEADBEEF).set_string(0x10FFF1, "extra")
+    o.set(m2.U64, 0x10FFF2, 1).set(m2.RAW, 0x10FFF3, b"\x00\x01")
+    o.set(m2.MESSAGE, 0x10FFF4, m2.Message().set_u32(1, 1))
+    o.set(m2.ADDR6_ARRAY, 0x10FFF5, [bytes(16)]).set(m2.BOOL, 0x10FFF6, True)
+    return o
 
 
 def error_reply(errno, text=""):

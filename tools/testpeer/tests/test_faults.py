@@ -90,6 +90,22 @@ class OutputFaults(PeerTest):
         self.assertEqual(r[(S, pc.NAME)], "hushed")
         self.assertEqual(c.queue, [])
 
+    def test_reversed_pages_and_extra_fields(self):
+        c = self.client()
+        want, _ = c.get_all([103, 14])
+        self.call(faults, self.server, reverse_order=True, extra_fields=True)
+        got, _ = c.get_all([103, 14])
+        self.assertEqual([o[(U, pc.ID)] for o in got], [o[(U, pc.ID)] for o in reversed(want)])
+        self.assertEqual(got[0][(U, 0x10FFF0)], 0xDEADBEEF)
+        plain = [{k: v for k, v in o.items() if not 0x10FFF0 <= k[1] <= 0x10FFF6} for o in got]
+        self.assertEqual(plain, list(reversed(want)))
+
+    def test_reply_sent_twice(self):
+        c = self.client()
+        self.call(self.server.faults.reply_rules.append, ReplyRule("twice", path=[24, 2]))
+        r = c.request([24, 2], pc.GET)
+        self.assertEqual(c.recv(), r)
+
     def test_last_page_without_cursor(self):
         self.call(faults, self.server, omit_last_cursor=True)
         c = self.client()
