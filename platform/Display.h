@@ -1,0 +1,42 @@
+// The seam under the window system: a display presents the pixels of top-level windows and
+// delivers raw input. The window system owns every surface; a display only shows them.
+// The headless display (tests) keeps them in memory; others put them on a screen.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+struct _cairo_surface;
+
+namespace platform {
+
+struct Monitor {
+  RECT rcMonitor;
+  RECT rcWork;
+  bool primary = false;
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  virtual const char* name() const = 0;
+  // Monitors in virtual-screen coordinates; the first primary one is the primary monitor.
+  virtual std::vector<Monitor> monitors() const = 0;
+  // A top-level window got a new backing surface (or none when `surface` is null: hidden or
+  // destroyed). The surface covers the window rectangle, frame included.
+  virtual void surfaceChanged(HWND topLevel, _cairo_surface* surface) {}
+  // New pixels are ready in `area` (window coordinates) of the top-level window's surface.
+  virtual void present(HWND topLevel, const RECT& area) {}
+  // A descriptor the message wait watches for the display's own events (-1: none), and the
+  // call that handles them once it is readable.
+  virtual int eventFd() const { return -1; }
+  virtual void dispatchEvents() {}
+};
+
+// The display in use: the headless one unless another was installed first.
+Display& display();
+void setDisplay(std::unique_ptr<Display> display);
+
+}  // namespace platform

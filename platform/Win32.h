@@ -1,0 +1,8 @@
+// The whole Win32-shaped interface of the platform layer.
+#pragma once
+
+#include "platform/WinBase.h"
+#include "platform/WinGdi.h"
+#include "platform/WinSock.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"

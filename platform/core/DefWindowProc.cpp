@@ -1,0 +1,129 @@
+// Default processing of messages: what every window gets unless its procedure answers itself.
+#include <algorithm>
+
+#include "platform/core/Internal.h"
+
+using namespace platform;
+
+namespace {
+
+int copyText(const std::u16string& text, LPWSTR buffer, std::size_t size) {
+  if (!buffer || size == 0) return 0;
+  std::size_t n = std::min(text.size(), size - 1);
+  std::copy(text.begin(), text.begin() + n, buffer);
+  buffer[n] = 0;
+  return int(n);
+}
+
+}  // namespace
+
+LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  WndPtr w = findQuiet(hwnd);
+  if (!w) return 0;
+  switch (message) {
+    case WM_NCCREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;
+      return TRUE;
+    }
+    case WM_NCCALCSIZE: {
+      if (!lParam) return 0;
+      RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+      RECT in = frameInsets(w->style, w->exStyle, true);
+      r->left += in.left;
+      r->top += in.top;
+      r->right = std::max(r->left, r->right - in.right);
+      r->bottom = std::max(r->top, r->bottom - in.bottom);
+      return 0;
+    }
+    case WM_SETTEXT:
+      w->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
+      if ((w->style & WS_CAPTION) == WS_CAPTION && isTopLevel(*w)) paintFrame(*w);
+      return TRUE;
+    case WM_GETTEXT: return copyText(w->text, reinterpret_cast<LPWSTR>(lParam), std::size_t(wParam));
+    case WM_GETTEXTLENGTH: return LRESULT(w->text.size());
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        default: break;
+      }
+      return 0;
+    case WM_SETICON: {
+      HICON& slot = wParam == ICON_SMALL ? w->iconSmall : w->iconBig;
+      HICON old = slot;
+      slot = reinterpret_cast<HICON>(lParam);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_GETICON:
+      return reinterpret_cast<LRESULT>(wParam == ICON_SMALL ? w->iconSmall : w->iconBig);
+    case WM_SETFONT:
+      w->font = reinterpret_cast<HFONT>(wParam);
+      if (LOWORD(std::uintptr_t(lParam))) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(w->font);
+    case WM_SETREDRAW:
+      w->redrawOff = wParam == 0;
+      return 0;
+    case WM_ERASEBKGND: {
+      HBRUSH brush = w->cls->background;
+      if (!brush || !wParam) return 0;
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      FillRect(reinterpret_cast<HDC>(wParam), &rc, brush);
+      return 1;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_WINDOWPOSCHANGED: {
+      auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+      if (!pos) return 0;
+      if (!(pos->flags & SWP_NOMOVE)) {
+        POINT origin{w->rect.left + w->client.left, w->rect.top + w->client.top};
+        SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(WORD(origin.x), WORD(origin.y)));
+      }
+      if (!(pos->flags & SWP_NOSIZE) || (pos->flags & SWP_FRAMECHANGED)) {
+        WPARAM kind = (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        SendMessageW(hwnd, WM_SIZE, kind,
+                     MAKELPARAM(WORD(w->client.right - w->client.left), WORD(w->client.bottom - w->client.top)));
+      }
+      return 0;
+    }
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      bool field = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
+      int back = field ? COLOR_WINDOW : COLOR_3DFACE;
+      SetTextColor(dc, GetSysColor(field ? COLOR_WINDOWTEXT : COLOR_BTNTEXT));
+      SetBkColor(dc, GetSysColor(back));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(back));
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) SetFocus(hwnd);
+      return 0;
+    case WM_MOUSEACTIVATE: return 1;  // MA_ACTIVATE
+    case WM_NCHITTEST: return 1;      // HTCLIENT
+    case WM_RBUTTONUP: {
+      POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ClientToScreen(hwnd, &pt);
+      SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(WORD(pt.x), WORD(pt.y)));
+      return 0;
+    }
+    case WM_CONTEXTMENU:
+      if ((w->style & WS_CHILD) && w->parent) SendMessageW(w->parent->handle, WM_CONTEXTMENU, wParam, lParam);
+      return 0;
+    default: return 0;
+  }
+}

@@ -1,0 +1,439 @@
+// Window geometry: the frame model (one rule for AdjustWindowRectEx, WM_NCCALCSIZE and
+// painting), SetWindowPos with its messages, showing, minimising and maximising, coordinate
+// mapping and rectangle helpers.
+#include <algorithm>
+
+#include "platform/Display.h"
+#include "platform/core/Internal.h"
+
+namespace platform {
+
+RECT frameInsets(DWORD style, DWORD exStyle, bool withScrollBars) {
+  int edge = 0;
+  if (style & WS_THICKFRAME) edge = GetSystemMetrics(SM_CXFRAME);
+  else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME)) edge = GetSystemMetrics(SM_CXDLGFRAME);
+  else if (style & WS_BORDER) edge = GetSystemMetrics(SM_CXBORDER);
+  if (exStyle & WS_EX_CLIENTEDGE) edge += GetSystemMetrics(SM_CXEDGE);
+  if (exStyle & WS_EX_STATICEDGE) edge += GetSystemMetrics(SM_CXBORDER);
+  RECT r{edge, edge, edge, edge};
+  if ((style & WS_CAPTION) == WS_CAPTION)
+    r.top += GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
+  if (withScrollBars) {
+    if (style & WS_VSCROLL) r.right += GetSystemMetrics(SM_CXVSCROLL);
+    if (style & WS_HSCROLL) r.bottom += GetSystemMetrics(SM_CYHSCROLL);
+  }
+  return r;
+}
+
+void recomputeClient(Wnd& w, bool sendCalcSize) {
+  RECT r = w.rect;
+  if (sendCalcSize) {
+    NCCALCSIZE_PARAMS p{};
+    WINDOWPOS pos{w.handle, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, 0};
+    p.rgrc[0] = p.rgrc[1] = p.rgrc[2] = r;
+    p.lppos = &pos;
+    SendMessageW(w.handle, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&p));
+    if (w.destroyed) return;
+    r = p.rgrc[0];
+  } else {
+    RECT in = frameInsets(w.style, w.exStyle, true);
+    r.left += in.left;
+    r.top += in.top;
+    r.right -= in.right;
+    r.bottom -= in.bottom;
+  }
+  // The client area stays inside the window.
+  LONG width = w.rect.right - w.rect.left, height = w.rect.bottom - w.rect.top;
+  w.client.left = std::clamp<LONG>(r.left - w.rect.left, 0, width);
+  w.client.top = std::clamp<LONG>(r.top - w.rect.top, 0, height);
+  w.client.right = std::clamp<LONG>(r.right - w.rect.left, w.client.left, width);
+  w.client.bottom = std::clamp<LONG>(r.bottom - w.rect.top, w.client.top, height);
+  w.styleAtFrame = w.style;
+  w.exStyleAtFrame = w.exStyle;
+}
+
+namespace {
+
+void validateSubtree(Wnd& w) {
+  validateAll(w);
+  for (Wnd* c : w.children) validateSubtree(*c);
+}
+
+// Moves `w` within its parent's list; answers whether its place changed.
+bool reorder(Wnd& w, HWND after) {
+  Globals& g = globals();
+  std::lock_guard lock(g.mutex);
+  auto& list = w.parent->children;
+  auto it = std::find(list.begin(), list.end(), &w);
+  if (it == list.end()) return false;
+  std::size_t before = std::size_t(it - list.begin());
+  list.erase(it);
+  bool topLevel = w.parent == g.desktop.get();
+  auto firstNonTopmost = [&] {
+    auto p = list.begin();
+    while (topLevel && p != list.end() && ((*p)->exStyle & WS_EX_TOPMOST)) ++p;
+    return p;
+  };
+  if (after == HWND_TOPMOST) {
+    if (topLevel) w.exStyle |= WS_EX_TOPMOST;
+    list.insert(list.begin(), &w);
+  } else if (after == HWND_NOTOPMOST) {
+    w.exStyle &= ~WS_EX_TOPMOST;
+    list.insert(firstNonTopmost(), &w);
+  } else if (after == HWND_TOP) {
+    list.insert((w.exStyle & WS_EX_TOPMOST) ? list.begin() : firstNonTopmost(), &w);
+  } else if (after == HWND_BOTTOM) {
+    if (topLevel) w.exStyle &= ~WS_EX_TOPMOST;
+    list.push_back(&w);
+  } else {
+    auto pos = std::find_if(list.begin(), list.end(), [&](Wnd* s) { return s->handle == after; });
+    if (pos == list.end()) list.insert(list.begin() + std::ptrdiff_t(before), &w);
+    else list.insert(pos + 1, &w);
+  }
+  auto now = std::find(list.begin(), list.end(), &w);
+  return std::size_t(now - list.begin()) != before;
+}
+
+Monitor monitorForRect(const RECT& r) {
+  HMONITOR m = MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST);
+  MONITORINFO info{sizeof info, {}, {}, 0};
+  GetMonitorInfoW(m, &info);
+  return Monitor{info.rcMonitor, info.rcWork, (info.dwFlags & MONITORINFOF_PRIMARY) != 0};
+}
+
+void activateIfTopLevel(Wnd& w) {
+  if (isTopLevel(w) && !w.messageOnly && (w.style & WS_VISIBLE) && !(w.style & WS_MINIMIZE))
+    SetActiveWindow(w.handle);
+}
+
+}  // namespace
+
+}  // namespace platform
+
+using namespace platform;
+
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+  WndPtr w = find(hwnd);
+  if (!w) return FALSE;
+  if (!w->queue || w->threadId != currentThreadId()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (flags & SWP_NOMOVE) {
+    x = w->rect.left;
+    y = w->rect.top;
+  }
+  if (flags & SWP_NOSIZE) {
+    cx = w->rect.right - w->rect.left;
+    cy = w->rect.bottom - w->rect.top;
+  }
+  bool wasShown = w->style & WS_VISIBLE;
+  if ((flags & SWP_SHOWWINDOW) && wasShown) flags &= ~SWP_SHOWWINDOW;
+  if ((flags & SWP_HIDEWINDOW) && !wasShown) flags &= ~SWP_HIDEWINDOW;
+  WINDOWPOS pos{hwnd, insertAfter, x, y, std::max(cx, 0), std::max(cy, 0), flags};
+  if (!(flags & SWP_NOSENDCHANGING)) {
+    SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+    if (w->destroyed) return FALSE;
+  }
+  RECT old = w->rect;
+  RECT now{pos.x, pos.y, pos.x + std::max(pos.cx, 0), pos.y + std::max(pos.cy, 0)};
+  bool moved = now.left != old.left || now.top != old.top;
+  bool sized = (now.right - now.left) != (old.right - old.left) || (now.bottom - now.top) != (old.bottom - old.top);
+  bool wasVisible = isVisible(*w);
+  w->rect = now;
+  bool zChanged = !(pos.flags & SWP_NOZORDER) && reorder(*w, pos.hwndInsertAfter);
+  // The frame follows the styles on every call, not only with SWP_FRAMECHANGED.
+  bool frameChanged = (pos.flags & SWP_FRAMECHANGED) || w->style != w->styleAtFrame || w->exStyle != w->exStyleAtFrame;
+  if (sized || frameChanged) recomputeClient(*w, true);
+  if (w->destroyed) return FALSE;
+  if (pos.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
+  if (pos.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
+  bool visible = isVisible(*w);
+  if (!visible) validateSubtree(*w);
+  if (isTopLevel(*w) && (sized || frameChanged || !visible)) topLevelResized(*w);
+  if (!(pos.flags & SWP_NOREDRAW)) {
+    if (wasVisible && (moved || sized || !visible || zChanged) && !isTopLevel(*w)) invalidateParentArea(*w, old);
+    if (visible && (moved || sized || !wasVisible || zChanged || frameChanged))
+      invalidateWindow(*w, nullptr, true, true);
+  }
+  if (!moved) pos.flags |= SWP_NOMOVE;
+  if (!sized) pos.flags |= SWP_NOSIZE;
+  if (!zChanged) pos.flags |= SWP_NOZORDER;
+  pos.x = now.left;
+  pos.y = now.top;
+  pos.cx = now.right - now.left;
+  pos.cy = now.bottom - now.top;
+  bool changed = moved || sized || zChanged || (pos.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) || frameChanged;
+  if (changed) SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+  if (w->destroyed) return TRUE;
+  if (!(flags & SWP_NOACTIVATE) && ((pos.flags & SWP_SHOWWINDOW) || !(flags & SWP_NOZORDER)))
+    activateIfTopLevel(*w);
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+  return SetWindowPos(hwnd, nullptr, x, y, width, height,
+                      SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL ShowWindow(HWND hwnd, int command) {
+  WndPtr w = find(hwnd);
+  if (!w) return FALSE;
+  BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+  UINT noActivate = (command == SW_SHOWNA || command == SW_SHOWNOACTIVATE || command == SW_SHOWMINNOACTIVE ||
+                     command == SW_MINIMIZE || (w->style & WS_CHILD))
+                        ? SWP_NOACTIVATE
+                        : 0;
+  auto show = [&](UINT extra) {
+    if (!(w->style & WS_VISIBLE)) {
+      SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
+      if (w->destroyed) return;
+    }
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | noActivate | extra);
+  };
+  switch (command) {
+    case SW_HIDE: {
+      if (!wasVisible) return FALSE;
+      SendMessageW(hwnd, WM_SHOWWINDOW, FALSE, 0);
+      if (w->destroyed) return wasVisible;
+      SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+      if (w->queue && w->queue->active == hwnd) {
+        Wnd* next = w->owner && (w->owner->style & WS_VISIBLE) ? w->owner : nullptr;
+        SetActiveWindow(next ? next->handle : nullptr);
+      }
+      break;
+    }
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE: {
+      if (!(w->style & WS_MINIMIZE)) {
+        w->restoreMaximized = w->style & WS_MAXIMIZE;
+        if (!(w->style & WS_MAXIMIZE)) w->normalRect = w->rect;
+        w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
+        if (w->queue && w->queue->active == hwnd)
+          SendMessageW(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
+        show(SWP_FRAMECHANGED);
+        if (!w->destroyed && w->queue && w->queue->active == hwnd) w->queue->active = nullptr;
+      } else {
+        show(0);
+      }
+      break;
+    }
+    case SW_SHOWMAXIMIZED: {
+      if (!(w->style & WS_MAXIMIZE)) {
+        if (!(w->style & WS_MINIMIZE)) w->normalRect = w->rect;
+        w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+        Monitor m = monitorForRect(w->normalRect);
+        if (!(w->style & WS_VISIBLE)) SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
+        if (w->destroyed) break;
+        SetWindowPos(hwnd, nullptr, m.rcWork.left, m.rcWork.top, m.rcWork.right - m.rcWork.left,
+                     m.rcWork.bottom - m.rcWork.top, SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | noActivate);
+      } else {
+        show(0);
+      }
+      break;
+    }
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+    case SW_SHOWDEFAULT: {
+      if (w->style & WS_MINIMIZE) {
+        w->style &= ~WS_MINIMIZE;
+        if (w->restoreMaximized) {
+          w->style |= WS_MAXIMIZE;
+          show(SWP_FRAMECHANGED);
+          break;
+        }
+        if (!(w->style & WS_VISIBLE)) SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
+        if (w->destroyed) break;
+        RECT r = w->normalRect;
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | noActivate);
+      } else if (w->style & WS_MAXIMIZE) {
+        w->style &= ~WS_MAXIMIZE;
+        if (!(w->style & WS_VISIBLE)) SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
+        if (w->destroyed) break;
+        RECT r = w->normalRect;
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | noActivate);
+      } else {
+        show(0);
+      }
+      break;
+    }
+    default: show(0); break;
+  }
+  return wasVisible;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+  WndPtr w = find(hwnd);
+  if (!w || !rect) return FALSE;
+  if (w.get() == globals().desktop.get()) {
+    rect->left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    rect->top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    rect->right = rect->left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    rect->bottom = rect->top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    return TRUE;
+  }
+  POINT origin{0, 0};
+  if (w->parent) origin = clientOriginOnScreen(*w->parent);
+  *rect = w->rect;
+  OffsetRect(rect, origin.x, origin.y);
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
+  WndPtr w = find(hwnd);
+  if (!w || !rect) return FALSE;
+  if (w.get() == globals().desktop.get()) {
+    *rect = RECT{0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    return TRUE;
+  }
+  *rect = RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
+  return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* point) {
+  WndPtr w = find(hwnd);
+  if (!w || !point) return FALSE;
+  POINT o = clientOriginOnScreen(*w);
+  point->x += o.x;
+  point->y += o.y;
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* point) {
+  WndPtr w = find(hwnd);
+  if (!w || !point) return FALSE;
+  POINT o = clientOriginOnScreen(*w);
+  point->x -= o.x;
+  point->y -= o.y;
+  return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
+  POINT a{0, 0}, b{0, 0};
+  if (from) {
+    WndPtr w = find(from);
+    if (!w) return 0;
+    a = clientOriginOnScreen(*w);
+  }
+  if (to) {
+    WndPtr w = find(to);
+    if (!w) return 0;
+    b = clientOriginOnScreen(*w);
+  }
+  int dx = a.x - b.x, dy = a.y - b.y;
+  for (UINT i = 0; i < count; ++i) {
+    points[i].x += dx;
+    points[i].y += dy;
+  }
+  return MAKELONG(WORD(dx), WORD(dy));
+}
+
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
+  if (!rect) return FALSE;
+  // Scroll bars are not part of the answer: callers add them.
+  RECT in = frameInsets(style, exStyle, false);
+  rect->left -= in.left;
+  rect->top -= in.top;
+  rect->right += in.right;
+  rect->bottom += in.bottom;
+  if (menu) rect->top -= GetSystemMetrics(SM_CYMENU);
+  return TRUE;
+}
+
+namespace {
+
+// The deepest visible window under a screen point, searching `w`'s children top first.
+Wnd* hitTest(Wnd& w, POINT screen, bool skipDisabled) {
+  POINT origin = clientOriginOnScreen(w);
+  for (Wnd* c : w.children) {
+    if (!(c->style & WS_VISIBLE) || (c->exStyle & WS_EX_TRANSPARENT)) continue;
+    RECT r = c->rect;
+    OffsetRect(&r, origin.x, origin.y);
+    if (!PtInRect(&r, screen)) continue;
+    if (skipDisabled && (c->style & WS_DISABLED)) return c;
+    Wnd* deeper = hitTest(*c, screen, skipDisabled);
+    return deeper ? deeper : c;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+HWND WindowFromPoint(POINT point) {
+  Globals& g = globals();
+  Wnd* hit = nullptr;
+  {
+    std::lock_guard lock(g.mutex);
+    hit = hitTest(*g.desktop, point, true);
+  }
+  return hit ? hit->handle : nullptr;
+}
+
+HWND ChildWindowFromPoint(HWND parent, POINT point) {
+  WndPtr w = find(parent);
+  if (!w) return nullptr;
+  RECT client;
+  GetClientRect(parent, &client);
+  if (!PtInRect(&client, point)) return nullptr;
+  for (Wnd* c : w->children)
+    if (PtInRect(&c->rect, point)) return c->handle;
+  return parent;
+}
+
+BOOL SetRect(RECT* r, int left, int top, int right, int bottom) {
+  if (!r) return FALSE;
+  *r = RECT{left, top, right, bottom};
+  return TRUE;
+}
+BOOL SetRectEmpty(RECT* r) { return SetRect(r, 0, 0, 0, 0); }
+BOOL IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
+BOOL PtInRect(const RECT* r, POINT p) {
+  return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
+}
+BOOL OffsetRect(RECT* r, int dx, int dy) {
+  if (!r) return FALSE;
+  r->left += dx;
+  r->right += dx;
+  r->top += dy;
+  r->bottom += dy;
+  return TRUE;
+}
+BOOL InflateRect(RECT* r, int dx, int dy) {
+  if (!r) return FALSE;
+  r->left -= dx;
+  r->right += dx;
+  r->top -= dy;
+  r->bottom += dy;
+  return TRUE;
+}
+BOOL IntersectRect(RECT* out, const RECT* a, const RECT* b) {
+  if (!out || !a || !b) return FALSE;
+  RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+         std::min(a->bottom, b->bottom)};
+  if (IsRectEmpty(&r)) {
+    SetRectEmpty(out);
+    return FALSE;
+  }
+  *out = r;
+  return TRUE;
+}
+BOOL UnionRect(RECT* out, const RECT* a, const RECT* b) {
+  if (!out || !a || !b) return FALSE;
+  if (IsRectEmpty(a)) *out = *b;
+  else if (IsRectEmpty(b)) *out = *a;
+  else
+    *out = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+                std::max(a->bottom, b->bottom)};
+  return !IsRectEmpty(out);
+}
+BOOL EqualRect(const RECT* a, const RECT* b) {
+  return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
+}
+BOOL CopyRect(RECT* target, const RECT* source) {
+  if (!target || !source) return FALSE;
+  *target = *source;
+  return TRUE;
+}

@@ -1,0 +1,538 @@
+// Per-thread message queues and the one wait: posted and input messages, messages sent from
+// other threads, the quit request, paints and timers, descriptors watched by the thread, and
+// kernel handles, all behind GetMessage, PeekMessage and MsgWaitForMultipleObjectsEx.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/Clock.h"
+#include "platform/Loop.h"
+#include "platform/core/Internal.h"
+#include "platform/core/Kernel.h"
+
+namespace platform {
+namespace {
+
+// Win32's limit: a queue that nobody drains must not eat the memory.
+constexpr std::size_t maxPosted = 10000;
+// Descriptors are polled at least this often while posted messages keep the queue busy.
+constexpr unsigned pollEvery = 32;
+
+void shutdownQueue(ThreadQueue& q);
+
+struct QueueHolder {
+  std::shared_ptr<ThreadQueue> queue;
+  ~QueueHolder() {
+    if (queue) shutdownQueue(*queue);
+  }
+};
+thread_local QueueHolder holder;
+
+void shutdownQueue(ThreadQueue& q) {
+  destroyThreadWindows(q);
+  {
+    Globals& g = globals();
+    std::lock_guard lock(g.mutex);
+    g.queues.erase(q.threadId);
+  }
+  std::deque<SentMessage*> pending;
+  {
+    std::lock_guard lock(q.mutex);
+    q.alive = false;
+    pending.swap(q.sent);
+    q.posted.clear();
+    q.watches.clear();
+  }
+  for (SentMessage* s : pending) {
+    std::lock_guard lock(s->mutex);
+    s->done = true;
+    s->cv.notify_all();
+  }
+}
+
+bool inRange(UINT message, UINT min, UINT max) {
+  if (min == 0 && max == 0) return true;
+  return message >= min && message <= max;
+}
+
+bool matchesWindow(HWND filter, HWND hwnd) {
+  if (!filter) return true;
+  if (filter == reinterpret_cast<HWND>(std::intptr_t(-1))) return hwnd == nullptr;
+  return hwnd == filter || IsChild(filter, hwnd);
+}
+
+// Polls the wake descriptor and the watched ones once, then runs the callbacks of those ready.
+void pollOnce(ThreadQueue& q, int timeoutMs) {
+  std::vector<FdWatch> watches;
+  {
+    std::lock_guard lock(q.mutex);
+    watches = q.watches;
+  }
+  std::vector<pollfd> fds;
+  fds.reserve(watches.size() + 1);
+  fds.push_back({q.wakeFd, POLLIN, 0});
+  for (const FdWatch& w : watches) fds.push_back({w.events ? w.fd : -1, w.events, 0});
+  int n = ::poll(fds.data(), fds.size(), timeoutMs);
+  q.messagesSincePoll = 0;
+  if (n <= 0) return;
+  if (fds[0].revents & POLLIN) {
+    std::uint64_t value;
+    while (::read(q.wakeFd, &value, sizeof value) > 0) {
+    }
+  }
+  for (std::size_t i = 1; i < fds.size(); ++i) {
+    if (!fds[i].revents) continue;
+    const FdWatch& w = watches[i - 1];
+    // A callback may have removed this watch; run only those still registered.
+    bool still = false;
+    {
+      std::lock_guard lock(q.mutex);
+      for (const FdWatch& cur : q.watches)
+        if (cur.fd == w.fd && cur.callback == w.callback) still = true;
+    }
+    if (still) (*w.callback)(w.fd, fds[i].revents);
+  }
+}
+
+// Blocks until something may have arrived, a timer falls due or the deadline passes.
+void waitForWork(ThreadQueue& q, std::uint64_t deadlineUs) {
+  std::uint64_t next = std::min(nextTimerDue(q), deadlineUs);
+  int timeout = -1;
+  if (next != UINT64_MAX) {
+    std::uint64_t now = tickUs();
+    if (next <= now) {
+      timeout = 0;
+    } else if (!clock().isVirtual()) {
+      std::uint64_t ms = (next - now + 999) / 1000;
+      timeout = ms > INT_MAX ? INT_MAX : int(ms);
+    }
+    // Under a virtual clock only advancing it makes anything due; it wakes us.
+  }
+  pollOnce(q, timeout);
+}
+
+bool hasInput(ThreadQueue& q, DWORD mask) {
+  {
+    std::lock_guard lock(q.mutex);
+    if (!q.sent.empty()) return true;
+    for (const QueuedMessage& m : q.posted) {
+      if (m.kind == QueuedKind::Input ? (mask & QS_INPUT) : (mask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)))
+        return true;
+    }
+  }
+  if (q.quitPosted && (mask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE))) return true;
+  if ((mask & QS_PAINT) && q.pendingPaints > 0) return true;
+  if ((mask & QS_TIMER) && nextTimerDue(q) <= tickUs()) return true;
+  return false;
+}
+
+// Finds the next message for the filter in retrieval order; with `remove` takes it.
+bool takeMessage(ThreadQueue& q, HWND filter, UINT min, UINT max, bool remove, MSG* msg) {
+  processSentMessages(q);
+  if (++q.messagesSincePoll >= pollEvery) pollOnce(q, 0);
+  bool found = false;
+  QueuedKind kind = QueuedKind::Posted;
+  {
+    std::lock_guard lock(q.mutex);
+    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+      if (!inRange(it->msg.message, min, max) || !matchesWindow(filter, it->msg.hwnd)) continue;
+      *msg = it->msg;
+      kind = it->kind;
+      if (remove) q.posted.erase(it);
+      found = true;
+      break;
+    }
+  }
+  if (found) {
+    if (remove) {
+      q.lastMessageTime = msg->time;
+      if (kind == QueuedKind::Input) noteInputTaken(q, *msg);
+      else if (kind == QueuedKind::Socket) socketMessageTaken(*msg);
+    }
+    return true;
+  }
+  if (q.quitPosted) {
+    *msg = MSG{nullptr, WM_QUIT, WPARAM(q.quitCode), 0, GetTickCount(), {}};
+    if (remove) q.quitPosted = false;
+    return true;
+  }
+  if (inRange(WM_PAINT, min, max) && q.pendingPaints > 0 && takePaintMessage(q, filter, msg)) return true;
+  if (inRange(WM_TIMER, min, max) && takeDueTimer(q, filter, msg, remove)) return true;
+  return false;
+}
+
+// Wakes a thread's wait when a kernel object it waits on is signalled.
+struct QueueWaker : WaiterBase {
+  ThreadQueue* queue;
+  explicit QueueWaker(ThreadQueue* q) : queue(q) {}
+  void wake() override { queue->wake(); }
+};
+
+}  // namespace
+
+void ThreadQueue::wake() {
+  std::uint64_t one = 1;
+  ssize_t rc = ::write(wakeFd, &one, sizeof one);
+  (void)rc;  // a full counter already means "wake up"
+}
+
+Globals& globals() {
+  static Globals* g = [] {
+    auto* n = new Globals;  // never destroyed: threads may outlive static destruction
+    auto cls = std::make_shared<WindowClass>();
+    cls->name = u"#32769";
+    cls->proc = DefWindowProcW;
+    n->desktop = std::make_shared<Wnd>();
+    n->desktop->handle = reinterpret_cast<HWND>(std::uintptr_t(0x10000));
+    n->desktop->cls = cls;
+    n->desktop->proc = DefWindowProcW;
+    n->desktop->style = WS_VISIBLE | WS_CLIPCHILDREN;
+    n->messageRoot = std::make_shared<Wnd>();
+    n->messageRoot->handle = reinterpret_cast<HWND>(std::uintptr_t(0x10004));
+    n->messageRoot->cls = cls;
+    n->messageRoot->proc = DefWindowProcW;
+    n->windows.emplace(0x10000, n->desktop);
+    n->windows.emplace(0x10004, n->messageRoot);
+    return n;
+  }();
+  return *g;
+}
+
+WndPtr findQuiet(HWND hwnd) {
+  if (!hwnd) return nullptr;
+  Globals& g = globals();
+  std::lock_guard lock(g.mutex);
+  auto it = g.windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
+  if (it == g.windows.end()) return nullptr;
+  return it->second;
+}
+
+WndPtr find(HWND hwnd) {
+  WndPtr w = findQuiet(hwnd);
+  if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return w;
+}
+
+std::shared_ptr<ThreadQueue> currentQueuePtr() {
+  if (!holder.queue) {
+    auto q = std::make_shared<ThreadQueue>();
+    q->threadId = currentThreadId();
+    q->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    Globals& g = globals();
+    std::lock_guard lock(g.mutex);
+    g.queues[q->threadId] = q;
+    holder.queue = q;
+  }
+  return holder.queue;
+}
+
+ThreadQueue& currentQueue() { return *currentQueuePtr(); }
+
+std::shared_ptr<ThreadQueue> queueOfThread(DWORD threadId) {
+  Globals& g = globals();
+  std::lock_guard lock(g.mutex);
+  auto it = g.queues.find(threadId);
+  return it == g.queues.end() ? nullptr : it->second;
+}
+
+void wakeAllQueues() {
+  Globals& g = globals();
+  std::lock_guard lock(g.mutex);
+  for (auto& [id, q] : g.queues) q->wake();
+}
+
+LRESULT callProc(Wnd& w, UINT message, WPARAM wParam, LPARAM lParam) {
+  WNDPROC proc = w.proc ? w.proc : DefWindowProcW;
+  return proc(w.handle, message, wParam, lParam);
+}
+
+bool postToQueue(ThreadQueue& q, const MSG& msg, QueuedKind kind, bool front) {
+  {
+    std::lock_guard lock(q.mutex);
+    if (!q.alive) {
+      SetLastError(ERROR_INVALID_THREAD_ID);
+      return false;
+    }
+    if (q.posted.size() >= maxPosted) {
+      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+      return false;
+    }
+    if (front) q.posted.push_front({msg, kind});
+    else q.posted.push_back({msg, kind});
+  }
+  if (q.threadId != currentThreadId()) q.wake();
+  return true;
+}
+
+bool postInternal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, QueuedKind kind, bool front) {
+  WndPtr w = find(hwnd);
+  if (!w || !w->queue) {
+    if (w) SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  POINT pt{};
+  GetCursorPos(&pt);
+  return postToQueue(*w->queue, MSG{hwnd, message, wParam, lParam, GetTickCount(), pt}, kind, front);
+}
+
+void removeMessagesFor(ThreadQueue& q, HWND hwnd) {
+  std::lock_guard lock(q.mutex);
+  std::erase_if(q.posted, [&](const QueuedMessage& m) { return m.msg.hwnd == hwnd; });
+}
+
+void processSentMessages(ThreadQueue& q) {
+  for (;;) {
+    SentMessage* s = nullptr;
+    {
+      std::lock_guard lock(q.mutex);
+      if (q.sent.empty()) return;
+      s = q.sent.front();
+      q.sent.pop_front();
+    }
+    LRESULT result = 0;
+    if (WndPtr w = findQuiet(s->hwnd)) result = callProc(*w, s->message, s->wParam, s->lParam);
+    std::lock_guard lock(s->mutex);
+    s->result = result;
+    s->done = true;
+    s->cv.notify_all();
+  }
+}
+
+void setWatch(ThreadQueue& q, int fd, short events, std::function<void(int, short)> callback) {
+  {
+    std::lock_guard lock(q.mutex);
+    auto cb = std::make_shared<std::function<void(int, short)>>(std::move(callback));
+    bool found = false;
+    for (FdWatch& w : q.watches) {
+      if (w.fd == fd) {
+        w.events = events;
+        w.callback = cb;
+        found = true;
+      }
+    }
+    if (!found) q.watches.push_back({fd, events, cb});
+  }
+  if (q.threadId != currentThreadId()) q.wake();
+}
+
+void setWatchEvents(ThreadQueue& q, int fd, short events) {
+  {
+    std::lock_guard lock(q.mutex);
+    for (FdWatch& w : q.watches)
+      if (w.fd == fd) w.events = events;
+  }
+  if (q.threadId != currentThreadId()) q.wake();
+}
+
+void clearWatch(ThreadQueue& q, int fd) {
+  std::lock_guard lock(q.mutex);
+  std::erase_if(q.watches, [&](const FdWatch& w) { return w.fd == fd; });
+}
+
+bool watchFd(int fd, short events, FdCallback callback) {
+  if (fd < 0 || !callback) return false;
+  setWatch(currentQueue(), fd, events, std::move(callback));
+  return true;
+}
+
+void unwatchFd(int fd) { clearWatch(currentQueue(), fd); }
+
+int pumpUntilIdle() {
+  int count = 0;
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(int(msg.wParam));
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace platform
+
+using namespace platform;
+
+LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (hwnd == HWND_BROADCAST) {
+    std::vector<HWND> tops;
+    for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+      tops.push_back(h);
+    for (HWND h : tops) SendMessageW(h, message, wParam, lParam);
+    return 0;
+  }
+  WndPtr w = find(hwnd);
+  if (!w) return 0;
+  if (!w->queue || w->threadId == currentThreadId()) return callProc(*w, message, wParam, lParam);
+  // Another thread's window: its loop runs the procedure while we wait.
+  SentMessage s;
+  s.hwnd = hwnd;
+  s.message = message;
+  s.wParam = wParam;
+  s.lParam = lParam;
+  {
+    std::lock_guard lock(w->queue->mutex);
+    if (!w->queue->alive) return 0;
+    w->queue->sent.push_back(&s);
+  }
+  w->queue->wake();
+  std::unique_lock lock(s.mutex);
+  s.cv.wait(lock, [&] { return s.done; });
+  return s.result;
+}
+
+BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!hwnd) return PostThreadMessageW(GetCurrentThreadId(), message, wParam, lParam);
+  if (hwnd == HWND_BROADCAST) {
+    for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+      postInternal(h, message, wParam, lParam, QueuedKind::Posted);
+    return TRUE;
+  }
+  return postInternal(hwnd, message, wParam, lParam, QueuedKind::Posted) ? TRUE : FALSE;
+}
+
+BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
+  std::shared_ptr<ThreadQueue> q =
+      threadId == currentThreadId() ? currentQueuePtr() : queueOfThread(threadId);
+  if (!q) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return FALSE;
+  }
+  return postToQueue(*q, MSG{nullptr, message, wParam, lParam, GetTickCount(), {}}, QueuedKind::Posted,
+                     false)
+             ? TRUE
+             : FALSE;
+}
+
+void PostQuitMessage(int exitCode) {
+  ThreadQueue& q = currentQueue();
+  q.quitPosted = true;
+  q.quitCode = exitCode;
+}
+
+BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+  if (!msg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  if (hwnd && hwnd != reinterpret_cast<HWND>(std::intptr_t(-1)) && !find(hwnd)) return -1;
+  ThreadQueue& q = currentQueue();
+  while (!takeMessage(q, hwnd, filterMin, filterMax, true, msg)) waitForWork(q, UINT64_MAX);
+  return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+  if (!msg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  ThreadQueue& q = currentQueue();
+  bool remove = removeFlags & PM_REMOVE;
+  if (takeMessage(q, hwnd, filterMin, filterMax, remove, msg)) return TRUE;
+  pollOnce(q, 0);
+  return takeMessage(q, hwnd, filterMin, filterMax, remove, msg) ? TRUE : FALSE;
+}
+
+LRESULT DispatchMessageW(const MSG* msg) {
+  if (!msg) return 0;
+  if (msg->message == WM_TIMER && msg->lParam) {
+    // Only a procedure that a live timer of this thread names is called.
+    ThreadQueue& q = currentQueue();
+    auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+    bool known = std::any_of(q.timers.begin(), q.timers.end(), [&](const TimerEntry& t) {
+      return t.hwnd == msg->hwnd && t.id == msg->wParam && t.proc == proc;
+    });
+    if (known) proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+    return 0;
+  }
+  if (!msg->hwnd) return 0;
+  WndPtr w = find(msg->hwnd);
+  if (!w) return 0;
+  if (w->threadId != currentThreadId()) {
+    SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
+    return 0;
+  }
+  LRESULT result = callProc(*w, msg->message, msg->wParam, msg->lParam);
+  // A procedure that did not paint would get WM_PAINT for ever; what it left is taken as done.
+  if (msg->message == WM_PAINT && !w->destroyed) validateAll(*w);
+  return result;
+}
+
+BOOL WaitMessage() {
+  ThreadQueue& q = currentQueue();
+  if (!hasInput(q, QS_ALLINPUT)) waitForWork(q, UINT64_MAX);
+  return TRUE;
+}
+
+DWORD GetQueueStatus(UINT flags) {
+  ThreadQueue& q = currentQueue();
+  DWORD status = 0;
+  {
+    std::lock_guard lock(q.mutex);
+    for (const QueuedMessage& m : q.posted) status |= m.kind == QueuedKind::Input ? QS_KEY : QS_POSTMESSAGE;
+    if (!q.sent.empty()) status |= QS_SENDMESSAGE;
+  }
+  if (q.quitPosted) status |= QS_POSTMESSAGE;
+  if (q.pendingPaints > 0) status |= QS_PAINT;
+  if (nextTimerDue(q) <= tickUs()) status |= QS_TIMER;
+  status &= flags;
+  return (status << 16) | status;
+}
+
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask,
+                                  DWORD flags) {
+  ThreadQueue& q = currentQueue();
+  std::vector<std::shared_ptr<KernelObject>> objects;
+  for (DWORD i = 0; i < count; ++i) {
+    auto o = findObject(handles[i]);
+    if (!o) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+    objects.push_back(std::move(o));
+  }
+  QueueWaker waker(&q);
+  for (auto& o : objects) o->addWaiter(&waker);
+  std::uint64_t deadline = milliseconds == INFINITE ? UINT64_MAX : tickUs() + std::uint64_t(milliseconds) * 1000;
+  DWORD result = WAIT_TIMEOUT;
+  for (;;) {
+    processSentMessages(q);
+    bool taken = false;
+    for (std::size_t i = 0; i < objects.size() && !taken; ++i) {
+      std::lock_guard lock(objects[i]->mutex);
+      if (objects[i]->readyLocked()) {
+        objects[i]->consumeLocked();
+        result = WAIT_OBJECT_0 + DWORD(i);
+        taken = true;
+      }
+    }
+    if (taken) break;
+    if (hasInput(q, wakeMask)) {
+      result = WAIT_OBJECT_0 + count;
+      break;
+    }
+    if (tickUs() >= deadline) {
+      result = WAIT_TIMEOUT;
+      break;
+    }
+    waitForWork(q, deadline);
+    // Descriptors that became ready posted their messages; look again.
+  }
+  for (auto& o : objects) o->removeWaiter(&waker);
+  return result;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                                DWORD wakeMask) {
+  return MsgWaitForMultipleObjectsEx(count, handles, milliseconds, wakeMask,
+                                     waitAll ? MWMO_WAITALL : 0);
+}
+
+DWORD GetMessageTime() { return currentQueue().lastMessageTime; }
+LONG GetMessageExtraInfo() { return 0; }

@@ -1,0 +1,34 @@
+// The window classes that exist without registration. Their procedures are the default one
+// until the controls are built on top of this layer; the classes exist so that creating them
+// succeeds and callers can subclass them.
+#include "platform/core/Internal.h"
+#include "platform/core/SystemClasses.h"
+
+namespace platform {
+
+std::vector<SystemClassInfo>& systemClassTable() {
+  static std::vector<SystemClassInfo>* table = new std::vector<SystemClassInfo>{
+      {u"EDIT", CS_DBLCLKS | CS_PARENTDC, DefWindowProcW, 0},
+      {u"BUTTON", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, DefWindowProcW, 0},
+      {u"COMBOBOX", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, DefWindowProcW, 0},
+      {u"LISTBOX", CS_DBLCLKS | CS_PARENTDC, DefWindowProcW, 0},
+      {u"STATIC", CS_DBLCLKS | CS_PARENTDC, DefWindowProcW, 0},
+      {u"SCROLLBAR", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, DefWindowProcW, 0},
+      {u"msctls_trackbar32", CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, DefWindowProcW, 0},
+  };
+  return *table;
+}
+
+void setSystemClassProc(const std::u16string& name, WNDPROC proc, UINT style, int wndExtra) {
+  for (SystemClassInfo& info : systemClassTable()) {
+    if (equalsNoCase(info.name, name)) {
+      info.proc = proc;
+      info.style = style;
+      info.wndExtra = wndExtra;
+      return;
+    }
+  }
+  systemClassTable().push_back({name, style, proc, wndExtra});
+}
+
+}  // namespace platform

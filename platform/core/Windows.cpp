@@ -1,0 +1,740 @@
+// Window classes, creation and destruction, the window tree (parents, owners, sibling order),
+// window and class longs, properties, text and the enabled state.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Display.h"
+#include "platform/core/Internal.h"
+#include "platform/core/SystemClasses.h"
+
+namespace platform {
+namespace {
+
+std::shared_ptr<WindowClass> findClassLocked(Globals& g, LPCWSTR name) {
+  if (IS_INTRESOURCE(name)) {
+    ATOM atom = ATOM(reinterpret_cast<std::uintptr_t>(name));
+    for (auto& c : g.classes)
+      if (c->atom == atom) return c;
+    return nullptr;
+  }
+  std::u16string n(name);
+  for (auto& c : g.classes)
+    if (equalsNoCase(c->name, n)) return c;
+  // Built-in classes come into being on first use.
+  for (const SystemClassInfo& info : systemClassTable()) {
+    if (equalsNoCase(info.name, n)) {
+      auto c = std::make_shared<WindowClass>();
+      c->name = info.name;
+      c->style = info.style;
+      c->proc = info.proc;
+      c->wndExtra = info.wndExtra;
+      c->atom = g.nextAtom++;
+      g.classes.push_back(c);
+      return c;
+    }
+  }
+  return nullptr;
+}
+
+std::shared_ptr<WindowClass> findClass(LPCWSTR name) {
+  if (!name) return nullptr;
+  Globals& g = globals();
+  std::lock_guard lock(g.mutex);
+  return findClassLocked(g, name);
+}
+
+// Places a new window in its parent's list: children go last (so sibling order is creation
+// order), top-level windows go on top of the other non-topmost ones.
+void linkLocked(Wnd& w) {
+  auto& list = w.parent->children;
+  if (w.parent->parent == nullptr && w.parent == globals().desktop.get()) {
+    auto it = list.begin();
+    if (!(w.exStyle & WS_EX_TOPMOST))
+      while (it != list.end() && ((*it)->exStyle & WS_EX_TOPMOST)) ++it;
+    list.insert(it, &w);
+  } else {
+    list.push_back(&w);
+  }
+  if (w.owner) w.owner->owned.push_back(&w);
+}
+
+void unlinkLocked(Wnd& w) {
+  if (w.parent) std::erase(w.parent->children, &w);
+  if (w.owner) std::erase(w.owner->owned, &w);
+  for (Wnd* o : w.owned) o->owner = nullptr;
+  w.owned.clear();
+}
+
+// Forgets a window and its subtree without sending anything (thread exit, failed creation).
+void freeQuiet(Wnd& w) {
+  std::vector<Wnd*> kids = w.children;
+  for (Wnd* c : kids) freeQuiet(*c);
+  WndPtr keep;
+  {
+    Globals& g = globals();
+    std::lock_guard lock(g.mutex);
+    unlinkLocked(w);
+    auto it = g.windows.find(reinterpret_cast<std::uintptr_t>(w.handle));
+    if (it != g.windows.end()) {
+      keep = it->second;
+      g.windows.erase(it);
+    }
+  }
+  w.destroyed = true;
+  if (w.queue) {
+    removeTimersFor(*w.queue, w.handle);
+    removeMessagesFor(*w.queue, w.handle);
+  }
+  forgetSocketsOf(w.handle);
+  releasePaintState(w);
+}
+
+void sendDestroy(Wnd& w) {
+  w.destroying = true;
+  SendMessageW(w.handle, WM_DESTROY, 0, 0);
+  std::vector<HWND> kids;
+  for (Wnd* c : w.children) kids.push_back(c->handle);
+  for (HWND h : kids) {
+    WndPtr c = findQuiet(h);
+    if (c && !c->destroying) sendDestroy(*c);
+  }
+}
+
+void freeWindow(Wnd& w) {
+  std::vector<HWND> kids;
+  for (Wnd* c : w.children) kids.push_back(c->handle);
+  for (HWND h : kids)
+    if (WndPtr c = findQuiet(h)) freeWindow(*c);
+  SendMessageW(w.handle, WM_NCDESTROY, 0, 0);
+  freeQuiet(w);
+}
+
+LONG_PTR* extraSlot(std::vector<BYTE>& extra, int index, std::size_t width) {
+  if (index < 0 || std::size_t(index) + width > extra.size()) return nullptr;
+  return reinterpret_cast<LONG_PTR*>(extra.data() + index);
+}
+
+}  // namespace
+
+bool isTopLevel(const Wnd& w) { return w.parent == globals().desktop.get(); }
+
+bool isVisible(const Wnd& w) {
+  for (const Wnd* p = &w; p; p = p->parent) {
+    if (!(p->style & WS_VISIBLE)) return false;
+    if (p->parent == nullptr) return p == globals().desktop.get();
+  }
+  return false;
+}
+
+Wnd* topLevelOf(Wnd& w) {
+  Wnd* p = &w;
+  while (p->parent && p->parent->parent) p = p->parent;
+  return p;
+}
+
+POINT clientOriginOnScreen(const Wnd& w) {
+  POINT pt{0, 0};
+  for (const Wnd* p = &w; p && p->parent; p = p->parent) {
+    pt.x += p->rect.left + p->client.left;
+    pt.y += p->rect.top + p->client.top;
+  }
+  return pt;
+}
+
+void destroyThreadWindows(ThreadQueue& q) {
+  std::vector<HWND> roots;
+  {
+    Globals& g = globals();
+    std::lock_guard lock(g.mutex);
+    for (Wnd* root : {g.desktop.get(), g.messageRoot.get()})
+      for (Wnd* c : root->children)
+        if (c->queue.get() == &q) roots.push_back(c->handle);
+  }
+  for (HWND h : roots)
+    if (WndPtr w = findQuiet(h)) freeQuiet(*w);
+}
+
+}  // namespace platform
+
+using namespace platform;
+
+ATOM RegisterClassW(const WNDCLASSW* wc) {
+  if (!wc || !wc->lpszClassName || IS_INTRESOURCE(wc->lpszClassName) || wc->cbClsExtra < 0 ||
+      wc->cbWndExtra < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  Globals& g = globals();
+  std::lock_guard lock(g.mutex);
+  std::u16string name(wc->lpszClassName);
+  for (auto& c : g.classes) {
+    if (equalsNoCase(c->name, name)) {
+      SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+      return 0;
+    }
+  }
+  auto c = std::make_shared<WindowClass>();
+  c->name = name;
+  c->style = wc->style;
+  c->proc = wc->lpfnWndProc;
+  c->wndExtra = wc->cbWndExtra;
+  c->instance = wc->hInstance;
+  c->icon = wc->hIcon;
+  c->cursor = wc->hCursor;
+  c->background = wc->hbrBackground;
+  if (wc->lpszMenuName && !IS_INTRESOURCE(wc->lpszMenuName)) c->menuName = wc->lpszMenuName;
+  c->extra.assign(std::size_t(wc->cbClsExtra), 0);
+  c->atom = g.nextAtom++;
+  g.classes.push_back(c);
+  return c->atom;
+}
+
+BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
+  Globals& g = globals();
+  std::lock_guard lock(g.mutex);
+  auto c = findClassLocked(g, className);
+  if (!c) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  std::erase(g.classes, c);  // windows of the class keep their reference
+  return TRUE;
+}
+
+BOOL GetClassInfoW(HINSTANCE, LPCWSTR className, WNDCLASSW* wc) {
+  auto c = findClass(className);
+  if (!c || !wc) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  *wc = WNDCLASSW{c->style, c->proc, int(c->extra.size()), c->wndExtra, c->instance, c->icon, c->cursor,
+                  c->background, nullptr, c->name.c_str()};
+  return TRUE;
+}
+
+int GetClassNameW(HWND hwnd, LPWSTR buffer, int size) {
+  WndPtr w = find(hwnd);
+  if (!w || !buffer || size <= 0) return 0;
+  int n = std::min<int>(int(w->cls->name.size()), size - 1);
+  std::copy(w->cls->name.begin(), w->cls->name.begin() + n, buffer);
+  buffer[n] = 0;
+  return n;
+}
+
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+  auto cls = findClass(className);
+  if (!cls) {
+    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+    return nullptr;
+  }
+  Globals& g = globals();
+  Wnd* parentWnd = nullptr;
+  Wnd* ownerWnd = nullptr;
+  WndPtr parentKeep;
+  bool messageOnly = false;
+  if (style & WS_CHILD) {
+    if (!parent || parent == HWND_MESSAGE) {
+      SetLastError(ERROR_TLW_WITH_WSCHILD);
+      return nullptr;
+    }
+    parentKeep = find(parent);
+    if (!parentKeep) return nullptr;
+    parentWnd = parentKeep.get();
+  } else if (parent == HWND_MESSAGE) {
+    parentWnd = g.messageRoot.get();
+    messageOnly = true;
+  } else {
+    parentWnd = g.desktop.get();
+    if (parent) {
+      parentKeep = find(parent);
+      if (!parentKeep) return nullptr;
+      ownerWnd = topLevelOf(*parentKeep);
+      if (ownerWnd->messageOnly || ownerWnd == g.desktop.get()) ownerWnd = nullptr;
+    }
+  }
+  if (parentWnd->destroying || (ownerWnd && ownerWnd->destroying)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  if (!(style & (WS_CHILD | WS_POPUP))) style |= WS_CAPTION | WS_CLIPSIBLINGS;  // overlapped
+  else if (!(style & WS_CHILD)) style |= WS_CLIPSIBLINGS;
+  if (!(style & WS_CHILD) && (style & WS_CAPTION) == WS_CAPTION) exStyle |= WS_EX_WINDOWEDGE;
+  if (x == CW_USEDEFAULT) x = y = 0;
+  if (width == CW_USEDEFAULT) width = height = 0;
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+
+  auto w = std::make_shared<Wnd>();
+  w->cls = cls;
+  w->proc = cls->proc;
+  w->style = style & ~WS_VISIBLE;
+  w->exStyle = exStyle;
+  w->parent = parentWnd;
+  w->owner = ownerWnd;
+  w->instance = instance;
+  w->id = (style & WS_CHILD) ? LONG_PTR(reinterpret_cast<std::uintptr_t>(menu)) : 0;
+  w->extra.assign(std::size_t(cls->wndExtra), 0);
+  w->rect = RECT{x, y, x + width, y + height};
+  w->threadId = currentThreadId();
+  w->queue = currentQueuePtr();
+  w->messageOnly = messageOnly || parentWnd->messageOnly;
+  {
+    std::lock_guard lock(g.mutex);
+    w->handle = reinterpret_cast<HWND>(g.nextHandle);
+    g.nextHandle += 4;
+    g.windows.emplace(reinterpret_cast<std::uintptr_t>(w->handle), w);
+    linkLocked(*w);
+  }
+  HWND hwnd = w->handle;
+  recomputeClient(*w, false);
+
+  CREATESTRUCTW cs{param, instance, menu, parent, height, width, y, x, LONG(style), windowName,
+                   className, exStyle};
+  if (!(style & WS_CHILD) && ((style & WS_THICKFRAME) || !(style & WS_POPUP))) {
+    MINMAXINFO mmi{};
+    mmi.ptMaxSize = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  }
+  if (!SendMessageW(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+    if (!w->destroyed) {
+      SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
+      freeQuiet(*w);
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (w->destroyed) return nullptr;
+  recomputeClient(*w, true);
+  if (SendMessageW(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    DestroyWindow(hwnd);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (w->destroyed) return nullptr;
+  if (style & WS_VISIBLE) {
+    int show = (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW;
+    ShowWindow(hwnd, show);
+  }
+  return w->destroyed ? nullptr : hwnd;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+  WndPtr w = find(hwnd);
+  if (!w) return FALSE;
+  if (!w->queue) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (w->threadId != currentThreadId()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (w->destroying) return TRUE;
+  // Owned windows go first, while their owner is still whole.
+  std::vector<HWND> owned;
+  for (Wnd* o : w->owned) owned.push_back(o->handle);
+  for (HWND h : owned) DestroyWindow(h);
+  if (w->destroyed) return TRUE;
+  if (w->style & WS_VISIBLE) {
+    if (isVisible(*w) && !isTopLevel(*w)) invalidateParentArea(*w, w->rect);
+    w->style &= ~WS_VISIBLE;
+  }
+  focusLeaving(*w);
+  sendDestroy(*w);
+  if (!w->destroyed) freeWindow(*w);
+  return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) {
+  WndPtr w = findQuiet(hwnd);
+  return w && !w->destroyed ? TRUE : FALSE;
+}
+
+LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
+  WndPtr w = find(hwnd);
+  if (!w) return 0;
+  switch (index) {
+    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWLP_HWNDPARENT: {
+      Wnd* p = (w->style & WS_CHILD) ? w->parent : w->owner;
+      return p ? reinterpret_cast<LONG_PTR>(p->handle) : 0;
+    }
+    case GWLP_ID: return w->id;
+    case GWL_STYLE: return LONG_PTR(LONG(w->style));
+    case GWL_EXSTYLE: return LONG_PTR(LONG(w->exStyle));
+    case GWLP_USERDATA: return w->userData;
+    default:
+      if (LONG_PTR* slot = extraSlot(w->extra, index, sizeof(LONG_PTR))) {
+        LONG_PTR v;
+        std::memcpy(&v, slot, sizeof v);
+        return v;
+      }
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+  }
+}
+
+LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+  WndPtr w = find(hwnd);
+  if (!w) return 0;
+  LONG_PTR old = 0;
+  switch (index) {
+    case GWLP_WNDPROC:
+      old = reinterpret_cast<LONG_PTR>(w->proc);
+      w->proc = reinterpret_cast<WNDPROC>(value);
+      return old;
+    case GWLP_HINSTANCE:
+      old = reinterpret_cast<LONG_PTR>(w->instance);
+      w->instance = reinterpret_cast<HINSTANCE>(value);
+      return old;
+    case GWLP_ID:
+      old = w->id;
+      w->id = value;
+      return old;
+    case GWLP_USERDATA:
+      old = w->userData;
+      w->userData = value;
+      return old;
+    case GWLP_HWNDPARENT: {
+      // Changes the owner of a top-level window.
+      Wnd* p = (w->style & WS_CHILD) ? w->parent : w->owner;
+      old = p ? reinterpret_cast<LONG_PTR>(p->handle) : 0;
+      if (!(w->style & WS_CHILD)) {
+        WndPtr o = findQuiet(reinterpret_cast<HWND>(value));
+        Globals& g = globals();
+        std::lock_guard lock(g.mutex);
+        if (w->owner) std::erase(w->owner->owned, w.get());
+        w->owner = o ? topLevelOf(*o) : nullptr;
+        if (w->owner == w.get()) w->owner = nullptr;
+        if (w->owner) w->owner->owned.push_back(w.get());
+      }
+      return old;
+    }
+    case GWL_STYLE:
+    case GWL_EXSTYLE: {
+      DWORD& field = index == GWL_STYLE ? w->style : w->exStyle;
+      old = LONG_PTR(LONG(field));
+      STYLESTRUCT ss{field, DWORD(value)};
+      SendMessageW(hwnd, WM_STYLECHANGING, WPARAM(index), reinterpret_cast<LPARAM>(&ss));
+      if (w->destroyed) return old;
+      DWORD before = field;
+      field = ss.styleNew;
+      SendMessageW(hwnd, WM_STYLECHANGED, WPARAM(index), reinterpret_cast<LPARAM>(&ss));
+      if (index == GWL_STYLE && ((before ^ w->style) & WS_VISIBLE) && !w->destroyed) {
+        // The bit alone changed: repaint what it uncovers or covers.
+        if (!isTopLevel(*w)) invalidateParentArea(*w, w->rect);
+        if (w->style & WS_VISIBLE) invalidateWindow(*w, nullptr, true, true);
+      }
+      return old;
+    }
+    default:
+      if (LONG_PTR* slot = extraSlot(w->extra, index, sizeof(LONG_PTR))) {
+        std::memcpy(&old, slot, sizeof old);
+        std::memcpy(slot, &value, sizeof value);
+        return old;
+      }
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+  }
+}
+
+LONG GetWindowLongW(HWND hwnd, int index) {
+  if (index == GWLP_WNDPROC || index == GWLP_HINSTANCE || index == GWLP_HWNDPARENT) {
+    SetLastError(ERROR_INVALID_INDEX);  // pointers do not fit; use the pointer-wide form
+    return 0;
+  }
+  if (index >= 0) {
+    WndPtr w = find(hwnd);
+    if (!w) return 0;
+    if (index + sizeof(LONG) > w->extra.size()) {
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+    }
+    LONG v;
+    std::memcpy(&v, w->extra.data() + index, sizeof v);
+    return v;
+  }
+  return LONG(GetWindowLongPtrW(hwnd, index));
+}
+
+LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
+  if (index == GWLP_WNDPROC || index == GWLP_HINSTANCE || index == GWLP_HWNDPARENT) {
+    SetLastError(ERROR_INVALID_INDEX);
+    return 0;
+  }
+  if (index >= 0) {
+    WndPtr w = find(hwnd);
+    if (!w) return 0;
+    if (index + sizeof(LONG) > w->extra.size()) {
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+    }
+    LONG old;
+    std::memcpy(&old, w->extra.data() + index, sizeof old);
+    std::memcpy(w->extra.data() + index, &value, sizeof value);
+    return old;
+  }
+  if (index == GWL_STYLE || index == GWL_EXSTYLE)
+    return LONG(SetWindowLongPtrW(hwnd, index, LONG_PTR(DWORD(value))));
+  return LONG(SetWindowLongPtrW(hwnd, index, LONG_PTR(value)));
+}
+
+ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
+  WndPtr w = find(hwnd);
+  if (!w) return 0;
+  WindowClass& c = *w->cls;
+  switch (index) {
+    case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(c.background);
+    case GCLP_HCURSOR: return reinterpret_cast<ULONG_PTR>(c.cursor);
+    case GCLP_HICON: return reinterpret_cast<ULONG_PTR>(c.icon);
+    case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(c.proc);
+    case GCL_STYLE: return c.style;
+    default:
+      if (LONG_PTR* slot = extraSlot(c.extra, index, sizeof(LONG_PTR))) {
+        ULONG_PTR v;
+        std::memcpy(&v, slot, sizeof v);
+        return v;
+      }
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+  }
+}
+
+ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+  WndPtr w = find(hwnd);
+  if (!w) return 0;
+  WindowClass& c = *w->cls;
+  ULONG_PTR old = GetClassLongPtrW(hwnd, index);
+  switch (index) {
+    case GCLP_HBRBACKGROUND: c.background = reinterpret_cast<HBRUSH>(value); break;
+    case GCLP_HCURSOR: c.cursor = reinterpret_cast<HCURSOR>(value); break;
+    case GCLP_HICON: c.icon = reinterpret_cast<HICON>(value); break;
+    case GCLP_WNDPROC: c.proc = reinterpret_cast<WNDPROC>(value); break;
+    case GCL_STYLE: c.style = UINT(value); break;
+    default:
+      if (LONG_PTR* slot = extraSlot(c.extra, index, sizeof(LONG_PTR))) {
+        std::memcpy(slot, &value, sizeof value);
+        break;
+      }
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+  }
+  return old;
+}
+
+LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!proc) return 0;
+  return proc(hwnd, message, wParam, lParam);
+}
+
+namespace {
+std::u16string propKey(LPCWSTR name) {
+  if (IS_INTRESOURCE(name)) return u"#" + toU16(std::to_string(reinterpret_cast<std::uintptr_t>(name)).c_str());
+  return std::u16string(name);
+}
+}  // namespace
+
+BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data) {
+  WndPtr w = find(hwnd);
+  if (!w || !name) return FALSE;
+  w->props[propKey(name)] = data;
+  return TRUE;
+}
+
+HANDLE GetPropW(HWND hwnd, LPCWSTR name) {
+  WndPtr w = find(hwnd);
+  if (!w || !name) return nullptr;
+  auto it = w->props.find(propKey(name));
+  return it == w->props.end() ? nullptr : it->second;
+}
+
+HANDLE RemovePropW(HWND hwnd, LPCWSTR name) {
+  WndPtr w = find(hwnd);
+  if (!w || !name) return nullptr;
+  auto it = w->props.find(propKey(name));
+  if (it == w->props.end()) return nullptr;
+  HANDLE data = it->second;
+  w->props.erase(it);
+  return data;
+}
+
+HWND GetWindow(HWND hwnd, UINT command) {
+  WndPtr w = find(hwnd);
+  if (!w) return nullptr;
+  Globals& g = globals();
+  std::lock_guard lock(g.mutex);
+  if (command == GW_CHILD) return w->children.empty() ? nullptr : w->children.front()->handle;
+  if (command == GW_OWNER) return w->owner ? w->owner->handle : nullptr;
+  if (!w->parent) return nullptr;
+  auto& list = w->parent->children;
+  auto it = std::find(list.begin(), list.end(), w.get());
+  if (it == list.end()) return nullptr;
+  switch (command) {
+    case GW_HWNDFIRST: return list.front()->handle;
+    case GW_HWNDLAST: return list.back()->handle;
+    case GW_HWNDNEXT: return ++it == list.end() ? nullptr : (*it)->handle;
+    case GW_HWNDPREV: return it == list.begin() ? nullptr : (*--it)->handle;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+  }
+}
+
+HWND GetParent(HWND hwnd) {
+  WndPtr w = find(hwnd);
+  if (!w) return nullptr;
+  if (w->style & WS_CHILD) return w->parent ? w->parent->handle : nullptr;
+  if ((w->style & WS_POPUP) && w->owner) return w->owner->handle;
+  return nullptr;
+}
+
+HWND GetAncestor(HWND hwnd, UINT flags) {
+  WndPtr w = find(hwnd);
+  if (!w || !w->parent) return nullptr;
+  if (flags == GA_PARENT) return w->parent->handle;
+  Wnd* root = topLevelOf(*w);
+  if (flags == GA_ROOTOWNER)
+    while (root->owner) root = root->owner;
+  return root->handle;
+}
+
+HWND SetParent(HWND child, HWND newParent) {
+  WndPtr w = find(child);
+  if (!w || !w->parent) return nullptr;
+  WndPtr p = newParent ? (newParent == HWND_MESSAGE ? globals().messageRoot : find(newParent)) : globals().desktop;
+  if (!p) return nullptr;
+  for (Wnd* a = p.get(); a; a = a->parent)
+    if (a == w.get()) {
+      SetLastError(ERROR_INVALID_PARAMETER);  // would make a cycle
+      return nullptr;
+    }
+  HWND old = w->parent->handle;
+  bool wasVisible = isVisible(*w);
+  if (wasVisible && !isTopLevel(*w)) invalidateParentArea(*w, w->rect);
+  releasePaintState(*w);
+  {
+    Globals& g = globals();
+    std::lock_guard lock(g.mutex);
+    std::erase(w->parent->children, w.get());
+    w->parent = p.get();
+    w->messageOnly = p->messageOnly || p.get() == g.messageRoot.get();
+    w->parent->children.insert(w->parent->children.begin(), w.get());
+  }
+  if (isVisible(*w)) invalidateWindow(*w, nullptr, true, true);
+  return old == globals().desktop->handle ? GetDesktopWindow() : old;
+}
+
+BOOL IsChild(HWND parent, HWND hwnd) {
+  WndPtr w = findQuiet(hwnd);
+  if (!w || !parent) return FALSE;
+  for (Wnd* c = w.get(); c && (c->style & WS_CHILD) && c->parent; c = c->parent)
+    if (c->parent->handle == parent) return TRUE;
+  return FALSE;
+}
+
+HWND GetDesktopWindow() { return globals().desktop->handle; }
+
+HWND GetTopWindow(HWND hwnd) { return GetWindow(hwnd ? hwnd : GetDesktopWindow(), GW_CHILD); }
+
+namespace {
+void collect(Wnd& w, std::vector<HWND>& out) {
+  for (Wnd* c : w.children) {
+    out.push_back(c->handle);
+    collect(*c, out);
+  }
+}
+}  // namespace
+
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
+  WndPtr w = parent ? find(parent) : globals().desktop;
+  if (!w || !proc) return FALSE;
+  std::vector<HWND> all;
+  {
+    Globals& g = globals();
+    std::lock_guard lock(g.mutex);
+    collect(*w, all);
+  }
+  for (HWND h : all)
+    if (IsWindow(h) && !proc(h, lParam)) break;
+  return TRUE;
+}
+
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
+  std::vector<HWND> tops;
+  {
+    Globals& g = globals();
+    std::lock_guard lock(g.mutex);
+    for (Wnd* c : g.desktop->children) tops.push_back(c->handle);
+  }
+  for (HWND h : tops)
+    if (IsWindow(h) && !proc(h, lParam)) break;
+  return TRUE;
+}
+
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
+  WndPtr w = find(hwnd);
+  if (!w) return 0;
+  if (processId) *processId = GetCurrentProcessId();
+  return w->threadId;
+}
+
+BOOL AttachThreadInput(DWORD, DWORD, BOOL) { return TRUE; }
+
+BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
+  if (!find(hwnd)) return FALSE;
+  return SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
+}
+
+int GetWindowTextW(HWND hwnd, LPWSTR buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = 0;
+  if (!find(hwnd)) return 0;
+  return int(SendMessageW(hwnd, WM_GETTEXT, WPARAM(size), reinterpret_cast<LPARAM>(buffer)));
+}
+
+int GetWindowTextLengthW(HWND hwnd) {
+  if (!find(hwnd)) return 0;
+  return int(SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0));
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  WndPtr w = find(hwnd);
+  if (!w) return FALSE;
+  bool wasDisabled = w->style & WS_DISABLED;
+  if (enable && wasDisabled) {
+    w->style &= ~WS_DISABLED;
+    SendMessageW(hwnd, WM_ENABLE, TRUE, 0);
+  } else if (!enable && !wasDisabled) {
+    w->style |= WS_DISABLED;
+    // A disabled window keeps no focus or capture.
+    if (w->queue) {
+      ThreadQueue& q = *w->queue;
+      if (q.focus && (q.focus == hwnd || IsChild(hwnd, q.focus))) SetFocus(nullptr);
+      if (q.capture && (q.capture == hwnd || IsChild(hwnd, q.capture))) ReleaseCapture();
+    }
+    SendMessageW(hwnd, WM_ENABLE, FALSE, 0);
+  }
+  return wasDisabled ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+  WndPtr w = find(hwnd);
+  return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+  WndPtr w = findQuiet(hwnd);
+  return w && isVisible(*w) ? TRUE : FALSE;
+}
+
+BOOL IsIconic(HWND hwnd) {
+  WndPtr w = findQuiet(hwnd);
+  return w && (w->style & WS_MINIMIZE) ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND hwnd) {
+  WndPtr w = findQuiet(hwnd);
+  return w && (w->style & WS_MAXIMIZE) ? TRUE : FALSE;
+}

@@ -1,0 +1,78 @@
+// Message-sequence tables for window-system tests: window procedures record what reaches
+// them; a scenario compares the record with a table of expected messages and, on a mismatch,
+// prints both side by side.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Win32.h"
+
+namespace trace {
+
+struct Seen {
+  std::string window;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+enum Flags : unsigned {
+  None = 0,
+  Optional = 1,   // may be missing
+  CheckW = 2,     // wParam must match
+  CheckL = 4,     // lParam must match
+};
+
+struct Expect {
+  const char* window;
+  UINT message;
+  unsigned flags = None;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+};
+
+std::string messageName(UINT message);
+
+// The one log of a test. Windows are named so tables can say which one got a message.
+class Log {
+ public:
+  static Log& get();
+  void clear() { seen_.clear(); }
+  void name(HWND hwnd, const std::string& name) { names_[hwnd] = name; }
+  // The next window not yet named that gets a message takes this name (creation).
+  void nameNext(const std::string& name) { pending_ = name; }
+  std::string nameOf(HWND hwnd) const;
+  // Messages not worth tabling in most scenarios are left out unless kept.
+  void ignore(UINT message) { ignored_[message] = true; }
+  void keep(UINT message) { ignored_.erase(message); }
+  void record(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  const std::vector<Seen>& seen() const { return seen_; }
+  // Per-window reactions: answer a value to handle the message, nothing to go on.
+  std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)> react;
+  void reset();
+
+ private:
+  std::vector<Seen> seen_;
+  std::map<HWND, std::string> names_;
+  std::map<UINT, bool> ignored_;
+  std::string pending_;
+};
+
+// Compares the log with the table (and clears the log).
+void expectSequence(const char* scenario, std::initializer_list<Expect> expected);
+
+// A window procedure that records, lets Log::react answer, then calls DefWindowProcW.
+LRESULT CALLBACK recordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Registers a class with recordingProc once per process.
+void registerClass(const char16_t* name, HBRUSH background = nullptr, UINT style = 0);
+// Creates a window of `cls` and names it in the log.
+HWND create(const char* name, const char16_t* cls, DWORD style, HWND parent, int x = 0, int y = 0, int w = 0,
+            int h = 0, DWORD exStyle = 0, void* param = nullptr);
+
+}  // namespace trace
