@@ -79,29 +79,47 @@ private:
   }
 
   static void fire_ring(list_node* head, Args&... args) {
-    ref_ptr<Entry> current = entry_at(head->next, head);
-    while (current) {
+    Entry* current = entry_at(head->next, head);
+    if (!current)
+      return;
+    current->addRef();
+    for (;;) {
+      // The next entry is most likely still the next one after the call: start loading it now.
+      __builtin_prefetch(current->next);
       // Arguments pass by value: each subscriber gets a fresh copy.
       current->callback_(args...);
       // Detached during its call: the list died, and nothing after this entry is called.
-      if (!current->linked())
+      if (!current->linked()) {
+        current->release();
         return;
-      ref_ptr<Entry> next = entry_at(current->next, head);
-      int32_t held = next ? next->refCount() : 0;
-      // Letting the current entry go may destroy it, its callback, and whatever that callback
-      // kept alive: other entries, or the list's owner. The next entry is held across that, and
-      // skipped if its subscriber let it go meanwhile.
-      current = nullptr;
-      while (next && next->refCount() < held) {
-        if (!next->linked())
-          return;
-        ref_ptr<Entry> after = entry_at(next->next, head);
-        held = after ? after->refCount() : 0;
-        next = std::move(after);
       }
-      if (next && !next->linked())
+      Entry* next = entry_at(current->next, head);
+      if (current->refCount() > 1) {
+        // Still subscribed: letting go of it destroys nothing.
+        current->release();
+        if (!next)
+          return;
+        next->addRef();
+        current = next;
+        continue;
+      }
+      // The firing holds the last reference: letting go destroys the entry, its callback, and
+      // whatever that callback kept alive (other entries, the list's owner). The next entry is
+      // held across that, and skipped if its subscriber let it go meanwhile.
+      ref_ptr<Entry> held(next);
+      int32_t count = next ? next->refCount() : 0;
+      current->release();
+      while (held && held->refCount() < count) {
+        if (!held->linked())
+          return;
+        ref_ptr<Entry> after = entry_at(held->next, head);
+        count = after ? after->refCount() : 0;
+        held = std::move(after);
+      }
+      if (!held || !held->linked())
         return;
-      current = std::move(next);
+      current = held.get();
+      current->addRef();
     }
   }
 

@@ -78,13 +78,13 @@ struct member_words {
 
 // The resolved function and the adjusted object of (object, member); a virtual member resolves to
 // the override of the object's dynamic class now, not at call time.
-template <class M>
+template <class C, class M>
 void resolve_member(void* object, M member, uintptr_t& code, uintptr_t& data) {
   static_assert(sizeof(M) == sizeof(member_words), "pointers to members are two words on this platform");
   member_words w;
   std::memcpy(&w, &member, sizeof w);
   char* adjusted = static_cast<char*>(object) + w.adj;
-  if (w.ptr & 1) {
+  if (std::is_polymorphic_v<C> && (w.ptr & 1)) {
     char const* vtable = *reinterpret_cast<char const* const*>(adjusted);
     std::memcpy(&code, vtable + (w.ptr - 1), sizeof code);
   } else {
@@ -113,12 +113,12 @@ public:
   template <class T, class C>
     requires std::is_convertible_v<T*, C*>
   function(T* object, R (C::*member)(Args...)) {
-    bind(static_cast<C*>(object), member);
+    bind<C>(static_cast<C*>(object), member);
   }
   template <class T, class C>
     requires std::is_convertible_v<T const*, C const*>
   function(T const* object, R (C::*member)(Args...) const) {
-    bind(const_cast<C*>(static_cast<C const*>(object)), member);
+    bind<C>(const_cast<C*>(static_cast<C const*>(object)), member);
   }
   // A functor: inline, heap copy or polymorphic, by its type.
   template <class F>
@@ -206,10 +206,10 @@ public:
   uintptr_t data_word() const { return data_; }
 
 private:
-  template <class M>
+  template <class C, class M>
   void bind(void* object, M member) {
     uintptr_t code, data;
-    function_detail::resolve_member(object, member, code, data);
+    function_detail::resolve_member<C>(object, member, code, data);
     code_ = intptr_t(code);
     data_ = data;
   }

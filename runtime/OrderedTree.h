@@ -124,14 +124,16 @@ public:
     tree_node_base* x = tree_.find_with(order{}, key);
     if (x == tree_.header())
       return false;
-    tree_.erase_node(x, &destroyer);
+    tree_.unlink_node(x);
+    destroyer(x);
     return true;
   }
   // Erases one element; the result is the element after it.
   iterator erase(const_iterator position) {
     tree_node_base* x = position.node();
     tree_node_base* after = tree_ops::next(x);
-    tree_.erase_node(x, &destroyer);
+    tree_.unlink_node(x);
+    destroyer(x);
     return iterator(after);
   }
   iterator erase(const_iterator first, const_iterator last) {

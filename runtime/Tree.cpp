@@ -2,9 +2,9 @@
 // the colour and the embedder's bit 1 of the node it belongs to.
 #include "runtime/Tree.h"
 
+#include <cstdlib>
 #include <initializer_list>
 
-#include "runtime/Alloc.h"
 #include "runtime/Fatal.h"
 
 // The C library's assertion stop, called directly so that it stays in release builds too.
@@ -405,12 +405,12 @@ void tree_base::assign(tree_base const& other, tree_copier_fn copier, tree_destr
 }
 
 void* tree_allocate_node(size_t bytes) {
-  void* node = rt_alloc(bytes);
+  void* node = std::malloc(bytes);
   if (!node)
     fatalStop("tree_base node out of memory");
   return node;
 }
 
 void tree_free_node(void* node) {
-  rt_free(node);
+  std::free(node);
 }

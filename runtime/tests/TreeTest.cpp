@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "TreeCheck.h"
-#include "runtime/Alloc.h"
 #include "runtime/IntrusiveTree.h"
 #include "runtime/Map.h"
 #include "runtime/Set.h"
@@ -160,9 +159,8 @@ struct Counted {
   ~Counted() { ++destroyed; }
 };
 
-TEST(Tree, NodesComeFromTheAllocationLayerAndValuesDieOnce) {
+TEST(Tree, ValuesAreMadeOnceAndDieOnce) {
   Counted::made = Counted::destroyed = 0;
-  AllocProbe probe;
   {
     map<int, Counted> m;
     m[1].v = 10;  // absent: one node, one default value
@@ -174,14 +172,15 @@ TEST(Tree, NodesComeFromTheAllocationLayerAndValuesDieOnce) {
     EXPECT_FALSE(m.insert(2, Counted(21)).inserted);
     EXPECT_EQ(m.get(2)->v, 20);
     EXPECT_EQ(m.get(3), nullptr);
-    EXPECT_EQ(probe.allocs(), 2u);
+    int before = Counted::made;
     map<int, Counted> copy(m);
-    EXPECT_EQ(probe.allocs(), 4u);
-    EXPECT_EQ(probe.live(), 4);
+    EXPECT_EQ(Counted::made, before + 2);
+    int destroyedBefore = Counted::destroyed;
     m.erase(m.begin());
-    EXPECT_EQ(probe.live(), 3);
+    EXPECT_EQ(Counted::destroyed, destroyedBefore + 1);
+    copy = m;
+    EXPECT_EQ(copy.size(), 1u);
   }
-  EXPECT_EQ(probe.live(), 0);
   EXPECT_EQ(Counted::made, Counted::destroyed);
 }
 
@@ -210,7 +209,6 @@ TEST(Tree, ByteStringKeysOrderByTheirOrder) {
 
 TEST(Tree, StringKeysInsertOnceAndOrderBySignedBytes) {
   map<string, int> m;
-  AllocProbe probe;
   EXPECT_EQ(m["name"], 0);
   EXPECT_EQ(m.size(), 1u);
   m["name"] = 5;
