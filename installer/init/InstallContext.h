@@ -1,8 +1,9 @@
 // The state that start-up creates for one installation run and hands to the mode it runs.
 #pragma once
 
+#include "runtime/String.h"
+
 #include <set>
-#include <string>
 
 namespace installer {
 
@@ -10,13 +11,15 @@ struct DiskEntry; // the target disk, from the disk table
 
 // A package of the old system and whether its user had disabled it.
 struct PackageState {
-  std::string name;
+  string name;
   bool userDisabled = false;
 };
 
 // Ordered by name alone: a second state for the same name is not kept.
 struct PackageStateLess {
-  bool operator()(const PackageState& a, const PackageState& b) const { return a.name < b.name; }
+  bool operator()(const PackageState& a, const PackageState& b) const {
+    return a.name.compare(b.name) < 0;
+  }
 };
 
 using PackageStateSet = std::set<PackageState, PackageStateLess>;
