@@ -307,6 +307,27 @@ TEST(IntrusiveTree, ReinsertingMovesAndUnlinkOfDetachedDoesNothing) {
   EXPECT_EQ(s.prev(nullptr), &t[1]);
 }
 
+TEST(IntrusiveTree, InsertNodeLinksWhereTheCallerSays) {
+  Timerish t[3];
+  TimerSet s;
+  t[0].due = 5;
+  t[1].due = 9;
+  t[2].due = 1;
+  auto less = [](tree_node_base const* a, tree_node_base const* b) {
+    return TimerSet::object_of(const_cast<tree_node_base*>(a))->due <
+           TimerSet::object_of(const_cast<tree_node_base*>(b))->due;
+  };
+  intrusive_tree& tree = s.tree();
+  tree.insert_node(less, nullptr, tree.end(), TimerSet::link_of(&t[0]));  // the empty tree: the root
+  tree.insert_node(less, nullptr, tree.rightmost(), TimerSet::link_of(&t[1]));  // right of 5
+  tree.insert_node(less, tree.leftmost(), tree.leftmost(), TimerSet::link_of(&t[2]));  // asked left
+  EXPECT_TRUE(tree_check::valid(&tree.header(), tree.size(), less));
+  std::vector<unsigned> order;
+  for (Timerish* x = s.first(); x; x = s.next(x))
+    order.push_back(x->due);
+  EXPECT_EQ(order, (std::vector<unsigned>{1, 5, 9}));
+}
+
 TEST(IntrusiveTree, DestroyingTheTreeDetachesItsNodes) {
   Timerish t[3];
   {
