@@ -84,8 +84,6 @@ private:
       return;
     current->addRef();
     for (;;) {
-      // The next entry is most likely still the next one after the call: start loading it now.
-      __builtin_prefetch(current->next);
       // Arguments pass by value: each subscriber gets a fresh copy.
       current->callback_(args...);
       // Detached during its call: the list died, and nothing after this entry is called.
