@@ -153,8 +153,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if (isTopLevel(*w) && (sized || frameChanged || !visible)) topLevelResized(*w);
   if (!(pos.flags & SWP_NOREDRAW)) {
     if (wasVisible && (moved || sized || !visible || zChanged) && !isTopLevel(*w)) invalidateParentArea(*w, old);
-    if (visible && (moved || sized || !wasVisible || zChanged || frameChanged))
-      invalidateWindow(*w, nullptr, true, true);
+    if (visible && (moved || sized || !wasVisible || zChanged || frameChanged)) invalidateTree(*w);
   }
   if (!moved) pos.flags |= SWP_NOMOVE;
   if (!sized) pos.flags |= SWP_NOSIZE;
@@ -353,7 +352,8 @@ Wnd* hitTest(Wnd& w, POINT screen, bool skipDisabled) {
     RECT r = c->rect;
     OffsetRect(&r, origin.x, origin.y);
     if (!PtInRect(&r, screen)) continue;
-    if (skipDisabled && (c->style & WS_DISABLED)) return c;
+    // A disabled window takes no input: the point belongs to its parent.
+    if (skipDisabled && (c->style & WS_DISABLED)) return nullptr;
     Wnd* deeper = hitTest(*c, screen, skipDisabled);
     return deeper ? deeper : c;
   }

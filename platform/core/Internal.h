@@ -207,6 +207,8 @@ void forgetSocketsOf(HWND hwnd);
 bool takePaintMessage(ThreadQueue& q, HWND filter, MSG* msg);
 void invalidateWindow(Wnd& w, const RECT* clientRect, bool erase, bool children);
 void invalidateParentArea(Wnd& w, const RECT& rectInParent);
+// The window and every visible descendant, whole (shown, moved or resized: no bits are kept).
+void invalidateTree(Wnd& w);
 void validateAll(Wnd& w);
 void releasePaintState(Wnd& w);
 void topLevelResized(Wnd& w);

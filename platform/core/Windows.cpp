@@ -427,7 +427,7 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
       if (index == GWL_STYLE && ((before ^ w->style) & WS_VISIBLE) && !w->destroyed) {
         // The bit alone changed: repaint what it uncovers or covers.
         if (!isTopLevel(*w)) invalidateParentArea(*w, w->rect);
-        if (w->style & WS_VISIBLE) invalidateWindow(*w, nullptr, true, true);
+        if (w->style & WS_VISIBLE) invalidateTree(*w);
       }
       return old;
     }
@@ -622,7 +622,7 @@ HWND SetParent(HWND child, HWND newParent) {
     w->messageOnly = p->messageOnly || p.get() == g.messageRoot.get();
     w->parent->children.insert(w->parent->children.begin(), w.get());
   }
-  if (isVisible(*w)) invalidateWindow(*w, nullptr, true, true);
+  if (isVisible(*w)) invalidateTree(*w);
   return old == globals().desktop->handle ? GetDesktopWindow() : old;
 }
 

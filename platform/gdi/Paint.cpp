@@ -31,8 +31,9 @@ Wnd* findPaintable(Wnd& w, HWND filter) {
   if (!(w.style & WS_VISIBLE)) return nullptr;
   if (w.update && !cairo_region_is_empty(w.update) && (!filter || w.handle == filter || IsChild(filter, w.handle)))
     return &w;
-  for (Wnd* c : w.children)
-    if (Wnd* found = findPaintable(*c, filter)) return found;
+  // Bottom sibling first, so that where siblings overlap the upper one paints last.
+  for (auto it = w.children.rbegin(); it != w.children.rend(); ++it)
+    if (Wnd* found = findPaintable(**it, filter)) return found;
   return nullptr;
 }
 
@@ -160,6 +161,12 @@ void invalidateWindow(Wnd& w, const RECT* clientRect, bool erase, bool children)
       invalidateWindow(*c, &cr, erase, true);
     }
   }
+}
+
+void invalidateTree(Wnd& w) {
+  invalidateWindow(w, nullptr, true, false);
+  for (Wnd* c : w.children)
+    if (c->style & WS_VISIBLE) invalidateTree(*c);
 }
 
 void invalidateParentArea(Wnd& w, const RECT& rectInParent) {
