@@ -375,7 +375,7 @@ HWND WindowFromPoint(POINT point) {
 HWND ChildWindowFromPoint(HWND parent, POINT point) {
   WndPtr w = find(parent);
   if (!w) return nullptr;
-  RECT client;
+  RECT client{};
   GetClientRect(parent, &client);
   if (!PtInRect(&client, point)) return nullptr;
   for (Wnd* c : w->children)
