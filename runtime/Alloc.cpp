@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr size_t headerSize = 16;
+constexpr size_t headerSize = allocHeaderSize;
 
 std::atomic<uint64_t> allocCount{0};
 std::atomic<uint64_t> reallocCount{0};
@@ -70,10 +70,6 @@ void rt_free(void* block) {
     return;
   freeCount.fetch_add(1, std::memory_order_relaxed);
   std::free(headerOf(block));
-}
-
-size_t sizeOfAllocatedMem(void const* block) {
-  return block ? *headerOf(block) : 0;
 }
 
 AllocCounters allocCounters() {

@@ -12,8 +12,14 @@
 [[nodiscard]] void* rt_realloc(void* block, size_t bytes);
 void rt_free(void* block);
 
-// The size asked for when the block was allocated (or last reallocated); 0 for null.
-size_t sizeOfAllocatedMem(void const* block);
+// Every block is preceded by a header of this size whose first word is the requested size.
+inline constexpr size_t allocHeaderSize = 16;
+
+// The size asked for when the block was allocated (or last reallocated); 0 for null. Inline:
+// the containers ask for it on every growth check.
+inline size_t sizeOfAllocatedMem(void const* block) {
+  return block ? *reinterpret_cast<size_t const*>(static_cast<char const*>(block) - allocHeaderSize) : 0;
+}
 
 // Lengths, counts and capacities of the runtime are 32-bit: no block may be larger.
 inline constexpr size_t maxAllocation = 0xFFFFFFFFu;

@@ -101,11 +101,19 @@ void string::reserveFor(size_t n) {
   if (!isShared() && capacity() >= n)
     return;
   size_t want = blockSizeFor(n < 15 ? 15 : n);
-  char* block = static_cast<char*>(rt_alloc(want));
+  if (isShared()) {
+    char* block = static_cast<char*>(rt_alloc(want));
+    if (!block)
+      fatalStop(fatal_text::stringReserve);
+    std::memcpy(block, block_, 5);
+    block_ = block;
+    return;
+  }
+  // realloc rather than allocate, copy and free: the same result, but the C library can often
+  // grow the block in place, which keeps byte-wise appends (a new block every 8 bytes) linear.
+  char* block = static_cast<char*>(rt_realloc(block_, want));
   if (!block)
     fatalStop(fatal_text::stringReserve);
-  std::memcpy(block, block_, 5 + size_t(size()));
-  freeptr();
   block_ = block;
 }
 
@@ -324,7 +332,12 @@ int string::compare(char const* first1, char const* last1, char const* first2, c
   size_t n1 = size_t(last1 - first1), n2 = size_t(last2 - first2);
   size_t n = n1 < n2 ? n1 : n2;
   size_t i = 0;
-  // Eight bytes at a time until they differ; then the first differing byte decides, signed.
+  // memcmp skips equal stretches fast but orders bytes unsigned; so it only finds the 64-byte
+  // stretch of the first difference, and the first differing byte then decides, signed.
+  for (; i + 64 <= n; i += 64) {
+    if (std::memcmp(first1 + i, first2 + i, 64) != 0)
+      break;
+  }
   for (; i + 8 <= n; i += 8) {
     uint64_t a, b;
     std::memcpy(&a, first1 + i, 8);

@@ -119,11 +119,9 @@ void vector<unsigned char>::reserve(unsigned n) {
     std::memset(begin_ + before, 0, after - before);
 }
 
-void vector<unsigned char>::push_back(unsigned char byte) {
+void vector<unsigned char>::growForByte() {
   size_t count = rawBytes();
-  if (count == rawCapacity())
-    reserve_int(count == 0 ? 1 : 2 * count);
-  *end_++ = char(byte);
+  reserve_int(count == 0 ? 1 : 2 * count);
 }
 
 unsigned char* vector<unsigned char>::insert(unsigned char* pos, unsigned char const* first,

@@ -263,7 +263,11 @@ public:
   unsigned char& back() { return end()[-1]; }
 
   void reserve(unsigned n);
-  void push_back(unsigned char byte);
+  void push_back(unsigned char byte) {
+    if (size_t(end_ - begin_) == rawCapacity())
+      growForByte();
+    *end_++ = char(byte);
+  }
   void pop_back() { --end_; }
   unsigned char* insert(unsigned char* pos, unsigned char const* first, unsigned char const* last);
   unsigned char* insert(unsigned char* pos, unsigned n, unsigned char const& byte);
@@ -278,6 +282,7 @@ public:
 private:
   void alloc_int(size_t n);
   void reserve_int(size_t n);
+  void growForByte();
 };
 
 template <class T>

@@ -109,8 +109,8 @@ TEST(String, ByteWiseGrowthReallocatesEveryEightBytes) {
       capacities.push_back(s.capacity());
   }
   EXPECT_EQ(capacities, (std::vector<unsigned>{19, 27, 35, 43, 51, 59, 67}));
-  EXPECT_EQ(probe.allocs(), 7u);
-  EXPECT_EQ(probe.frees(), 6u);
+  EXPECT_EQ(probe.allocs() + probe.reallocs(), 7u);
+  EXPECT_EQ(probe.live(), 1);
 }
 
 TEST(String, CopyAlwaysMakesANewBlock) {

@@ -1,0 +1,28 @@
+// Runs our operation and the C++ library's equivalent in the same iteration and reports both:
+// the benchmark's time is ours, "std_ns" is the library's per iteration, "ratio" ours / std.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+template <class Ours, class Std>
+void sideBySide(benchmark::State& state, Ours ours, Std reference) {
+  using clock = std::chrono::steady_clock;
+  double oursNs = 0, stdNs = 0;
+  for (auto _ : state) {
+    auto t0 = clock::now();
+    ours();
+    auto t1 = clock::now();
+    reference();
+    auto t2 = clock::now();
+    double a = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    double b = std::chrono::duration<double, std::nano>(t2 - t1).count();
+    oursNs += a;
+    stdNs += b;
+    state.SetIterationTime(a * 1e-9);
+  }
+  double n = double(state.iterations());
+  state.counters["std_ns"] = benchmark::Counter(n ? stdNs / n : 0);
+  state.counters["ratio"] = benchmark::Counter(stdNs > 0 ? oursNs / stdNs : 0);
+}
