@@ -1,9 +1,8 @@
 // The state that start-up creates for one installation run and hands to the mode it runs.
 #pragma once
 
+#include "runtime/Set.h"
 #include "runtime/String.h"
-
-#include <set>
 
 namespace installer {
 
@@ -22,7 +21,7 @@ struct PackageStateLess {
   }
 };
 
-using PackageStateSet = std::set<PackageState, PackageStateLess>;
+using PackageStateSet = set<PackageState, PackageStateLess>;
 
 struct InstallContext {
   DiskEntry* disk = nullptr; // null until a disk is found

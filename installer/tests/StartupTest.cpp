@@ -370,3 +370,21 @@ TEST_F(StartupTest, FailedRebootCallReturnsZeroFromTheProgram) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(InstallContextTest, PackageStatesAreOrderedByNameAndKeepTheFirstOfEachName) {
+  InstallContext context;
+  EXPECT_EQ(context.disk, nullptr);
+  EXPECT_TRUE(context.previousPackageStates.insert({string("system"), false}).inserted);
+  EXPECT_TRUE(context.previousPackageStates.insert({string("dhcp"), true}).inserted);
+  EXPECT_FALSE(context.previousPackageStates.insert({string("system"), true}).inserted);
+  EXPECT_TRUE(context.previousPackageStates.insert({string("ppp"), false}).inserted);
+  std::vector<std::pair<std::string, bool>> seen;
+  for (const PackageState& state : context.previousPackageStates)
+    seen.emplace_back(state.name.c_str(), state.userDisabled);
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{
+                      {"dhcp", true}, {"ppp", false}, {"system", false}}));
+}
+
+} // namespace

@@ -84,7 +84,7 @@ def main():
     parser.add_argument("--kernel-cache", required=True)
     parser.add_argument("--output", required=True)
     parser.add_argument("--timeout", type=int, default=240)
-    parser.add_argument("--jobs", type=int, default=3)
+    parser.add_argument("--jobs", type=int, default=len(SCENARIOS))
     args = parser.parse_args()
     os.makedirs(args.output, exist_ok=True)
 
