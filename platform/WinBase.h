@@ -103,3 +103,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceLe
                         LPSTR target, int targetSize, LPCSTR defaultChar, BOOL* usedDefault);
 
 int lstrlenW(LPCWSTR text);
+
+// Replaces each %NAME% by the variable's value; unknown names stay as written. Answers the
+// length needed with the terminator; writes only when it fits in `size` units.
+DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR target, DWORD size);

@@ -372,6 +372,11 @@ struct NCCALCSIZE_PARAMS {
 };
 
 BOOL ShowWindow(HWND hwnd, int command);
+// Moves collected and applied together by EndDeferWindowPos (each window then gets its
+// WM_WINDOWPOSCHANGED). DeferWindowPos answers the batch, null when it failed.
+HDWP BeginDeferWindowPos(int count);
+HDWP DeferWindowPos(HDWP batch, HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+BOOL EndDeferWindowPos(HDWP batch);
 // Sends WM_WINDOWPOSCHANGING and, after an effective change, WM_WINDOWPOSCHANGED (whose default
 // processing sends WM_MOVE and WM_SIZE). The frame is recomputed from the styles on every call.
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);

@@ -148,3 +148,30 @@ HRESULT OleInitialize(LPVOID) { return 0; }
 void OleUninitialize() {}
 HRESULT CoInitialize(LPVOID) { return 0; }
 void CoUninitialize() {}
+
+DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR target, DWORD size) {
+  if (!source) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::u16string in(source), out;
+  std::size_t i = 0;
+  while (i < in.size()) {
+    std::size_t close = in[i] == u'%' ? in.find(u'%', i + 1) : std::u16string::npos;
+    if (close != std::u16string::npos && close > i + 1) {
+      std::string name = platform::toU8(in.substr(i + 1, close - i - 1));
+      if (const char* value = getenv(name.c_str())) {
+        out += platform::toU16(value);
+        i = close + 1;
+        continue;
+      }
+    }
+    out += in[i++];
+  }
+  DWORD needed = DWORD(out.size() + 1);
+  if (target && size >= needed) {
+    std::copy(out.begin(), out.end(), target);
+    target[out.size()] = 0;
+  }
+  return needed;
+}

@@ -148,3 +148,31 @@ TEST(KernelTest, ProgramDirectoryHoldsTheExecutable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KernelTest, EnvironmentStringsExpandKnownNamesOnly) {
+  setenv("ZORV_TEST_HOME", "/home/z", 1);
+  unsetenv("ZORV_TEST_MISSING");
+  struct Case {
+    std::u16string in, out;
+  };
+  const Case cases[] = {
+      {u"%ZORV_TEST_HOME%/data", u"/home/z/data"},
+      {u"a%ZORV_TEST_MISSING%b", u"a%ZORV_TEST_MISSING%b"},
+      {u"100%", u"100%"},
+      {u"%%ZORV_TEST_HOME%", u"%/home/z"},
+      {u"", u""},
+  };
+  for (const Case& c : cases) {
+    WCHAR buffer[64];
+    DWORD n = ExpandEnvironmentStringsW(c.in.c_str(), buffer, 64);
+    EXPECT_EQ(n, c.out.size() + 1);
+    EXPECT_EQ(std::u16string(buffer), c.out);
+  }
+  WCHAR small[4] = {u'x', 0};
+  EXPECT_EQ(ExpandEnvironmentStringsW(u"%ZORV_TEST_HOME%", small, 4), 8u);  // too small: size only
+  EXPECT_EQ(small[0], u'x');
+}
+
+}  // namespace

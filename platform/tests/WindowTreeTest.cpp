@@ -367,3 +367,34 @@ TEST_F(WindowTreeTest, DisabledStateAndVisibilityFollowAncestors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTreeTest, DeferredMovesHappenTogetherAtTheEnd) {
+  HWND parent = trace::create("parent", u"trace", WS_POPUP, nullptr, 0, 0, 200, 200);
+  HWND a = trace::create("a", u"trace", WS_CHILD, parent);
+  HWND b = trace::create("b", u"trace", WS_CHILD, parent);
+  Log::get().ignore(WM_WINDOWPOSCHANGING);
+  Log::get().ignore(WM_NCCALCSIZE);
+  Log::get().ignore(WM_MOVE);
+  Log::get().ignore(WM_SIZE);
+  Log::get().clear();
+  HDWP batch = BeginDeferWindowPos(2);
+  ASSERT_TRUE(batch);
+  batch = DeferWindowPos(batch, a, nullptr, 0, 0, 50, 20, SWP_NOZORDER);
+  batch = DeferWindowPos(batch, b, nullptr, 0, 20, 50, 20, SWP_NOZORDER);
+  ASSERT_TRUE(batch);
+  expectSequence("nothing moves yet", {});
+  EXPECT_TRUE(EndDeferWindowPos(batch));
+  expectSequence("all at the end", {{"a", WM_WINDOWPOSCHANGED}, {"b", WM_WINDOWPOSCHANGED}});
+  RECT r;
+  GetClientRect(b, &r);
+  EXPECT_EQ(r.right, 50);
+  // A batch that meets a bad window fails; the caller then moves windows at once.
+  batch = BeginDeferWindowPos(1);
+  EXPECT_EQ(DeferWindowPos(batch, reinterpret_cast<HWND>(std::uintptr_t(0x1234)), nullptr, 0, 0, 1, 1, 0), nullptr);
+  EXPECT_FALSE(EndDeferWindowPos(batch));
+  DestroyWindow(parent);
+}
+
+}  // namespace
