@@ -2,6 +2,7 @@
 #include "runtime/ZlibBuf.h"
 
 #include <cstdio>
+#include <cstring>
 
 inflatebuf::inflatebuf(streambuf* source, bool raw) : inflatebuf(source, raw ? Format::raw : Format::zlib) {}
 
@@ -34,32 +35,27 @@ void inflatebuf::fail(char const* what)
     setError(errorText_);
 }
 
-int inflatebuf::underflow()
+unsigned inflatebuf::inflateInto(char* out, unsigned capacity)
 {
-    if (gptr_ < egptr_)
-        return static_cast<unsigned char>(*gptr_);
     if (!ready_ || ended_ || error())
-        return eof;
-    bool keep = egptr_ > eback_;
-    if (keep)
-        window_[0] = egptr_[-1];
+        return 0;
     // Steps that produce nothing (zlib took input without output yet, or a member boundary) are
     // repeated until a byte, the end or an error; every pass either consumes input or stops.
     for (;;) {
         if (zs_.avail_in == 0) {
-            unsigned n = source_->sgetn(reinterpret_cast<char*>(input_), inputSize);
+            unsigned n = source_ ? source_->sgetn(reinterpret_cast<char*>(input_), inputSize) : 0;
             if (n == 0) {
-                fail(source_->error() ? source_->error() : "compressed data ends early");
-                return eof;
+                fail(source_ && source_->error() ? source_->error() : "compressed data ends early");
+                return 0;
             }
             zs_.next_in = input_;
             zs_.avail_in = n;
         }
         unsigned inBefore = zs_.avail_in;
-        zs_.next_out = reinterpret_cast<Bytef*>(window_ + 1);
-        zs_.avail_out = windowSize;
+        zs_.next_out = reinterpret_cast<Bytef*>(out);
+        zs_.avail_out = capacity;
         int r = inflate(&zs_, Z_PARTIAL_FLUSH);
-        unsigned produced = windowSize - zs_.avail_out;
+        unsigned produced = capacity - zs_.avail_out;
         count_ += produced;
         if (r == Z_STREAM_END) {
             ended_ = true;
@@ -75,16 +71,49 @@ int inflatebuf::underflow()
             }
         } else if (r != Z_OK && r != Z_BUF_ERROR) {
             fail(r == Z_NEED_DICT ? "compressed data needs a dictionary" : "corrupt compressed data");
-        } else if (produced == 0 && zs_.avail_in == inBefore && zs_.avail_in > 0) {
+        } else if (produced == 0 && zs_.avail_in == inBefore) {
             fail("corrupt compressed data");
         }
-        if (produced > 0) {
-            setg(keep ? window_ : window_ + 1, window_ + 1, window_ + 1 + produced);
-            return static_cast<unsigned char>(*gptr_);
-        }
-        if (ended_ || error())
-            return eof;
+        if (produced > 0 || ended_ || error())
+            return produced;
     }
+}
+
+int inflatebuf::underflow()
+{
+    if (gptr_ < egptr_)
+        return static_cast<unsigned char>(*gptr_);
+    bool keep = egptr_ > eback_;
+    if (keep)
+        window_[0] = egptr_[-1];
+    unsigned produced = inflateInto(window_ + 1, windowSize);
+    if (produced == 0)
+        return eof;
+    setg(keep ? window_ : window_ + 1, window_ + 1, window_ + 1 + produced);
+    return static_cast<unsigned char>(*gptr_);
+}
+
+unsigned inflatebuf::xsgetn(char* buffer, unsigned n)
+{
+    // Large reads inflate straight into the caller's memory, sparing a copy through the window.
+    if (n < windowSize)
+        return streambuf::xsgetn(buffer, n);
+    unsigned done = static_cast<unsigned>(egptr_ - gptr_);
+    if (done > n)
+        done = n;
+    std::memcpy(buffer, gptr_, done);
+    gptr_ += done;
+    while (done < n) {
+        unsigned produced = inflateInto(buffer + done, n - done);
+        if (produced == 0)
+            break;
+        done += produced;
+    }
+    if (gptr_ == egptr_ && done > 0) {
+        window_[0] = buffer[done - 1];
+        setg(window_, window_ + 1, window_ + 1);
+    }
+    return done;
 }
 
 long long inflatebuf::seekoff(long long offset, int origin, unsigned)

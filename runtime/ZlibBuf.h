@@ -13,7 +13,9 @@
 class inflatebuf : public streambuf {
 public:
     static constexpr unsigned windowSize = 4096;
-    static constexpr unsigned inputSize = 4096;
+    // Compressed bytes are fetched from the source 64 KiB at a time: in 4 KiB pieces, the calls
+    // into the source (system calls for a file) cost a fifth of the time of inflating.
+    static constexpr unsigned inputSize = 65536;
 
     enum class Format {
         zlib,  // zlib header and Adler-32 trailer
@@ -31,6 +33,7 @@ public:
     long long seekoff(long long offset, int origin, unsigned mode) override;
     long long seekpos(long long position, unsigned mode) override;
     int underflow() override;
+    unsigned xsgetn(char* buffer, unsigned n) override;
 
     // True once the compressed data ended properly (its trailer, when it has one, was checked).
     bool finished() const { return ended_; }
@@ -39,6 +42,9 @@ public:
 
 private:
     void fail(char const* what);
+    // Inflates into out until at least one byte came, the data ended or an error was recorded;
+    // the count produced (0 at the end or on an error).
+    unsigned inflateInto(char* out, unsigned capacity);
 
     // window_[0] is the put-back byte; the get area lies in the 4096 bytes behind it.
     char window_[1 + windowSize];

@@ -75,15 +75,17 @@ struct ReadResult {
 };
 
 // Everything an inflate stream yields from the compressed bytes, and the state it ends in.
-ReadResult inflateAll(std::string const& compressed, inflatebuf::Format format)
+// Chunks of 4096 bytes or more are inflated straight into the reader's memory, smaller ones go
+// through the window.
+ReadResult inflateAll(std::string const& compressed, inflatebuf::Format format, unsigned chunkSize = 1000)
 {
     istringstream source(toString(compressed));
     inflate_istream in(source, format);
     ReadResult r;
-    char chunk[1000];
+    std::vector<char> chunk(chunkSize);
     for (;;) {
-        in.read(chunk, sizeof chunk);
-        r.bytes.append(chunk, in.gcount());
+        in.read(chunk.data(), chunkSize);
+        r.bytes.append(chunk.data(), in.gcount());
         if (!in.good())
             break;
     }
@@ -170,10 +172,12 @@ TEST(ZlibBuf, ReadsWhatPythonAndGzipWrite)
     };
     for (Source const& s : sources) {
         std::string compressed = readFile(dir.file(s.file));
-        ReadResult r = inflateAll(compressed, s.format);
-        EXPECT_EQ(r.bytes, data) << s.name;
-        EXPECT_EQ(r.state, ios::eofbit | ios::failbit) << s.name;
-        EXPECT_TRUE(r.finished) << s.name;
+        for (unsigned chunk : {1000u, 4096u, 100000u}) {
+            ReadResult r = inflateAll(compressed, s.format, chunk);
+            EXPECT_EQ(r.bytes, data) << s.name << " chunk " << chunk;
+            EXPECT_EQ(r.state, ios::eofbit | ios::failbit) << s.name;
+            EXPECT_TRUE(r.finished) << s.name;
+        }
 
         // Through a file stream as well.
         ifstream file(dir.file(s.file).c_str(), ios::binary);
@@ -259,13 +263,15 @@ TEST(ZlibBuf, CorruptAndTruncatedInputsEndWithAnError)
         {"zeros", std::string(5000, '\0'), inflatebuf::Format::zlib},
     };
     for (Case const& c : cases) {
-        ReadResult r = inflateAll(c.input, c.format);
+      for (unsigned chunk : {1000u, 65536u}) {
+        ReadResult r = inflateAll(c.input, c.format, chunk);
         EXPECT_EQ(r.state, ios::eofbit | ios::failbit | ios::badbit) << c.name;
         EXPECT_FALSE(r.finished) << c.name;
         // What came out before the damage is a prefix of the data (a damaged byte may only be
         // noticed later, through the checksum, so the prefix rule holds for truncation only).
         if (std::string(c.name).find("cut") != std::string::npos || std::string(c.name).find("without") != std::string::npos)
             EXPECT_EQ(r.bytes, data.substr(0, r.bytes.size())) << c.name;
+      }
     }
 }
 
@@ -346,12 +352,20 @@ TEST(ZlibBuf, PutbackAcrossWindows)
     std::string data = sampleText(10000, 10);
     istringstream source(toString(deflateAll(data, true)));
     inflate_istream in(source, inflatebuf::Format::gzip);
-    std::vector<char> first(4096);
+    std::vector<char> first(5000);
+    // A direct read into the caller's memory, then a small one through the window.
+    in.read(first.data(), 5000);
+    EXPECT_EQ(std::string(first.data(), 5000), data.substr(0, 5000));
+    in.unget();
+    EXPECT_EQ(in.get(), static_cast<unsigned char>(data[4999]));
     in.read(first.data(), 4096);
-    // The next byte comes from a new window; the last byte of the old one can still be put back.
-    EXPECT_EQ(in.get(), static_cast<unsigned char>(data[4096]));
+    EXPECT_EQ(std::string(first.data(), 4096), data.substr(5000, 4096));
+    // 9096 bytes read; the next byte comes from a new window, and the last byte delivered before
+    // it can still be put back.
+    EXPECT_EQ(in.get(), static_cast<unsigned char>(data[9096]));
     in.unget();
     in.unget();
     EXPECT_TRUE(in.good());
-    EXPECT_EQ(in.get(), static_cast<unsigned char>(data[4095]));
+    EXPECT_EQ(in.get(), static_cast<unsigned char>(data[9095]));
+    EXPECT_EQ(in.get(), static_cast<unsigned char>(data[9096]));
 }
