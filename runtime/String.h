@@ -89,7 +89,6 @@ public:
   char front() const { return block_[4]; }
   char& back() { return block_[3 + lengthWord()]; }
   char back() const { return block_[3 + lengthWord()]; }
-  operator string_view() const { return string_view(data(), size()); }
   // True while the string sits on the shared empty block (nothing allocated).
   bool isShared() const { return block_ == sharedEmpty(); }
 
