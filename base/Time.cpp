@@ -1,0 +1,45 @@
+// Time and tick helpers.
+#include "base/Time.h"
+
+#include <atomic>
+
+namespace {
+
+uint32_t systemTickMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u);
+}
+
+std::atomic<TickSource> tickSource{&systemTickMs};
+
+}  // namespace
+
+bool timeToUtcTm(uint32_t time, struct tm& out) {
+  time_t t = time_t(time);
+  return gmtime_r(&t, &out) != nullptr;
+}
+
+uint32_t utcTmToTime(struct tm const& tm) {
+  int64_t y = tm.tm_year;
+  int64_t t = int64_t(tm.tm_sec) + int64_t(tm.tm_min) * 60 + int64_t(tm.tm_hour) * 3600 +
+              int64_t(tm.tm_yday) * 86400 + (y - 70) * 31536000 + ((y - 69) / 4) * 86400 -
+              ((y - 1) / 100) * 86400 + ((y + 299) / 400) * 86400;
+  return uint32_t(t);
+}
+
+uint32_t getTimeSec() {
+  return uint32_t(::time(nullptr));
+}
+
+uint32_t getTickMs() {
+  return tickSource.load(std::memory_order_relaxed)();
+}
+
+uint64_t getTickUs() {
+  return uint64_t(getTickMs()) * 1000u;
+}
+
+void setTickSource(TickSource source) {
+  tickSource.store(source ? source : &systemTickMs, std::memory_order_relaxed);
+}

@@ -1,0 +1,75 @@
+// Formatting, error texts, number lists, rounding, addresses and points.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "base/Text.h"
+#include "runtime/StringBuf.h"
+
+namespace {
+
+TEST(FormatString, KeepsTheFirst1023Characters) {
+  std::string big(2000, 'x');
+  big[1022] = 'y';
+  big[1023] = 'z';
+  string s = formatString("%s", big.c_str());
+  ASSERT_EQ(s.size(), 1023u);
+  EXPECT_EQ(s[1022], 'y');
+  EXPECT_EQ(formatString("%d-%s", 42, "a"), "42-a");
+  EXPECT_EQ(formatString("%s", ""), "");
+}
+
+TEST(ErrnoText, NamesTheCallTheTextAndTheNumber) {
+  std::string expected = std::string("open failed: ") + std::strerror(ENOENT) + "(" + std::to_string(ENOENT) + ")";
+  EXPECT_EQ(std::string(errnoText("open", ENOENT).c_str()), expected);
+}
+
+TEST(MakeU32Vector, StopsAtTheEndMark) {
+  EXPECT_TRUE(makeU32Vector(0xFFFFFFFFu).empty());
+  vector<uint32_t> v = makeU32Vector(2u, 5u, 0xFFFFFFFFu);
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[0], 2u);
+  EXPECT_EQ(v[1], 5u);
+  EXPECT_EQ(makeU32Vector(0u, 0xFFFFFFFEu, 0xFFFFFFFFu).size(), 2u);
+}
+
+TEST(RoundToInt, HalvesGoAwayFromZero) {
+  struct Case {
+    double in;
+    int out;
+  } cases[] = {{2.5, 3}, {-2.5, -3}, {2.4999, 2}, {-0.5, -1}, {0.5, 1}, {0.49999999999999994, 0},
+               {1e9 + 0.5, 1000000001}, {-7.0, -7}};
+  for (auto const& c : cases)
+    EXPECT_EQ(roundToInt(c.in), c.out) << c.in;
+}
+
+TEST(InetToString, MatchesInetNtoa) {
+  uint32_t addresses[] = {0, 0xFFFFFFFFu, htonl(0x7F000001), htonl(0x0A000102), 0x12345678};
+  for (uint32_t a : addresses) {
+    in_addr in;
+    in.s_addr = a;
+    EXPECT_EQ(std::string(inetToString(a).c_str()), std::string(inet_ntoa(in)));
+  }
+}
+
+TEST(NameWithNumber, IsCutTo80CharactersAndKeepsEarlierResults) {
+  string a = nameWithNumber("timer", 7);
+  string b = nameWithNumber("other", 4294967295u);
+  EXPECT_EQ(a, "timer-7");
+  EXPECT_EQ(b, "other-4294967295");
+  std::string longName(100, 'n');
+  EXPECT_EQ(nameWithNumber(longName.c_str(), 1).size(), 80u);
+}
+
+TEST(PointOutput, WritesXCommaY) {
+  stringbuf buffer;
+  ostream os(&buffer);
+  os << Point{-3, 12};
+  EXPECT_EQ(buffer.str(), "-3,12");
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// UTF-8 and UTF-16: round trips, surrogates, and ill-formed UTF-8 against Python's decoder.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/Utf.h"
+
+namespace {
+
+std::u16string toU16(string const& s) {
+  int n = utf8ToUtf16(s, nullptr);
+  if (n < 0)
+    return u"<none>";
+  std::u16string out(size_t(n), u'\0');
+  EXPECT_EQ(utf8ToUtf16(s, out.data()), n);
+  EXPECT_EQ(out.back(), 0);
+  out.pop_back();
+  return out;
+}
+
+TEST(Utf, EmptyTexts) {
+  EXPECT_EQ(utf8ToUtf16(string(), nullptr), -1);
+  EXPECT_TRUE(utf16ToUtf8(nullptr, -1).empty());
+  EXPECT_TRUE(utf16ToUtf8(u"", -1).empty());
+  EXPECT_TRUE(utf16ToUtf8(u"abc", 0).empty());
+  WString w{string()};
+  EXPECT_EQ(w.length(), 0u);
+  EXPECT_EQ(w.c_str()[0], 0);
+}
+
+TEST(Utf, RoundTripsEveryPlane) {
+  std::u16string text = u"a\u00e9\u20ac\U0001F600z";
+  string utf8 = utf16ToUtf8(text.c_str(), -1);
+  EXPECT_EQ(std::string(utf8.c_str()), std::string("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80z"));
+  EXPECT_EQ(toU16(utf8), text);
+  WString w(utf8);
+  EXPECT_EQ(w.length(), text.size());
+  EXPECT_EQ(std::u16string(w.c_str()), text);
+  // A length stops the conversion even before a terminator.
+  EXPECT_EQ(utf16ToUtf8(text.c_str(), 2), "a\xc3\xa9");
+}
+
+TEST(Utf, LoneSurrogatesBecomeReplacementCharacters) {
+  char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00, 0xD83D, 0};
+  EXPECT_EQ(utf16ToUtf8(lone, -1), "a\xef\xbf\xbd" "b\xef\xbf\xbd\xef\xbf\xbd");
+  // A high surrogate whose partner lies past the length is alone.
+  char16_t pair[] = {0xD83D, 0xDE00, 0};
+  EXPECT_EQ(utf16ToUtf8(pair, 1), "\xef\xbf\xbd");
+}
+
+TEST(Utf, EmbeddedNulIsConverted) {
+  string s("a\0b", 3);
+  EXPECT_EQ(toU16(s), std::u16string(u"a\0b", 3));
+}
+
+// Python's "replace" decoder substitutes one U+FFFD per maximal ill-formed subpart, the same
+// rule as ours; random byte soups are decoded by both and compared.
+TEST(Utf, IllFormedUtf8MatchesPython) {
+  std::mt19937 random(77);
+  std::vector<std::string> inputs;
+  unsigned char const interesting[] = {0x00, 0x41, 0x7F, 0x80, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1,
+                                       0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0x9F, 0xA0, 0x8F, 0x90};
+  for (int i = 0; i < 400; ++i) {
+    std::string s;
+    int n = 1 + int(random() % 9);
+    for (int k = 0; k < n; ++k)
+      s.push_back(char(interesting[random() % sizeof interesting]));
+    inputs.push_back(s);
+  }
+  char path[] = "/tmp/utftestXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  FILE* f = fdopen(fd, "w");
+  for (auto const& s : inputs) {
+    for (unsigned char c : s)
+      std::fprintf(f, "%02x", c);
+    std::fprintf(f, "\n");
+  }
+  std::fclose(f);
+  std::string command = std::string("python3 -c \"import sys\nfor l in open(sys.argv[1]):\n"
+                                    " b=bytes.fromhex(l.strip())\n"
+                                    " print(b.decode('utf-8','replace').encode('utf-16-le').hex())\" ") +
+                        path;
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char line[4096];
+  size_t i = 0;
+  while (std::fgets(line, sizeof line, p)) {
+    ASSERT_LT(i, inputs.size());
+    std::string hex(line);
+    while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r'))
+      hex.pop_back();
+    std::u16string expected;
+    for (size_t k = 0; k + 4 <= hex.size(); k += 4) {
+      unsigned lo = std::stoul(hex.substr(k, 2), nullptr, 16), hi = std::stoul(hex.substr(k + 2, 2), nullptr, 16);
+      expected.push_back(char16_t(hi << 8 | lo));
+    }
+    string in(inputs[i].data(), unsigned(inputs[i].size()));
+    EXPECT_EQ(toU16(in), expected) << "input #" << i;
+    ++i;
+  }
+  int status = pclose(p);
+  std::remove(path);
+  if (i == 0 && status != 0)
+    GTEST_SKIP() << "python3 not available";
+  EXPECT_EQ(i, inputs.size());
+}
+
+}  // namespace
