@@ -1,0 +1,358 @@
+// The regular-expression compiler and the bit-parallel search.
+#include "base/Regex.h"
+
+#include <cstring>
+
+namespace {
+
+inline uint64_t bit(uint32_t state) {
+  return uint64_t(1) << state;
+}
+
+// What a piece of pattern contributes: the states it can begin with, the states it can end
+// with, and whether it can match nothing. The follow masks are filled as pieces are joined, so
+// every empty path (through "?", "*", nested groups, empty alternatives) is folded in at once.
+struct Piece {
+  uint64_t first = 0;
+  uint64_t last = 0;
+  bool nullable = true;
+};
+
+struct Compiler {
+  RegexProgram& p;
+  char const* pos;
+  char const* end;
+
+  void followWith(uint64_t from, uint64_t to) {
+    for (; from; from &= from - 1)
+      p.follow[__builtin_ctzll(from)] |= to;
+  }
+
+  // Takes the next state for an atom whose bytes (or anchor) are set at state n; a state may not
+  // reach the join limit, which keeps one state free for every open group and the end.
+  bool takeState(Piece& piece) {
+    uint32_t n = p.nextState;
+    if (n + 1 > p.joinLimit)
+      return false;
+    p.nextState = n + 1;
+    piece.first = piece.last = bit(n);
+    piece.nullable = false;
+    return true;
+  }
+
+  bool byteAtom(unsigned char c, Piece& piece) {
+    if (p.nextState >= 64)
+      return false;
+    p.bytes[c] |= bit(p.nextState);
+    return takeState(piece);
+  }
+
+  void addRange(bool* set, unsigned lo, unsigned hi) {
+    for (unsigned c = lo; c <= hi; ++c)
+      set[c] = true;
+  }
+
+  bool addClass(bool* set, char const* name, size_t n) {
+    auto is = [&](char const* word) { return std::strlen(word) == n && std::memcmp(word, name, n) == 0; };
+    if (is("alnum")) {
+      addRange(set, '0', '9');
+      addRange(set, 'A', 'Z');
+      addRange(set, 'a', 'z');
+    } else if (is("cntrl")) {
+      addRange(set, 0, 31);
+      set[127] = true;
+    } else if (is("lower")) {
+      addRange(set, 'a', 'z');
+    } else if (is("space")) {
+      addRange(set, 9, 13);
+      set[32] = true;
+    } else if (is("alpha")) {
+      addRange(set, 'A', 'Z');
+      addRange(set, 'a', 'z');
+    } else if (is("digit")) {
+      addRange(set, '0', '9');
+    } else if (is("print")) {
+      addRange(set, 32, 126);
+    } else if (is("upper")) {
+      addRange(set, 'A', 'Z');
+    } else if (is("blank")) {
+      set[9] = set[32] = true;
+    } else if (is("graph")) {
+      addRange(set, 33, 126);
+    } else if (is("punct")) {
+      addRange(set, 33, 47);
+      addRange(set, 58, 64);
+      addRange(set, 91, 96);
+      addRange(set, 123, 126);
+    } else if (is("xdigit")) {
+      addRange(set, '0', '9');
+      addRange(set, 'A', 'F');
+      addRange(set, 'a', 'f');
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  // pos is just after "[".
+  bool bracket(Piece& piece) {
+    bool set[256] = {};
+    bool negate = false;
+    if (pos < end && *pos == '^') {
+      negate = true;
+      ++pos;
+    }
+    bool first = true;
+    for (;;) {
+      if (pos == end)
+        return false;
+      unsigned char c = static_cast<unsigned char>(*pos);
+      if (c == ']' && !first) {
+        ++pos;
+        break;
+      }
+      first = false;
+      if (c == '[' && pos + 1 < end && (pos[1] == '.' || pos[1] == '='))
+        return false;
+      if (c == '[' && pos + 1 < end && pos[1] == ':') {
+        char const* name = pos + 2;
+        char const* q = name;
+        while (q + 1 < end && !(q[0] == ':' && q[1] == ']'))
+          ++q;
+        if (q + 1 >= end)
+          return false;
+        if (!addClass(set, name, size_t(q - name)))
+          return false;
+        pos = q + 2;
+        continue;
+      }
+      ++pos;
+      if (pos + 1 < end && *pos == '-' && pos[1] != ']') {
+        unsigned char last = static_cast<unsigned char>(pos[1]);
+        if (last < c)
+          return false;
+        addRange(set, c, last);
+        pos += 2;
+      } else {
+        set[c] = true;
+      }
+    }
+    if (p.nextState >= 64)
+      return false;
+    for (unsigned c = 0; c < 256; ++c)
+      if (set[c] != negate)
+        p.bytes[c] |= bit(p.nextState);
+    return takeState(piece);
+  }
+
+  // One alternative: atoms and groups, each with at most one quantifier, until the end of the
+  // pattern, a ")" or a "|".
+  bool sequence(Piece& seq) {
+    seq = Piece();
+    Piece item;
+    bool haveItem = false;
+    auto join = [&] {
+      if (!haveItem)
+        return;
+      followWith(seq.last, item.first);
+      if (seq.nullable)
+        seq.first |= item.first;
+      seq.last = item.nullable ? seq.last | item.last : item.last;
+      seq.nullable = seq.nullable && item.nullable;
+      haveItem = false;
+    };
+    bool quantifiable = false;
+    while (pos < end && *pos != ')' && *pos != '|') {
+      char c = *pos;
+      if (quantifiable && (c == '?' || c == '*' || c == '+')) {
+        ++pos;
+        if (c != '?')
+          followWith(item.last, item.first);
+        if (c != '+')
+          item.nullable = true;
+        quantifiable = false;  // a further quantifier is an ordinary byte
+        continue;
+      }
+      join();
+      ++pos;
+      switch (c) {
+        case '\\':
+          if (pos == end)
+            return false;
+          if (!byteAtom(static_cast<unsigned char>(*pos++), item))
+            return false;
+          break;
+        case '.':
+          if (p.nextState >= 64)
+            return false;
+          for (unsigned b = 0; b < 256; ++b)
+            p.bytes[b] |= bit(p.nextState);
+          if (!takeState(item))
+            return false;
+          break;
+        case '[':
+          if (!bracket(item))
+            return false;
+          break;
+        case '^':
+        case '$':
+          if (p.nextState >= 64)
+            return false;
+          (c == '^' ? p.startAnchored : p.endAnchored) |= bit(p.nextState);
+          if (!takeState(item))
+            return false;
+          break;
+        case '(': {
+          if (p.joinLimit == 0 || p.joinLimit - 1 < p.nextState)
+            return false;
+          --p.joinLimit;
+          if (!alternatives(item))
+            return false;
+          if (pos == end || *pos != ')')
+            return false;
+          ++pos;
+          ++p.joinLimit;
+          break;
+        }
+        default:
+          if (!byteAtom(static_cast<unsigned char>(c), item))
+            return false;
+          break;
+      }
+      haveItem = true;
+      quantifiable = true;
+    }
+    join();
+    return true;
+  }
+
+  // Alternatives separated by "|".
+  bool alternatives(Piece& all) {
+    all = Piece();
+    all.nullable = false;
+    for (;;) {
+      Piece alt;
+      if (!sequence(alt))
+        return false;
+      all.first |= alt.first;
+      all.last |= alt.last;
+      all.nullable = all.nullable || alt.nullable;
+      if (pos == end || *pos != '|')
+        return true;
+      ++pos;
+    }
+  }
+};
+
+}  // namespace
+
+int regexCompile(RegexProgram& program, char const* begin, char const* end) {
+  std::memset(&program, 0, sizeof program);
+  if (begin == end)
+    return 0;
+  program.joinLimit = 63;
+  Compiler c{program, begin, end};
+  Piece whole;
+  if (!c.alternatives(whole) || c.pos != end)
+    return -1;
+  // The state after the last atom accepts.
+  uint64_t accept = bit(program.nextState);
+  c.followWith(whole.last, accept);
+  program.initial = whole.first | (whole.nullable ? accept : 0);
+  program.accepting = accept;
+  return 0;
+}
+
+bool regexMatch(RegexProgram const& p, char const* begin, char const* end) {
+  if (p.initial == 0)
+    return true;
+  uint64_t s = 0;
+  for (uint64_t a = p.initial & p.startAnchored; a; a &= a - 1)
+    s |= p.follow[__builtin_ctzll(a)];
+  uint64_t anywhere = p.initial & ~p.startAnchored;
+  for (char const* q = begin; q != end; ++q) {
+    s |= anywhere;
+    if (s == 0)
+      return false;
+    if (s & p.accepting)
+      return true;
+    uint64_t next = 0;
+    for (uint64_t a = s & p.bytes[static_cast<unsigned char>(*q)]; a; a &= a - 1)
+      next |= p.follow[__builtin_ctzll(a)];
+    s = next;
+  }
+  s |= anywhere;
+  if (s & p.accepting)
+    return true;
+  for (uint64_t a = s & p.endAnchored; a; a &= a - 1)
+    if (p.follow[__builtin_ctzll(a)] & p.accepting)
+      return true;
+  return false;
+}
+
+RegExp::RegExp(string_view pattern) {
+  valid_ = regexCompile(program_, pattern.begin(), pattern.end()) == 0;
+  if (valid_)
+    prepare();
+}
+
+void RegExp::prepare() {
+  uint32_t states = program_.nextState + 1;
+  blocks_ = (states + 7) / 8;
+  for (uint32_t b = 0; b < blocks_; ++b)
+    for (unsigned subset = 0; subset < 256; ++subset) {
+      uint64_t u = 0;
+      for (unsigned i = 0; i < 8; ++i)
+        if (subset & (1u << i) && b * 8 + i < 64)
+          u |= program_.follow[b * 8 + i];
+      followOf_[b][subset] = u;
+    }
+  uint64_t anywhere = program_.initial & ~program_.startAnchored;
+  everyStart_ = (anywhere & program_.accepting) != 0;
+  for (unsigned c = 0; c < 256; ++c)
+    startByte_[c] = (program_.bytes[c] & anywhere) != 0;
+}
+
+bool RegExp::matches(string_view text) const {
+  if (!valid_)
+    return false;
+  RegexProgram const& p = program_;
+  if (p.initial == 0 || everyStart_)
+    return true;
+  uint64_t s = 0;
+  for (uint64_t a = p.initial & p.startAnchored; a; a &= a - 1)
+    s |= p.follow[__builtin_ctzll(a)];
+  uint64_t anywhere = p.initial & ~p.startAnchored;
+  auto q = reinterpret_cast<unsigned char const*>(text.begin());
+  auto end = reinterpret_cast<unsigned char const*>(text.end());
+  while (q != end) {
+    s |= anywhere;
+    if (s == 0)
+      return false;
+    if (s & p.accepting)
+      return true;
+    if (s == anywhere) {
+      // Nothing under way: skip the bytes no match can start with.
+      while (q != end && !startByte_[*q])
+        ++q;
+      if (q == end)
+        break;
+    }
+    uint64_t live = s & p.bytes[*q++];
+    uint64_t next = 0;
+    for (uint32_t b = 0; b < blocks_; ++b)
+      next |= followOf_[b][(live >> (8 * b)) & 0xFF];
+    s = next;
+  }
+  s |= anywhere;
+  if (s & p.accepting)
+    return true;
+  for (uint64_t a = s & p.endAnchored; a; a &= a - 1)
+    if (p.follow[__builtin_ctzll(a)] & p.accepting)
+      return true;
+  return false;
+}
+
+ref_ptr<RegExp> createRegExp(string_view pattern) {
+  return ref_ptr<RegExp>(new RegExp(pattern));
+}
