@@ -1,0 +1,295 @@
+// Crash capture: the crash text's sections from synthetic faults, and real faults and assertions
+// in forked children with the restart seen through a replaced starter.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+#include <unistd.h>
+
+#include "base/Assert.h"
+#include "base/Crash.h"
+
+namespace {
+
+std::string readFile(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string hex(uintptr_t v) {
+  std::ostringstream s;
+  s << std::hex << v;
+  return s.str();
+}
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char name[] = "/tmp/crashtestXXXXXX";
+    path = mkdtemp(name);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+};
+
+int codeAnchor(int x) {
+  return x + 1;
+}
+
+// Writes a crash text for a synthetic context into a file and answers it.
+std::string crashText(CrashContext const& c, uintptr_t top) {
+  TempDir dir;
+  std::string path = dir.path + "/crash.txt";
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+  writeCrashText(fd, c, top);
+  close(fd);
+  return readFile(path);
+}
+
+TEST(CrashText, ExceptionNames) {
+  EXPECT_STREQ(exceptionName(0xC0000005), "ACCESS VIOLATION");
+  EXPECT_STREQ(exceptionName(0xC00000FD), "STACK OVERFLOW");
+  EXPECT_STREQ(exceptionName(0x80000003), "BREAKPOINT");
+  EXPECT_EQ(exceptionName(0xE06D7363), nullptr);
+  CrashContext c{};
+  c.code = 0xE06D7363;
+  c.address = 0x401000;
+  std::string text = crashText(c, 0);
+  EXPECT_EQ(text.rfind("6.43 UNKNOWN EXCEPTION e06d7363 at: 401000\n\n", 0), 0u) << text;
+}
+
+TEST(CrashText, SectionsInOrderWithALongBacktraceCut) {
+  setCrashModules(getModules(cout));
+  setCrashStackDump(false);
+  debugLog("last words");
+  // 150 frames {saved frame pointer, return address} on a synthetic stack.
+  std::vector<uintptr_t> stack(2 * 150 + 2, 0);
+  auto code = reinterpret_cast<uintptr_t>(&codeAnchor);
+  for (unsigned k = 0; k < 150; ++k) {
+    stack[2 * k] = reinterpret_cast<uintptr_t>(&stack[2 * (k + 1)]);
+    stack[2 * k + 1] = code + k;
+  }
+  CrashContext c{};
+  c.code = 0xC0000005;
+  c.rip = c.address = code;
+  c.rsp = c.rbp = reinterpret_cast<uintptr_t>(&stack[0]);
+  c.rax = 0xabc;
+  uintptr_t top = reinterpret_cast<uintptr_t>(stack.data() + stack.size());
+  std::string text = crashText(c, top);
+
+  std::string expected = "6.43 ACCESS VIOLATION at: " + hex(code) + "\n\nrip=" + hex(code) + " eflags=0\n";
+  EXPECT_EQ(text.rfind(expected, 0), 0u) << text;
+  EXPECT_NE(text.find("\nrax=abc rbx=0 rcx=0 rdx=0\n"), std::string::npos) << text;
+  size_t log = text.find("\n\nlog:\n");
+  size_t words = text.find("last words\nbacktrace:\n");
+  size_t modules = text.find("\n\nmodules:\n");
+  size_t stackLine = text.find("\n\nstack: 0 " + std::to_string(top - c.rsp) + "\n");
+  ASSERT_NE(log, std::string::npos) << text;
+  ASSERT_NE(words, std::string::npos) << text;
+  ASSERT_NE(modules, std::string::npos) << text;
+  ASSERT_NE(stackLine, std::string::npos) << text;
+  EXPECT_LT(log, words);
+  EXPECT_LT(words, modules);
+  EXPECT_LT(modules, stackLine);
+
+  // 50 lines, "...", the last 100.
+  std::string trace;
+  for (unsigned k = 0; k < 50; ++k)
+    trace += hex(code + k) + "\n";
+  trace += "...\n";
+  for (unsigned k = 50; k < 150; ++k)
+    trace += hex(code + k) + "\n";
+  EXPECT_NE(text.find("backtrace:\n" + trace + "\nmodules:\n"), std::string::npos) << text;
+  // Only the module holding the addresses: this program.
+  std::string moduleLines = text.substr(modules + 11, stackLine - modules - 11);
+  EXPECT_NE(moduleLines.find("\tbase_tests"), std::string::npos) << moduleLines;
+  EXPECT_EQ(moduleLines.find("libc"), std::string::npos) << moduleLines;
+  // The dump is off: the stack line is followed by an empty line alone.
+  EXPECT_EQ(text.substr(stackLine + 2 + 9 + std::to_string(top - c.rsp).size() + 1), "\n") << text;
+}
+
+TEST(CrashText, ShortBacktraceIsWrittenWhole) {
+  setCrashModules(getModules(cout));
+  std::vector<uintptr_t> stack(2 * 100 + 2, 0);
+  auto code = reinterpret_cast<uintptr_t>(&codeAnchor);
+  for (unsigned k = 0; k < 100; ++k) {
+    stack[2 * k] = reinterpret_cast<uintptr_t>(&stack[2 * (k + 1)]);
+    stack[2 * k + 1] = code + k;
+  }
+  CrashContext c{};
+  c.rsp = c.rbp = reinterpret_cast<uintptr_t>(&stack[0]);
+  std::string text = crashText(c, reinterpret_cast<uintptr_t>(stack.data() + stack.size()));
+  std::string trace;
+  for (unsigned k = 0; k < 100; ++k)
+    trace += hex(code + k) + "\n";
+  EXPECT_NE(text.find("backtrace:\n" + trace + "\nmodules:\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("unreliable"), std::string::npos);
+}
+
+TEST(CrashText, UnreliableScanAndAStackOf100Bytes) {
+  setCrashModules(getModules(cout));
+  setCrashStackDump(true);
+  alignas(16) unsigned char bytes[112] = {};
+  for (unsigned i = 0; i < 100; ++i)
+    bytes[i] = (unsigned char)(i * 7);
+  // One word that points into this program, found by the scan when the frame chain is empty.
+  auto code = reinterpret_cast<uintptr_t>(&codeAnchor);
+  std::memcpy(bytes + 48, &code, sizeof code);
+  CrashContext c{};
+  c.rsp = reinterpret_cast<uintptr_t>(bytes);
+  c.rbp = 0;
+  std::string text = crashText(c, c.rsp + 100);
+  setCrashStackDump(false);
+  EXPECT_NE(text.find("last words\n"), std::string::npos);
+  EXPECT_NE(text.find("unreliable backtrace:\n" + hex(code) + "\n\nmodules:\n"), std::string::npos) << text;
+  std::string dump;
+  for (unsigned i = 0; i < 100; ++i) {
+    char b[3];
+    std::snprintf(b, sizeof b, "%02x", bytes[i]);
+    dump += b;
+    dump += (i + 1) % 16 == 0 ? "\n" : (i + 1) % 4 == 0 ? " " : "";
+  }
+  std::string tail = "stack: 0 100\n" + dump + "\n";
+  ASSERT_GE(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
+// In a forked child: runs body with the crash capture installed, stdout going to a file, and a
+// starter that records its arguments. Answers the wait status.
+std::string startedWith;
+
+int runCrashingChild(TempDir const& dir, void (*body)()) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open((dir.path + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    startedWith = dir.path + "/started";
+    setCrashFilePath((dir.path + "/crash.txt").c_str());
+    setCrashStarter([](char const* program, char const* argument) {
+      int fd = open(startedWith.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ssize_t ignored = write(fd, program, strlen(program));
+      ignored = write(fd, " ", 1);
+      ignored = write(fd, argument, strlen(argument));
+      (void)ignored;
+      close(fd);
+    });
+    int here = 0;
+    installCrashHandler(&here + 64);
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+std::string exePath() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  return std::string(path, n > 0 ? size_t(n) : 0);
+}
+
+TEST(CrashCapture, FailedAssertionWritesTheReportAndRestarts) {
+  TempDir dir;
+  int line = __LINE__ + 3;
+  int status = runCrashingChild(dir, [] {
+    debugLog("about to fail");
+    ZORV_ASSERT(1 + 1 == 3);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  std::string out = readFile(dir.path + "/stdout");
+  std::string bug = "BUG in zorv version 6.43: ASSERT 1 + 1 == 3 failed in ";
+  size_t at = out.find(bug);
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_NE(out.find(" at " __FILE__ ":" + std::to_string(line) + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("*** EXCEPTION\n"), std::string::npos) << out;
+
+  struct stat st;
+  ASSERT_EQ(stat((dir.path + "/crash.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::string text = readFile(dir.path + "/crash.txt");
+  EXPECT_EQ(text.rfind("6.43 ACCESS VIOLATION at: ", 0), 0u) << text;
+  size_t log = text.find("log:\n");
+  EXPECT_NE(text.find("about to fail\n", log), std::string::npos) << text;
+  size_t trace = text.find("backtrace:\n", log);
+  size_t modules = text.find("modules:\n", trace);
+  size_t stack = text.find("stack: 0 ", modules);
+  EXPECT_NE(trace, std::string::npos) << text;
+  EXPECT_NE(modules, std::string::npos) << text;
+  EXPECT_NE(stack, std::string::npos) << text;
+  EXPECT_EQ(readFile(dir.path + "/started"), exePath() + " --crashed");
+}
+
+TEST(CrashCapture, EachCrashAppendsOneReport) {
+  TempDir dir;
+  for (int i = 0; i < 2; ++i)
+    runCrashingChild(dir, [] { raise(SIGTRAP); });
+  std::string text = readFile(dir.path + "/crash.txt");
+  size_t first = text.find("6.43 BREAKPOINT at: ");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_NE(text.find("6.43 BREAKPOINT at: ", first + 1), std::string::npos) << text;
+}
+
+TEST(CrashCapture, RegisteredWorkerThreadIsReported) {
+  TempDir dir;
+  int status = runCrashingChild(dir, [] {
+    std::thread worker([] {
+      int top = 0;
+      enterCrashThread(&top + 64);
+      // A real integer division by zero, unseen by the undefined-behaviour checker.
+      int a = 1, zero = 0;
+      asm volatile("cltd; idivl %1" : "+a"(a) : "r"(zero) : "edx");
+    });
+    worker.join();
+  });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGFPE);
+  std::string text = readFile(dir.path + "/crash.txt");
+  EXPECT_EQ(text.rfind("6.43 INT DIVIDE BY ZERO at: ", 0), 0u) << text;
+  EXPECT_NE(text.find("\nstack: 1 "), std::string::npos) << text;
+}
+
+TEST(CrashCapture, UnknownThreadIsOnlyLogged) {
+  TempDir dir;
+  int status = runCrashingChild(dir, [] {
+    std::thread stranger([] { raise(SIGTRAP); });
+    stranger.join();
+  });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTRAP);
+  std::string out = readFile(dir.path + "/stdout");
+  EXPECT_NE(out.find("*** EXCEPTION\nunknown thread "), std::string::npos) << out;
+  EXPECT_NE(access((dir.path + "/crash.txt").c_str(), F_OK), 0);
+  EXPECT_NE(access((dir.path + "/started").c_str(), F_OK), 0);
+}
+
+TEST(CrashCapture, FaultInsideTheHandlerEndsTheProcess) {
+  TempDir dir;
+  pid_t pid = fork();
+  if (pid == 0) {
+    setCrashFilePath((dir.path + "/crash.txt").c_str());
+    // The starter faults in turn: the process must end, not loop.
+    setCrashStarter([](char const*, char const*) { raise(SIGSEGV); });
+    int here = 0;
+    installCrashHandler(&here + 64);
+    raise(SIGBUS);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  std::string text = readFile(dir.path + "/crash.txt");
+  EXPECT_EQ(text.rfind("6.43 ACCESS VIOLATION at: ", 0), 0u) << text;
+  EXPECT_EQ(text.find("6.43", 1), std::string::npos) << text;
+}
+
+}  // namespace

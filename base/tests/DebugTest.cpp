@@ -1,0 +1,115 @@
+// Debug output: the log tail, error texts, the program directory, modules, frame chains and back
+// traces.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "base/Debug.h"
+#include "runtime/StringBuf.h"
+
+namespace {
+
+TEST(DebugLog, TailKeepsTheLast200Characters) {
+  std::string first(150, 'a'), second(100, 'b');
+  first[149] = 'A';
+  debugLog(string(first.c_str()));
+  debugLog(string(second.c_str()));
+  std::string all = first + "\n" + second + "\n";
+  EXPECT_EQ(std::string(debugLogTail().c_str()), all.substr(all.size() - 200));
+  debugLog("short");
+  std::string now = (all + "short\n");
+  EXPECT_EQ(std::string(debugLogTail().c_str()), now.substr(now.size() - 200));
+  std::string huge(500, 'h');
+  debugLog(string(huge.c_str()));
+  EXPECT_EQ(std::string(debugLogTail().c_str()), std::string(199, 'h') + "\n");
+}
+
+TEST(ErrorText, NumberColonSystemText) {
+  EXPECT_EQ(std::string(formatErrorText(2).c_str()), std::string("2:") + std::strerror(2));
+  EXPECT_EQ(formatErrorText(99999), "99999:");
+  errno = EACCES;
+  EXPECT_EQ(std::string(getLastErrorText().c_str()), std::to_string(EACCES) + ":" + std::strerror(EACCES));
+  EXPECT_EQ(getLastWsaErrorText(ECONNREFUSED), formatErrorText(ECONNREFUSED));
+}
+
+TEST(ProgDir, IsTheExecutablesDirectoryWithASlash) {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  ASSERT_GT(n, 0);
+  std::string exe(path, size_t(n));
+  EXPECT_EQ(std::string(getProgDir().c_str()), exe.substr(0, exe.rfind('/') + 1));
+}
+
+int anchorFunction(int x) {
+  return x * 3;
+}
+
+TEST(Modules, HoldTheProgramAndItsLibraries) {
+  vector<ModuleRecord> modules = getModules(cout);
+  ASSERT_FALSE(modules.empty());
+  EXPECT_EQ(modules[0].name, "base_tests");
+  bool libc = false;
+  for (auto const& m : modules) {
+    EXPECT_LT(m.base, m.end);
+    libc = libc || std::string(m.name.c_str()).rfind("libc.so", 0) == 0;
+  }
+  EXPECT_TRUE(libc);
+  EXPECT_TRUE(isInModules(modules, reinterpret_cast<uintptr_t>(&anchorFunction)));
+  EXPECT_FALSE(isInModules(modules, 0));
+}
+
+TEST(Modules, PrintedSortedAndChosenByAddress) {
+  vector<ModuleRecord> modules;
+  modules.push_back(ModuleRecord{"two", 0x2000, 0x2fff});
+  modules.push_back(ModuleRecord{"one", 0x1000, 0x1fff});
+  modules.push_back(ModuleRecord{"three", 0x3000, 0x3fff});
+  stringbuf all;
+  ostream os(&all);
+  printModules(os, modules, true, vector<uintptr_t>());
+  EXPECT_EQ(all.str(), "modules:\n1000-1fff\tone\n2000-2fff\ttwo\n3000-3fff\tthree\n");
+  stringbuf some;
+  ostream os2(&some);
+  printModules(os2, modules, false, vector<uintptr_t>{0x3000, 0x1fff, 0x5000});
+  EXPECT_EQ(some.str(), "modules:\n1000-1fff\tone\n3000-3fff\tthree\n");
+}
+
+TEST(FrameChain, FollowsSavedFramePointersBelowTheTop) {
+  vector<ModuleRecord> modules = getModules(cout);
+  auto code = reinterpret_cast<uintptr_t>(&anchorFunction);
+  uintptr_t stack[40] = {};
+  // Frames at every fourth word: {saved frame pointer, return address}.
+  for (unsigned k = 0; k < 9; ++k) {
+    stack[4 * k] = reinterpret_cast<uintptr_t>(&stack[4 * (k + 1)]);
+    stack[4 * k + 1] = k == 3 ? 0x10 : code + k;  // one address outside every module
+  }
+  auto top = reinterpret_cast<uintptr_t>(&stack[40]);
+  vector<uintptr_t> found = walkFrameChain(modules, reinterpret_cast<uintptr_t>(&stack[0]), top);
+  ASSERT_EQ(found.size(), 8u);  // nine frames minus the foreign address
+  EXPECT_EQ(found[0], code);
+  EXPECT_EQ(found[3], code + 4);
+  // A frame pointing at itself ends the walk.
+  stack[8] = reinterpret_cast<uintptr_t>(&stack[8]);
+  EXPECT_EQ(walkFrameChain(modules, reinterpret_cast<uintptr_t>(&stack[0]), top).size(), 3u);
+  // Nothing at or above the top is read.
+  EXPECT_TRUE(walkFrameChain(modules, top, top).empty());
+}
+
+TEST(Backtrace, StartsAtTheCaller) {
+  vector<uintptr_t> frames = captureBacktrace(5);
+  EXPECT_GE(frames.size(), 3u);
+  EXPECT_LE(frames.size(), 5u);
+  EXPECT_TRUE(captureBacktrace(0).empty());
+  string text = getBacktrace(4);
+  std::string s(text.c_str());
+  ASSERT_EQ(s.rfind("backtrace:[", 0), 0u) << s;
+  EXPECT_EQ(s.back(), ']');
+  // The first address lies in this test program.
+  vector<ModuleRecord> modules = getModules(cout);
+  uintptr_t first = std::stoull(s.substr(11), nullptr, 16);
+  EXPECT_TRUE(modules[0].base <= first && first <= modules[0].end) << s;
+}
+
+}  // namespace
