@@ -106,13 +106,19 @@ inline std::string run(const std::string& command, int* status = nullptr)
     return out;
 }
 
+// The system's interpreter when there is one: version-manager shims cost seconds per start.
+inline std::string pythonCommand()
+{
+    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
+
 // Runs a Python script (given as text) with an input file; answers its output lines.
 inline std::vector<std::string> python(const TempDir& dir, const std::string& script,
                                        const std::string& input)
 {
     writeFile(dir.file("script.py"), script);
     writeFile(dir.file("input.txt"), input);
-    std::string out = run("python3 '" + dir.file("script.py") + "' '" + dir.file("input.txt") + "'");
+    std::string out = run(pythonCommand() + " '" + dir.file("script.py") + "' '" + dir.file("input.txt") + "'");
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < out.size()) {
@@ -126,5 +132,8 @@ inline std::vector<std::string> python(const TempDir& dir, const std::string& sc
 }
 
 inline std::string pkgsignPath() { return std::string(ZORV_SOURCE_DIR) + "/tools/pkgtool/pkgsign.py"; }
+
+// The Python signer and verifier, ready to take its arguments.
+inline std::string pkgsign() { return pythonCommand() + " '" + pkgsignPath() + "'"; }
 
 } // namespace cryptotest

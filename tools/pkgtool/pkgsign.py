@@ -5,10 +5,11 @@ Written from the package format description alone (not from the C++ code), with 
 integers and affine point arithmetic, so that a fault in the installer's reader, digest or ladder
 is not mirrored here.
 
-  pkgsign.py pubkey PRIVHEX            print the verification key (u-coordinate, 64 hex digits)
+  pkgsign.py pubkey PRIVHEX (little-endian bytes)            print the verification key (u-coordinate, 64 hex digits)
   pkgsign.py digest FILE               print the digest that the first signature part covers
-  pkgsign.py sign PRIVHEX FILE [KHEX]  append a signature part to FILE (k optional, for tests)
-  pkgsign.py verify KEYHEX FILE        exit 0 when every signature part verifies (at least one)
+  pkgsign.py sign PRIVHEX (little-endian bytes) FILE [KHEX]  append a signature part to FILE (k optional, for tests)
+  pkgsign.py verify KEYHEX FILE...     one line per file, "valid" when every signature part of
+                                       it verifies (at least one); exit 0 when all files are valid
 """
 import hashlib
 import struct
@@ -139,7 +140,7 @@ def signatures(data):
 def main(argv):
     cmd = argv[1] if len(argv) > 1 else ""
     if cmd == "pubkey":
-        print(pubkey(int(argv[2], 16) % L).hex())
+        print(pubkey(int.from_bytes(bytes.fromhex(argv[2]), "little") % L).hex())
         return 0
     if cmd == "digest":
         data = open(argv[2], "rb").read()
@@ -148,7 +149,7 @@ def main(argv):
             return 0
         return 1
     if cmd == "sign":
-        x = int(argv[2], 16) % L
+        x = int.from_bytes(bytes.fromhex(argv[2]), "little") % L
         path = argv[3]
         data = bytearray(open(path, "rb").read())
         data += struct.pack("<HI", 9, 68)
@@ -159,7 +160,7 @@ def main(argv):
                 start = hoff
         d = hashlib.sha1(bytes(data[start:])).digest()
         if len(argv) > 4:
-            k = int(argv[4], 16) % L
+            k = int.from_bytes(bytes.fromhex(argv[4]), "little") % L
         else:
             k = int.from_bytes(hashlib.sha256(b"k" + x.to_bytes(32, "little") + d).digest(),
                                "little") % L
@@ -168,14 +169,17 @@ def main(argv):
         return 0
     if cmd == "verify":
         key = bytes.fromhex(argv[2])
-        try:
-            sigs = list(signatures(open(argv[3], "rb").read()))
-        except ValueError as e:
-            print("invalid:", e)
-            return 1
-        ok = bool(sigs) and all(verify_trailer(key, t, d) for d, t in sigs)
-        print("valid" if ok else "invalid")
-        return 0 if ok else 1
+        status = 0
+        for path in argv[3:]:
+            try:
+                sigs = list(signatures(open(path, "rb").read()))
+                ok = bool(sigs) and all(verify_trailer(key, t, d) for d, t in sigs)
+                print("valid" if ok else "invalid")
+            except ValueError as e:
+                print("invalid:", e)
+                ok = False
+            status = status or (0 if ok else 1)
+        return status
     print(__doc__)
     return 2
 
