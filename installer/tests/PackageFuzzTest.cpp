@@ -1,7 +1,8 @@
 // A bounded, deterministic mutation fuzz of the package reading paths: every mutant of a signed
 // bundle is walked, parsed and verified under the sanitizers; none may be accepted as signed
 // unless the signed member and its trailer are unchanged. Crashers found by the libFuzzer target
-// (installer/fuzz) are kept as regression inputs in tests/data/package-*.ulm.
+// (installer/fuzz) are kept as regression inputs in tests/data/installer_package_fuzz/, and the
+// fuzzer's seeds are run here too.
 #include "installer/package/PackageHeader.h"
 #include "installer/package/PackageSigner.h"
 
@@ -126,19 +127,22 @@ TEST(PackageFuzz, MutantsNeverCrashAndNeverPassAsSigned)
     RecordProperty("accepted", accepted);
 }
 
-TEST(PackageFuzz, KeptRegressionInputs)
+TEST(PackageFuzz, SeedsAndKeptRegressionInputs)
 {
-    DIR* d = opendir(ZORV_TEST_DATA);
-    if (!d)
-        GTEST_SKIP() << "no test data directory";
-    int seen = 0;
-    while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name.rfind("package-", 0) != 0)
+    int seen = 0, verified = 0;
+    for (std::string dir : {std::string(ZORV_SOURCE_DIR) + "/installer/fuzz/installer_package_fuzz",
+                            std::string(ZORV_TEST_DATA) + "/installer_package_fuzz"}) {
+        DIR* d = opendir(dir.c_str());
+        if (!d)
             continue;
-        (void)exercise(cryptotest::readFile(std::string(ZORV_TEST_DATA) + "/" + name));
-        ++seen;
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.')
+                continue;
+            verified += exercise(cryptotest::readFile(dir + "/" + e->d_name));
+            ++seen;
+        }
+        closedir(d);
     }
-    closedir(d);
-    RecordProperty("inputs", seen);
+    EXPECT_GE(seen, 3);
+    EXPECT_EQ(verified, 2); // the two signed seeds
 }
