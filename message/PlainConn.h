@@ -1,0 +1,40 @@
+// PlainConn: the messenger's bytes in the clear as frames of one proto on a byte medium.
+#pragma once
+
+#include <cstdint>
+
+#include "base/RefPtr.h"
+#include "message/Conn.h"
+#include "message/FrameReader.h"
+#include "message/Medium.h"
+
+namespace ob {
+
+class PlainConn : public Conn {
+public:
+  // Takes over the medium's data and close callbacks.
+  PlainConn(ByteMedium* medium, uint32_t proto = FRAME_PROTO_PLAIN);
+
+  string describe() const override;
+  void send(unsigned char const* data, unsigned length) override;
+
+  uint32_t proto() const { return proto_; }
+  FrameReader* frameReader() const { return reader_; }
+
+protected:
+  ~PlainConn() override;
+
+  // The data of each frame of our own proto.
+  virtual void frameInput(unsigned char const* data, unsigned length);
+  void onFrame(unsigned char const* data, unsigned length, uint32_t proto);
+  void onMediumClosed(string reason);
+  // The medium's log prefix, or an empty text once the reader is gone.
+  string mediumPrefix() const;
+  // Stops all further input: no frame arrives after this.
+  void dropReader();
+
+  uint32_t proto_;
+  ref_ptr<FrameReader> reader_;
+};
+
+}  // namespace ob

@@ -1,0 +1,171 @@
+// The messenger's record stream, request numbering and dispatch.
+#include "message/ZorvMessenger.h"
+
+#include "message/ReplyStatus.h"
+#include "runtime/Ostream.h"
+
+namespace ob {
+
+MessengerHandler::MessengerHandler(ZorvMessenger* owner, bool request, uint32_t id, Callback&& callback)
+    : owner_(owner), request_(request), id_(id), callback_(static_cast<Callback&&>(callback)) {}
+
+MessengerHandler::~MessengerHandler() {
+  timer_ = nullptr;
+  callback_.clear();
+  if (owner_)
+    owner_->unlink(this);
+}
+
+void MessengerHandler::completeLocally(uint32_t code) {
+  ref_ptr<MessengerHandler> hold(this);
+  completed_ = true;
+  message reply;
+  makeErrorReply(reply, code, string());
+  if (callback_)
+    callback_(reply);
+}
+
+ZorvMessenger::ZorvMessenger(Conn* conn) : conn_(conn) {
+  if (conn_)
+    conn_->setReceiveCallback(Conn::ReceiveCallback(this, &ZorvMessenger::receive));
+}
+
+ZorvMessenger::~ZorvMessenger() {
+  for (auto it = pending_.begin(); it != pending_.end(); ++it)
+    it->value->owner_ = nullptr;
+  for (auto it = handlers_.begin(); it != handlers_.end(); ++it)
+    it->value->owner_ = nullptr;
+  pending_.clear();
+  handlers_.clear();
+  if (conn_)
+    conn_->setReceiveCallback(Conn::ReceiveCallback());
+  conn_ = nullptr;
+}
+
+string ZorvMessenger::describe() const {
+  string text("QenMsng: ");
+  if (conn_)
+    text += conn_->describe();
+  return text;
+}
+
+void ZorvMessenger::unlink(MessengerHandler* handler) {
+  auto& table = handler->request_ ? pending_ : handlers_;
+  MessengerHandler** present = table.get(handler->id_);
+  if (present && *present == handler)
+    table.erase(handler->id_);
+  handler->owner_ = nullptr;
+}
+
+uint32_t ZorvMessenger::nextRequestId() {
+  // 0 and 0xFFFFFFFF never name a request: the latter means "no SYS_REQID" on receipt.
+  lastRequestId_ = lastRequestId_ >= 0xFFFFFFFEu ? 1 : lastRequestId_ + 1;
+  return lastRequestId_;
+}
+
+ref_ptr<MessengerHandler> ZorvMessenger::addHandler(Callback callback) {
+  ref_ptr<MessengerHandler> handler = new MessengerHandler(this, false, ++lastHandlerId_,
+                                                           static_cast<Callback&&>(callback));
+  handlers_.insert(handler->id_, handler.get());
+  return handler;
+}
+
+ref_ptr<MessengerHandler> ZorvMessenger::send(message& msg, Callback reply, uint32_t timeoutMs) {
+  ref_ptr<MessengerHandler> handler;
+  if (reply) {
+    uint32_t id = nextRequestId();
+    handler = new MessengerHandler(this, true, id, static_cast<Callback&&>(reply));
+    msg.set<U32>(SYS_REQID, id);
+    msg.set<U32>(SYS_TYPE, TYPE_REQUEST);
+    msg.set<Bool>(SYS_REPLYEXP, true);
+    // A request id still pending after a full wrap loses its slot to the new one.
+    if (MessengerHandler** old = pending_.get(id)) {
+      (*old)->owner_ = nullptr;
+      pending_.erase(id);
+    }
+    pending_.insert(id, handler.get());
+  }
+  uint32_t size = msg.flattenedSize();
+  if (size < 0x10000) {
+    unsigned char* slot = ioArea() + IO_READ_AREA;
+    uint32_t length = IO_FLATTEN_AREA;
+    msg.flattenInto(slot + 2, length);
+    slot[0] = static_cast<unsigned char>(length >> 8);
+    slot[1] = static_cast<unsigned char>(length);
+    if (conn_)
+      conn_->send(slot, length + 2);
+    if (handler && timeoutMs) {
+      MessengerHandler* h = handler.get();
+      handler->timer_ = new LoopTimer(timeoutMs, [h]() { h->completeLocally(ERROR_TIMEOUT); });
+    }
+    return handler;
+  }
+  cout << describe() << "send msg too long " << size << '\n';
+  // The caller would otherwise wait for ever (or until its time-out) for a reply to nothing.
+  if (handler) {
+    MessengerHandler* h = handler.get();
+    handler->timer_ = new LoopTimer(0, [h]() { h->completeLocally(ERROR_TOOBIG); });
+  }
+  return handler;
+}
+
+void ZorvMessenger::receive(unsigned char const* data, unsigned length) {
+  ref_ptr<ZorvMessenger> hold(this);
+  if (length)
+    buffer_.insert(buffer_.end(), data, data + length);
+  unsigned pos = 0;
+  while (buffer_.size() - pos >= 2) {
+    unsigned n = (unsigned(buffer_[pos]) << 8) | buffer_[pos + 1];
+    if (buffer_.size() - pos < n + 2)
+      break;
+    message msg;
+    bool whole = msg.parse(buffer_.data() + pos + 2, n);
+    pos += n + 2;
+    if (whole) {
+      dispatch(msg);
+    } else {
+      // Half a message must not pass for a whole one (a reply without its status reads as
+      // success). A request whose id could still be read is failed so that it does not hang.
+      cout << describe() << "drop malformed record, len:" << n << '\n';
+      uint32_t id = msg.get<U32>(SYS_REQID, 0xFFFFFFFFu);
+      MessengerHandler** found = pending_.get(id);
+      if (found && !(*found)->completed_) {
+        ref_ptr<MessengerHandler> h(*found);
+        unlink(h);
+        h->timer_ = nullptr;
+        h->completeLocally(ERROR_FAILED);
+      }
+    }
+    if (refCount() == 1)
+      return;  // released inside a callback
+  }
+  if (pos)
+    buffer_.erase(buffer_.begin(), buffer_.begin() + pos);
+}
+
+void ZorvMessenger::dispatch(message const& msg) {
+  uint32_t id = msg.get<U32>(SYS_REQID, 0xFFFFFFFFu);
+  if (MessengerHandler** found = pending_.get(id)) {
+    ref_ptr<MessengerHandler> h(*found);
+    unlink(h);
+    h->timer_ = nullptr;
+    if (h->completed_) {
+      cout << describe() << "drop late reply, reqid:" << id << '\n';
+      return;
+    }
+    h->completed_ = true;
+    if (h->callback_)
+      h->callback_(msg);
+    return;
+  }
+  vector<uint32_t> to;
+  if (msg.tryGet<U32Array>(SYS_TO, to) && !to.empty()) {
+    if (MessengerHandler** found = handlers_.get(to[0])) {
+      ref_ptr<MessengerHandler> h(*found);
+      if (h->callback_)
+        h->callback_(msg);
+    }
+  }
+}
+
+}  // namespace ob

@@ -1,0 +1,86 @@
+// ZorvMessenger: messages over one connection as length-prefixed records (u16 big-endian length,
+// then the flat form). Numbers requests and routes their replies by SYS_REQID, routes everything
+// else by SYS_TO[0] to registered handlers, and turns time-outs into local error replies.
+#pragma once
+
+#include <cstdint>
+
+#include "base/Function.h"
+#include "base/RefCounted.h"
+#include "base/RefPtr.h"
+#include "message/Conn.h"
+#include "message/Message.h"
+#include "runtime/Map.h"
+
+
+
+namespace ob {
+
+class ZorvMessenger;
+
+// The handle of one registration (a pending request or a handler id). Releasing the last
+// reference cancels it: a reply or notification arriving later is dropped.
+class MessengerHandler final : public RefCounted {
+public:
+  using Callback = function<void(message const&)>;
+
+  uint32_t id() const { return id_; }
+  // True once the request was answered locally (time-out, message too long); a late reply from
+  // the server is then dropped.
+  bool completed() const { return completed_; }
+
+private:
+  friend class ZorvMessenger;
+  MessengerHandler(ZorvMessenger* owner, bool request, uint32_t id, Callback&& callback);
+  ~MessengerHandler() override;
+  // Called from a timer: the local error reply of a request.
+  void completeLocally(uint32_t code);
+
+  ZorvMessenger* owner_;  // null once detached (reply matched, messenger gone)
+  bool request_;
+  bool completed_ = false;
+  uint32_t id_;
+  Callback callback_;
+  ref_ptr<LoopTimer> timer_;
+};
+
+class ZorvMessenger final : public RefCounted {
+public:
+  using Callback = MessengerHandler::Callback;
+
+  // Holds the connection and takes over its receive callback.
+  explicit ZorvMessenger(Conn* conn);
+
+  // Sends the message. With a reply callback the request fields (SYS_REQID, SYS_TYPE, SYS_REPLYEXP)
+  // are written into the caller's message and the handle of the pending request is returned;
+  // timeoutMs 0 waits for ever. A message too long for a record is not sent: its request gets an
+  // ERROR_TOOBIG reply from the event loop.
+  ref_ptr<MessengerHandler> send(message& msg, Callback reply = Callback(), uint32_t timeoutMs = 0);
+  // A receiver for messages whose SYS_TO starts with the handle's id.
+  ref_ptr<MessengerHandler> addHandler(Callback callback);
+
+  string describe() const;
+  Conn* conn() const { return conn_; }
+
+  // The connection's receive callback.
+  void receive(unsigned char const* data, unsigned length);
+
+  // Test hook: the id after which the next request is numbered.
+  void setLastRequestId(uint32_t id) { lastRequestId_ = id; }
+
+private:
+  friend class MessengerHandler;
+  ~ZorvMessenger() override;
+  void dispatch(message const& msg);
+  void unlink(MessengerHandler* handler);
+  uint32_t nextRequestId();
+
+  ref_ptr<Conn> conn_;
+  vector<unsigned char> buffer_;
+  map<uint32_t, MessengerHandler*> pending_;
+  map<uint32_t, MessengerHandler*> handlers_;
+  uint32_t lastRequestId_ = 0;
+  uint32_t lastHandlerId_ = 1000;
+};
+
+}  // namespace ob

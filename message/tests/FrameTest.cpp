@@ -1,0 +1,150 @@
+// Frames on a byte medium: cutting, reassembly at every split, the "same proto" byte, foreign
+// protos, and a connection released inside its own callback.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TransportFakes.h"
+#include "message/FrameReader.h"
+#include "message/PlainConn.h"
+
+using testing_transport::FakeMedium;
+using testing_transport::parseFrames;
+
+namespace {
+
+std::vector<unsigned char> pattern(unsigned n) {
+  std::vector<unsigned char> v(n);
+  for (unsigned i = 0; i < n; ++i)
+    v[i] = static_cast<unsigned char>(i * 7 + 3);
+  return v;
+}
+
+TEST(FrameTest, MessagesAreCutIntoFullFramesAndOneShorterOneThatLeaveInOneWrite) {
+  struct Case {
+    unsigned length;
+    std::vector<unsigned> frames;
+  };
+  for (Case const& c : {Case{600, {255, 255, 90}}, Case{1, {1}}, Case{255, {255}}, Case{256, {255, 1}},
+                        Case{510, {255, 255}}, Case{0, {}}}) {
+    ref_ptr<FakeMedium> medium = new FakeMedium;
+    ref_ptr<ob::PlainConn> conn = new ob::PlainConn(medium);
+    std::vector<unsigned char> data = pattern(c.length);
+    conn->send(data.data(), c.length);
+    auto frames = parseFrames(medium->wire);
+    ASSERT_EQ(frames.size(), c.frames.size()) << c.length;
+    std::vector<unsigned char> joined;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_EQ(frames[i].data.size(), c.frames[i]);
+      EXPECT_EQ(frames[i].proto, 1u);
+      joined.insert(joined.end(), frames[i].data.begin(), frames[i].data.end());
+    }
+    EXPECT_EQ(joined, data);
+    EXPECT_EQ(medium->writes.size(), c.length ? 1u : 0u) << "one flush per message";
+    EXPECT_TRUE(medium->pending.empty());
+  }
+}
+
+struct Got {
+  std::vector<unsigned> lengths;
+  std::vector<unsigned> protos;
+  std::vector<unsigned char> bytes;
+};
+
+// A stream of frames with 0xFF protos, an empty frame and a foreign proto in between.
+std::vector<unsigned char> mixedStream() {
+  std::vector<unsigned char> s;
+  auto frame = [&](unsigned proto, unsigned n, unsigned char fill) {
+    s.push_back(static_cast<unsigned char>(n));
+    s.push_back(static_cast<unsigned char>(proto));
+    for (unsigned i = 0; i < n; ++i)
+      s.push_back(static_cast<unsigned char>(fill + i));
+  };
+  frame(0xFF, 3, 0x10);  // first frame: "same as previous" means 255
+  frame(1, 5, 0x20);
+  frame(0xFF, 255, 0x30);  // continues proto 1
+  frame(1, 0, 0);          // empty frame, passed on
+  frame(2, 4, 0x40);       // foreign
+  frame(0xFF, 2, 0x50);    // "previous" is now 2
+  frame(1, 7, 0x60);
+  return s;
+}
+
+void feedAt(ob::FrameReader* reader, std::vector<unsigned char> const& s, size_t cut, Got& got) {
+  reader->input(s.data(), unsigned(cut));
+  reader->input(s.data() + cut, unsigned(s.size() - cut));
+}
+
+TEST(FrameTest, FramesSplitAtEveryByteAreReassembledWithTheirProtos) {
+  std::vector<unsigned char> s = mixedStream();
+  for (size_t cut = 0; cut <= s.size(); ++cut) {
+    ref_ptr<FakeMedium> medium = new FakeMedium;
+    Got got;
+    ref_ptr<ob::FrameReader> reader =
+        new ob::FrameReader(medium, [&](unsigned char const* d, unsigned n, uint32_t proto) {
+          got.lengths.push_back(n);
+          got.protos.push_back(proto);
+          got.bytes.insert(got.bytes.end(), d, d + n);
+        });
+    feedAt(reader, s, cut, got);
+    ASSERT_EQ(got.protos, (std::vector<unsigned>{255, 1, 1, 1, 2, 2, 1})) << cut;
+    EXPECT_EQ(got.lengths, (std::vector<unsigned>{3, 5, 255, 0, 4, 2, 7})) << cut;
+  }
+}
+
+TEST(FrameTest, PlainConnDeliversOwnProtoAndLogsAndDropsOthersAtEverySplit) {
+  std::vector<unsigned char> s = mixedStream();
+  for (size_t cut = 0; cut <= s.size(); ++cut) {
+    ref_ptr<FakeMedium> medium = new FakeMedium;
+    ref_ptr<ob::PlainConn> conn = new ob::PlainConn(medium);
+    std::vector<unsigned char> got;
+    conn->setReceiveCallback([&](unsigned char const* d, unsigned n) { got.insert(got.end(), d, d + n); });
+    testing_transport::CoutCapture capture;
+    medium->deliver(s.data(), unsigned(cut));
+    medium->deliver(s.data() + cut, unsigned(s.size() - cut));
+    std::string log = capture.text();
+    ASSERT_EQ(got.size(), 5u + 255 + 0 + 7) << cut;
+    EXPECT_EQ(got[0], 0x20);
+    EXPECT_EQ(got.back(), 0x66);
+    EXPECT_NE(log.find("ignore frame proto:255, len:3"), std::string::npos) << log;
+    EXPECT_NE(log.find("ignore frame proto:2, len:4"), std::string::npos) << log;
+    EXPECT_NE(log.find("ignore frame proto:2, len:2"), std::string::npos) << log;
+    EXPECT_NE(log.find("PlainConn("), std::string::npos);
+    EXPECT_NE(log.find("Medium-fake(0x1): "), std::string::npos);
+  }
+}
+
+TEST(FrameTest, ReleasingTheConnectionInsideItsReceiveCallbackStopsBeforeTheNextFrame) {
+  ref_ptr<FakeMedium> medium = new FakeMedium;
+  ob::PlainConn* conn = new ob::PlainConn(medium);
+  conn->addRef();
+  int calls = 0;
+  conn->setReceiveCallback([&](unsigned char const*, unsigned) {
+    ++calls;
+    conn->release();  // the last reference: the connection and its reader go
+  });
+  std::vector<unsigned char> two = {1, 1, 0xAA, 1, 1, 0xBB};
+  medium->deliver(two);
+  EXPECT_EQ(calls, 1);
+  // The medium lives on and must not call into the freed reader.
+  medium->deliver(two);
+  medium->closeWith("connection closed");
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(FrameTest, TheMediumsCloseReasonReachesEverySubscriberOnce) {
+  ref_ptr<FakeMedium> medium = new FakeMedium;
+  ref_ptr<ob::PlainConn> conn = new ob::PlainConn(medium);
+  std::vector<std::string> seen;
+  ref_ptr<IBase> a = conn->closedCallbacks().connect([&](string r) { seen.push_back("a:" + std::string(r.c_str())); });
+  ref_ptr<IBase> b = conn->closedCallbacks().connect([&](string r) {
+    seen.push_back("b:" + std::string(r.c_str()));
+    conn = nullptr;  // the owner lets go inside the report
+  });
+  medium->closeWith("connection closed");
+  EXPECT_EQ(seen, (std::vector<std::string>{"a:connection closed", "b:connection closed"}));
+  EXPECT_EQ(conn.get(), nullptr);
+}
+
+}  // namespace

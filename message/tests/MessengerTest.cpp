@@ -1,0 +1,333 @@
+// The messenger's record stream over a plain connection: request numbering, reply and
+// notification routing, records split anywhere, time-outs and refusals as local error replies,
+// malformed records, and release from inside callbacks.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TransportFakes.h"
+#include "message/PlainConn.h"
+#include "message/ReplyStatus.h"
+#include "message/ZorvMessenger.h"
+#include "platform/Clock.h"
+#include "platform/Loop.h"
+
+using testing_transport::CoutCapture;
+using testing_transport::FakeMedium;
+using testing_transport::parseFrames;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes record(ob::message const& m) {
+  ob::bytes flat = m.flatten();
+  Bytes r = {static_cast<unsigned char>(flat.size() >> 8), static_cast<unsigned char>(flat.size())};
+  r.insert(r.end(), flat.begin(), flat.end());
+  return r;
+}
+
+// Plain frames of proto 1 around the bytes, 255 at most each.
+Bytes framed(Bytes const& payload) {
+  Bytes out;
+  for (size_t pos = 0; pos < payload.size(); pos += 255) {
+    size_t n = std::min<size_t>(255, payload.size() - pos);
+    out.push_back(static_cast<unsigned char>(n));
+    out.push_back(1);
+    out.insert(out.end(), payload.begin() + pos, payload.begin() + pos + n);
+  }
+  return out;
+}
+
+class MessengerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    clock_.emplace(5000000);
+    medium_ = new FakeMedium;
+    conn_ = new ob::PlainConn(medium_);
+    messenger_ = new ob::ZorvMessenger(conn_);
+  }
+  void TearDown() override {
+    messenger_ = nullptr;
+    conn_ = nullptr;
+    medium_ = nullptr;
+    platform::pumpUntilIdle();
+    clock_.reset();
+  }
+  // The messages the messenger wrote, decoded from frames and records.
+  std::vector<ob::message> sentMessages() {
+    Bytes stream;
+    for (auto const& f : parseFrames(medium_->wire))
+      stream.insert(stream.end(), f.data.begin(), f.data.end());
+    std::vector<ob::message> out;
+    size_t pos = 0;
+    while (pos + 2 <= stream.size()) {
+      size_t n = (size_t(stream[pos]) << 8) | stream[pos + 1];
+      ob::message m;
+      EXPECT_TRUE(m.parse(stream.data() + pos + 2, uint32_t(n)));
+      out.push_back(m);
+      pos += 2 + n;
+    }
+    EXPECT_EQ(pos, stream.size());
+    return out;
+  }
+  void deliverRecords(Bytes const& payload) { medium_->deliver(framed(payload)); }
+  void advance(unsigned ms) {
+    (*clock_)->advanceMs(ms);
+    platform::pumpUntilIdle();
+  }
+
+  std::optional<platform::ScopedVirtualClock> clock_;
+  ref_ptr<FakeMedium> medium_;
+  ref_ptr<ob::PlainConn> conn_;
+  ref_ptr<ob::ZorvMessenger> messenger_;
+};
+
+ob::message reply(uint32_t reqid, uint32_t marker) {
+  ob::message m;
+  m.set<ob::U32>(ob::SYS_REQID, reqid);
+  m.set<ob::U32>(ob::SYS_TYPE, 2);
+  m.set<ob::U32>(1, marker);
+  return m;
+}
+
+TEST_F(MessengerTest, RequestsAreNumberedFromOneAndHandlersFrom1001) {
+  ob::message a, b, plain;
+  a.setPath2(ob::SYS_TO, 24, 2);
+  auto ha = messenger_->send(a, [](ob::message const&) {});
+  auto hb = messenger_->send(b, [](ob::message const&) {});
+  auto none = messenger_->send(plain);
+  EXPECT_EQ(ha->id(), 1u);
+  EXPECT_EQ(hb->id(), 2u);
+  EXPECT_EQ(none.get(), nullptr);
+  // The caller's own message carries the request fields.
+  EXPECT_EQ(a.get<ob::U32>(ob::SYS_REQID), 1u);
+  EXPECT_EQ(a.get<ob::U32>(ob::SYS_TYPE), ob::TYPE_REQUEST);
+  EXPECT_TRUE(a.get<ob::Bool>(ob::SYS_REPLYEXP));
+  EXPECT_FALSE(plain.has<ob::U32>(ob::SYS_REQID));
+  EXPECT_FALSE(plain.has<ob::U32>(ob::SYS_TYPE));
+  EXPECT_FALSE(plain.has<ob::Bool>(ob::SYS_REPLYEXP));
+  auto sent = sentMessages();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0], a);
+  EXPECT_EQ(sent[1], b);
+  EXPECT_EQ(sent[2], plain);
+  EXPECT_EQ(messenger_->addHandler([](ob::message const&) {})->id(), 1001u);
+  EXPECT_EQ(messenger_->addHandler([](ob::message const&) {})->id(), 1002u);
+}
+
+TEST_F(MessengerTest, RequestIdsWrapFromFFFFFFFEToOne) {
+  messenger_->setLastRequestId(0xFFFFFFFDu);
+  std::vector<uint32_t> ids;
+  std::vector<ref_ptr<ob::MessengerHandler>> keep;
+  for (int i = 0; i < 3; ++i) {
+    ob::message m;
+    keep.push_back(messenger_->send(m, [](ob::message const&) {}));
+    ids.push_back(m.get<ob::U32>(ob::SYS_REQID));
+  }
+  EXPECT_EQ(ids, (std::vector<uint32_t>{0xFFFFFFFEu, 1u, 2u}));
+}
+
+TEST_F(MessengerTest, RecordsSplitAtEveryByteAreDispatchedOnceEach) {
+  std::vector<uint32_t> replies, notes;
+  ob::message req;
+  auto h = messenger_->send(req, [&](ob::message const& m) { replies.push_back(m.get<ob::U32>(1)); });
+  auto handler = messenger_->addHandler([&](ob::message const& m) { notes.push_back(m.get<ob::U32>(1)); });
+  ob::message note;
+  note.setPath1(ob::SYS_TO, handler->id());
+  note.set<ob::U32>(1, 77);
+  note.set<ob::String>(2, string(std::string(300, 'x').c_str()));  // longer than a frame
+  Bytes stream = record(note);
+  Bytes r = record(reply(1, 55));
+  stream.insert(stream.end(), r.begin(), r.end());
+  Bytes again = record(note);
+  stream.insert(stream.end(), again.begin(), again.end());
+  for (size_t cut = 0; cut <= stream.size(); ++cut) {
+    replies.clear();
+    notes.clear();
+    messenger_ = nullptr;
+    h = nullptr;
+    handler = nullptr;
+    messenger_ = new ob::ZorvMessenger(conn_);
+    h = messenger_->send(req, [&](ob::message const& m) { replies.push_back(m.get<ob::U32>(1)); });
+    handler = messenger_->addHandler([&](ob::message const& m) { notes.push_back(m.get<ob::U32>(1)); });
+    ASSERT_EQ(h->id(), 1u);
+    messenger_->receive(stream.data(), unsigned(cut));
+    messenger_->receive(stream.data() + cut, unsigned(stream.size() - cut));
+    ASSERT_EQ(replies, (std::vector<uint32_t>{55})) << cut;
+    ASSERT_EQ(notes, (std::vector<uint32_t>{77, 77})) << cut;
+  }
+}
+
+TEST_F(MessengerTest, TwoRecordsInOneReadAndOneRecordOverThreeReads) {
+  std::vector<uint32_t> got;
+  ob::message r1, r2, r3;
+  auto h1 = messenger_->send(r1, [&](ob::message const& m) { got.push_back(m.get<ob::U32>(1)); });
+  auto h2 = messenger_->send(r2, [&](ob::message const& m) { got.push_back(m.get<ob::U32>(1)); });
+  auto h3 = messenger_->send(r3, [&](ob::message const& m) { got.push_back(m.get<ob::U32>(1)); });
+  Bytes two = record(reply(1, 10));
+  Bytes second = record(reply(2, 20));
+  two.insert(two.end(), second.begin(), second.end());
+  deliverRecords(two);
+  EXPECT_EQ(got, (std::vector<uint32_t>{10, 20}));
+  Bytes third = record(reply(3, 30));
+  size_t a = 1, b = third.size() / 2;
+  deliverRecords(Bytes(third.begin(), third.begin() + a));
+  deliverRecords(Bytes(third.begin() + a, third.begin() + b));
+  EXPECT_EQ(got.size(), 2u);
+  deliverRecords(Bytes(third.begin() + b, third.end()));
+  EXPECT_EQ(got, (std::vector<uint32_t>{10, 20, 30}));
+}
+
+TEST_F(MessengerTest, RepliesGoByRequestIdFirstThenBySysToAndTheRestIsDropped) {
+  std::vector<std::string> seen;
+  auto handler = messenger_->addHandler([&](ob::message const& m) { seen.push_back("handler"); });
+  ob::message req;
+  auto h = messenger_->send(req, [&](ob::message const&) { seen.push_back("reply"); });
+  ob::message both = reply(1, 0);
+  both.setPath1(ob::SYS_TO, handler->id());
+  both.set<ob::U32>(ob::SYS_TYPE, 5);  // whatever its type
+  deliverRecords(record(both));        // matches the request: the handler does not see it
+  deliverRecords(record(both));        // the request is done: now it goes by SYS_TO
+  ob::message stray;
+  stray.setPath1(ob::SYS_TO, 4242);
+  deliverRecords(record(stray));
+  EXPECT_EQ(seen, (std::vector<std::string>{"reply", "handler"}));
+}
+
+TEST_F(MessengerTest, ReleasedHandlesReceiveNothingMore) {
+  int replies = 0, notes = 0;
+  ob::message req;
+  auto h = messenger_->send(req, [&](ob::message const&) { ++replies; });
+  auto handler = messenger_->addHandler([&](ob::message const&) { ++notes; });
+  ob::message note;
+  note.setPath1(ob::SYS_TO, handler->id());
+  h = nullptr;
+  handler = nullptr;
+  deliverRecords(record(reply(1, 1)));
+  deliverRecords(record(note));
+  EXPECT_EQ(replies, 0);
+  EXPECT_EQ(notes, 0);
+}
+
+TEST_F(MessengerTest, ATimeOutGivesOneLocalErrorReplyAndALateReplyIsIgnored) {
+  std::vector<ob::message> got;
+  ob::message req;
+  auto h = messenger_->send(req, [&](ob::message const& m) { got.push_back(m); }, 10000);
+  advance(9999);
+  EXPECT_TRUE(got.empty());
+  advance(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].get<ob::U32>(ob::SYS_STATUS), 2u);
+  EXPECT_EQ(got[0].get<ob::U32>(ob::SYS_ERRNO), ob::ERROR_TIMEOUT);
+  EXPECT_STREQ(ob::replyErrorText(got[0]).c_str(), "std failure: timeout (13)");
+  EXPECT_TRUE(h->completed());
+  CoutCapture capture;
+  deliverRecords(record(reply(1, 5)));
+  advance(20000);
+  EXPECT_EQ(got.size(), 1u) << "the late reply must not reach the callback a second time";
+  EXPECT_NE(capture.text().find("drop late reply"), std::string::npos);
+}
+
+TEST_F(MessengerTest, AReplyBeforeTheTimeOutCancelsIt) {
+  int calls = 0;
+  ob::message req;
+  auto h = messenger_->send(req, [&](ob::message const& m) { ++calls; EXPECT_FALSE(m.has<ob::U32>(ob::SYS_ERRNO)); }, 100);
+  deliverRecords(record(reply(1, 5)));
+  advance(1000);
+  EXPECT_EQ(calls, 1);
+}
+
+// A message whose flattened size bound is exactly `bound`.
+ob::message ofBound(uint32_t bound) {
+  ob::message m;
+  m.set<ob::Raw>(1, ob::bytes());
+  uint32_t base = m.flattenedSize();
+  m.set<ob::Raw>(1, ob::bytes(bound - base, 0x5A));
+  while (m.flattenedSize() > bound) {  // long forms cost a few bytes more
+    ob::bytes b = m.get<ob::Raw>(1);
+    b.erase(b.end() - 1, b.end());
+    m.set<ob::Raw>(1, b);
+  }
+  return m;
+}
+
+TEST_F(MessengerTest, TooLongMessagesFailTheirRequestFromTheLoopAndTheLongestAllowedIsSent) {
+  ob::message ok = ofBound(0xFFFF);
+  ASSERT_EQ(ok.flattenedSize(), 0xFFFFu);
+  ob::message big = ofBound(0x10000);
+  ASSERT_EQ(big.flattenedSize(), 0x10000u);
+  std::vector<ob::message> got;
+  ob::message plainBig = big;
+  CoutCapture capture;
+  auto h = messenger_->send(big, [&](ob::message const& m) { got.push_back(m); });
+  messenger_->send(plainBig);
+  EXPECT_TRUE(medium_->wire.empty());
+  EXPECT_TRUE(got.empty()) << "reported from the loop, not inside send";
+  platform::pumpUntilIdle();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].get<ob::U32>(ob::SYS_ERRNO), ob::ERROR_TOOBIG);
+  EXPECT_NE(capture.text().find("QenMsng: PlainConn("), std::string::npos);
+  EXPECT_NE(capture.text().find("send msg too long 65536"), std::string::npos);
+  messenger_->send(ok);
+  auto sent = sentMessages();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], ok);
+}
+
+TEST_F(MessengerTest, MalformedRecordsAreLoggedAndDroppedAndTheirRequestFails) {
+  std::vector<ob::message> replies;
+  int notes = 0;
+  ob::message req;
+  auto h = messenger_->send(req, [&](ob::message const& m) { replies.push_back(m); });
+  auto handler = messenger_->addHandler([&](ob::message const&) { ++notes; });
+  // A note to the handler with stray bytes after its fields, then a reply cut inside a field.
+  ob::message note;
+  note.setPath1(ob::SYS_TO, handler->id());
+  ob::bytes flat = note.flatten();
+  flat.push_back(0x01);
+  Bytes bad = {static_cast<unsigned char>(flat.size() >> 8), static_cast<unsigned char>(flat.size())};
+  bad.insert(bad.end(), flat.begin(), flat.end());
+  ob::message r = reply(1, 9);
+  r.set<ob::String>(3, string("a text the cut falls into"));
+  ob::bytes rf = r.flatten();
+  rf.erase(rf.end() - 5, rf.end());
+  bad.push_back(static_cast<unsigned char>(rf.size() >> 8));
+  bad.push_back(static_cast<unsigned char>(rf.size()));
+  bad.insert(bad.end(), rf.begin(), rf.end());
+  CoutCapture capture;
+  deliverRecords(bad);
+  EXPECT_EQ(notes, 0);
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].get<ob::U32>(ob::SYS_STATUS), 2u);
+  EXPECT_EQ(replies[0].get<ob::U32>(ob::SYS_ERRNO), ob::ERROR_FAILED);
+  EXPECT_NE(capture.text().find("drop malformed record"), std::string::npos);
+  // The stream goes on after them.
+  ob::message good;
+  good.setPath1(ob::SYS_TO, handler->id());
+  deliverRecords(record(good));
+  EXPECT_EQ(notes, 1);
+}
+
+TEST_F(MessengerTest, ReleasingTheMessengerInsideACallbackStopsTheRecordLoop) {
+  int calls = 0;
+  auto handler = messenger_->addHandler([&](ob::message const&) {
+    ++calls;
+    messenger_ = nullptr;
+    conn_ = nullptr;
+  });
+  ob::message note;
+  note.setPath1(ob::SYS_TO, handler->id());
+  Bytes two = record(note);
+  Bytes more = record(note);
+  two.insert(two.end(), more.begin(), more.end());
+  deliverRecords(two);
+  EXPECT_EQ(calls, 1);
+  handler = nullptr;  // after the messenger: must not touch it
+  medium_->deliver(framed(two));
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
