@@ -136,6 +136,7 @@ TEST(CrashText, ShortBacktraceIsWrittenWhole) {
 
 TEST(CrashText, UnreliableScanAndAStackOf100Bytes) {
   setCrashModules(getModules(cout));
+  debugLog("last words");  // the tail this test looks for, whatever ran before it
   setCrashStackDump(true);
   alignas(16) unsigned char bytes[112] = {};
   for (unsigned i = 0; i < 100; ++i)
