@@ -1,0 +1,28 @@
+// Timer: a one-shot delayed call. It is queued from construction until it fires (unlinked just
+// before its callback runs) or until its last reference goes, which cancels it. Event-loop
+// thread only; the timer manager must exist.
+#pragma once
+
+#include <cstdint>
+
+#include "base/Function.h"
+#include "base/RefCounted.h"
+#include "runtime/IntrusiveTree.h"
+
+class Timer final : public RefCounted, public intrusive_tree_link<> {
+public:
+  // Queues the callback `ms` milliseconds from now; store the result in a ref_ptr at once.
+  Timer(uint32_t ms, function<void()>&& callback);
+  ~Timer() override;
+
+  uint32_t due() const { return due_; }
+  bool queued() const { return intrusive_tree::linked(this); }
+
+private:
+  friend class TimerManager;
+  function<void()> callback_;
+  uint32_t due_ = 0;
+};
+
+// Milliseconds since system start, wrapping every 2^32 ms.
+uint32_t getTickMs();

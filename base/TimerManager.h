@@ -1,0 +1,50 @@
+// TimerManager: every timer of the process, ordered by due tick, served by one native timer on
+// the manager's own message window and set for the earliest due timer. The manager holds no
+// reference to a queued timer. The search for the next due timer starts at the last fired
+// tick, so timers keep their order across the wrap of the tick counter while delays stay
+// below 2^31 ms.
+#pragma once
+
+#include <cstdint>
+
+#include "base/MessageWindow.h"
+#include "base/MsgEvent.h"
+#include "base/Timer.h"
+
+class TimerManager {
+public:
+  TimerManager();
+  ~TimerManager();
+  TimerManager(TimerManager const&) = delete;
+  TimerManager& operator=(TimerManager const&) = delete;
+
+  // Queues (or moves) the timer `ms` from now; the native timer is re-set only when this one is
+  // due before the one it is set for.
+  void add(uint32_t ms, Timer* timer);
+  // Fires every due timer and sets the native timer for the next one.
+  void onTimer(IMsgEvent* event);
+
+  uint32_t size() const { return timers_.size(); }
+  bool nativeTimerSet() const { return timerSet_; }
+  uint32_t nextTime() const { return nextTime_; }
+  HWND handle() const { return window_ ? window_->getHandle() : nullptr; }
+
+private:
+  struct ByDue {
+    bool operator()(Timer const& a, Timer const& b) const { return a.due_ < b.due_; }
+    bool operator()(Timer const& a, uint32_t t) const { return a.due_ < t; }
+    bool operator()(uint32_t t, Timer const& b) const { return t < b.due_; }
+  };
+
+  void setNative(uint32_t delay, bool fromAdd);
+
+  ref_ptr<MessageWindow> window_;
+  intrusive_set<Timer, ByDue> timers_;
+  bool timerSet_ = false;
+  uint32_t lastTime_;
+  uint32_t nextTime_ = 0;
+};
+
+// Build and tear down the manager of the base context.
+void createTimerManager();
+void destroyTimerManager();

@@ -1,0 +1,161 @@
+// Timers under the virtual clock: order of equal due ticks, 0 ms, cancelling inside a callback,
+// the wrap of the tick counter, the far-future warning, and the delayed notifier.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "base/BaseContext.h"
+#include "base/DelayedNotifier.h"
+#include "base/MemberListener.h"
+#include "base/Subscription.h"
+#include "base/Timer.h"
+#include "base/TimerManager.h"
+#include "platform/Clock.h"
+#include "platform/Loop.h"
+
+namespace {
+
+class TimerTest : public ::testing::Test {
+protected:
+  void start(uint64_t ms) {
+    clock_.emplace(ms * 1000);
+    context_.emplace();
+  }
+  void SetUp() override { start(1000); }
+  void TearDown() override {
+    context_.reset();
+    clock_.reset();
+  }
+  void advance(uint32_t ms) {
+    (*clock_)->advanceMs(ms);
+    platform::pumpUntilIdle();
+  }
+  ref_ptr<Timer> make(uint32_t ms, char name) {
+    return new Timer(ms, [this, name] { log += name; });
+  }
+
+  std::optional<platform::ScopedVirtualClock> clock_;
+  std::optional<BaseContext> context_;
+  std::string log;
+};
+
+TEST_F(TimerTest, EqualDueTicksFireInCreationOrder) {
+  ref_ptr<Timer> c = make(20, 'C'), a = make(10, 'A'), b = make(10, 'B'), d = make(10, 'D');
+  advance(9);
+  EXPECT_EQ(log, "");
+  advance(1);
+  EXPECT_EQ(log, "ABD");
+  advance(10);
+  EXPECT_EQ(log, "ABDC");
+  EXPECT_EQ(base->timerManager->size(), 0u);
+}
+
+TEST_F(TimerTest, ZeroMsFiresOnTheNextPassNotInTheConstructor) {
+  ref_ptr<Timer> t = make(0, 'Z');
+  EXPECT_EQ(log, "");
+  EXPECT_TRUE(t->queued());
+  platform::pumpUntilIdle();
+  EXPECT_EQ(log, "Z");
+  EXPECT_FALSE(t->queued());
+}
+
+TEST_F(TimerTest, CancelledTimersNeverCall) {
+  // S drops C, and the last reference to itself: both are safe inside the callback.
+  ref_ptr<Timer> self, c;
+  self = new Timer(10, [&] {
+    log += 'S';
+    c = nullptr;
+    self = nullptr;
+    log += 's';
+  });
+  ref_ptr<Timer> a = make(10, 'A'), b = make(10, 'B');
+  c = make(10, 'C');
+  b = nullptr;
+  a = nullptr;
+  advance(10);
+  EXPECT_EQ(log, "Ss");
+  // The native timer may fire once more and find nothing.
+  advance(100);
+  EXPECT_EQ(log, "Ss");
+}
+
+TEST_F(TimerTest, CallbackMakesTimersAndZeroMsOnesFireInTheSamePass) {
+  ref_ptr<Timer> later, now;
+  ref_ptr<Timer> a = new Timer(5, [&] {
+    log += 'A';
+    now = make(0, 'N');
+    later = make(5, 'L');
+  });
+  advance(5);
+  EXPECT_EQ(log, "AN");
+  advance(5);
+  EXPECT_EQ(log, "ANL");
+}
+
+TEST_F(TimerTest, OrderHoldsAcrossTheWrapOfTheTickCounter) {
+  TearDown();
+  start(0xFFFFFFE0u);  // 32 ms before the wrap
+  ref_ptr<Timer> early = make(0x10, 'E');  // due 0xFFFFFFF0
+  ref_ptr<Timer> late = make(0x30, 'L');   // due 0x00000010
+  ref_ptr<Timer> middle = make(0x1F, 'M');  // due 0xFFFFFFFF
+  EXPECT_EQ(late->due(), 0x10u);
+  advance(0x10);
+  EXPECT_EQ(log, "E");
+  advance(0xF);
+  EXPECT_EQ(log, "EM");
+  advance(0x10);
+  EXPECT_EQ(log, "EM");
+  advance(1);
+  EXPECT_EQ(log, "EML");
+}
+
+TEST_F(TimerTest, FarFutureIsLoggedAndQueued) {
+  testing::internal::CaptureStdout();
+  ref_ptr<Timer> t = make(2000000001u, 'F');
+  std::string out = testing::internal::GetCapturedStdout();
+  // Output other tests left in cout's buffer may come first.
+  EXPECT_NE(out.find("TIMER: adding timer very far in future 2000000001\n"), std::string::npos) << out;
+  EXPECT_TRUE(t->queued());
+}
+
+TEST_F(TimerTest, EmptyPassSetsNoNativeTimer) {
+  base->timerManager->onTimer(nullptr);
+  EXPECT_FALSE(base->timerManager->nativeTimerSet());
+  ref_ptr<Timer> t = make(50, 'T');
+  EXPECT_TRUE(base->timerManager->nativeTimerSet());
+  t = nullptr;
+  advance(50);
+  EXPECT_FALSE(base->timerManager->nativeTimerSet());
+}
+
+struct Counter {
+  void onEvent(IEvent*) { ++calls; }
+  int calls = 0;
+};
+
+TEST_F(TimerTest, DelayedNotifierGivesOneFiringPerBurst) {
+  ref_ptr<Dependee> target(new Dependee);
+  ref_ptr<DelayedNotifier> notifier(createDelayedNotifier(target, 5000));
+  notifier->onEvent(nullptr);
+  EXPECT_FALSE(notifier->pending());  // nobody listens: no timer
+
+  Counter counter;
+  ref_ptr<Subscription> s(subscribe(target, makeListener(&counter, &Counter::onEvent)));
+  for (int i = 0; i < 10; ++i) {
+    notifier->onEvent(nullptr);
+    advance(100);
+  }
+  EXPECT_EQ(counter.calls, 0);
+  advance(3999);
+  EXPECT_EQ(counter.calls, 0);
+  advance(1);  // 5000 ms after the first event
+  EXPECT_EQ(counter.calls, 1);
+  advance(10000);
+  EXPECT_EQ(counter.calls, 1);
+  notifier->onEvent(nullptr);
+  advance(5000);
+  EXPECT_EQ(counter.calls, 2);
+}
+
+}  // namespace
