@@ -56,6 +56,9 @@ struct Recorder {
 };
 
 TEST(ThreadMessages, WorkerReportsToItsCreator) {
+  // As on Win32, a thread's queue exists once it has looked at it; posts to it need that.
+  MSG peek;
+  PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE);
   Recorder one, every;
   ref_ptr<IBase> r1 = threadMessages()->add(makeListener(&one, &Recorder::onEvent), int(firstThreadMessage));
   ref_ptr<IBase> r2 = threadMessages()->add(makeListener(&every, &Recorder::onEvent), -1);
