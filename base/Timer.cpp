@@ -8,7 +8,6 @@
 #include "platform/Win32.h"
 #include "runtime/Ostream.h"
 
-uint32_t getTickMs() { return GetTickCount(); }
 
 Timer::Timer(uint32_t ms, function<void()>&& callback) : callback_(std::move(callback)) {
   if (!base || !base->timerManager)

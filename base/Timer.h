@@ -24,5 +24,4 @@ private:
   uint32_t due_ = 0;
 };
 
-// Milliseconds since system start, wrapping every 2^32 ms.
-uint32_t getTickMs();
+#include "base/Time.h"  // getTickMs
