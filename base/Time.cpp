@@ -3,13 +3,12 @@
 
 #include <atomic>
 
+#include "platform/Clock.h"
+
 namespace {
 
-uint32_t systemTickMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u);
-}
+// The platform's clock, so that tests moving its virtual clock move these ticks too.
+uint32_t systemTickMs() { return uint32_t(platform::tickUs() / 1000u); }
 
 std::atomic<TickSource> tickSource{&systemTickMs};
 
@@ -37,7 +36,8 @@ uint32_t getTickMs() {
 }
 
 uint64_t getTickUs() {
-  return uint64_t(getTickMs()) * 1000u;
+  TickSource source = tickSource.load(std::memory_order_relaxed);
+  return source == &systemTickMs ? platform::tickUs() : uint64_t(source()) * 1000u;
 }
 
 void setTickSource(TickSource source) {

@@ -21,7 +21,7 @@ Timer::~Timer() {
   callback_.clear();
 }
 
-TimerManager::TimerManager() : lastTime_(uint32_t(GetTickCount())) {
+TimerManager::TimerManager() : lastTime_(getTickMs()) {
   window_ = createMessageWindow(makeListener(this, &TimerManager::onTimer), int(WM_TIMER));
 }
 
@@ -52,7 +52,7 @@ void TimerManager::setNative(uint32_t delay, bool fromAdd) {
 void TimerManager::add(uint32_t ms, Timer* timer) {
   if (ms > 2000000000u)
     cout << "TIMER: adding timer very far in future " << ms << endl;
-  uint32_t now = uint32_t(GetTickCount());
+  uint32_t now = getTickMs();
   timer->due_ = now + ms;
   uint32_t oldNext = nextTime_;
   timers_.insert_equal(timer);
@@ -69,14 +69,14 @@ void TimerManager::onTimer(IMsgEvent*) {
   if (window_)
     KillTimer(window_->getHandle(), 0);
   timerSet_ = false;
-  uint32_t now = uint32_t(GetTickCount());
+  uint32_t now = getTickMs();
   while (!timers_.empty()) {
     Timer* candidate = timers_.lower_bound(lastTime_);
     if (!candidate)
       candidate = timers_.first();  // the ticks have wrapped
     if (int32_t(now - candidate->due_) < 0) {
       nextTime_ = candidate->due_;
-      int32_t delay = int32_t(candidate->due_ - uint32_t(GetTickCount()));
+      int32_t delay = int32_t(candidate->due_ - getTickMs());
       setNative(delay < 0 ? 0 : uint32_t(delay), false);
       return;
     }
