@@ -207,19 +207,30 @@ void onSignal(int signal, siginfo_t* info, void* ucontext) {
 
 constexpr int caughtSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
 
+// One alternate stack per thread, kept for the thread's life (freed by leaveCrashThread).
+thread_local void* altStackArea = nullptr;
+
 void giveAltStack() {
-  // One alternate stack per thread, kept for the thread's life (freed by leaveCrashThread).
-  static thread_local void* area = nullptr;
-  if (area)
+  if (altStackArea)
     return;
   size_t size = 64 * 1024;
-  area = std::malloc(size);
-  if (!area)
+  altStackArea = std::malloc(size);
+  if (!altStackArea)
     return;
   stack_t ss{};
-  ss.ss_sp = area;
+  ss.ss_sp = altStackArea;
   ss.ss_size = size;
   sigaltstack(&ss, nullptr);
+}
+
+void dropAltStack() {
+  if (!altStackArea)
+    return;
+  stack_t ss{};
+  ss.ss_flags = SS_DISABLE;
+  sigaltstack(&ss, nullptr);
+  std::free(altStackArea);
+  altStackArea = nullptr;
 }
 
 }  // namespace
@@ -340,6 +351,7 @@ void leaveCrashThread() {
       slot.tid.store(0);
       break;
     }
+  dropAltStack();
 }
 
 // Reads the raw stack (scan and dump): not instrumented.

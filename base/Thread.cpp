@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/BaseContext.h"
+#include "base/Crash.h"
 #include "base/LockedLog.h"
 #include "platform/Win32.h"
 
@@ -16,6 +17,8 @@ struct StartRecord {
 
 DWORD threadProc(LPVOID argument) {
   auto* record = static_cast<StartRecord*>(argument);
+  // A fault on this thread is reported with the stack from here down.
+  enterCrashThread(&argument);
   // The context outlives every worker: it is destroyed after the threads are waited for.
   BaseContext* context = base;
   if (context) {
@@ -28,6 +31,7 @@ DWORD threadProc(LPVOID argument) {
     MutexLock hold(&context->threadMapLock);
     context->threadMap.erase(GetCurrentThreadId());
   }
+  leaveCrashThread();
   return DWORD(result);
 }
 

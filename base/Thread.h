@@ -1,5 +1,5 @@
 // Thread: runs a callable on a new thread, records the thread in the base context's thread map
-// (for the crash capture) while it runs, and waits for it when destroyed.
+// and with the crash capture while it runs, and waits for it when destroyed.
 #pragma once
 
 #include <cstdint>

@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "base/BaseContext.h"
+#include "base/Crash.h"
 #include "base/HandleManager.h"
 #include "base/MemberListener.h"
 #include "base/MessageIds.h"
@@ -48,6 +55,41 @@ TEST(Thread, DestructorWaitsForTheFunction) {
     gate.unlock();
   }
   EXPECT_TRUE(done);
+}
+
+// A fault on a worker is reported like one on the main thread: the worker is known to the
+// capture while it runs, and only then (a finished worker no longer counts).
+TEST(Thread, FaultOnAWorkerIsReported) {
+  char name[] = "/tmp/threadcrashXXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  std::string dir = name;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open((dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    setCrashFilePath((dir + "/crash.txt").c_str());
+    setCrashStarter([](char const*, char const*) {});
+    int here = 0;
+    installCrashHandler(&here + 64);
+    { ref_ptr<Thread> done(new Thread([](unsigned) { return 0; })); }
+    ref_ptr<Thread> t(new Thread([](unsigned) {
+      // A real integer division by zero, unseen by the undefined-behaviour checker.
+      int a = 1, zero = 0;
+      asm volatile("cltd; idivl %1" : "+a"(a) : "r"(zero) : "edx");
+      return a;
+    }));
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  std::ifstream in(dir + "/crash.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::system(("rm -rf '" + dir + "'").c_str());
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGFPE);
+  EXPECT_NE(text.str().find(" INT DIVIDE BY ZERO at: "), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("\nstack: 1 "), std::string::npos) << text.str();
 }
 
 struct Recorder {
