@@ -72,12 +72,14 @@ TEST(Thread, FaultOnAWorkerIsReported) {
     int here = 0;
     installCrashHandler(&here + 64);
     { ref_ptr<Thread> done(new Thread([](unsigned) { return 0; })); }
-    ref_ptr<Thread> t(new Thread([](unsigned) {
-      // A real integer division by zero, unseen by the undefined-behaviour checker.
-      int a = 1, zero = 0;
-      asm volatile("cltd; idivl %1" : "+a"(a) : "r"(zero) : "edx");
-      return a;
-    }));
+    {
+      ref_ptr<Thread> t(new Thread([](unsigned) {
+        // A real integer division by zero, unseen by the undefined-behaviour checker.
+        int a = 1, zero = 0;
+        asm volatile("cltd; idivl %1" : "+a"(a) : "r"(zero) : "edx");
+        return a;
+      }));
+    }  // waits for the worker, which never returns
     _exit(0);
   }
   int status = 0;
