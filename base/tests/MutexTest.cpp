@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "base/Mutex.h"
 
@@ -21,6 +22,24 @@ TEST(Mutex, TryLockFromAnotherThreadAndForeignUnlock) {
   { MutexLock hold(&m); EXPECT_FALSE(m.tryLock()); }
   EXPECT_TRUE(m.tryLock());
   m.unlock();
+}
+
+// The lock keeps a plain counter exact under contention; the thread sanitizer run checks that
+// it also orders the memory.
+TEST(Mutex, ExcludesUnderContention) {
+  Mutex m;
+  long counter = 0;
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 4; ++k)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 5000; ++i) {
+        MutexLock hold(&m);
+        ++counter;
+      }
+    });
+  for (auto& t : threads)
+    t.join();
+  EXPECT_EQ(counter, 20000);
 }
 
 TEST(MutexDeathTest, UnlockingAFreeMutexIsABrokenInvariant) {

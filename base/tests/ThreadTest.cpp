@@ -2,6 +2,8 @@
 // thread and to every listener (-1) of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <fcntl.h>
 #include <fstream>
@@ -14,12 +16,14 @@
 #include "base/BaseContext.h"
 #include "base/Crash.h"
 #include "base/HandleManager.h"
+#include "base/LockedLog.h"
 #include "base/MemberListener.h"
 #include "base/MessageIds.h"
 #include "base/MsgEvent.h"
 #include "base/Thread.h"
 #include "base/ThreadMessageRegistry.h"
 #include "platform/Win32.h"
+#include "runtime/StringBuf.h"
 
 namespace {
 
@@ -144,6 +148,119 @@ TEST(ThreadMessages, RegistrationDroppedDuringDelivery) {
   EXPECT_EQ(a.calls, 1);
   EXPECT_EQ(b.calls, 1);
   EXPECT_EQ(threadMessages()->size(), 0u);
+}
+
+// Several workers post to one thread at once while they add and drop registrations of their own
+// and deliver their own messages; the receiving thread drops one of its registrations in the
+// middle of the stream. Every message arrives once, in each worker's order, and a dropped
+// listener hears nothing more.
+struct Counter {
+  void onEvent(IMsgEvent*) { ++calls; }
+  int calls = 0;
+};
+
+struct StreamCheck {
+  void onOne(IMsgEvent* e) {
+    EXPECT_EQ(e->message, firstThreadMessage);
+    ++one;
+  }
+  void onEvery(IMsgEvent* e) {
+    unsigned worker = unsigned(e->wParam >> 16), index = unsigned(e->wParam & 0xFFFF);
+    EXPECT_LT(worker, next.size());
+    if (worker < next.size()) {
+      EXPECT_EQ(index, next[worker]) << "worker " << worker;
+      next[worker] = index + 1;
+    }
+    if (++every == dropAt)
+      late = nullptr;  // inside the delivery; `late` was registered after this listener
+  }
+  void onLate(IMsgEvent*) { ++lateCalls; }
+
+  std::vector<unsigned> next;
+  int one = 0, every = 0, lateCalls = 0, dropAt = 0;
+  ref_ptr<IBase> late;
+};
+
+TEST(ThreadMessages, ManyWorkersPostWhileRegistrationsChange) {
+  MSG peek;
+  PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE);
+  constexpr unsigned workers = 4, perWorker = 300;
+  StreamCheck check;
+  check.next.assign(workers, 0);
+  check.dropAt = 100;
+  ref_ptr<IBase> r1 = threadMessages()->add(makeListener(&check, &StreamCheck::onOne), int(firstThreadMessage));
+  ref_ptr<IBase> r2 = threadMessages()->add(makeListener(&check, &StreamCheck::onEvery), -1);
+  check.late = threadMessages()->add(makeListener(&check, &StreamCheck::onLate), -1);
+
+  std::atomic<unsigned> ready{0};
+  std::vector<int> ownCalls(workers, 0);
+  std::vector<ref_ptr<Thread>> threads;
+  for (unsigned k = 0; k < workers; ++k) {
+    threads.push_back(new Thread([&, k](unsigned creator) {
+      ++ready;
+      while (ready.load() < workers) {
+      }
+      Counter own;
+      for (unsigned i = 0; i < perWorker; ++i) {
+        // A registration of this thread lives across one post and one delivery of its own.
+        ref_ptr<IBase> mine = threadMessages()->add(makeListener(&own, &Counter::onEvent), -1);
+        uint32_t message = firstThreadMessage + i % 2;
+        while (!PostThreadMessageW(creator, message, (k << 16) | i, 0)) {
+        }
+        threadMessages()->dispatch(firstThreadMessage, 0, 0);
+      }
+      ownCalls[k] = own.calls;
+      return 0;
+    }));
+    ASSERT_TRUE(threads.back()->started());
+  }
+  HandleManager loop;
+  while (check.every < int(workers * perWorker))
+    ASSERT_EQ(loop.runOnce(), -1);
+  threads.clear();  // waits for every worker
+
+  EXPECT_EQ(check.one, int(workers * perWorker / 2));
+  EXPECT_EQ(check.lateCalls, check.dropAt - 1);
+  EXPECT_EQ(check.next, std::vector<unsigned>(workers, perWorker));
+  EXPECT_EQ(ownCalls, std::vector<int>(workers, int(perWorker)));
+  r1 = nullptr;
+  r2 = nullptr;
+  EXPECT_EQ(threadMessages()->size(), 0u);
+}
+
+// Lines written by several threads at once through the locked log never mix.
+TEST(LockedLog, LinesOfSeveralThreadsStayWhole) {
+  constexpr unsigned writers = 4, lines = 200;
+  stringbuf sink;
+  streambuf* old = cout.rdbuf(&sink);
+  {
+    std::vector<ref_ptr<Thread>> threads;
+    for (unsigned k = 0; k < writers; ++k)
+      threads.push_back(new Thread([k](unsigned) {
+        std::string tag = "writer " + std::to_string(k);
+        for (unsigned i = 0; i < lines; ++i)
+          lockedLog().line(tag.c_str(), " line ", std::to_string(i).c_str());
+        return 0;
+      }));
+  }
+  cout.rdbuf(old);
+  std::vector<unsigned> next(writers, 0);
+  std::string text = sink.str().c_str();
+  size_t at = 0;
+  unsigned total = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    unsigned k = 0, i = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "writer %u line %u", &k, &i), 2) << line;
+    ASSERT_LT(k, writers);
+    EXPECT_EQ(line, "writer " + std::to_string(k) + " line " + std::to_string(next[k]));
+    next[k] = i + 1;
+    ++total;
+  }
+  EXPECT_EQ(total, writers * lines);
 }
 
 }  // namespace

@@ -127,13 +127,14 @@ void KernelObject::removeWaiter(WaiterBase* w) {
 }
 
 void KernelObject::notify() {
-  std::vector<WaiterBase*> copy;
   {
+    // Woken under the lock that removeWaiter takes: a waiter whose wait has already ended (it
+    // found the object ready without sleeping) may be gone from its thread's stack once it is
+    // removed. No wake takes an object's lock, so the order of locks stays one-way.
     std::lock_guard lock(mutex);
-    copy = waiters;
+    for (WaiterBase* w : waiters) w->wake();
   }
   cv.notify_all();
-  for (WaiterBase* w : copy) w->wake();
 }
 
 bool KernelObject::readyLocked() const {
