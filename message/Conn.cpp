@@ -16,7 +16,7 @@ void Conn::reportClosed(string reason) {
 
 void Conn::reportClosedLater(string const& reason) {
   deferred_ = nullptr;
-  deferred_ = new LoopTimer(0, [this, reason]() {
+  deferred_ = new Timer(0, [this, reason]() {
     // The timer stays in deferred_ (dropping it here would free this lambda under us).
     reportClosed(reason);
   });

@@ -8,10 +8,9 @@
 #include "base/Function.h"
 #include "base/RefCounted.h"
 #include "base/RefPtr.h"
-#include "message/Medium.h"
+#include "base/Timer.h"
+#include "message/ByteMedium.h"
 #include "runtime/String.h"
-
-
 
 namespace ob {
 
@@ -38,7 +37,7 @@ protected:
   Conn();
   ~Conn() override;
 
-  ref_ptr<LoopTimer> deferred_;
+  ref_ptr<Timer> deferred_;
   ReceiveCallback receive_;
   ClosedCallbacks closed_;
 };

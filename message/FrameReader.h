@@ -7,7 +7,7 @@
 #include "base/Function.h"
 #include "base/RefCounted.h"
 #include "base/RefPtr.h"
-#include "message/Medium.h"
+#include "message/ByteMedium.h"
 
 namespace ob {
 

@@ -1,51 +1,217 @@
-// The shared I/O area and traffic counters of the thread's connections.
+// The TCP medium: connect with its time-out, the send queue, socket events and the close report.
 #include "message/Medium.h"
 
-#include <map>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
-#include "platform/WinUser.h"
+#include <cerrno>
+
+#include "base/Debug.h"
+#include "base/MemberListener.h"
+#include "base/MessageWindow.h"
+#include "base/Text.h"
+#include "platform/WinSock.h"
+#include "runtime/Addr6.h"
+#include "runtime/Ostream.h"
 
 namespace ob {
 
-unsigned char* ioArea() {
-  // GUI thread only, like every connection that uses it.
-  static unsigned char area[IO_READ_AREA + 2 + IO_FLATTEN_AREA];
-  return area;
-}
-
-uint64_t* trafficCounters() {
-  static uint64_t counters[5];
-  return counters;
-}
-
 namespace {
-// Thread timers carry no object; this finds the LoopTimer behind an id.
-thread_local std::map<UINT_PTR, LoopTimer*> liveTimers;
+
+bool wouldBlock(int error) { return error == WSAEWOULDBLOCK || error == EAGAIN || error == EINTR; }
+
 }  // namespace
 
-LoopTimer::LoopTimer(uint32_t ms, function<void()>&& callback) : callback_(static_cast<function<void()>&&>(callback)) {
-  id_ = SetTimer(nullptr, 0, ms, &LoopTimer::fire);
-  if (id_)
-    liveTimers[id_] = this;
+Medium::~Medium() {
+  if (messageId_ >= 0 && window_)
+    window_->freeMessageId(uint32_t(messageId_));
+  if (socket_ != INVALID_SOCKET) {
+    stopEvents();
+    closesocket(socket_);
+  }
+  data_.clear();
+  close_.clear();
 }
 
-LoopTimer::~LoopTimer() {
-  if (id_) {
-    KillTimer(nullptr, id_);
-    liveTimers.erase(id_);
+string Medium::logPrefix() const {
+  return formatString("Medium-%s(%p): ", name_.c_str(), static_cast<void const*>(this));
+}
+
+void Medium::select(long mask) {
+  eventMask_ = mask;
+  WSAAsyncSelect(socket_, window_->getHandle(), UINT(messageId_), mask);
+}
+
+void Medium::stopEvents() {
+  if (socket_ != INVALID_SOCKET && window_)
+    WSAAsyncSelect(socket_, window_->getHandle(), 0, 0);
+}
+
+void Medium::connect(uint32_t address, uint16_t port) {
+  name_ = formatString("%s:%u", ipv4ToString(address).c_str(), unsigned(port));
+  window_ = sharedMessageWindow();
+  if (window_)
+    messageId_ = window_->allocMessageId(makeListener(this, &Medium::onSocketEvent));
+  if (messageId_ < 0) {
+    close("too many connections");
+    return;
+  }
+  connectTimer_ = new Timer(CONNECT_TIMEOUT_MS, function<void()>(this, &Medium::onConnectTimeout));
+  socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (socket_ == INVALID_SOCKET) {
+    close("socket failed: " + getLastWsaErrorText(uint32_t(errno)));
+    return;
+  }
+  select(eventMask_ | FD_CONNECT);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = address;
+  if (::connect(socket_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+    onConnected();
+    return;
+  }
+  int error = errno;
+  // In progress is the normal case: FD_CONNECT brings the outcome. A connect that failed at
+  // once (a refused loopback port) leaves no pending connection to report on, so it is
+  // reported here rather than waiting out the time-out under the wrong reason.
+  if (error != EINPROGRESS && !wouldBlock(error))
+    fail("connect failed", error);
+}
+
+void Medium::onConnectTimeout() {
+  stopEvents();
+  close("connection timeout");
+}
+
+void Medium::onConnected() {
+  trafficCounters()[2]++;
+  connectTimer_ = nullptr;
+  connected_ = true;
+  select(FD_CLOSE | FD_READ | (queued() ? FD_WRITE : 0));
+  if (data_) {
+    DataCallback callback = data_;  // the owner may release us inside
+    callback(nullptr, 0);
   }
 }
 
-void LoopTimer::fire(HWND, UINT, UINT_PTR id, DWORD) {
-  auto found = liveTimers.find(id);
-  if (found == liveTimers.end())
+void Medium::fail(char const* what, int error) {
+  stopEvents();
+  close(formatString("%s: ", what) + getLastWsaErrorText(uint32_t(error)));
+}
+
+void Medium::onSocketEvent(IMsgEvent* event) {
+  if (socket_ == INVALID_SOCKET || event->wParam != uintptr_t(socket_))
+    return;  // closed already, or news of a descriptor that is no longer ours
+  ref_ptr<Medium> hold(this);  // a callback may release the medium
+  WORD what = WSAGETSELECTEVENT(event->lParam);
+  WORD error = WSAGETSELECTERROR(event->lParam);
+  if (error) {
+    fail(what == FD_WRITE     ? "send failed"
+         : what == FD_CONNECT ? "connect failed"
+         : what == FD_READ    ? "receive failed"
+                              : "operation failed",
+         error);
     return;
-  ref_ptr<LoopTimer> hold(found->second);
-  liveTimers.erase(found);
-  KillTimer(nullptr, id);
-  hold->id_ = 0;
-  if (hold->callback_)
-    hold->callback_();
+  }
+  switch (what) {
+    case FD_READ:
+      read();
+      break;
+    case FD_WRITE:
+      (void)write();
+      break;
+    case FD_CONNECT:
+      onConnected();
+      break;
+    case FD_CLOSE:
+      close("connection closed");
+      break;
+    default:
+      cout << logPrefix() << "unexpected event: " << unsigned(what) << '\n';
+  }
+}
+
+void Medium::read() {
+  unsigned char* area = ioArea();
+  ssize_t got = ::recv(socket_, area, IO_READ_AREA, 0);
+  if (got < 0) {
+    int error = errno;
+    if (!wouldBlock(error))
+      fail("receive failed", error);
+    return;
+  }
+  if (got == 0) {
+    close("connection closed");
+    return;
+  }
+  trafficCounters()[1] += uint64_t(got);
+  trafficCounters()[4] += uint64_t(got);
+  if (data_) {
+    DataCallback callback = data_;
+    callback(area, unsigned(got));
+  }
+}
+
+bool Medium::write() {
+  if (!queued())
+    return true;
+  ssize_t put = ::send(socket_, sendBuffer_.data() + sendHead_, queued(), MSG_NOSIGNAL);
+  if (put < 0) {
+    int error = errno;
+    if (wouldBlock(error))
+      return true;
+    fail("send failed", error);
+    return false;
+  }
+  if (put == 0) {
+    stopEvents();
+    close("connection closed");
+    return false;
+  }
+  trafficCounters()[0] += uint64_t(put);
+  trafficCounters()[3] += uint64_t(put);
+  sendHead_ += unsigned(put);
+  if (sendHead_ == sendBuffer_.size()) {
+    sendBuffer_.clear();
+    sendHead_ = 0;
+  } else if (sendHead_ >= sendBuffer_.size() / 2) {
+    sendBuffer_.erase(sendBuffer_.begin(), sendBuffer_.begin() + sendHead_);
+    sendHead_ = 0;
+  }
+  if ((eventMask_ & FD_WRITE) && !queued())
+    select(eventMask_ & ~FD_WRITE);
+  return true;
+}
+
+void Medium::send(unsigned char const* data, unsigned length, bool flush) {
+  sendBuffer_.insert(sendBuffer_.end(), data, data + length);
+  if (!connected_ || !flush || socket_ == INVALID_SOCKET)
+    return;
+  if (!(eventMask_ & FD_WRITE)) {
+    if (!write())
+      return;
+    if (queued())
+      select(eventMask_ | FD_WRITE);
+  }
+}
+
+void Medium::close(string const& reason) {
+  connectTimer_ = nullptr;
+  if (socket_ != INVALID_SOCKET) {
+    stopEvents();
+    closesocket(socket_);
+    socket_ = INVALID_SOCKET;
+  }
+  if (!closeReason_.empty())
+    return;
+  closeReason_ = reason;
+  closeTimer_ = new Timer(0, [this]() {
+    string copy = closeReason_;
+    CloseCallback callback = close_;  // the owner may release us inside
+    if (callback)
+      callback(copy);
+  });
 }
 
 }  // namespace ob

@@ -1,68 +1,70 @@
-// Byte carriers under the frame layer: ByteMedium is what FrameReader and the connections talk
-// to; Medium is the non-blocking TCP connection of the GUI thread behind it.
+// Medium: the client's non-blocking TCP connection on the GUI thread. Readiness arrives as
+// messages of the shared MessageWindow under a private id of this medium; the connect time-out
+// and the close report run as Timers.
 #pragma once
 
 #include <cstdint>
 
-#include "base/Function.h"
-#include "base/RefCounted.h"
+#include "base/MsgEvent.h"
 #include "base/RefPtr.h"
-#include "platform/WinTypes.h"
+#include "base/Timer.h"
+#include "message/ByteMedium.h"
+#include "message/IoArea.h"
 #include "runtime/String.h"
 #include "runtime/Vector.h"
 
+class MessageWindow;
+
 namespace ob {
 
-// A stream of raw bytes with one data callback and one close callback. The data callback gets
-// each received chunk (valid during the call only) and once (null, 0) when the stream is up; the
-// close callback gets the reason once, from the event loop, so the owner may release the medium
-// inside it.
-class ByteMedium : public RefCounted {
+inline constexpr uint32_t CONNECT_TIMEOUT_MS = 10000;
+
+// Every outcome of connect, an immediate one included, is reported later from the event loop,
+// so the owner may set the callbacks after connect. Owners release the medium to end it; no
+// report is made then.
+class Medium final : public ByteMedium {
 public:
-  using DataCallback = function<void(unsigned char const*, unsigned)>;
-  using CloseCallback = function<void(string)>;
+  Medium() = default;
 
-  // Queues the bytes; with flush the queue starts to leave once the stream is up. Headers go with
-  // flush false so that they leave together with their payload.
-  virtual void send(unsigned char const* data, unsigned length, bool flush) = 0;
-  // "Medium-<name>(<address>): ", the start of every log line about this stream.
-  virtual string logPrefix() const = 0;
+  // address: IPv4 in network order; port in host order.
+  void connect(uint32_t address, uint16_t port);
+  void send(unsigned char const* data, unsigned length, bool flush) override;
+  // Closes the socket and reports the first reason given, once, from the loop.
+  void close(string const& reason);
+  string logPrefix() const override;
 
-  void setDataCallback(DataCallback callback) { data_ = static_cast<DataCallback&&>(callback); }
-  void setCloseCallback(CloseCallback callback) { close_ = static_cast<CloseCallback&&>(callback); }
-  DataCallback const& dataCallback() const { return data_; }
-  CloseCallback const& closeCallback() const { return close_; }
-
-protected:
-  ~ByteMedium() override = default;
-  DataCallback data_;
-  CloseCallback close_;
-};
-
-// A one-shot call from the calling thread's message loop `ms` milliseconds from now (0: at the
-// next turn). Releasing the last reference before it fires cancels it; the callback may release
-// it. Keep it in a ref_ptr at once.
-class LoopTimer final : public RefCounted {
-public:
-  LoopTimer(uint32_t ms, function<void()>&& callback);
-  bool pending() const { return id_ != 0; }
+  bool connected() const { return connected_; }
+  string const& name() const { return name_; }
+  int messageId() const { return messageId_; }
+  // Bytes accepted by send and not yet taken by the socket.
+  unsigned queued() const { return sendBuffer_.size() - sendHead_; }
 
 private:
-  ~LoopTimer() override;
-  static void fire(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
+  ~Medium() override;
+  void onSocketEvent(IMsgEvent* event);
+  void onConnected();
+  void onConnectTimeout();
+  void read();
+  // False when the write closed the connection.
+  [[nodiscard]] bool write();
+  void select(long mask);
+  void stopEvents();
+  void fail(char const* what, int error);
 
-  uintptr_t id_ = 0;
-  function<void()> callback_;
+  string name_;
+  int messageId_ = -1;
+  int socket_ = -1;
+  ref_ptr<Timer> connectTimer_;
+  ref_ptr<Timer> closeTimer_;
+  string closeReason_;
+  bool connected_ = false;
+  long eventMask_ = 0;
+  // Bytes before sendHead_ have left; they are dropped in one move once they are the bigger
+  // part, so a large queue that drains in pieces is not shifted for every piece.
+  vector<unsigned char> sendBuffer_;
+  unsigned sendHead_ = 0;
+  // The window the id came from, kept so that the id goes back to the same one.
+  ref_ptr<MessageWindow> window_;
 };
-
-// The I/O area shared by every connection of the thread: an 8192-byte read area, then the 2-byte
-// length slot and the 65535-byte flatten area of the messenger, so that a record's prefix and
-// body lie together and leave in one call.
-inline constexpr unsigned IO_READ_AREA = 8192;
-inline constexpr unsigned IO_FLATTEN_AREA = 0xFFFF;
-unsigned char* ioArea();
-
-// Traffic counters: 0 and 3 bytes sent, 1 and 4 bytes received, 2 TCP connections made.
-uint64_t* trafficCounters();
 
 }  // namespace ob

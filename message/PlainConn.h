@@ -6,7 +6,7 @@
 #include "base/RefPtr.h"
 #include "message/Conn.h"
 #include "message/FrameReader.h"
-#include "message/Medium.h"
+#include "message/ByteMedium.h"
 
 namespace ob {
 

@@ -1,6 +1,7 @@
 // The messenger's record stream, request numbering and dispatch.
 #include "message/ZorvMessenger.h"
 
+#include "message/IoArea.h"
 #include "message/ReplyStatus.h"
 #include "runtime/Ostream.h"
 
@@ -96,7 +97,7 @@ ref_ptr<MessengerHandler> ZorvMessenger::send(message& msg, Callback reply, uint
       conn_->send(slot, length + 2);
     if (handler && timeoutMs) {
       MessengerHandler* h = handler.get();
-      handler->timer_ = new LoopTimer(timeoutMs, [h]() { h->completeLocally(ERROR_TIMEOUT); });
+      handler->timer_ = new Timer(timeoutMs, [h]() { h->completeLocally(ERROR_TIMEOUT); });
     }
     return handler;
   }
@@ -104,7 +105,7 @@ ref_ptr<MessengerHandler> ZorvMessenger::send(message& msg, Callback reply, uint
   // The caller would otherwise wait for ever (or until its time-out) for a reply to nothing.
   if (handler) {
     MessengerHandler* h = handler.get();
-    handler->timer_ = new LoopTimer(0, [h]() { h->completeLocally(ERROR_TOOBIG); });
+    handler->timer_ = new Timer(0, [h]() { h->completeLocally(ERROR_TOOBIG); });
   }
   return handler;
 }

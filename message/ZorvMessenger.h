@@ -41,7 +41,7 @@ private:
   bool completed_ = false;
   uint32_t id_;
   Callback callback_;
-  ref_ptr<LoopTimer> timer_;
+  ref_ptr<Timer> timer_;
 };
 
 class ZorvMessenger final : public RefCounted {

@@ -14,6 +14,11 @@ using testing_transport::parseFrames;
 
 namespace {
 
+class FrameTest : public ::testing::Test {
+protected:
+  testing_transport::LoopContext loop_;
+};
+
 std::vector<unsigned char> pattern(unsigned n) {
   std::vector<unsigned char> v(n);
   for (unsigned i = 0; i < n; ++i)
@@ -21,7 +26,7 @@ std::vector<unsigned char> pattern(unsigned n) {
   return v;
 }
 
-TEST(FrameTest, MessagesAreCutIntoFullFramesAndOneShorterOneThatLeaveInOneWrite) {
+TEST_F(FrameTest, MessagesAreCutIntoFullFramesAndOneShorterOneThatLeaveInOneWrite) {
   struct Case {
     unsigned length;
     std::vector<unsigned> frames;
@@ -76,7 +81,7 @@ void feedAt(ob::FrameReader* reader, std::vector<unsigned char> const& s, size_t
   reader->input(s.data() + cut, unsigned(s.size() - cut));
 }
 
-TEST(FrameTest, FramesSplitAtEveryByteAreReassembledWithTheirProtos) {
+TEST_F(FrameTest, FramesSplitAtEveryByteAreReassembledWithTheirProtos) {
   std::vector<unsigned char> s = mixedStream();
   for (size_t cut = 0; cut <= s.size(); ++cut) {
     ref_ptr<FakeMedium> medium = new FakeMedium;
@@ -93,7 +98,7 @@ TEST(FrameTest, FramesSplitAtEveryByteAreReassembledWithTheirProtos) {
   }
 }
 
-TEST(FrameTest, PlainConnDeliversOwnProtoAndLogsAndDropsOthersAtEverySplit) {
+TEST_F(FrameTest, PlainConnDeliversOwnProtoAndLogsAndDropsOthersAtEverySplit) {
   std::vector<unsigned char> s = mixedStream();
   for (size_t cut = 0; cut <= s.size(); ++cut) {
     ref_ptr<FakeMedium> medium = new FakeMedium;
@@ -115,7 +120,7 @@ TEST(FrameTest, PlainConnDeliversOwnProtoAndLogsAndDropsOthersAtEverySplit) {
   }
 }
 
-TEST(FrameTest, ReleasingTheConnectionInsideItsReceiveCallbackStopsBeforeTheNextFrame) {
+TEST_F(FrameTest, ReleasingTheConnectionInsideItsReceiveCallbackStopsBeforeTheNextFrame) {
   ref_ptr<FakeMedium> medium = new FakeMedium;
   ob::PlainConn* conn = new ob::PlainConn(medium);
   conn->addRef();
@@ -133,7 +138,7 @@ TEST(FrameTest, ReleasingTheConnectionInsideItsReceiveCallbackStopsBeforeTheNext
   EXPECT_EQ(calls, 1);
 }
 
-TEST(FrameTest, TheMediumsCloseReasonReachesEverySubscriberOnce) {
+TEST_F(FrameTest, TheMediumsCloseReasonReachesEverySubscriberOnce) {
   ref_ptr<FakeMedium> medium = new FakeMedium;
   ref_ptr<ob::PlainConn> conn = new ob::PlainConn(medium);
   std::vector<std::string> seen;

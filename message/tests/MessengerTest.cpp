@@ -45,6 +45,7 @@ class MessengerTest : public ::testing::Test {
 protected:
   void SetUp() override {
     clock_.emplace(5000000);
+    context_.emplace();
     medium_ = new FakeMedium;
     conn_ = new ob::PlainConn(medium_);
     messenger_ = new ob::ZorvMessenger(conn_);
@@ -54,6 +55,7 @@ protected:
     conn_ = nullptr;
     medium_ = nullptr;
     platform::pumpUntilIdle();
+    context_.reset();
     clock_.reset();
   }
   // The messages the messenger wrote, decoded from frames and records.
@@ -80,6 +82,7 @@ protected:
   }
 
   std::optional<platform::ScopedVirtualClock> clock_;
+  std::optional<BaseContext> context_;
   ref_ptr<FakeMedium> medium_;
   ref_ptr<ob::PlainConn> conn_;
   ref_ptr<ob::ZorvMessenger> messenger_;

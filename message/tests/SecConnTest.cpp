@@ -18,6 +18,11 @@ using testing_transport::parseFrames;
 
 namespace {
 
+class SecConnTest : public ::testing::Test {
+protected:
+  testing_transport::LoopContext loop_;
+};
+
 using Bytes = std::vector<unsigned char>;
 
 struct Pipe {
@@ -47,7 +52,7 @@ Bytes pattern(unsigned n, unsigned seed) {
   return v;
 }
 
-TEST(SecConnTest, DataSentBeforeTheHandshakeArrivesInOrderAndRepliesFromTheCallbackGoOut) {
+TEST_F(SecConnTest, DataSentBeforeTheHandshakeArrivesInOrderAndRepliesFromTheCallbackGoOut) {
   Pipe pipe;
   ref_ptr<ob::SecConn> client = new ob::SecConn(pipe.a, false);
   ref_ptr<ob::SecConn> server = new ob::SecConn(pipe.b, true);
@@ -75,7 +80,7 @@ TEST(SecConnTest, DataSentBeforeTheHandshakeArrivesInOrderAndRepliesFromTheCallb
   EXPECT_NE(client->describe().find("SecConn("), std::string_view::npos);
 }
 
-TEST(SecConnTest, ReleasingTheConnectionInsideItsReceiveCallbackEndsThePump) {
+TEST_F(SecConnTest, ReleasingTheConnectionInsideItsReceiveCallbackEndsThePump) {
   Pipe pipe;
   ob::SecConn* client = new ob::SecConn(pipe.a, false);
   client->addRef();
@@ -96,7 +101,7 @@ TEST(SecConnTest, ReleasingTheConnectionInsideItsReceiveCallbackEndsThePump) {
 }
 
 // A server made of OpenSSL alone whose only suite needs a certificate it does not have.
-TEST(SecConnTest, AServerWithoutAnAnonymousSuiteEndsTheConnectionWithAReadError) {
+TEST_F(SecConnTest, AServerWithoutAnAnonymousSuiteEndsTheConnectionWithAReadError) {
   ref_ptr<FakeMedium> medium = new FakeMedium;
   ref_ptr<ob::SecConn> client = new ob::SecConn(medium, false);
   std::vector<std::string> closed;

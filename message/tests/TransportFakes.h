@@ -2,12 +2,32 @@
 // close reasons on demand, and can be wired to a second one to make a pipe.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "message/Medium.h"
+#include "base/BaseContext.h"
+#include "message/ByteMedium.h"
+#include "platform/Clock.h"
+#include "platform/Loop.h"
 
 namespace testing_transport {
+
+// What timers need: a virtual clock (time moves only when a test says so) and the base context
+// with its timer manager, made after the clock so that the manager starts at the clock's tick.
+struct LoopContext {
+  explicit LoopContext(uint64_t startMs = 5000000) : clock(startMs * 1000) { context.emplace(); }
+  ~LoopContext() {
+    platform::pumpUntilIdle();
+    context.reset();
+  }
+  void advance(unsigned ms) {
+    clock->advanceMs(ms);
+    platform::pumpUntilIdle();
+  }
+  platform::ScopedVirtualClock clock;
+  std::optional<BaseContext> context;
+};
 
 class FakeMedium final : public ob::ByteMedium {
 public:

@@ -1,0 +1,37 @@
+// ByteMedium: the byte stream under the frame layer. FrameReader and the connections talk to it;
+// Medium (TCP) is the real one, tests put an in-process one in its place.
+#pragma once
+
+#include "base/Function.h"
+#include "base/RefCounted.h"
+#include "runtime/String.h"
+
+namespace ob {
+
+// A stream of raw bytes with one data callback and one close callback. The data callback gets
+// each received chunk (valid during the call only) and once (null, 0) when the stream is up; the
+// close callback gets the reason once, from the event loop, so the owner may release the medium
+// inside it.
+class ByteMedium : public RefCounted {
+public:
+  using DataCallback = function<void(unsigned char const*, unsigned)>;
+  using CloseCallback = function<void(string)>;
+
+  // Queues the bytes; with flush the queue starts to leave once the stream is up. Headers go with
+  // flush false so that they leave together with their payload.
+  virtual void send(unsigned char const* data, unsigned length, bool flush) = 0;
+  // "Medium-<name>(<address>): ", the start of every log line about this stream.
+  virtual string logPrefix() const = 0;
+
+  void setDataCallback(DataCallback callback) { data_ = static_cast<DataCallback&&>(callback); }
+  void setCloseCallback(CloseCallback callback) { close_ = static_cast<CloseCallback&&>(callback); }
+  DataCallback const& dataCallback() const { return data_; }
+  CloseCallback const& closeCallback() const { return close_; }
+
+protected:
+  ~ByteMedium() override = default;
+  DataCallback data_;
+  CloseCallback close_;
+};
+
+}  // namespace ob

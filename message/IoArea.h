@@ -1,0 +1,17 @@
+// The I/O area and traffic counters shared by every connection of the GUI thread.
+#pragma once
+
+#include <cstdint>
+
+namespace ob {
+
+// An 8192-byte read area, then the 2-byte length slot and the 65535-byte flatten area of the
+// messenger, so that a record's prefix and body lie together and leave in one call.
+inline constexpr unsigned IO_READ_AREA = 8192;
+inline constexpr unsigned IO_FLATTEN_AREA = 0xFFFF;
+unsigned char* ioArea();
+
+// Traffic counters: 0 and 3 bytes sent, 1 and 4 bytes received, 2 TCP connections made.
+uint64_t* trafficCounters();
+
+}  // namespace ob

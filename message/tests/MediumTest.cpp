@@ -1,0 +1,201 @@
+// The TCP medium against plain loopback sockets: bytes queued before the connection is up, the
+// one close report of each way a connection ends, release inside the medium's own callbacks,
+// and a connect with no private message id left.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "LoopWait.h"
+#include "LoopbackSocket.h"
+#include "TransportFakes.h"
+#include "base/MessageWindow.h"
+#include "message/Medium.h"
+
+using namespace testing_transport;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes pattern(unsigned n) {
+  Bytes v(n);
+  for (unsigned i = 0; i < n; ++i)
+    v[i] = static_cast<unsigned char>(i * 31 + (i >> 9));
+  return v;
+}
+
+std::string errorText(int error) { return std::to_string(error) + ":" + std::strerror(error); }
+
+class MediumTest : public ::testing::Test {
+protected:
+  // A medium whose callbacks record everything into the test.
+  ref_ptr<ob::Medium> makeMedium() {
+    ref_ptr<ob::Medium> m = new ob::Medium;
+    m->setDataCallback([this](unsigned char const* d, unsigned n) {
+      if (!d)
+        ++connectedSignals_;
+      else
+        received_.insert(received_.end(), d, d + n);
+    });
+    m->setCloseCallback([this](string reason) { reasons_.push_back(reason.c_str()); });
+    return m;
+  }
+  // Lets the loop run over everything pending, so that a second report would have come.
+  void settle() {
+    platform::pumpUntilIdle();
+    loop_.advance(1);
+  }
+
+  LoopContext loop_;
+  int connectedSignals_ = 0;
+  Bytes received_;
+  std::vector<std::string> reasons_;
+};
+
+TEST_F(MediumTest, BytesQueuedBeforeTheConnectionLeaveInOrderAndTheAnswerComesBack) {
+  Listener listener;
+  ref_ptr<ob::Medium> medium = makeMedium();
+  medium->connect(loopbackAddress(), listener.port());
+  Bytes header = {3, 1}, small = {'a', 'b', 'c'}, big = pattern(300000);
+  medium->send(header.data(), 2, false);
+  medium->send(small.data(), 3, true);
+  medium->send(big.data(), unsigned(big.size()), true);
+  EXPECT_FALSE(medium->connected());
+  int peer = listener.accept();
+  ASSERT_GE(peer, 0);
+  Bytes atPeer;
+  Bytes expect = header;
+  expect.insert(expect.end(), small.begin(), small.end());
+  expect.insert(expect.end(), big.begin(), big.end());
+  ASSERT_TRUE(runUntil([&] {
+    (void)readAvailable(peer, atPeer);
+    return atPeer.size() >= expect.size();
+  }));
+  EXPECT_TRUE(atPeer == expect);
+  EXPECT_EQ(connectedSignals_, 1);
+  EXPECT_EQ(medium->queued(), 0u);
+  Bytes answer = pattern(20000);
+  ASSERT_EQ(::send(peer, answer.data(), answer.size(), 0), ssize_t(answer.size()));
+  ASSERT_TRUE(runUntil([&] { return received_.size() >= answer.size(); }));
+  EXPECT_TRUE(received_ == answer);
+  EXPECT_EQ(std::string(medium->name().c_str()), "127.0.0.1:" + std::to_string(listener.port()));
+  EXPECT_TRUE(reasons_.empty());
+  ::close(peer);
+}
+
+TEST_F(MediumTest, EachEndOfAConnectionGivesExactlyItsOneReason) {
+  // A refused port.
+  {
+    RefusingPort refusing;
+    ref_ptr<ob::Medium> medium = makeMedium();
+    medium->connect(loopbackAddress(), refusing.port());
+    ASSERT_TRUE(runUntil([&] { return !reasons_.empty(); }));
+    settle();
+    EXPECT_EQ(reasons_, std::vector<std::string>{"connect failed: " + errorText(ECONNREFUSED)});
+    EXPECT_EQ(connectedSignals_, 0);
+  }
+  // A peer that closes, after sending a little: the data comes first, then one report, though
+  // both the end of the stream and the close event are seen.
+  reasons_.clear();
+  connectedSignals_ = 0;
+  received_.clear();
+  {
+    Listener listener;
+    ref_ptr<ob::Medium> medium = makeMedium();
+    medium->connect(loopbackAddress(), listener.port());
+    int peer = listener.accept();
+    ASSERT_TRUE(runUntil([&] { return connectedSignals_ == 1; }));
+    ASSERT_EQ(::send(peer, "bye", 3, 0), 3);
+    ::close(peer);
+    ASSERT_TRUE(runUntil([&] { return !reasons_.empty(); }));
+    settle();
+    EXPECT_EQ(reasons_, std::vector<std::string>{"connection closed"});
+    EXPECT_EQ(std::string(received_.begin(), received_.end()), "bye");
+    // Bytes given after the close stay with the medium.
+    medium->send(received_.data(), 3, true);
+    settle();
+    EXPECT_EQ(medium->queued(), 3u);
+    EXPECT_EQ(reasons_.size(), 1u);
+  }
+  // A server that never answers the connect: its accept queue is full, so the handshake is
+  // never completed, and the virtual clock runs out the time-out.
+  reasons_.clear();
+  connectedSignals_ = 0;
+  received_.clear();
+  {
+    Listener listener(0);
+    int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(listener.port());
+    a.sin_addr.s_addr = loopbackAddress();
+    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ref_ptr<ob::Medium> medium = makeMedium();
+    medium->connect(loopbackAddress(), listener.port());
+    loop_.advance(ob::CONNECT_TIMEOUT_MS - 1);
+    EXPECT_TRUE(reasons_.empty());
+    loop_.advance(1);
+    settle();
+    EXPECT_EQ(reasons_, std::vector<std::string>{"connection timeout"});
+    EXPECT_EQ(connectedSignals_, 0);
+    ::close(filler);
+  }
+}
+
+TEST_F(MediumTest, TheOwnerMayReleaseTheMediumInsideItsCallbacks) {
+  Listener listener;
+  // Inside the data callback, while the read is in progress.
+  {
+    ob::Medium* medium = new ob::Medium;
+    medium->addRef();
+    bool released = false;
+    medium->setDataCallback([&](unsigned char const* d, unsigned) {
+      if (d && !released) {
+        released = true;
+        medium->release();
+      }
+    });
+    medium->connect(loopbackAddress(), listener.port());
+    int peer = listener.accept();
+    ASSERT_EQ(::send(peer, "x", 1, 0), 1);
+    ASSERT_TRUE(runUntil([&] { return released; }));
+    settle();
+    ::close(peer);
+  }
+  // Inside the close callback.
+  {
+    ob::Medium* medium = new ob::Medium;
+    medium->addRef();
+    bool released = false;
+    medium->setCloseCallback([&](string) {
+      released = true;
+      medium->release();
+    });
+    medium->connect(loopbackAddress(), listener.port());
+    int peer = listener.accept();
+    ::close(peer);
+    ASSERT_TRUE(runUntil([&] { return released; }));
+    settle();
+  }
+}
+
+TEST_F(MediumTest, WithNoPrivateIdLeftConnectReportsTooManyConnections) {
+  MessageWindow* window = sharedMessageWindow();
+  ASSERT_NE(window, nullptr);
+  std::vector<int> taken;
+  for (int id; (id = window->allocMessageId(nullptr)) >= 0;)
+    taken.push_back(id);
+  {
+    ref_ptr<ob::Medium> medium = makeMedium();
+    medium->connect(loopbackAddress(), 9);
+    settle();
+    EXPECT_EQ(reasons_, std::vector<std::string>{"too many connections"});
+  }
+  EXPECT_EQ(window->allocator().freeCount(), 0u);
+  for (int id : taken)
+    window->freeMessageId(uint32_t(id));
+}
+
+}  // namespace
