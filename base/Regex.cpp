@@ -311,6 +311,96 @@ void RegExp::prepare() {
   everyStart_ = (anywhere & program_.accepting) != 0;
   for (unsigned c = 0; c < 256; ++c)
     startByte_[c] = (program_.bytes[c] & anywhere) != 0;
+  findLiterals();
+}
+
+// Most filter patterns hold a run of plain bytes that every match must contain ("timeout",
+// "172.", ":fe:"), and anchored ones usually begin with one. Looking for that run with memcmp or
+// memmem refuses most texts far faster than moving the state set over them.
+void RegExp::findLiterals() {
+  RegexProgram const& p = program_;
+  uint32_t states = p.nextState;  // the accepting state is the last one
+  int only[64];                    // the one byte a state accepts, or -1
+  uint64_t passable = p.startAnchored | p.endAnchored;
+  for (uint32_t n = 0; n < states; ++n) {
+    unsigned count = 0;
+    for (unsigned c = 0; c < 256; ++c)
+      if (p.bytes[c] & bit(n)) {
+        only[n] = int(c);
+        ++count;
+      }
+    if (count)
+      passable |= bit(n);
+    if (count != 1)
+      only[n] = -1;
+  }
+
+  // The bytes taken one by one from state n on, while each state has a single successor that
+  // accepts a single byte; every path through n reads them in a row.
+  auto chain = [&](uint32_t n, char* out, uint64_t& after, uint64_t& members) {
+    uint32_t length = 0;
+    members = 0;
+    for (;;) {
+      out[length++] = char(only[n]);
+      members |= bit(n);
+      after = p.follow[n];
+      if (after == 0 || (after & (after - 1)) != 0)
+        break;
+      uint32_t next = uint32_t(__builtin_ctzll(after));
+      if (next >= states || only[next] < 0 || (members & after))
+        break;
+      n = next;
+    }
+    return length;
+  };
+
+  uint64_t prefixStates = 0;
+  if (p.initial && (p.initial & ~p.startAnchored) == 0) {
+    uint64_t first = 0;
+    for (uint64_t a = p.initial; a; a &= a - 1)
+      first |= p.follow[__builtin_ctzll(a)];
+    if (first && (first & (first - 1)) == 0) {
+      uint32_t n = uint32_t(__builtin_ctzll(first));
+      if (n < states && only[n] >= 0)
+        prefixLength_ = chain(n, prefix_, afterPrefix_, prefixStates);
+    }
+  }
+
+  uint64_t leadingStates = 0;
+  uint64_t anywhere = p.initial & ~p.startAnchored;
+  if (anywhere && (anywhere & (anywhere - 1)) == 0) {
+    uint32_t n = uint32_t(__builtin_ctzll(anywhere));
+    uint64_t after;
+    if (n < states && only[n] >= 0)
+      leadingLength_ = chain(n, leading_, after, leadingStates);
+  }
+
+  // A state every match passes: the accepting state cannot be reached without it.
+  auto unavoidable = [&](uint32_t d) {
+    uint64_t allowed = ~bit(d);
+    uint64_t reach = p.initial & allowed;
+    for (;;) {
+      uint64_t more = reach;
+      for (uint64_t a = reach & passable; a; a &= a - 1)
+        more |= p.follow[__builtin_ctzll(a)];
+      more &= allowed;
+      if (more == reach)
+        break;
+      reach = more;
+    }
+    return (reach & p.accepting) == 0;
+  };
+  for (uint32_t n = 0; n < states; ++n) {
+    if (only[n] < 0 || ((prefixStates | leadingStates) & bit(n)) || !unavoidable(n))
+      continue;
+    char run[64];
+    uint64_t after, members;
+    uint32_t length = chain(n, run, after, members);
+    if (length > requiredLength_) {
+      requiredLength_ = length;
+      std::memcpy(required_, run, length);
+    }
+  }
 }
 
 bool RegExp::matches(string_view text) const {
@@ -319,12 +409,21 @@ bool RegExp::matches(string_view text) const {
   RegexProgram const& p = program_;
   if (p.initial == 0 || everyStart_)
     return true;
-  uint64_t s = 0;
-  for (uint64_t a = p.initial & p.startAnchored; a; a &= a - 1)
-    s |= p.follow[__builtin_ctzll(a)];
-  uint64_t anywhere = p.initial & ~p.startAnchored;
   auto q = reinterpret_cast<unsigned char const*>(text.begin());
   auto end = reinterpret_cast<unsigned char const*>(text.end());
+  uint64_t s = 0;
+  if (prefixLength_) {
+    if (text.size() < prefixLength_ || std::memcmp(q, prefix_, prefixLength_) != 0)
+      return false;
+    q += prefixLength_;
+    s = afterPrefix_;
+  } else {
+    for (uint64_t a = p.initial & p.startAnchored; a; a &= a - 1)
+      s |= p.follow[__builtin_ctzll(a)];
+  }
+  if (requiredLength_ && !memmem(text.begin(), text.size(), required_, requiredLength_))
+    return false;
+  uint64_t anywhere = p.initial & ~p.startAnchored;
   while (q != end) {
     s |= anywhere;
     if (s == 0)
@@ -332,9 +431,14 @@ bool RegExp::matches(string_view text) const {
     if (s & p.accepting)
       return true;
     if (s == anywhere) {
-      // Nothing under way: skip the bytes no match can start with.
-      while (q != end && !startByte_[*q])
-        ++q;
+      // Nothing under way: skip to where a match can start.
+      if (leadingLength_) {
+        auto hit = static_cast<unsigned char const*>(memmem(q, size_t(end - q), leading_, leadingLength_));
+        q = hit ? hit : end;
+      } else {
+        while (q != end && !startByte_[*q])
+          ++q;
+      }
       if (q == end)
         break;
     }

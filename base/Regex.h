@@ -47,12 +47,25 @@ private:
 
   bool valid_ = false;
   RegexProgram program_;
+  void findLiterals();
+
   // Derived from program_ for the search loop: the follow union of every subset of each block of
   // eight states, and the bytes that can start a match when no match is under way.
   uint32_t blocks_ = 0;
   uint64_t followOf_[8][256];
   bool startByte_[256];
   bool everyStart_ = false;
+  // Bytes every match must begin with when the pattern is anchored at the start, and the states
+  // after them; bytes every match contains somewhere. A text without them is refused at once.
+  uint32_t prefixLength_ = 0;
+  uint64_t afterPrefix_ = 0;
+  char prefix_[64];
+  uint32_t requiredLength_ = 0;
+  char required_[64];
+  // Bytes every match begins with when it may begin anywhere: the search jumps from one place
+  // they occur to the next while no match is under way.
+  uint32_t leadingLength_ = 0;
+  char leading_[64];
 };
 
 ref_ptr<RegExp> createRegExp(string_view pattern);

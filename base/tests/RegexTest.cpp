@@ -90,6 +90,45 @@ TEST(Regex, MatchTable) {
   }
 }
 
+// Runs of plain bytes that a match must begin with or contain let the search refuse or skip
+// texts early; the answers stay those of the plain search.
+TEST(Regex, PlainRunsInThePattern) {
+  MatchCase cases[] = {
+      {"^abc", "ab", false},
+      {"^abc", "abc", true},
+      {"^abc", "xabc", false},
+      {"^abc$", "abcabc", false},
+      {"^abc+$", "abccc", true},
+      {"^(ab)+c", "ababc", true},
+      {"^a|^b", "b", true},
+      {"^ab|cd", "xcd", true},
+      {"172\\.(1[6-9]|2[0-9])\\.", "10.0.0.1 172.1.2.3 172.20.1.1", true},
+      {"172\\.(1[6-9]|2[0-9])\\.", "10.0.0.1 172.1.2.3 172.30.1.1", false},
+      {"aab", "aaab", true},
+      {"aab", "abaab", true},
+      {"aab", "aaba", true},
+      {"aab", "aaxb", false},
+      {"x*timeout", "time timeou timeout", true},
+      {"x*timeout", "time timeou timeou", false},
+      {"[0-9a-f][0-9a-f]:fe:", "00:1b:fe:", true},
+      {"[0-9a-f][0-9a-f]:fe:", "00:1b:fe", false},
+      {"[0-9a-f][0-9a-f]:fe:", "zz:fe:", false},
+      {"a.*down$", "a down up", false},
+      {"a.*down$", "a up down", true},
+      {"(core|edge)-sw", "edge-rt core-sw", true},
+      {"(ab)+x", "abababx", true},
+      {"(ab)+x", "abax", false},
+      {"ab(cd)?ef", "abef", true},
+      {"ab(cd)?ef", "abcdef", true},
+      {"ab(cd)?ef", "abcef", false},
+      {"a(b|c)d", "acd", true},
+  };
+  for (auto const& c : cases) {
+    EXPECT_EQ(search(c.pattern, c.text), c.matches) << c.pattern << " on " << c.text;
+    EXPECT_EQ(plainSearch(c.pattern, c.text), c.matches) << c.pattern << " on " << c.text;
+  }
+}
+
 // Where this grammar and the usual one part ways.
 TEST(Regex, NegatedBracketAcceptsNul) {
   EXPECT_TRUE(createRegExp("a[^a]b")->matches(string("a\0b", 3)));
@@ -244,9 +283,9 @@ struct Generator {
         p.replace(at, std::strlen(from), to);
     return p;
   }
-  std::string text() {
+  std::string text(unsigned longest = 8) {
     std::string t;
-    unsigned n = pick(9);
+    unsigned n = pick(longest + 1);
     for (unsigned i = 0; i < n; ++i)
       t += "abc.1x"[pick(6)];
     return t;
@@ -308,6 +347,22 @@ TEST(Regex, AgreesWithPythonOnRandomPatterns) {
     GTEST_SKIP() << "python3 not available";
   EXPECT_EQ(i, cases.size());
   EXPECT_EQ(mismatches, 0);
+}
+
+// The search with its skips and refusals against the plain one, on texts long enough for a
+// match to start late, to fail half way several times, or to need a run found far away.
+TEST(Regex, SearchAgreesWithThePlainOneOnLongTexts) {
+  Generator gen(11);
+  for (int i = 0; i < 2000; ++i) {
+    std::string pattern = gen.pattern();
+    ref_ptr<RegExp> r = createRegExp(string(pattern.c_str()));
+    ASSERT_TRUE(r->isValid()) << pattern;
+    for (int k = 0; k < 6; ++k) {
+      std::string text = gen.text(120);
+      EXPECT_EQ(r->matches(string(text.c_str())), plainSearch(pattern.c_str(), text))
+          << "pattern " << pattern << " text '" << text << "'";
+    }
+  }
 }
 
 }  // namespace
