@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/MessageWindow.h"
 #include "base/MsgEvent.h"
 #include "base/RefPtr.h"
 #include "base/Timer.h"
@@ -12,8 +13,6 @@
 #include "message/IoArea.h"
 #include "runtime/String.h"
 #include "runtime/Vector.h"
-
-class MessageWindow;
 
 namespace ob {
 
