@@ -14,9 +14,11 @@ void Dependee::removeListener(EventListener* listener) {
     auto next = it;
     ++next;
     if (it->listener.get() == listener) {
-      if (depth_ > 0)
+      if (depth_ > 0) {
+        if (!it->removed)
+          ++removed_;
         it->removed = true;
-      else
+      } else
         gone.splice(gone.end(), it, next);
     }
     it = next;
@@ -33,18 +35,23 @@ void Dependee::fire(IEvent* event) {
     if (!node.removed)
       node.listener->onEvent(event);
   }
+  if (--depth_ == 0 && removed_ != 0)
+    dropRemoved();
+  // `keep` lets the source go here.
+}
+
+void Dependee::dropRemoved() {
   list<Node> gone;
-  if (depth_ == 1) {
-    for (auto it = listeners_.begin(); it != listeners_.end();) {
-      auto next = it;
-      ++next;
-      if (it->removed)
-        gone.splice(gone.end(), it, next);
-      it = next;
-    }
+  for (auto it = listeners_.begin(); it != listeners_.end();) {
+    auto next = it;
+    ++next;
+    if (it->removed)
+      gone.splice(gone.end(), it, next);
+    it = next;
   }
-  --depth_;
-  // `gone` drops the removed listeners here, after the firing is over, then `keep` the source.
+  removed_ = 0;
+  // `gone` drops the removed listeners here, after the firing is over; their destructors may
+  // change this list again.
 }
 
 void NullDependee::addListener(EventListener* listener) {

@@ -36,8 +36,13 @@ private:
     ref_ptr<EventListener> listener;
     bool removed;
   };
+  // Unlinks the nodes marked during the firing that just ended.
+  void dropRemoved();
+
   list<Node> listeners_;
   int depth_ = 0;
+  // Nodes marked removed and still linked: the end of a firing has work only when there are some.
+  int removed_ = 0;
 };
 
 // A source that never fires. Adding and removing take a reference to the listener and drop it

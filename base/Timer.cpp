@@ -16,8 +16,9 @@ Timer::Timer(uint32_t ms, function<void()>&& callback) : callback_(std::move(cal
 }
 
 Timer::~Timer() {
+  // A manager going away detaches its timers first, so a queued timer's manager is alive.
   if (queued())
-    intrusive_tree::unlink(this);
+    manager_->timers_.erase(this);
   callback_.clear();
 }
 
@@ -56,6 +57,7 @@ void TimerManager::add(uint32_t ms, Timer* timer) {
   timer->due_ = now + ms;
   uint32_t oldNext = nextTime_;
   timers_.insert_equal(timer);
+  timer->manager_ = this;
   if (timers_.size() != 1) {
     int32_t remaining = int32_t(oldNext - now);
     if (remaining <= 0 || int64_t(ms) >= remaining)

@@ -9,6 +9,8 @@
 #include "base/RefCounted.h"
 #include "runtime/IntrusiveTree.h"
 
+class TimerManager;
+
 class Timer final : public RefCounted, public intrusive_tree_link<> {
 public:
   // Queues the callback `ms` milliseconds from now; store the result in a ref_ptr at once.
@@ -20,8 +22,12 @@ public:
 
 private:
   friend class TimerManager;
-  function<void()> callback_;
+  // The due tick sits next to the tree link: a search through the queue reads both.
   uint32_t due_ = 0;
+  // The manager whose queue holds this timer while it is queued: cancelling erases it there
+  // without a climb to the tree's root.
+  TimerManager* manager_ = nullptr;
+  function<void()> callback_;
 };
 
 #include "base/Time.h"  // getTickMs

@@ -30,6 +30,8 @@ public:
   HWND handle() const { return window_ ? window_->getHandle() : nullptr; }
 
 private:
+  friend class Timer;  // a cancelled timer leaves the queue itself
+
   struct ByDue {
     bool operator()(Timer const& a, Timer const& b) const { return a.due_ < b.due_; }
     bool operator()(Timer const& a, uint32_t t) const { return a.due_ < t; }

@@ -10,6 +10,7 @@
 #include "base/JoinEvent.h"
 #include "base/MemberListener.h"
 #include "base/Subscription.h"
+#include "runtime/Alloc.h"
 
 namespace {
 
@@ -121,6 +122,23 @@ TEST(Dependee, RemovedListenerIsReleasedAfterTheFiring) {
   source->fire(nullptr);
   EXPECT_EQ(log, "A|~A");
   EXPECT_TRUE(source->empty());
+}
+
+struct Tally {
+  void onEvent(IEvent*) { ++calls; }
+  int calls = 0;
+};
+
+TEST(Dependee, FiringAllocatesNothing) {
+  Tally tally;
+  ref_ptr<Dependee> source(new Dependee);
+  for (int i = 0; i < 10; ++i)
+    source->addListener(makeListener(&tally, &Tally::onEvent));
+  AllocProbe probe;
+  for (int i = 0; i < 100; ++i)
+    source->fire(nullptr);
+  EXPECT_EQ(probe.allocs(), 0u);
+  EXPECT_EQ(tally.calls, 1000);
 }
 
 TEST(Dependee, ListenerDropsTheLastReferenceToTheSource) {

@@ -80,6 +80,17 @@ TEST_F(TimerTest, CancelledTimersNeverCall) {
   EXPECT_EQ(log, "Ss");
 }
 
+TEST_F(TimerTest, QueuedTimerOutlivesItsManager) {
+  ref_ptr<Timer> t = make(10, 'T');
+  context_.reset();  // the manager detaches its queue
+  EXPECT_FALSE(t->queued());
+  t = nullptr;
+  context_.emplace();
+  ref_ptr<Timer> u = make(10, 'U');
+  advance(10);
+  EXPECT_EQ(log, "U");
+}
+
 TEST_F(TimerTest, CallbackMakesTimersAndZeroMsOnesFireInTheSamePass) {
   ref_ptr<Timer> later, now;
   ref_ptr<Timer> a = new Timer(5, [&] {

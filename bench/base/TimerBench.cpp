@@ -1,0 +1,117 @@
+// 100,000 timers added, every second one cancelled and the rest fired through the timer manager
+// and the event loop under the virtual clock (so no run sleeps), against a std::priority_queue
+// doing the same work; the allocations made while the timers fire are reported per firing.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <queue>
+#include <vector>
+
+#include "base/BaseContext.h"
+#include "base/Timer.h"
+#include "base/TimerManager.h"
+#include "bench/base/NewCounter.h"
+#include "platform/Clock.h"
+#include "platform/Loop.h"
+#include "runtime/Alloc.h"
+
+namespace {
+
+constexpr unsigned timerCount = 100000;
+constexpr uint32_t longestDelay = 10000;
+
+// The same spread of delays (1 to 10,000 ms, many equal) for both sides.
+std::vector<uint32_t> const& delays() {
+  static std::vector<uint32_t> list = [] {
+    std::vector<uint32_t> d(timerCount);
+    uint32_t x = 12345;
+    for (auto& v : d) {
+      x = x * 1103515245u + 12345u;
+      v = 1 + (x >> 8) % longestDelay;
+    }
+    return d;
+  }();
+  return list;
+}
+
+uint64_t allocationsNow() {
+  AllocCounters c = allocCounters();
+  return globalNewCount() + c.allocs + c.reallocs;
+}
+
+void TimerManagerAddCancelFire(benchmark::State& state) {
+  platform::ScopedVirtualClock clock(1000000);
+  BaseContext context;
+  std::vector<uint32_t> const& delay = delays();
+  std::vector<ref_ptr<Timer>> timers(timerCount);
+  long fired = 0;
+  uint64_t fireAllocs = 0;
+  for (auto _ : state) {
+    for (unsigned i = 0; i < timerCount; ++i)
+      timers[i] = new Timer(delay[i], [&fired] { ++fired; });
+    for (unsigned i = 1; i < timerCount; i += 2)
+      timers[i] = nullptr;  // cancels
+    uint64_t before = allocationsNow();
+    clock->advanceMs(longestDelay + 1);
+    platform::pumpUntilIdle();
+    fireAllocs += allocationsNow() - before;
+    for (auto& t : timers)
+      t = nullptr;
+  }
+  if (fired != long(state.iterations()) * long(timerCount / 2))
+    state.SkipWithError("timers missed");
+  state.counters["allocs/firing"] = double(fireAllocs) / double(fired ? fired : 1);
+  state.SetItemsProcessed(state.iterations() * timerCount);
+}
+BENCHMARK(TimerManagerAddCancelFire)->Name("TimerManager/add 100000 cancel 50000 fire 50000")->Unit(benchmark::kMillisecond);
+
+struct PlainTimer {
+  uint64_t due;
+  uint64_t sequence;
+  std::function<void()> callback;
+  bool cancelled = false;
+};
+
+struct Later {
+  bool operator()(PlainTimer const* a, PlainTimer const* b) const {
+    return a->due != b->due ? a->due > b->due : a->sequence > b->sequence;
+  }
+};
+
+void PriorityQueueAddCancelFire(benchmark::State& state) {
+  std::vector<uint32_t> const& delay = delays();
+  std::vector<std::unique_ptr<PlainTimer>> timers(timerCount);
+  std::priority_queue<PlainTimer*, std::vector<PlainTimer*>, Later> queue;
+  uint64_t now = 1000;
+  long fired = 0;
+  uint64_t fireAllocs = 0;
+  for (auto _ : state) {
+    for (unsigned i = 0; i < timerCount; ++i) {
+      timers[i].reset(new PlainTimer{now + delay[i], i, [&fired] { ++fired; }});
+      queue.push(timers[i].get());
+    }
+    // A heap cannot take an entry out: a cancelled timer is marked and skipped when it comes up.
+    for (unsigned i = 1; i < timerCount; i += 2)
+      timers[i]->cancelled = true;
+    uint64_t before = allocationsNow();
+    now += longestDelay + 1;
+    while (!queue.empty() && queue.top()->due <= now) {
+      PlainTimer* t = queue.top();
+      queue.pop();
+      if (!t->cancelled)
+        t->callback();
+    }
+    fireAllocs += allocationsNow() - before;
+    for (auto& t : timers)
+      t.reset();
+  }
+  if (fired != long(state.iterations()) * long(timerCount / 2))
+    state.SkipWithError("timers missed");
+  state.counters["allocs/firing"] = double(fireAllocs) / double(fired ? fired : 1);
+  state.SetItemsProcessed(state.iterations() * timerCount);
+}
+BENCHMARK(PriorityQueueAddCancelFire)->Name("std::priority_queue/add 100000 cancel 50000 fire 50000")->Unit(benchmark::kMillisecond);
+
+}  // namespace
