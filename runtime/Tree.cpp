@@ -28,25 +28,20 @@ void replace_child(tree_node_base* x, tree_node_base* y, tree_node_base& header)
     p->right = y;
 }
 
-void rotate_left(tree_node_base* x, tree_node_base& header) {
-  tree_node_base* y = x->right;
-  x->right = y->left;
-  if (y->left)
-    y->left->set_parent(x);
-  y->set_parent(x->parent());
-  replace_child(x, y, header);
-  y->left = x;
-  x->set_parent(y);
-}
+// The child on one side of n: left when `left` is true.
+tree_node_base*& child(tree_node_base* n, bool left) { return left ? n->left : n->right; }
 
-void rotate_right(tree_node_base* x, tree_node_base& header) {
-  tree_node_base* y = x->left;
-  x->left = y->right;
-  if (y->right)
-    y->right->set_parent(x);
+// Turns x down to one side: for `left`, x's right child takes x's place and x becomes its left
+// child. The insertion and erase repairs are written once for a parent's left side and mirrored
+// through this and `child`.
+void rotate(tree_node_base* x, bool left, tree_node_base& header) {
+  tree_node_base* y = child(x, !left);
+  child(x, !left) = child(y, left);
+  if (child(y, left))
+    child(y, left)->set_parent(x);
   y->set_parent(x->parent());
   replace_child(x, y, header);
-  y->right = x;
+  child(y, left) = x;
   x->set_parent(y);
 }
 
@@ -76,40 +71,22 @@ void insert_rebalance(bool left, tree_node_base* z, tree_node_base* y, tree_node
   while (z != root_of(header) && z->parent()->is_red()) {
     tree_node_base* p = z->parent();
     tree_node_base* g = p->parent();
-    if (p == g->left) {
-      tree_node_base* uncle = g->right;
-      if (uncle && uncle->is_red()) {
-        p->set_black();
-        uncle->set_black();
-        g->set_red();
-        z = g;
-      } else {
-        if (z == p->right) {
-          z = p;
-          rotate_left(z, header);
-          p = z->parent();
-        }
-        p->set_black();
-        g->set_red();
-        rotate_right(g, header);
-      }
+    bool pLeft = p == g->left;
+    tree_node_base* uncle = child(g, !pLeft);
+    if (uncle && uncle->is_red()) {
+      p->set_black();
+      uncle->set_black();
+      g->set_red();
+      z = g;
     } else {
-      tree_node_base* uncle = g->left;
-      if (uncle && uncle->is_red()) {
-        p->set_black();
-        uncle->set_black();
-        g->set_red();
-        z = g;
-      } else {
-        if (z == p->left) {
-          z = p;
-          rotate_right(z, header);
-          p = z->parent();
-        }
-        p->set_black();
-        g->set_red();
-        rotate_left(g, header);
+      if (z == child(p, !pLeft)) {
+        z = p;
+        rotate(z, pLeft, header);
+        p = z->parent();
       }
+      p->set_black();
+      g->set_red();
+      rotate(g, !pLeft, header);
     }
   }
   root_of(header)->set_black();
@@ -163,58 +140,31 @@ void erase_rebalance(tree_node_base* z, tree_node_base& header) {
   if (removedRed)
     return;
   while (x != root_of(header) && is_black(x)) {
-    if (x == xParent->left) {
-      tree_node_base* w = xParent->right;
-      if (w->is_red()) {
-        w->set_black();
-        xParent->set_red();
-        rotate_left(xParent, header);
-        w = xParent->right;
-      }
-      if (is_black(w->left) && is_black(w->right)) {
-        w->set_red();
-        x = xParent;
-        xParent = xParent->parent();
-      } else {
-        if (is_black(w->right)) {
-          w->left->set_black();
-          w->set_red();
-          rotate_right(w, header);
-          w = xParent->right;
-        }
-        w->set_colour_of(xParent);
-        xParent->set_black();
-        if (w->right)
-          w->right->set_black();
-        rotate_left(xParent, header);
-        break;
-      }
+    bool xLeft = x == xParent->left;
+    tree_node_base* w = child(xParent, !xLeft);  // x's sibling
+    if (w->is_red()) {
+      w->set_black();
+      xParent->set_red();
+      rotate(xParent, xLeft, header);
+      w = child(xParent, !xLeft);
+    }
+    if (is_black(w->left) && is_black(w->right)) {
+      w->set_red();
+      x = xParent;
+      xParent = xParent->parent();
     } else {
-      tree_node_base* w = xParent->left;
-      if (w->is_red()) {
-        w->set_black();
-        xParent->set_red();
-        rotate_right(xParent, header);
-        w = xParent->left;
-      }
-      if (is_black(w->right) && is_black(w->left)) {
+      if (is_black(child(w, !xLeft))) {
+        child(w, xLeft)->set_black();
         w->set_red();
-        x = xParent;
-        xParent = xParent->parent();
-      } else {
-        if (is_black(w->left)) {
-          w->right->set_black();
-          w->set_red();
-          rotate_left(w, header);
-          w = xParent->left;
-        }
-        w->set_colour_of(xParent);
-        xParent->set_black();
-        if (w->left)
-          w->left->set_black();
-        rotate_right(xParent, header);
-        break;
+        rotate(w, !xLeft, header);
+        w = child(xParent, !xLeft);
       }
+      w->set_colour_of(xParent);
+      xParent->set_black();
+      if (child(w, !xLeft))
+        child(w, !xLeft)->set_black();
+      rotate(xParent, xLeft, header);
+      break;
     }
   }
   if (x)
