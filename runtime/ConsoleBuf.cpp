@@ -1,40 +1,46 @@
 // consolebuf: console output in one write per area.
 #include "runtime/ConsoleBuf.h"
 
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
-consolebuf::~consolebuf() { sync(); }
+consolebuf::~consolebuf() {
+  sync();
+}
 
-bool consolebuf::writeArea()
-{
-    size_t n = static_cast<size_t>(pptr_ - pbase_);
-    if (n == 0)
-        return true;
-    ssize_t w;
-    do
-        w = ::write(handle_, pbase_, n);
-    while (w < 0 && errno == EINTR);
-    if (w < 0 || static_cast<size_t>(w) != n)
-        return false;
-    pptr_ = pbase_;
+bool consolebuf::writeArea() {
+  size_t n = static_cast<size_t>(pptr_ - pbase_);
+  if (n == 0)
     return true;
+  ssize_t w;
+  do
+    w = ::write(handle_, pbase_, n);
+  while (w < 0 && errno == EINTR);
+  if (w < 0 || static_cast<size_t>(w) != n)
+    return false;
+  pptr_ = pbase_;
+  return true;
 }
 
-int consolebuf::overflow(int c)
-{
+int consolebuf::overflow(int c) {
+  if (c != eof)
+    *pptr_++ = static_cast<char>(c);
+  if (!writeArea()) {
     if (c != eof)
-        *pptr_++ = static_cast<char>(c);
-    if (!writeArea()) {
-        if (c != eof)
-            --pptr_;
-        return eof;
-    }
-    return c == eof ? 0 : c;
+      --pptr_;
+    return eof;
+  }
+  return c == eof ? 0 : c;
 }
 
-int consolebuf::sync() { return writeArea() ? 0 : -1; }
+int consolebuf::sync() {
+  return writeArea() ? 0 : -1;
+}
 
-long long consolebuf::seekoff(long long, int, unsigned) { return -1; }
+long long consolebuf::seekoff(long long, int, unsigned) {
+  return -1;
+}
 
-long long consolebuf::seekpos(long long, unsigned) { return -1; }
+long long consolebuf::seekpos(long long, unsigned) {
+  return -1;
+}

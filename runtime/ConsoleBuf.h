@@ -6,21 +6,21 @@
 #include "runtime/Streambuf.h"
 
 class consolebuf : public streambuf {
-public:
-    static constexpr unsigned areaSize = 256;
+ public:
+  static constexpr unsigned areaSize = 256;
 
-    explicit consolebuf(int handle) : handle_(handle) { setp(area_, area_ + areaSize - 1); }
-    ~consolebuf() override;
+  explicit consolebuf(int handle) : handle_(handle) { setp(area_, area_ + areaSize - 1); }
+  ~consolebuf() override;
 
-    long long seekoff(long long offset, int origin, unsigned mode) override;
-    long long seekpos(long long position, unsigned mode) override;
-    int sync() override;
-    int overflow(int c) override;
+  long long seekoff(long long offset, int origin, unsigned mode) override;
+  long long seekpos(long long position, unsigned mode) override;
+  int sync() override;
+  int overflow(int c) override;
 
-private:
-    // One write of the whole area; anything less is a failure.
-    bool writeArea();
+ private:
+  // One write of the whole area; anything less is a failure.
+  bool writeArea();
 
-    char area_[areaSize];
-    int handle_;
+  char area_[areaSize];
+  int handle_;
 };

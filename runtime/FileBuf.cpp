@@ -1,196 +1,193 @@
 // ifilebuf and filebuf: buffered reads and writes on a file descriptor.
 #include "runtime/FileBuf.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
 // Writes every byte or fails; a call that writes nothing counts as a failure.
-bool writeRaw(int fd, char const* bytes, size_t n)
-{
-    while (n > 0) {
-        ssize_t w = ::write(fd, bytes, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        bytes += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
+bool writeRaw(int fd, char const* bytes, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, bytes, n);
+    if (w < 0 && errno == EINTR)
+      continue;
+    if (w <= 0)
+      return false;
+    bytes += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
 }
 
-} // namespace
+}  // namespace
 
 ifilebuf::~ifilebuf() = default;
 
-unsigned ifilebuf::readOnce(char* into, unsigned n)
-{
-    for (;;) {
-        ssize_t r = ::read(fd_, into, n);
-        if (r >= 0)
-            return static_cast<unsigned>(r);
-        if (errno != EINTR) {
-            setError("read failed");
-            return 0;
-        }
+unsigned ifilebuf::readOnce(char* into, unsigned n) {
+  for (;;) {
+    ssize_t r = ::read(fd_, into, n);
+    if (r >= 0)
+      return static_cast<unsigned>(r);
+    if (errno != EINTR) {
+      setError("read failed");
+      return 0;
     }
+  }
 }
 
-unsigned ifilebuf::readFile(char* into, unsigned n)
-{
-    if (n == 0)
-        return 0;
-    if (!text_)
-        return readOnce(into, n);
-    unsigned got = 0;
-    if (pending_ >= 0) {
-        into[got++] = static_cast<char>(pending_);
-        pending_ = -1;
-    }
-    if (got < n)
-        got += readOnce(into + got, n - got);
-    if (got == 0)
-        return 0;
-    // CR LF becomes LF; a lone CR stays.
-    unsigned out = 0;
-    for (unsigned i = 0; i < got; ++i) {
-        if (into[i] == '\r' && i + 1 < got && into[i + 1] == '\n')
-            continue;
-        into[out++] = into[i];
-    }
-    if (into[out - 1] == '\r') {
-        // Look one byte ahead to know whether this CR ends a line.
-        char next;
-        if (readOnce(&next, 1) == 1) {
-            if (next == '\n')
-                into[out - 1] = '\n';
-            else
-                pending_ = static_cast<unsigned char>(next);
-        }
-    }
-    return out;
-}
-
-int ifilebuf::underflow()
-{
-    if (gptr_ < egptr_)
-        return static_cast<unsigned char>(*gptr_);
-    bool keep = egptr_ > eback_;
-    if (keep)
-        area_[0] = egptr_[-1];
-    unsigned n = readFile(area_ + 1, areaSize);
-    if (n == 0)
-        return eof;
-    setg(keep ? area_ : area_ + 1, area_ + 1, area_ + 1 + n);
-    return static_cast<unsigned char>(*gptr_);
-}
-
-unsigned ifilebuf::xsgetn(char* buffer, unsigned n)
-{
-    if (n < 128)
-        return streambuf::xsgetn(buffer, n);
-    unsigned done = static_cast<unsigned>(egptr_ - gptr_);
-    if (done > n)
-        done = n;
-    std::memcpy(buffer, gptr_, done);
-    gptr_ += done;
-    if (done == n)
-        return done;
-    while (done < n) {
-        unsigned r = readFile(buffer + done, n - done);
-        if (r == 0)
-            break;
-        done += r;
-    }
-    if (done > 0) {
-        area_[0] = buffer[done - 1];
-        setg(area_, area_ + 1, area_ + 1);
-    } else {
-        setg(area_ + 1, area_ + 1, area_ + 1);
-    }
-    return done;
-}
-
-long long ifilebuf::seekoff(long long offset, int origin, unsigned)
-{
-    if (origin == 1)
-        offset -= (egptr_ - gptr_) + (pending_ >= 0 ? 1 : 0);
-    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
-    off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
-    if (r < 0)
-        return -1;
-    setg(area_ + 1, area_ + 1, area_ + 1);
+unsigned ifilebuf::readFile(char* into, unsigned n) {
+  if (n == 0)
+    return 0;
+  if (!text_)
+    return readOnce(into, n);
+  unsigned got = 0;
+  if (pending_ >= 0) {
+    into[got++] = static_cast<char>(pending_);
     pending_ = -1;
-    return r;
-}
-
-long long ifilebuf::seekpos(long long position, unsigned mode) { return seekoff(position, 0, mode); }
-
-filebuf::~filebuf() { sync(); }
-
-bool filebuf::writeAll(char const* bytes, unsigned n)
-{
-    if (!text_)
-        return writeRaw(fd_, bytes, n);
-    // Translate in pieces so a long text needs no second buffer of its size.
-    char out[512];
-    unsigned used = 0;
-    for (unsigned i = 0; i < n; ++i) {
-        if (used + 2 > sizeof out) {
-            if (!writeRaw(fd_, out, used))
-                return false;
-            used = 0;
-        }
-        if (bytes[i] == '\n')
-            out[used++] = '\r';
-        out[used++] = bytes[i];
+  }
+  if (got < n)
+    got += readOnce(into + got, n - got);
+  if (got == 0)
+    return 0;
+  // CR LF becomes LF; a lone CR stays.
+  unsigned out = 0;
+  for (unsigned i = 0; i < got; ++i) {
+    if (into[i] == '\r' && i + 1 < got && into[i + 1] == '\n')
+      continue;
+    into[out++] = into[i];
+  }
+  if (into[out - 1] == '\r') {
+    // Look one byte ahead to know whether this CR ends a line.
+    char next;
+    if (readOnce(&next, 1) == 1) {
+      if (next == '\n')
+        into[out - 1] = '\n';
+      else
+        pending_ = static_cast<unsigned char>(next);
     }
-    return writeRaw(fd_, out, used);
+  }
+  return out;
 }
 
-bool filebuf::writeArea()
-{
-    if (pptr_ == pbase_)
-        return true;
-    if (!writeAll(pbase_, static_cast<unsigned>(pptr_ - pbase_)))
+int ifilebuf::underflow() {
+  if (gptr_ < egptr_)
+    return static_cast<unsigned char>(*gptr_);
+  bool keep = egptr_ > eback_;
+  if (keep)
+    area_[0] = egptr_[-1];
+  unsigned n = readFile(area_ + 1, areaSize);
+  if (n == 0)
+    return eof;
+  setg(keep ? area_ : area_ + 1, area_ + 1, area_ + 1 + n);
+  return static_cast<unsigned char>(*gptr_);
+}
+
+unsigned ifilebuf::xsgetn(char* buffer, unsigned n) {
+  if (n < 128)
+    return streambuf::xsgetn(buffer, n);
+  unsigned done = static_cast<unsigned>(egptr_ - gptr_);
+  if (done > n)
+    done = n;
+  std::memcpy(buffer, gptr_, done);
+  gptr_ += done;
+  if (done == n)
+    return done;
+  while (done < n) {
+    unsigned r = readFile(buffer + done, n - done);
+    if (r == 0)
+      break;
+    done += r;
+  }
+  if (done > 0) {
+    area_[0] = buffer[done - 1];
+    setg(area_, area_ + 1, area_ + 1);
+  } else {
+    setg(area_ + 1, area_ + 1, area_ + 1);
+  }
+  return done;
+}
+
+long long ifilebuf::seekoff(long long offset, int origin, unsigned) {
+  if (origin == 1)
+    offset -= (egptr_ - gptr_) + (pending_ >= 0 ? 1 : 0);
+  int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+  off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
+  if (r < 0)
+    return -1;
+  setg(area_ + 1, area_ + 1, area_ + 1);
+  pending_ = -1;
+  return r;
+}
+
+long long ifilebuf::seekpos(long long position, unsigned mode) {
+  return seekoff(position, 0, mode);
+}
+
+filebuf::~filebuf() {
+  sync();
+}
+
+bool filebuf::writeAll(char const* bytes, unsigned n) {
+  if (!text_)
+    return writeRaw(fd_, bytes, n);
+  // Translate in pieces so a long text needs no second buffer of its size.
+  char out[512];
+  unsigned used = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    if (used + 2 > sizeof out) {
+      if (!writeRaw(fd_, out, used))
         return false;
-    pptr_ = pbase_;
-    return true;
-}
-
-int filebuf::overflow(int c)
-{
-    if (c != eof)
-        *pptr_++ = static_cast<char>(c);
-    if (!writeArea()) {
-        if (c != eof)
-            --pptr_;
-        return eof;
+      used = 0;
     }
-    return c == eof ? 0 : c;
+    if (bytes[i] == '\n')
+      out[used++] = '\r';
+    out[used++] = bytes[i];
+  }
+  return writeRaw(fd_, out, used);
 }
 
-unsigned filebuf::xsputn(char const* bytes, unsigned n)
-{
-    if (n < 128)
-        return streambuf::xsputn(bytes, n);
-    if (!writeArea())
-        return 0;
-    return writeAll(bytes, n) ? n : 0;
+bool filebuf::writeArea() {
+  if (pptr_ == pbase_)
+    return true;
+  if (!writeAll(pbase_, static_cast<unsigned>(pptr_ - pbase_)))
+    return false;
+  pptr_ = pbase_;
+  return true;
 }
 
-int filebuf::sync() { return writeArea() ? 0 : -1; }
-
-long long filebuf::seekoff(long long offset, int origin, unsigned)
-{
-    if (!writeArea())
-        return -1;
-    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
-    off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
-    return r < 0 ? -1 : r;
+int filebuf::overflow(int c) {
+  if (c != eof)
+    *pptr_++ = static_cast<char>(c);
+  if (!writeArea()) {
+    if (c != eof)
+      --pptr_;
+    return eof;
+  }
+  return c == eof ? 0 : c;
 }
 
-long long filebuf::seekpos(long long position, unsigned mode) { return seekoff(position, 0, mode); }
+unsigned filebuf::xsputn(char const* bytes, unsigned n) {
+  if (n < 128)
+    return streambuf::xsputn(bytes, n);
+  if (!writeArea())
+    return 0;
+  return writeAll(bytes, n) ? n : 0;
+}
+
+int filebuf::sync() {
+  return writeArea() ? 0 : -1;
+}
+
+long long filebuf::seekoff(long long offset, int origin, unsigned) {
+  if (!writeArea())
+    return -1;
+  int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+  off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
+  return r < 0 ? -1 : r;
+}
+
+long long filebuf::seekpos(long long position, unsigned mode) {
+  return seekoff(position, 0, mode);
+}

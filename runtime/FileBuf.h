@@ -9,65 +9,67 @@
 #include "runtime/Streambuf.h"
 
 class ifilebuf : public streambuf {
-public:
-    static constexpr unsigned areaSize = 240;
+ public:
+  static constexpr unsigned areaSize = 240;
 
-    explicit ifilebuf(int fd, bool text = false) : fd_(fd), text_(text) { setg(area_ + 1, area_ + 1, area_ + 1); }
-    ~ifilebuf() override;
+  explicit ifilebuf(int fd, bool text = false) : fd_(fd), text_(text) {
+    setg(area_ + 1, area_ + 1, area_ + 1);
+  }
+  ~ifilebuf() override;
 
-    int fd() const { return fd_; }
-    // Forgets the descriptor once its owner has closed it, so that a later read cannot reach
-    // another file that reuses the number.
-    void detach() { fd_ = -1; }
+  int fd() const { return fd_; }
+  // Forgets the descriptor once its owner has closed it, so that a later read cannot reach
+  // another file that reuses the number.
+  void detach() { fd_ = -1; }
 
-    long long seekoff(long long offset, int origin, unsigned mode) override;
-    long long seekpos(long long position, unsigned mode) override;
-    unsigned xsgetn(char* buffer, unsigned n) override;
-    int underflow() override;
+  long long seekoff(long long offset, int origin, unsigned mode) override;
+  long long seekpos(long long position, unsigned mode) override;
+  unsigned xsgetn(char* buffer, unsigned n) override;
+  int underflow() override;
 
-private:
-    // Reads up to n bytes (translated in text mode); 0 at the end or on an error.
-    unsigned readFile(char* into, unsigned n);
-    // One read(2), retried on EINTR; a failure is recorded and counts as the end.
-    unsigned readOnce(char* into, unsigned n);
+ private:
+  // Reads up to n bytes (translated in text mode); 0 at the end or on an error.
+  unsigned readFile(char* into, unsigned n);
+  // One read(2), retried on EINTR; a failure is recorded and counts as the end.
+  unsigned readOnce(char* into, unsigned n);
 
-    // area_[0] is the put-back byte: the last byte of the previous fill, so that one byte can
-    // always be stepped back over.
-    char area_[1 + areaSize];
-    int fd_;
-    bool text_;
-    // Text mode: a byte read ahead to look behind a trailing carriage return.
-    int pending_ = -1;
+  // area_[0] is the put-back byte: the last byte of the previous fill, so that one byte can
+  // always be stepped back over.
+  char area_[1 + areaSize];
+  int fd_;
+  bool text_;
+  // Text mode: a byte read ahead to look behind a trailing carriage return.
+  int pending_ = -1;
 };
 
 class filebuf : public streambuf {
-public:
-    static constexpr unsigned areaSize = 256;
+ public:
+  static constexpr unsigned areaSize = 256;
 
-    explicit filebuf(int fd, bool text = false) : fd_(fd), text_(text) { setp(area_, area_ + areaSize - 1); }
-    ~filebuf() override;
+  explicit filebuf(int fd, bool text = false) : fd_(fd), text_(text) { setp(area_, area_ + areaSize - 1); }
+  ~filebuf() override;
 
-    int fd() const { return fd_; }
-    // Forgets the descriptor once its owner has closed it; later writes fail instead of reaching
-    // another file that reuses the number.
-    void detach() { fd_ = -1; }
+  int fd() const { return fd_; }
+  // Forgets the descriptor once its owner has closed it; later writes fail instead of reaching
+  // another file that reuses the number.
+  void detach() { fd_ = -1; }
 
-    long long seekoff(long long offset, int origin, unsigned mode) override;
-    long long seekpos(long long position, unsigned mode) override;
-    int sync() override;
-    unsigned xsputn(char const* bytes, unsigned n) override;
-    int overflow(int c) override;
+  long long seekoff(long long offset, int origin, unsigned mode) override;
+  long long seekpos(long long position, unsigned mode) override;
+  int sync() override;
+  unsigned xsputn(char const* bytes, unsigned n) override;
+  int overflow(int c) override;
 
-protected:
-    // Writes the put area; true when every byte went out (the put pointer is then back at the
-    // start).
-    bool writeArea();
-    // Writes all n bytes (with text-mode translation); false when a write failed.
-    bool writeAll(char const* bytes, unsigned n);
+ protected:
+  // Writes the put area; true when every byte went out (the put pointer is then back at the
+  // start).
+  bool writeArea();
+  // Writes all n bytes (with text-mode translation); false when a write failed.
+  bool writeAll(char const* bytes, unsigned n);
 
-    // The put area is the first 255 bytes; overflow stores its byte in the last one before
-    // writing the whole area.
-    char area_[areaSize];
-    int fd_;
-    bool text_;
+  // The put area is the first 255 bytes; overflow stores its byte in the last one before
+  // writing the whole area.
+  char area_[areaSize];
+  int fd_;
+  bool text_;
 };

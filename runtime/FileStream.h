@@ -15,39 +15,39 @@ void setFileTextMode(bool on);
 bool fileTextMode();
 
 class ofstream : public ostream {
-public:
-    ofstream() { init(nullptr); }
-    // mode: ios::app appends (else the file is truncated), ios::binary writes bytes unchanged.
-    ofstream(char const* path, unsigned mode);
-    ofstream(string const& path, unsigned mode);
-    ofstream(ofstream&& other);
-    ~ofstream() override;
+ public:
+  ofstream() { init(nullptr); }
+  // mode: ios::app appends (else the file is truncated), ios::binary writes bytes unchanged.
+  ofstream(char const* path, unsigned mode);
+  ofstream(string const& path, unsigned mode);
+  ofstream(ofstream&& other);
+  ~ofstream() override;
 
-    void open(char const* path, unsigned mode);
-    void close();
-    bool is_open() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+  void open(char const* path, unsigned mode);
+  void close();
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
 
-private:
-    int fd_ = -1;
-    filebuf* file_ = nullptr;
+ private:
+  int fd_ = -1;
+  filebuf* file_ = nullptr;
 };
 
 class ifstream : public istream {
-public:
-    ifstream() { init(nullptr); }
-    // mode: ios::binary reads bytes unchanged.
-    ifstream(char const* path, unsigned mode);
-    ifstream(string const& path, unsigned mode);
-    ifstream(ifstream&& other);
-    ~ifstream() override;
+ public:
+  ifstream() { init(nullptr); }
+  // mode: ios::binary reads bytes unchanged.
+  ifstream(char const* path, unsigned mode);
+  ifstream(string const& path, unsigned mode);
+  ifstream(ifstream&& other);
+  ~ifstream() override;
 
-    void open(char const* path, unsigned mode);
-    void close();
-    bool is_open() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+  void open(char const* path, unsigned mode);
+  void close();
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
 
-private:
-    int fd_ = -1;
-    ifilebuf* file_ = nullptr;
+ private:
+  int fd_ = -1;
+  ifilebuf* file_ = nullptr;
 };

@@ -7,46 +7,45 @@
 #include "runtime/String.h"
 
 class ostream : virtual public ios {
-public:
-    explicit ostream(streambuf* buffer) { init(buffer); }
-    ~ostream() override;
+ public:
+  explicit ostream(streambuf* buffer) { init(buffer); }
+  ~ostream() override;
 
-    ostream& put(char c);
-    ostream& write(char const* bytes, unsigned n);
-    ostream& flush();
-    ostream& seekp(long long position);
-    ostream& seekp(long long offset, int origin);
-    long long tellp();
+  ostream& put(char c);
+  ostream& write(char const* bytes, unsigned n);
+  ostream& flush();
+  ostream& seekp(long long position);
+  ostream& seekp(long long offset, int origin);
+  long long tellp();
 
-    ostream& operator<<(bool value);
-    ostream& operator<<(short value) { return *this << static_cast<int>(value); }
-    ostream& operator<<(unsigned short value) { return *this << static_cast<unsigned>(value); }
-    ostream& operator<<(int value);
-    ostream& operator<<(unsigned value);
-    ostream& operator<<(long value) { return *this << static_cast<long long>(value); }
-    ostream& operator<<(unsigned long value) { return *this << static_cast<unsigned long long>(value); }
-    ostream& operator<<(long long value);
-    ostream& operator<<(unsigned long long value);
-    ostream& operator<<(double value);
-    ostream& operator<<(void const* pointer);
-    ostream& operator<<(streambuf* source);
-    ostream& operator<<(ostream& (*manipulator)(ostream&)) { return manipulator(*this); }
-    ostream& operator<<(ios& (*manipulator)(ios&))
-    {
-        manipulator(*this);
-        return *this;
-    }
+  ostream& operator<<(bool value);
+  ostream& operator<<(short value) { return *this << static_cast<int>(value); }
+  ostream& operator<<(unsigned short value) { return *this << static_cast<unsigned>(value); }
+  ostream& operator<<(int value);
+  ostream& operator<<(unsigned value);
+  ostream& operator<<(long value) { return *this << static_cast<long long>(value); }
+  ostream& operator<<(unsigned long value) { return *this << static_cast<unsigned long long>(value); }
+  ostream& operator<<(long long value);
+  ostream& operator<<(unsigned long long value);
+  ostream& operator<<(double value);
+  ostream& operator<<(void const* pointer);
+  ostream& operator<<(streambuf* source);
+  ostream& operator<<(ostream& (*manipulator)(ostream&)) { return manipulator(*this); }
+  ostream& operator<<(ios& (*manipulator)(ios&)) {
+    manipulator(*this);
+    return *this;
+  }
 
-    // Writes n bytes padded to the width with the fill character, then resets the width to 0 and
-    // the adjustment to right: left adjustment lasts one insertion.
-    void writePadded(char const* bytes, unsigned n);
+  // Writes n bytes padded to the width with the fill character, then resets the width to 0 and
+  // the adjustment to right: left adjustment lasts one insertion.
+  void writePadded(char const* bytes, unsigned n);
 
-protected:
-    // For derived streams that attach their buffer after construction.
-    ostream() = default;
+ protected:
+  // For derived streams that attach their buffer after construction.
+  ostream() = default;
 
-private:
-    void writeInteger(unsigned long long magnitude, bool negative);
+ private:
+  void writeInteger(unsigned long long magnitude, bool negative);
 };
 
 ostream& operator<<(ostream& os, char const* text);

@@ -4,71 +4,79 @@
 #pragma once
 
 class streambuf {
-public:
-    static constexpr int eof = -1;
+ public:
+  static constexpr int eof = -1;
 
-    streambuf() = default;
-    streambuf(streambuf const&) = delete;
-    streambuf& operator=(streambuf const&) = delete;
+  streambuf() = default;
+  streambuf(streambuf const&) = delete;
+  streambuf& operator=(streambuf const&) = delete;
 
-    // The virtual operations, in the order the runtime has always laid them out.
-    virtual ~streambuf();
-    virtual streambuf* setbuf(char* area, unsigned size);
-    // origin 0 start, 1 current, 2 end; mode 16 for output, 8 for input. -1 on failure.
-    virtual long long seekoff(long long offset, int origin, unsigned mode);
-    virtual long long seekpos(long long position, unsigned mode);
-    virtual int sync();
-    // Bytes that can be had without waiting, beyond the get area.
-    virtual int showmanyc();
-    virtual unsigned xsgetn(char* buffer, unsigned n);
-    // The next byte (0-255) without consuming it, or -1.
-    virtual int underflow();
-    virtual int uflow();
-    virtual int pbackfail(int c);
-    virtual unsigned xsputn(char const* bytes, unsigned n);
-    virtual int overflow(int c);
+  // The virtual operations, in the order the runtime has always laid them out.
+  virtual ~streambuf();
+  virtual streambuf* setbuf(char* area, unsigned size);
+  // origin 0 start, 1 current, 2 end; mode 16 for output, 8 for input. -1 on failure.
+  virtual long long seekoff(long long offset, int origin, unsigned mode);
+  virtual long long seekpos(long long position, unsigned mode);
+  virtual int sync();
+  // Bytes that can be had without waiting, beyond the get area.
+  virtual int showmanyc();
+  virtual unsigned xsgetn(char* buffer, unsigned n);
+  // The next byte (0-255) without consuming it, or -1.
+  virtual int underflow();
+  virtual int uflow();
+  virtual int pbackfail(int c);
+  virtual unsigned xsputn(char const* bytes, unsigned n);
+  virtual int overflow(int c);
 
-    int in_avail();
-    int sbumpc();
-    int sgetc();
-    int snextc();
-    int sputbackc(char c);
-    int sungetc();
-    int sputc(char c);
-    unsigned sgetn(char* buffer, unsigned n) { return xsgetn(buffer, n); }
-    unsigned sputn(char const* bytes, unsigned n) { return xsputn(bytes, n); }
-    int pubsync() { return sync(); }
+  int in_avail();
+  int sbumpc();
+  int sgetc();
+  int snextc();
+  int sputbackc(char c);
+  int sungetc();
+  int sputc(char c);
+  unsigned sgetn(char* buffer, unsigned n) { return xsgetn(buffer, n); }
+  unsigned sputn(char const* bytes, unsigned n) { return xsputn(bytes, n); }
+  int pubsync() { return sync(); }
 
-    // Why the buffer stopped delivering, when it stopped on an error rather than at a real end
-    // (corrupt compressed data, a failing read); null otherwise. Streams that meet the end of a
-    // buffer with an error turn bad as well as end-of-file.
-    char const* error() const { return error_; }
+  // Why the buffer stopped delivering, when it stopped on an error rather than at a real end
+  // (corrupt compressed data, a failing read); null otherwise. Streams that meet the end of a
+  // buffer with an error turn bad as well as end-of-file.
+  char const* error() const { return error_; }
 
-protected:
-    // istream reads lines straight out of the get area.
-    friend class istream;
+ protected:
+  // istream reads lines straight out of the get area.
+  friend class istream;
 
-    void setg(char* begin, char* current, char* end) { eback_ = begin; gptr_ = current; egptr_ = end; }
-    void setp(char* begin, char* end) { pbase_ = begin; pptr_ = begin; epptr_ = end; }
-    void setError(char const* text) { error_ = text; }
+  void setg(char* begin, char* current, char* end) {
+    eback_ = begin;
+    gptr_ = current;
+    egptr_ = end;
+  }
+  void setp(char* begin, char* end) {
+    pbase_ = begin;
+    pptr_ = begin;
+    epptr_ = end;
+  }
+  void setError(char const* text) { error_ = text; }
 
-    char* eback() const { return eback_; }
-    char* gptr() const { return gptr_; }
-    char* egptr() const { return egptr_; }
-    char* pbase() const { return pbase_; }
-    char* pptr() const { return pptr_; }
-    char* epptr() const { return epptr_; }
-    void gbump(int n) { gptr_ += n; }
-    void pbump(int n) { pptr_ += n; }
+  char* eback() const { return eback_; }
+  char* gptr() const { return gptr_; }
+  char* egptr() const { return egptr_; }
+  char* pbase() const { return pbase_; }
+  char* pptr() const { return pptr_; }
+  char* epptr() const { return epptr_; }
+  void gbump(int n) { gptr_ += n; }
+  void pbump(int n) { pptr_ += n; }
 
-    char* eback_ = nullptr;
-    char* gptr_ = nullptr;
-    char* egptr_ = nullptr;
-    char* pbase_ = nullptr;
-    char* pptr_ = nullptr;
-    char* epptr_ = nullptr;
+  char* eback_ = nullptr;
+  char* gptr_ = nullptr;
+  char* egptr_ = nullptr;
+  char* pbase_ = nullptr;
+  char* pptr_ = nullptr;
+  char* epptr_ = nullptr;
 
-private:
-    // Static text, never freed.
-    char const* error_ = nullptr;
+ private:
+  // Static text, never freed.
+  char const* error_ = nullptr;
 };

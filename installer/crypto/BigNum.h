@@ -9,39 +9,39 @@
 #include <cstdint>
 
 class BigNum {
-public:
-    BigNum() { limbs_.push_back(0); }
+ public:
+  BigNum() { limbs_.push_back(0); }
 
-    static BigNum fromBytes(const uint8_t* bytes, unsigned count); // big-endian
-    static BigNum fromSmall(uint32_t value);
+  static BigNum fromBytes(const uint8_t* bytes, unsigned count);  // big-endian
+  static BigNum fromSmall(uint32_t value);
 
-    // Big-endian bytes without leading zero bytes (none for zero).
-    vector<uint8_t> toBytes() const;
-    // Each limb as "%.8x", most significant first, joined by ".".
-    string toString() const;
+  // Big-endian bytes without leading zero bytes (none for zero).
+  vector<uint8_t> toBytes() const;
+  // Each limb as "%.8x", most significant first, joined by ".".
+  string toString() const;
 
-    unsigned bitLength() const;
-    // Index of the lowest 1 bit; 0 for zero.
-    unsigned lowestSetBit() const;
-    bool isZero() const { return limbs_.size() == 1 && limbs_[0] == 0; }
-    bool bit(unsigned i) const;
+  unsigned bitLength() const;
+  // Index of the lowest 1 bit; 0 for zero.
+  unsigned lowestSetBit() const;
+  bool isZero() const { return limbs_.size() == 1 && limbs_[0] == 0; }
+  bool bit(unsigned i) const;
 
-    void truncateBits(unsigned n);
-    void shiftLeft(unsigned n);
-    void shiftRight(unsigned n);
-    // Removes the n lowest limbs (zero when all go).
-    void dropLimbs(unsigned n);
+  void truncateBits(unsigned n);
+  void shiftLeft(unsigned n);
+  void shiftRight(unsigned n);
+  // Removes the n lowest limbs (zero when all go).
+  void dropLimbs(unsigned n);
 
-    unsigned limbCount() const { return limbs_.size(); }
-    uint32_t limb(unsigned i) const { return i < limbs_.size() ? limbs_[i] : 0; }
-    const uint32_t* limbData() const { return limbs_.data(); }
+  unsigned limbCount() const { return limbs_.size(); }
+  uint32_t limb(unsigned i) const { return i < limbs_.size() ? limbs_[i] : 0; }
+  const uint32_t* limbData() const { return limbs_.data(); }
 
-    // Raw access for the arithmetic in this module; callers finish with normalise().
-    vector<uint32_t>& limbsForUpdate() { return limbs_; }
-    void normalise();
+  // Raw access for the arithmetic in this module; callers finish with normalise().
+  vector<uint32_t>& limbsForUpdate() { return limbs_; }
+  void normalise();
 
-private:
-    vector<uint32_t> limbs_;
+ private:
+  vector<uint32_t> limbs_;
 };
 
 BigNum power2Times(const BigNum& x, unsigned n);

@@ -6,22 +6,22 @@
 #include <cstdint>
 
 struct Fe25519 {
-    // Limb i holds bits [ceil(25.5 i), ceil(25.5 (i + 1))); limbs may run a little past their
-    // width between carries but stay far below 2^31.
-    int32_t v[10];
+  // Limb i holds bits [ceil(25.5 i), ceil(25.5 (i + 1))); limbs may run a little past their
+  // width between carries but stay far below 2^31.
+  int32_t v[10];
 
-    static Fe25519 zero();
-    static Fe25519 one();
-    static Fe25519 fromSmall(uint32_t x);
-    // Reads 32 little-endian bytes; bit 255 is ignored (the caller checks canonical form).
-    static Fe25519 fromBytes(const uint8_t in[32]);
-    // Writes the fully reduced value (0 .. p-1) as 32 little-endian bytes.
-    void toBytes(uint8_t out[32]) const;
+  static Fe25519 zero();
+  static Fe25519 one();
+  static Fe25519 fromSmall(uint32_t x);
+  // Reads 32 little-endian bytes; bit 255 is ignored (the caller checks canonical form).
+  static Fe25519 fromBytes(const uint8_t in[32]);
+  // Writes the fully reduced value (0 .. p-1) as 32 little-endian bytes.
+  void toBytes(uint8_t out[32]) const;
 
-    bool isZero() const;
-    // Bit 0 of the fully reduced value.
-    bool isOdd() const;
-    bool equals(const Fe25519& other) const;
+  bool isZero() const;
+  // Bit 0 of the fully reduced value.
+  bool isOdd() const;
+  bool equals(const Fe25519& other) const;
 };
 
 Fe25519 feAdd(const Fe25519& a, const Fe25519& b);

@@ -4,21 +4,21 @@
 #include "installer/crypto/Digest.h"
 
 class Sha1 : public Digest {
-public:
-    static constexpr size_t kSize = 20;
+ public:
+  static constexpr size_t kSize = 20;
 
-    Sha1() { Sha1::init(); }
+  Sha1() { Sha1::init(); }
 
-    size_t digestSize() const override { return kSize; }
-    void finish(uint8_t* out) override;
-    void init() override;
-    void transform() override;
+  size_t digestSize() const override { return kSize; }
+  void finish(uint8_t* out) override;
+  void init() override;
+  void transform() override;
 
-protected:
-    void transformBlocks(const uint8_t* data, size_t blocks) override;
+ protected:
+  void transformBlocks(const uint8_t* data, size_t blocks) override;
 
-private:
-    uint32_t h_[5];
+ private:
+  uint32_t h_[5];
 };
 
 // The compression function over whole 64-byte blocks; uses the CPU's SHA instructions when present.

@@ -1,8 +1,7 @@
 // Package: owns its bundle members.
 #include "installer/package/Package.h"
 
-Package::~Package()
-{
-    for (Package* member : members)
-        delete member;
+Package::~Package() {
+  for (Package* member : members)
+    delete member;
 }

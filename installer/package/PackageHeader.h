@@ -13,5 +13,4 @@
 
 // False when the file cannot be opened, its size differs from its header's, its header or a
 // bundle member cannot be read, or a bundle has no member; `why` (optional) says which.
-[[nodiscard]] bool loadPackageFile(PackageFile& package, const char* path,
-                                   const char** why = nullptr);
+[[nodiscard]] bool loadPackageFile(PackageFile& package, const char* path, const char** why = nullptr);

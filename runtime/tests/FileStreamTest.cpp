@@ -4,254 +4,242 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fcntl.h>
+#include <unistd.h>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 class TempDir {
-public:
-    TempDir()
-    {
-        char const* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/zorv-files-XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back(0);
-        path_ = mkdtemp(buf.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::string file(char const* name) const { return path_ + "/" + name; }
+ public:
+  TempDir() {
+    char const* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zorv-files-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    path_ = mkdtemp(buf.data());
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  std::string file(char const* name) const { return path_ + "/" + name; }
 
-private:
-    std::string path_;
+ private:
+  std::string path_;
 };
 
-std::string readFile(std::string const& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+std::string readFile(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
 }
 
-void writeFile(std::string const& path, std::string const& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+void writeFile(std::string const& path, std::string const& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string numbered(size_t size)
-{
-    std::string s;
-    for (size_t i = 0; i < size; ++i)
-        s += static_cast<char>('A' + i % 23);
-    return s;
+std::string numbered(size_t size) {
+  std::string s;
+  for (size_t i = 0; i < size; ++i)
+    s += static_cast<char>('A' + i % 23);
+  return s;
 }
 
 // Exposes the get area of an ifilebuf.
 class ProbeBuf : public ifilebuf {
-public:
-    using ifilebuf::ifilebuf;
-    long buffered() const { return egptr() - gptr(); }
-    bool canStepBack() const { return eback() < gptr(); }
+ public:
+  using ifilebuf::ifilebuf;
+  long buffered() const { return egptr() - gptr(); }
+  bool canStepBack() const { return eback() < gptr(); }
 };
 
-} // namespace
+}  // namespace
 
-TEST(FileStream, MissingFileLeavesStreamBad)
-{
-    TempDir dir;
-    ifstream in(dir.file("missing").c_str(), ios::binary);
-    EXPECT_EQ(in.rdstate(), ios::badbit);
-    EXPECT_FALSE(in.is_open());
-    char c = 'x';
-    in.get(c);
-    EXPECT_EQ(c, 'x');
-    EXPECT_EQ(in.rdbuf(), nullptr);
+TEST(FileStream, MissingFileLeavesStreamBad) {
+  TempDir dir;
+  ifstream in(dir.file("missing").c_str(), ios::binary);
+  EXPECT_EQ(in.rdstate(), ios::badbit);
+  EXPECT_FALSE(in.is_open());
+  char c = 'x';
+  in.get(c);
+  EXPECT_EQ(c, 'x');
+  EXPECT_EQ(in.rdbuf(), nullptr);
 
-    ofstream out((dir.file("no-such-dir") + "/file").c_str(), ios::binary);
-    EXPECT_EQ(out.rdstate(), ios::badbit);
-    out << "ignored";
+  ofstream out((dir.file("no-such-dir") + "/file").c_str(), ios::binary);
+  EXPECT_EQ(out.rdstate(), ios::badbit);
+  out << "ignored";
 }
 
-TEST(FileStream, AppendOrTruncate)
-{
-    TempDir dir;
-    std::string path = dir.file("f");
-    writeFile(path, "existing\n");
-    {
-        ofstream out(path.c_str(), ios::binary | ios::app);
-        out << "more " << 42 << endl;
+TEST(FileStream, AppendOrTruncate) {
+  TempDir dir;
+  std::string path = dir.file("f");
+  writeFile(path, "existing\n");
+  {
+    ofstream out(path.c_str(), ios::binary | ios::app);
+    out << "more " << 42 << endl;
+  }
+  EXPECT_EQ(readFile(path), "existing\nmore 42\n");
+  {
+    ofstream out(string(path.c_str()), ios::binary);
+    out << "new";
+  }
+  EXPECT_EQ(readFile(path), "new");
+}
+
+TEST(FileStream, TextModeWritesAndReadsCrLf) {
+  TempDir dir;
+  std::string path = dir.file("t");
+  {
+    ofstream out(path.c_str(), 0);
+    out << "one\ntwo\n";
+    std::string longLine(300, 'x');
+    out << longLine.c_str() << '\n';
+    out.write("a\nb\n", 4);
+  }
+  std::string expected = "one\r\ntwo\r\n" + std::string(300, 'x') + "\r\na\r\nb\r\n";
+  EXPECT_EQ(readFile(path), expected);
+
+  // A CR LF pair split over two reads of the buffer, and a lone CR, which stays.
+  std::string raw = std::string(239, 'y') + "\r\nlone\rcr\r\n";
+  writeFile(path, raw);
+  ifstream in(path.c_str(), 0);
+  string line;
+  in.getline(line);
+  EXPECT_EQ(line.size(), 239u);
+  in.getline(line);
+  EXPECT_EQ(line, "lone\rcr");
+  in.getline(line);
+  EXPECT_TRUE(in.eof());
+
+  ifstream binary(path.c_str(), ios::binary);
+  binary.getline(line);
+  EXPECT_EQ(line.size(), 240u);
+
+  setFileTextMode(false);
+  ifstream plain(path.c_str(), 0);
+  plain.getline(line);
+  EXPECT_EQ(line.size(), 240u);
+  setFileTextMode(true);
+}
+
+TEST(FileStream, LargeReadTakesBufferedBytesThenReadsDirectly) {
+  TempDir dir;
+  std::string data = numbered(1000);
+  writeFile(dir.file("d"), data);
+  int fd = open(dir.file("d").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ProbeBuf buf(fd);
+  std::vector<char> out(400);
+  // The first small read fills the 240-byte area.
+  EXPECT_EQ(buf.sgetn(out.data(), 100), 100u);
+  EXPECT_EQ(buf.sgetn(out.data(), 100), 100u);
+  EXPECT_EQ(buf.sgetn(out.data(), 30), 30u);
+  EXPECT_EQ(buf.buffered(), 10);
+  EXPECT_EQ(buf.sgetn(out.data(), 200), 200u);
+  EXPECT_EQ(std::string(out.data(), 200), data.substr(230, 200));
+  EXPECT_EQ(buf.buffered(), 0);
+  // The last byte delivered can be stepped back over.
+  EXPECT_TRUE(buf.canStepBack());
+  EXPECT_EQ(buf.sungetc(), static_cast<unsigned char>(data[429]));
+  EXPECT_EQ(buf.sbumpc(), static_cast<unsigned char>(data[429]));
+  EXPECT_EQ(buf.sbumpc(), static_cast<unsigned char>(data[430]));
+  // Past the end: what is left, then nothing.
+  EXPECT_EQ(buf.sgetn(out.data(), 400), 400u);
+  EXPECT_EQ(buf.sgetn(out.data(), 400), 169u);
+  EXPECT_EQ(buf.sgetc(), -1);
+  EXPECT_EQ(buf.error(), nullptr);
+  close(fd);
+}
+
+TEST(FileStream, SeekAndTell) {
+  TempDir dir;
+  std::string data = numbered(1000);
+  writeFile(dir.file("d"), data);
+  ifstream in(dir.file("d").c_str(), ios::binary);
+  char c;
+  in.get(c);
+  in.get(c);
+  // Two bytes taken although 240 were read from the file.
+  EXPECT_EQ(in.tellg(), 2);
+  in.seekg(500);
+  EXPECT_EQ(in.get(), static_cast<unsigned char>(data[500]));
+  in.seekg(-1, ios::end);
+  EXPECT_EQ(in.get(), static_cast<unsigned char>(data[999]));
+  in.seekg(-10, ios::beg);
+  EXPECT_EQ(in.rdstate(), ios::failbit);
+
+  std::string path = dir.file("w");
+  {
+    ofstream out(path.c_str(), ios::binary);
+    out << "0123456789";
+    EXPECT_EQ(out.tellp(), 10);
+    out.seekp(2);
+    out << "ab";
+    out.seekp(-1, ios::end);
+    out << 'Z';
+  }
+  EXPECT_EQ(readFile(path), "01ab45678Z");
+}
+
+TEST(FileStream, LargeAndSmallWritesKeepTheirOrder) {
+  TempDir dir;
+  std::string path = dir.file("w");
+  std::string expected;
+  {
+    ofstream out(path.c_str(), ios::binary);
+    for (int i = 0; i < 200; ++i) {
+      std::string piece = numbered(static_cast<size_t>(i * 7 % 400));
+      out.write(piece.data(), static_cast<unsigned>(piece.size()));
+      out << i;
+      expected += piece + std::to_string(i);
     }
-    EXPECT_EQ(readFile(path), "existing\nmore 42\n");
-    {
-        ofstream out(string(path.c_str()), ios::binary);
-        out << "new";
-    }
-    EXPECT_EQ(readFile(path), "new");
+    EXPECT_TRUE(out.good());
+  }
+  EXPECT_EQ(readFile(path), expected);
 }
 
-TEST(FileStream, TextModeWritesAndReadsCrLf)
-{
-    TempDir dir;
-    std::string path = dir.file("t");
-    {
-        ofstream out(path.c_str(), 0);
-        out << "one\ntwo\n";
-        std::string longLine(300, 'x');
-        out << longLine.c_str() << '\n';
-        out.write("a\nb\n", 4);
-    }
-    std::string expected = "one\r\ntwo\r\n" + std::string(300, 'x') + "\r\na\r\nb\r\n";
-    EXPECT_EQ(readFile(path), expected);
+TEST(FileStream, CloseAndMove) {
+  TempDir dir;
+  std::string path = dir.file("m");
+  ofstream first(path.c_str(), ios::binary);
+  first << "kept";
+  ofstream second(static_cast<ofstream&&>(first));
+  EXPECT_EQ(first.fd(), -1);
+  EXPECT_EQ(first.rdstate(), ios::badbit);
+  EXPECT_TRUE(second.is_open());
+  second << " too";
+  second.close();
+  EXPECT_FALSE(second.is_open());
+  EXPECT_EQ(readFile(path), "kept too");
+  // After close, writes cannot reach whatever file reuses the descriptor number.
+  int other = open(dir.file("other").c_str(), O_WRONLY | O_CREAT, 0600);
+  second << std::string(300, 'x').c_str() << endl;
+  EXPECT_TRUE(second.bad());
+  close(other);
+  EXPECT_EQ(readFile(dir.file("other")), "");
 
-    // A CR LF pair split over two reads of the buffer, and a lone CR, which stays.
-    std::string raw = std::string(239, 'y') + "\r\nlone\rcr\r\n";
-    writeFile(path, raw);
-    ifstream in(path.c_str(), 0);
-    string line;
-    in.getline(line);
-    EXPECT_EQ(line.size(), 239u);
-    in.getline(line);
-    EXPECT_EQ(line, "lone\rcr");
-    in.getline(line);
-    EXPECT_TRUE(in.eof());
-
-    ifstream binary(path.c_str(), ios::binary);
-    binary.getline(line);
-    EXPECT_EQ(line.size(), 240u);
-
-    setFileTextMode(false);
-    ifstream plain(path.c_str(), 0);
-    plain.getline(line);
-    EXPECT_EQ(line.size(), 240u);
-    setFileTextMode(true);
+  ifstream in(path.c_str(), ios::binary);
+  ifstream moved(static_cast<ifstream&&>(in));
+  string word;
+  moved >> word;
+  EXPECT_EQ(word, "kept");
+  EXPECT_EQ(in.rdstate(), ios::badbit);
 }
 
-TEST(FileStream, LargeReadTakesBufferedBytesThenReadsDirectly)
-{
-    TempDir dir;
-    std::string data = numbered(1000);
-    writeFile(dir.file("d"), data);
-    int fd = open(dir.file("d").c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    ProbeBuf buf(fd);
-    std::vector<char> out(400);
-    // The first small read fills the 240-byte area.
-    EXPECT_EQ(buf.sgetn(out.data(), 100), 100u);
-    EXPECT_EQ(buf.sgetn(out.data(), 100), 100u);
-    EXPECT_EQ(buf.sgetn(out.data(), 30), 30u);
-    EXPECT_EQ(buf.buffered(), 10);
-    EXPECT_EQ(buf.sgetn(out.data(), 200), 200u);
-    EXPECT_EQ(std::string(out.data(), 200), data.substr(230, 200));
-    EXPECT_EQ(buf.buffered(), 0);
-    // The last byte delivered can be stepped back over.
-    EXPECT_TRUE(buf.canStepBack());
-    EXPECT_EQ(buf.sungetc(), static_cast<unsigned char>(data[429]));
-    EXPECT_EQ(buf.sbumpc(), static_cast<unsigned char>(data[429]));
-    EXPECT_EQ(buf.sbumpc(), static_cast<unsigned char>(data[430]));
-    // Past the end: what is left, then nothing.
-    EXPECT_EQ(buf.sgetn(out.data(), 400), 400u);
-    EXPECT_EQ(buf.sgetn(out.data(), 400), 169u);
-    EXPECT_EQ(buf.sgetc(), -1);
-    EXPECT_EQ(buf.error(), nullptr);
-    close(fd);
-}
-
-TEST(FileStream, SeekAndTell)
-{
-    TempDir dir;
-    std::string data = numbered(1000);
-    writeFile(dir.file("d"), data);
-    ifstream in(dir.file("d").c_str(), ios::binary);
-    char c;
-    in.get(c);
-    in.get(c);
-    // Two bytes taken although 240 were read from the file.
-    EXPECT_EQ(in.tellg(), 2);
-    in.seekg(500);
-    EXPECT_EQ(in.get(), static_cast<unsigned char>(data[500]));
-    in.seekg(-1, ios::end);
-    EXPECT_EQ(in.get(), static_cast<unsigned char>(data[999]));
-    in.seekg(-10, ios::beg);
-    EXPECT_EQ(in.rdstate(), ios::failbit);
-
-    std::string path = dir.file("w");
-    {
-        ofstream out(path.c_str(), ios::binary);
-        out << "0123456789";
-        EXPECT_EQ(out.tellp(), 10);
-        out.seekp(2);
-        out << "ab";
-        out.seekp(-1, ios::end);
-        out << 'Z';
-    }
-    EXPECT_EQ(readFile(path), "01ab45678Z");
-}
-
-TEST(FileStream, LargeAndSmallWritesKeepTheirOrder)
-{
-    TempDir dir;
-    std::string path = dir.file("w");
-    std::string expected;
-    {
-        ofstream out(path.c_str(), ios::binary);
-        for (int i = 0; i < 200; ++i) {
-            std::string piece = numbered(static_cast<size_t>(i * 7 % 400));
-            out.write(piece.data(), static_cast<unsigned>(piece.size()));
-            out << i;
-            expected += piece + std::to_string(i);
-        }
-        EXPECT_TRUE(out.good());
-    }
-    EXPECT_EQ(readFile(path), expected);
-}
-
-TEST(FileStream, CloseAndMove)
-{
-    TempDir dir;
-    std::string path = dir.file("m");
-    ofstream first(path.c_str(), ios::binary);
-    first << "kept";
-    ofstream second(static_cast<ofstream&&>(first));
-    EXPECT_EQ(first.fd(), -1);
-    EXPECT_EQ(first.rdstate(), ios::badbit);
-    EXPECT_TRUE(second.is_open());
-    second << " too";
-    second.close();
-    EXPECT_FALSE(second.is_open());
-    EXPECT_EQ(readFile(path), "kept too");
-    // After close, writes cannot reach whatever file reuses the descriptor number.
-    int other = open(dir.file("other").c_str(), O_WRONLY | O_CREAT, 0600);
-    second << std::string(300, 'x').c_str() << endl;
-    EXPECT_TRUE(second.bad());
-    close(other);
-    EXPECT_EQ(readFile(dir.file("other")), "");
-
-    ifstream in(path.c_str(), ios::binary);
-    ifstream moved(static_cast<ifstream&&>(in));
-    string word;
-    moved >> word;
-    EXPECT_EQ(word, "kept");
-    EXPECT_EQ(in.rdstate(), ios::badbit);
-}
-
-TEST(FileStream, ReadErrorMakesStreamBad)
-{
-    TempDir dir;
-    // Reading a directory fails with an error rather than ending.
-    int fd = open(dir.file("").c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(fd, 0);
-    ifilebuf buf(fd);
-    istream in(&buf);
-    EXPECT_EQ(in.get(), -1);
-    EXPECT_EQ(in.rdstate(), ios::badbit | ios::eofbit | ios::failbit);
-    EXPECT_NE(buf.error(), nullptr);
-    close(fd);
+TEST(FileStream, ReadErrorMakesStreamBad) {
+  TempDir dir;
+  // Reading a directory fails with an error rather than ending.
+  int fd = open(dir.file("").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ifilebuf buf(fd);
+  istream in(&buf);
+  EXPECT_EQ(in.get(), -1);
+  EXPECT_EQ(in.rdstate(), ios::badbit | ios::eofbit | ios::failbit);
+  EXPECT_NE(buf.error(), nullptr);
+  close(fd);
 }
