@@ -1,6 +1,9 @@
 // 100,000 timers added, every second one cancelled and the rest fired through the timer manager
 // and the event loop under the virtual clock (so no run sleeps), against a std::priority_queue
 // doing the same work; the allocations made while the timers fire are reported per firing.
+// Two shapes: all 100,000 queued at once (a queue far larger than the caches), and a steady
+// stream of 100 new timers per millisecond with delays up to 100 ms (a few thousand queued, as
+// in a running program).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -113,5 +116,85 @@ void PriorityQueueAddCancelFire(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * timerCount);
 }
 BENCHMARK(PriorityQueueAddCancelFire)->Name("std::priority_queue/add 100000 cancel 50000 fire 50000")->Unit(benchmark::kMillisecond);
+
+constexpr unsigned rounds = 1000, perRound = 100, ring = 200 * perRound;
+constexpr uint32_t longestSteadyDelay = 100;
+
+uint32_t steadyDelay(unsigned i) {
+  return 1 + delays()[i] % longestSteadyDelay;
+}
+
+void TimerManagerSteady(benchmark::State& state) {
+  platform::ScopedVirtualClock clock(1000000);
+  BaseContext context;
+  // Slots are reused 200 ms later, after their timers have fired or been cancelled.
+  std::vector<ref_ptr<Timer>> timers(ring);
+  long fired = 0;
+  uint64_t fireAllocs = 0;
+  for (auto _ : state) {
+    for (unsigned r = 0; r < rounds; ++r) {
+      for (unsigned j = 0; j < perRound; ++j) {
+        unsigned i = r * perRound + j;
+        timers[i % ring] = new Timer(steadyDelay(i), [&fired] { ++fired; });
+      }
+      for (unsigned j = 1; j < perRound; j += 2)
+        timers[(r * perRound + j) % ring] = nullptr;
+      uint64_t before = allocationsNow();
+      clock->advanceMs(1);
+      platform::pumpUntilIdle();
+      fireAllocs += allocationsNow() - before;
+    }
+    clock->advanceMs(longestSteadyDelay);
+    platform::pumpUntilIdle();
+    for (auto& t : timers)
+      t = nullptr;
+  }
+  if (fired != long(state.iterations()) * long(rounds * perRound / 2))
+    state.SkipWithError("timers missed");
+  state.counters["allocs/firing"] = double(fireAllocs) / double(fired ? fired : 1);
+  state.SetItemsProcessed(state.iterations() * rounds * perRound);
+}
+BENCHMARK(TimerManagerSteady)->Name("TimerManager/steady 100 per ms for 100000")->Unit(benchmark::kMillisecond);
+
+void PriorityQueueSteady(benchmark::State& state) {
+  std::vector<std::unique_ptr<PlainTimer>> timers(ring);
+  std::priority_queue<PlainTimer*, std::vector<PlainTimer*>, Later> queue;
+  uint64_t now = 1000;
+  long fired = 0;
+  uint64_t fireAllocs = 0;
+  auto fireDue = [&] {
+    while (!queue.empty() && queue.top()->due <= now) {
+      PlainTimer* t = queue.top();
+      queue.pop();
+      if (!t->cancelled)
+        t->callback();
+    }
+  };
+  for (auto _ : state) {
+    for (unsigned r = 0; r < rounds; ++r) {
+      for (unsigned j = 0; j < perRound; ++j) {
+        unsigned i = r * perRound + j;
+        auto& slot = timers[i % ring];
+        slot.reset(new PlainTimer{now + steadyDelay(i), i, [&fired] { ++fired; }});
+        queue.push(slot.get());
+      }
+      for (unsigned j = 1; j < perRound; j += 2)
+        timers[(r * perRound + j) % ring]->cancelled = true;
+      uint64_t before = allocationsNow();
+      now += 1;
+      fireDue();
+      fireAllocs += allocationsNow() - before;
+    }
+    now += longestSteadyDelay;
+    fireDue();
+    for (auto& t : timers)
+      t.reset();
+  }
+  if (fired != long(state.iterations()) * long(rounds * perRound / 2))
+    state.SkipWithError("timers missed");
+  state.counters["allocs/firing"] = double(fireAllocs) / double(fired ? fired : 1);
+  state.SetItemsProcessed(state.iterations() * rounds * perRound);
+}
+BENCHMARK(PriorityQueueSteady)->Name("std::priority_queue/steady 100 per ms for 100000")->Unit(benchmark::kMillisecond);
 
 }  // namespace
