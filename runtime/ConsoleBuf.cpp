@@ -23,14 +23,7 @@ bool consolebuf::writeArea() {
 }
 
 int consolebuf::overflow(int c) {
-  if (c != eof)
-    *pptr_++ = static_cast<char>(c);
-  if (!writeArea()) {
-    if (c != eof)
-      --pptr_;
-    return eof;
-  }
-  return c == eof ? 0 : c;
+  return overflowThrough(c, [this] { return writeArea(); });
 }
 
 int consolebuf::sync() {

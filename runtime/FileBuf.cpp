@@ -72,41 +72,13 @@ unsigned ifilebuf::readFile(char* into, unsigned n) {
 }
 
 int ifilebuf::underflow() {
-  if (gptr_ < egptr_)
-    return static_cast<unsigned char>(*gptr_);
-  bool keep = egptr_ > eback_;
-  if (keep)
-    area_[0] = egptr_[-1];
-  unsigned n = readFile(area_ + 1, areaSize);
-  if (n == 0)
-    return eof;
-  setg(keep ? area_ : area_ + 1, area_ + 1, area_ + 1 + n);
-  return static_cast<unsigned char>(*gptr_);
+  return refillArea(area_, areaSize, [this](char* into, unsigned size) { return readFile(into, size); });
 }
 
 unsigned ifilebuf::xsgetn(char* buffer, unsigned n) {
   if (n < 128)
     return streambuf::xsgetn(buffer, n);
-  unsigned done = static_cast<unsigned>(egptr_ - gptr_);
-  if (done > n)
-    done = n;
-  std::memcpy(buffer, gptr_, done);
-  gptr_ += done;
-  if (done == n)
-    return done;
-  while (done < n) {
-    unsigned r = readFile(buffer + done, n - done);
-    if (r == 0)
-      break;
-    done += r;
-  }
-  if (done > 0) {
-    area_[0] = buffer[done - 1];
-    setg(area_, area_ + 1, area_ + 1);
-  } else {
-    setg(area_ + 1, area_ + 1, area_ + 1);
-  }
-  return done;
+  return readAroundArea(area_, buffer, n, [this](char* into, unsigned size) { return readFile(into, size); });
 }
 
 long long ifilebuf::seekoff(long long offset, int origin, unsigned) {
@@ -158,14 +130,7 @@ bool filebuf::writeArea() {
 }
 
 int filebuf::overflow(int c) {
-  if (c != eof)
-    *pptr_++ = static_cast<char>(c);
-  if (!writeArea()) {
-    if (c != eof)
-      --pptr_;
-    return eof;
-  }
-  return c == eof ? 0 : c;
+  return overflowThrough(c, [this] { return writeArea(); });
 }
 
 unsigned filebuf::xsputn(char const* bytes, unsigned n) {

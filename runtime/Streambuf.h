@@ -3,6 +3,8 @@
 // from it; ios (Ios.h) holds a pointer to one without owning it.
 #pragma once
 
+#include <cstring>
+
 class streambuf {
  public:
   static constexpr int eof = -1;
@@ -59,6 +61,59 @@ class streambuf {
     epptr_ = end;
   }
   void setError(char const* text) { error_ = text; }
+
+  // overflow for write buffers that empty their put area with `flush()` (true on success). The
+  // put area is one byte larger than it says, so c always fits before the flush.
+  template <class Flush>
+  int overflowThrough(int c, Flush flush) {
+    if (c != eof)
+      *pptr_++ = static_cast<char>(c);
+    if (!flush()) {
+      if (c != eof)
+        --pptr_;
+      return eof;
+    }
+    return c == eof ? 0 : c;
+  }
+
+  // For read buffers whose get area lives at area + 1: area[0] keeps the last byte delivered,
+  // so one byte can still be put back across a refill. `fill(into, size)` produces up to size
+  // bytes and answers how many (0 at the end).
+  template <class Fill>
+  int refillArea(char* area, unsigned size, Fill fill) {
+    if (gptr_ < egptr_)
+      return static_cast<unsigned char>(*gptr_);
+    bool keep = egptr_ > eback_;
+    if (keep)
+      area[0] = egptr_[-1];
+    unsigned n = fill(area + 1, size);
+    if (n == 0)
+      return eof;
+    setg(keep ? area : area + 1, area + 1, area + 1 + n);
+    return static_cast<unsigned char>(*gptr_);
+  }
+
+  // A large read for such buffers: what the get area holds, then straight from `fill` into the
+  // caller's memory, sparing a copy through the area. The last byte stays available to put back.
+  template <class Fill>
+  unsigned readAroundArea(char* area, char* buffer, unsigned n, Fill fill) {
+    unsigned done = static_cast<unsigned>(egptr_ - gptr_);
+    if (done > n)
+      done = n;
+    std::memcpy(buffer, gptr_, done);
+    gptr_ += done;
+    while (done < n) {
+      unsigned got = fill(buffer + done, n - done);
+      if (got == 0)
+        break;
+      done += got;
+    }
+    if (gptr_ == egptr_ && done > 0) {
+      area[0] = buffer[done - 1];
+      setg(area, area + 1, area + 1);
+    }
+    return done;
+  }
 
   char* eback() const { return eback_; }
   char* gptr() const { return gptr_; }

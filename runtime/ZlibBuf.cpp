@@ -76,38 +76,16 @@ unsigned inflatebuf::inflateInto(char* out, unsigned capacity) {
 }
 
 int inflatebuf::underflow() {
-  if (gptr_ < egptr_)
-    return static_cast<unsigned char>(*gptr_);
-  bool keep = egptr_ > eback_;
-  if (keep)
-    window_[0] = egptr_[-1];
-  unsigned produced = inflateInto(window_ + 1, windowSize);
-  if (produced == 0)
-    return eof;
-  setg(keep ? window_ : window_ + 1, window_ + 1, window_ + 1 + produced);
-  return static_cast<unsigned char>(*gptr_);
+  return refillArea(window_, windowSize,
+                    [this](char* into, unsigned size) { return inflateInto(into, size); });
 }
 
 unsigned inflatebuf::xsgetn(char* buffer, unsigned n) {
-  // Large reads inflate straight into the caller's memory, sparing a copy through the window.
+  // Large reads inflate straight into the caller's memory.
   if (n < windowSize)
     return streambuf::xsgetn(buffer, n);
-  unsigned done = static_cast<unsigned>(egptr_ - gptr_);
-  if (done > n)
-    done = n;
-  std::memcpy(buffer, gptr_, done);
-  gptr_ += done;
-  while (done < n) {
-    unsigned produced = inflateInto(buffer + done, n - done);
-    if (produced == 0)
-      break;
-    done += produced;
-  }
-  if (gptr_ == egptr_ && done > 0) {
-    window_[0] = buffer[done - 1];
-    setg(window_, window_ + 1, window_ + 1);
-  }
-  return done;
+  return readAroundArea(window_, buffer, n,
+                        [this](char* into, unsigned size) { return inflateInto(into, size); });
 }
 
 long long inflatebuf::seekoff(long long offset, int origin, unsigned) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/tests/TempFiles.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -14,34 +16,6 @@
 #include <vector>
 
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    char const* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zorv-files-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    path_ = mkdtemp(buf.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string file(char const* name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::string readFile(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void writeFile(std::string const& path, std::string const& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string numbered(size_t size) {
   std::string s;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/tests/TempFiles.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,34 +32,6 @@ std::string sampleText(size_t size, unsigned seed) {
   }
   s.resize(size);
   return s;
-}
-
-class TempDir {
- public:
-  TempDir() {
-    char const* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zorv-zlib-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    path_ = mkdtemp(buf.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string file(char const* name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::string readFile(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void writeFile(std::string const& path, std::string const& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 int run(std::string const& command) {
@@ -107,7 +81,7 @@ std::string deflateAll(std::string const& data, bool gzip) {
 }  // namespace
 
 TEST(ZlibBuf, WrittenHereIsReadByPythonAndGzip) {
-  TempDir dir;
+  TempDir dir("zlib");
   std::string data = sampleText(300000, 1);
   writeFile(dir.file("data"), data);
   {
@@ -145,7 +119,7 @@ TEST(ZlibBuf, SmallGzipMemberIsComplete) {
 }
 
 TEST(ZlibBuf, ReadsWhatPythonAndGzipWrite) {
-  TempDir dir;
+  TempDir dir("zlib");
   std::string data = sampleText(200000, 3);
   writeFile(dir.file("in"), data);
   // One Python run writes the three forms it offers; the gzip command writes its own.
