@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -198,15 +199,15 @@ TEST(ThreadMessages, ManyWorkersPostWhileRegistrationsChange) {
   for (unsigned k = 0; k < workers; ++k) {
     threads.push_back(new Thread([&, k](unsigned creator) {
       ++ready;
-      while (ready.load() < workers) {
-      }
+      while (ready.load() < workers)
+        std::this_thread::yield();
       Counter own;
       for (unsigned i = 0; i < perWorker; ++i) {
         // A registration of this thread lives across one post and one delivery of its own.
         ref_ptr<IBase> mine = threadMessages()->add(makeListener(&own, &Counter::onEvent), -1);
         uint32_t message = firstThreadMessage + i % 2;
-        while (!PostThreadMessageW(creator, message, (k << 16) | i, 0)) {
-        }
+        while (!PostThreadMessageW(creator, message, (k << 16) | i, 0))
+          std::this_thread::yield();
         threadMessages()->dispatch(firstThreadMessage, 0, 0);
       }
       ownCalls[k] = own.calls;
