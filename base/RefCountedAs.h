@@ -1,6 +1,6 @@
-// RefCountedAs<I>: the plain counting of RefCounted for a class that implements an IBase-derived
-// interface I (EventListener, IDependee, ...), so that the class has one IBase, not two.
-// Not atomic, like RefCounted: such objects belong to one thread.
+// RefCountedAs<I>: the plain counting behind RefCounted, for any class that implements an
+// IBase-derived interface I (EventListener, IDependee, ...), so that the class has one IBase, not
+// two. Not atomic, like RefCounted: such objects belong to one thread.
 #pragma once
 
 #include <cstdint>

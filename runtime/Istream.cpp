@@ -38,17 +38,23 @@ istream& istream::get(char& c) {
   return *this;
 }
 
-istream& istream::get(char* buffer, unsigned n, char delimiter) {
+bool istream::beginLineRead(char* buffer, unsigned n) {
   count_ = 0;
   if (n == 0) {
     setstate(failbit);
-    return *this;
+    return false;
   }
   buffer[0] = 0;
   if (state_ != 0) {
     setstate(failbit);
-    return *this;
+    return false;
   }
+  return true;
+}
+
+istream& istream::get(char* buffer, unsigned n, char delimiter) {
+  if (!beginLineRead(buffer, n))
+    return *this;
   unsigned stored = 0;
   while (stored < n - 1) {
     int c = buffer_->sgetc();
@@ -67,16 +73,8 @@ istream& istream::get(char* buffer, unsigned n, char delimiter) {
 }
 
 istream& istream::getline(char* buffer, unsigned n, char delimiter) {
-  count_ = 0;
-  if (n == 0) {
-    setstate(failbit);
+  if (!beginLineRead(buffer, n))
     return *this;
-  }
-  buffer[0] = 0;
-  if (state_ != 0) {
-    setstate(failbit);
-    return *this;
-  }
   unsigned stored = 0;
   unsigned taken = 0;
   for (;;) {

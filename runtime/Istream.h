@@ -62,6 +62,9 @@ class istream : virtual public ios {
   void hitEnd(unsigned bits);
   // Skips white space; false (with the state set) when nothing is left to read.
   bool skipWhite();
+  // The common start of get and getline into a buffer of n bytes: an empty result, and false
+  // (with failbit) when nothing may be read.
+  bool beginLineRead(char* buffer, unsigned n);
   // Reads one word of at most limit - 1 bytes into area (NUL-terminated) for a number; false
   // when nothing could be read.
   bool readNumberWord(char* area, int limit);
