@@ -53,6 +53,31 @@ uint32_t nameHeader(string const& name, unsigned char* head) {
   return n + 1;
 }
 
+// Reads <name length byte><name><value length><value> entries up to the end of the input; the
+// two flat forms differ only in how `readLength` reads a value's length at pos (advancing pos;
+// false when it is cut or malformed). Entries read before a damaged one stay.
+template <class ReadLength>
+bool readEntries(map<string, string>& entries, unsigned char const* data, uint32_t length,
+                 ReadLength readLength) {
+  uint32_t pos = 0;
+  for (;;) {
+    if (length - pos < 1)
+      return false;
+    uint32_t nameLength = data[pos++];
+    if (length - pos < nameLength)
+      return false;
+    string name(reinterpret_cast<char const*>(data + pos), nameLength);
+    pos += nameLength;
+    uint64_t valueLength;
+    if (!readLength(data, length, pos, valueLength) || length - pos < valueLength)
+      return false;
+    entries[name] = string(reinterpret_cast<char const*>(data + pos), uint32_t(valueLength));
+    pos += uint32_t(valueLength);
+    if (pos == length)
+      return true;
+  }
+}
+
 }  // namespace
 
 OldMessage::OldMessage() : body_(new Body) {}
@@ -73,7 +98,9 @@ string const* OldMessage::find(string const& name) const {
   return it == body_->entries.end() ? nullptr : &it->value;
 }
 
-string const* OldMessage::find(char const* name) const { return find(string(name)); }
+string const* OldMessage::find(char const* name) const {
+  return find(string(name));
+}
 
 void OldMessage::set(string const& name, string const& value) {
   detach();
@@ -93,7 +120,9 @@ string OldMessage::getString(char const* name, string const& fallback) const {
   return v ? *v : fallback;
 }
 
-string OldMessage::getBytes(char const* name, string const& fallback) const { return getString(name, fallback); }
+string OldMessage::getBytes(char const* name, string const& fallback) const {
+  return getString(name, fallback);
+}
 
 bool OldMessage::getBool(char const* name, bool fallback) const {
   string const* v = find(name);
@@ -140,7 +169,8 @@ OldMessage OldMessage::getCompactMessage(char const* name, OldMessage const& fal
   return m;
 }
 
-vector<OldMessage> OldMessage::getCompactMessageVector(char const* name, vector<OldMessage> const& fallback) const {
+vector<OldMessage> OldMessage::getCompactMessageVector(char const* name,
+                                                       vector<OldMessage> const& fallback) const {
   string const* v = find(name);
   if (!v)
     return fallback;
@@ -162,9 +192,15 @@ vector<OldMessage> OldMessage::getCompactMessageVector(char const* name, vector<
   return out;
 }
 
-void OldMessage::setString(char const* name, string const& value) { set(string(name), value); }
-void OldMessage::setBytes(char const* name, string const& value) { set(string(name), value); }
-void OldMessage::setBool(char const* name, bool value) { set(string(name), string(1, value ? 1 : 0)); }
+void OldMessage::setString(char const* name, string const& value) {
+  set(string(name), value);
+}
+void OldMessage::setBytes(char const* name, string const& value) {
+  set(string(name), value);
+}
+void OldMessage::setBool(char const* name, bool value) {
+  set(string(name), string(1, value ? 1 : 0));
+}
 
 void OldMessage::setU32(char const* name, uint32_t value) {
   string v;
@@ -251,56 +287,31 @@ string OldMessage::flattenCompact() const {
 
 bool OldMessage::unflatten(unsigned char const* data, uint32_t length) {
   detach();
-  uint32_t pos = 0;
-  for (;;) {
-    if (length - pos < 1)
-      return false;
-    uint32_t nameLength = data[pos++];
-    if (length - pos < nameLength)
-      return false;
-    string name(reinterpret_cast<char const*>(data + pos), nameLength);
-    pos += nameLength;
-    if (length - pos < 2)
-      return false;
-    uint32_t valueLength = uint32_t(data[pos]) << 8 | data[pos + 1];
-    pos += 2;
-    if (length - pos < valueLength)
-      return false;
-    body_->entries[name] = string(reinterpret_cast<char const*>(data + pos), valueLength);
-    pos += valueLength;
-    if (pos == length)
-      return true;
-  }
+  return readEntries(body_->entries, data, length,
+                     [](unsigned char const* data, uint32_t length, uint32_t& pos, uint64_t& valueLength) {
+                       if (length - pos < 2)
+                         return false;
+                       valueLength = uint32_t(data[pos]) << 8 | data[pos + 1];
+                       pos += 2;
+                       return true;
+                     });
 }
 
 bool OldMessage::unflattenCompact(unsigned char const* data, uint32_t length) {
   detach();
-  uint32_t pos = 0;
-  for (;;) {
-    if (length - pos < 1)
-      return false;
-    uint32_t nameLength = data[pos++];
-    if (length - pos < nameLength)
-      return false;
-    string name(reinterpret_cast<char const*>(data + pos), nameLength);
-    pos += nameLength;
-    uint64_t valueLength = 0;
-    for (unsigned i = 0;; ++i) {
-      if (pos >= length || i == 5)
-        return false;
-      unsigned char b = data[pos++];
-      // The fifth byte contributes its whole value.
-      valueLength |= uint64_t(i == 4 ? b : (b & 0x7F)) << (7 * i);
-      if (i == 4 || !(b & 0x80))
-        break;
-    }
-    if (length - pos < valueLength)
-      return false;
-    body_->entries[name] = string(reinterpret_cast<char const*>(data + pos), uint32_t(valueLength));
-    pos += uint32_t(valueLength);
-    if (pos == length)
-      return true;
-  }
+  return readEntries(body_->entries, data, length,
+                     [](unsigned char const* data, uint32_t length, uint32_t& pos, uint64_t& valueLength) {
+                       valueLength = 0;
+                       for (unsigned i = 0;; ++i) {
+                         if (pos >= length || i == 5)
+                           return false;
+                         unsigned char b = data[pos++];
+                         // The fifth byte contributes its whole value.
+                         valueLength |= uint64_t(i == 4 ? b : (b & 0x7F)) << (7 * i);
+                         if (i == 4 || !(b & 0x80))
+                           return true;
+                       }
+                     });
 }
 
 bool OldMessage::operator==(OldMessage const& other) const {

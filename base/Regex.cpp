@@ -244,6 +244,17 @@ struct Compiler {
   }
 };
 
+// Whether the state set s, at the end of the text, accepts: a state that accepts, or one of the
+// "$" states whose follower accepts.
+bool acceptsAtEnd(RegexProgram const& p, uint64_t s) {
+  if (s & p.accepting)
+    return true;
+  for (uint64_t a = s & p.endAnchored; a; a &= a - 1)
+    if (p.follow[__builtin_ctzll(a)] & p.accepting)
+      return true;
+  return false;
+}
+
 }  // namespace
 
 int regexCompile(RegexProgram& program, char const* begin, char const* end) {
@@ -281,13 +292,7 @@ bool regexMatch(RegexProgram const& p, char const* begin, char const* end) {
       next |= p.follow[__builtin_ctzll(a)];
     s = next;
   }
-  s |= anywhere;
-  if (s & p.accepting)
-    return true;
-  for (uint64_t a = s & p.endAnchored; a; a &= a - 1)
-    if (p.follow[__builtin_ctzll(a)] & p.accepting)
-      return true;
-  return false;
+  return acceptsAtEnd(p, s | anywhere);
 }
 
 RegExp::RegExp(string_view pattern) {
@@ -448,13 +453,7 @@ bool RegExp::matches(string_view text) const {
       next |= followOf_[b][(live >> (8 * b)) & 0xFF];
     s = next;
   }
-  s |= anywhere;
-  if (s & p.accepting)
-    return true;
-  for (uint64_t a = s & p.endAnchored; a; a &= a - 1)
-    if (p.follow[__builtin_ctzll(a)] & p.accepting)
-      return true;
-  return false;
+  return acceptsAtEnd(p, s | anywhere);
 }
 
 ref_ptr<RegExp> createRegExp(string_view pattern) {
