@@ -1,6 +1,8 @@
 // Frame reassembly and frame cutting.
 #include "message/FrameReader.h"
 
+#include "message/ByteAppend.h"
+
 namespace ob {
 
 FrameReader::FrameReader(ByteMedium* medium, FrameCallback callback)
@@ -18,7 +20,7 @@ FrameReader::~FrameReader() {
 void FrameReader::input(unsigned char const* data, unsigned length) {
   ref_ptr<FrameReader> hold(this);
   if (length)
-    buffer_.insert(buffer_.end(), data, data + length);
+    appendBytes(buffer_, data, length);
   unsigned pos = 0;
   while (buffer_.size() - pos >= 2) {
     unsigned frameLength = buffer_[pos];

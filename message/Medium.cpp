@@ -10,6 +10,7 @@
 #include "base/MemberListener.h"
 #include "base/MessageWindow.h"
 #include "base/Text.h"
+#include "message/ByteAppend.h"
 #include "platform/WinSock.h"
 #include "runtime/Addr6.h"
 #include "runtime/Ostream.h"
@@ -77,6 +78,23 @@ void Medium::connect(uint32_t address, uint16_t port) {
   // reported here rather than waiting out the time-out under the wrong reason.
   if (error != EINPROGRESS && !wouldBlock(error))
     fail("connect failed", error);
+}
+
+void Medium::adopt(int socket) {
+  sockaddr_in peer{};
+  socklen_t length = sizeof peer;
+  getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length);
+  name_ = formatString("%s:%u", ipv4ToString(peer.sin_addr.s_addr).c_str(), unsigned(ntohs(peer.sin_port)));
+  window_ = sharedMessageWindow();
+  if (window_)
+    messageId_ = window_->allocMessageId(makeListener(this, &Medium::onSocketEvent));
+  if (messageId_ < 0) {
+    closesocket(socket);
+    close("too many connections");
+    return;
+  }
+  socket_ = socket;
+  onConnected();
 }
 
 void Medium::onConnectTimeout() {
@@ -185,7 +203,7 @@ bool Medium::write() {
 }
 
 void Medium::send(unsigned char const* data, unsigned length, bool flush) {
-  sendBuffer_.insert(sendBuffer_.end(), data, data + length);
+  appendBytes(sendBuffer_, data, length);
   if (!connected_ || !flush || socket_ == INVALID_SOCKET)
     return;
   if (!(eventMask_ & FD_WRITE)) {

@@ -27,6 +27,10 @@ public:
 
   // address: IPv4 in network order; port in host order.
   void connect(uint32_t address, uint16_t port);
+  // Takes over a socket that is connected already (the accepting end of a listener, as echo
+  // ends of tests and benchmarks use it); the connected signal comes at once, as after an
+  // immediate connect.
+  void adopt(int socket);
   void send(unsigned char const* data, unsigned length, bool flush) override;
   // Closes the socket and reports the first reason given, once, from the loop.
   void close(string const& reason);

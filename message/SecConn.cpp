@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "message/ByteAppend.h"
 #include "runtime/Ostream.h"
 
 namespace ob {
@@ -89,7 +90,7 @@ void SecConn::send(unsigned char const* data, unsigned length) {
 }
 
 void SecConn::frameInput(unsigned char const* data, unsigned length) {
-  incoming_.insert(incoming_.end(), data, data + length);
+  appendBytes(incoming_, data, length);
   pump();
 }
 

@@ -1,6 +1,7 @@
 // The messenger's record stream, request numbering and dispatch.
 #include "message/ZorvMessenger.h"
 
+#include "message/ByteAppend.h"
 #include "message/IoArea.h"
 #include "message/ReplyStatus.h"
 #include "runtime/Ostream.h"
@@ -113,7 +114,7 @@ ref_ptr<MessengerHandler> ZorvMessenger::send(message& msg, Callback reply, uint
 void ZorvMessenger::receive(unsigned char const* data, unsigned length) {
   ref_ptr<ZorvMessenger> hold(this);
   if (length)
-    buffer_.insert(buffer_.end(), data, data + length);
+    appendBytes(buffer_, data, length);
   unsigned pos = 0;
   while (buffer_.size() - pos >= 2) {
     unsigned n = (unsigned(buffer_[pos]) << 8) | buffer_[pos + 1];
