@@ -19,6 +19,8 @@ namespace ob {
 
 namespace {
 
+constexpr unsigned READS_PER_EVENT = 64;
+
 bool wouldBlock(int error) { return error == WSAEWOULDBLOCK || error == EAGAIN || error == EINTR; }
 
 }  // namespace
@@ -151,24 +153,45 @@ void Medium::onSocketEvent(IMsgEvent* event) {
 }
 
 void Medium::read() {
-  unsigned char* area = ioArea();
-  ssize_t got = ::recv(socket_, area, IO_READ_AREA, 0);
-  if (got < 0) {
-    int error = errno;
-    if (!wouldBlock(error))
-      fail("receive failed", error);
+  // A full read area means more is probably waiting: take a few chunks per event instead of
+  // one chunk per trip through the message queue.
+  for (unsigned i = 0; i < READS_PER_EVENT; ++i) {
+    unsigned char* area = ioArea();
+    ssize_t got = ::recv(socket_, area, IO_READ_AREA, 0);
+    if (got < 0) {
+      int error = errno;
+      if (!wouldBlock(error))
+        fail("receive failed", error);
+      break;
+    }
+    if (got == 0) {
+      close("connection closed");
+      return;
+    }
+    trafficCounters()[1] += uint64_t(got);
+    trafficCounters()[4] += uint64_t(got);
+    if (data_) {
+      DataCallback callback = data_;
+      ++delivering_;
+      callback(area, unsigned(got));
+      --delivering_;
+    }
+    if (socket_ == INVALID_SOCKET || unsigned(got) < IO_READ_AREA)
+      break;  // closed inside the callback, or drained
+  }
+  if (flushWanted_ && !delivering_) {
+    flushWanted_ = false;
+    startWriting();
+  }
+}
+
+void Medium::startWriting() {
+  if (socket_ == INVALID_SOCKET || (eventMask_ & FD_WRITE))
+    return;  // closed, or FD_WRITE will take the rest
+  if (!write())
     return;
-  }
-  if (got == 0) {
-    close("connection closed");
-    return;
-  }
-  trafficCounters()[1] += uint64_t(got);
-  trafficCounters()[4] += uint64_t(got);
-  if (data_) {
-    DataCallback callback = data_;
-    callback(area, unsigned(got));
-  }
+  if (queued())
+    select(eventMask_ | FD_WRITE);
 }
 
 bool Medium::write() {
@@ -206,12 +229,13 @@ void Medium::send(unsigned char const* data, unsigned length, bool flush) {
   appendBytes(sendBuffer_, data, length);
   if (!connected_ || !flush || socket_ == INVALID_SOCKET)
     return;
-  if (!(eventMask_ & FD_WRITE)) {
-    if (!write())
-      return;
-    if (queued())
-      select(eventMask_ | FD_WRITE);
+  if (delivering_) {
+    // An answer from inside the data callback: it leaves when the read returns, in one write
+    // with everything else the callback queues.
+    flushWanted_ = true;
+    return;
   }
+  startWriting();
 }
 
 void Medium::close(string const& reason) {

@@ -50,6 +50,8 @@ private:
   void read();
   // False when the write closed the connection.
   [[nodiscard]] bool write();
+  // Writes now unless FD_WRITE is pending; asks for FD_WRITE when bytes remain.
+  void startWriting();
   void select(long mask);
   void stopEvents();
   void fail(char const* what, int error);
@@ -66,6 +68,9 @@ private:
   // part, so a large queue that drains in pieces is not shifted for every piece.
   vector<unsigned char> sendBuffer_;
   unsigned sendHead_ = 0;
+  // Inside the data callback (nesting depth), and whether a flush waits for its return.
+  unsigned delivering_ = 0;
+  bool flushWanted_ = false;
   // The window the id came from, kept so that the id goes back to the same one.
   ref_ptr<MessageWindow> window_;
 };

@@ -91,7 +91,34 @@ void SecConn::send(unsigned char const* data, unsigned length) {
 
 void SecConn::frameInput(unsigned char const* data, unsigned length) {
   appendBytes(incoming_, data, length);
-  pump();
+  // The engine acts on a record once its header is in (to check it) and once it is whole;
+  // pumping for every frame in between only fails to read.
+  if (recordStep(data, length))
+    pump();
+}
+
+bool SecConn::recordStep(unsigned char const* data, unsigned length) {
+  bool due = false;
+  for (unsigned i = 0; i < length;) {
+    if (headerHave_ < sizeof header_) {
+      header_[headerHave_++] = data[i++];
+      if (headerHave_ == sizeof header_) {
+        recordLeft_ = (unsigned(header_[3]) << 8) | header_[4];
+        due = true;
+        if (!recordLeft_)
+          headerHave_ = 0;
+      }
+      continue;
+    }
+    unsigned take = recordLeft_ < length - i ? recordLeft_ : length - i;
+    i += take;
+    recordLeft_ -= take;
+    if (!recordLeft_) {
+      headerHave_ = 0;
+      due = true;
+    }
+  }
+  return due;
 }
 
 void SecConn::pump() {
@@ -105,8 +132,16 @@ void SecConn::pump() {
   ref_ptr<SecConn> hold(this);
   for (;;) {
     bool usable = true;
-    for (int pass = 0; pass < 2 && usable; ++pass)
+    // Two passes settle the engine. Further passes run while bytes still move through the
+    // buffers: a send or a burst bigger than the engine's buffers goes through in buffer-sized
+    // steps and must not wait for the peer to say something before the next step. (A write
+    // that is blocked halfway still moves bytes, though SSL_write reports no progress.)
+    for (int pass = 0; usable; ++pass) {
+      moved_ = false;
       usable = feed() && readPlain() && writePlain() && drain();
+      if (pass >= 1 && !moved_)
+        break;
+    }
     if (!again_)
       break;
     again_ = false;
@@ -118,6 +153,7 @@ bool SecConn::feed() {
   while (!incoming_.empty()) {
     int taken = BIO_write(network_, incoming_.data(), int(incoming_.size()));
     if (taken > 0) {
+      moved_ = true;
       incoming_.erase(incoming_.begin(), incoming_.begin() + taken);
       continue;
     }
@@ -153,6 +189,7 @@ bool SecConn::writePlain() {
     vector<unsigned char>& first = outgoing_.front();
     int taken = SSL_write(ssl_, first.data() + offset_, int(first.size() - offset_));
     if (taken > 0) {
+      moved_ = true;
       offset_ += unsigned(taken);
       if (offset_ == first.size()) {
         outgoing_.pop_front();
@@ -169,10 +206,12 @@ bool SecConn::writePlain() {
 }
 
 bool SecConn::drain() {
-  unsigned char block[4096];
+  // One TLS record and more at once, so that a record leaves in one write.
+  unsigned char block[17 * 1024];
   for (;;) {
     int got = BIO_read(network_, block, sizeof block);
     if (got > 0) {
+      moved_ = true;
       sendFrames(reader_, block, unsigned(got), proto_);
       if (refCount() == 1) {
         again_ = false;

@@ -34,6 +34,9 @@ protected:
 
 private:
   void pump();
+  // Follows the TLS record layout through the incoming bytes: true when a record header or a
+  // whole record was completed.
+  bool recordStep(unsigned char const* data, unsigned length);
   [[nodiscard]] bool feed();
   [[nodiscard]] bool readPlain();
   [[nodiscard]] bool writePlain();
@@ -47,6 +50,10 @@ private:
   BIO* network_ = nullptr;
   bool pumping_ = false;
   bool again_ = false;
+  bool moved_ = false;  // bytes went into or out of the engine during the current pass
+  unsigned char header_[5];
+  unsigned headerHave_ = 0;
+  unsigned recordLeft_ = 0;
   list<vector<unsigned char>> outgoing_;
   uint32_t offset_ = 0;
   unsigned char readBuffer_[4096];
