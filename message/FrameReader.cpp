@@ -19,24 +19,49 @@ FrameReader::~FrameReader() {
 
 void FrameReader::input(unsigned char const* data, unsigned length) {
   ref_ptr<FrameReader> hold(this);
-  if (length)
-    appendBytes(buffer_, data, length);
+  if (!buffer_.empty()) {
+    // Complete the frame held back from the last chunk, then go on in the new bytes.
+    if (buffer_.size() < 2) {
+      unsigned take = 2 - buffer_.size() < length ? 2 - buffer_.size() : length;
+      appendBytes(buffer_, data, take);
+      data += take;
+      length -= take;
+      if (buffer_.size() < 2)
+        return;
+    }
+    unsigned need = 2 + buffer_[0] - buffer_.size();
+    unsigned take = need < length ? need : length;
+    appendBytes(buffer_, data, take);
+    data += take;
+    length -= take;
+    if (take < need)
+      return;
+    if (deliver(buffer_.data(), buffer_.size()) < 0)
+      return;
+    buffer_.clear();
+  }
+  // Whole frames go on straight from the medium's bytes; only an incomplete tail is kept.
+  long used = deliver(data, length);
+  if (used >= 0)
+    appendBytes(buffer_, data + used, length - unsigned(used));
+}
+
+long FrameReader::deliver(unsigned char const* data, unsigned length) {
   unsigned pos = 0;
-  while (buffer_.size() - pos >= 2) {
-    unsigned frameLength = buffer_[pos];
-    if (buffer_.size() - pos < 2 + frameLength)
+  while (length - pos >= 2) {
+    unsigned frameLength = data[pos];
+    if (length - pos < 2 + frameLength)
       break;
-    uint32_t proto = buffer_[pos + 1];
+    uint32_t proto = data[pos + 1];
     if (proto == FRAME_PROTO_SAME)
       proto = previousProto_;
     previousProto_ = proto;
-    callback_(buffer_.data() + pos + 2, frameLength, proto);
+    callback_(data + pos + 2, frameLength, proto);
     if (refCount() == 1)
-      return;  // released inside the callback: `hold` frees us on the way out
+      return -1;  // released inside the callback: the caller's hold frees us on the way out
     pos += 2 + frameLength;
   }
-  if (pos)
-    buffer_.erase(buffer_.begin(), buffer_.begin() + pos);
+  return long(pos);
 }
 
 void sendFrames(FrameReader* reader, unsigned char const* data, unsigned length, uint32_t proto) {

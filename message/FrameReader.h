@@ -31,6 +31,9 @@ public:
 
 private:
   ~FrameReader() override;
+  // Hands on the whole frames at the start of the bytes; answers the bytes they took, or -1
+  // when the reader was released inside the frame callback.
+  long deliver(unsigned char const* data, unsigned length);
 
   ref_ptr<ByteMedium> medium_;
   FrameCallback callback_;

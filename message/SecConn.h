@@ -17,7 +17,7 @@ typedef struct bio_st BIO;
 namespace ob {
 
 // The cipher list of both ends: anonymous DH with AES, which needs security level 0.
-inline constexpr char const SEC_CIPHERS[] = "ADH-AES256-GCM-SHA384:ADH-AES128-GCM-SHA256:ADH-AES128-SHA:@SECLEVEL=0";
+inline constexpr char const SEC_CIPHERS[] = "ADH-AES128-GCM-SHA256:ADH-AES256-GCM-SHA384:ADH-AES128-SHA:@SECLEVEL=0";
 
 class SecConn final : public PlainConn {
 public:
