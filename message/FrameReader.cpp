@@ -1,6 +1,8 @@
 // Frame reassembly and frame cutting.
 #include "message/FrameReader.h"
 
+#include <cstring>
+
 #include "message/ByteAppend.h"
 
 namespace ob {
@@ -68,13 +70,22 @@ void sendFrames(FrameReader* reader, unsigned char const* data, unsigned length,
   if (!reader || !length || !reader->medium())
     return;
   ByteMedium* medium = reader->medium();
+  // Frames are laid out in a block and queued a block at a time, rather than two small queue
+  // calls per frame.
+  unsigned char block[16 * 257];
+  unsigned fill = 0;
   while (length) {
     unsigned piece = length < 255 ? length : 255;
-    unsigned char header[2] = {static_cast<unsigned char>(piece), static_cast<unsigned char>(proto)};
-    medium->send(header, 2, false);
-    medium->send(data, piece, piece == length);
+    block[fill] = static_cast<unsigned char>(piece);
+    block[fill + 1] = static_cast<unsigned char>(proto);
+    std::memcpy(block + fill + 2, data, piece);
+    fill += 2 + piece;
     data += piece;
     length -= piece;
+    if (!length || fill + 257 > sizeof block) {
+      medium->send(block, fill, length == 0);
+      fill = 0;
+    }
   }
 }
 
