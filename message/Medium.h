@@ -39,6 +39,7 @@ public:
   bool connected() const { return connected_; }
   string const& name() const { return name_; }
   int messageId() const { return messageId_; }
+  int socket() const { return socket_; }
   // Bytes accepted by send and not yet taken by the socket.
   unsigned queued() const { return sendBuffer_.size() - sendHead_; }
 

@@ -12,6 +12,7 @@
 #include "TransportFakes.h"
 #include "base/MessageWindow.h"
 #include "message/Medium.h"
+#include "platform/WinSock.h"
 
 using namespace testing_transport;
 
@@ -179,6 +180,32 @@ TEST_F(MediumTest, TheOwnerMayReleaseTheMediumInsideItsCallbacks) {
     ASSERT_TRUE(runUntil([&] { return released; }));
     settle();
   }
+}
+
+TEST_F(MediumTest, StrayEventsAreLoggedAndMessagesAfterTheCloseAreIgnored) {
+  Listener listener;
+  ref_ptr<ob::Medium> medium = makeMedium();
+  medium->connect(loopbackAddress(), listener.port());
+  int peer = listener.accept();
+  ASSERT_TRUE(runUntil([&] { return connectedSignals_ == 1; }));
+  HWND window = sharedMessageWindow()->getHandle();
+  UINT id = UINT(medium->messageId());
+  WPARAM socket = WPARAM(medium->socket());
+  {
+    CoutCapture log;
+    ASSERT_TRUE(PostMessageW(window, id, socket, WSAMAKESELECTREPLY(WORD(FD_OOB), 0)));
+    settle();
+    EXPECT_NE(log.text().find(std::string(medium->logPrefix().c_str()) + "unexpected event: 4"), std::string::npos)
+        << log.text();
+  }
+  ::close(peer);
+  ASSERT_TRUE(runUntil([&] { return !reasons_.empty(); }));
+  // A late read report, and one that claims an error, change nothing.
+  ASSERT_TRUE(PostMessageW(window, id, socket, WSAMAKESELECTREPLY(WORD(FD_READ), 0)));
+  ASSERT_TRUE(PostMessageW(window, id, socket, WSAMAKESELECTREPLY(WORD(FD_WRITE), WORD(ECONNRESET))));
+  settle();
+  EXPECT_EQ(reasons_, std::vector<std::string>{"connection closed"});
+  EXPECT_TRUE(received_.empty());
 }
 
 TEST_F(MediumTest, WithNoPrivateIdLeftConnectReportsTooManyConnections) {
