@@ -76,7 +76,7 @@ void Medium::connect(uint32_t address, uint16_t port) {
   }
   int error = errno;
   // In progress is the normal case: FD_CONNECT brings the outcome. A connect that failed at
-  // once (a refused loopback port) leaves no pending connection to report on, so it is
+  // once (no route, for example) leaves no pending connection to report on, so it is
   // reported here rather than waiting out the time-out under the wrong reason.
   if (error != EINPROGRESS && !wouldBlock(error))
     fail("connect failed", error);
