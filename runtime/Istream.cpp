@@ -208,25 +208,8 @@ bool istream::skipWhite() {
 }
 
 istream& istream::operator>>(char* word) {
-  word[0] = 0;
-  if (!skipWhite())
-    return *this;
-  unsigned limit = width_ > 0 ? static_cast<unsigned>(width_) - 1 : UINT_MAX;
-  unsigned stored = 0;
-  while (stored < limit) {
-    int c = buffer_->sgetc();
-    if (c == streambuf::eof) {
-      hitEnd(stored == 0 ? (eofbit | failbit) : eofbit);
-      break;
-    }
-    if (std::isspace(c))
-      break;
-    word[stored++] = static_cast<char>(c);
-    buffer_->sbumpc();
-  }
+  unsigned stored = extractWord([&](unsigned at, char c) { word[at] = c; });
   word[stored] = 0;
-  if (stored == 0)
-    setstate(failbit);
   return *this;
 }
 
@@ -409,23 +392,6 @@ istream& istream::getline(string& line, char delimiter) {
 
 istream& istream::operator>>(string& word) {
   word.clear();
-  if (!skipWhite())
-    return *this;
-  unsigned limit = width_ > 0 ? static_cast<unsigned>(width_) - 1 : UINT_MAX;
-  unsigned stored = 0;
-  while (stored < limit) {
-    int c = buffer_->sgetc();
-    if (c == streambuf::eof) {
-      hitEnd(stored == 0 ? (eofbit | failbit) : eofbit);
-      break;
-    }
-    if (std::isspace(c))
-      break;
-    word.push_back(static_cast<char>(c));
-    ++stored;
-    buffer_->sbumpc();
-  }
-  if (stored == 0)
-    setstate(failbit);
+  extractWord([&](unsigned, char c) { word.push_back(c); });
   return *this;
 }

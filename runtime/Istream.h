@@ -2,6 +2,9 @@
 // iostream joins it with ostream on one buffer and one ios.
 #pragma once
 
+#include <cctype>
+#include <climits>
+
 #include "runtime/Ios.h"
 #include "runtime/Ostream.h"
 #include "runtime/Streambuf.h"
@@ -62,6 +65,29 @@ class istream : virtual public ios {
   void hitEnd(unsigned bits);
   // Skips white space; false (with the state set) when nothing is left to read.
   bool skipWhite();
+  // Skips white space, then hands `put(index, byte)` the bytes of one word: up to the next white
+  // space, the end, or width() - 1 bytes. Answers how many; none sets failbit.
+  template <class Put>
+  unsigned extractWord(Put put) {
+    if (!skipWhite())
+      return 0;
+    unsigned limit = width_ > 0 ? static_cast<unsigned>(width_) - 1 : UINT_MAX;
+    unsigned stored = 0;
+    while (stored < limit) {
+      int c = buffer_->sgetc();
+      if (c == streambuf::eof) {
+        hitEnd(stored == 0 ? (eofbit | failbit) : eofbit);
+        break;
+      }
+      if (std::isspace(c))
+        break;
+      put(stored++, static_cast<char>(c));
+      buffer_->sbumpc();
+    }
+    if (stored == 0)
+      setstate(failbit);
+    return stored;
+  }
   // The common start of get and getline into a buffer of n bytes: an empty result, and false
   // (with failbit) when nothing may be read.
   bool beginLineRead(char* buffer, unsigned n);
