@@ -80,16 +80,7 @@ DWORD waitObjects(std::vector<std::shared_ptr<KernelObject>>& objects, bool all,
         break;
       }
     } else {
-      bool taken = false;
-      for (std::size_t i = 0; i < objects.size() && !taken; ++i) {
-        std::lock_guard lock(objects[i]->mutex);
-        if (objects[i]->readyLocked()) {
-          objects[i]->consumeLocked();
-          result = WAIT_OBJECT_0 + DWORD(i);
-          taken = true;
-        }
-      }
-      if (taken) break;
+      if (takeFirstReady(objects, result)) break;
     }
     std::unique_lock lock(waiter.mutex);
     if (!waiter.woken) {
@@ -157,6 +148,18 @@ std::shared_ptr<KernelObject> findObject(HANDLE h) {
   auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(h));
   if (it == t.objects.end()) return nullptr;
   return it->second;
+}
+
+bool takeFirstReady(std::vector<std::shared_ptr<KernelObject>> const& objects, DWORD& result) {
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    std::lock_guard lock(objects[i]->mutex);
+    if (objects[i]->readyLocked()) {
+      objects[i]->consumeLocked();
+      result = WAIT_OBJECT_0 + DWORD(i);
+      return true;
+    }
+  }
+  return false;
 }
 
 DWORD currentThreadId() {

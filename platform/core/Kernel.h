@@ -49,4 +49,8 @@ struct KernelObject {
 
 std::shared_ptr<KernelObject> findObject(HANDLE h);
 
+// Takes the first signalled object of a wait-for-any: consumes it and sets result to
+// WAIT_OBJECT_0 + its index. False when none is ready.
+bool takeFirstReady(std::vector<std::shared_ptr<KernelObject>> const& objects, DWORD& result);
+
 }  // namespace platform

@@ -503,16 +503,7 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
   DWORD result = WAIT_TIMEOUT;
   for (;;) {
     processSentMessages(q);
-    bool taken = false;
-    for (std::size_t i = 0; i < objects.size() && !taken; ++i) {
-      std::lock_guard lock(objects[i]->mutex);
-      if (objects[i]->readyLocked()) {
-        objects[i]->consumeLocked();
-        result = WAIT_OBJECT_0 + DWORD(i);
-        taken = true;
-      }
-    }
-    if (taken) break;
+    if (takeFirstReady(objects, result)) break;
     if (hasInput(q, wakeMask)) {
       result = WAIT_OBJECT_0 + count;
       break;
