@@ -109,9 +109,24 @@ void freeWindow(Wnd& w) {
   freeQuiet(w);
 }
 
-LONG_PTR* extraSlot(std::vector<BYTE>& extra, int index, std::size_t width) {
-  if (index < 0 || std::size_t(index) + width > extra.size()) return nullptr;
-  return reinterpret_cast<LONG_PTR*>(extra.data() + index);
+// The LONG_PTR at a byte offset of a window's or a class's extra bytes. An offset outside them
+// is ERROR_INVALID_INDEX: it reads as 0 and is not written.
+bool extraFits(std::vector<BYTE> const& extra, int index) {
+  if (index >= 0 && std::size_t(index) + sizeof(LONG_PTR) <= extra.size()) return true;
+  SetLastError(ERROR_INVALID_INDEX);
+  return false;
+}
+
+LONG_PTR readExtra(std::vector<BYTE> const& extra, int index) {
+  LONG_PTR v = 0;
+  if (extraFits(extra, index)) std::memcpy(&v, extra.data() + index, sizeof v);
+  return v;
+}
+
+bool writeExtra(std::vector<BYTE>& extra, int index, LONG_PTR value) {
+  if (!extraFits(extra, index)) return false;
+  std::memcpy(extra.data() + index, &value, sizeof value);
+  return true;
 }
 
 }  // namespace
@@ -368,13 +383,7 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
     case GWL_EXSTYLE: return LONG_PTR(LONG(w->exStyle));
     case GWLP_USERDATA: return w->userData;
     default:
-      if (LONG_PTR* slot = extraSlot(w->extra, index, sizeof(LONG_PTR))) {
-        LONG_PTR v;
-        std::memcpy(&v, slot, sizeof v);
-        return v;
-      }
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
+      return readExtra(w->extra, index);
   }
 }
 
@@ -432,13 +441,8 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
       return old;
     }
     default:
-      if (LONG_PTR* slot = extraSlot(w->extra, index, sizeof(LONG_PTR))) {
-        std::memcpy(&old, slot, sizeof old);
-        std::memcpy(slot, &value, sizeof value);
-        return old;
-      }
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
+      old = readExtra(w->extra, index);
+      return writeExtra(w->extra, index, value) ? old : 0;
   }
 }
 
@@ -494,13 +498,7 @@ ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
     case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(c.proc);
     case GCL_STYLE: return c.style;
     default:
-      if (LONG_PTR* slot = extraSlot(c.extra, index, sizeof(LONG_PTR))) {
-        ULONG_PTR v;
-        std::memcpy(&v, slot, sizeof v);
-        return v;
-      }
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
+      return ULONG_PTR(readExtra(c.extra, index));
   }
 }
 
@@ -516,12 +514,8 @@ ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     case GCLP_WNDPROC: c.proc = reinterpret_cast<WNDPROC>(value); break;
     case GCL_STYLE: c.style = UINT(value); break;
     default:
-      if (LONG_PTR* slot = extraSlot(c.extra, index, sizeof(LONG_PTR))) {
-        std::memcpy(slot, &value, sizeof value);
-        break;
-      }
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
+      if (!writeExtra(c.extra, index, value)) return 0;
+      break;
   }
   return old;
 }
