@@ -83,6 +83,19 @@ void encodeUtf8(const char16_t* s, std::size_t n, std::string& out) {
   }
 }
 
+// The end of both conversions: a target size of 0 asks for the length; a target too small takes
+// nothing and is ERROR_INSUFFICIENT_BUFFER.
+template <class Text, class Char>
+int copyConverted(Text const& out, Char* target, int targetSize) {
+  if (targetSize == 0) return int(out.size());
+  if (out.size() > std::size_t(targetSize)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::copy(out.begin(), out.end(), target);
+  return int(out.size());
+}
+
 }  // namespace
 
 namespace platform {
@@ -133,13 +146,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLen
   std::size_t n = sourceLength < 0 ? std::string_view(source).size() + 1 : std::size_t(sourceLength);
   std::u16string out;
   decodeUtf8(reinterpret_cast<const unsigned char*>(source), n, out);
-  if (targetSize == 0) return int(out.size());
-  if (out.size() > std::size_t(targetSize)) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  std::copy(out.begin(), out.end(), target);
-  return int(out.size());
+  return copyConverted(out, target, targetSize);
 }
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceLength, LPSTR target,
@@ -152,11 +159,5 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceLe
   std::string out;
   encodeUtf8(source, n, out);
   if (usedDefault) *usedDefault = FALSE;
-  if (targetSize == 0) return int(out.size());
-  if (out.size() > std::size_t(targetSize)) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  std::copy(out.begin(), out.end(), target);
-  return int(out.size());
+  return copyConverted(out, target, targetSize);
 }
