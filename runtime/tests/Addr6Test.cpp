@@ -134,8 +134,9 @@ TEST(Addr6, ParsingAgreesWithInetPton) {
     addr6 a;
     bool ok = a.parse(text, static_cast<unsigned>(std::strlen(text)));
     EXPECT_EQ(ok, ptonOk) << text;
-    if (ok && ptonOk)
+    if (ok && ptonOk) {
       EXPECT_EQ(std::memcmp(a.bytes(), expected, 16), 0) << text;
+    }
   }
 }
 

@@ -239,8 +239,9 @@ TEST(ZlibBuf, CorruptAndTruncatedInputsEndWithAnError) {
       // What came out before the damage is a prefix of the data (a damaged byte may only be
       // noticed later, through the checksum, so the prefix rule holds for truncation only).
       if (std::string(c.name).find("cut") != std::string::npos ||
-          std::string(c.name).find("without") != std::string::npos)
+          std::string(c.name).find("without") != std::string::npos) {
         EXPECT_EQ(r.bytes, data.substr(0, r.bytes.size())) << c.name;
+      }
     }
   }
 }
