@@ -32,9 +32,11 @@ void CallbackListFire(benchmark::State& state) {
 }
 BENCHMARK(CallbackListFire)->Name("CallbackList/fire 1000");
 
-void StdFunctionVectorFire(benchmark::State& state) {
+// The same subscribers as plain std::function values in a standard container.
+template <class Container>
+void StdFunctionsFire(benchmark::State& state) {
   std::vector<Listener> listeners(subscriberCount);
-  std::vector<std::function<void(int)>> subs;
+  Container subs;
   for (Listener& l : listeners)
     subs.emplace_back([&l](int v) { l.onChange(v); });
   for (auto _ : state) {
@@ -44,21 +46,10 @@ void StdFunctionVectorFire(benchmark::State& state) {
   benchmark::DoNotOptimize(listeners[0].sum);
   state.SetItemsProcessed(state.iterations() * subscriberCount);
 }
-BENCHMARK(StdFunctionVectorFire)->Name("std::vector<std::function>/call 1000");
-
-void StdFunctionListFire(benchmark::State& state) {
-  std::vector<Listener> listeners(subscriberCount);
-  std::list<std::function<void(int)>> subs;
-  for (Listener& l : listeners)
-    subs.emplace_back([&l](int v) { l.onChange(v); });
-  for (auto _ : state) {
-    for (auto const& f : subs)
-      f(1);
-  }
-  benchmark::DoNotOptimize(listeners[0].sum);
-  state.SetItemsProcessed(state.iterations() * subscriberCount);
-}
-BENCHMARK(StdFunctionListFire)->Name("std::list<std::function>/call 1000");
+BENCHMARK_TEMPLATE(StdFunctionsFire, std::vector<std::function<void(int)>>)
+    ->Name("std::vector<std::function>/call 1000");
+BENCHMARK_TEMPLATE(StdFunctionsFire, std::list<std::function<void(int)>>)
+    ->Name("std::list<std::function>/call 1000");
 
 void FunctionCopyBoundMember(benchmark::State& state) {
   Listener l;

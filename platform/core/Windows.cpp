@@ -109,22 +109,24 @@ void freeWindow(Wnd& w) {
   freeQuiet(w);
 }
 
-// The LONG_PTR at a byte offset of a window's or a class's extra bytes. An offset outside them
-// is ERROR_INVALID_INDEX: it reads as 0 and is not written.
-bool extraFits(std::vector<BYTE> const& extra, int index) {
-  if (index >= 0 && std::size_t(index) + sizeof(LONG_PTR) <= extra.size()) return true;
+// A LONG or LONG_PTR at a byte offset of a window's or a class's extra bytes. An offset outside
+// them is ERROR_INVALID_INDEX: it reads as 0 and is not written.
+bool extraFits(std::vector<BYTE> const& extra, int index, std::size_t width) {
+  if (index >= 0 && std::size_t(index) + width <= extra.size()) return true;
   SetLastError(ERROR_INVALID_INDEX);
   return false;
 }
 
-LONG_PTR readExtra(std::vector<BYTE> const& extra, int index) {
-  LONG_PTR v = 0;
-  if (extraFits(extra, index)) std::memcpy(&v, extra.data() + index, sizeof v);
+template <class T>
+T readExtra(std::vector<BYTE> const& extra, int index) {
+  T v = 0;
+  if (extraFits(extra, index, sizeof v)) std::memcpy(&v, extra.data() + index, sizeof v);
   return v;
 }
 
-bool writeExtra(std::vector<BYTE>& extra, int index, LONG_PTR value) {
-  if (!extraFits(extra, index)) return false;
+template <class T>
+bool writeExtra(std::vector<BYTE>& extra, int index, T value) {
+  if (!extraFits(extra, index, sizeof value)) return false;
   std::memcpy(extra.data() + index, &value, sizeof value);
   return true;
 }
@@ -383,7 +385,7 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
     case GWL_EXSTYLE: return LONG_PTR(LONG(w->exStyle));
     case GWLP_USERDATA: return w->userData;
     default:
-      return readExtra(w->extra, index);
+      return readExtra<LONG_PTR>(w->extra, index);
   }
 }
 
@@ -441,7 +443,7 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
       return old;
     }
     default:
-      old = readExtra(w->extra, index);
+      old = readExtra<LONG_PTR>(w->extra, index);
       return writeExtra(w->extra, index, value) ? old : 0;
   }
 }
@@ -454,13 +456,7 @@ LONG GetWindowLongW(HWND hwnd, int index) {
   if (index >= 0) {
     WndPtr w = find(hwnd);
     if (!w) return 0;
-    if (index + sizeof(LONG) > w->extra.size()) {
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
-    }
-    LONG v;
-    std::memcpy(&v, w->extra.data() + index, sizeof v);
-    return v;
+    return readExtra<LONG>(w->extra, index);
   }
   return LONG(GetWindowLongPtrW(hwnd, index));
 }
@@ -473,14 +469,8 @@ LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
   if (index >= 0) {
     WndPtr w = find(hwnd);
     if (!w) return 0;
-    if (index + sizeof(LONG) > w->extra.size()) {
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
-    }
-    LONG old;
-    std::memcpy(&old, w->extra.data() + index, sizeof old);
-    std::memcpy(w->extra.data() + index, &value, sizeof value);
-    return old;
+    LONG old = readExtra<LONG>(w->extra, index);
+    return writeExtra(w->extra, index, value) ? old : 0;
   }
   if (index == GWL_STYLE || index == GWL_EXSTYLE)
     return LONG(SetWindowLongPtrW(hwnd, index, LONG_PTR(DWORD(value))));
@@ -498,7 +488,7 @@ ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
     case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(c.proc);
     case GCL_STYLE: return c.style;
     default:
-      return ULONG_PTR(readExtra(c.extra, index));
+      return ULONG_PTR(readExtra<LONG_PTR>(c.extra, index));
   }
 }
 
