@@ -2,6 +2,7 @@
 #include "runtime/Addr6.h"
 
 #include "runtime/Ostream.h"
+#include "runtime/String.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -130,20 +131,6 @@ unsigned addr6::format(char* out, bool v4Dotted) const {
   return static_cast<unsigned>(p - out);
 }
 
-namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 bool addr6::parse(char const* text, unsigned length) {
   unsigned end = 0;
   while (end < length && text[end] != 0)
@@ -162,8 +149,8 @@ bool addr6::parse(char const* text, unsigned length) {
   while (i < end) {
     unsigned start = i;
     unsigned value = 0;
-    while (i < end && hexValue(text[i]) >= 0) {
-      value = value * 16 + static_cast<unsigned>(hexValue(text[i]));
+    while (i < end && hexDigitValue(text[i]) >= 0) {
+      value = value * 16 + static_cast<unsigned>(hexDigitValue(text[i]));
       if (value >= 0x10000)
         return false;
       ++i;

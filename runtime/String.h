@@ -280,6 +280,17 @@ unsigned str_find_last_not_char(char const* text, unsigned length, unsigned pos,
 // The pieces between occurrences of sep; always at least one piece ('' gives one empty piece).
 vector<string> splitString(string const& text, char sep);
 
+// The value of a hexadecimal digit of either case, -1 for any other byte.
+inline int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
 string to_string(int value);
 string to_string(long value);
 string to_string(long long value);

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "runtime/String.h"
+
 #ifndef ZORV_PACKAGE_KEY
 #define ZORV_PACKAGE_KEY ""
 #endif
@@ -12,21 +14,11 @@ namespace {
 // The u-coordinate of the test signer's key (tools/pkgtool); here only to recognise it.
 const char kTestKeyHex[] = "a72c630c3c1f1644a3f087b7e81f07d83781f9f4bbca426abf7bda8fa735cf2f";
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 bool parseKey(const char* text, uint8_t out[32]) {
   if (strlen(text) != 64)
     return false;
   for (int i = 0; i < 32; ++i) {
-    int hi = hexValue(text[2 * i]), lo = hexValue(text[2 * i + 1]);
+    int hi = hexDigitValue(text[2 * i]), lo = hexDigitValue(text[2 * i + 1]);
     if (hi < 0 || lo < 0)
       return false;
     out[i] = uint8_t(hi << 4 | lo);
