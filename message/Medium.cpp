@@ -50,15 +50,20 @@ void Medium::stopEvents() {
     WSAAsyncSelect(socket_, window_->getHandle(), 0, 0);
 }
 
-void Medium::connect(uint32_t address, uint16_t port) {
+bool Medium::takeMessageId(uint32_t address, uint16_t port) {
   name_ = formatString("%s:%u", ipv4ToString(address).c_str(), unsigned(port));
   window_ = sharedMessageWindow();
   if (window_)
     messageId_ = window_->allocMessageId(makeListener(this, &Medium::onSocketEvent));
-  if (messageId_ < 0) {
-    close("too many connections");
+  if (messageId_ >= 0)
+    return true;
+  close("too many connections");
+  return false;
+}
+
+void Medium::connect(uint32_t address, uint16_t port) {
+  if (!takeMessageId(address, port))
     return;
-  }
   connectTimer_ = new Timer(CONNECT_TIMEOUT_MS, function<void()>(this, &Medium::onConnectTimeout));
   socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
   if (socket_ == INVALID_SOCKET) {
@@ -86,13 +91,8 @@ void Medium::adopt(int socket) {
   sockaddr_in peer{};
   socklen_t length = sizeof peer;
   getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length);
-  name_ = formatString("%s:%u", ipv4ToString(peer.sin_addr.s_addr).c_str(), unsigned(ntohs(peer.sin_port)));
-  window_ = sharedMessageWindow();
-  if (window_)
-    messageId_ = window_->allocMessageId(makeListener(this, &Medium::onSocketEvent));
-  if (messageId_ < 0) {
+  if (!takeMessageId(peer.sin_addr.s_addr, ntohs(peer.sin_port))) {
     closesocket(socket);
-    close("too many connections");
     return;
   }
   socket_ = socket;
@@ -100,7 +100,6 @@ void Medium::adopt(int socket) {
 }
 
 void Medium::onConnectTimeout() {
-  stopEvents();
   close("connection timeout");
 }
 
@@ -116,7 +115,6 @@ void Medium::onConnected() {
 }
 
 void Medium::fail(char const* what, int error) {
-  stopEvents();
   close(formatString("%s: ", what) + getLastWsaErrorText(uint32_t(error)));
 }
 
@@ -206,7 +204,6 @@ bool Medium::write() {
     return false;
   }
   if (put == 0) {
-    stopEvents();
     close("connection closed");
     return false;
   }

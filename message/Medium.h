@@ -45,6 +45,9 @@ public:
 
 private:
   ~Medium() override;
+  // Names the medium after its peer and takes a private message id for its socket's news;
+  // false (closed with "too many connections") when none is left.
+  [[nodiscard]] bool takeMessageId(uint32_t address, uint16_t port);
   void onSocketEvent(IMsgEvent* event);
   void onConnected();
   void onConnectTimeout();
