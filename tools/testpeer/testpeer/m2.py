@@ -260,6 +260,15 @@ def _check_len(n, what):
         raise ValueError("%s too long: %d" % (what, n))
 
 
+def _body(value, is_string, is_message, long_forms):
+    """The bytes of a string, nested message or raw value."""
+    if is_string:
+        return _enc_str(value)
+    if is_message:
+        return value.encode(long_forms)
+    return value
+
+
 def _write_scalar(out, key, value, long_forms):
     kind, fid = key
     if kind == U64:
@@ -268,12 +277,7 @@ def _write_scalar(out, key, value, long_forms):
     if kind == ADDR6:
         out += struct.pack("<I", (kind << 24) | fid) + value
         return
-    if kind == STRING:
-        body = _enc_str(value)
-    elif kind == MESSAGE:
-        body = value.encode(long_forms)
-    else:
-        body = value
+    body = _body(value, kind == STRING, kind == MESSAGE, long_forms)
     _check_len(len(body), KIND_NAMES[kind])
     if len(body) <= 255 and not long_forms:
         out += struct.pack("<IB", (kind << 24) | SHORT | fid, len(body)) + body
@@ -295,12 +299,7 @@ def _write_array(out, key, values, long_forms):
         out += b"".join(values)
     else:
         for v in values:
-            if kind == STRING_ARRAY:
-                body = _enc_str(v)
-            elif kind == MESSAGE_ARRAY:
-                body = v.encode(long_forms)
-            else:
-                body = v
+            body = _body(v, kind == STRING_ARRAY, kind == MESSAGE_ARRAY, long_forms)
             _check_len(len(body), "array element")
             out += struct.pack("<H", len(body)) + body
 
