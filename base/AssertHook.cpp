@@ -10,7 +10,9 @@ namespace {
 std::atomic<AssertHandler> handler{nullptr};
 }
 
-void setBaseAssertHandler(AssertHandler h) { handler.store(h); }
+void setBaseAssertHandler(AssertHandler h) {
+  handler.store(h);
+}
 
 void baseAssertFailed(char const* condition, char const* function, char const* file, int line) {
   if (AssertHandler h = handler.load()) {

@@ -15,7 +15,7 @@
 class TimerManager;
 
 class BaseContext {
-public:
+ public:
   // Stores itself in `base`, makes the timer manager and, when none exists yet, the shared
   // message window.
   BaseContext();

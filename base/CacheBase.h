@@ -21,7 +21,7 @@ struct CacheEntry : intrusive_tree_link<> {
 };
 
 class CacheBase : public RefCounted {
-public:
+ public:
   // Expiry in seconds; every cache of the program uses 0: an unused value is destroyed at once.
   explicit CacheBase(uint32_t expirySeconds = 0) : expiry_(expirySeconds) {}
 
@@ -40,7 +40,7 @@ public:
 
   uint32_t size() const { return entries_.size(); }
 
-protected:
+ protected:
   // Derived caches call this from their own destructor (while their overrides still exist):
   // values still in use are detached and live on until their last release; key records go.
   void detachAll();
@@ -53,7 +53,7 @@ protected:
   uint32_t expiry_;
   intrusive_tree entries_;
 
-private:
+ private:
   CacheEntry* find(IBase* value) const;
 };
 
@@ -61,7 +61,7 @@ private:
 // release that reaches 0 hands the value to its cache, or deletes it when it belongs to none.
 template <class I>
 class CachedValue : public I {
-public:
+ public:
   void addRef() override {
     if (count_++ == 0 && cache_)
       cache_->onValueUsed(this);
@@ -78,10 +78,10 @@ public:
   CacheBase* cache() const { return cache_; }
   void setCache(CacheBase* cache) { cache_ = cache; }
 
-protected:
+ protected:
   ~CachedValue() override = default;
 
-private:
+ private:
   int32_t count_ = 0;
   CacheBase* cache_ = nullptr;
 };
@@ -89,7 +89,7 @@ private:
 // Key: a record with operator< (field by field); Value: a CachedValue class.
 template <class Key, class Value>
 class Cache : public CacheBase {
-public:
+ public:
   Cache() = default;
   ~Cache() override { detachAll(); }
 

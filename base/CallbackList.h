@@ -19,17 +19,17 @@ class CallbackList;
 
 template <class... Args>
 class CallbackList<void(Args...)> final : public RefCounted {
-public:
+ public:
   using callback_type = function<void(Args...)>;
 
   // One subscription: {count, node, callback}. Linked while subscribed.
   class Entry final : public RefCounted, public intrusive_node {
-  public:
+   public:
     explicit Entry(callback_type const& callback) : callback_(callback) {}
     bool linked() const { return intrusive_node::linked(); }
     callback_type const& callback() const { return callback_; }
 
-  private:
+   private:
     friend class CallbackList;
     // Leaves the list before the callback goes: clearing the callback may run destructors that
     // fire or change this list, which then no longer meets this entry.
@@ -70,7 +70,7 @@ public:
   bool empty() const { return head_.empty(); }
   unsigned size() const { return head_.size(); }
 
-private:
+ private:
   // Detaches every entry still subscribed; none is destroyed.
   ~CallbackList() override = default;
 
@@ -131,7 +131,7 @@ class Callbacks;
 
 template <class... Args>
 class Callbacks<void(Args...)> {
-public:
+ public:
   using list_type = CallbackList<void(Args...)>;
   using Entry = typename list_type::Entry;
   using callback_type = typename list_type::callback_type;
@@ -166,7 +166,7 @@ public:
   list_type* list() const { return list_; }
   bool empty() const { return !list_ || list_->empty(); }
 
-private:
+ private:
   ref_ptr<list_type> list_;
 };
 

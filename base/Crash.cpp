@@ -2,17 +2,17 @@
 // calls from fixed buffers, and the restart.
 #include "base/Crash.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <ucontext.h>
-#include <unistd.h>
 
 #include "base/CrashInternal.h"
 #include "base/Version.h"
@@ -22,8 +22,9 @@ extern char** environ;
 namespace crash_internal {
 
 // Reads raw stack words, redzones included: not instrumented.
-__attribute__((no_sanitize("address"))) unsigned walkFrames(ContainsFn contains, void const* ranges, uintptr_t fp, uintptr_t low, uintptr_t top,
-                    TakeFn take, void* sink) {
+__attribute__((no_sanitize("address"))) unsigned walkFrames(ContainsFn contains, void const* ranges,
+                                                            uintptr_t fp, uintptr_t low, uintptr_t top,
+                                                            TakeFn take, void* sink) {
   unsigned taken = 0;
   while (fp >= low && fp % sizeof(uintptr_t) == 0 && fp < top && top - fp >= 2 * sizeof(uintptr_t)) {
     auto const* frame = reinterpret_cast<uintptr_t const*>(fp);
@@ -94,7 +95,7 @@ bool inModuleTable(void const*, uintptr_t address) {
 
 // Buffered writing with write(2) only.
 class Writer {
-public:
+ public:
   explicit Writer(int fd) : fd_(fd) {}
   ~Writer() { flush(); }
 
@@ -143,7 +144,7 @@ public:
     return *this;
   }
 
-private:
+ private:
   int fd_;
   unsigned used_ = 0;
   char buf_[2048];
@@ -237,21 +238,36 @@ void dropAltStack() {
 
 char const* exceptionName(uint32_t code) {
   switch (code) {
-    case 0x80000002: return "DATATYPE MISALIGNMENT";
-    case 0x80000003: return "BREAKPOINT";
-    case 0xC0000005: return "ACCESS VIOLATION";
-    case 0xC000001D: return "ILLEGAL INSTRUCTION";
-    case 0xC000008D: return "FLT DENORMAL OPERAND";
-    case 0xC000008E: return "FLT DIVIDE BY ZERO";
-    case 0xC000008F: return "FLT INEXACT RESULT";
-    case 0xC0000090: return "FLT INVALID OPERATION";
-    case 0xC0000091: return "FLT OVERFLOW";
-    case 0xC0000092: return "FLT STACK CHECK";
-    case 0xC0000093: return "FLT UNDERFLOW";
-    case 0xC0000094: return "INT DIVIDE BY ZERO";
-    case 0xC0000096: return "PRIV INSTRUCTION";
-    case 0xC00000FD: return "STACK OVERFLOW";
-    default: return nullptr;
+    case 0x80000002:
+      return "DATATYPE MISALIGNMENT";
+    case 0x80000003:
+      return "BREAKPOINT";
+    case 0xC0000005:
+      return "ACCESS VIOLATION";
+    case 0xC000001D:
+      return "ILLEGAL INSTRUCTION";
+    case 0xC000008D:
+      return "FLT DENORMAL OPERAND";
+    case 0xC000008E:
+      return "FLT DIVIDE BY ZERO";
+    case 0xC000008F:
+      return "FLT INEXACT RESULT";
+    case 0xC0000090:
+      return "FLT INVALID OPERATION";
+    case 0xC0000091:
+      return "FLT OVERFLOW";
+    case 0xC0000092:
+      return "FLT STACK CHECK";
+    case 0xC0000093:
+      return "FLT UNDERFLOW";
+    case 0xC0000094:
+      return "INT DIVIDE BY ZERO";
+    case 0xC0000096:
+      return "PRIV INSTRUCTION";
+    case 0xC00000FD:
+      return "STACK OVERFLOW";
+    default:
+      return nullptr;
   }
 }
 
@@ -273,14 +289,22 @@ uint32_t exceptionCodeOf(int signal, siginfo_t const* info, uintptr_t sp) {
       return 0x80000003;
     case SIGFPE:
       switch (code) {
-        case FPE_INTDIV: return 0xC0000094;
-        case FPE_INTOVF: return 0xC0000095;
-        case FPE_FLTDIV: return 0xC000008E;
-        case FPE_FLTOVF: return 0xC0000091;
-        case FPE_FLTUND: return 0xC0000093;
-        case FPE_FLTRES: return 0xC000008F;
-        case FPE_FLTINV: return 0xC0000090;
-        default: return 0xC00002B5;  // multiple floating-point faults
+        case FPE_INTDIV:
+          return 0xC0000094;
+        case FPE_INTOVF:
+          return 0xC0000095;
+        case FPE_FLTDIV:
+          return 0xC000008E;
+        case FPE_FLTOVF:
+          return 0xC0000091;
+        case FPE_FLTUND:
+          return 0xC0000093;
+        case FPE_FLTRES:
+          return 0xC000008F;
+        case FPE_FLTINV:
+          return 0xC0000090;
+        default:
+          return 0xC00002B5;  // multiple floating-point faults
       }
     default:
       return 0xE0000000u | uint32_t(signal);
@@ -365,10 +389,13 @@ __attribute__((no_sanitize("address"))) void writeCrashText(int fd, CrashContext
   w.text(" at: ").hex(c.address).text("\n\n");
 
   w.text("rip=").hex(c.rip).text(" eflags=").hex(c.eflags).text("\n");
-  w.text("rdi=").hex(c.rdi).text(" rsi=").hex(c.rsi).text(" rbp=").hex(c.rbp).text(" rsp=").hex(c.rsp).text("\n");
-  w.text("rax=").hex(c.rax).text(" rbx=").hex(c.rbx).text(" rcx=").hex(c.rcx).text(" rdx=").hex(c.rdx).text("\n");
+  w.text("rdi=").hex(c.rdi).text(" rsi=").hex(c.rsi).text(" rbp=").hex(c.rbp).text(" rsp=").hex(c.rsp).text(
+      "\n");
+  w.text("rax=").hex(c.rax).text(" rbx=").hex(c.rbx).text(" rcx=").hex(c.rcx).text(" rdx=").hex(c.rdx).text(
+      "\n");
   w.text("r8=").hex(c.r8).text(" r9=").hex(c.r9).text(" r10=").hex(c.r10).text(" r11=").hex(c.r11).text("\n");
-  w.text("r12=").hex(c.r12).text(" r13=").hex(c.r13).text(" r14=").hex(c.r14).text(" r15=").hex(c.r15).text("\n\n");
+  w.text("r12=").hex(c.r12).text(" r13=").hex(c.r13).text(" r14=").hex(c.r14).text(" r15=").hex(c.r15).text(
+      "\n\n");
 
   unsigned tailLength = 0;
   char const* tail = debugLogTailBytes(tailLength);
@@ -381,7 +408,8 @@ __attribute__((no_sanitize("address"))) void writeCrashText(int fd, CrashContext
   crash_internal::walkFrames(inModuleTable, nullptr, c.rbp, sp, top, &Trace::take, &trace);
   if (trace.count == 0) {
     w.text("unreliable ");
-    for (uintptr_t at = (sp + 7) & ~uintptr_t(7); at < top && top - at >= sizeof(uintptr_t); at += sizeof(uintptr_t)) {
+    for (uintptr_t at = (sp + 7) & ~uintptr_t(7); at < top && top - at >= sizeof(uintptr_t);
+         at += sizeof(uintptr_t)) {
       if (crash_internal::walkFrames(inModuleTable, nullptr, at, sp, top, &CountSink::take, nullptr) >= 2) {
         crash_internal::walkFrames(inModuleTable, nullptr, at, sp, top, &Trace::take, &trace);
         break;

@@ -31,8 +31,8 @@ void setCrashStackDump(bool on);
 
 // What the crash text reports about a fault.
 struct CrashContext {
-  uint32_t code;       // exception code (see exceptionName)
-  uintptr_t address;   // the faulting instruction
+  uint32_t code;      // exception code (see exceptionName)
+  uintptr_t address;  // the faulting instruction
   uint64_t rip, eflags, rdi, rsi, rbp, rsp, rax, rbx, rcx, rdx;
   uint64_t r8, r9, r10, r11, r12, r13, r14, r15;
 };

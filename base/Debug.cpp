@@ -1,12 +1,12 @@
 // Debug output, error texts, program directory, modules and back traces.
 #include "base/Debug.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <execinfo.h>
 #include <link.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "base/CrashInternal.h"
 #include "base/Text.h"
@@ -151,7 +151,7 @@ struct ModuleRanges {
 }  // namespace
 
 __attribute__((noinline)) vector<uintptr_t> walkFrameChain(vector<ModuleRecord> const& modules, uintptr_t fp,
-                                                            uintptr_t top) {
+                                                           uintptr_t top) {
   vector<uintptr_t> out;
   VectorSink sink{&out};
   ModuleRanges ranges{&modules};
@@ -160,7 +160,8 @@ __attribute__((noinline)) vector<uintptr_t> walkFrameChain(vector<ModuleRecord> 
   return out;
 }
 
-void printModules(ostream& os, vector<ModuleRecord> const& modules, bool all, vector<uintptr_t> const& addresses) {
+void printModules(ostream& os, vector<ModuleRecord> const& modules, bool all,
+                  vector<uintptr_t> const& addresses) {
   vector<ModuleRecord const*> chosen;
   for (auto const& m : modules) {
     bool take = all;
@@ -169,7 +170,8 @@ void printModules(ostream& os, vector<ModuleRecord> const& modules, bool all, ve
     if (take)
       chosen.push_back(&m);
   }
-  std::sort(chosen.begin(), chosen.end(), [](ModuleRecord const* a, ModuleRecord const* b) { return a->base < b->base; });
+  std::sort(chosen.begin(), chosen.end(),
+            [](ModuleRecord const* a, ModuleRecord const* b) { return a->base < b->base; });
   os << "modules:\n";
   for (ModuleRecord const* m : chosen)
     os << formatString("%lx-%lx\t", (unsigned long)m->base, (unsigned long)m->end) << m->name << "\n";

@@ -25,9 +25,9 @@ string getLastWsaErrorText(uint32_t n = 0);
 string getProgDir();
 
 struct ModuleRecord {
-  string name;      // file name without its directory
-  uintptr_t base;   // lowest mapped address
-  uintptr_t end;    // base + size; an address a lies in the module when base <= a <= end
+  string name;     // file name without its directory
+  uintptr_t base;  // lowest mapped address
+  uintptr_t end;   // base + size; an address a lies in the module when base <= a <= end
 };
 
 // The modules loaded in the process; failures are written to errors.
@@ -39,7 +39,8 @@ bool isInModules(vector<ModuleRecord> const& modules, uintptr_t address);
 vector<uintptr_t> walkFrameChain(vector<ModuleRecord> const& modules, uintptr_t fp, uintptr_t top);
 // "modules:" and one line per module sorted by base ("<base>-<end>\t<name>", hexadecimal): all
 // of them, or only those holding one of the addresses.
-void printModules(ostream& os, vector<ModuleRecord> const& modules, bool all, vector<uintptr_t> const& addresses);
+void printModules(ostream& os, vector<ModuleRecord> const& modules, bool all,
+                  vector<uintptr_t> const& addresses);
 void printAllModules(ostream& os);
 
 // Up to count return addresses of the calling thread; the first lies in captureBacktrace.

@@ -15,4 +15,6 @@ void DelayedNotifier::onDelay() {
   target->fire(nullptr);
 }
 
-DelayedNotifier* createDelayedNotifier(Dependee* target, uint32_t delayMs) { return new DelayedNotifier(target, delayMs); }
+DelayedNotifier* createDelayedNotifier(Dependee* target, uint32_t delayMs) {
+  return new DelayedNotifier(target, delayMs);
+}

@@ -10,13 +10,13 @@
 #include "base/Timer.h"
 
 class DelayedNotifier final : public RefCountedAs<EventListener> {
-public:
+ public:
   DelayedNotifier(Dependee* target, uint32_t delayMs) : target_(target), delay_(delayMs) {}
   // Starts the delay unless one is pending or nobody listens to the target.
   void onEvent(IEvent* event) override;
   bool pending() const { return pending_.get() != nullptr; }
 
-private:
+ private:
   void onDelay();
 
   ref_ptr<Dependee> target_;

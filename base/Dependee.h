@@ -9,7 +9,7 @@
 #include "runtime/List.h"
 
 class Dependee : public RefCountedAs<IDependee> {
-public:
+ public:
   Dependee() = default;
   Dependee(Dependee const&) = delete;
   Dependee& operator=(Dependee const&) = delete;
@@ -28,10 +28,10 @@ public:
   bool empty() const { return listeners_.empty(); }
   unsigned size() const { return listeners_.size(); }
 
-protected:
+ protected:
   ~Dependee() override = default;
 
-private:
+ private:
   struct Node {
     ref_ptr<EventListener> listener;
     bool removed;
@@ -48,7 +48,7 @@ private:
 // A source that never fires. Adding and removing take a reference to the listener and drop it
 // at once: an uncounted listener handed to it is deleted.
 class NullDependee final : public RefCountedAs<IDependee> {
-public:
+ public:
   void addListener(EventListener* listener) override;
   void removeListener(EventListener* listener) override;
 };
@@ -58,12 +58,12 @@ IDependee* nullDependee();
 
 // Two sources (both non-null) as one: each call goes to the first, then to the second.
 class DependeePair final : public RefCountedAs<IDependee> {
-public:
+ public:
   DependeePair(IDependee* first, IDependee* second) : first_(first), second_(second) {}
   void addListener(EventListener* listener) override;
   void removeListener(EventListener* listener) override;
 
-private:
+ private:
   ref_ptr<IDependee> first_;
   ref_ptr<IDependee> second_;
 };

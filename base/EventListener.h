@@ -8,17 +8,17 @@
 // The root of event objects. Events are owned by the code that fires them and passed by pointer,
 // often null ("something changed"); a listener must not keep the pointer.
 class IEvent {
-public:
+ public:
   virtual ~IEvent() {}
 };
 
 class EventListener : public IBase {
-public:
+ public:
   virtual void onEvent(IEvent* event) = 0;
 };
 
 class IDependee : public IBase {
-public:
+ public:
   // Takes a reference to the listener for as long as it stays added.
   virtual void addListener(EventListener* listener) = 0;
   virtual void removeListener(EventListener* listener) = 0;

@@ -31,7 +31,7 @@ class function;
 // destructor. Its virtual operations, in order: call, clone, destructor.
 template <class R, class... Args>
 class function_functor {
-public:
+ public:
   virtual R call(Args... args) = 0;
   // A new heap copy of this functor.
   virtual function_functor* clone() const = 0;
@@ -50,21 +50,22 @@ namespace function_detail {
 
 // How a functor type is stored.
 template <class F>
-inline constexpr bool plain_bytes = std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>;
+inline constexpr bool plain_bytes = std::is_trivially_copyable_v<F>&& std::is_trivially_destructible_v<F>;
 template <class F>
-inline constexpr bool fits_inline = plain_bytes<F> && sizeof(F) <= sizeof(void*) && alignof(F) <= alignof(void*);
+inline constexpr bool fits_inline = plain_bytes<F> && sizeof(F) <= sizeof(void*) &&
+                                    alignof(F) <= alignof(void*);
 template <class F>
 inline constexpr bool fits_heap_copy = plain_bytes<F> && !fits_inline<F> && alignof(F) <= 16;
 
 template <class F, class R, class... Args>
 class functor_object final : public function_functor<R, Args...> {
-public:
+ public:
   explicit functor_object(F const& f) : f_(f) {}
   explicit functor_object(F&& f) : f_(std::move(f)) {}
   R call(Args... args) override { return f_(std::forward<Args>(args)...); }
   function_functor<R, Args...>* clone() const override { return new functor_object(f_); }
 
-private:
+ private:
   F f_;
 };
 
@@ -100,7 +101,7 @@ void resolve_member(void* object, M member, uintptr_t& code, uintptr_t& data) {
 
 template <class R, class... Args>
 class function<R(Args...)> {
-public:
+ public:
   using functor = function_functor<R, Args...>;
 
   function() = default;
@@ -111,21 +112,19 @@ public:
   }
   // A member bound to an object. The object must outlive every call; nothing counts it.
   template <class T, class C>
-    requires std::is_convertible_v<T*, C*>
-  function(T* object, R (C::*member)(Args...)) {
+  requires std::is_convertible_v<T*, C*> function(T* object, R (C::*member)(Args...)) {
     bind<C>(static_cast<C*>(object), member);
   }
   template <class T, class C>
-    requires std::is_convertible_v<T const*, C const*>
-  function(T const* object, R (C::*member)(Args...) const) {
+  requires std::is_convertible_v<T const*, C const*> function(T const* object,
+                                                              R (C::*member)(Args...) const) {
     bind<C>(const_cast<C*>(static_cast<C const*>(object)), member);
   }
   // A functor: inline, heap copy or polymorphic, by its type.
   template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, function> &&
-             !std::is_pointer_v<std::remove_cvref_t<F>> && !std::is_function_v<std::remove_cvref_t<F>> &&
-             std::is_invocable_r_v<R, std::remove_cvref_t<F>&, Args...>)
-  function(F&& f) {
+  requires(!std::is_same_v<std::remove_cvref_t<F>, function> && !std::is_pointer_v<std::remove_cvref_t<F>> &&
+           !std::is_function_v<std::remove_cvref_t<F>> &&
+           std::is_invocable_r_v<R, std::remove_cvref_t<F>&, Args...>) function(F&& f) {
     using D = std::remove_cvref_t<F>;
     if constexpr (function_detail::fits_inline<D>) {
       ::new (static_cast<void*>(&data_)) D(std::forward<F>(f));
@@ -205,7 +204,7 @@ public:
   intptr_t code_word() const { return code_; }
   uintptr_t data_word() const { return data_; }
 
-private:
+ private:
   template <class C, class M>
   void bind(void* object, M member) {
     uintptr_t code, data;

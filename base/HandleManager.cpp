@@ -12,7 +12,8 @@ HandleManager* HandleManager::instance() {
 }
 
 int HandleManager::runOnce() {
-  DWORD r = MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE | MWMO_ALERTABLE);
+  DWORD r =
+      MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE | MWMO_ALERTABLE);
   if (r == WAIT_OBJECT_0) {
     MSG msg;
     if (!GetMessageW(&msg, nullptr, 0, 0))

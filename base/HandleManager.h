@@ -8,7 +8,7 @@
 #include "runtime/Vector.h"
 
 class HandleManager {
-public:
+ public:
   using Filter = function<bool(MSG*)>;
 
   // The process-wide loop; objects that run a loop of their own embed another instance.
@@ -19,6 +19,6 @@ public:
   // -1 to go on; otherwise the exit code carried by WM_QUIT.
   int runOnce();
 
-private:
+ private:
   vector<Filter> filters_;
 };

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class IBase {
-public:
+ public:
   virtual ~IBase() {}
   virtual void addRef() = 0;
   // Drops one reference; the release that leaves none deletes the object.

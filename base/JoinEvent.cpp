@@ -38,4 +38,6 @@ void JoinEvent::check() {
   fired->fire(nullptr);
 }
 
-JoinEvent* createJoinEvent() { return new JoinEvent; }
+JoinEvent* createJoinEvent() {
+  return new JoinEvent;
+}

@@ -7,7 +7,7 @@
 #include "runtime/Vector.h"
 
 class JoinEvent : public RefCountedAs<IDependee> {
-public:
+ public:
   JoinEvent();
 
   void addListener(EventListener* listener) override { fired_->addListener(listener); }
@@ -17,10 +17,10 @@ public:
 
   unsigned pending() const { return items_.size(); }
 
-private:
+ private:
   // One source of the set: {join (not counted), source, subscription of its listener, done}.
   class Item final : public RefCounted {
-  public:
+   public:
     Item(JoinEvent* join, IDependee* source) : join_(join), source_(source) {}
     void onFired(IEvent* event);
 

@@ -6,11 +6,11 @@
 #include "runtime/String.h"
 
 class LockedLog {
-public:
+ public:
   void line(char const* a, char const* b = "", char const* c = "");
   void line(string const& text) { line(text.c_str()); }
 
-private:
+ private:
   Mutex lock_;
 };
 

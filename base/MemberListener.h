@@ -10,7 +10,7 @@
 
 template <class Owner, class Event = IEvent>
 class MemberListener final : public RefCountedAs<EventListener> {
-public:
+ public:
   using Handler = void (Owner::*)(Event*);
 
   MemberListener(Owner* owner, Handler member) : owner_(owner), member_(member) {}
@@ -21,7 +21,7 @@ public:
 
   Owner* owner() const { return owner_; }
 
-private:
+ private:
   Owner* owner_;
   Handler member_;
 };
@@ -30,7 +30,7 @@ private:
 // reference. The member may be declared in any base of Owner; the owner is held converted to
 // that class, so the call needs no adjustment of its own.
 template <class Owner, class Declarer, class Event>
-  requires std::is_convertible_v<Owner*, Declarer*>
-MemberListener<Declarer, Event>* makeListener(Owner* owner, void (Declarer::*member)(Event*)) {
+requires std::is_convertible_v<Owner*, Declarer*> MemberListener<Declarer, Event>
+*makeListener(Owner* owner, void (Declarer::*member)(Event*)) {
   return new MemberListener<Declarer, Event>(static_cast<Declarer*>(owner), member);
 }

@@ -13,14 +13,15 @@ namespace {
 // The prefix of every line the allocator writes.
 void prefix(ostream& os, Allocator const* a) {
   char text[96];
-  std::snprintf(text, sizeof text, "Allocator %p(%u-%u:%u): ", static_cast<void const*>(a), a->first(), a->last(),
-                a->freeCount());
+  std::snprintf(text, sizeof text, "Allocator %p(%u-%u:%u): ", static_cast<void const*>(a), a->first(),
+                a->last(), a->freeCount());
   os << text;
 }
 
 }  // namespace
 
-Allocator::Allocator(uint32_t first, uint32_t last) : first_(first), last_(last), freeCount_(0), next_(first) {
+Allocator::Allocator(uint32_t first, uint32_t last)
+    : first_(first), last_(last), freeCount_(0), next_(first) {
   if (last < first)
     fail("start beyond end", 0, false);
   freeCount_ = last - first + 1;
@@ -65,7 +66,8 @@ uint32_t Allocator::alloc() {
     fail("no free ids", 0, false);
   if (!current_) {
     prefix(cerr, this);
-    cerr << "ERROR: current=NULL" << " unused=" << freeCount_ << endl;
+    cerr << "ERROR: current=NULL"
+         << " unused=" << freeCount_ << endl;
     forEachRange([](uint32_t s, uint32_t e) { cout << "free range " << s << "-" << e << endl; });
     std::abort();
   }

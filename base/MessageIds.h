@@ -16,7 +16,7 @@ inline constexpr uint32_t firstThreadMessage = 0x80C8;  // WM_APP + 200
 inline constexpr uint32_t lastThreadMessage = 0x812C;   // WM_APP + 300
 
 class Allocator {
-public:
+ public:
   // One free range [first, last]; last < first ends the program ("start beyond end").
   Allocator(uint32_t first, uint32_t last);
   ~Allocator() { clear(); }
@@ -41,7 +41,7 @@ public:
       fn(r->start, r->end);
   }
 
-private:
+ private:
   struct Range : intrusive_tree_link<> {
     uint32_t start;
     uint32_t end;

@@ -21,7 +21,10 @@ LRESULT messageWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 }  // namespace
 
 MessageWindow::MessageWindow(HWND handle, EventListener* listener, int filter)
-    : handle_(handle), listener_(listener), filter_(filter), allocator_(firstPrivateMessageId, lastPrivateMessageId) {}
+    : handle_(handle),
+      listener_(listener),
+      filter_(filter),
+      allocator_(firstPrivateMessageId, lastPrivateMessageId) {}
 
 MessageWindow::~MessageWindow() {
   SetWindowLongPtrW(handle_, GWL_USERDATA, 0);
@@ -78,7 +81,9 @@ int MessageWindow::allocMessageId(EventListener* listener) {
   return int(id);
 }
 
-void MessageWindow::setMessageListener(uint32_t id, EventListener* listener) { listeners_[id] = listener; }
+void MessageWindow::setMessageListener(uint32_t id, EventListener* listener) {
+  listeners_[id] = listener;
+}
 
 void MessageWindow::freeMessageId(uint32_t id) {
   auto it = listeners_.find(id);
@@ -90,6 +95,12 @@ void MessageWindow::freeMessageId(uint32_t id) {
     allocator_.free(id);
 }
 
-MessageWindow* sharedMessageWindow() { return sharedSlot(); }
-void setSharedMessageWindow(MessageWindow* window) { sharedSlot() = window; }
-void releaseSharedMessageWindow() { sharedSlot() = nullptr; }
+MessageWindow* sharedMessageWindow() {
+  return sharedSlot();
+}
+void setSharedMessageWindow(MessageWindow* window) {
+  sharedSlot() = window;
+}
+void releaseSharedMessageWindow() {
+  sharedSlot() = nullptr;
+}

@@ -12,7 +12,7 @@
 #include "runtime/Map.h"
 
 class MessageWindow : public RefCounted {
-public:
+ public:
   // Takes a free private id and registers the listener under it; -1 when none is free.
   virtual int allocMessageId(EventListener* listener);
   // Registers the listener under any id, replacing the one there; the allocator is not asked.
@@ -28,10 +28,10 @@ public:
 
   Allocator const& allocator() const { return allocator_; }
 
-protected:
+ protected:
   ~MessageWindow() override;
 
-private:
+ private:
   friend MessageWindow* createMessageWindow(EventListener* listener, int filter);
   MessageWindow(HWND handle, EventListener* listener, int filter);
 

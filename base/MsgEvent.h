@@ -7,7 +7,7 @@
 #include "base/EventListener.h"
 
 class IMsgEvent : public IEvent {
-public:
+ public:
   IMsgEvent() = default;
   IMsgEvent(uint32_t m, uintptr_t w, intptr_t l) : message(m), wParam(w), lParam(l) {}
 

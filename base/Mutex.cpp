@@ -31,7 +31,8 @@ void Mutex::unlock() {
   // The count may never pass 1: a second unlock would let two holders in.
   int value = 0;
   if (sem_getvalue(&sem_, &value) != 0 || value >= 1 || sem_post(&sem_) != 0) {
-    lockedLog().line("Mutex::unlock ReleaseSemaphore: ", value >= 1 ? "Too many posts were made to a semaphore." : std::strerror(errno));
+    lockedLog().line("Mutex::unlock ReleaseSemaphore: ",
+                     value >= 1 ? "Too many posts were made to a semaphore." : std::strerror(errno));
     baseAssertFailed("0", "void Mutex::unlock()", "base/thread", 42);
   }
 }

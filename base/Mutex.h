@@ -6,7 +6,7 @@
 #include <semaphore.h>
 
 class Mutex {
-public:
+ public:
   Mutex();
   ~Mutex();
   Mutex(Mutex const&) = delete;
@@ -20,19 +20,19 @@ public:
 
   bool valid() const { return valid_; }
 
-private:
+ private:
   sem_t sem_;
   bool valid_ = false;
 };
 
 class MutexLock {
-public:
+ public:
   // The lock is taken here and given back at the end of the scope.
   explicit MutexLock(Mutex* mutex) : mutex_(mutex) { mutex_->lock(); }
   ~MutexLock() { mutex_->unlock(); }
   MutexLock(MutexLock const&) = delete;
   MutexLock& operator=(MutexLock const&) = delete;
 
-private:
+ private:
   Mutex* mutex_;
 };

@@ -12,7 +12,7 @@
 #include "runtime/Vector.h"
 
 class OldMessage {
-public:
+ public:
   OldMessage();
 
   // The value's bytes (a NUL follows them), or null when the name is missing.
@@ -31,7 +31,8 @@ public:
   uint64_t getU64(char const* name, uint64_t fallback = 0) const;
   double getDouble(char const* name, double fallback = 0) const;
   string getBytes(char const* name, string const& fallback = string()) const;
-  vector<uint32_t> getU32Vector(char const* name, vector<uint32_t> const& fallback = vector<uint32_t>()) const;
+  vector<uint32_t> getU32Vector(char const* name,
+                                vector<uint32_t> const& fallback = vector<uint32_t>()) const;
   OldMessage getCompactMessage(char const* name, OldMessage const& fallback = OldMessage()) const;
   vector<OldMessage> getCompactMessageVector(char const* name,
                                              vector<OldMessage> const& fallback = vector<OldMessage>()) const;
@@ -72,7 +73,7 @@ public:
   void detach();
   bool sharesBodyWith(OldMessage const& other) const { return body_.get() == other.body_.get(); }
 
-private:
+ private:
   struct Body : RefCounted {
     map<string, string> entries;
   };

@@ -9,7 +9,7 @@
 
 template <class I>
 class RefCountedAs : public I {
-public:
+ public:
   RefCountedAs() = default;
   // A copy is a new object and starts uncounted.
   RefCountedAs(RefCountedAs const&) : I() {}
@@ -22,9 +22,9 @@ public:
   }
   int32_t refCount() const { return count_; }
 
-protected:
+ protected:
   ~RefCountedAs() override = default;
 
-private:
+ private:
   int32_t count_ = 0;
 };

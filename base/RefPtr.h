@@ -10,7 +10,7 @@
 
 template <class T>
 class ref_ptr {
-public:
+ public:
   ref_ptr() = default;
   ref_ptr(std::nullptr_t) {}
   ref_ptr(T* p) : p_(p) {
@@ -52,6 +52,6 @@ public:
   T& operator*() const { return *p_; }
   operator T*() const { return p_; }
 
-private:
+ private:
   T* p_ = nullptr;
 };

@@ -325,7 +325,7 @@ void RegExp::prepare() {
 void RegExp::findLiterals() {
   RegexProgram const& p = program_;
   uint32_t states = p.nextState;  // the accepting state is the last one
-  int only[64];                    // the one byte a state accepts, or -1
+  int only[64];                   // the one byte a state accepts, or -1
   uint64_t passable = p.startAnchored | p.endAnchored;
   for (uint32_t n = 0; n < states; ++n) {
     unsigned count = 0;

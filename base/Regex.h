@@ -35,12 +35,12 @@ struct RegexProgram {
 bool regexMatch(RegexProgram const& program, char const* begin, char const* end);
 
 class RegExp : public RefCounted {
-public:
+ public:
   virtual bool isValid() const { return valid_; }
   // Whether the pattern occurs in the text; false for an invalid pattern.
   virtual bool matches(string_view text) const;
 
-private:
+ private:
   friend ref_ptr<RegExp> createRegExp(string_view pattern);
   explicit RegExp(string_view pattern);
   void prepare();

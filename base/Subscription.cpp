@@ -1,7 +1,8 @@
 // Subscriptions and subscription lists.
 #include "base/Subscription.h"
 
-Subscription::Subscription(IDependee* source, EventListener* listener) : source_(source), listener_(listener) {
+Subscription::Subscription(IDependee* source, EventListener* listener)
+    : source_(source), listener_(listener) {
   source_->addListener(listener_);
 }
 
@@ -14,10 +15,14 @@ void Subscription::cancel() {
     source->removeListener(listener);
 }
 
-Subscription* subscribe(IDependee* source, EventListener* listener) { return new Subscription(source, listener); }
+Subscription* subscribe(IDependee* source, EventListener* listener) {
+  return new Subscription(source, listener);
+}
 
 void SubscriptionList::add(IDependee* source, EventListener* listener) {
   subscriptions_.push_back(ref_ptr<Subscription>(subscribe(source, listener)));
 }
 
-SubscriptionList* createSubscriptionList() { return new SubscriptionList; }
+SubscriptionList* createSubscriptionList() {
+  return new SubscriptionList;
+}

@@ -8,7 +8,7 @@
 #include "runtime/List.h"
 
 class Subscription final : public RefCounted {
-public:
+ public:
   // Takes both references and adds the listener to the source.
   Subscription(IDependee* source, EventListener* listener);
   ~Subscription() override { cancel(); }
@@ -17,7 +17,7 @@ public:
   void cancel();
   bool active() const { return source_.get() != nullptr; }
 
-private:
+ private:
   ref_ptr<IDependee> source_;
   ref_ptr<EventListener> listener_;
 };
@@ -26,11 +26,11 @@ private:
 Subscription* subscribe(IDependee* source, EventListener* listener);
 
 class SubscriptionList : public RefCounted {
-public:
+ public:
   // Subscribes and keeps the subscription until the list is destroyed.
   virtual void add(IDependee* source, EventListener* listener);
 
-private:
+ private:
   list<ref_ptr<Subscription>> subscriptions_;
 };
 

@@ -8,7 +8,7 @@
 #include "base/RefCounted.h"
 
 class Thread : public RefCounted {
-public:
+ public:
   // Starts the thread at once; the function receives the id of the creating thread and its
   // result is the thread's exit code. On failure the object stays without a thread (logged).
   explicit Thread(function<int(unsigned)> const& fn);
@@ -19,7 +19,7 @@ public:
   uint32_t id() const { return id_; }
   void* handle() const { return handle_; }
 
-private:
+ private:
   void* handle_ = nullptr;
   uint32_t id_ = 0;
 };

@@ -6,11 +6,11 @@
 #include "platform/Win32.h"
 
 class ThreadMessageRegistry::Registration final : public RefCounted {
-public:
+ public:
   Registration(ThreadMessageRegistry* registry, Entry* entry) : registry_(registry), entry_(entry) {}
   ~Registration() override { registry_->remove(entry_); }
 
-private:
+ private:
   ThreadMessageRegistry* registry_;
   Entry* entry_;
 };

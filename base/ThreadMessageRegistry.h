@@ -13,7 +13,7 @@
 #include "runtime/List.h"
 
 class ThreadMessageRegistry {
-public:
+ public:
   ThreadMessageRegistry() = default;
   ~ThreadMessageRegistry();
   ThreadMessageRegistry(ThreadMessageRegistry const&) = delete;
@@ -29,7 +29,7 @@ public:
 
   unsigned size();
 
-private:
+ private:
   struct Entry : intrusive_node {
     uint32_t thread;
     int message;

@@ -8,7 +8,9 @@
 namespace {
 
 // The platform's clock, so that tests moving its virtual clock move these ticks too.
-uint32_t systemTickMs() { return uint32_t(platform::tickUs() / 1000u); }
+uint32_t systemTickMs() {
+  return uint32_t(platform::tickUs() / 1000u);
+}
 
 std::atomic<TickSource> tickSource{&systemTickMs};
 

@@ -8,7 +8,6 @@
 #include "platform/Win32.h"
 #include "runtime/Ostream.h"
 
-
 Timer::Timer(uint32_t ms, function<void()>&& callback) : callback_(std::move(callback)) {
   if (!base || !base->timerManager)
     baseAssertFailed("base->timerManager", "Timer::Timer(unsigned int, function<void()>&&)", "base/timer", 0);
@@ -42,10 +41,11 @@ void TimerManager::setNative(uint32_t delay, bool fromAdd) {
     KillTimer(handle, 0);
   if (SetTimer(handle, 0, delay, nullptr) == 0) {
     if (fromAdd)
-      baseAssertFailed("SetTimer(handle, 0, timeout, NULL)", "void TimerManager::add(unsigned int, Timer*)", "base/timer",
-                       107);
+      baseAssertFailed("SetTimer(handle, 0, timeout, NULL)", "void TimerManager::add(unsigned int, Timer*)",
+                       "base/timer", 107);
     else
-      baseAssertFailed("SetTimer(handle, 0, delta, NULL)", "void TimerManager::onTimer(IMsgEvent*)", "base/timer", 78);
+      baseAssertFailed("SetTimer(handle, 0, delta, NULL)", "void TimerManager::onTimer(IMsgEvent*)",
+                       "base/timer", 78);
   }
   timerSet_ = true;
 }

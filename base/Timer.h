@@ -12,7 +12,7 @@
 class TimerManager;
 
 class Timer final : public RefCounted, public intrusive_tree_link<> {
-public:
+ public:
   // Queues the callback `ms` milliseconds from now; store the result in a ref_ptr at once.
   Timer(uint32_t ms, function<void()>&& callback);
   ~Timer() override;
@@ -20,7 +20,7 @@ public:
   uint32_t due() const { return due_; }
   bool queued() const { return intrusive_tree::linked(this); }
 
-private:
+ private:
   friend class TimerManager;
   // The due tick sits next to the tree link: a search through the queue reads both.
   uint32_t due_ = 0;

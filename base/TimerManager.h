@@ -12,7 +12,7 @@
 #include "base/Timer.h"
 
 class TimerManager {
-public:
+ public:
   TimerManager();
   ~TimerManager();
   TimerManager(TimerManager const&) = delete;
@@ -29,7 +29,7 @@ public:
   uint32_t nextTime() const { return nextTime_; }
   HWND handle() const { return window_ ? window_->getHandle() : nullptr; }
 
-private:
+ private:
   friend class Timer;  // a cancelled timer leaves the queue itself
 
   struct ByDue {

@@ -17,7 +17,7 @@ int utf8ToUtf16(string const& s, char16_t* buffer);
 
 // An owned, 0-terminated UTF-16 copy of a UTF-8 text.
 class WString {
-public:
+ public:
   explicit WString(string const& s);
   ~WString();
   WString(WString const&) = delete;
@@ -27,7 +27,7 @@ public:
   // In UTF-16 units, without the terminator.
   unsigned length() const { return length_; }
 
-private:
+ private:
   char16_t* buffer_;
   unsigned length_;
 };

@@ -13,7 +13,7 @@ namespace ob {
 // close callback gets the reason once, from the event loop, so the owner may release the medium
 // inside it.
 class ByteMedium : public RefCounted {
-public:
+ public:
   using DataCallback = function<void(unsigned char const*, unsigned)>;
   using CloseCallback = function<void(string)>;
 
@@ -28,7 +28,7 @@ public:
   DataCallback const& dataCallback() const { return data_; }
   CloseCallback const& closeCallback() const { return close_; }
 
-protected:
+ protected:
   ~ByteMedium() override = default;
   DataCallback data_;
   CloseCallback close_;

@@ -1,10 +1,11 @@
 // Closed reports of connections.
 #include "message/Conn.h"
 
-
 namespace ob {
 
-Conn::Conn() { closed_.create(); }
+Conn::Conn() {
+  closed_.create();
+}
 
 Conn::~Conn() = default;
 

@@ -15,7 +15,7 @@
 namespace ob {
 
 class Conn : public RefCounted {
-public:
+ public:
   using ReceiveCallback = function<void(unsigned char const*, unsigned)>;
   using ClosedCallbacks = Callbacks<void(string)>;
 
@@ -33,7 +33,7 @@ public:
   // The same from the event loop, for failures found while the connection is being built.
   void reportClosedLater(string const& reason);
 
-protected:
+ protected:
   Conn();
   ~Conn() override;
 

@@ -23,7 +23,9 @@ void DumpWriter::write(char const* text, uint32_t n) {
   buf_[used_] = 0;
 }
 
-void DumpWriter::write(char const* text) { write(text, uint32_t(std::strlen(text))); }
+void DumpWriter::write(char const* text) {
+  write(text, uint32_t(std::strlen(text)));
+}
 
 void DumpWriter::hex(uint64_t value, unsigned digits) {
   char tmp[24];
@@ -35,7 +37,7 @@ namespace {
 
 // Writes to a stream: numbers in decimal, raw bytes in plain hex, addresses in their text form.
 class StreamOut {
-public:
+ public:
   explicit StreamOut(ostream& os) : os_(os) {}
   void text(char const* s) { os_ << s; }
   void str(string const& s) { os_ << s; }
@@ -48,13 +50,13 @@ public:
   void endLine() { os_ << '\n' << flush; }
   void start() { os_ << dec; }
 
-private:
+ private:
   ostream& os_;
 };
 
 // Writes into a fixed buffer: numbers in fixed-width hex, addresses as eight 4-digit groups.
 class FixedOut {
-public:
+ public:
   explicit FixedOut(DumpWriter& w) : w_(w) {}
   void text(char const* s) { w_.write(s); }
   void str(string const& s) { w_.write(s.data(), s.size()); }
@@ -64,8 +66,9 @@ public:
   void addr(addr6 const& a) {
     char tmp[40];
     unsigned char const* b = a.bytes();
-    std::snprintf(tmp, sizeof tmp, "%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x", b[0],
-                  b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    std::snprintf(tmp, sizeof tmp, "%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x",
+                  b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13],
+                  b[14], b[15]);
     w_.write(tmp, 39);
   }
   void rawLength(uint32_t n) { w_.hex(n, 8); }
@@ -77,7 +80,7 @@ public:
   void endLine() { w_.write("\n", 1); }
   void start() {}
 
-private:
+ private:
   DumpWriter& w_;
 };
 
@@ -160,12 +163,12 @@ void dumpArray(Node const* node, Out& out, char const* prefix, unsigned depth) {
         dumpBody(message(e), out, prefix, depth + 1);
       return;
     } else if constexpr (Tag::kind & ARRAY_BIT) {
-      char const* kind = Tag::kind == KIND_U32_ARRAY     ? " u32["
-                         : Tag::kind == KIND_U64_ARRAY   ? " u64["
-                         : Tag::kind == KIND_ADDR6_ARRAY ? " addr6["
-                         : Tag::kind == KIND_BOOL_ARRAY  ? " bool["
+      char const* kind = Tag::kind == KIND_U32_ARRAY      ? " u32["
+                         : Tag::kind == KIND_U64_ARRAY    ? " u64["
+                         : Tag::kind == KIND_ADDR6_ARRAY  ? " addr6["
+                         : Tag::kind == KIND_BOOL_ARRAY   ? " bool["
                          : Tag::kind == KIND_STRING_ARRAY ? " string["
-                                                           : " raw[";
+                                                          : " raw[";
       arrayHead(out, prefix, depth, kind, v.size(), node->key);
       out.text("]=");
       for (auto const& e : v) {

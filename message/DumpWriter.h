@@ -7,7 +7,7 @@
 namespace ob {
 
 class DumpWriter {
-public:
+ public:
   DumpWriter(char* buf, uint32_t size) : buf_(buf), size_(size) {
     if (size_)
       buf_[0] = 0;
@@ -23,7 +23,7 @@ public:
   // Whether anything was dropped for lack of room.
   bool truncated() const { return truncated_; }
 
-private:
+ private:
   char* buf_;
   uint32_t size_;
   uint32_t used_ = 0;

@@ -17,7 +17,9 @@ FieldTable::FieldTable(FieldTable const& other) : capacity_(other.capacity_), co
   }
 }
 
-FieldTable::~FieldTable() { rt_free(entries_); }
+FieldTable::~FieldTable() {
+  rt_free(entries_);
+}
 
 void FieldTable::allocate(uint32_t capacity) {
   entries_ = static_cast<Entry*>(rt_alloc(sizeof(Entry) * capacity));

@@ -8,7 +8,7 @@
 namespace ob {
 
 class FieldTable {
-public:
+ public:
   static constexpr uint32_t EMPTY = 0xFFFFFFFF;
   static constexpr uint32_t DELETED = 0xFFFFFFFE;
   static constexpr uint32_t INITIAL_CAPACITY = 11;
@@ -24,7 +24,9 @@ public:
   ~FieldTable();
 
   uint32_t const* find(uint32_t key) const;
-  uint32_t* find(uint32_t key) { return const_cast<uint32_t*>(static_cast<FieldTable const*>(this)->find(key)); }
+  uint32_t* find(uint32_t key) {
+    return const_cast<uint32_t*>(static_cast<FieldTable const*>(this)->find(key));
+  }
   // The value slot of key; a new entry starts at 0.
   uint32_t& findOrCreate(uint32_t key);
   bool erase(uint32_t key);
@@ -36,7 +38,7 @@ public:
   Entry const* begin() const { return entries_; }
   Entry const* end() const { return entries_ + (entries_ ? capacity_ : 0); }
 
-private:
+ private:
   void grow();
   void allocate(uint32_t capacity);
 

@@ -12,7 +12,7 @@ namespace {
 
 // Counts every byte it is asked to write but stores only what fits the buffer.
 class FlatWriter {
-public:
+ public:
   FlatWriter(unsigned char* buf, uint32_t capacity) : buf_(buf), capacity_(capacity) {}
 
   void put(void const* data, uint32_t n) {
@@ -38,7 +38,7 @@ public:
   }
   uint64_t pos() const { return pos_; }
 
-private:
+ private:
   unsigned char* buf_;
   uint64_t capacity_;
   uint64_t pos_ = 0;
@@ -46,7 +46,9 @@ private:
 
 // Lengths and counts have 16 bits on the wire. A longer value (never sent: the messenger refuses
 // records above MAX_MSG_LEN) is cut so that the output still parses instead of going out of step.
-uint32_t clip16(uint32_t n) { return n > 0xFFFF ? 0xFFFF : n; }
+uint32_t clip16(uint32_t n) {
+  return n > 0xFFFF ? 0xFFFF : n;
+}
 
 void putBytes16(FlatWriter& w, void const* data, uint32_t n) {
   n = clip16(n);

@@ -17,7 +17,7 @@ inline constexpr uint32_t FRAME_PROTO_TLS = 3;
 inline constexpr uint32_t FRAME_PROTO_SAME = 0xFF;
 
 class FrameReader final : public RefCounted {
-public:
+ public:
   using FrameCallback = function<void(unsigned char const*, unsigned, uint32_t)>;
 
   // Installs itself as the medium's data callback.
@@ -29,7 +29,7 @@ public:
 
   ByteMedium* medium() const { return medium_; }
 
-private:
+ private:
   ~FrameReader() override;
   // Hands on the whole frames at the start of the bytes; answers the bytes they took, or -1
   // when the reader was released inside the frame callback.

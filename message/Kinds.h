@@ -35,26 +35,88 @@ inline constexpr uint32_t ARRAY_BIT = 0x80000000;
 inline constexpr uint32_t SHORT_BIT = 0x01000000;    // flat form: bool value / short payload
 inline constexpr uint32_t RAWTAIL_BIT = 0x02000000;  // flat form: kept unparsed by parse mode 1
 
-constexpr uint32_t storageKey(Kind kind, uint32_t id) { return uint32_t(kind) | (id & ID_MASK); }
-constexpr Kind kindOf(uint32_t key) { return Kind(key & KIND_MASK); }
-constexpr bool isArrayKind(uint32_t key) { return (key & ARRAY_BIT) != 0; }
+constexpr uint32_t storageKey(Kind kind, uint32_t id) {
+  return uint32_t(kind) | (id & ID_MASK);
+}
+constexpr Kind kindOf(uint32_t key) {
+  return Kind(key & KIND_MASK);
+}
+constexpr bool isArrayKind(uint32_t key) {
+  return (key & ARRAY_BIT) != 0;
+}
 
 // Tags naming a kind in the typed accessors: msg.get<ob::U32>(ob::SYS_REQID).
 // `value` is what the field holds; `arg` is what get() hands out (by value for small scalars).
-struct Bool { static constexpr Kind kind = KIND_BOOL; using value = bool; using arg = bool; };
-struct U32 { static constexpr Kind kind = KIND_U32; using value = uint32_t; using arg = uint32_t; };
-struct U64 { static constexpr Kind kind = KIND_U64; using value = uint64_t; using arg = uint64_t; };
-struct Addr6 { static constexpr Kind kind = KIND_ADDR6; using value = addr6; using arg = addr6 const&; };
-struct String { static constexpr Kind kind = KIND_STRING; using value = string; using arg = string const&; };
+struct Bool {
+  static constexpr Kind kind = KIND_BOOL;
+  using value = bool;
+  using arg = bool;
+};
+struct U32 {
+  static constexpr Kind kind = KIND_U32;
+  using value = uint32_t;
+  using arg = uint32_t;
+};
+struct U64 {
+  static constexpr Kind kind = KIND_U64;
+  using value = uint64_t;
+  using arg = uint64_t;
+};
+struct Addr6 {
+  static constexpr Kind kind = KIND_ADDR6;
+  using value = addr6;
+  using arg = addr6 const&;
+};
+struct String {
+  static constexpr Kind kind = KIND_STRING;
+  using value = string;
+  using arg = string const&;
+};
 // A nested message is held as its flat form; message::getMessage/setMessage convert.
-struct Message { static constexpr Kind kind = KIND_MESSAGE; using value = bytes; using arg = bytes const&; };
-struct Raw { static constexpr Kind kind = KIND_RAW; using value = bytes; using arg = bytes const&; };
-struct BoolArray { static constexpr Kind kind = KIND_BOOL_ARRAY; using value = vector<bool>; using arg = value const&; };
-struct U32Array { static constexpr Kind kind = KIND_U32_ARRAY; using value = vector<uint32_t>; using arg = value const&; };
-struct U64Array { static constexpr Kind kind = KIND_U64_ARRAY; using value = vector<uint64_t>; using arg = value const&; };
-struct Addr6Array { static constexpr Kind kind = KIND_ADDR6_ARRAY; using value = vector<addr6>; using arg = value const&; };
-struct StringArray { static constexpr Kind kind = KIND_STRING_ARRAY; using value = vector<string>; using arg = value const&; };
-struct MessageArray { static constexpr Kind kind = KIND_MESSAGE_ARRAY; using value = vector<bytes>; using arg = value const&; };
-struct RawArray { static constexpr Kind kind = KIND_RAW_ARRAY; using value = vector<bytes>; using arg = value const&; };
+struct Message {
+  static constexpr Kind kind = KIND_MESSAGE;
+  using value = bytes;
+  using arg = bytes const&;
+};
+struct Raw {
+  static constexpr Kind kind = KIND_RAW;
+  using value = bytes;
+  using arg = bytes const&;
+};
+struct BoolArray {
+  static constexpr Kind kind = KIND_BOOL_ARRAY;
+  using value = vector<bool>;
+  using arg = value const&;
+};
+struct U32Array {
+  static constexpr Kind kind = KIND_U32_ARRAY;
+  using value = vector<uint32_t>;
+  using arg = value const&;
+};
+struct U64Array {
+  static constexpr Kind kind = KIND_U64_ARRAY;
+  using value = vector<uint64_t>;
+  using arg = value const&;
+};
+struct Addr6Array {
+  static constexpr Kind kind = KIND_ADDR6_ARRAY;
+  using value = vector<addr6>;
+  using arg = value const&;
+};
+struct StringArray {
+  static constexpr Kind kind = KIND_STRING_ARRAY;
+  using value = vector<string>;
+  using arg = value const&;
+};
+struct MessageArray {
+  static constexpr Kind kind = KIND_MESSAGE_ARRAY;
+  using value = vector<bytes>;
+  using arg = value const&;
+};
+struct RawArray {
+  static constexpr Kind kind = KIND_RAW_ARRAY;
+  using value = vector<bytes>;
+  using arg = value const&;
+};
 
 }  // namespace ob

@@ -21,7 +21,9 @@ namespace {
 
 constexpr unsigned READS_PER_EVENT = 64;
 
-bool wouldBlock(int error) { return error == WSAEWOULDBLOCK || error == EAGAIN || error == EINTR; }
+bool wouldBlock(int error) {
+  return error == WSAEWOULDBLOCK || error == EAGAIN || error == EINTR;
+}
 
 }  // namespace
 
@@ -120,7 +122,7 @@ void Medium::fail(char const* what, int error) {
 
 void Medium::onSocketEvent(IMsgEvent* event) {
   if (socket_ == INVALID_SOCKET || event->wParam != uintptr_t(socket_))
-    return;  // closed already, or news of a descriptor that is no longer ours
+    return;                    // closed already, or news of a descriptor that is no longer ours
   ref_ptr<Medium> hold(this);  // a callback may release the medium
   WORD what = WSAGETSELECTEVENT(event->lParam);
   WORD error = WSAGETSELECTERROR(event->lParam);

@@ -22,7 +22,7 @@ inline constexpr uint32_t CONNECT_TIMEOUT_MS = 10000;
 // so the owner may set the callbacks after connect. Owners release the medium to end it; no
 // report is made then.
 class Medium final : public ByteMedium {
-public:
+ public:
   Medium() = default;
 
   // address: IPv4 in network order; port in host order.
@@ -43,7 +43,7 @@ public:
   // Bytes accepted by send and not yet taken by the socket.
   unsigned queued() const { return sendBuffer_.size() - sendHead_; }
 
-private:
+ private:
   ~Medium() override;
   // Names the medium after its peer and takes a private message id for its socket's news;
   // false (closed with "too many connections") when none is left.

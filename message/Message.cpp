@@ -76,7 +76,9 @@ message message::getMessage(uint32_t id) const {
   return flat ? message(*flat) : message();
 }
 
-void message::setMessage(uint32_t id, message const& value) { set<Message>(id, value.flatten()); }
+void message::setMessage(uint32_t id, message const& value) {
+  set<Message>(id, value.flatten());
+}
 
 void message::setPath1(uint32_t id, uint32_t a) {
   detach();
@@ -122,13 +124,17 @@ bool sameBytes(bytes const& a, bytes const& b) {
 }
 
 // Nested messages compare by content, not by their bytes: field order in a flat form is free.
-bool sameMessage(bytes const& a, bytes const& b) { return sameBytes(a, b) || message(a) == message(b); }
+bool sameMessage(bytes const& a, bytes const& b) {
+  return sameBytes(a, b) || message(a) == message(b);
+}
 
 template <class V>
 bool sameValue(V const& a, V const& b) {
   return a == b;
 }
-bool sameValue(bytes const& a, bytes const& b) { return sameBytes(a, b); }
+bool sameValue(bytes const& a, bytes const& b) {
+  return sameBytes(a, b);
+}
 template <class V>
 bool sameValue(vector<V> const& a, vector<V> const& b) {
   if (a.size() != b.size())

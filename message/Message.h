@@ -16,7 +16,7 @@ namespace ob {
 class DumpWriter;
 
 class message {
-public:
+ public:
   message() noexcept : body_(sharedEmpty()) {}
   // Parses flat bytes (mode 0). A damaged form leaves the fields read before the fault; callers
   // that must know use parse() instead.
@@ -102,7 +102,7 @@ public:
   bool usesSharedEmpty() const { return body_ == sharedEmpty(); }
   MessageBody const& body() const { return *body_; }
 
-private:
+ private:
   static MessageBody* sharedEmpty();
   static void release(MessageBody* body);
   MessageBody* acquire(MessageBody* body) const;

@@ -29,19 +29,44 @@ struct ValueNode : Node {
 template <class F>
 bool visitNodeKind(uint32_t kind, F&& f) {
   switch (Kind(kind & KIND_MASK)) {
-    case KIND_U64: f(U64{}); return true;
-    case KIND_ADDR6: f(Addr6{}); return true;
-    case KIND_STRING: f(String{}); return true;
-    case KIND_MESSAGE: f(Message{}); return true;
-    case KIND_RAW: f(Raw{}); return true;
-    case KIND_BOOL_ARRAY: f(BoolArray{}); return true;
-    case KIND_U32_ARRAY: f(U32Array{}); return true;
-    case KIND_U64_ARRAY: f(U64Array{}); return true;
-    case KIND_ADDR6_ARRAY: f(Addr6Array{}); return true;
-    case KIND_STRING_ARRAY: f(StringArray{}); return true;
-    case KIND_MESSAGE_ARRAY: f(MessageArray{}); return true;
-    case KIND_RAW_ARRAY: f(RawArray{}); return true;
-    default: return false;
+    case KIND_U64:
+      f(U64{});
+      return true;
+    case KIND_ADDR6:
+      f(Addr6{});
+      return true;
+    case KIND_STRING:
+      f(String{});
+      return true;
+    case KIND_MESSAGE:
+      f(Message{});
+      return true;
+    case KIND_RAW:
+      f(Raw{});
+      return true;
+    case KIND_BOOL_ARRAY:
+      f(BoolArray{});
+      return true;
+    case KIND_U32_ARRAY:
+      f(U32Array{});
+      return true;
+    case KIND_U64_ARRAY:
+      f(U64Array{});
+      return true;
+    case KIND_ADDR6_ARRAY:
+      f(Addr6Array{});
+      return true;
+    case KIND_STRING_ARRAY:
+      f(StringArray{});
+      return true;
+    case KIND_MESSAGE_ARRAY:
+      f(MessageArray{});
+      return true;
+    case KIND_RAW_ARRAY:
+      f(RawArray{});
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -9,7 +9,7 @@ namespace ob {
 namespace {
 
 class FlatReader {
-public:
+ public:
   FlatReader(unsigned char const* data, uint32_t length) : p_(data), end_(data + length) {}
 
   uint32_t left() const { return uint32_t(end_ - p_); }
@@ -65,7 +65,7 @@ public:
     return skip(n);
   }
 
-private:
+ private:
   unsigned char const* p_;
   unsigned char const* end_;
 };
@@ -75,17 +75,26 @@ bool skipPayload(FlatReader& r, uint32_t key) {
   bool shortForm = (key & SHORT_BIT) != 0;
   uint32_t n = 0;
   switch (kindOf(key)) {
-    case KIND_BOOL: return true;
-    case KIND_U32: return r.skip(shortForm ? 1 : 4);
-    case KIND_U64: return r.skip(8);
-    case KIND_ADDR6: return r.skip(16);
+    case KIND_BOOL:
+      return true;
+    case KIND_U32:
+      return r.skip(shortForm ? 1 : 4);
+    case KIND_U64:
+      return r.skip(8);
+    case KIND_ADDR6:
+      return r.skip(16);
     case KIND_STRING:
     case KIND_MESSAGE:
-    case KIND_RAW: return (shortForm ? r.u8(n) : r.u16(n)) && r.skip(n);
-    case KIND_BOOL_ARRAY: return r.u16(n) && r.skip(n);
-    case KIND_U32_ARRAY: return r.u16(n) && r.skip(4 * n);
-    case KIND_U64_ARRAY: return r.u16(n) && r.skip(8 * n);
-    case KIND_ADDR6_ARRAY: return r.u16(n) && r.skip(16 * n);
+    case KIND_RAW:
+      return (shortForm ? r.u8(n) : r.u16(n)) && r.skip(n);
+    case KIND_BOOL_ARRAY:
+      return r.u16(n) && r.skip(n);
+    case KIND_U32_ARRAY:
+      return r.u16(n) && r.skip(4 * n);
+    case KIND_U64_ARRAY:
+      return r.u16(n) && r.skip(8 * n);
+    case KIND_ADDR6_ARRAY:
+      return r.u16(n) && r.skip(16 * n);
     case KIND_STRING_ARRAY:
     case KIND_MESSAGE_ARRAY:
     case KIND_RAW_ARRAY: {
@@ -98,7 +107,8 @@ bool skipPayload(FlatReader& r, uint32_t key) {
       }
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -266,8 +276,9 @@ bool message::parse(unsigned char const* data, uint32_t length, int mode) {
           }
         };
         if (kindOf(key) == KIND_STRING_ARRAY)
-          fill(b.findOrCreate<StringArray>(skey),
-               [](unsigned char const* e, uint32_t len) { return string(reinterpret_cast<char const*>(e), len); });
+          fill(b.findOrCreate<StringArray>(skey), [](unsigned char const* e, uint32_t len) {
+            return string(reinterpret_cast<char const*>(e), len);
+          });
         else
           fill(kindOf(key) == KIND_MESSAGE_ARRAY ? b.findOrCreate<MessageArray>(skey)
                                                  : b.findOrCreate<RawArray>(skey),

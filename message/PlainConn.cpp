@@ -13,7 +13,9 @@ PlainConn::PlainConn(ByteMedium* medium, uint32_t proto) : proto_(proto) {
     medium->setCloseCallback(ByteMedium::CloseCallback(this, &PlainConn::onMediumClosed));
 }
 
-PlainConn::~PlainConn() { dropReader(); }
+PlainConn::~PlainConn() {
+  dropReader();
+}
 
 void PlainConn::dropReader() {
   if (!reader_)
@@ -36,7 +38,9 @@ string PlainConn::describe() const {
   return text;
 }
 
-void PlainConn::send(unsigned char const* data, unsigned length) { sendFrames(reader_, data, length, proto_); }
+void PlainConn::send(unsigned char const* data, unsigned length) {
+  sendFrames(reader_, data, length, proto_);
+}
 
 void PlainConn::onFrame(unsigned char const* data, unsigned length, uint32_t proto) {
   if (proto == proto_) {
@@ -51,6 +55,8 @@ void PlainConn::frameInput(unsigned char const* data, unsigned length) {
     receive_(data, length);
 }
 
-void PlainConn::onMediumClosed(string reason) { reportClosed(reason); }
+void PlainConn::onMediumClosed(string reason) {
+  reportClosed(reason);
+}
 
 }  // namespace ob

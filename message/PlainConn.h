@@ -4,14 +4,14 @@
 #include <cstdint>
 
 #include "base/RefPtr.h"
+#include "message/ByteMedium.h"
 #include "message/Conn.h"
 #include "message/FrameReader.h"
-#include "message/ByteMedium.h"
 
 namespace ob {
 
 class PlainConn : public Conn {
-public:
+ public:
   // Takes over the medium's data and close callbacks.
   PlainConn(ByteMedium* medium, uint32_t proto = FRAME_PROTO_PLAIN);
 
@@ -21,7 +21,7 @@ public:
   uint32_t proto() const { return proto_; }
   FrameReader* frameReader() const { return reader_; }
 
-protected:
+ protected:
   ~PlainConn() override;
 
   // The data of each frame of our own proto.

@@ -7,9 +7,9 @@ namespace ob {
 
 namespace {
 char const* const stdErrorTexts[] = {
-    "no error", "unknown error", "broken path",  "not implemented", "unknown id",
-    "missing fields", "failed",  "already exists", "???",           "not allowed",
-    "message too big", "unknown next id", "busy", "timeout",         "too much",
+    "no error", "unknown error",  "broken path", "not implemented", "unknown id",      "missing fields",
+    "failed",   "already exists", "???",         "not allowed",     "message too big", "unknown next id",
+    "busy",     "timeout",        "too much",
 };
 }
 

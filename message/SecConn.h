@@ -17,10 +17,11 @@ typedef struct bio_st BIO;
 namespace ob {
 
 // The cipher list of both ends: anonymous DH with AES, which needs security level 0.
-inline constexpr char const SEC_CIPHERS[] = "ADH-AES128-GCM-SHA256:ADH-AES256-GCM-SHA384:ADH-AES128-SHA:@SECLEVEL=0";
+inline constexpr char const SEC_CIPHERS[] =
+    "ADH-AES128-GCM-SHA256:ADH-AES256-GCM-SHA384:ADH-AES128-SHA:@SECLEVEL=0";
 
 class SecConn final : public PlainConn {
-public:
+ public:
   // server false: the TLS client (what a session uses); true: the TLS server (tests, echo ends).
   SecConn(ByteMedium* medium, bool server);
 
@@ -28,11 +29,11 @@ public:
   // Queues a copy of the plaintext; it leaves once the handshake allows.
   void send(unsigned char const* data, unsigned length) override;
 
-protected:
+ protected:
   ~SecConn() override;
   void frameInput(unsigned char const* data, unsigned length) override;
 
-private:
+ private:
   void pump();
   // Follows the TLS record layout through the incoming bytes: true when a record header or a
   // whole record was completed.

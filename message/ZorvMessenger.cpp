@@ -66,8 +66,8 @@ uint32_t ZorvMessenger::nextRequestId() {
 }
 
 ref_ptr<MessengerHandler> ZorvMessenger::addHandler(Callback callback) {
-  ref_ptr<MessengerHandler> handler = new MessengerHandler(this, false, ++lastHandlerId_,
-                                                           static_cast<Callback&&>(callback));
+  ref_ptr<MessengerHandler> handler =
+      new MessengerHandler(this, false, ++lastHandlerId_, static_cast<Callback&&>(callback));
   handlers_.insert(handler->id_, handler.get());
   return handler;
 }

@@ -12,8 +12,6 @@
 #include "message/Message.h"
 #include "runtime/Map.h"
 
-
-
 namespace ob {
 
 class ZorvMessenger;
@@ -21,7 +19,7 @@ class ZorvMessenger;
 // The handle of one registration (a pending request or a handler id). Releasing the last
 // reference cancels it: a reply or notification arriving later is dropped.
 class MessengerHandler final : public RefCounted {
-public:
+ public:
   using Callback = function<void(message const&)>;
 
   uint32_t id() const { return id_; }
@@ -29,7 +27,7 @@ public:
   // the server is then dropped.
   bool completed() const { return completed_; }
 
-private:
+ private:
   friend class ZorvMessenger;
   MessengerHandler(ZorvMessenger* owner, bool request, uint32_t id, Callback&& callback);
   ~MessengerHandler() override;
@@ -45,7 +43,7 @@ private:
 };
 
 class ZorvMessenger final : public RefCounted {
-public:
+ public:
   using Callback = MessengerHandler::Callback;
 
   // Holds the connection and takes over its receive callback.
@@ -68,7 +66,7 @@ public:
   // Test hook: the id after which the next request is numbered.
   void setLastRequestId(uint32_t id) { lastRequestId_ = id; }
 
-private:
+ private:
   friend class MessengerHandler;
   ~ZorvMessenger() override;
   void dispatch(message const& msg);

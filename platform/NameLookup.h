@@ -10,7 +10,7 @@
 namespace platform {
 
 struct LookupAnswer {
-  std::string name;                     // canonical name
+  std::string name;                      // canonical name
   std::vector<std::uint32_t> addresses;  // IPv4, network byte order
 };
 

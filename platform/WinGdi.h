@@ -6,7 +6,7 @@
 
 struct PAINTSTRUCT {
   HDC hdc;
-  BOOL fErase;  // true when the background still needs erasing (WM_ERASEBKGND answered 0)
+  BOOL fErase;   // true when the background still needs erasing (WM_ERASEBKGND answered 0)
   RECT rcPaint;  // bounding box of the region being painted, client coordinates
   BOOL fRestore;
   BOOL fIncUpdate;

@@ -5,4 +5,6 @@
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 
-int main(int argc, char** argv) { return platform::runWinMain(argc, argv, &WinMain); }
+int main(int argc, char** argv) {
+  return platform::runWinMain(argc, argv, &WinMain);
+}

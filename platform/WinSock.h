@@ -6,8 +6,8 @@
 #pragma once
 
 #include <netdb.h>
-#include <cerrno>
 #include <sys/socket.h>
+#include <cerrno>
 
 #include "platform/WinTypes.h"
 
@@ -36,12 +36,24 @@ inline constexpr int WSATRY_AGAIN = 11002;
 inline constexpr int WSANO_RECOVERY = 11003;
 inline constexpr int WSANO_DATA = 11004;
 
-inline constexpr WORD WSAGETSELECTEVENT(LPARAM l) { return LOWORD(std::uintptr_t(l)); }
-inline constexpr WORD WSAGETSELECTERROR(LPARAM l) { return HIWORD(std::uintptr_t(l)); }
-inline constexpr WORD WSAGETASYNCBUFLEN(LPARAM l) { return LOWORD(std::uintptr_t(l)); }
-inline constexpr WORD WSAGETASYNCERROR(LPARAM l) { return HIWORD(std::uintptr_t(l)); }
-inline constexpr LPARAM WSAMAKESELECTREPLY(WORD event, WORD error) { return MAKELPARAM(event, error); }
-inline constexpr LPARAM WSAMAKEASYNCREPLY(WORD length, WORD error) { return MAKELPARAM(length, error); }
+inline constexpr WORD WSAGETSELECTEVENT(LPARAM l) {
+  return LOWORD(std::uintptr_t(l));
+}
+inline constexpr WORD WSAGETSELECTERROR(LPARAM l) {
+  return HIWORD(std::uintptr_t(l));
+}
+inline constexpr WORD WSAGETASYNCBUFLEN(LPARAM l) {
+  return LOWORD(std::uintptr_t(l));
+}
+inline constexpr WORD WSAGETASYNCERROR(LPARAM l) {
+  return HIWORD(std::uintptr_t(l));
+}
+inline constexpr LPARAM WSAMAKESELECTREPLY(WORD event, WORD error) {
+  return MAKELPARAM(event, error);
+}
+inline constexpr LPARAM WSAMAKEASYNCREPLY(WORD length, WORD error) {
+  return MAKELPARAM(length, error);
+}
 inline constexpr int MAXGETHOSTSTRUCT = 1024;
 
 struct WSADATA {
@@ -50,7 +62,9 @@ struct WSADATA {
   char szDescription[257];
   char szSystemStatus[129];
 };
-inline constexpr WORD MAKEWORD(BYTE lo, BYTE hi) { return WORD(lo | (WORD(hi) << 8)); }
+inline constexpr WORD MAKEWORD(BYTE lo, BYTE hi) {
+  return WORD(lo | (WORD(hi) << 8));
+}
 int WSAStartup(WORD version, WSADATA* data);
 int WSACleanup();
 int WSAGetLastError();
@@ -68,7 +82,7 @@ int ioctlsocket(SOCKET s, long command, unsigned long* argument);
 // The answer is a `hostent` laid out inside `buffer` (its pointers point into the buffer).
 // The message carries the task handle in wParam and WSAMAKEASYNCREPLY(needed length, error).
 HANDLE WSAAsyncGetHostByName(HWND hwnd, UINT message, const char* name, char* buffer, int length);
-HANDLE WSAAsyncGetHostByAddr(HWND hwnd, UINT message, const char* address, int addressLength,
-                             int type, char* buffer, int length);
+HANDLE WSAAsyncGetHostByAddr(HWND hwnd, UINT message, const char* address, int addressLength, int type,
+                             char* buffer, int length);
 // After this returns the lookup neither writes into its buffer nor posts its message.
 int WSACancelAsyncRequest(HANDLE task);

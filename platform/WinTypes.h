@@ -51,7 +51,9 @@ using LPDWORD = DWORD*;
 
 // Opaque handle types: distinct pointer types that are never dereferenced; their values are
 // numbers handed out by the layer, so a stale handle is detected instead of followed.
-#define ZORV_DECLARE_HANDLE(name) struct name##__; using name = name##__*
+#define ZORV_DECLARE_HANDLE(name) \
+  struct name##__;                \
+  using name = name##__*
 ZORV_DECLARE_HANDLE(HWND);
 ZORV_DECLARE_HANDLE(HINSTANCE);
 ZORV_DECLARE_HANDLE(HDC);
@@ -103,25 +105,55 @@ using LPMSG = MSG*;
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 
-inline constexpr WORD LOWORD(std::uintptr_t v) { return WORD(v & 0xFFFF); }
-inline constexpr WORD HIWORD(std::uintptr_t v) { return WORD((v >> 16) & 0xFFFF); }
-inline constexpr BYTE LOBYTE(std::uintptr_t v) { return BYTE(v & 0xFF); }
-inline constexpr BYTE HIBYTE(std::uintptr_t v) { return BYTE((v >> 8) & 0xFF); }
-inline constexpr LONG MAKELONG(WORD lo, WORD hi) { return LONG(DWORD(lo) | (DWORD(hi) << 16)); }
-inline constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) { return WPARAM(DWORD(MAKELONG(lo, hi))); }
-inline constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) { return LPARAM(MAKELONG(lo, hi)); }
-inline constexpr LRESULT MAKELRESULT(WORD lo, WORD hi) { return LRESULT(MAKELONG(lo, hi)); }
+inline constexpr WORD LOWORD(std::uintptr_t v) {
+  return WORD(v & 0xFFFF);
+}
+inline constexpr WORD HIWORD(std::uintptr_t v) {
+  return WORD((v >> 16) & 0xFFFF);
+}
+inline constexpr BYTE LOBYTE(std::uintptr_t v) {
+  return BYTE(v & 0xFF);
+}
+inline constexpr BYTE HIBYTE(std::uintptr_t v) {
+  return BYTE((v >> 8) & 0xFF);
+}
+inline constexpr LONG MAKELONG(WORD lo, WORD hi) {
+  return LONG(DWORD(lo) | (DWORD(hi) << 16));
+}
+inline constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) {
+  return WPARAM(DWORD(MAKELONG(lo, hi)));
+}
+inline constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) {
+  return LPARAM(MAKELONG(lo, hi));
+}
+inline constexpr LRESULT MAKELRESULT(WORD lo, WORD hi) {
+  return LRESULT(MAKELONG(lo, hi));
+}
 // Signed coordinates packed in an LPARAM (mouse messages).
-inline constexpr int GET_X_LPARAM(LPARAM l) { return int(SHORT(LOWORD(std::uintptr_t(l)))); }
-inline constexpr int GET_Y_LPARAM(LPARAM l) { return int(SHORT(HIWORD(std::uintptr_t(l)))); }
+inline constexpr int GET_X_LPARAM(LPARAM l) {
+  return int(SHORT(LOWORD(std::uintptr_t(l))));
+}
+inline constexpr int GET_Y_LPARAM(LPARAM l) {
+  return int(SHORT(HIWORD(std::uintptr_t(l))));
+}
 
 inline constexpr COLORREF RGB(int r, int g, int b) {
   return COLORREF(BYTE(r)) | (COLORREF(BYTE(g)) << 8) | (COLORREF(BYTE(b)) << 16);
 }
-inline constexpr BYTE GetRValue(COLORREF c) { return BYTE(c); }
-inline constexpr BYTE GetGValue(COLORREF c) { return BYTE(c >> 8); }
-inline constexpr BYTE GetBValue(COLORREF c) { return BYTE(c >> 16); }
+inline constexpr BYTE GetRValue(COLORREF c) {
+  return BYTE(c);
+}
+inline constexpr BYTE GetGValue(COLORREF c) {
+  return BYTE(c >> 8);
+}
+inline constexpr BYTE GetBValue(COLORREF c) {
+  return BYTE(c >> 16);
+}
 
 // Integer resource names travel in the pointer of a name argument.
-inline LPWSTR MAKEINTRESOURCEW(WORD id) { return reinterpret_cast<LPWSTR>(std::uintptr_t(id)); }
-inline bool IS_INTRESOURCE(const void* p) { return (std::uintptr_t(p) >> 16) == 0; }
+inline LPWSTR MAKEINTRESOURCEW(WORD id) {
+  return reinterpret_cast<LPWSTR>(std::uintptr_t(id));
+}
+inline bool IS_INTRESOURCE(const void* p) {
+  return (std::uintptr_t(p) >> 16) == 0;
+}

@@ -39,7 +39,7 @@ void failAllocationsAfter(long long n);
 
 // Takes a snapshot at construction; the deltas say what happened since (single-threaded tests).
 class AllocProbe {
-public:
+ public:
   AllocProbe() : start_(allocCounters()) {}
   uint64_t allocs() const { return allocCounters().allocs - start_.allocs; }
   uint64_t reallocs() const { return allocCounters().reallocs - start_.reallocs; }
@@ -47,6 +47,6 @@ public:
   // Blocks allocated and not yet freed since the snapshot (may be negative as a signed value).
   int64_t live() const { return int64_t(allocs()) - int64_t(frees()); }
 
-private:
+ private:
   AllocCounters start_;
 };

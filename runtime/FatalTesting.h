@@ -2,9 +2,9 @@
 // process dies of SIGABRT, so a test can match the text. Call it inside the dying statement.
 #pragma once
 
+#include <unistd.h>
 #include <csignal>
 #include <cstring>
-#include <unistd.h>
 
 #include "runtime/Fatal.h"
 

@@ -6,7 +6,7 @@
 #include "runtime/Tree.h"
 
 class intrusive_tree {
-public:
+ public:
   intrusive_tree() { reset(); }
   // Nodes still linked are detached (left with zero words), so none points at a dead header.
   ~intrusive_tree() { clear(); }
@@ -84,7 +84,7 @@ public:
     return n;
   }
 
-private:
+ private:
   // Nodes compare as themselves.
   template <class Less>
   struct by_node {
@@ -127,7 +127,7 @@ struct intrusive_tree_link : tree_node_base {
 // (`Order{}(T const&, T const&)`); lookups may pass any key Order also compares with a T.
 template <class T, class Order, class Link = intrusive_tree_link<>>
 class intrusive_set {
-public:
+ public:
   struct insert_result {
     T* object;
     bool inserted;
@@ -153,13 +153,21 @@ public:
   T* prev(T* object) const { return object == nullptr ? last() : at(tree_ops::prev(link_of(object))); }
 
   template <class K>
-  T* find(K const& key) const { return at(tree_.find(key, key_order{})); }
+  T* find(K const& key) const {
+    return at(tree_.find(key, key_order{}));
+  }
   template <class K>
-  T* lower_bound(K const& key) const { return at(tree_.lower_bound(key, key_order{})); }
+  T* lower_bound(K const& key) const {
+    return at(tree_.lower_bound(key, key_order{}));
+  }
   template <class K>
-  T* upper_bound(K const& key) const { return at(tree_.upper_bound(key, key_order{})); }
+  T* upper_bound(K const& key) const {
+    return at(tree_.upper_bound(key, key_order{}));
+  }
   template <class K>
-  uint32_t count(K const& key) const { return tree_.count(key, key_order{}); }
+  uint32_t count(K const& key) const {
+    return tree_.count(key, key_order{});
+  }
 
   intrusive_tree& tree() { return tree_; }
   intrusive_tree const& tree() const { return tree_; }
@@ -167,7 +175,7 @@ public:
   static tree_node_base* link_of(T* object) { return static_cast<Link*>(object); }
   static T* object_of(tree_node_base* node) { return static_cast<T*>(static_cast<Link*>(node)); }
 
-private:
+ private:
   // Null for the header (end), the object otherwise.
   T* at(tree_node_base* node) const { return node == tree_.end() ? nullptr : object_of(node); }
 

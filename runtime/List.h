@@ -19,7 +19,7 @@ struct list_node {
 
 // Untyped operations on owned rings; list<T> adds the values.
 class list_base {
-public:
+ public:
   list_base();
   ~list_base();  // frees the sentinel; the nodes must already be gone
   list_base(list_base const&) = delete;
@@ -44,7 +44,7 @@ public:
   list_node* sentinel() const { return head_; }
   bool empty() const { return head_->next == head_; }
 
-protected:
+ protected:
   list_node* head_;
 };
 
@@ -54,10 +54,10 @@ class list : protected list_base {
     T value;
   };
 
-public:
+ public:
   template <bool Const>
   class basic_iterator {
-  public:
+   public:
     using value_type = T;
     using reference = std::conditional_t<Const, T const&, T&>;
     using pointer = std::conditional_t<Const, T const*, T*>;
@@ -84,7 +84,7 @@ public:
     bool operator!=(basic_iterator const& other) const { return n_ != other.n_; }
     list_node* node_ptr() const { return n_; }
 
-  private:
+   private:
     list_node* n_ = nullptr;
   };
   using iterator = basic_iterator<false>;
@@ -170,7 +170,7 @@ public:
   void reverse() { list_base::reverse(); }
   void swap(list& other) { list_base::swap(other); }
 
-private:
+ private:
   static node* allocate() {
     auto* n = static_cast<node*>(rt_alloc(sizeof(node)));
     if (!n)
@@ -195,7 +195,7 @@ struct intrusive_node : list_node {
 
 // A ring of nodes that live in other objects; the sentinel is embedded. The size is not stored.
 class intrusive_list {
-public:
+ public:
   intrusive_list() { head_.next = head_.prev = &head_; }
   intrusive_list(intrusive_list const&) = delete;
   intrusive_list& operator=(intrusive_list const&) = delete;
@@ -219,6 +219,6 @@ public:
   list_node* first() const { return head_.next; }
   list_node* last() const { return head_.prev; }
 
-private:
+ private:
   list_node head_;
 };

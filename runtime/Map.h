@@ -22,7 +22,8 @@ struct map_traits {
   struct node : tree_node_base, map_entry<K, V> {
     node(K const& k) : tree_node_base{0, nullptr, nullptr}, map_entry<K, V>{k, V()} {}
     template <class A>
-    node(K const& k, A&& v) : tree_node_base{0, nullptr, nullptr}, map_entry<K, V>{k, V(std::forward<A>(v))} {}
+    node(K const& k, A&& v)
+        : tree_node_base{0, nullptr, nullptr}, map_entry<K, V>{k, V(std::forward<A>(v))} {}
     // The copier's form: the link words (and the colour) come along.
     node(node const&) = default;
   };
@@ -37,7 +38,7 @@ template <class K, class V, class Order = tree_order<K>>
 class map : public tree_detail::ordered_tree<tree_detail::map_traits<K, V, Order>, true> {
   using base_type = tree_detail::ordered_tree<tree_detail::map_traits<K, V, Order>, true>;
 
-public:
+ public:
   using typename base_type::const_iterator;
   using typename base_type::insert_result;
   using typename base_type::iterator;
@@ -73,7 +74,7 @@ template <class K, class V, class Order = tree_order<K>>
 class multimap : public tree_detail::ordered_tree<tree_detail::map_traits<K, V, Order>, false> {
   using base_type = tree_detail::ordered_tree<tree_detail::map_traits<K, V, Order>, false>;
 
-public:
+ public:
   using typename base_type::const_iterator;
   using typename base_type::iterator;
   using mapped_type = V;
@@ -90,8 +91,8 @@ public:
 };
 
 template <class K, class V, class Order>
-typename tree_detail::map_traits<K, V, Order>::node*
-tree_detail::map_traits<K, V, Order>::make_from(K const& key, void const* value) {
+typename tree_detail::map_traits<K, V, Order>::node* tree_detail::map_traits<K, V, Order>::make_from(
+    K const& key, void const* value) {
   using tree = ordered_tree<map_traits, true>;
   return value ? tree::create(key, *static_cast<V const*>(value)) : tree::create(key);
 }

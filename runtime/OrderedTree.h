@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <iterator>
-#include <type_traits>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/Tree.h"
@@ -18,7 +18,7 @@ namespace tree_detail {
 //   reference / const_reference and deref(tree_node_base*) giving what an iterator shows.
 template <class Traits, bool Const>
 class iterator {
-public:
+ public:
   using node_type = typename Traits::node;
   using reference = std::conditional_t<Const, typename Traits::const_reference, typename Traits::reference>;
   using pointer = std::remove_reference_t<reference>*;
@@ -56,13 +56,13 @@ public:
 
   tree_node_base* node() const { return node_; }
 
-private:
+ private:
   tree_node_base* node_ = nullptr;
 };
 
 template <class Traits, bool Unique>
 class ordered_tree {
-public:
+ public:
   using key_type = typename Traits::key_type;
   using node = typename Traits::node;
   using iterator = tree_detail::iterator<Traits, false>;
@@ -167,7 +167,7 @@ public:
     return new (tree_allocate_node(sizeof(node))) node(std::forward<A>(args)...);
   }
 
-protected:
+ protected:
   struct order {
     using key_ref = key_type const&;
     key_ref key(tree_node_base const* n) const { return static_cast<node const*>(n)->key; }

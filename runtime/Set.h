@@ -29,7 +29,7 @@ template <class K, class Order = tree_order<K>>
 class set : public tree_detail::ordered_tree<tree_detail::set_traits<K, Order>, true> {
   using base_type = tree_detail::ordered_tree<tree_detail::set_traits<K, Order>, true>;
 
-public:
+ public:
   using typename base_type::const_iterator;
   using typename base_type::insert_result;
   using typename base_type::iterator;
@@ -43,7 +43,7 @@ template <class K, class Order = tree_order<K>>
 class multiset : public tree_detail::ordered_tree<tree_detail::set_traits<K, Order>, false> {
   using base_type = tree_detail::ordered_tree<tree_detail::set_traits<K, Order>, false>;
 
-public:
+ public:
   using typename base_type::const_iterator;
   using typename base_type::iterator;
 

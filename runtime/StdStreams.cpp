@@ -12,7 +12,7 @@ namespace {
 alignas(consolebuf) unsigned char outArea[sizeof(consolebuf)];
 alignas(consolebuf) unsigned char errArea[sizeof(consolebuf)];
 alignas(ifilebuf) unsigned char inArea[sizeof(ifilebuf)];
-} // namespace
+}  // namespace
 
 ostream cout __attribute__((init_priority(101))){new (outArea) consolebuf(1)};
 ostream cerr __attribute__((init_priority(101))){new (errArea) consolebuf(2)};

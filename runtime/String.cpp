@@ -611,16 +611,28 @@ string decimal(unsigned long long magnitude, bool negative) {
 
 string signedDecimal(long long value) {
   // The magnitude of the most negative value does not fit the signed type; negate unsigned.
-  unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
-                                           : static_cast<unsigned long long>(value);
+  unsigned long long magnitude =
+      value < 0 ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
   return decimal(magnitude, value < 0);
 }
 
 }  // namespace
 
-string to_string(int value) { return signedDecimal(value); }
-string to_string(long value) { return signedDecimal(value); }
-string to_string(long long value) { return signedDecimal(value); }
-string to_string(unsigned int value) { return decimal(value, false); }
-string to_string(unsigned long value) { return decimal(value, false); }
-string to_string(unsigned long long value) { return decimal(value, false); }
+string to_string(int value) {
+  return signedDecimal(value);
+}
+string to_string(long value) {
+  return signedDecimal(value);
+}
+string to_string(long long value) {
+  return signedDecimal(value);
+}
+string to_string(unsigned int value) {
+  return decimal(value, false);
+}
+string to_string(unsigned long value) {
+  return decimal(value, false);
+}
+string to_string(unsigned long long value) {
+  return decimal(value, false);
+}

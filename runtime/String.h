@@ -34,7 +34,7 @@ struct string_view {
 };
 
 class string {
-public:
+ public:
   static constexpr unsigned npos = 0xFFFFFFFFu;
   using size_type = unsigned;
   using value_type = char;
@@ -135,7 +135,9 @@ public:
     return replaceBytes(pos, n, other.data(), other.size());
   }
   string& replace(unsigned pos, unsigned n, string const& other, unsigned opos, unsigned on);
-  string& replace(unsigned pos, unsigned n, char const* text, unsigned tn) { return replaceBytes(pos, n, text, tn); }
+  string& replace(unsigned pos, unsigned n, char const* text, unsigned tn) {
+    return replaceBytes(pos, n, text, tn);
+  }
   string& replace(unsigned pos, unsigned n, char const* text) {
     return replaceBytes(pos, n, text, std::strlen(text));
   }
@@ -189,7 +191,7 @@ public:
   unsigned find_last_not_of(char const* set, unsigned pos, unsigned n) const;
   unsigned find_last_not_of(char c, unsigned pos = npos) const;
 
-private:
+ private:
   // {length 0, NUL} in read-only memory: never written, never freed.
   alignas(8) static char const emptyBlock_[8];
   static char* sharedEmpty() { return const_cast<char*>(emptyBlock_); }

@@ -15,7 +15,9 @@ namespace tree_ops {
 namespace {
 
 // The root lives in the header's parent word, beside the header's own colour.
-tree_node_base* root_of(tree_node_base& header) { return header.parent(); }
+tree_node_base* root_of(tree_node_base& header) {
+  return header.parent();
+}
 
 // Puts y where x was under x's parent (or as the root).
 void replace_child(tree_node_base* x, tree_node_base* y, tree_node_base& header) {
@@ -29,7 +31,9 @@ void replace_child(tree_node_base* x, tree_node_base* y, tree_node_base& header)
 }
 
 // The child on one side of n: left when `left` is true.
-tree_node_base*& child(tree_node_base* n, bool left) { return left ? n->left : n->right; }
+tree_node_base*& child(tree_node_base* n, bool left) {
+  return left ? n->left : n->right;
+}
 
 // Turns x down to one side: for `left`, x's right child takes x's place and x becomes its left
 // child. The insertion and erase repairs are written once for a parent's left side and mirrored
@@ -45,7 +49,9 @@ void rotate(tree_node_base* x, bool left, tree_node_base& header) {
   x->set_parent(y);
 }
 
-bool is_black(tree_node_base const* x) { return !x || !x->is_red(); }
+bool is_black(tree_node_base const* x) {
+  return !x || !x->is_red();
+}
 
 }  // namespace
 

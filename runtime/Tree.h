@@ -15,12 +15,8 @@ struct tree_node_base {
   tree_node_base* left;
   tree_node_base* right;
 
-  tree_node_base* parent() const {
-    return reinterpret_cast<tree_node_base*>(parent_word & ~uintptr_t(3));
-  }
-  void set_parent(tree_node_base* p) {
-    parent_word = reinterpret_cast<uintptr_t>(p) | (parent_word & 3);
-  }
+  tree_node_base* parent() const { return reinterpret_cast<tree_node_base*>(parent_word & ~uintptr_t(3)); }
+  void set_parent(tree_node_base* p) { parent_word = reinterpret_cast<uintptr_t>(p) | (parent_word & 3); }
   bool is_red() const { return parent_word & 1; }
   void set_red() { parent_word |= 1; }
   void set_black() { parent_word &= ~uintptr_t(1); }
@@ -178,8 +174,8 @@ tree_insert_pos equal_pos(tree_node_base const& header, C const& c, K const& k) 
 
 // The hinted forms: right at the hint when k fits there, else the plain descent.
 template <class C, class K>
-tree_insert_pos unique_hint_pos(tree_node_base const& header, uint32_t count, C const& c,
-                                tree_node_base* pos, K const& k) {
+tree_insert_pos unique_hint_pos(tree_node_base const& header, uint32_t count, C const& c, tree_node_base* pos,
+                                K const& k) {
   if (pos == header.left) {
     if (count > 0 && c(k, c.key(pos)))
       return {nullptr, pos, true};
@@ -195,8 +191,8 @@ tree_insert_pos unique_hint_pos(tree_node_base const& header, uint32_t count, C 
 }
 
 template <class C, class K>
-tree_insert_pos equal_hint_pos(tree_node_base const& header, uint32_t count, C const& c,
-                               tree_node_base* pos, K const& k) {
+tree_insert_pos equal_hint_pos(tree_node_base const& header, uint32_t count, C const& c, tree_node_base* pos,
+                               K const& k) {
   if (pos == header.left) {
     if (count > 0 && !c(c.key(pos), k))
       return {nullptr, pos, true};
@@ -233,7 +229,7 @@ using tree_copier_fn = tree_node_base* (*)(tree_node_base const* node);
 using tree_destroyer_fn = void (*)(tree_node_base* node);
 
 class tree_base {
-public:
+ public:
   tree_base(tree_less_fn less, size_t key_offset, uintptr_t arg = 0);
   // The tree does not know how to destroy its nodes: the owner clears it first.
   ~tree_base() = default;
@@ -257,11 +253,11 @@ public:
   // Links z under y and rebalances; a non-null x asks for the left side. y and z must be present.
   tree_iterator_base insert_node(tree_node_base* x, tree_node_base* y, tree_node_base* z);
   tree_insert_result insert_unique(void const* key, tree_factory_fn factory, void const* value = nullptr);
-  tree_iterator_base insert_unique_hint(tree_iterator_base position, void const* key,
-                                        tree_factory_fn factory, void const* value = nullptr);
+  tree_iterator_base insert_unique_hint(tree_iterator_base position, void const* key, tree_factory_fn factory,
+                                        void const* value = nullptr);
   tree_iterator_base insert_equal(void const* key, tree_factory_fn factory, void const* value = nullptr);
-  tree_iterator_base insert_equal_hint(tree_iterator_base position, void const* key,
-                                       tree_factory_fn factory, void const* value = nullptr);
+  tree_iterator_base insert_equal_hint(tree_iterator_base position, void const* key, tree_factory_fn factory,
+                                       void const* value = nullptr);
 
   void erase_node(tree_node_base* node, tree_destroyer_fn destroyer);
   // Erases the first node with the key; false when there is none.
@@ -285,15 +281,25 @@ public:
   // The descents with the order given as a comparer (see tree_ops), so that typed containers
   // compare inline.
   template <class C, class K>
-  tree_node_base* lower_bound_with(C const& c, K const& k) const { return tree_ops::lower_bound(header_, c, k); }
+  tree_node_base* lower_bound_with(C const& c, K const& k) const {
+    return tree_ops::lower_bound(header_, c, k);
+  }
   template <class C, class K>
-  tree_node_base* upper_bound_with(C const& c, K const& k) const { return tree_ops::upper_bound(header_, c, k); }
+  tree_node_base* upper_bound_with(C const& c, K const& k) const {
+    return tree_ops::upper_bound(header_, c, k);
+  }
   template <class C, class K>
-  tree_node_base* find_with(C const& c, K const& k) const { return tree_ops::find(header_, c, k); }
+  tree_node_base* find_with(C const& c, K const& k) const {
+    return tree_ops::find(header_, c, k);
+  }
   template <class C, class K>
-  tree_insert_pos unique_pos_with(C const& c, K const& k) const { return tree_ops::unique_pos(header_, c, k); }
+  tree_insert_pos unique_pos_with(C const& c, K const& k) const {
+    return tree_ops::unique_pos(header_, c, k);
+  }
   template <class C, class K>
-  tree_insert_pos equal_pos_with(C const& c, K const& k) const { return tree_ops::equal_pos(header_, c, k); }
+  tree_insert_pos equal_pos_with(C const& c, K const& k) const {
+    return tree_ops::equal_pos(header_, c, k);
+  }
   template <class C, class K>
   tree_insert_pos unique_hint_pos_with(C const& c, tree_node_base* pos, K const& k) const {
     return tree_ops::unique_hint_pos(header_, count_, c, pos, k);
@@ -315,7 +321,7 @@ public:
     --count_;
   }
 
-private:
+ private:
   // The order of the void-pointer interface, as a comparer for the descents.
   struct generic_order {
     using key_ref = void const*;

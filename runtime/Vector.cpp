@@ -144,8 +144,7 @@ unsigned char* vector<unsigned char>::insert(unsigned char* pos, unsigned char c
   return reinterpret_cast<unsigned char*>(at);
 }
 
-unsigned char* vector<unsigned char>::insert(unsigned char* pos, unsigned n,
-                                             unsigned char const& byte) {
+unsigned char* vector<unsigned char>::insert(unsigned char* pos, unsigned n, unsigned char const& byte) {
   if (n == 0)
     return pos;
   unsigned char value = byte;  // the byte may live in this vector
@@ -161,8 +160,7 @@ unsigned char* vector<unsigned char>::insert(unsigned char* pos, unsigned n,
 void vector<unsigned char>::assign(unsigned char const* first, unsigned char const* last) {
   auto from = reinterpret_cast<uintptr_t>(first);
   size_t n = size_t(last - first);
-  if (n && from < reinterpret_cast<uintptr_t>(end_) &&
-      from + n > reinterpret_cast<uintptr_t>(begin_)) {
+  if (n && from < reinterpret_cast<uintptr_t>(end_) && from + n > reinterpret_cast<uintptr_t>(begin_)) {
     // A part of itself: move it to the front; the block is big enough already.
     std::memmove(begin_, first, n);
     end_ = begin_ + n;

@@ -23,7 +23,7 @@ template <class C, class Tr, class A>
 struct bitwise_relocatable<std::basic_string<C, Tr, A>> : std::false_type {};
 
 class vector_base {
-public:
+ public:
   vector_base() = default;
   ~vector_base();
   vector_base(vector_base const&) = delete;
@@ -41,7 +41,7 @@ public:
     std::swap(end_, other.end_);
   }
 
-protected:
+ protected:
   size_t rawBytes() const { return size_t(end_ - begin_); }
   size_t rawCapacity() const { return sizeOfAllocatedMem(begin_); }
   // The growth of push_back: room for one element when empty, double when full.
@@ -55,7 +55,7 @@ template <class T>
 class vector : protected vector_base {
   static_assert(bitwise_relocatable<T>::value, "vector moves its elements by byte copies");
 
-public:
+ public:
   using value_type = T;
   using iterator = T*;
   using const_iterator = T const*;
@@ -168,7 +168,7 @@ public:
 
   void swap(vector& other) { swap_raw(other); }
 
-private:
+ private:
   static constexpr size_t notInside = ~size_t(0);
 
   bool full() const { return rawCapacity() / sizeof(T) == rawBytes() / sizeof(T); }
@@ -178,9 +178,7 @@ private:
     auto lo = reinterpret_cast<uintptr_t>(begin_), hi = reinterpret_cast<uintptr_t>(end_);
     return a < hi && b > lo;
   }
-  size_t indexIfInside(T const* p) const {
-    return overlaps(p, p + 1) ? size_t(p - begin()) : notInside;
-  }
+  size_t indexIfInside(T const* p) const { return overlaps(p, p + 1) ? size_t(p - begin()) : notInside; }
   static void destroy(T const* first, T const* last) {
     if constexpr (!std::is_trivially_destructible_v<T>) {
       for (T* p = const_cast<T*>(first); p != last; ++p)
@@ -224,7 +222,7 @@ private:
 // and a reserve that zero-fills the new part of the block.
 template <>
 class vector<unsigned char> : protected vector_base {
-public:
+ public:
   using value_type = unsigned char;
   using iterator = unsigned char*;
   using const_iterator = unsigned char const*;
@@ -279,7 +277,7 @@ public:
   void resize(unsigned n, unsigned char const& byte = 0);
   void swap(vector& other) { swap_raw(other); }
 
-private:
+ private:
   void alloc_int(size_t n);
   void reserve_int(size_t n);
   void growForByte();
@@ -312,9 +310,8 @@ inline bool operator==(key3 const& x, key3 const& y) {
 }
 
 namespace vector_detail {
-inline constexpr unsigned shellGaps[] = {436692, 198496, 90225, 41011, 18641, 8473, 3851, 1750,
-                                         701,    301,    132,   57,    23,    10,   4,    1,
-                                         0};
+inline constexpr unsigned shellGaps[] = {436692, 198496, 90225, 41011, 18641, 8473, 3851, 1750, 701,
+                                         301,    132,    57,    23,    10,    4,    1,    0};
 }
 
 // Gapped insertion sort, ascending by `less`; not stable.

@@ -12,15 +12,13 @@ namespace {
 struct Key {
   uintptr_t source;
   uint32_t offset;
-  bool operator<(Key const& o) const {
-    return source != o.source ? source < o.source : offset < o.offset;
-  }
+  bool operator<(Key const& o) const { return source != o.source ? source < o.source : offset < o.offset; }
 };
 
 int liveValues = 0;
 
 class Value final : public CachedValue<IBase> {
-public:
+ public:
   explicit Value(Key const& k) : key(k) { ++liveValues; }
   ~Value() override { --liveValues; }
   Key key;

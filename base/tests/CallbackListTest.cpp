@@ -52,7 +52,7 @@ Scenario const scenarios[] = {
 };
 
 class Firing {
-public:
+ public:
   Firing(Scenario const& s) : s_(s) { holder_.create(); }
 
   void setUp() {
@@ -96,7 +96,7 @@ public:
     handles_.clear();
   }
 
-private:
+ private:
   void connect(char name) {
     auto slot = std::make_shared<ref_ptr<IBase>>();
     slots_[name] = slot;

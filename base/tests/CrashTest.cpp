@@ -2,16 +2,16 @@
 // in forked children with the restart seen through a replaced starter.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
-#include <unistd.h>
 
 #include "base/Assert.h"
 #include "base/Crash.h"

@@ -2,10 +2,10 @@
 // traces.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "base/Debug.h"
 #include "runtime/StringBuf.h"

@@ -16,9 +16,12 @@ namespace {
 
 // A listener that logs its name and runs an action on its first call.
 class Probe final : public RefCountedAs<EventListener> {
-public:
+ public:
   Probe(std::string* log, char name) : log_(log), name_(name) {}
-  ~Probe() override { *log_ += '~'; *log_ += name_; }
+  ~Probe() override {
+    *log_ += '~';
+    *log_ += name_;
+  }
   void onEvent(IEvent*) override {
     *log_ += name_;
     if (action) {
@@ -29,7 +32,7 @@ public:
   }
   std::function<void()> action;
 
-private:
+ private:
   std::string* log_;
   char name_;
 };
@@ -54,15 +57,26 @@ TEST(Dependee, MutationsDuringAFiring) {
   };
   Case const cases[] = {
       {"order of addition",
-       [](Fixture& f) { f.add('A'); f.add('B'); f.add('C'); }, "ABC", "ABC"},
+       [](Fixture& f) {
+         f.add('A');
+         f.add('B');
+         f.add('C');
+       },
+       "ABC", "ABC"},
       {"removes itself: not called again, gone after",
        [](Fixture& f) {
          f.add('A');
          Probe* b = f.add('B');
          f.add('C');
-         b->action = [&f, b] { f.source->removeListener(b); f.source->fire(nullptr); };
+         b->action = [&f, b] {
+           f.source->removeListener(b);
+           f.source->fire(nullptr);
+         };
        },
-       "AB" "AC" "C", "AC"},
+       "AB"
+       "AC"
+       "C",
+       "AC"},
       {"removes one not yet reached",
        [](Fixture& f) {
          Probe* a = f.add('A');
@@ -90,7 +104,10 @@ TEST(Dependee, MutationsDuringAFiring) {
            (void)b;
          };
        },
-       "AB" "ABC" "C", "BC"},
+       "AB"
+       "ABC"
+       "C",
+       "BC"},
       {"same listener twice is called twice",
        [](Fixture& f) {
          Probe* a = f.add('A');
@@ -259,7 +276,8 @@ struct Owner : First, Handler {
 TEST(MemberListener, VirtualAndSecondBaseHandlers) {
   Owner owner;
   ref_ptr<Dependee> source(new Dependee);
-  ref_ptr<Subscription> s1(subscribe(source, makeListener(static_cast<Handler*>(&owner), &Handler::onChange)));
+  ref_ptr<Subscription> s1(
+      subscribe(source, makeListener(static_cast<Handler*>(&owner), &Handler::onChange)));
   ref_ptr<Subscription> s2(subscribe(source, makeListener(&owner, &Handler::onOther)));
   source->fire(nullptr);
   EXPECT_EQ(owner.log, "derived;other:42;");

@@ -12,7 +12,9 @@
 
 namespace {
 
-int twice(int x) { return 2 * x; }
+int twice(int x) {
+  return 2 * x;
+}
 
 struct Shape {
   Shape() { bound = function<int()>(this, &Shape::sides); }
@@ -190,11 +192,15 @@ TEST(Function, CopiesAndDestructionsPerKind) {
   static long words[2] = {1, 2};
   Case const cases[] = {
       {"plain", [](Counts*) { return function<int(int)>(&twice); }, 0, 0},
-      {"inline", [](Counts*) { return function<int(int)>([w = &words[0]](int x) { return int(*w) + x; }); }, 0, 0},
+      {"inline", [](Counts*) { return function<int(int)>([w = &words[0]](int x) { return int(*w) + x; }); },
+       0, 0},
       {"heap copy",
-       [](Counts*) { return function<int(int)>([a = words[0], b = words[1]](int x) { return int(a + b) + x; }); }, 1,
-       0},
-      {"polymorphic", [](Counts* c) { return function<int(int)>(Owning(c, "xy")); }, 2, 1},  // object + string
+       [](Counts*) {
+         return function<int(int)>([a = words[0], b = words[1]](int x) { return int(a + b) + x; });
+       },
+       1, 0},
+      {"polymorphic", [](Counts* c) { return function<int(int)>(Owning(c, "xy")); }, 2,
+       1},  // object + string
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.kind);

@@ -19,7 +19,10 @@ TEST(Mutex, TryLockFromAnotherThreadAndForeignUnlock) {
   std::thread([&] { m.unlock(); }).join();
   EXPECT_TRUE(m.tryLock());
   m.unlock();
-  { MutexLock hold(&m); EXPECT_FALSE(m.tryLock()); }
+  {
+    MutexLock hold(&m);
+    EXPECT_FALSE(m.tryLock());
+  }
   EXPECT_TRUE(m.tryLock());
   m.unlock();
 }

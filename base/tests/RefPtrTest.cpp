@@ -11,7 +11,7 @@ struct Tracked : RefCounted {
   ~Tracked() override { ++*deaths_; }
   ref_ptr<Tracked> next;  // lets one object keep another alive
 
-private:
+ private:
   int* deaths_;
 };
 
@@ -109,9 +109,7 @@ struct Wrapped : RefCounted {
 };
 struct Wrapper : RefCounted {
   ref_ptr<IBase> inner;
-  void* getInterface(uint32_t id) override {
-    return id == iid::enumeration ? this : inner->getInterface(id);
-  }
+  void* getInterface(uint32_t id) override { return id == iid::enumeration ? this : inner->getInterface(id); }
 };
 
 TEST(RefPtr, WrapperPassesOtherIdsOn) {

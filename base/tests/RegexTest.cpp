@@ -4,9 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <utility>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Regex.h"
@@ -171,8 +171,8 @@ TEST(Regex, WhereTheGrammarDiffersFromTheUsualOne) {
 
 TEST(Regex, InvalidPatterns) {
   char const* invalid[] = {
-      "(a", "[a", "a)", ")", "(a))", "[[:digit:]", "[[:digit]]", "[[:nope:]]", "[[.a.]]",
-      "[[=a=]]", "[z-a]", "a\\", "\\", "((a)", "[", "[^", "[]", "[^]", "(a|b", "a|b)",
+      "(a",    "[a",  "a)", ")",    "(a))", "[[:digit:]", "[[:digit]]", "[[:nope:]]", "[[.a.]]", "[[=a=]]",
+      "[z-a]", "a\\", "\\", "((a)", "[",    "[^",         "[]",         "[^]",        "(a|b",    "a|b)",
   };
   for (char const* p : invalid) {
     RegexProgram program;
@@ -214,8 +214,10 @@ TEST(Regex, StateLimits) {
     int r = regexCompile(program, c.pattern.data(), c.pattern.data() + c.pattern.size());
     EXPECT_EQ(r == 0, c.valid) << c.pattern;
   }
-  EXPECT_TRUE(createRegExp(string(std::string(63, 'a').c_str()))->matches(string(std::string(63, 'a').c_str())));
-  EXPECT_FALSE(createRegExp(string(std::string(63, 'a').c_str()))->matches(string(std::string(62, 'a').c_str())));
+  EXPECT_TRUE(
+      createRegExp(string(std::string(63, 'a').c_str()))->matches(string(std::string(63, 'a').c_str())));
+  EXPECT_FALSE(
+      createRegExp(string(std::string(63, 'a').c_str()))->matches(string(std::string(62, 'a').c_str())));
 }
 
 // Random patterns of the shared grammar: bytes from a small alphabet, ".", brackets, escaped
@@ -235,7 +237,8 @@ struct Generator {
         return ".";
       case 4: {
         // Python spells the classes as ranges; python() translates.
-        static char const* const brackets[] = {"[ab]", "[^a]", "[a-b]", "[[:digit:]]", "[^[:alpha:]]", "[b-c1]", "[.]"};
+        static char const* const brackets[] = {"[ab]",         "[^a]",   "[a-b]", "[[:digit:]]",
+                                               "[^[:alpha:]]", "[b-c1]", "[.]"};
         return brackets[pick(7)];
       }
       case 5:
@@ -278,7 +281,8 @@ struct Generator {
     return s;
   }
   static std::string python(std::string p) {
-    for (auto [from, to] : {std::pair<char const*, char const*>{"[[:digit:]]", "[0-9]"}, {"[^[:alpha:]]", "[^A-Za-z]"}})
+    for (auto [from, to] :
+         {std::pair<char const*, char const*>{"[[:digit:]]", "[0-9]"}, {"[^[:alpha:]]", "[^A-Za-z]"}})
       for (size_t at; (at = p.find(from)) != std::string::npos;)
         p.replace(at, std::strlen(from), to);
     return p;

@@ -24,7 +24,8 @@ TEST(FormatString, KeepsTheFirst1023Characters) {
 }
 
 TEST(ErrnoText, NamesTheCallTheTextAndTheNumber) {
-  std::string expected = std::string("open failed: ") + std::strerror(ENOENT) + "(" + std::to_string(ENOENT) + ")";
+  std::string expected =
+      std::string("open failed: ") + std::strerror(ENOENT) + "(" + std::to_string(ENOENT) + ")";
   EXPECT_EQ(std::string(errnoText("open", ENOENT).c_str()), expected);
 }
 
@@ -41,8 +42,14 @@ TEST(RoundToInt, HalvesGoAwayFromZero) {
   struct Case {
     double in;
     int out;
-  } cases[] = {{2.5, 3}, {-2.5, -3}, {2.4999, 2}, {-0.5, -1}, {0.5, 1}, {0.49999999999999994, 0},
-               {1e9 + 0.5, 1000000001}, {-7.0, -7}};
+  } cases[] = {{2.5, 3},
+               {-2.5, -3},
+               {2.4999, 2},
+               {-0.5, -1},
+               {0.5, 1},
+               {0.49999999999999994, 0},
+               {1e9 + 0.5, 1000000001},
+               {-7.0, -7}};
   for (auto const& c : cases)
     EXPECT_EQ(roundToInt(c.in), c.out) << c.in;
 }

@@ -2,16 +2,16 @@
 // thread and to every listener (-1) of it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <atomic>
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "base/BaseContext.h"
@@ -76,7 +76,9 @@ TEST(Thread, FaultOnAWorkerIsReported) {
     setCrashStarter([](char const*, char const*) {});
     int here = 0;
     installCrashHandler(&here + 64);
-    { ref_ptr<Thread> done(new Thread([](unsigned) { return 0; })); }
+    {
+      ref_ptr<Thread> done(new Thread([](unsigned) { return 0; }));
+    }
     {
       ref_ptr<Thread> t(new Thread([](unsigned) {
         // A real integer division by zero, unseen by the undefined-behaviour checker.
@@ -189,7 +191,8 @@ TEST(ThreadMessages, ManyWorkersPostWhileRegistrationsChange) {
   StreamCheck check;
   check.next.assign(workers, 0);
   check.dropAt = 100;
-  ref_ptr<IBase> r1 = threadMessages()->add(makeListener(&check, &StreamCheck::onOne), int(firstThreadMessage));
+  ref_ptr<IBase> r1 =
+      threadMessages()->add(makeListener(&check, &StreamCheck::onOne), int(firstThreadMessage));
   ref_ptr<IBase> r2 = threadMessages()->add(makeListener(&check, &StreamCheck::onEvery), -1);
   check.late = threadMessages()->add(makeListener(&check, &StreamCheck::onLate), -1);
 

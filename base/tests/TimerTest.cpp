@@ -17,7 +17,7 @@
 namespace {
 
 class TimerTest : public ::testing::Test {
-protected:
+ protected:
   void start(uint64_t ms) {
     clock_.emplace(ms * 1000);
     context_.emplace();
@@ -106,9 +106,9 @@ TEST_F(TimerTest, CallbackMakesTimersAndZeroMsOnesFireInTheSamePass) {
 
 TEST_F(TimerTest, OrderHoldsAcrossTheWrapOfTheTickCounter) {
   TearDown();
-  start(0xFFFFFFE0u);  // 32 ms before the wrap
-  ref_ptr<Timer> early = make(0x10, 'E');  // due 0xFFFFFFF0
-  ref_ptr<Timer> late = make(0x30, 'L');   // due 0x00000010
+  start(0xFFFFFFE0u);                       // 32 ms before the wrap
+  ref_ptr<Timer> early = make(0x10, 'E');   // due 0xFFFFFFF0
+  ref_ptr<Timer> late = make(0x30, 'L');    // due 0x00000010
   ref_ptr<Timer> middle = make(0x1F, 'M');  // due 0xFFFFFFFF
   EXPECT_EQ(late->due(), 0x10u);
   advance(0x10);

@@ -45,7 +45,9 @@ TEST(Utf, RoundTripsEveryPlane) {
 
 TEST(Utf, LoneSurrogatesBecomeReplacementCharacters) {
   char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00, 0xD83D, 0};
-  EXPECT_EQ(utf16ToUtf8(lone, -1), "a\xef\xbf\xbd" "b\xef\xbf\xbd\xef\xbf\xbd");
+  EXPECT_EQ(utf16ToUtf8(lone, -1),
+            "a\xef\xbf\xbd"
+            "b\xef\xbf\xbd\xef\xbf\xbd");
   // A high surrogate whose partner lies past the length is alone.
   char16_t pair[] = {0xD83D, 0xDE00, 0};
   EXPECT_EQ(utf16ToUtf8(pair, 1), "\xef\xbf\xbd");
@@ -80,9 +82,10 @@ TEST(Utf, IllFormedUtf8MatchesPython) {
     std::fprintf(f, "\n");
   }
   std::fclose(f);
-  std::string command = std::string("python3 -c \"import sys\nfor l in open(sys.argv[1]):\n"
-                                    " b=bytes.fromhex(l.strip())\n"
-                                    " print(b.decode('utf-8','replace').encode('utf-16-le').hex())\" ") +
+  std::string command = std::string(
+                            "python3 -c \"import sys\nfor l in open(sys.argv[1]):\n"
+                            " b=bytes.fromhex(l.strip())\n"
+                            " print(b.decode('utf-8','replace').encode('utf-16-le').hex())\" ") +
                         path;
   FILE* p = popen(command.c_str(), "r");
   ASSERT_NE(p, nullptr);
@@ -95,7 +98,8 @@ TEST(Utf, IllFormedUtf8MatchesPython) {
       hex.pop_back();
     std::u16string expected;
     for (size_t k = 0; k + 4 <= hex.size(); k += 4) {
-      unsigned lo = std::stoul(hex.substr(k, 2), nullptr, 16), hi = std::stoul(hex.substr(k + 2, 2), nullptr, 16);
+      unsigned lo = std::stoul(hex.substr(k, 2), nullptr, 16),
+               hi = std::stoul(hex.substr(k + 2, 2), nullptr, 16);
       expected.push_back(char16_t(hi << 8 | lo));
     }
     string in(inputs[i].data(), unsigned(inputs[i].size()));

@@ -28,7 +28,9 @@ struct Sink {
 struct AllocSnapshot {
   uint64_t news = globalNewCount();
   uint64_t allocs = allocCounters().allocs + allocCounters().reallocs;
-  uint64_t since() const { return globalNewCount() - news + allocCounters().allocs + allocCounters().reallocs - allocs; }
+  uint64_t since() const {
+    return globalNewCount() - news + allocCounters().allocs + allocCounters().reallocs - allocs;
+  }
 };
 
 void DependeeFire(benchmark::State& state) {
@@ -70,6 +72,8 @@ void StdFunctionVectorFire(benchmark::State& state) {
   state.counters["allocs/firing"] = double(allocs) / double(state.iterations() * firings);
   state.SetItemsProcessed(state.iterations() * firings);
 }
-BENCHMARK(StdFunctionVectorFire)->Name("std::vector<std::function>/1000000 firings to 10 listeners")->Unit(benchmark::kMillisecond);
+BENCHMARK(StdFunctionVectorFire)
+    ->Name("std::vector<std::function>/1000000 firings to 10 listeners")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

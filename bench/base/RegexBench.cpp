@@ -91,14 +91,16 @@ struct Corpus {
       size_t room = sizeof buf - size_t(n);
       switch (pick(8)) {
         case 0:
-          std::snprintf(m, room, "interface %s (%s) changed state to %s", iface, mac, pick(4) ? "up" : "down");
+          std::snprintf(m, room, "interface %s (%s) changed state to %s", iface, mac,
+                        pick(4) ? "up" : "down");
           break;
         case 1:
-          std::snprintf(m, room, "DHCPACK on %s to %s via vlan%u lease %u s", ip, mac, pick(4000), 600 * (1 + pick(24)));
+          std::snprintf(m, room, "DHCPACK on %s to %s via vlan%u lease %u s", ip, mac, pick(4000),
+                        600 * (1 + pick(24)));
           break;
         case 2:
-          std::snprintf(m, room, "poll of %s %s after %u ms, retry %u", peer, pick(20) ? "answered" : "timeout",
-                        pick(5000), pick(4));
+          std::snprintf(m, room, "poll of %s %s after %u ms, retry %u", peer,
+                        pick(20) ? "answered" : "timeout", pick(5000), pick(4));
           break;
         case 3:
           std::snprintf(m, room, "neighbor %s state %s, %u prefixes received", peer,
@@ -109,12 +111,12 @@ struct Corpus {
                         pick(30) ? "accepted" : (pick(2) ? "failed" : "denied"));
           break;
         case 5:
-          std::snprintf(m, room, "%s %s mac %s ip %s serial FX%08u", iface, pick(50) ? "ok" : "error", mac, ip,
-                        pick(100000000));
+          std::snprintf(m, room, "%s %s mac %s ip %s serial FX%08u", iface, pick(50) ? "ok" : "error", mac,
+                        ip, pick(100000000));
           break;
         case 6:
-          std::snprintf(m, room, "link %s on %s speed %u Mb/s duplex full, peer %s", pick(3) ? "up" : "down", iface,
-                        pick(2) ? 1000 : 10000, peer);
+          std::snprintf(m, room, "link %s on %s speed %u Mb/s duplex full, peer %s", pick(3) ? "up" : "down",
+                        iface, pick(2) ? 1000 : 10000, peer);
           break;
         default:
           std::snprintf(m, room, "uplink %s to %s is down", iface, peer);
@@ -194,7 +196,8 @@ size_t agreedCount(int i) {
     Engines const& e = engines(i);
     size_t a = countOurs(*e.ours), b = countStd(e.library), c = countRe2(*e.re2);
     if (a != b || a != c) {
-      std::fprintf(stderr, "RegexBench: pattern %s: %zu lines match with RegExp, %zu with std::regex, %zu with RE2\n",
+      std::fprintf(stderr,
+                   "RegexBench: pattern %s: %zu lines match with RegExp, %zu with std::regex, %zu with RE2\n",
                    patterns[i].name, a, b, c);
       std::exit(1);
     }
@@ -222,15 +225,15 @@ void run(benchmark::State& state, int i, Count count) {
 int const registered = [] {
   for (int i = 0; i < patternCount; ++i) {
     std::string name = patterns[i].name;
-    benchmark::RegisterBenchmark(("RegexOurs/" + name).c_str(),
-                                 [i](benchmark::State& s) { run(s, i, [](Engines const& e) { return countOurs(*e.ours); }); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("RegexStd/" + name).c_str(),
-                                 [i](benchmark::State& s) { run(s, i, [](Engines const& e) { return countStd(e.library); }); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("RegexRe2/" + name).c_str(),
-                                 [i](benchmark::State& s) { run(s, i, [](Engines const& e) { return countRe2(*e.re2); }); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("RegexOurs/" + name).c_str(), [i](benchmark::State& s) {
+      run(s, i, [](Engines const& e) { return countOurs(*e.ours); });
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("RegexStd/" + name).c_str(), [i](benchmark::State& s) {
+      run(s, i, [](Engines const& e) { return countStd(e.library); });
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("RegexRe2/" + name).c_str(), [i](benchmark::State& s) {
+      run(s, i, [](Engines const& e) { return countRe2(*e.re2); });
+    })->Unit(benchmark::kMillisecond);
   }
   return 0;
 }();

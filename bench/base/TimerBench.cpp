@@ -68,7 +68,9 @@ void TimerManagerAddCancelFire(benchmark::State& state) {
   state.counters["allocs/firing"] = double(fireAllocs) / double(fired ? fired : 1);
   state.SetItemsProcessed(state.iterations() * timerCount);
 }
-BENCHMARK(TimerManagerAddCancelFire)->Name("TimerManager/add 100000 cancel 50000 fire 50000")->Unit(benchmark::kMillisecond);
+BENCHMARK(TimerManagerAddCancelFire)
+    ->Name("TimerManager/add 100000 cancel 50000 fire 50000")
+    ->Unit(benchmark::kMillisecond);
 
 struct PlainTimer {
   uint64_t due;
@@ -115,7 +117,9 @@ void PriorityQueueAddCancelFire(benchmark::State& state) {
   state.counters["allocs/firing"] = double(fireAllocs) / double(fired ? fired : 1);
   state.SetItemsProcessed(state.iterations() * timerCount);
 }
-BENCHMARK(PriorityQueueAddCancelFire)->Name("std::priority_queue/add 100000 cancel 50000 fire 50000")->Unit(benchmark::kMillisecond);
+BENCHMARK(PriorityQueueAddCancelFire)
+    ->Name("std::priority_queue/add 100000 cancel 50000 fire 50000")
+    ->Unit(benchmark::kMillisecond);
 
 constexpr unsigned rounds = 1000, perRound = 100, ring = 200 * perRound;
 constexpr uint32_t longestSteadyDelay = 100;
@@ -154,7 +158,9 @@ void TimerManagerSteady(benchmark::State& state) {
   state.counters["allocs/firing"] = double(fireAllocs) / double(fired ? fired : 1);
   state.SetItemsProcessed(state.iterations() * rounds * perRound);
 }
-BENCHMARK(TimerManagerSteady)->Name("TimerManager/steady 100 per ms for 100000")->Unit(benchmark::kMillisecond);
+BENCHMARK(TimerManagerSteady)
+    ->Name("TimerManager/steady 100 per ms for 100000")
+    ->Unit(benchmark::kMillisecond);
 
 void PriorityQueueSteady(benchmark::State& state) {
   std::vector<std::unique_ptr<PlainTimer>> timers(ring);
@@ -195,6 +201,8 @@ void PriorityQueueSteady(benchmark::State& state) {
   state.counters["allocs/firing"] = double(fireAllocs) / double(fired ? fired : 1);
   state.SetItemsProcessed(state.iterations() * rounds * perRound);
 }
-BENCHMARK(PriorityQueueSteady)->Name("std::priority_queue/steady 100 per ms for 100000")->Unit(benchmark::kMillisecond);
+BENCHMARK(PriorityQueueSteady)
+    ->Name("std::priority_queue/steady 100 per ms for 100000")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,127 +16,119 @@ namespace {
 
 const size_t kShaBytes = 64u << 20;
 
-const std::vector<uint8_t>& shaInput()
-{
-    static std::vector<uint8_t> data = [] {
-        std::vector<uint8_t> d(kShaBytes);
-        std::mt19937_64 rng(1);
-        for (auto& b : d)
-            b = uint8_t(rng());
-        return d;
-    }();
-    return data;
+const std::vector<uint8_t>& shaInput() {
+  static std::vector<uint8_t> data = [] {
+    std::vector<uint8_t> d(kShaBytes);
+    std::mt19937_64 rng(1);
+    for (auto& b : d)
+      b = uint8_t(rng());
+    return d;
+  }();
+  return data;
 }
 
-void Sha1Ours(benchmark::State& state)
-{
-    const auto& data = shaInput();
-    uint8_t out[20];
-    for (auto _ : state) {
-        Sha1 d;
-        d.write(data.data(), data.size());
-        d.finish(out);
-        benchmark::DoNotOptimize(out);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kShaBytes));
-    state.SetLabel(sha1HasHardwarePath() ? "SHA instructions" : "portable");
+void Sha1Ours(benchmark::State& state) {
+  const auto& data = shaInput();
+  uint8_t out[20];
+  for (auto _ : state) {
+    Sha1 d;
+    d.write(data.data(), data.size());
+    d.finish(out);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kShaBytes));
+  state.SetLabel(sha1HasHardwarePath() ? "SHA instructions" : "portable");
 }
 BENCHMARK(Sha1Ours)->Unit(benchmark::kMillisecond);
 
-void Sha1Portable(benchmark::State& state)
-{
-    const auto& data = shaInput();
-    for (auto _ : state) {
-        uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-        sha1CompressPortable(h, data.data(), data.size() / 64);
-        benchmark::DoNotOptimize(h);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kShaBytes));
+void Sha1Portable(benchmark::State& state) {
+  const auto& data = shaInput();
+  for (auto _ : state) {
+    uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+    sha1CompressPortable(h, data.data(), data.size() / 64);
+    benchmark::DoNotOptimize(h);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kShaBytes));
 }
 BENCHMARK(Sha1Portable)->Unit(benchmark::kMillisecond);
 
-void Sha1OpenSsl(benchmark::State& state)
-{
-    const auto& data = shaInput();
-    uint8_t out[20];
-    for (auto _ : state) {
-        SHA1(data.data(), data.size(), out);
-        benchmark::DoNotOptimize(out);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kShaBytes));
+void Sha1OpenSsl(benchmark::State& state) {
+  const auto& data = shaInput();
+  uint8_t out[20];
+  for (auto _ : state) {
+    SHA1(data.data(), data.size(), out);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kShaBytes));
 }
 BENCHMARK(Sha1OpenSsl)->Unit(benchmark::kMillisecond);
 
 struct PowerInput {
-    std::vector<uint8_t> base, exponent, modulus;
+  std::vector<uint8_t> base, exponent, modulus;
 };
 
-const PowerInput& powerInput()
-{
-    static PowerInput in = [] {
-        PowerInput p;
-        std::mt19937_64 rng(2);
-        for (auto* v : {&p.base, &p.exponent, &p.modulus}) {
-            v->resize(256);
-            for (auto& b : *v)
-                b = uint8_t(rng());
-        }
-        p.modulus[0] |= 0x80;
-        p.modulus[255] |= 1;
-        p.base[0] &= 0x7F;
-        return p;
-    }();
-    return in;
+const PowerInput& powerInput() {
+  static PowerInput in = [] {
+    PowerInput p;
+    std::mt19937_64 rng(2);
+    for (auto* v : {&p.base, &p.exponent, &p.modulus}) {
+      v->resize(256);
+      for (auto& b : *v)
+        b = uint8_t(rng());
+    }
+    p.modulus[0] |= 0x80;
+    p.modulus[255] |= 1;
+    p.base[0] &= 0x7F;
+    return p;
+  }();
+  return in;
 }
 
-void ModExp2048Ours(benchmark::State& state)
-{
-    const auto& in = powerInput();
-    BigNum b = BigNum::fromBytes(in.base.data(), 256);
-    BigNum e = BigNum::fromBytes(in.exponent.data(), 256);
-    BigNum m = BigNum::fromBytes(in.modulus.data(), 256);
-    MontgomeryContext ctx(m);
-    for (auto _ : state) {
-        BigNum r = modExp(b, e, ctx);
-        benchmark::DoNotOptimize(r);
-    }
+void ModExp2048Ours(benchmark::State& state) {
+  const auto& in = powerInput();
+  BigNum b = BigNum::fromBytes(in.base.data(), 256);
+  BigNum e = BigNum::fromBytes(in.exponent.data(), 256);
+  BigNum m = BigNum::fromBytes(in.modulus.data(), 256);
+  MontgomeryContext ctx(m);
+  for (auto _ : state) {
+    BigNum r = modExp(b, e, ctx);
+    benchmark::DoNotOptimize(r);
+  }
 }
 BENCHMARK(ModExp2048Ours)->Unit(benchmark::kMillisecond);
 
-void ModExp2048OpenSsl(benchmark::State& state)
-{
-    const auto& in = powerInput();
-    BIGNUM* b = BN_bin2bn(in.base.data(), 256, nullptr);
-    BIGNUM* e = BN_bin2bn(in.exponent.data(), 256, nullptr);
-    BIGNUM* m = BN_bin2bn(in.modulus.data(), 256, nullptr);
-    BIGNUM* r = BN_new();
-    BN_CTX* ctx = BN_CTX_new();
-    for (auto _ : state) {
-        BN_mod_exp(r, b, e, m, ctx);
-        benchmark::DoNotOptimize(r);
-    }
-    BN_CTX_free(ctx);
-    BN_free(r);
-    BN_free(m);
-    BN_free(e);
-    BN_free(b);
+void ModExp2048OpenSsl(benchmark::State& state) {
+  const auto& in = powerInput();
+  BIGNUM* b = BN_bin2bn(in.base.data(), 256, nullptr);
+  BIGNUM* e = BN_bin2bn(in.exponent.data(), 256, nullptr);
+  BIGNUM* m = BN_bin2bn(in.modulus.data(), 256, nullptr);
+  BIGNUM* r = BN_new();
+  BN_CTX* ctx = BN_CTX_new();
+  for (auto _ : state) {
+    BN_mod_exp(r, b, e, m, ctx);
+    benchmark::DoNotOptimize(r);
+  }
+  BN_CTX_free(ctx);
+  BN_free(r);
+  BN_free(m);
+  BN_free(e);
+  BN_free(b);
 }
 BENCHMARK(ModExp2048OpenSsl)->Unit(benchmark::kMillisecond);
 
-void SignatureVerification(benchmark::State& state)
-{
-    // The trailer does not have to be valid: the full ladder runs either way.
-    uint8_t digest[20] = {1}, r[16] = {2}, s[32] = {3, 4, 5};
-    const uint8_t key[32] = {0xa7, 0x2c, 0x63, 0x0c, 0x3c, 0x1f, 0x16, 0x44, 0xa3, 0xf0, 0x87,
-                             0xb7, 0xe8, 0x1f, 0x07, 0xd8, 0x37, 0x81, 0xf9, 0xf4, 0xbb, 0xca,
-                             0x42, 0x6a, 0xbf, 0x7b, 0xda, 0x8f, 0xa7, 0x35, 0xcf, 0x2f};
-    for (auto _ : state) {
-        bool ok = verifyDigestSignature(digest, r, s, key);
-        benchmark::DoNotOptimize(ok);
-    }
-    state.counters["verifications/s"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+void SignatureVerification(benchmark::State& state) {
+  // The trailer does not have to be valid: the full ladder runs either way.
+  uint8_t digest[20] = {1}, r[16] = {2}, s[32] = {3, 4, 5};
+  const uint8_t key[32] = {0xa7, 0x2c, 0x63, 0x0c, 0x3c, 0x1f, 0x16, 0x44, 0xa3, 0xf0, 0x87,
+                           0xb7, 0xe8, 0x1f, 0x07, 0xd8, 0x37, 0x81, 0xf9, 0xf4, 0xbb, 0xca,
+                           0x42, 0x6a, 0xbf, 0x7b, 0xda, 0x8f, 0xa7, 0x35, 0xcf, 0x2f};
+  for (auto _ : state) {
+    bool ok = verifyDigestSignature(digest, r, s, key);
+    benchmark::DoNotOptimize(ok);
+  }
+  state.counters["verifications/s"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(SignatureVerification)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace

@@ -5,80 +5,80 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
 std::string imagePath() {
-    static std::string dir = [] {
-        const char* base = getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/ext2bench-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            return std::string();
-        return pattern;
-    }();
-    return dir.empty() ? std::string() : dir + "/image";
+  static std::string dir = [] {
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/ext2bench-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+      return std::string();
+    return pattern;
+  }();
+  return dir.empty() ? std::string() : dir + "/image";
 }
 
 std::string mke2fsPath() {
-    for (const char* path : {"/usr/sbin/mke2fs", "/sbin/mke2fs"})
-        if (access(path, X_OK) == 0)
-            return path;
-    return "mke2fs";
+  for (const char* path : {"/usr/sbin/mke2fs", "/sbin/mke2fs"})
+    if (access(path, X_OK) == 0)
+      return path;
+  return "mke2fs";
 }
 
 void BM_Ext2Formatter(benchmark::State& state) {
-    uint64_t size = uint64_t(state.range(0)) << 30;
-    std::string path = imagePath();
-    if (path.empty()) {
-        state.SkipWithError("no temporary directory");
-        return;
+  uint64_t size = uint64_t(state.range(0)) << 30;
+  std::string path = imagePath();
+  if (path.empty()) {
+    state.SkipWithError("no temporary directory");
+    return;
+  }
+  for (auto _ : state) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ftruncate(fd, off_t(size)) != 0) {
+      state.SkipWithError("cannot create the image");
+      return;
     }
-    for (auto _ : state) {
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0 || ftruncate(fd, off_t(size)) != 0) {
-            state.SkipWithError("cannot create the image");
-            return;
-        }
-        Ext2Formatter formatter(fd, size, "system", 0, true);
-        int answer;
-        do
-            answer = formatter.step();
-        while (answer >= 0 && answer <= 100);
-        if (answer != 101) {
-            state.SkipWithError("format failed");
-            return;
-        }
+    Ext2Formatter formatter(fd, size, "system", 0, true);
+    int answer;
+    do
+      answer = formatter.step();
+    while (answer >= 0 && answer <= 100);
+    if (answer != 101) {
+      state.SkipWithError("format failed");
+      return;
     }
-    unlink(path.c_str());
+  }
+  unlink(path.c_str());
 }
 
 void BM_Mke2fsExt3(benchmark::State& state) {
-    uint64_t size = uint64_t(state.range(0)) << 30;
-    std::string path = imagePath();
-    if (path.empty()) {
-        state.SkipWithError("no temporary directory");
-        return;
+  uint64_t size = uint64_t(state.range(0)) << 30;
+  std::string path = imagePath();
+  if (path.empty()) {
+    state.SkipWithError("no temporary directory");
+    return;
+  }
+  std::string command = mke2fsPath() + " -q -F -t ext3 -L system '" + path + "' >/dev/null 2>&1";
+  for (auto _ : state) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ftruncate(fd, off_t(size)) != 0) {
+      state.SkipWithError("cannot create the image");
+      return;
     }
-    std::string command = mke2fsPath() + " -q -F -t ext3 -L system '" + path + "' >/dev/null 2>&1";
-    for (auto _ : state) {
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0 || ftruncate(fd, off_t(size)) != 0) {
-            state.SkipWithError("cannot create the image");
-            return;
-        }
-        close(fd);
-        if (system(command.c_str()) != 0) {
-            state.SkipWithError("mke2fs failed");
-            return;
-        }
+    close(fd);
+    if (system(command.c_str()) != 0) {
+      state.SkipWithError("mke2fs failed");
+      return;
     }
-    unlink(path.c_str());
+  }
+  unlink(path.c_str());
 }
 
 }  // namespace

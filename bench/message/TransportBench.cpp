@@ -27,13 +27,15 @@ using namespace ob;
 
 namespace {
 
-constexpr size_t TOTAL = 10u << 20;   // each way
-constexpr size_t WINDOW = 1u << 20;   // bytes in flight at most
-constexpr unsigned CHUNK = 16000;     // one send of the frame path; one record's payload
+constexpr size_t TOTAL = 10u << 20;  // each way
+constexpr size_t WINDOW = 1u << 20;  // bytes in flight at most
+constexpr unsigned CHUNK = 16000;    // one send of the frame path; one record's payload
 constexpr int ROUND_TRIPS = 5000;
 using Clock = std::chrono::steady_clock;
 
-double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
 
 // A connected loopback pair: the connecting end and the accepted end.
 struct SocketPair {
@@ -106,7 +108,8 @@ double rawRoundTrips(size_t size) {
   auto exact = [&](int fd, bool write) {
     size_t done = 0;
     while (done < size) {
-      ssize_t n = write ? ::send(fd, buf.data() + done, size - done, 0) : ::recv(fd, buf.data() + done, size - done, 0);
+      ssize_t n = write ? ::send(fd, buf.data() + done, size - done, 0)
+                        : ::recv(fd, buf.data() + done, size - done, 0);
       if (n <= 0)
         return;
       done += size_t(n);
@@ -270,7 +273,8 @@ struct Setup {
   Setup() { base.emplace(); }
 };
 
-void report(benchmark::State& state, double ours, double raw, double work, char const* unit, char const* rawUnit) {
+void report(benchmark::State& state, double ours, double raw, double work, char const* unit,
+            char const* rawUnit) {
   state.counters[unit] = benchmark::Counter(ours > 0 ? work / ours : 0);
   state.counters[rawUnit] = benchmark::Counter(raw > 0 ? work / raw : 0);
   state.counters["ratio"] = benchmark::Counter(ours > 0 ? raw / ours : 0);
@@ -314,9 +318,21 @@ void BM_RoundTrips(benchmark::State& state, bool tls) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_Stream, plain_frames, false, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_Stream, plain_records, false, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_Stream, tls_frames, true, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_Stream, tls_records, true, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_Stream, plain_frames, false, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_Stream, plain_records, false, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_Stream, tls_frames, true, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_Stream, tls_records, true, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK_CAPTURE(BM_RoundTrips, plain, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_RoundTrips, tls, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -29,7 +29,8 @@ LRESULT CALLBACK countingProc(HWND hwnd, UINT m, WPARAM w, LPARAM l) {
   }
   if (m == socketMessage && WSAGETSELECTEVENT(l) == FD_READ) {
     char c;
-    if (recv(SOCKET(w), &c, 1, 0) == 1) ++handled;
+    if (recv(SOCKET(w), &c, 1, 0) == 1)
+      ++handled;
     return 0;
   }
   return DefWindowProcW(hwnd, m, w, l);
@@ -51,7 +52,8 @@ void BM_QueuePostedMessages(benchmark::State& state) {
   HWND w = makeWindow();
   MSG msg;
   for (auto _ : state) {
-    for (int i = 0; i < batch; ++i) PostMessageW(w, WM_USER, WPARAM(i), 0);
+    for (int i = 0; i < batch; ++i)
+      PostMessageW(w, WM_USER, WPARAM(i), 0);
     for (int i = 0; i < batch; ++i) {
       GetMessageW(&msg, nullptr, 0, 0);
       DispatchMessageW(&msg);
@@ -102,7 +104,8 @@ bool loopbackPair(int* client, int* server) {
       getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
     return false;
   *client = socket(AF_INET, SOCK_STREAM, 0);
-  if (connect(*client, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
+  if (connect(*client, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+    return false;
   *server = accept(listener, nullptr, nullptr);
   close(listener);
   int one = 1;
@@ -121,8 +124,10 @@ void BM_QueueSocketRoundTrip(benchmark::State& state) {
   MSG msg;
   for (auto _ : state) {
     long before = handled;
-    if (write(server, "x", 1) != 1) break;
-    while (handled == before && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    if (write(server, "x", 1) != 1)
+      break;
+    while (handled == before && GetMessageW(&msg, nullptr, 0, 0) > 0)
+      DispatchMessageW(&msg);
   }
   closesocket(client);
   close(server);
@@ -138,7 +143,8 @@ void BM_BarePollSocketRoundTrip(benchmark::State& state) {
   }
   fcntl(client, F_SETFL, O_NONBLOCK);
   for (auto _ : state) {
-    if (write(server, "x", 1) != 1) break;
+    if (write(server, "x", 1) != 1)
+      break;
     pollfd p{client, POLLIN, 0};
     poll(&p, 1, -1);
     char c;

@@ -16,7 +16,7 @@ void consoleWrite(const char* data, size_t length) {
     if (written < 0) {
       if (errno == EINTR)
         continue;
-      return; // nowhere left to report a console failure
+      return;  // nowhere left to report a console failure
     }
     if (written == 0)
       return;
@@ -25,7 +25,9 @@ void consoleWrite(const char* data, size_t length) {
   }
 }
 
-void consoleWrite(const char* text) { consoleWrite(text, std::strlen(text)); }
+void consoleWrite(const char* text) {
+  consoleWrite(text, std::strlen(text));
+}
 
 void consolePrint(const char* format, ...) {
   char line[1024];
@@ -35,10 +37,12 @@ void consolePrint(const char* format, ...) {
   va_end(arguments);
   if (length < 0)
     return;
-  consoleWrite(line, static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length)
-                                                               : sizeof line - 1);
+  consoleWrite(line,
+               static_cast<size_t>(length) < sizeof line ? static_cast<size_t>(length) : sizeof line - 1);
 }
 
-void consoleBell() { consoleWrite("\a", 1); }
+void consoleBell() {
+  consoleWrite("\a", 1);
+}
 
-} // namespace installer
+}  // namespace installer

@@ -16,4 +16,4 @@ void consolePrint(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // Character 7, written at once.
 void consoleBell();
 
-} // namespace installer
+}  // namespace installer

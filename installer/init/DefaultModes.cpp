@@ -8,7 +8,7 @@ namespace installer {
 namespace {
 
 class DefaultModes final : public IInstallModes {
-public:
+ public:
   bool hardDiskInstall(InstallContext&) override {
     consoleWrite("FATAL ERROR: hard-disk installation is not yet built\n");
     return false;
@@ -27,11 +27,11 @@ public:
   }
 };
 
-} // namespace
+}  // namespace
 
 IInstallModes& defaultModes() {
   static DefaultModes modes;
   return modes;
 }
 
-} // namespace installer
+}  // namespace installer

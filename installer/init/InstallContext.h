@@ -6,7 +6,7 @@
 
 namespace installer {
 
-struct DiskEntry; // the target disk, from the disk table
+struct DiskEntry;  // the target disk, from the disk table
 
 // A package of the old system and whether its user had disabled it.
 struct PackageState {
@@ -16,17 +16,15 @@ struct PackageState {
 
 // Ordered by name alone: a second state for the same name is not kept.
 struct PackageStateLess {
-  bool operator()(const PackageState& a, const PackageState& b) const {
-    return a.name.compare(b.name) < 0;
-  }
+  bool operator()(const PackageState& a, const PackageState& b) const { return a.name.compare(b.name) < 0; }
 };
 
 using PackageStateSet = set<PackageState, PackageStateLess>;
 
 struct InstallContext {
-  DiskEntry* disk = nullptr; // null until a disk is found
+  DiskEntry* disk = nullptr;  // null until a disk is found
   // Filled when the old configuration is carried over; handed to every package-install child.
   PackageStateSet previousPackageStates;
 };
 
-} // namespace installer
+}  // namespace installer

@@ -7,7 +7,7 @@
 namespace installer {
 
 class IInstallModes {
-public:
+ public:
   virtual ~IInstallModes() = default;
   // Each returns true after a complete installation; on failure it has printed its own line.
   virtual bool hardDiskInstall(InstallContext& context) = 0;
@@ -19,4 +19,4 @@ public:
 
 IInstallModes& defaultModes();
 
-} // namespace installer
+}  // namespace installer

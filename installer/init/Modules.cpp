@@ -4,9 +4,9 @@
 #include "installer/init/Console.h"
 #include "installer/sys/System.h"
 
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <cstdio>
 
 namespace installer {
 
@@ -31,14 +31,10 @@ const char* const storageModules[] = {
 };
 
 const char* const usbModules[] = {
-    "kernel/drivers/usb/usb-common.ko",
-    "kernel/drivers/usb/core/usbcore.ko",
-    "kernel/drivers/usb/host/ehci-hcd.ko",
-    "kernel/drivers/usb/host/uhci-hcd.ko",
-    "kernel/drivers/usb/host/ohci-hcd.ko",
-    "kernel/drivers/hid/usbhid/usbhid.ko",
-    "kernel/drivers/usb/storage/usb-storage.ko",
-    nullptr,
+    "kernel/drivers/usb/usb-common.ko",          "kernel/drivers/usb/core/usbcore.ko",
+    "kernel/drivers/usb/host/ehci-hcd.ko",       "kernel/drivers/usb/host/uhci-hcd.ko",
+    "kernel/drivers/usb/host/ohci-hcd.ko",       "kernel/drivers/hid/usbhid/usbhid.ko",
+    "kernel/drivers/usb/storage/usb-storage.ko", nullptr,
 };
 
 const char* const fatModules[] = {
@@ -85,4 +81,4 @@ void loadModules(const char* const* list) {
     (void)loadModule(*list);
 }
 
-} // namespace installer
+}  // namespace installer

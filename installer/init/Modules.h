@@ -20,4 +20,4 @@ int loadModule(const char* relativePath);
 // names drivers for hardware that may not be there.
 void loadModules(const char* const* list);
 
-} // namespace installer
+}  // namespace installer

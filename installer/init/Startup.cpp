@@ -5,10 +5,10 @@
 #include "installer/init/Modules.h"
 #include "installer/sys/System.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <cerrno>
+#include <cstring>
 
 namespace installer {
 
@@ -22,7 +22,7 @@ namespace {
 // Lives for the whole process: the abort handler may use it at any time.
 TtyState consoleTtyState;
 
-} // namespace
+}  // namespace
 
 bool forkUnlessInit(const char* programName, int& status) {
   sys::ISystem& os = sys::os();
@@ -30,7 +30,7 @@ bool forkUnlessInit(const char* programName, int& status) {
     return true;
   pid_t child = os.fork();
   if (child <= 0)
-    return true; // the child, or no child at all: install in this process
+    return true;  // the child, or no child at all: install in this process
   int raw = 0;
   pid_t waited;
   do {
@@ -55,7 +55,7 @@ void setUpConsole() {
   sys::ISystem& os = sys::os();
   int video = os.open("/dev/tty0", O_WRONLY);
   if (video >= 0) {
-    (void)os.close(video); // a video console: the inherited streams already reach it
+    (void)os.close(video);  // a video console: the inherited streams already reach it
     return;
   }
   std::strcpy(consoleLogDevice, "/dev/null");
@@ -128,8 +128,7 @@ void readInstallType(char (&type)[installTypeSize]) {
   (void)os.close(fd);
 }
 
-bool runSelectedMode(InstallContext& context, IInstallModes& modes, bool hardDisk,
-                     const char* installType) {
+bool runSelectedMode(InstallContext& context, IInstallModes& modes, bool hardDisk, const char* installType) {
   if (hardDisk)
     return modes.hardDiskInstall(context);
   if (std::strcmp(installType, "cdrom") == 0) {
@@ -139,7 +138,7 @@ bool runSelectedMode(InstallContext& context, IInstallModes& modes, bool hardDis
     loadModules(usbModules);
     if (modes.findHarddrive(context))
       (void)modes.cdromInstall(context);
-    return false; // the CD-ROM flow ends at the ENTER prompt whatever happened
+    return false;  // the CD-ROM flow ends at the ENTER prompt whatever happened
   }
   if (std::strcmp(installType, "net") == 0)
     return modes.remoteInstall(context);
@@ -173,7 +172,7 @@ void finishAndReboot(bool failed) {
 void abortInstall(int) {
   if (installFinished)
     return;
-  int savedErrno = errno; // the interrupted flow may be about to read errno
+  int savedErrno = errno;  // the interrupted flow may be about to read errno
   consoleWrite("\n\nInstallation aborted\n");
   consoleWrite("Press ENTER to reboot\n");
   sys::ISystem& os = sys::os();
@@ -206,7 +205,7 @@ int runInstaller(int argc, char** argv, IInstallModes& modes) {
 
   bool succeeded = runSelectedMode(context, modes, hardDisk, installType);
   finishAndReboot(!succeeded);
-  return 0; // only when the reboot call itself came back
+  return 0;  // only when the reboot call itself came back
 }
 
-} // namespace installer
+}  // namespace installer

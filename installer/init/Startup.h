@@ -12,12 +12,12 @@
 namespace installer {
 
 // Process-wide state, one instance each.
-extern char consoleLogDevice[16];             // where started programs write; "/dev/null" without a video console
-extern int lcdDescriptor;                     // "/dev/lcd", or -1
-extern volatile sig_atomic_t installFinished; // once set, an interrupt no longer aborts
-extern TtyState* ttyState;                    // the console's saved settings
+extern char consoleLogDevice[16];  // where started programs write; "/dev/null" without a video console
+extern int lcdDescriptor;          // "/dev/lcd", or -1
+extern volatile sig_atomic_t installFinished;  // once set, an interrupt no longer aborts
+extern TtyState* ttyState;                     // the console's saved settings
 
-constexpr size_t installTypeSize = 80; // "/TYPE" buffer: one line of at most 79 characters
+constexpr size_t installTypeSize = 80;  // "/TYPE" buffer: one line of at most 79 characters
 constexpr int rebootRestart = 0x01234567;
 
 // The whole program: returns only in the parent of a fork (the child's raw wait status) or when
@@ -52,4 +52,4 @@ void waitForEnter();
 // The SIGINT handler. Uses only async-signal-safe calls, since it runs at any point of a flow.
 void abortInstall(int signalNumber);
 
-} // namespace installer
+}  // namespace installer

@@ -10,7 +10,7 @@ void setRawTty(TtyState& state) {
   if (state.savedFlag == 1)
     return;
   if (sys::os().tcgetattr(0, &state.saved) != 0)
-    return; // not a terminal: nothing to switch, and nothing to restore later
+    return;  // not a terminal: nothing to switch, and nothing to restore later
   struct termios raw = state.saved;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   raw.c_cc[VMIN] = 1;
@@ -27,4 +27,4 @@ void restoreTty(TtyState& state) {
   consoleWrite("\033[?25h");
 }
 
-} // namespace installer
+}  // namespace installer

@@ -8,7 +8,7 @@ namespace installer {
 
 struct TtyState {
   struct termios saved {};
-  int savedFlag = 0; // 1 while raw mode is on
+  int savedFlag = 0;  // 1 while raw mode is on
 };
 
 // No canonical input, no echo, one-character reads; applied after the output drains, with
@@ -19,4 +19,4 @@ void setRawTty(TtyState& state);
 // Async-signal-safe.
 void restoreTty(TtyState& state);
 
-} // namespace installer
+}  // namespace installer

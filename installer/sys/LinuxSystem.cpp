@@ -13,12 +13,10 @@ namespace installer::sys {
 namespace {
 
 class LinuxSystem final : public ISystem {
-public:
+ public:
   pid_t getpid() override { return ::getpid(); }
   pid_t fork() override { return ::fork(); }
-  pid_t waitpid(pid_t pid, int* status, int options) override {
-    return ::waitpid(pid, status, options);
-  }
+  pid_t waitpid(pid_t pid, int* status, int options) override { return ::waitpid(pid, status, options); }
 
   int mount(const char* source, const char* target, const char* type, unsigned long flags,
             const void* data) override {
@@ -30,13 +28,10 @@ public:
   int open(const char* path, int flags, mode_t mode) override { return ::open(path, flags, mode); }
   int close(int fd) override { return ::close(fd); }
   ssize_t read(int fd, void* buffer, size_t size) override { return ::read(fd, buffer, size); }
-  ssize_t write(int fd, const void* buffer, size_t size) override {
-    return ::write(fd, buffer, size);
-  }
+  ssize_t write(int fd, const void* buffer, size_t size) override { return ::write(fd, buffer, size); }
   int dup2(int from, int to) override { return ::dup2(from, to); }
   int fstat(int fd, struct stat* status) override { return ::fstat(fd, status); }
-  void* mmap(void* address, size_t length, int protection, int flags, int fd,
-             off_t offset) override {
+  void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) override {
     return ::mmap(address, length, protection, flags, fd, offset);
   }
   int munmap(void* address, size_t length) override { return ::munmap(address, length); }
@@ -50,9 +45,7 @@ public:
   int sigaction(int signal, const struct sigaction* action, struct sigaction* old) override {
     return ::sigaction(signal, action, old);
   }
-  int tcgetattr(int fd, struct termios* attributes) override {
-    return ::tcgetattr(fd, attributes);
-  }
+  int tcgetattr(int fd, struct termios* attributes) override { return ::tcgetattr(fd, attributes); }
   int tcsetattr(int fd, int when, const struct termios* attributes) override {
     return ::tcsetattr(fd, when, attributes);
   }
@@ -63,12 +56,20 @@ public:
 LinuxSystem linux_;
 ISystem* current_ = &linux_;
 
-} // namespace
+}  // namespace
 
-ISystem& os() { return *current_; }
-ISystem& linuxSystem() { return linux_; }
+ISystem& os() {
+  return *current_;
+}
+ISystem& linuxSystem() {
+  return linux_;
+}
 
-ScopedSystem::ScopedSystem(ISystem& replacement) : previous_(current_) { current_ = &replacement; }
-ScopedSystem::~ScopedSystem() { current_ = previous_; }
+ScopedSystem::ScopedSystem(ISystem& replacement) : previous_(current_) {
+  current_ = &replacement;
+}
+ScopedSystem::~ScopedSystem() {
+  current_ = previous_;
+}
 
-} // namespace installer::sys
+}  // namespace installer::sys

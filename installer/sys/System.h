@@ -14,7 +14,7 @@ namespace installer::sys {
 // errno on failure. Implementations must stay async-signal-safe where the real call is, because
 // the interrupt handler of the installer uses open, read, write, umount, tcsetattr and reboot.
 class ISystem {
-public:
+ public:
   virtual ~ISystem() = default;
 
   virtual pid_t getpid() = 0;
@@ -32,8 +32,7 @@ public:
   virtual ssize_t write(int fd, const void* buffer, size_t size) = 0;
   virtual int dup2(int from, int to) = 0;
   virtual int fstat(int fd, struct stat* status) = 0;
-  virtual void* mmap(void* address, size_t length, int protection, int flags, int fd,
-                     off_t offset) = 0;
+  virtual void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) = 0;
   virtual int munmap(void* address, size_t length) = 0;
 
   virtual int uname(struct utsname* name) = 0;
@@ -57,14 +56,14 @@ ISystem& linuxSystem();
 
 // Puts a fake in place for the lifetime of the guard (tests only; not thread-safe).
 class ScopedSystem {
-public:
+ public:
   explicit ScopedSystem(ISystem& replacement);
   ~ScopedSystem();
   ScopedSystem(const ScopedSystem&) = delete;
   ScopedSystem& operator=(const ScopedSystem&) = delete;
 
-private:
+ private:
   ISystem* previous_;
 };
 
-} // namespace installer::sys
+}  // namespace installer::sys

@@ -4,17 +4,17 @@
 
 #include "installer/sys/System.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <set>
 #include <string>
-#include <sys/mman.h>
 #include <vector>
 
 class FakeSystem : public installer::sys::ISystem {
-public:
+ public:
   struct Handle {
     std::string path;
     int accessMode = O_RDONLY;
@@ -22,27 +22,27 @@ public:
   };
 
   // Setup.
-  std::map<std::string, std::string> files; // regular files that open, with their contents
-  std::set<std::string> devices;            // other paths that open (reads give `input`)
-  std::set<std::string> unmappable;         // files whose mapping fails
-  std::string input;                        // what reads of the console return, then end of input
-  int interruptedReads = 0;                 // console reads that fail with EINTR first
+  std::map<std::string, std::string> files;  // regular files that open, with their contents
+  std::set<std::string> devices;             // other paths that open (reads give `input`)
+  std::set<std::string> unmappable;          // files whose mapping fails
+  std::string input;                         // what reads of the console return, then end of input
+  int interruptedReads = 0;                  // console reads that fail with EINTR first
   pid_t pid = 1;
   pid_t forkResult = 0;
-  int interruptedWaits = 0; // waits that fail with EINTR before the child's status comes
-  int waitError = 0;        // when set, the wait fails with this errno after the interruptions
+  int interruptedWaits = 0;  // waits that fail with EINTR before the child's status comes
+  int waitError = 0;         // when set, the wait fails with this errno after the interruptions
   int waitStatus = 0;
   int initModuleResult = 0;
   bool isTerminal = true;
   std::string release = "6.1.0-test";
 
   // Results.
-  std::vector<std::string> calls;            // one line per call worth checking, in order
-  std::string output;                        // everything written to descriptors 1 and 2
-  std::map<std::string, std::string> written; // everything written, by path
+  std::vector<std::string> calls;              // one line per call worth checking, in order
+  std::string output;                          // everything written to descriptors 1 and 2
+  std::map<std::string, std::string> written;  // everything written, by path
   std::map<int, struct sigaction> actions;
-  std::map<int, Handle> fds{{0, {"<stdin>", O_RDONLY}}, {1, {"<stdout>", O_WRONLY}},
-                            {2, {"<stderr>", O_WRONLY}}};
+  std::map<int, Handle> fds{
+      {0, {"<stdin>", O_RDONLY}}, {1, {"<stdout>", O_WRONLY}}, {2, {"<stderr>", O_WRONLY}}};
   struct termios terminal {};
 
   FakeSystem() {
@@ -103,7 +103,9 @@ public:
   int open(const char* path, int flags, mode_t) override {
     int access = flags & O_ACCMODE;
     calls.push_back(std::string("open ") + path + " " +
-                    (access == O_RDONLY ? "r" : access == O_WRONLY ? "w" : "rw"));
+                    (access == O_RDONLY   ? "r"
+                     : access == O_WRONLY ? "w"
+                                          : "rw"));
     if (!files.count(path) && !devices.count(path)) {
       errno = ENOENT;
       return -1;
@@ -130,7 +132,7 @@ public:
     }
     Handle& handle = it->second;
     auto file = files.find(handle.path);
-    if (file == files.end()) { // the console or another device
+    if (file == files.end()) {  // the console or another device
       if (interruptedReads > 0) {
         --interruptedReads;
         errno = EINTR;
@@ -197,8 +199,8 @@ public:
     return 0;
   }
   int initModule(const void* image, unsigned long length, const char* parameters) override {
-    calls.push_back("init_module " + std::string(static_cast<const char*>(image), length) +
-                    " params='" + parameters + "'");
+    calls.push_back("init_module " + std::string(static_cast<const char*>(image), length) + " params='" +
+                    parameters + "'");
     return initModuleResult;
   }
 
@@ -226,6 +228,6 @@ public:
     char hex[16];
     std::snprintf(hex, sizeof hex, "%#x", static_cast<unsigned>(command));
     calls.push_back(std::string("reboot ") + hex);
-    return -1; // the real call does not come back; the code after it must cope if it does
+    return -1;  // the real call does not come back; the code after it must cope if it does
   }
 };

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <ftw.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace installer;
@@ -30,12 +30,11 @@ std::string readAll(const std::string& path) {
 }
 
 void writeRaw(const std::string& path, const std::string& content) {
-  ASSERT_TRUE(writeStringToFile(string(path.c_str()), string(content.data(),
-                                                             unsigned(content.size()))));
+  ASSERT_TRUE(writeStringToFile(string(path.c_str()), string(content.data(), unsigned(content.size()))));
 }
 
 class FileUtilTest : public ::testing::Test {
-protected:
+ protected:
   std::string root;
 
   void SetUp() override {
@@ -45,9 +44,8 @@ protected:
   }
   void TearDown() override {
     ::nftw(
-        root.c_str(),
-        [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }, 16,
-        FTW_DEPTH | FTW_PHYS);
+        root.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); },
+        16, FTW_DEPTH | FTW_PHYS);
   }
   string at(const std::string& relative) const { return string((root + relative).c_str()); }
 };
@@ -57,10 +55,9 @@ TEST(FileUtilNames, SpecialConfigNames) {
     const char* name;
     bool special;
   } cases[] = {
-      {"a.backup", true},       {".backup", true},    {"backup", false},
-      {"x.json", true},         {".json", true},      {"json", false},
-      {"x.json.old", false},    {"my.sensitive.txt", true}, {".sensitive.", true},
-      {"sensitive.txt", false}, {"a.sensitive", false}, {"", false},
+      {"a.backup", true},    {".backup", true},        {"backup", false},      {"x.json", true},
+      {".json", true},       {"json", false},          {"x.json.old", false},  {"my.sensitive.txt", true},
+      {".sensitive.", true}, {"sensitive.txt", false}, {"a.sensitive", false}, {"", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(isSpecialConfigName(string(c.name)), c.special) << c.name;
@@ -97,12 +94,8 @@ TEST(FileUtilNames, SplitStringDropsEmptyPieces) {
     char separator;
     std::vector<std::string> pieces;
   } cases[] = {
-      {"a//b/", '/', {"a", "b"}},
-      {"/usr/lib", '/', {"usr", "lib"}},
-      {"", '/', {}},
-      {"///", '/', {}},
-      {"abc", '/', {"abc"}},
-      {"a b  c", ' ', {"a", "b", "c"}},
+      {"a//b/", '/', {"a", "b"}}, {"/usr/lib", '/', {"usr", "lib"}}, {"", '/', {}}, {"///", '/', {}},
+      {"abc", '/', {"abc"}},      {"a b  c", ' ', {"a", "b", "c"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(toStd(installer::splitString(string(c.text), c.separator)), c.pieces) << c.text;
@@ -115,9 +108,9 @@ TEST(FileUtilNames, CompareTextOrdersByBytesThenLength) {
     unsigned length;
     int sign;
   } cases[] = {
-      {"abc", "abc", 3, 0},  {"abc", "abd", 3, -1}, {"abd", "abc", 3, 1},
-      {"ab", "abc", 3, -1},  {"abc", "ab", 2, 1},   {"abc", "abcdef", 3, 0},
-      {"", "", 0, 0},        {"", "a", 1, -1},      {"\xff", "\x01", 1, 1},
+      {"abc", "abc", 3, 0}, {"abc", "abd", 3, -1}, {"abd", "abc", 3, 1},
+      {"ab", "abc", 3, -1}, {"abc", "ab", 2, 1},   {"abc", "abcdef", 3, 0},
+      {"", "", 0, 0},       {"", "a", 1, -1},      {"\xff", "\x01", 1, 1},
   };
   for (const Case& c : cases) {
     int order = compareText(string_view(c.text, unsigned(std::strlen(c.text))), c.other, c.length);
@@ -171,7 +164,7 @@ TEST_F(FileUtilTest, CopyTreeCopiesEverythingItCanAndReportsTheRest) {
   EXPECT_EQ(readAll(root + "/dst/sub/deeper/leaf"), "leaf");
   EXPECT_EQ(readAll(root + "/dst/.hidden"), "hidden");
 
-  ASSERT_EQ(::mkfifo((root + "/src/pipe").c_str(), 0644), 0); // not a regular file: fails
+  ASSERT_EQ(::mkfifo((root + "/src/pipe").c_str(), 0644), 0);  // not a regular file: fails
   writeRaw(root + "/src/late", "late");
   EXPECT_FALSE(copyTree(at("/src"), at("/dst2")));
   EXPECT_EQ(readAll(root + "/dst2/late"), "late");
@@ -190,7 +183,7 @@ TEST_F(FileUtilTest, ReadAndWriteWholeFiles) {
   big[8999] = 'Z';
   writeRaw(root + "/big", big);
   EXPECT_EQ(readAll(root + "/big"), big);
-  writeRaw(root + "/big", "short"); // truncates
+  writeRaw(root + "/big", "short");  // truncates
   EXPECT_EQ(readAll(root + "/big"), "short");
   EXPECT_EQ(readAll(root + "/missing"), "");
   EXPECT_FALSE(writeStringToFile(at("/missing/dir/file"), string("x")));
@@ -221,10 +214,8 @@ TEST_F(FileUtilTest, FindPackageFileLooksInWritableAreasThenPackageDirectories) 
   EXPECT_STREQ(found.c_str(), (root + "/pckg/linked/x").c_str());
 
   writeRaw(root + "/flash/x", "flash");
-  EXPECT_STREQ(findPackageFileUnder(at(""), string("/x"), true).c_str(),
-               (root + "/flash//x").c_str());
-  EXPECT_STREQ(findPackageFileUnder(at(""), string("/x"), false).c_str(),
-               (root + "/pckg/linked/x").c_str());
+  EXPECT_STREQ(findPackageFileUnder(at(""), string("/x"), true).c_str(), (root + "/flash//x").c_str());
+  EXPECT_STREQ(findPackageFileUnder(at(""), string("/x"), false).c_str(), (root + "/pckg/linked/x").c_str());
   writeRaw(root + "/rw/x", "rw");
   EXPECT_STREQ(findPackageFileUnder(at(""), string("/x"), true).c_str(), (root + "/rw/x").c_str());
 
@@ -236,10 +227,10 @@ TEST_F(FileUtilTest, FindPackageDirectoriesListsEveryPackageThatHasIt) {
     ASSERT_TRUE(makeDirectory(at(d)));
   writeRaw(root + "/pckg/b/etc", "a file, not a directory");
   std::vector<std::string> found = toStd(findPackageDirectoriesUnder(at(""), string("/etc")));
-  std::sort(found.begin(), found.end()); // directory order is the file system's
+  std::sort(found.begin(), found.end());  // directory order is the file system's
   std::vector<std::string> expected = {root + "/pckg/a/etc", root + "/pckg/c/etc"};
   if (isDirectory(string("/etc")))
-    expected.push_back("/etc"); // the name itself comes last, when it is a directory
+    expected.push_back("/etc");  // the name itself comes last, when it is a directory
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(found, expected);
   EXPECT_TRUE(findPackageDirectoriesUnder(at(""), string("/no-such-thing")).empty());
@@ -256,4 +247,4 @@ TEST(SystemInfo, AnswersInsideTheInstaller) {
   ::unsetenv("board");
 }
 
-} // namespace
+}  // namespace

@@ -10,7 +10,7 @@ using namespace installer;
 namespace {
 
 class ModulesTest : public ::testing::Test {
-protected:
+ protected:
   FakeSystem fake;
   installer::sys::ScopedSystem scoped{fake};
 };
@@ -45,7 +45,7 @@ TEST_F(ModulesTest, UnmappableFileIsReportedWithItsRelativePath) {
   struct Case {
     const char* content;
     bool unmappable;
-  } cases[] = {{"image", true}, {"", false}}; // an empty file cannot be mapped either
+  } cases[] = {{"image", true}, {"", false}};  // an empty file cannot be mapped either
   for (const Case& c : cases) {
     FakeSystem local;
     local.files["/lib/modules/6.1.0-test/kernel/fs/fat/fat.ko"] = c.content;
@@ -94,4 +94,4 @@ TEST_F(ModulesTest, ListLengthsAndEnds) {
   EXPECT_STREQ(startupNetworkModule, "drivers/net/atl1c.ko");
 }
 
-} // namespace
+}  // namespace

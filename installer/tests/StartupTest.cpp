@@ -14,7 +14,7 @@ using namespace installer;
 namespace {
 
 class RecordingModes : public IInstallModes {
-public:
+ public:
   std::vector<std::string> ran;
   bool result = false;
   bool diskFound = false;
@@ -27,7 +27,7 @@ public:
     return diskFound;
   }
 
-private:
+ private:
   bool record(const char* mode) {
     ran.push_back(mode);
     return result;
@@ -35,7 +35,7 @@ private:
 };
 
 class StartupTest : public ::testing::Test {
-protected:
+ protected:
   FakeSystem fake;
   installer::sys::ScopedSystem scoped{fake};
   RecordingModes modes;
@@ -62,7 +62,8 @@ TEST_F(StartupTest, OnlyTheNameInitOrTheFirstProcessInstallsWithoutForking) {
   } cases[] = {
       {"init", 1, false},
       {"init", 4321, false},
-      {"/init", 1, false},          // the first process never forks: its end would stop the kernel
+      {"/init", 1, false},  // the first process never forks:
+                            // its end would stop the kernel
       {"installer", 1, false},
       {"/init", 4321, true},
       {"/sbin/init", 4321, true},
@@ -89,8 +90,7 @@ TEST_F(StartupTest, ForkingParentOnlyWaitsAndReturnsTheRawStatus) {
   fake.interruptedWaits = 2;
   fake.waitStatus = 0x0a00;
   EXPECT_EQ(run({"/sbin/installer", "-hdd-install"}), 0x0a00);
-  EXPECT_EQ(fake.calls, (std::vector<std::string>{"fork", "waitpid 501", "waitpid 501",
-                                                  "waitpid 501"}));
+  EXPECT_EQ(fake.calls, (std::vector<std::string>{"fork", "waitpid 501", "waitpid 501", "waitpid 501"}));
   EXPECT_TRUE(modes.ran.empty());
   EXPECT_EQ(fake.output, "");
 }
@@ -118,15 +118,14 @@ TEST_F(StartupTest, TheChildAndAFailedForkGoOnToInstall) {
 
 TEST_F(StartupTest, MountsTheSystemFileSystemsInOrder) {
   (void)run({"init"});
-  EXPECT_EQ(fake.callsStartingWith({"mount", "mkdir", "umount"}),
-            (std::vector<std::string>{
-                "mount proc /proc proc",
-                "mount devtmpfs /dev devtmpfs",
-                "mkdir /sys 0755",
-                "mount sysfs /sys sysfs",
-                "mkdir /flash 0755",
-                "mkdir /ram 0755",
-            }));
+  EXPECT_EQ(fake.callsStartingWith({"mount", "mkdir", "umount"}), (std::vector<std::string>{
+                                                                      "mount proc /proc proc",
+                                                                      "mount devtmpfs /dev devtmpfs",
+                                                                      "mkdir /sys 0755",
+                                                                      "mount sysfs /sys sysfs",
+                                                                      "mkdir /flash 0755",
+                                                                      "mkdir /ram 0755",
+                                                                  }));
 }
 
 TEST_F(StartupTest, AVideoConsoleKeepsTheInheritedStreams) {
@@ -149,7 +148,7 @@ TEST_F(StartupTest, WithoutAVideoConsoleTheStreamsMoveToTheSerialPort) {
   EXPECT_EQ(fake.fds[1].path, "/dev/ttyS0");
   EXPECT_EQ(fake.fds[1].accessMode, O_WRONLY);
   EXPECT_EQ(fake.fds[2].path, "/dev/ttyS0");
-  EXPECT_EQ(fake.fds.count(3), 0u); // no descriptor left behind
+  EXPECT_EQ(fake.fds.count(3), 0u);  // no descriptor left behind
   EXPECT_EQ(fake.written["/dev/ttyS0"],
             "FATAL ERROR: internal error\nPress ENTER to reboot\n\033[?25h\nRebooting...\n");
 }
@@ -196,7 +195,7 @@ TEST_F(StartupTest, WithoutTheDisplayItsDescriptorIsMinusOne) {
 
 TEST_F(StartupTest, InstallTypeFileSelectsTheMode) {
   struct Case {
-    const char* type; // null: no "/TYPE" file
+    const char* type;  // null: no "/TYPE" file
     std::vector<std::string> arguments;
     std::vector<std::string> ran;
     bool internalError;
@@ -218,8 +217,8 @@ TEST_F(StartupTest, InstallTypeFileSelectsTheMode) {
       {"net\n", {"init", "--hdd-install"}, {"remote"}, false},
   };
   for (Case& c : cases) {
-    SCOPED_TRACE(std::string(c.type ? c.type : "(missing)") + " / " +
-                 std::to_string(c.arguments.size()) + " arguments");
+    SCOPED_TRACE(std::string(c.type ? c.type : "(missing)") + " / " + std::to_string(c.arguments.size()) +
+                 " arguments");
     FakeSystem local;
     local.devices.insert("/dev/tty0");
     if (c.type)
@@ -229,8 +228,7 @@ TEST_F(StartupTest, InstallTypeFileSelectsTheMode) {
     modes.ran.clear();
     (void)run(c.arguments);
     EXPECT_EQ(modes.ran, c.ran);
-    EXPECT_EQ(local.output.find("FATAL ERROR: internal error\n") != std::string::npos,
-              c.internalError);
+    EXPECT_EQ(local.output.find("FATAL ERROR: internal error\n") != std::string::npos, c.internalError);
   }
 }
 
@@ -274,7 +272,7 @@ TEST_F(StartupTest, AFailedModeWaitsForEnterThenReboots) {
   fake.input = "ab\ncd";
   (void)run({"init"});
   EXPECT_EQ(fake.output, "Press ENTER to reboot\n\a\a\033[?25h\nRebooting...\n");
-  EXPECT_EQ(fake.input, "cd"); // nothing read past the line end
+  EXPECT_EQ(fake.input, "cd");  // nothing read past the line end
   EXPECT_EQ(fake.callsStartingWith({"reboot"}).size(), 1u);
 }
 
@@ -284,13 +282,12 @@ TEST_F(StartupTest, CdromModeLoadsDriversAndAlwaysAsksForEnter) {
   fake.files["/lib/modules/6.1.0-test/kernel/drivers/usb/storage/usb-storage.ko"] = "usb-storage";
   fake.input = "\n";
   modes.diskFound = true;
-  modes.result = true; // a complete installation still ends at the prompt
+  modes.result = true;  // a complete installation still ends at the prompt
   (void)run({"init"});
   EXPECT_EQ(modes.ran, (std::vector<std::string>{"findHarddrive", "cdrom"}));
   EXPECT_EQ(fake.output, "Loading drivers\nPress ENTER to reboot\n\033[?25h\nRebooting...\n");
   EXPECT_EQ(fake.callsStartingWith({"init_module"}),
-            (std::vector<std::string>{"init_module sd_mod params=''",
-                                      "init_module usb-storage params=''"}));
+            (std::vector<std::string>{"init_module sd_mod params=''", "init_module usb-storage params=''"}));
   // Every module of both lists was tried, storage first.
   std::vector<std::string> opened = fake.callsStartingWith({"open /lib/modules/"});
   ASSERT_EQ(opened.size(), 1u + 16u + 7u);
@@ -318,12 +315,9 @@ TEST_F(StartupTest, WaitForEnterRingsForOtherCharactersAndStopsAtEndOfInput) {
     std::string output;
     std::string left;
   } cases[] = {
-      {"\n", 0, "", ""},
-      {"xyz\nq", 0, "\a\a\a", "q"},
-      {"\r\n", 0, "\a", ""},
-      {"abc", 0, "\a\a\a", ""}, // end of input
-      {"", 0, "", ""},
-      {"k\n", 3, "\a", ""}, // interrupted reads are repeated
+      {"\n", 0, "", ""},     {"xyz\nq", 0, "\a\a\a", "q"},
+      {"\r\n", 0, "\a", ""}, {"abc", 0, "\a\a\a", ""},  // end of input
+      {"", 0, "", ""},       {"k\n", 3, "\a", ""},      // interrupted reads are repeated
   };
   for (const Case& c : cases) {
     FakeSystem local;
@@ -369,7 +363,7 @@ TEST_F(StartupTest, FailedRebootCallReturnsZeroFromTheProgram) {
   EXPECT_EQ(run({"init"}), 0);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -383,8 +377,8 @@ TEST(InstallContextTest, PackageStatesAreOrderedByNameAndKeepTheFirstOfEachName)
   std::vector<std::pair<std::string, bool>> seen;
   for (const PackageState& state : context.previousPackageStates)
     seen.emplace_back(state.name.c_str(), state.userDisabled);
-  EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{
-                      {"dhcp", true}, {"ppp", false}, {"system", false}}));
+  EXPECT_EQ(seen,
+            (std::vector<std::pair<std::string, bool>>{{"dhcp", true}, {"ppp", false}, {"system", false}}));
 }
 
-} // namespace
+}  // namespace

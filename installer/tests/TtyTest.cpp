@@ -10,7 +10,7 @@ using namespace installer;
 namespace {
 
 class TtyTest : public ::testing::Test {
-protected:
+ protected:
   FakeSystem fake;
   installer::sys::ScopedSystem scoped{fake};
   TtyState state;
@@ -55,4 +55,4 @@ TEST_F(TtyTest, NotATerminalStaysUntouched) {
   EXPECT_TRUE(fake.callsStartingWith({"tcsetattr"}).empty());
 }
 
-} // namespace
+}  // namespace

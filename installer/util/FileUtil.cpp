@@ -2,13 +2,13 @@
 // go straight to the C library rather than through the installer's system layer.
 #include "installer/util/FileUtil.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace installer {
 namespace {
@@ -67,7 +67,7 @@ string packagePath(const string& root, const string& entry, const string& name) 
   return root + path;
 }
 
-} // namespace
+}  // namespace
 
 bool copyFile(const string& source, const string& target) {
   struct stat status {};
@@ -98,8 +98,8 @@ bool copyFile(const string& source, const string& target) {
 }
 
 bool isSpecialConfigName(const string& name) {
-  return (name.size() > 6 && endsWith(name, ".backup")) ||
-         (name.size() > 4 && endsWith(name, ".json")) || name.find(".sensitive.") != string::npos;
+  return (name.size() > 6 && endsWith(name, ".backup")) || (name.size() > 4 && endsWith(name, ".json")) ||
+         name.find(".sensitive.") != string::npos;
 }
 
 bool fileExists(const string& path) {
@@ -247,4 +247,4 @@ int compareText(string_view text, const char* other, unsigned length) {
   return text.size() < length ? -1 : text.size() > length ? 1 : 0;
 }
 
-} // namespace installer
+}  // namespace installer

@@ -56,4 +56,4 @@ int compareText(string_view text, const char* other, unsigned length);
 string findPackageFileUnder(const string& root, const string& name, bool tryWritableAreas);
 vector<string> findPackageDirectoriesUnder(const string& root, const string& name);
 
-} // namespace installer
+}  // namespace installer

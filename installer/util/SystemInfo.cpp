@@ -5,15 +5,21 @@
 
 namespace installer {
 
-string getPlatformName() { return string("x86"); }
+string getPlatformName() {
+  return string("x86");
+}
 
-string queryDeviceInfo() { return string("N/A"); }
+string queryDeviceInfo() {
+  return string("N/A");
+}
 
 string getBoardName() {
   const char* board = std::getenv("board");
   return string(board ? board : "");
 }
 
-unsigned getInstalledVersion() { return 0; }
+unsigned getInstalledVersion() {
+  return 0;
+}
 
-} // namespace installer
+}  // namespace installer

@@ -21,4 +21,4 @@ string getBoardName();
 // (printed as "0.0").
 unsigned getInstalledVersion();
 
-} // namespace installer
+}  // namespace installer

@@ -18,7 +18,7 @@
 namespace testing_transport {
 
 class ChildProcess {
-public:
+ public:
   // argv[0] is looked up in PATH; its standard input is /dev/null.
   explicit ChildProcess(std::vector<std::string> const& argv) {
     int out[2];
@@ -87,7 +87,7 @@ public:
   }
   pid_t pid() const { return pid_; }
 
-private:
+ private:
   pid_t pid_ = -1;
   std::thread reader_;
   std::mutex mutex_;

@@ -15,7 +15,7 @@ using testing_transport::parseFrames;
 namespace {
 
 class FrameTest : public ::testing::Test {
-protected:
+ protected:
   testing_transport::LoopContext loop_;
 };
 
@@ -142,7 +142,8 @@ TEST_F(FrameTest, TheMediumsCloseReasonReachesEverySubscriberOnce) {
   ref_ptr<FakeMedium> medium = new FakeMedium;
   ref_ptr<ob::PlainConn> conn = new ob::PlainConn(medium);
   std::vector<std::string> seen;
-  ref_ptr<IBase> a = conn->closedCallbacks().connect([&](string r) { seen.push_back("a:" + std::string(r.c_str())); });
+  ref_ptr<IBase> a =
+      conn->closedCallbacks().connect([&](string r) { seen.push_back("a:" + std::string(r.c_str())); });
   ref_ptr<IBase> b = conn->closedCallbacks().connect([&](string r) {
     seen.push_back("b:" + std::string(r.c_str()));
     conn = nullptr;  // the owner lets go inside the report

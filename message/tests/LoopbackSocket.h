@@ -13,10 +13,12 @@
 
 namespace testing_transport {
 
-inline uint32_t loopbackAddress() { return htonl(INADDR_LOOPBACK); }
+inline uint32_t loopbackAddress() {
+  return htonl(INADDR_LOOPBACK);
+}
 
 class Listener {
-public:
+ public:
   explicit Listener(int backlog = 8) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
@@ -36,7 +38,7 @@ public:
   // A completed connection (the kernel finished the handshake), or -1. Blocks until one comes.
   int accept() { return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK); }
 
-private:
+ private:
   int fd_ = -1;
   uint16_t port_ = 0;
 };
@@ -56,7 +58,7 @@ inline bool readAvailable(int fd, std::vector<unsigned char>& into) {
 
 // A port bound without listening: it stays ours, and connections to it are refused.
 class RefusingPort {
-public:
+ public:
   RefusingPort() {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
@@ -72,7 +74,7 @@ public:
   RefusingPort& operator=(RefusingPort const&) = delete;
   uint16_t port() const { return port_; }
 
-private:
+ private:
   int fd_ = -1;
   uint16_t port_ = 0;
 };

@@ -19,7 +19,7 @@ using namespace testing_transport;
 namespace {
 
 class MediumEchoTest : public ::testing::Test {
-protected:
+ protected:
   LoopContext loop_;
 };
 

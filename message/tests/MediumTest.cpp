@@ -27,10 +27,12 @@ Bytes pattern(unsigned n) {
   return v;
 }
 
-std::string errorText(int error) { return std::to_string(error) + ":" + std::strerror(error); }
+std::string errorText(int error) {
+  return std::to_string(error) + ":" + std::strerror(error);
+}
 
 class MediumTest : public ::testing::Test {
-protected:
+ protected:
   // A medium whose callbacks record everything into the test.
   ref_ptr<ob::Medium> makeMedium() {
     ref_ptr<ob::Medium> m = new ob::Medium;
@@ -195,7 +197,8 @@ TEST_F(MediumTest, StrayEventsAreLoggedAndMessagesAfterTheCloseAreIgnored) {
     CoutCapture log;
     ASSERT_TRUE(PostMessageW(window, id, socket, WSAMAKESELECTREPLY(WORD(FD_OOB), 0)));
     settle();
-    EXPECT_NE(log.text().find(std::string(medium->logPrefix().c_str()) + "unexpected event: 4"), std::string::npos)
+    EXPECT_NE(log.text().find(std::string(medium->logPrefix().c_str()) + "unexpected event: 4"),
+              std::string::npos)
         << log.text();
   }
   ::close(peer);

@@ -171,21 +171,39 @@ TEST(MessageValue, RandomMessagesSurviveFlattenAndParse) {
     for (int i = 0; i < fields; ++i) {
       uint32_t id = 0x100000 | (next() % 40);
       switch (next() % 10) {
-        case 0: m.set<Bool>(id, next() & 1); break;
-        case 1: m.set<U32>(id, next() % 3 ? next() % 300 : next() * 977); break;
-        case 2: m.set<U64>(id, uint64_t(next()) << 20 | next()); break;
-        case 3: m.set<String>(id, string(next() % 300, char('a' + next() % 26))); break;
-        case 4: m.set<Raw>(id, bytes(next() % 5, 0xFF)); break;
-        case 5: m.set<U32Array>(id, vector<uint32_t>{next(), next()}); break;
-        case 6: m.set<StringArray>(id, vector<string>{string("a"), string()}); break;
-        case 7: m.set<BoolArray>(id, vector<bool>{true, false}); break;
+        case 0:
+          m.set<Bool>(id, next() & 1);
+          break;
+        case 1:
+          m.set<U32>(id, next() % 3 ? next() % 300 : next() * 977);
+          break;
+        case 2:
+          m.set<U64>(id, uint64_t(next()) << 20 | next());
+          break;
+        case 3:
+          m.set<String>(id, string(next() % 300, char('a' + next() % 26)));
+          break;
+        case 4:
+          m.set<Raw>(id, bytes(next() % 5, 0xFF));
+          break;
+        case 5:
+          m.set<U32Array>(id, vector<uint32_t>{next(), next()});
+          break;
+        case 6:
+          m.set<StringArray>(id, vector<string>{string("a"), string()});
+          break;
+        case 7:
+          m.set<BoolArray>(id, vector<bool>{true, false});
+          break;
         case 8: {
           message inner;
           inner.set<U32>(0x100001, next());
           m.setMessage(id, inner);
           break;
         }
-        default: m.set<U64Array>(id, vector<uint64_t>{uint64_t(next()) << 33}); break;
+        default:
+          m.set<U64Array>(id, vector<uint64_t>{uint64_t(next()) << 33});
+          break;
       }
     }
     bytes flat = m.flatten();

@@ -21,7 +21,9 @@ std::vector<unsigned char> hexBytes(char const* hex) {
   return out;
 }
 
-std::vector<unsigned char> toStd(bytes const& b) { return std::vector<unsigned char>(b.begin(), b.end()); }
+std::vector<unsigned char> toStd(bytes const& b) {
+  return std::vector<unsigned char>(b.begin(), b.end());
+}
 
 bool parseStd(message& m, std::vector<unsigned char> const& in, int mode = 0) {
   return m.parse(in.data(), uint32_t(in.size()), mode);
@@ -50,10 +52,9 @@ TEST(MessageWire, LoginRequestFollowsSlotOrderOfU32Fields) {
   m.set<U32>(SYS_TYPE, TYPE_REQUEST);
   m.set<Bool>(SYS_REPLYEXP, true);
   m.set<U32>(SYS_CMD, 1);
-  EXPECT_EQ(toStd(m.flatten()),
-            hexBytes("4D 32 01 00 FF 88 02 00 0D 00 00 00 04 00 00 00 05 00 FF 01"
-                     " 07 00 00 09 0B 03 00 FF 09 01 06 00 FF 09 01 07 00 FF 09 01"
-                     " 03 00 00 21 06 73 65 63 72 65 74 01 00 00 21 05 61 64 6D 69 6E"));
+  EXPECT_EQ(toStd(m.flatten()), hexBytes("4D 32 01 00 FF 88 02 00 0D 00 00 00 04 00 00 00 05 00 FF 01"
+                                         " 07 00 00 09 0B 03 00 FF 09 01 06 00 FF 09 01 07 00 FF 09 01"
+                                         " 03 00 00 21 06 73 65 63 72 65 74 01 00 00 21 05 61 64 6D 69 6E"));
 }
 
 TEST(MessageWire, PathsLeadTheArraysWhateverTheOrderTheyWereSetIn) {
@@ -83,7 +84,11 @@ TEST(MessageWire, ShortAndLongForms) {
       {"bool true", [](message& m) { m.set<Bool>(0x100001, true); }, 2 + 4},
       {"u64", [](message& m) { m.set<U64>(0x100001, 1); }, 2 + 12},
       {"addr6", [](message& m) { m.set<Addr6>(0x100001, addr6()); }, 2 + 20},
-      {"u32 array of 3", [](message& m) { m.set<U32Array>(0x100001, vector<uint32_t>{1, 2, 3}); }, 2 + 6 + 12},
+      {"u32 array of 3",
+       [](message& m) {
+         m.set<U32Array>(0x100001, vector<uint32_t>{1, 2, 3});
+       },
+       2 + 6 + 12},
   };
   for (auto const& c : cases) {
     message m;

@@ -42,7 +42,7 @@ Bytes framed(Bytes const& payload) {
 }
 
 class MessengerTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     clock_.emplace(5000000);
     context_.emplace();
@@ -218,7 +218,8 @@ TEST_F(MessengerTest, ReleasedHandlesReceiveNothingMore) {
 TEST_F(MessengerTest, ATimeOutGivesOneLocalErrorReplyAndALateReplyIsIgnored) {
   std::vector<ob::message> got;
   ob::message req;
-  auto h = messenger_->send(req, [&](ob::message const& m) { got.push_back(m); }, 10000);
+  auto h = messenger_->send(
+      req, [&](ob::message const& m) { got.push_back(m); }, 10000);
   advance(9999);
   EXPECT_TRUE(got.empty());
   advance(1);
@@ -237,7 +238,13 @@ TEST_F(MessengerTest, ATimeOutGivesOneLocalErrorReplyAndALateReplyIsIgnored) {
 TEST_F(MessengerTest, AReplyBeforeTheTimeOutCancelsIt) {
   int calls = 0;
   ob::message req;
-  auto h = messenger_->send(req, [&](ob::message const& m) { ++calls; EXPECT_FALSE(m.has<ob::U32>(ob::SYS_ERRNO)); }, 100);
+  auto h = messenger_->send(
+      req,
+      [&](ob::message const& m) {
+        ++calls;
+        EXPECT_FALSE(m.has<ob::U32>(ob::SYS_ERRNO));
+      },
+      100);
   deliverRecords(record(reply(1, 5)));
   advance(1000);
   EXPECT_EQ(calls, 1);

@@ -11,10 +11,9 @@ TEST(MessageNames, FieldNames) {
     uint32_t key;
     char const* name;
   } const cases[] = {
-      {0xFE0001, "STD_ID"},     {0x20FE0001, "STD_ID"},   {0xFE0030, "std::48"},
-      {0x00000007, "7"},        {0x100005, "zorv::5"},    {0x020005, "131072::5"},
-      {0xFF0001, "SYS_TO"},     {0xFF000C, "sys::12"},    {0xFD0002, "local::2"},
-      {0xFF0016, "SYS_DREASON"}, {0xFE001B, "STD_SNMP_QUERY"},
+      {0xFE0001, "STD_ID"},   {0x20FE0001, "STD_ID"},    {0xFE0030, "std::48"},        {0x00000007, "7"},
+      {0x100005, "zorv::5"},  {0x020005, "131072::5"},   {0xFF0001, "SYS_TO"},         {0xFF000C, "sys::12"},
+      {0xFD0002, "local::2"}, {0xFF0016, "SYS_DREASON"}, {0xFE001B, "STD_SNMP_QUERY"},
   };
   for (auto const& c : cases)
     EXPECT_EQ(fieldName(c.key), string(c.name)) << std::hex << c.key;

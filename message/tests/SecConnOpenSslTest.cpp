@@ -28,7 +28,7 @@ Bytes pattern(unsigned n, unsigned seed) {
 }
 
 class SecConnOpenSslTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     adapter_ = std::make_unique<ChildProcess>(std::vector<std::string>{
         systemPython(), "-B", std::string(ZORV_SOURCE_DIR) + "/tools/tlsframe/tlsframe.py", "--port", "0"});
@@ -48,7 +48,8 @@ TEST_F(SecConnOpenSslTest, DataSentBeforeTheHandshakeComesBackInOrderFromOpenSsl
   medium->connect(loopbackAddress(), port_);
   ref_ptr<ob::SecConn> conn = new ob::SecConn(medium, false);
   Bytes echoed;
-  conn->setReceiveCallback([&](unsigned char const* d, unsigned n) { echoed.insert(echoed.end(), d, d + n); });
+  conn->setReceiveCallback(
+      [&](unsigned char const* d, unsigned n) { echoed.insert(echoed.end(), d, d + n); });
   std::vector<std::string> reasons;
   ref_ptr<IBase> sub = conn->closedCallbacks().connect([&](string r) { reasons.push_back(r.c_str()); });
   Bytes sent;

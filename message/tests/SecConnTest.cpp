@@ -19,7 +19,7 @@ using testing_transport::parseFrames;
 namespace {
 
 class SecConnTest : public ::testing::Test {
-protected:
+ protected:
   testing_transport::LoopContext loop_;
 };
 
@@ -61,7 +61,8 @@ TEST_F(SecConnTest, DataSentBeforeTheHandshakeArrivesInOrderAndRepliesFromTheCal
     atServer.insert(atServer.end(), d, d + n);
     server->send(d, n);  // an echo from inside the pump
   });
-  client->setReceiveCallback([&](unsigned char const* d, unsigned n) { atClient.insert(atClient.end(), d, d + n); });
+  client->setReceiveCallback(
+      [&](unsigned char const* d, unsigned n) { atClient.insert(atClient.end(), d, d + n); });
   std::vector<std::string> closed;
   ref_ptr<IBase> sub = client->closedCallbacks().connect([&](string r) { closed.push_back(r.c_str()); });
   Bytes login = pattern(40, 1);

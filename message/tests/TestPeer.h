@@ -17,13 +17,16 @@
 
 namespace testing_transport {
 
-inline std::string systemPython() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+inline std::string systemPython() {
+  return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
 
 class TestPeer {
-public:
+ public:
   explicit TestPeer(std::vector<std::string> const& options = {}) {
-    std::vector<std::string> argv = {systemPython(), "-B", std::string(ZORV_SOURCE_DIR) + "/tools/testpeer",
-                                     "--port", "0", "--control-port", "0"};
+    std::vector<std::string> argv = {
+        systemPython(),   "-B", std::string(ZORV_SOURCE_DIR) + "/tools/testpeer", "--port", "0",
+        "--control-port", "0"};
     argv.insert(argv.end(), options.begin(), options.end());
     process_ = std::make_unique<ChildProcess>(argv);
     std::string line = process_->lineWith("testpeer: listening on");
@@ -59,7 +62,7 @@ public:
     return answer;
   }
 
-private:
+ private:
   bool openControl() {
     control_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     // Only a guard against a hang: answers come at once.

@@ -30,7 +30,7 @@ struct LoopContext {
 };
 
 class FakeMedium final : public ob::ByteMedium {
-public:
+ public:
   void send(unsigned char const* data, unsigned length, bool flush) override {
     pending.insert(pending.end(), data, data + length);
     if (!flush)
@@ -98,12 +98,12 @@ namespace testing_transport {
 
 // Collects what goes to the runtime's cout while it lives.
 class CoutCapture {
-public:
+ public:
   CoutCapture() : old_(cout.rdbuf(&buf_)) {}
   ~CoutCapture() { cout.rdbuf(old_); }
   std::string text() const { return std::string(buf_.str().c_str()); }
 
-private:
+ private:
   stringbuf buf_;
   streambuf* old_;
 };

@@ -72,10 +72,12 @@ ob::message versionRequest() {
   return m;
 }
 
-std::string replyText(ob::message const& reply) { return ob::replyErrorText(reply).c_str(); }
+std::string replyText(ob::message const& reply) {
+  return ob::replyErrorText(reply).c_str();
+}
 
 class TransportPeerTest : public ::testing::Test {
-protected:
+ protected:
   LoopContext loop_;
 };
 
@@ -132,10 +134,11 @@ TEST_F(TransportPeerTest, ASilentPeerTimesTheRequestOutOnceAndTheConnectionStays
   ASSERT_NE(peer.control(R"({"op": "faults", "silent": true})").find("\"ok\": true"), std::string::npos);
   std::vector<ob::message> replies;
   ob::message request = versionRequest();
-  ref_ptr<ob::MessengerHandler> h =
-      s.messenger->send(request, [&](ob::message const& reply) { replies.push_back(reply); }, 5000);
+  ref_ptr<ob::MessengerHandler> h = s.messenger->send(
+      request, [&](ob::message const& reply) { replies.push_back(reply); }, 5000);
   // The server has the request before the clock moves; it answers nothing.
-  std::string seen = peer.control(R"({"op": "wait", "contains": "CMD_GET", "direction": "in", "timeout": 30})");
+  std::string seen =
+      peer.control(R"({"op": "wait", "contains": "CMD_GET", "direction": "in", "timeout": 30})");
   ASSERT_NE(seen.find("\"ok\": true"), std::string::npos) << seen;
   loop_.advance(4999);
   EXPECT_TRUE(replies.empty());

@@ -37,22 +37,32 @@ void setClock(Clock* c) {
   wakeAllQueues();
 }
 
-Clock& clock() { return *current.load(std::memory_order_acquire); }
-std::uint64_t tickUs() { return clock().nowUs(); }
+Clock& clock() {
+  return *current.load(std::memory_order_acquire);
+}
+std::uint64_t tickUs() {
+  return clock().nowUs();
+}
 
 }  // namespace platform
 
-DWORD GetTickCount() { return DWORD(platform::tickUs() / 1000); }
-ULONGLONG GetTickCount64() { return platform::tickUs() / 1000; }
+DWORD GetTickCount() {
+  return DWORD(platform::tickUs() / 1000);
+}
+ULONGLONG GetTickCount64() {
+  return platform::tickUs() / 1000;
+}
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
-  if (!count) return FALSE;
+  if (!count)
+    return FALSE;
   count->QuadPart = LONGLONG(platform::tickUs());
   return TRUE;
 }
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
-  if (!frequency) return FALSE;
+  if (!frequency)
+    return FALSE;
   frequency->QuadPart = 1000000;
   return TRUE;
 }

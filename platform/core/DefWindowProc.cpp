@@ -8,7 +8,8 @@ using namespace platform;
 namespace {
 
 int copyText(const std::u16string& text, LPWSTR buffer, std::size_t size) {
-  if (!buffer || size == 0) return 0;
+  if (!buffer || size == 0)
+    return 0;
   std::size_t n = std::min(text.size(), size - 1);
   std::copy(text.begin(), text.begin() + n, buffer);
   buffer[n] = 0;
@@ -19,16 +20,20 @@ int copyText(const std::u16string& text, LPWSTR buffer, std::size_t size) {
 
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   WndPtr w = findQuiet(hwnd);
-  if (!w) return 0;
+  if (!w)
+    return 0;
   switch (message) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;
+      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName))
+        w->text = cs->lpszName;
       return TRUE;
     }
     case WM_NCCALCSIZE: {
-      if (!lParam) return 0;
-      RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+      if (!lParam)
+        return 0;
+      RECT* r =
+          wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
       RECT in = frameInsets(w->style, w->exStyle, true);
       r->left += in.left;
       r->top += in.top;
@@ -38,18 +43,32 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETTEXT:
       w->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
-      if ((w->style & WS_CAPTION) == WS_CAPTION && isTopLevel(*w)) paintFrame(*w);
+      if ((w->style & WS_CAPTION) == WS_CAPTION && isTopLevel(*w))
+        paintFrame(*w);
       return TRUE;
-    case WM_GETTEXT: return copyText(w->text, reinterpret_cast<LPWSTR>(lParam), std::size_t(wParam));
-    case WM_GETTEXTLENGTH: return LRESULT(w->text.size());
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_GETTEXT:
+      return copyText(w->text, reinterpret_cast<LPWSTR>(lParam), std::size_t(wParam));
+    case WM_GETTEXTLENGTH:
+      return LRESULT(w->text.size());
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
-        case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
-        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
-        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
-        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
-        default: break;
+        case SC_CLOSE:
+          SendMessageW(hwnd, WM_CLOSE, 0, 0);
+          break;
+        case SC_MINIMIZE:
+          ShowWindow(hwnd, SW_MINIMIZE);
+          break;
+        case SC_MAXIMIZE:
+          ShowWindow(hwnd, SW_MAXIMIZE);
+          break;
+        case SC_RESTORE:
+          ShowWindow(hwnd, SW_RESTORE);
+          break;
+        default:
+          break;
       }
       return 0;
     case WM_SETICON: {
@@ -62,15 +81,18 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return reinterpret_cast<LRESULT>(wParam == ICON_SMALL ? w->iconSmall : w->iconBig);
     case WM_SETFONT:
       w->font = reinterpret_cast<HFONT>(wParam);
-      if (LOWORD(std::uintptr_t(lParam))) InvalidateRect(hwnd, nullptr, TRUE);
+      if (LOWORD(std::uintptr_t(lParam)))
+        InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(w->font);
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(w->font);
     case WM_SETREDRAW:
       w->redrawOff = wParam == 0;
       return 0;
     case WM_ERASEBKGND: {
       HBRUSH brush = w->cls->background;
-      if (!brush || !wParam) return 0;
+      if (!brush || !wParam)
+        return 0;
       RECT rc;
       GetClientRect(hwnd, &rc);
       FillRect(reinterpret_cast<HDC>(wParam), &rc, brush);
@@ -84,15 +106,19 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_WINDOWPOSCHANGED: {
       auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
-      if (!pos) return 0;
+      if (!pos)
+        return 0;
       if (!(pos->flags & SWP_NOMOVE)) {
         POINT origin{w->rect.left + w->client.left, w->rect.top + w->client.top};
         SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(WORD(origin.x), WORD(origin.y)));
       }
       if (!(pos->flags & SWP_NOSIZE) || (pos->flags & SWP_FRAMECHANGED)) {
-        WPARAM kind = (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
-        SendMessageW(hwnd, WM_SIZE, kind,
-                     MAKELPARAM(WORD(w->client.right - w->client.left), WORD(w->client.bottom - w->client.top)));
+        WPARAM kind = (w->style & WS_MINIMIZE)   ? SIZE_MINIMIZED
+                      : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED
+                                                 : SIZE_RESTORED;
+        SendMessageW(
+            hwnd, WM_SIZE, kind,
+            MAKELPARAM(WORD(w->client.right - w->client.left), WORD(w->client.bottom - w->client.top)));
       }
       return 0;
     }
@@ -111,10 +137,13 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return reinterpret_cast<LRESULT>(GetSysColorBrush(back));
     }
     case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) SetFocus(hwnd);
+      if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam))
+        SetFocus(hwnd);
       return 0;
-    case WM_MOUSEACTIVATE: return 1;  // MA_ACTIVATE
-    case WM_NCHITTEST: return 1;      // HTCLIENT
+    case WM_MOUSEACTIVATE:
+      return 1;  // MA_ACTIVATE
+    case WM_NCHITTEST:
+      return 1;  // HTCLIENT
     case WM_RBUTTONUP: {
       POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       ClientToScreen(hwnd, &pt);
@@ -122,8 +151,10 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_CONTEXTMENU:
-      if ((w->style & WS_CHILD) && w->parent) SendMessageW(w->parent->handle, WM_CONTEXTMENU, wParam, lParam);
+      if ((w->style & WS_CHILD) && w->parent)
+        SendMessageW(w->parent->handle, WM_CONTEXTMENU, wParam, lParam);
       return 0;
-    default: return 0;
+    default:
+      return 0;
   }
 }

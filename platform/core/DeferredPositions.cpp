@@ -61,6 +61,7 @@ BOOL EndDeferWindowPos(HDWP batch) {
   std::vector<platform::Move> moves = std::move(it->second);
   batches.open.erase(it);
   for (const platform::Move& m : moves)
-    if (IsWindow(m.hwnd)) SetWindowPos(m.hwnd, m.after, m.x, m.y, m.cx, m.cy, m.flags);
+    if (IsWindow(m.hwnd))
+      SetWindowPos(m.hwnd, m.after, m.x, m.y, m.cx, m.cy, m.flags);
   return TRUE;
 }

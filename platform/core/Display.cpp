@@ -16,10 +16,13 @@ std::unique_ptr<Display>& slot() {
 
 Display& display() {
   auto& d = slot();
-  if (!d) d = std::make_unique<headless::HeadlessDisplay>();
+  if (!d)
+    d = std::make_unique<headless::HeadlessDisplay>();
   return *d;
 }
 
-void setDisplay(std::unique_ptr<Display> d) { slot() = std::move(d); }
+void setDisplay(std::unique_ptr<Display> d) {
+  slot() = std::move(d);
+}
 
 }  // namespace platform

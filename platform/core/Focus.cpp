@@ -2,8 +2,8 @@
 // pointer position.
 #include <array>
 
-#include "platform/core/Internal.h"
 #include "platform/core/Input.h"
+#include "platform/core/Internal.h"
 
 namespace platform {
 
@@ -13,11 +13,14 @@ InputState& inputState() {
 }
 
 void focusLeaving(Wnd& w) {
-  if (!w.queue) return;
+  if (!w.queue)
+    return;
   ThreadQueue& q = *w.queue;
   auto inside = [&](HWND h) { return h && (h == w.handle || IsChild(w.handle, h)); };
-  if (inside(q.focus)) SetFocus((w.style & WS_CHILD) && w.parent ? w.parent->handle : nullptr);
-  if (inside(q.capture)) ReleaseCapture();
+  if (inside(q.focus))
+    SetFocus((w.style & WS_CHILD) && w.parent ? w.parent->handle : nullptr);
+  if (inside(q.capture))
+    ReleaseCapture();
   if (q.active == w.handle) {
     Wnd* next = w.owner && (w.owner->style & WS_VISIBLE) && !w.owner->destroying ? w.owner : nullptr;
     SetActiveWindow(next ? next->handle : nullptr);
@@ -33,7 +36,8 @@ HWND SetFocus(HWND hwnd) {
   WndPtr w;
   if (hwnd) {
     w = find(hwnd);
-    if (!w) return nullptr;
+    if (!w)
+      return nullptr;
     if (w->threadId != currentThreadId() || w->messageOnly) {
       SetLastError(ERROR_ACCESS_DENIED);
       return nullptr;
@@ -41,40 +45,54 @@ HWND SetFocus(HWND hwnd) {
     Wnd* top = topLevelOf(*w);
     if (q.active != top->handle && isTopLevel(*top)) {
       SetActiveWindow(top->handle);
-      if (w->destroyed) return nullptr;
+      if (w->destroyed)
+        return nullptr;
     }
   }
   HWND old = q.focus;
-  if (old == hwnd) return old;
+  if (old == hwnd)
+    return old;
   q.focus = hwnd;
-  if (old && IsWindow(old)) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-  if (hwnd && IsWindow(hwnd) && q.focus == hwnd) SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  if (old && IsWindow(old))
+    SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  if (hwnd && IsWindow(hwnd) && q.focus == hwnd)
+    SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;
 }
 
-HWND GetFocus() { return currentQueue().focus; }
+HWND GetFocus() {
+  return currentQueue().focus;
+}
 
 HWND SetActiveWindow(HWND hwnd) {
   ThreadQueue& q = currentQueue();
   if (hwnd) {
     WndPtr w = find(hwnd);
-    if (!w) return nullptr;
+    if (!w)
+      return nullptr;
     hwnd = topLevelOf(*w)->handle;
-    if (!isTopLevel(*topLevelOf(*w))) return nullptr;  // message-only windows are never active
+    if (!isTopLevel(*topLevelOf(*w)))
+      return nullptr;  // message-only windows are never active
   }
   HWND old = q.active;
-  if (old == hwnd) return old;
+  if (old == hwnd)
+    return old;
   q.active = hwnd;
   if (old && IsWindow(old)) {
-    SendMessageW(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), reinterpret_cast<LPARAM>(hwnd));
-    if (!hwnd) SendMessageW(old, WM_ACTIVATEAPP, FALSE, 0);
+    SendMessageW(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0),
+                 reinterpret_cast<LPARAM>(hwnd));
+    if (!hwnd)
+      SendMessageW(old, WM_ACTIVATEAPP, FALSE, 0);
   }
   if (!hwnd) {
-    if (q.focus) SetFocus(nullptr);
+    if (q.focus)
+      SetFocus(nullptr);
     return old;
   }
-  if (q.active != hwnd || !IsWindow(hwnd)) return old;
-  if (!old) SendMessageW(hwnd, WM_ACTIVATEAPP, TRUE, 0);
+  if (q.active != hwnd || !IsWindow(hwnd))
+    return old;
+  if (!old)
+    SendMessageW(hwnd, WM_ACTIVATEAPP, TRUE, 0);
   // The active window comes to the top of the others (its topmost state kept).
   if (WndPtr w = findQuiet(hwnd)) {
     Globals& g = globals();
@@ -83,56 +101,70 @@ HWND SetActiveWindow(HWND hwnd) {
     std::erase(list, w.get());
     auto it = list.begin();
     if (!(w->exStyle & WS_EX_TOPMOST))
-      while (it != list.end() && ((*it)->exStyle & WS_EX_TOPMOST)) ++it;
+      while (it != list.end() && ((*it)->exStyle & WS_EX_TOPMOST))
+        ++it;
     list.insert(it, w.get());
   }
-  SendMessageW(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(hwnd) ? 1 : 0), reinterpret_cast<LPARAM>(old));
+  SendMessageW(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(hwnd) ? 1 : 0),
+               reinterpret_cast<LPARAM>(old));
   return old;
 }
 
-HWND GetActiveWindow() { return currentQueue().active; }
+HWND GetActiveWindow() {
+  return currentQueue().active;
+}
 
 BOOL SetForegroundWindow(HWND hwnd) {
-  if (!find(hwnd)) return FALSE;
+  if (!find(hwnd))
+    return FALSE;
   SetActiveWindow(hwnd);
   return TRUE;
 }
 
-HWND GetForegroundWindow() { return currentQueue().active; }
+HWND GetForegroundWindow() {
+  return currentQueue().active;
+}
 
 HWND SetCapture(HWND hwnd) {
   ThreadQueue& q = currentQueue();
   HWND old = q.capture;
-  if (hwnd && !find(hwnd)) return nullptr;
+  if (hwnd && !find(hwnd))
+    return nullptr;
   q.capture = hwnd;
   if (old && old != hwnd && IsWindow(old))
     SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
   return old;
 }
 
-HWND GetCapture() { return currentQueue().capture; }
+HWND GetCapture() {
+  return currentQueue().capture;
+}
 
 BOOL ReleaseCapture() {
   ThreadQueue& q = currentQueue();
   HWND old = q.capture;
   q.capture = nullptr;
-  if (old && IsWindow(old)) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
+  if (old && IsWindow(old))
+    SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }
 
 SHORT GetKeyState(int virtualKey) {
-  if (virtualKey < 0 || virtualKey > 255) return 0;
+  if (virtualKey < 0 || virtualKey > 255)
+    return 0;
   BYTE s = currentQueue().keyState[virtualKey];
   return SHORT(((s & 0x80) ? 0x8000 : 0) | (s & 1));
 }
 
 SHORT GetAsyncKeyState(int virtualKey) {
-  if (virtualKey < 0 || virtualKey > 255) return 0;
+  if (virtualKey < 0 || virtualKey > 255)
+    return 0;
   return inputState().keys[std::size_t(virtualKey)].load() ? SHORT(0x8000) : SHORT(0);
 }
 
 BOOL GetCursorPos(POINT* point) {
-  if (!point) return FALSE;
+  if (!point)
+    return FALSE;
   InputState& s = inputState();
   point->x = s.cursorX.load();
   point->y = s.cursorY.load();

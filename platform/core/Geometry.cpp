@@ -10,17 +10,24 @@ namespace platform {
 
 RECT frameInsets(DWORD style, DWORD exStyle, bool withScrollBars) {
   int edge = 0;
-  if (style & WS_THICKFRAME) edge = GetSystemMetrics(SM_CXFRAME);
-  else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME)) edge = GetSystemMetrics(SM_CXDLGFRAME);
-  else if (style & WS_BORDER) edge = GetSystemMetrics(SM_CXBORDER);
-  if (exStyle & WS_EX_CLIENTEDGE) edge += GetSystemMetrics(SM_CXEDGE);
-  if (exStyle & WS_EX_STATICEDGE) edge += GetSystemMetrics(SM_CXBORDER);
+  if (style & WS_THICKFRAME)
+    edge = GetSystemMetrics(SM_CXFRAME);
+  else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME))
+    edge = GetSystemMetrics(SM_CXDLGFRAME);
+  else if (style & WS_BORDER)
+    edge = GetSystemMetrics(SM_CXBORDER);
+  if (exStyle & WS_EX_CLIENTEDGE)
+    edge += GetSystemMetrics(SM_CXEDGE);
+  if (exStyle & WS_EX_STATICEDGE)
+    edge += GetSystemMetrics(SM_CXBORDER);
   RECT r{edge, edge, edge, edge};
   if ((style & WS_CAPTION) == WS_CAPTION)
     r.top += GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
   if (withScrollBars) {
-    if (style & WS_VSCROLL) r.right += GetSystemMetrics(SM_CXVSCROLL);
-    if (style & WS_HSCROLL) r.bottom += GetSystemMetrics(SM_CYHSCROLL);
+    if (style & WS_VSCROLL)
+      r.right += GetSystemMetrics(SM_CXVSCROLL);
+    if (style & WS_HSCROLL)
+      r.bottom += GetSystemMetrics(SM_CYHSCROLL);
   }
   return r;
 }
@@ -33,7 +40,8 @@ void recomputeClient(Wnd& w, bool sendCalcSize) {
     p.rgrc[0] = p.rgrc[1] = p.rgrc[2] = r;
     p.lppos = &pos;
     SendMessageW(w.handle, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&p));
-    if (w.destroyed) return;
+    if (w.destroyed)
+      return;
     r = p.rgrc[0];
   } else {
     RECT in = frameInsets(w.style, w.exStyle, true);
@@ -56,7 +64,8 @@ namespace {
 
 void validateSubtree(Wnd& w) {
   validateAll(w);
-  for (Wnd* c : w.children) validateSubtree(*c);
+  for (Wnd* c : w.children)
+    validateSubtree(*c);
 }
 
 // Moves `w` within its parent's list; answers whether its place changed.
@@ -65,17 +74,20 @@ bool reorder(Wnd& w, HWND after) {
   std::lock_guard lock(g.mutex);
   auto& list = w.parent->children;
   auto it = std::find(list.begin(), list.end(), &w);
-  if (it == list.end()) return false;
+  if (it == list.end())
+    return false;
   std::size_t before = std::size_t(it - list.begin());
   list.erase(it);
   bool topLevel = w.parent == g.desktop.get();
   auto firstNonTopmost = [&] {
     auto p = list.begin();
-    while (topLevel && p != list.end() && ((*p)->exStyle & WS_EX_TOPMOST)) ++p;
+    while (topLevel && p != list.end() && ((*p)->exStyle & WS_EX_TOPMOST))
+      ++p;
     return p;
   };
   if (after == HWND_TOPMOST) {
-    if (topLevel) w.exStyle |= WS_EX_TOPMOST;
+    if (topLevel)
+      w.exStyle |= WS_EX_TOPMOST;
     list.insert(list.begin(), &w);
   } else if (after == HWND_NOTOPMOST) {
     w.exStyle &= ~WS_EX_TOPMOST;
@@ -83,12 +95,15 @@ bool reorder(Wnd& w, HWND after) {
   } else if (after == HWND_TOP) {
     list.insert((w.exStyle & WS_EX_TOPMOST) ? list.begin() : firstNonTopmost(), &w);
   } else if (after == HWND_BOTTOM) {
-    if (topLevel) w.exStyle &= ~WS_EX_TOPMOST;
+    if (topLevel)
+      w.exStyle &= ~WS_EX_TOPMOST;
     list.push_back(&w);
   } else {
     auto pos = std::find_if(list.begin(), list.end(), [&](Wnd* s) { return s->handle == after; });
-    if (pos == list.end()) list.insert(list.begin() + std::ptrdiff_t(before), &w);
-    else list.insert(pos + 1, &w);
+    if (pos == list.end())
+      list.insert(list.begin() + std::ptrdiff_t(before), &w);
+    else
+      list.insert(pos + 1, &w);
   }
   auto now = std::find(list.begin(), list.end(), &w);
   return std::size_t(now - list.begin()) != before;
@@ -114,7 +129,8 @@ using namespace platform;
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
   WndPtr w = find(hwnd);
-  if (!w) return FALSE;
+  if (!w)
+    return FALSE;
   if (!w->queue || w->threadId != currentThreadId()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -128,43 +144,62 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     cy = w->rect.bottom - w->rect.top;
   }
   bool wasShown = w->style & WS_VISIBLE;
-  if ((flags & SWP_SHOWWINDOW) && wasShown) flags &= ~SWP_SHOWWINDOW;
-  if ((flags & SWP_HIDEWINDOW) && !wasShown) flags &= ~SWP_HIDEWINDOW;
+  if ((flags & SWP_SHOWWINDOW) && wasShown)
+    flags &= ~SWP_SHOWWINDOW;
+  if ((flags & SWP_HIDEWINDOW) && !wasShown)
+    flags &= ~SWP_HIDEWINDOW;
   WINDOWPOS pos{hwnd, insertAfter, x, y, std::max(cx, 0), std::max(cy, 0), flags};
   if (!(flags & SWP_NOSENDCHANGING)) {
     SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
-    if (w->destroyed) return FALSE;
+    if (w->destroyed)
+      return FALSE;
   }
   RECT old = w->rect;
   RECT now{pos.x, pos.y, pos.x + std::max(pos.cx, 0), pos.y + std::max(pos.cy, 0)};
   bool moved = now.left != old.left || now.top != old.top;
-  bool sized = (now.right - now.left) != (old.right - old.left) || (now.bottom - now.top) != (old.bottom - old.top);
+  bool sized =
+      (now.right - now.left) != (old.right - old.left) || (now.bottom - now.top) != (old.bottom - old.top);
   bool wasVisible = isVisible(*w);
   w->rect = now;
   bool zChanged = !(pos.flags & SWP_NOZORDER) && reorder(*w, pos.hwndInsertAfter);
   // The frame follows the styles on every call, not only with SWP_FRAMECHANGED.
-  bool frameChanged = (pos.flags & SWP_FRAMECHANGED) || w->style != w->styleAtFrame || w->exStyle != w->exStyleAtFrame;
-  if (sized || frameChanged) recomputeClient(*w, true);
-  if (w->destroyed) return FALSE;
-  if (pos.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
-  if (pos.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
+  bool frameChanged =
+      (pos.flags & SWP_FRAMECHANGED) || w->style != w->styleAtFrame || w->exStyle != w->exStyleAtFrame;
+  if (sized || frameChanged)
+    recomputeClient(*w, true);
+  if (w->destroyed)
+    return FALSE;
+  if (pos.flags & SWP_SHOWWINDOW)
+    w->style |= WS_VISIBLE;
+  if (pos.flags & SWP_HIDEWINDOW)
+    w->style &= ~WS_VISIBLE;
   bool visible = isVisible(*w);
-  if (!visible) validateSubtree(*w);
-  if (isTopLevel(*w) && (sized || frameChanged || !visible)) topLevelResized(*w);
+  if (!visible)
+    validateSubtree(*w);
+  if (isTopLevel(*w) && (sized || frameChanged || !visible))
+    topLevelResized(*w);
   if (!(pos.flags & SWP_NOREDRAW)) {
-    if (wasVisible && (moved || sized || !visible || zChanged) && !isTopLevel(*w)) invalidateParentArea(*w, old);
-    if (visible && (moved || sized || !wasVisible || zChanged || frameChanged)) invalidateTree(*w);
+    if (wasVisible && (moved || sized || !visible || zChanged) && !isTopLevel(*w))
+      invalidateParentArea(*w, old);
+    if (visible && (moved || sized || !wasVisible || zChanged || frameChanged))
+      invalidateTree(*w);
   }
-  if (!moved) pos.flags |= SWP_NOMOVE;
-  if (!sized) pos.flags |= SWP_NOSIZE;
-  if (!zChanged) pos.flags |= SWP_NOZORDER;
+  if (!moved)
+    pos.flags |= SWP_NOMOVE;
+  if (!sized)
+    pos.flags |= SWP_NOSIZE;
+  if (!zChanged)
+    pos.flags |= SWP_NOZORDER;
   pos.x = now.left;
   pos.y = now.top;
   pos.cx = now.right - now.left;
   pos.cy = now.bottom - now.top;
-  bool changed = moved || sized || zChanged || (pos.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) || frameChanged;
-  if (changed) SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
-  if (w->destroyed) return TRUE;
+  bool changed =
+      moved || sized || zChanged || (pos.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) || frameChanged;
+  if (changed)
+    SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+  if (w->destroyed)
+    return TRUE;
   if (!(flags & SWP_NOACTIVATE) && ((pos.flags & SWP_SHOWWINDOW) || !(flags & SWP_NOZORDER)))
     activateIfTopLevel(*w);
   return TRUE;
@@ -177,7 +212,8 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
 
 BOOL ShowWindow(HWND hwnd, int command) {
   WndPtr w = find(hwnd);
-  if (!w) return FALSE;
+  if (!w)
+    return FALSE;
   BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
   UINT noActivate = (command == SW_SHOWNA || command == SW_SHOWNOACTIVATE || command == SW_SHOWMINNOACTIVE ||
                      command == SW_MINIMIZE || (w->style & WS_CHILD))
@@ -186,16 +222,21 @@ BOOL ShowWindow(HWND hwnd, int command) {
   auto show = [&](UINT extra) {
     if (!(w->style & WS_VISIBLE)) {
       SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
-      if (w->destroyed) return;
+      if (w->destroyed)
+        return;
     }
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | noActivate | extra);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | noActivate | extra);
   };
   switch (command) {
     case SW_HIDE: {
-      if (!wasVisible) return FALSE;
+      if (!wasVisible)
+        return FALSE;
       SendMessageW(hwnd, WM_SHOWWINDOW, FALSE, 0);
-      if (w->destroyed) return wasVisible;
-      SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+      if (w->destroyed)
+        return wasVisible;
+      SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
       if (w->queue && w->queue->active == hwnd) {
         Wnd* next = w->owner && (w->owner->style & WS_VISIBLE) ? w->owner : nullptr;
         SetActiveWindow(next ? next->handle : nullptr);
@@ -207,12 +248,14 @@ BOOL ShowWindow(HWND hwnd, int command) {
     case SW_SHOWMINNOACTIVE: {
       if (!(w->style & WS_MINIMIZE)) {
         w->restoreMaximized = w->style & WS_MAXIMIZE;
-        if (!(w->style & WS_MAXIMIZE)) w->normalRect = w->rect;
+        if (!(w->style & WS_MAXIMIZE))
+          w->normalRect = w->rect;
         w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
         if (w->queue && w->queue->active == hwnd)
           SendMessageW(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
         show(SWP_FRAMECHANGED);
-        if (!w->destroyed && w->queue && w->queue->active == hwnd) w->queue->active = nullptr;
+        if (!w->destroyed && w->queue && w->queue->active == hwnd)
+          w->queue->active = nullptr;
       } else {
         show(0);
       }
@@ -220,13 +263,17 @@ BOOL ShowWindow(HWND hwnd, int command) {
     }
     case SW_SHOWMAXIMIZED: {
       if (!(w->style & WS_MAXIMIZE)) {
-        if (!(w->style & WS_MINIMIZE)) w->normalRect = w->rect;
+        if (!(w->style & WS_MINIMIZE))
+          w->normalRect = w->rect;
         w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
         Monitor m = monitorForRect(w->normalRect);
-        if (!(w->style & WS_VISIBLE)) SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
-        if (w->destroyed) break;
+        if (!(w->style & WS_VISIBLE))
+          SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
+        if (w->destroyed)
+          break;
         SetWindowPos(hwnd, nullptr, m.rcWork.left, m.rcWork.top, m.rcWork.right - m.rcWork.left,
-                     m.rcWork.bottom - m.rcWork.top, SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | noActivate);
+                     m.rcWork.bottom - m.rcWork.top,
+                     SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | noActivate);
       } else {
         show(0);
       }
@@ -242,15 +289,19 @@ BOOL ShowWindow(HWND hwnd, int command) {
           show(SWP_FRAMECHANGED);
           break;
         }
-        if (!(w->style & WS_VISIBLE)) SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
-        if (w->destroyed) break;
+        if (!(w->style & WS_VISIBLE))
+          SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
+        if (w->destroyed)
+          break;
         RECT r = w->normalRect;
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | noActivate);
       } else if (w->style & WS_MAXIMIZE) {
         w->style &= ~WS_MAXIMIZE;
-        if (!(w->style & WS_VISIBLE)) SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
-        if (w->destroyed) break;
+        if (!(w->style & WS_VISIBLE))
+          SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
+        if (w->destroyed)
+          break;
         RECT r = w->normalRect;
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | noActivate);
@@ -259,14 +310,17 @@ BOOL ShowWindow(HWND hwnd, int command) {
       }
       break;
     }
-    default: show(0); break;
+    default:
+      show(0);
+      break;
   }
   return wasVisible;
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   WndPtr w = find(hwnd);
-  if (!w || !rect) return FALSE;
+  if (!w || !rect)
+    return FALSE;
   if (w.get() == globals().desktop.get()) {
     rect->left = GetSystemMetrics(SM_XVIRTUALSCREEN);
     rect->top = GetSystemMetrics(SM_YVIRTUALSCREEN);
@@ -275,7 +329,8 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
     return TRUE;
   }
   POINT origin{0, 0};
-  if (w->parent) origin = clientOriginOnScreen(*w->parent);
+  if (w->parent)
+    origin = clientOriginOnScreen(*w->parent);
   *rect = w->rect;
   OffsetRect(rect, origin.x, origin.y);
   return TRUE;
@@ -283,7 +338,8 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
 
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
   WndPtr w = find(hwnd);
-  if (!w || !rect) return FALSE;
+  if (!w || !rect)
+    return FALSE;
   if (w.get() == globals().desktop.get()) {
     *rect = RECT{0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
     return TRUE;
@@ -294,7 +350,8 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
 
 BOOL ClientToScreen(HWND hwnd, POINT* point) {
   WndPtr w = find(hwnd);
-  if (!w || !point) return FALSE;
+  if (!w || !point)
+    return FALSE;
   POINT o = clientOriginOnScreen(*w);
   point->x += o.x;
   point->y += o.y;
@@ -303,7 +360,8 @@ BOOL ClientToScreen(HWND hwnd, POINT* point) {
 
 BOOL ScreenToClient(HWND hwnd, POINT* point) {
   WndPtr w = find(hwnd);
-  if (!w || !point) return FALSE;
+  if (!w || !point)
+    return FALSE;
   POINT o = clientOriginOnScreen(*w);
   point->x -= o.x;
   point->y -= o.y;
@@ -314,12 +372,14 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
   POINT a{0, 0}, b{0, 0};
   if (from) {
     WndPtr w = find(from);
-    if (!w) return 0;
+    if (!w)
+      return 0;
     a = clientOriginOnScreen(*w);
   }
   if (to) {
     WndPtr w = find(to);
-    if (!w) return 0;
+    if (!w)
+      return 0;
     b = clientOriginOnScreen(*w);
   }
   int dx = a.x - b.x, dy = a.y - b.y;
@@ -331,14 +391,16 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
 }
 
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
-  if (!rect) return FALSE;
+  if (!rect)
+    return FALSE;
   // Scroll bars are not part of the answer: callers add them.
   RECT in = frameInsets(style, exStyle, false);
   rect->left -= in.left;
   rect->top -= in.top;
   rect->right += in.right;
   rect->bottom += in.bottom;
-  if (menu) rect->top -= GetSystemMetrics(SM_CYMENU);
+  if (menu)
+    rect->top -= GetSystemMetrics(SM_CYMENU);
   return TRUE;
 }
 
@@ -348,12 +410,15 @@ namespace {
 Wnd* hitTest(Wnd& w, POINT screen, bool skipDisabled) {
   POINT origin = clientOriginOnScreen(w);
   for (Wnd* c : w.children) {
-    if (!(c->style & WS_VISIBLE) || (c->exStyle & WS_EX_TRANSPARENT)) continue;
+    if (!(c->style & WS_VISIBLE) || (c->exStyle & WS_EX_TRANSPARENT))
+      continue;
     RECT r = c->rect;
     OffsetRect(&r, origin.x, origin.y);
-    if (!PtInRect(&r, screen)) continue;
+    if (!PtInRect(&r, screen))
+      continue;
     // A disabled window takes no input: the point belongs to its parent.
-    if (skipDisabled && (c->style & WS_DISABLED)) return nullptr;
+    if (skipDisabled && (c->style & WS_DISABLED))
+      return nullptr;
     Wnd* deeper = hitTest(*c, screen, skipDisabled);
     return deeper ? deeper : c;
   }
@@ -374,27 +439,36 @@ HWND WindowFromPoint(POINT point) {
 
 HWND ChildWindowFromPoint(HWND parent, POINT point) {
   WndPtr w = find(parent);
-  if (!w) return nullptr;
+  if (!w)
+    return nullptr;
   RECT client{};
   GetClientRect(parent, &client);
-  if (!PtInRect(&client, point)) return nullptr;
+  if (!PtInRect(&client, point))
+    return nullptr;
   for (Wnd* c : w->children)
-    if (PtInRect(&c->rect, point)) return c->handle;
+    if (PtInRect(&c->rect, point))
+      return c->handle;
   return parent;
 }
 
 BOOL SetRect(RECT* r, int left, int top, int right, int bottom) {
-  if (!r) return FALSE;
+  if (!r)
+    return FALSE;
   *r = RECT{left, top, right, bottom};
   return TRUE;
 }
-BOOL SetRectEmpty(RECT* r) { return SetRect(r, 0, 0, 0, 0); }
-BOOL IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
+BOOL SetRectEmpty(RECT* r) {
+  return SetRect(r, 0, 0, 0, 0);
+}
+BOOL IsRectEmpty(const RECT* r) {
+  return !r || r->right <= r->left || r->bottom <= r->top;
+}
 BOOL PtInRect(const RECT* r, POINT p) {
   return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
 }
 BOOL OffsetRect(RECT* r, int dx, int dy) {
-  if (!r) return FALSE;
+  if (!r)
+    return FALSE;
   r->left += dx;
   r->right += dx;
   r->top += dy;
@@ -402,7 +476,8 @@ BOOL OffsetRect(RECT* r, int dx, int dy) {
   return TRUE;
 }
 BOOL InflateRect(RECT* r, int dx, int dy) {
-  if (!r) return FALSE;
+  if (!r)
+    return FALSE;
   r->left -= dx;
   r->right += dx;
   r->top -= dy;
@@ -410,7 +485,8 @@ BOOL InflateRect(RECT* r, int dx, int dy) {
   return TRUE;
 }
 BOOL IntersectRect(RECT* out, const RECT* a, const RECT* b) {
-  if (!out || !a || !b) return FALSE;
+  if (!out || !a || !b)
+    return FALSE;
   RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
          std::min(a->bottom, b->bottom)};
   if (IsRectEmpty(&r)) {
@@ -421,9 +497,12 @@ BOOL IntersectRect(RECT* out, const RECT* a, const RECT* b) {
   return TRUE;
 }
 BOOL UnionRect(RECT* out, const RECT* a, const RECT* b) {
-  if (!out || !a || !b) return FALSE;
-  if (IsRectEmpty(a)) *out = *b;
-  else if (IsRectEmpty(b)) *out = *a;
+  if (!out || !a || !b)
+    return FALSE;
+  if (IsRectEmpty(a))
+    *out = *b;
+  else if (IsRectEmpty(b))
+    *out = *a;
   else
     *out = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
                 std::max(a->bottom, b->bottom)};
@@ -433,7 +512,8 @@ BOOL EqualRect(const RECT* a, const RECT* b) {
   return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
 }
 BOOL CopyRect(RECT* target, const RECT* source) {
-  if (!target || !source) return FALSE;
+  if (!target || !source)
+    return FALSE;
   *target = *source;
   return TRUE;
 }

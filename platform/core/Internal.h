@@ -62,8 +62,8 @@ struct Wnd {
   HINSTANCE instance = nullptr;
   std::vector<BYTE> extra;
   std::map<std::u16string, HANDLE> props;
-  RECT rect{};    // window rectangle in the parent's client coordinates (screen for top level)
-  RECT client{};  // client rectangle in window coordinates
+  RECT rect{};        // window rectangle in the parent's client coordinates (screen for top level)
+  RECT client{};      // client rectangle in window coordinates
   RECT normalRect{};  // restored rectangle while minimised or maximised
   bool restoreMaximized = false;  // minimised from the maximised state
   DWORD threadId = 0;
@@ -171,8 +171,7 @@ DWORD currentThreadId();
 
 // Messages.
 LRESULT callProc(Wnd& w, UINT message, WPARAM wParam, LPARAM lParam);
-bool postInternal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, QueuedKind kind,
-                  bool front = false);
+bool postInternal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, QueuedKind kind, bool front = false);
 bool postToQueue(ThreadQueue& q, const MSG& msg, QueuedKind kind, bool front);
 void removeMessagesFor(ThreadQueue& q, HWND hwnd);
 void processSentMessages(ThreadQueue& q);

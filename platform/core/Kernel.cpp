@@ -62,7 +62,8 @@ void* threadMain(void* arg) {
 // Waits on the objects until one can be taken (or, with `all`, every one at once).
 DWORD waitObjects(std::vector<std::shared_ptr<KernelObject>>& objects, bool all, DWORD ms) {
   Waiter waiter;
-  for (auto& o : objects) o->addWaiter(&waiter);
+  for (auto& o : objects)
+    o->addWaiter(&waiter);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   DWORD result = WAIT_TIMEOUT;
   for (;;) {
@@ -72,15 +73,18 @@ DWORD waitObjects(std::vector<std::shared_ptr<KernelObject>>& objects, bool all,
       bool ready = true;
       for (auto& o : objects) {
         locks.emplace_back(o->mutex);
-        if (!o->readyLocked()) ready = false;
+        if (!o->readyLocked())
+          ready = false;
       }
       if (ready) {
-        for (auto& o : objects) o->consumeLocked();
+        for (auto& o : objects)
+          o->consumeLocked();
         result = WAIT_OBJECT_0;
         break;
       }
     } else {
-      if (takeFirstReady(objects, result)) break;
+      if (takeFirstReady(objects, result))
+        break;
     }
     std::unique_lock lock(waiter.mutex);
     if (!waiter.woken) {
@@ -93,7 +97,8 @@ DWORD waitObjects(std::vector<std::shared_ptr<KernelObject>>& objects, bool all,
     }
     waiter.woken = false;
   }
-  for (auto& o : objects) o->removeWaiter(&waiter);
+  for (auto& o : objects)
+    o->removeWaiter(&waiter);
   return result;
 }
 
@@ -123,30 +128,37 @@ void KernelObject::notify() {
     // found the object ready without sleeping) may be gone from its thread's stack once it is
     // removed. No wake takes an object's lock, so the order of locks stays one-way.
     std::lock_guard lock(mutex);
-    for (WaiterBase* w : waiters) w->wake();
+    for (WaiterBase* w : waiters)
+      w->wake();
   }
   cv.notify_all();
 }
 
 bool KernelObject::readyLocked() const {
   switch (kind) {
-    case Kind::Thread: return finished;
-    case Kind::Semaphore: return count > 0;
-    case Kind::Event: return signalled;
+    case Kind::Thread:
+      return finished;
+    case Kind::Semaphore:
+      return count > 0;
+    case Kind::Event:
+      return signalled;
   }
   return false;
 }
 
 void KernelObject::consumeLocked() {
-  if (kind == Kind::Semaphore) --count;
-  else if (kind == Kind::Event && !manualReset) signalled = false;
+  if (kind == Kind::Semaphore)
+    --count;
+  else if (kind == Kind::Event && !manualReset)
+    signalled = false;
 }
 
 std::shared_ptr<KernelObject> findObject(HANDLE h) {
   HandleTable& t = handles();
   std::lock_guard lock(t.mutex);
   auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(h));
-  if (it == t.objects.end()) return nullptr;
+  if (it == t.objects.end())
+    return nullptr;
   return it->second;
 }
 
@@ -190,7 +202,8 @@ HANDLE CreateThread(SECURITY_ATTRIBUTES*, std::size_t, LPTHREAD_START_ROUTINE st
   // The id is the kernel's thread id, known once the thread runs.
   std::unique_lock lock(object->mutex);
   object->cv.wait(lock, [&] { return object->threadId != 0; });
-  if (threadId) *threadId = object->threadId;
+  if (threadId)
+    *threadId = object->threadId;
   lock.unlock();
   return platform::addHandle(object);
 }
@@ -206,7 +219,9 @@ BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
   return TRUE;
 }
 
-DWORD GetCurrentThreadId() { return platform::currentThreadId(); }
+DWORD GetCurrentThreadId() {
+  return platform::currentThreadId();
+}
 
 DWORD GetThreadId(HANDLE thread) {
   auto o = platform::findObject(thread);
@@ -218,7 +233,9 @@ DWORD GetThreadId(HANDLE thread) {
   return o->threadId;
 }
 
-DWORD GetCurrentProcessId() { return DWORD(getpid()); }
+DWORD GetCurrentProcessId() {
+  return DWORD(getpid());
+}
 
 HANDLE CreateSemaphoreW(SECURITY_ATTRIBUTES*, LONG initialCount, LONG maximumCount, LPCWSTR name) {
   if (name || maximumCount <= 0 || initialCount < 0 || initialCount > maximumCount) {
@@ -243,7 +260,8 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LONG* previousCount) 
       SetLastError(ERROR_TOO_MANY_POSTS);
       return FALSE;
     }
-    if (previousCount) *previousCount = o->count;
+    if (previousCount)
+      *previousCount = o->count;
     o->count += releaseCount;
   }
   o->notify();

@@ -47,8 +47,10 @@ int systemResolve(const std::string& query, bool reverse, LookupAnswer& answer) 
     sa.sin_family = AF_INET;
     std::memcpy(&sa.sin_addr, query.data(), 4);
     char host[NI_MAXHOST];
-    int rc = getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0, NI_NAMEREQD);
-    if (rc != 0) return rc == EAI_AGAIN ? WSATRY_AGAIN : WSAHOST_NOT_FOUND;
+    int rc =
+        getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0, NI_NAMEREQD);
+    if (rc != 0)
+      return rc == EAI_AGAIN ? WSATRY_AGAIN : WSAHOST_NOT_FOUND;
     answer.name = host;
     answer.addresses.push_back(sa.sin_addr.s_addr);
     return 0;
@@ -61,20 +63,26 @@ int systemResolve(const std::string& query, bool reverse, LookupAnswer& answer) 
   int rc = getaddrinfo(query.c_str(), nullptr, &hints, &list);
   if (rc != 0) {
     switch (rc) {
-      case EAI_AGAIN: return WSATRY_AGAIN;
-      case EAI_NONAME: return WSAHOST_NOT_FOUND;
+      case EAI_AGAIN:
+        return WSATRY_AGAIN;
+      case EAI_NONAME:
+        return WSAHOST_NOT_FOUND;
 #ifdef EAI_NODATA
-      case EAI_NODATA: return WSANO_DATA;
+      case EAI_NODATA:
+        return WSANO_DATA;
 #endif
-      default: return WSANO_RECOVERY;
+      default:
+        return WSANO_RECOVERY;
     }
   }
   answer.name = list->ai_canonname ? list->ai_canonname : query;
   for (addrinfo* a = list; a; a = a->ai_next) {
     std::uint32_t addr = reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr;
     bool seen = false;
-    for (std::uint32_t x : answer.addresses) seen = seen || x == addr;
-    if (!seen) answer.addresses.push_back(addr);
+    for (std::uint32_t x : answer.addresses)
+      seen = seen || x == addr;
+    if (!seen)
+      answer.addresses.push_back(addr);
   }
   freeaddrinfo(list);
   return answer.addresses.empty() ? WSANO_DATA : 0;
@@ -89,7 +97,8 @@ std::size_t layOut(const LookupAnswer& a, char* buffer, std::size_t length) {
   std::size_t addrAt = listAt + (n + 1) * sizeof(char*);
   std::size_t nameAt = addrAt + 4 * n;
   std::size_t needed = nameAt + a.name.size() + 1;
-  if (needed > length) return needed;
+  if (needed > length)
+    return needed;
   hostent h{};
   h.h_name = buffer + nameAt;
   h.h_aliases = reinterpret_cast<char**>(buffer + aliasesAt);
@@ -120,13 +129,15 @@ void runLookup(std::uintptr_t id, std::string query, bool reverse, NameResolver 
     std::size_t needed = 0;
     if (error == 0) {
       needed = layOut(answer, t.buffer, std::size_t(t.length));
-      if (needed > std::size_t(t.length)) error = WSAENOBUFS;
+      if (needed > std::size_t(t.length))
+        error = WSAENOBUFS;
     }
     PostMessageW(t.hwnd, t.message, WPARAM(id),
                  WSAMAKEASYNCREPLY(WORD(std::min<std::size_t>(needed, 0xFFFF)), WORD(error)));
     l.tasks.erase(it);
   }
-  if (--l.running == 0) l.idle.notify_all();
+  if (--l.running == 0)
+    l.idle.notify_all();
 }
 
 HANDLE start(HWND hwnd, UINT message, std::string query, bool reverse, char* buffer, int length) {

@@ -25,7 +25,8 @@ HINSTANCE const instance = reinterpret_cast<HINSTANCE>(std::uintptr_t(0x400000))
 std::string executablePath() {
   char buffer[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return std::string();
+  if (n <= 0)
+    return std::string();
   return std::string(buffer, std::size_t(n));
 }
 
@@ -37,31 +38,40 @@ int runWinMain(int argc, char** argv, WINMAIN winMain) {
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     list.emplace_back(argv[i]);
-    if (i > 1) commandLine += ' ';
+    if (i > 1)
+      commandLine += ' ';
     bool quote = list.back().empty() || list.back().find_first_of(" \t") != std::string::npos;
-    if (quote) commandLine += '"';
+    if (quote)
+      commandLine += '"';
     commandLine += list.back();
-    if (quote) commandLine += '"';
+    if (quote)
+      commandLine += '"';
   }
   return winMain(instance, nullptr, commandLine.data(), SW_SHOWDEFAULT);
 }
 
-const std::vector<std::string>& arguments() { return argumentList(); }
+const std::vector<std::string>& arguments() {
+  return argumentList();
+}
 
 bool hasArgument(const std::string& option) {
   for (const std::string& a : argumentList())
-    if (a == option) return true;
+    if (a == option)
+      return true;
   return false;
 }
 
 std::string programDirectory() {
   std::string path = executablePath();
   std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return "./";
+  if (slash == std::string::npos)
+    return "./";
   return path.substr(0, slash + 1);
 }
 
-HINSTANCE programInstance() { return instance; }
+HINSTANCE programInstance() {
+  return instance;
+}
 
 }  // namespace platform
 
@@ -92,14 +102,15 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
 }
 
 HMODULE GetModuleHandleW(LPCWSTR name) {
-  if (!name) return platform::programInstance();
+  if (!name)
+    return platform::programInstance();
   return LoadLibraryW(name);
 }
 
 HMODULE LoadLibraryW(LPCWSTR name) {
   // The libraries the program loads by name are part of this layer.
-  static const char16_t* const builtIn[] = {u"riched20.dll", u"gdi32.dll", u"user32.dll",
-                                            u"kernel32.dll", u"comctl32.dll"};
+  static const char16_t* const builtIn[] = {u"riched20.dll", u"gdi32.dll", u"user32.dll", u"kernel32.dll",
+                                            u"comctl32.dll"};
   std::u16string n = platform::fromW(name);
   for (std::size_t i = 0; i < sizeof builtIn / sizeof builtIn[0]; ++i)
     if (platform::equalsNoCase(n, builtIn[i]))
@@ -108,7 +119,9 @@ HMODULE LoadLibraryW(LPCWSTR name) {
   return nullptr;
 }
 
-BOOL FreeLibrary(HMODULE module) { return module ? TRUE : FALSE; }
+BOOL FreeLibrary(HMODULE module) {
+  return module ? TRUE : FALSE;
+}
 
 BOOL SetCurrentDirectoryW(LPCWSTR path) {
   std::string p = platform::toU8(platform::fromW(path));
@@ -126,7 +139,8 @@ DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
     return 0;
   }
   std::u16string w = platform::toU16(cwd);
-  if (!buffer || w.size() + 1 > size) return DWORD(w.size() + 1);
+  if (!buffer || w.size() + 1 > size)
+    return DWORD(w.size() + 1);
   std::copy(w.begin(), w.end(), buffer);
   buffer[w.size()] = 0;
   return DWORD(w.size());
@@ -141,12 +155,18 @@ int WSAStartup(WORD version, WSADATA* data) {
   return 0;
 }
 
-int WSACleanup() { return 0; }
+int WSACleanup() {
+  return 0;
+}
 
 void InitCommonControls() {}
-HRESULT OleInitialize(LPVOID) { return 0; }
+HRESULT OleInitialize(LPVOID) {
+  return 0;
+}
 void OleUninitialize() {}
-HRESULT CoInitialize(LPVOID) { return 0; }
+HRESULT CoInitialize(LPVOID) {
+  return 0;
+}
 void CoUninitialize() {}
 
 DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR target, DWORD size) {

@@ -26,7 +26,8 @@ void shutdownQueue(ThreadQueue& q);
 struct QueueHolder {
   std::shared_ptr<ThreadQueue> queue;
   ~QueueHolder() {
-    if (queue) shutdownQueue(*queue);
+    if (queue)
+      shutdownQueue(*queue);
   }
 };
 thread_local QueueHolder holder;
@@ -54,13 +55,16 @@ void shutdownQueue(ThreadQueue& q) {
 }
 
 bool inRange(UINT message, UINT min, UINT max) {
-  if (min == 0 && max == 0) return true;
+  if (min == 0 && max == 0)
+    return true;
   return message >= min && message <= max;
 }
 
 bool matchesWindow(HWND filter, HWND hwnd) {
-  if (!filter) return true;
-  if (filter == reinterpret_cast<HWND>(std::intptr_t(-1))) return hwnd == nullptr;
+  if (!filter)
+    return true;
+  if (filter == reinterpret_cast<HWND>(std::intptr_t(-1)))
+    return hwnd == nullptr;
   return hwnd == filter || IsChild(filter, hwnd);
 }
 
@@ -74,26 +78,31 @@ void pollOnce(ThreadQueue& q, int timeoutMs) {
   std::vector<pollfd> fds;
   fds.reserve(watches.size() + 1);
   fds.push_back({q.wakeFd, POLLIN, 0});
-  for (const FdWatch& w : watches) fds.push_back({w.events ? w.fd : -1, w.events, 0});
+  for (const FdWatch& w : watches)
+    fds.push_back({w.events ? w.fd : -1, w.events, 0});
   int n = ::poll(fds.data(), fds.size(), timeoutMs);
   q.messagesSincePoll = 0;
-  if (n <= 0) return;
+  if (n <= 0)
+    return;
   if (fds[0].revents & POLLIN) {
     std::uint64_t value;
     while (::read(q.wakeFd, &value, sizeof value) > 0) {
     }
   }
   for (std::size_t i = 1; i < fds.size(); ++i) {
-    if (!fds[i].revents) continue;
+    if (!fds[i].revents)
+      continue;
     const FdWatch& w = watches[i - 1];
     // A callback may have removed this watch; run only those still registered.
     bool still = false;
     {
       std::lock_guard lock(q.mutex);
       for (const FdWatch& cur : q.watches)
-        if (cur.fd == w.fd && cur.callback == w.callback) still = true;
+        if (cur.fd == w.fd && cur.callback == w.callback)
+          still = true;
     }
-    if (still) (*w.callback)(w.fd, fds[i].revents);
+    if (still)
+      (*w.callback)(w.fd, fds[i].revents);
   }
 }
 
@@ -117,31 +126,38 @@ void waitForWork(ThreadQueue& q, std::uint64_t deadlineUs) {
 bool hasInput(ThreadQueue& q, DWORD mask) {
   {
     std::lock_guard lock(q.mutex);
-    if (!q.sent.empty()) return true;
+    if (!q.sent.empty())
+      return true;
     for (const QueuedMessage& m : q.posted) {
       if (m.kind == QueuedKind::Input ? (mask & QS_INPUT) : (mask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)))
         return true;
     }
   }
-  if (q.quitPosted && (mask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE))) return true;
-  if ((mask & QS_PAINT) && q.pendingPaints > 0) return true;
-  if ((mask & QS_TIMER) && nextTimerDue(q) <= tickUs()) return true;
+  if (q.quitPosted && (mask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)))
+    return true;
+  if ((mask & QS_PAINT) && q.pendingPaints > 0)
+    return true;
+  if ((mask & QS_TIMER) && nextTimerDue(q) <= tickUs())
+    return true;
   return false;
 }
 
 // Finds the next message for the filter in retrieval order; with `remove` takes it.
 bool takeMessage(ThreadQueue& q, HWND filter, UINT min, UINT max, bool remove, MSG* msg) {
   processSentMessages(q);
-  if (++q.messagesSincePoll >= pollEvery) pollOnce(q, 0);
+  if (++q.messagesSincePoll >= pollEvery)
+    pollOnce(q, 0);
   bool found = false;
   QueuedKind kind = QueuedKind::Posted;
   {
     std::lock_guard lock(q.mutex);
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-      if (!inRange(it->msg.message, min, max) || !matchesWindow(filter, it->msg.hwnd)) continue;
+      if (!inRange(it->msg.message, min, max) || !matchesWindow(filter, it->msg.hwnd))
+        continue;
       *msg = it->msg;
       kind = it->kind;
-      if (remove) q.posted.erase(it);
+      if (remove)
+        q.posted.erase(it);
       found = true;
       break;
     }
@@ -149,18 +165,23 @@ bool takeMessage(ThreadQueue& q, HWND filter, UINT min, UINT max, bool remove, M
   if (found) {
     if (remove) {
       q.lastMessageTime = msg->time;
-      if (kind == QueuedKind::Input) noteInputTaken(q, *msg);
-      else if (kind == QueuedKind::Socket) socketMessageTaken(*msg);
+      if (kind == QueuedKind::Input)
+        noteInputTaken(q, *msg);
+      else if (kind == QueuedKind::Socket)
+        socketMessageTaken(*msg);
     }
     return true;
   }
   if (q.quitPosted) {
     *msg = MSG{nullptr, WM_QUIT, WPARAM(q.quitCode), 0, GetTickCount(), {}};
-    if (remove) q.quitPosted = false;
+    if (remove)
+      q.quitPosted = false;
     return true;
   }
-  if (inRange(WM_PAINT, min, max) && q.pendingPaints > 0 && takePaintMessage(q, filter, msg)) return true;
-  if (inRange(WM_TIMER, min, max) && takeDueTimer(q, filter, msg, remove)) return true;
+  if (inRange(WM_PAINT, min, max) && q.pendingPaints > 0 && takePaintMessage(q, filter, msg))
+    return true;
+  if (inRange(WM_TIMER, min, max) && takeDueTimer(q, filter, msg, remove))
+    return true;
   return false;
 }
 
@@ -202,17 +223,20 @@ Globals& globals() {
 }
 
 WndPtr findQuiet(HWND hwnd) {
-  if (!hwnd) return nullptr;
+  if (!hwnd)
+    return nullptr;
   Globals& g = globals();
   std::lock_guard lock(g.mutex);
   auto it = g.windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
-  if (it == g.windows.end()) return nullptr;
+  if (it == g.windows.end())
+    return nullptr;
   return it->second;
 }
 
 WndPtr find(HWND hwnd) {
   WndPtr w = findQuiet(hwnd);
-  if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  if (!w)
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
   return w;
 }
 
@@ -229,7 +253,9 @@ std::shared_ptr<ThreadQueue> currentQueuePtr() {
   return holder.queue;
 }
 
-ThreadQueue& currentQueue() { return *currentQueuePtr(); }
+ThreadQueue& currentQueue() {
+  return *currentQueuePtr();
+}
 
 std::shared_ptr<ThreadQueue> queueOfThread(DWORD threadId) {
   Globals& g = globals();
@@ -241,7 +267,8 @@ std::shared_ptr<ThreadQueue> queueOfThread(DWORD threadId) {
 void wakeAllQueues() {
   Globals& g = globals();
   std::lock_guard lock(g.mutex);
-  for (auto& [id, q] : g.queues) q->wake();
+  for (auto& [id, q] : g.queues)
+    q->wake();
 }
 
 LRESULT callProc(Wnd& w, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -260,17 +287,21 @@ bool postToQueue(ThreadQueue& q, const MSG& msg, QueuedKind kind, bool front) {
       SetLastError(ERROR_NOT_ENOUGH_QUOTA);
       return false;
     }
-    if (front) q.posted.push_front({msg, kind});
-    else q.posted.push_back({msg, kind});
+    if (front)
+      q.posted.push_front({msg, kind});
+    else
+      q.posted.push_back({msg, kind});
   }
-  if (q.threadId != currentThreadId()) q.wake();
+  if (q.threadId != currentThreadId())
+    q.wake();
   return true;
 }
 
 bool postInternal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, QueuedKind kind, bool front) {
   WndPtr w = find(hwnd);
   if (!w || !w->queue) {
-    if (w) SetLastError(ERROR_ACCESS_DENIED);
+    if (w)
+      SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
   POINT pt{};
@@ -288,12 +319,14 @@ void processSentMessages(ThreadQueue& q) {
     SentMessage* s = nullptr;
     {
       std::lock_guard lock(q.mutex);
-      if (q.sent.empty()) return;
+      if (q.sent.empty())
+        return;
       s = q.sent.front();
       q.sent.pop_front();
     }
     LRESULT result = 0;
-    if (WndPtr w = findQuiet(s->hwnd)) result = callProc(*w, s->message, s->wParam, s->lParam);
+    if (WndPtr w = findQuiet(s->hwnd))
+      result = callProc(*w, s->message, s->wParam, s->lParam);
     std::lock_guard lock(s->mutex);
     s->result = result;
     s->done = true;
@@ -313,18 +346,22 @@ void setWatch(ThreadQueue& q, int fd, short events, std::function<void(int, shor
         found = true;
       }
     }
-    if (!found) q.watches.push_back({fd, events, cb});
+    if (!found)
+      q.watches.push_back({fd, events, cb});
   }
-  if (q.threadId != currentThreadId()) q.wake();
+  if (q.threadId != currentThreadId())
+    q.wake();
 }
 
 void setWatchEvents(ThreadQueue& q, int fd, short events) {
   {
     std::lock_guard lock(q.mutex);
     for (FdWatch& w : q.watches)
-      if (w.fd == fd) w.events = events;
+      if (w.fd == fd)
+        w.events = events;
   }
-  if (q.threadId != currentThreadId()) q.wake();
+  if (q.threadId != currentThreadId())
+    q.wake();
 }
 
 void clearWatch(ThreadQueue& q, int fd) {
@@ -333,12 +370,15 @@ void clearWatch(ThreadQueue& q, int fd) {
 }
 
 bool watchFd(int fd, short events, FdCallback callback) {
-  if (fd < 0 || !callback) return false;
+  if (fd < 0 || !callback)
+    return false;
   setWatch(currentQueue(), fd, events, std::move(callback));
   return true;
 }
 
-void unwatchFd(int fd) { clearWatch(currentQueue(), fd); }
+void unwatchFd(int fd) {
+  clearWatch(currentQueue(), fd);
+}
 
 int pumpUntilIdle() {
   int count = 0;
@@ -364,12 +404,15 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     std::vector<HWND> tops;
     for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
       tops.push_back(h);
-    for (HWND h : tops) SendMessageW(h, message, wParam, lParam);
+    for (HWND h : tops)
+      SendMessageW(h, message, wParam, lParam);
     return 0;
   }
   WndPtr w = find(hwnd);
-  if (!w) return 0;
-  if (!w->queue || w->threadId == currentThreadId()) return callProc(*w, message, wParam, lParam);
+  if (!w)
+    return 0;
+  if (!w->queue || w->threadId == currentThreadId())
+    return callProc(*w, message, wParam, lParam);
   // Another thread's window: its loop runs the procedure while we wait.
   SentMessage s;
   s.hwnd = hwnd;
@@ -378,7 +421,8 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   s.lParam = lParam;
   {
     std::lock_guard lock(w->queue->mutex);
-    if (!w->queue->alive) return 0;
+    if (!w->queue->alive)
+      return 0;
     w->queue->sent.push_back(&s);
   }
   w->queue->wake();
@@ -388,7 +432,8 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!hwnd) return PostThreadMessageW(GetCurrentThreadId(), message, wParam, lParam);
+  if (!hwnd)
+    return PostThreadMessageW(GetCurrentThreadId(), message, wParam, lParam);
   if (hwnd == HWND_BROADCAST) {
     for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
       postInternal(h, message, wParam, lParam, QueuedKind::Posted);
@@ -404,8 +449,7 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
     SetLastError(ERROR_INVALID_THREAD_ID);
     return FALSE;
   }
-  return postToQueue(*q, MSG{nullptr, message, wParam, lParam, GetTickCount(), {}}, QueuedKind::Posted,
-                     false)
+  return postToQueue(*q, MSG{nullptr, message, wParam, lParam, GetTickCount(), {}}, QueuedKind::Posted, false)
              ? TRUE
              : FALSE;
 }
@@ -421,9 +465,11 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
-  if (hwnd && hwnd != reinterpret_cast<HWND>(std::intptr_t(-1)) && !find(hwnd)) return -1;
+  if (hwnd && hwnd != reinterpret_cast<HWND>(std::intptr_t(-1)) && !find(hwnd))
+    return -1;
   ThreadQueue& q = currentQueue();
-  while (!takeMessage(q, hwnd, filterMin, filterMax, true, msg)) waitForWork(q, UINT64_MAX);
+  while (!takeMessage(q, hwnd, filterMin, filterMax, true, msg))
+    waitForWork(q, UINT64_MAX);
   return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -434,13 +480,15 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
   }
   ThreadQueue& q = currentQueue();
   bool remove = removeFlags & PM_REMOVE;
-  if (takeMessage(q, hwnd, filterMin, filterMax, remove, msg)) return TRUE;
+  if (takeMessage(q, hwnd, filterMin, filterMax, remove, msg))
+    return TRUE;
   pollOnce(q, 0);
   return takeMessage(q, hwnd, filterMin, filterMax, remove, msg) ? TRUE : FALSE;
 }
 
 LRESULT DispatchMessageW(const MSG* msg) {
-  if (!msg) return 0;
+  if (!msg)
+    return 0;
   if (msg->message == WM_TIMER && msg->lParam) {
     // Only a procedure that a live timer of this thread names is called.
     ThreadQueue& q = currentQueue();
@@ -448,25 +496,30 @@ LRESULT DispatchMessageW(const MSG* msg) {
     bool known = std::any_of(q.timers.begin(), q.timers.end(), [&](const TimerEntry& t) {
       return t.hwnd == msg->hwnd && t.id == msg->wParam && t.proc == proc;
     });
-    if (known) proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+    if (known)
+      proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
     return 0;
   }
-  if (!msg->hwnd) return 0;
+  if (!msg->hwnd)
+    return 0;
   WndPtr w = find(msg->hwnd);
-  if (!w) return 0;
+  if (!w)
+    return 0;
   if (w->threadId != currentThreadId()) {
     SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
     return 0;
   }
   LRESULT result = callProc(*w, msg->message, msg->wParam, msg->lParam);
   // A procedure that did not paint would get WM_PAINT for ever; what it left is taken as done.
-  if (msg->message == WM_PAINT && !w->destroyed) validateAll(*w);
+  if (msg->message == WM_PAINT && !w->destroyed)
+    validateAll(*w);
   return result;
 }
 
 BOOL WaitMessage() {
   ThreadQueue& q = currentQueue();
-  if (!hasInput(q, QS_ALLINPUT)) waitForWork(q, UINT64_MAX);
+  if (!hasInput(q, QS_ALLINPUT))
+    waitForWork(q, UINT64_MAX);
   return TRUE;
 }
 
@@ -475,12 +528,17 @@ DWORD GetQueueStatus(UINT flags) {
   DWORD status = 0;
   {
     std::lock_guard lock(q.mutex);
-    for (const QueuedMessage& m : q.posted) status |= m.kind == QueuedKind::Input ? QS_KEY : QS_POSTMESSAGE;
-    if (!q.sent.empty()) status |= QS_SENDMESSAGE;
+    for (const QueuedMessage& m : q.posted)
+      status |= m.kind == QueuedKind::Input ? QS_KEY : QS_POSTMESSAGE;
+    if (!q.sent.empty())
+      status |= QS_SENDMESSAGE;
   }
-  if (q.quitPosted) status |= QS_POSTMESSAGE;
-  if (q.pendingPaints > 0) status |= QS_PAINT;
-  if (nextTimerDue(q) <= tickUs()) status |= QS_TIMER;
+  if (q.quitPosted)
+    status |= QS_POSTMESSAGE;
+  if (q.pendingPaints > 0)
+    status |= QS_PAINT;
+  if (nextTimerDue(q) <= tickUs())
+    status |= QS_TIMER;
   status &= flags;
   return (status << 16) | status;
 }
@@ -498,12 +556,15 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
     objects.push_back(std::move(o));
   }
   QueueWaker waker(&q);
-  for (auto& o : objects) o->addWaiter(&waker);
-  std::uint64_t deadline = milliseconds == INFINITE ? UINT64_MAX : tickUs() + std::uint64_t(milliseconds) * 1000;
+  for (auto& o : objects)
+    o->addWaiter(&waker);
+  std::uint64_t deadline =
+      milliseconds == INFINITE ? UINT64_MAX : tickUs() + std::uint64_t(milliseconds) * 1000;
   DWORD result = WAIT_TIMEOUT;
   for (;;) {
     processSentMessages(q);
-    if (takeFirstReady(objects, result)) break;
+    if (takeFirstReady(objects, result))
+      break;
     if (hasInput(q, wakeMask)) {
       result = WAIT_OBJECT_0 + count;
       break;
@@ -515,15 +576,19 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
     waitForWork(q, deadline);
     // Descriptors that became ready posted their messages; look again.
   }
-  for (auto& o : objects) o->removeWaiter(&waker);
+  for (auto& o : objects)
+    o->removeWaiter(&waker);
   return result;
 }
 
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
                                 DWORD wakeMask) {
-  return MsgWaitForMultipleObjectsEx(count, handles, milliseconds, wakeMask,
-                                     waitAll ? MWMO_WAITALL : 0);
+  return MsgWaitForMultipleObjectsEx(count, handles, milliseconds, wakeMask, waitAll ? MWMO_WAITALL : 0);
 }
 
-DWORD GetMessageTime() { return currentQueue().lastMessageTime; }
-LONG GetMessageExtraInfo() { return 0; }
+DWORD GetMessageTime() {
+  return currentQueue().lastMessageTime;
+}
+LONG GetMessageExtraInfo() {
+  return 0;
+}

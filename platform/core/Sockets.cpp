@@ -19,7 +19,7 @@ struct SocketState {
   HWND hwnd = nullptr;
   UINT message = 0;
   long mask = 0;
-  long outstanding = 0;   // events posted and not yet taken
+  long outstanding = 0;  // events posted and not yet taken
   bool connectDone = false;
   bool closeDone = false;
   std::shared_ptr<ThreadQueue> queue;
@@ -36,19 +36,25 @@ SocketTable& table() {
 }
 
 short eventsFor(const SocketState& st) {
-  if (st.closeDone) return 0;
-  if ((st.mask & FD_CONNECT) && !st.connectDone) return POLLOUT;
+  if (st.closeDone)
+    return 0;
+  if ((st.mask & FD_CONNECT) && !st.connectDone)
+    return POLLOUT;
   short ev = 0;
-  if ((st.mask & (FD_READ | FD_ACCEPT)) && !(st.outstanding & (FD_READ | FD_ACCEPT))) ev |= POLLIN;
-  if ((st.mask & FD_CLOSE) && !(st.outstanding & FD_READ)) ev |= POLLIN | POLLRDHUP;
-  if ((st.mask & FD_WRITE) && !(st.outstanding & FD_WRITE)) ev |= POLLOUT;
+  if ((st.mask & (FD_READ | FD_ACCEPT)) && !(st.outstanding & (FD_READ | FD_ACCEPT)))
+    ev |= POLLIN;
+  if ((st.mask & FD_CLOSE) && !(st.outstanding & FD_READ))
+    ev |= POLLIN | POLLRDHUP;
+  if ((st.mask & FD_WRITE) && !(st.outstanding & FD_WRITE))
+    ev |= POLLOUT;
   return ev;
 }
 
 int socketError(SOCKET s) {
   int err = 0;
   socklen_t len = sizeof err;
-  if (getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return errno;
+  if (getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
+    return errno;
   return err;
 }
 
@@ -62,7 +68,8 @@ void onReady(SOCKET s, short revents) {
   SocketTable& t = table();
   std::lock_guard lock(t.mutex);
   auto it = t.sockets.find(s);
-  if (it == t.sockets.end()) return;
+  if (it == t.sockets.end())
+    return;
   SocketState& st = it->second;
   if (revents & POLLNVAL) {  // closed behind our back
     clearWatch(*st.queue, s);
@@ -88,18 +95,21 @@ void onReady(SOCKET s, short revents) {
     socklen_t len = sizeof listening;
     getsockopt(s, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len);
     if (listening) {
-      if ((st.mask & FD_ACCEPT) && !(st.outstanding & FD_ACCEPT)) post(s, st, FD_ACCEPT, 0);
+      if ((st.mask & FD_ACCEPT) && !(st.outstanding & FD_ACCEPT))
+        post(s, st, FD_ACCEPT, 0);
     } else {
       char c;
       ssize_t n = recv(s, &c, 1, MSG_PEEK | MSG_DONTWAIT);
       if (n > 0) {
-        if ((st.mask & FD_READ) && !(st.outstanding & FD_READ)) post(s, st, FD_READ, 0);
+        if ((st.mask & FD_READ) && !(st.outstanding & FD_READ))
+          post(s, st, FD_READ, 0);
       } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         // The end of the stream (after all data was read), or a broken connection.
         int err = n == 0 ? 0 : errno;
         if (!st.closeDone) {
           st.closeDone = true;
-          if (st.mask & FD_CLOSE) post(s, st, FD_CLOSE, err);
+          if (st.mask & FD_CLOSE)
+            post(s, st, FD_CLOSE, err);
         }
       }
     }
@@ -115,7 +125,8 @@ void socketMessageTaken(const MSG& msg) {
   SocketTable& t = table();
   std::lock_guard lock(t.mutex);
   auto it = t.sockets.find(SOCKET(msg.wParam));
-  if (it == t.sockets.end()) return;
+  if (it == t.sockets.end())
+    return;
   SocketState& st = it->second;
   st.outstanding &= ~long(WSAGETSELECTEVENT(msg.lParam));
   setWatchEvents(*st.queue, SOCKET(msg.wParam), eventsFor(st));
@@ -165,7 +176,8 @@ int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT message, long events) {
   }
   std::lock_guard lock(t.mutex);
   SocketState& st = t.sockets[s];
-  if (st.queue && st.queue != w->queue) clearWatch(*st.queue, s);
+  if (st.queue && st.queue != w->queue)
+    clearWatch(*st.queue, s);
   st.hwnd = hwnd;
   st.message = message;
   st.mask = events;
@@ -174,7 +186,8 @@ int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT message, long events) {
     // Selecting without FD_CONNECT on a connected socket: the connect is behind us.
     sockaddr_storage peer;
     socklen_t len = sizeof peer;
-    if (getpeername(s, reinterpret_cast<sockaddr*>(&peer), &len) == 0) st.connectDone = true;
+    if (getpeername(s, reinterpret_cast<sockaddr*>(&peer), &len) == 0)
+      st.connectDone = true;
   }
   setWatch(*st.queue, s, eventsFor(st), [](int fd, short revents) { onReady(fd, revents); });
   return 0;

@@ -50,28 +50,35 @@ std::array<std::atomic<COLORREF>, colorCount>& colors() {
         RGB(212, 208, 200),  // COLOR_MENUBAR
     };
     auto* t = new std::array<std::atomic<COLORREF>, colorCount>;
-    for (int i = 0; i < colorCount; ++i) (*t)[std::size_t(i)] = initial[i];
+    for (int i = 0; i < colorCount; ++i)
+      (*t)[std::size_t(i)] = initial[i];
     return t;
   }();
   return *table;
 }
 
-std::vector<Monitor> monitorList() { return display().monitors(); }
+std::vector<Monitor> monitorList() {
+  return display().monitors();
+}
 
 RECT virtualScreen() {
   std::vector<Monitor> ms = monitorList();
   RECT r{0, 0, 0, 0};
-  for (const Monitor& m : ms) UnionRect(&r, &r, &m.rcMonitor);
+  for (const Monitor& m : ms)
+    UnionRect(&r, &r, &m.rcMonitor);
   return r;
 }
 
 std::size_t primaryIndex(const std::vector<Monitor>& ms) {
   for (std::size_t i = 0; i < ms.size(); ++i)
-    if (ms[i].primary) return i;
+    if (ms[i].primary)
+      return i;
   return 0;
 }
 
-HMONITOR monitorHandle(std::size_t index) { return reinterpret_cast<HMONITOR>(std::uintptr_t(0x30000 + index)); }
+HMONITOR monitorHandle(std::size_t index) {
+  return reinterpret_cast<HMONITOR>(std::uintptr_t(0x30000 + index));
+}
 
 long long distanceTo(const RECT& r, POINT p) {
   long long dx = p.x < r.left ? r.left - p.x : p.x >= r.right ? p.x - r.right + 1 : 0;
@@ -83,7 +90,8 @@ long long distanceTo(const RECT& r, POINT p) {
 
 void systemColorsChanged() {
   std::vector<HWND> tops;
-  for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) tops.push_back(h);
+  for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    tops.push_back(h);
   for (HWND h : tops) {
     WndPtr w = findQuiet(h);
     if (!w || w->threadId != currentThreadId()) {
@@ -99,14 +107,17 @@ void systemColorsChanged() {
 using namespace platform;
 
 DWORD GetSysColor(int index) {
-  if (index < 0 || index >= colorCount) return 0;
+  if (index < 0 || index >= colorCount)
+    return 0;
   return colors()[std::size_t(index)].load();
 }
 
 BOOL SetSysColors(int count, const int* indices, const COLORREF* values) {
-  if (count < 0 || (count > 0 && (!indices || !values))) return FALSE;
+  if (count < 0 || (count > 0 && (!indices || !values)))
+    return FALSE;
   for (int i = 0; i < count; ++i)
-    if (indices[i] >= 0 && indices[i] < colorCount) colors()[std::size_t(indices[i])] = values[i];
+    if (indices[i] >= 0 && indices[i] < colorCount)
+      colors()[std::size_t(indices[i])] = values[i];
   systemColorsChanged();
   return TRUE;
 }
@@ -116,12 +127,15 @@ int GetSystemMetrics(int index) {
     case SM_CXSCREEN:
     case SM_CYSCREEN: {
       std::vector<Monitor> ms = monitorList();
-      if (ms.empty()) return 0;
+      if (ms.empty())
+        return 0;
       const RECT& r = ms[primaryIndex(ms)].rcMonitor;
       return index == SM_CXSCREEN ? r.right - r.left : r.bottom - r.top;
     }
-    case SM_XVIRTUALSCREEN: return virtualScreen().left;
-    case SM_YVIRTUALSCREEN: return virtualScreen().top;
+    case SM_XVIRTUALSCREEN:
+      return virtualScreen().left;
+    case SM_YVIRTUALSCREEN:
+      return virtualScreen().top;
     case SM_CXVIRTUALSCREEN: {
       RECT r = virtualScreen();
       return r.right - r.left;
@@ -130,53 +144,78 @@ int GetSystemMetrics(int index) {
       RECT r = virtualScreen();
       return r.bottom - r.top;
     }
-    case SM_CMONITORS: return int(monitorList().size());
+    case SM_CMONITORS:
+      return int(monitorList().size());
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
     case SM_CYVSCROLL:
     case SM_CXHSCROLL:
     case SM_CYVTHUMB:
-    case SM_CXHTHUMB: return 17;
-    case SM_CYCAPTION: return 19;
-    case SM_CYSMCAPTION: return 15;
-    case SM_CYMENU: return 19;
+    case SM_CXHTHUMB:
+      return 17;
+    case SM_CYCAPTION:
+      return 19;
+    case SM_CYSMCAPTION:
+      return 15;
+    case SM_CYMENU:
+      return 19;
     case SM_CXBORDER:
-    case SM_CYBORDER: return 1;
+    case SM_CYBORDER:
+      return 1;
     case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME: return 3;
+    case SM_CYDLGFRAME:
+      return 3;
     case SM_CXFRAME:
-    case SM_CYFRAME: return 4;
+    case SM_CYFRAME:
+      return 4;
     case SM_CXEDGE:
-    case SM_CYEDGE: return 2;
+    case SM_CYEDGE:
+      return 2;
     case SM_CXICON:
     case SM_CYICON:
     case SM_CXCURSOR:
-    case SM_CYCURSOR: return 32;
+    case SM_CYCURSOR:
+      return 32;
     case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
+    case SM_CYSMICON:
+      return 16;
     case SM_CXSIZE:
-    case SM_CYSIZE: return 18;
-    case SM_CXMIN: return 112;
-    case SM_CYMIN: return 27;
-    case SM_CXMINTRACK: return 112;
-    case SM_CYMINTRACK: return 27;
+    case SM_CYSIZE:
+      return 18;
+    case SM_CXMIN:
+      return 112;
+    case SM_CYMIN:
+      return 27;
+    case SM_CXMINTRACK:
+      return 112;
+    case SM_CYMINTRACK:
+      return 27;
     case SM_CXDOUBLECLK:
-    case SM_CYDOUBLECLK: return 4;
+    case SM_CYDOUBLECLK:
+      return 4;
     case SM_CXDRAG:
-    case SM_CYDRAG: return 4;
+    case SM_CYDRAG:
+      return 4;
     case SM_CXMENUCHECK:
-    case SM_CYMENUCHECK: return 13;
-    case SM_SWAPBUTTON: return 0;
-    case SM_MOUSEWHEELPRESENT: return 1;
-    default: return 0;
+    case SM_CYMENUCHECK:
+      return 13;
+    case SM_SWAPBUTTON:
+      return 0;
+    case SM_MOUSEWHEELPRESENT:
+      return 1;
+    default:
+      return 0;
   }
 }
 
-UINT GetDoubleClickTime() { return 500; }
+UINT GetDoubleClickTime() {
+  return 500;
+}
 
 HMONITOR MonitorFromRect(const RECT* rect, DWORD flags) {
   std::vector<Monitor> ms = monitorList();
-  if (!rect || ms.empty()) return nullptr;
+  if (!rect || ms.empty())
+    return nullptr;
   long long bestArea = 0;
   std::size_t best = ms.size();
   for (std::size_t i = 0; i < ms.size(); ++i) {
@@ -190,8 +229,10 @@ HMONITOR MonitorFromRect(const RECT* rect, DWORD flags) {
     }
   }
   if (best == ms.size()) {
-    if (flags == MONITOR_DEFAULTTONULL) return nullptr;
-    if (flags == MONITOR_DEFAULTTOPRIMARY) return monitorHandle(primaryIndex(ms));
+    if (flags == MONITOR_DEFAULTTONULL)
+      return nullptr;
+    if (flags == MONITOR_DEFAULTTOPRIMARY)
+      return monitorHandle(primaryIndex(ms));
     POINT corner{rect->left, rect->top};
     long long bestDistance = LLONG_MAX;
     for (std::size_t i = 0; i < ms.size(); ++i) {
@@ -212,8 +253,10 @@ HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
 
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
   RECT r;
-  if (!GetWindowRect(hwnd, &r)) return nullptr;
-  if (IsRectEmpty(&r)) r.right = r.left + 1, r.bottom = r.top + 1;
+  if (!GetWindowRect(hwnd, &r))
+    return nullptr;
+  if (IsRectEmpty(&r))
+    r.right = r.left + 1, r.bottom = r.top + 1;
   return MonitorFromRect(&r, flags);
 }
 

@@ -34,11 +34,14 @@ void decodeUtf8(const unsigned char* s, std::size_t n, std::u16string& out) {
     bool ok = i + len <= n;
     for (std::size_t k = 1; ok && k < len; ++k) {
       unsigned cc = s[i + k];
-      if ((cc & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (cc & 0x3F);
+      if ((cc & 0xC0) != 0x80)
+        ok = false;
+      else
+        cp = (cp << 6) | (cc & 0x3F);
     }
     static const unsigned minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (ok && (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+    if (ok && (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
+      ok = false;
     if (!ok) {
       out.push_back(0xFFFD);
       ++i;
@@ -87,7 +90,8 @@ void encodeUtf8(const char16_t* s, std::size_t n, std::string& out) {
 // nothing and is ERROR_INSUFFICIENT_BUFFER.
 template <class Text, class Char>
 int copyConverted(Text const& out, Char* target, int targetSize) {
-  if (targetSize == 0) return int(out.size());
+  if (targetSize == 0)
+    return int(out.size());
   if (out.size() > std::size_t(targetSize)) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
@@ -115,15 +119,21 @@ std::string toU8(const std::u16string& text) {
   return out;
 }
 
-std::u16string fromW(LPCWSTR text) { return text ? std::u16string(text) : std::u16string(); }
+std::u16string fromW(LPCWSTR text) {
+  return text ? std::u16string(text) : std::u16string();
+}
 
 bool equalsNoCase(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size())
+    return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     char16_t x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = char16_t(x + 32);
-    if (y >= 'A' && y <= 'Z') y = char16_t(y + 32);
-    if (x != y) return false;
+    if (x >= 'A' && x <= 'Z')
+      x = char16_t(x + 32);
+    if (y >= 'A' && y <= 'Z')
+      y = char16_t(y + 32);
+    if (x != y)
+      return false;
   }
   return true;
 }
@@ -133,12 +143,13 @@ bool equalsNoCase(const std::u16string& a, const std::u16string& b) {
 int lstrlenW(LPCWSTR text) {
   int n = 0;
   if (text)
-    while (text[n]) ++n;
+    while (text[n])
+      ++n;
   return n;
 }
 
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLength,
-                        LPWSTR target, int targetSize) {
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLength, LPWSTR target,
+                        int targetSize) {
   if (!source || (codePage != CP_UTF8 && codePage != CP_ACP) || targetSize < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -158,6 +169,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceLe
   std::size_t n = sourceLength < 0 ? std::size_t(lstrlenW(source)) + 1 : std::size_t(sourceLength);
   std::string out;
   encodeUtf8(source, n, out);
-  if (usedDefault) *usedDefault = FALSE;
+  if (usedDefault)
+    *usedDefault = FALSE;
   return copyConverted(out, target, targetSize);
 }

@@ -12,11 +12,15 @@ bool takeDueTimer(ThreadQueue& q, HWND filter, MSG* msg, bool remove) {
   std::uint64_t now = tickUs();
   TimerEntry* best = nullptr;
   for (TimerEntry& t : q.timers) {
-    if (t.dueUs > now) continue;
-    if (filter && t.hwnd != filter && !IsChild(filter, t.hwnd)) continue;
-    if (!best || t.dueUs < best->dueUs || (t.dueUs == best->dueUs && t.order < best->order)) best = &t;
+    if (t.dueUs > now)
+      continue;
+    if (filter && t.hwnd != filter && !IsChild(filter, t.hwnd))
+      continue;
+    if (!best || t.dueUs < best->dueUs || (t.dueUs == best->dueUs && t.order < best->order))
+      best = &t;
   }
-  if (!best) return false;
+  if (!best)
+    return false;
   *msg = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), DWORD(now / 1000), {}};
   if (remove) {
     // A 0 ms timer comes again at the next moment, so a pump under a still clock ends.
@@ -28,7 +32,8 @@ bool takeDueTimer(ThreadQueue& q, HWND filter, MSG* msg, bool remove) {
 
 std::uint64_t nextTimerDue(ThreadQueue& q) {
   std::uint64_t next = UINT64_MAX;
-  for (const TimerEntry& t : q.timers) next = std::min(next, t.dueUs);
+  for (const TimerEntry& t : q.timers)
+    next = std::min(next, t.dueUs);
   return next;
 }
 
@@ -44,7 +49,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
   ThreadQueue* q = &currentQueue();
   if (hwnd) {
     WndPtr w = find(hwnd);
-    if (!w) return 0;
+    if (!w)
+      return 0;
     if (w->threadId != currentThreadId() || !w->queue) {
       SetLastError(ERROR_ACCESS_DENIED);
       return 0;
@@ -56,7 +62,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     if (!exists) {
       do {
         id = ++q->nextThreadTimerId;
-      } while (std::any_of(q->timers.begin(), q->timers.end(), [&](const TimerEntry& t) { return !t.hwnd && t.id == id; }));
+      } while (std::any_of(q->timers.begin(), q->timers.end(),
+                           [&](const TimerEntry& t) { return !t.hwnd && t.id == id; }));
     }
   }
   std::erase_if(q->timers, [&](const TimerEntry& t) { return t.hwnd == hwnd && t.id == id; });
@@ -69,7 +76,8 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   ThreadQueue* q = &currentQueue();
   if (hwnd) {
     WndPtr w = findQuiet(hwnd);
-    if (w && w->queue) q = w->queue.get();
+    if (w && w->queue)
+      q = w->queue.get();
   }
   std::size_t removed =
       std::erase_if(q->timers, [&](const TimerEntry& t) { return t.hwnd == hwnd && t.id == id; });

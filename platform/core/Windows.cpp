@@ -14,12 +14,14 @@ std::shared_ptr<WindowClass> findClassLocked(Globals& g, LPCWSTR name) {
   if (IS_INTRESOURCE(name)) {
     ATOM atom = ATOM(reinterpret_cast<std::uintptr_t>(name));
     for (auto& c : g.classes)
-      if (c->atom == atom) return c;
+      if (c->atom == atom)
+        return c;
     return nullptr;
   }
   std::u16string n(name);
   for (auto& c : g.classes)
-    if (equalsNoCase(c->name, n)) return c;
+    if (equalsNoCase(c->name, n))
+      return c;
   // Built-in classes come into being on first use.
   for (const SystemClassInfo& info : systemClassTable()) {
     if (equalsNoCase(info.name, n)) {
@@ -37,7 +39,8 @@ std::shared_ptr<WindowClass> findClassLocked(Globals& g, LPCWSTR name) {
 }
 
 std::shared_ptr<WindowClass> findClass(LPCWSTR name) {
-  if (!name) return nullptr;
+  if (!name)
+    return nullptr;
   Globals& g = globals();
   std::lock_guard lock(g.mutex);
   return findClassLocked(g, name);
@@ -50,25 +53,31 @@ void linkLocked(Wnd& w) {
   if (w.parent->parent == nullptr && w.parent == globals().desktop.get()) {
     auto it = list.begin();
     if (!(w.exStyle & WS_EX_TOPMOST))
-      while (it != list.end() && ((*it)->exStyle & WS_EX_TOPMOST)) ++it;
+      while (it != list.end() && ((*it)->exStyle & WS_EX_TOPMOST))
+        ++it;
     list.insert(it, &w);
   } else {
     list.push_back(&w);
   }
-  if (w.owner) w.owner->owned.push_back(&w);
+  if (w.owner)
+    w.owner->owned.push_back(&w);
 }
 
 void unlinkLocked(Wnd& w) {
-  if (w.parent) std::erase(w.parent->children, &w);
-  if (w.owner) std::erase(w.owner->owned, &w);
-  for (Wnd* o : w.owned) o->owner = nullptr;
+  if (w.parent)
+    std::erase(w.parent->children, &w);
+  if (w.owner)
+    std::erase(w.owner->owned, &w);
+  for (Wnd* o : w.owned)
+    o->owner = nullptr;
   w.owned.clear();
 }
 
 // Forgets a window and its subtree without sending anything (thread exit, failed creation).
 void freeQuiet(Wnd& w) {
   std::vector<Wnd*> kids = w.children;
-  for (Wnd* c : kids) freeQuiet(*c);
+  for (Wnd* c : kids)
+    freeQuiet(*c);
   WndPtr keep;
   {
     Globals& g = globals();
@@ -93,18 +102,22 @@ void sendDestroy(Wnd& w) {
   w.destroying = true;
   SendMessageW(w.handle, WM_DESTROY, 0, 0);
   std::vector<HWND> kids;
-  for (Wnd* c : w.children) kids.push_back(c->handle);
+  for (Wnd* c : w.children)
+    kids.push_back(c->handle);
   for (HWND h : kids) {
     WndPtr c = findQuiet(h);
-    if (c && !c->destroying) sendDestroy(*c);
+    if (c && !c->destroying)
+      sendDestroy(*c);
   }
 }
 
 void freeWindow(Wnd& w) {
   std::vector<HWND> kids;
-  for (Wnd* c : w.children) kids.push_back(c->handle);
+  for (Wnd* c : w.children)
+    kids.push_back(c->handle);
   for (HWND h : kids)
-    if (WndPtr c = findQuiet(h)) freeWindow(*c);
+    if (WndPtr c = findQuiet(h))
+      freeWindow(*c);
   SendMessageW(w.handle, WM_NCDESTROY, 0, 0);
   freeQuiet(w);
 }
@@ -112,7 +125,8 @@ void freeWindow(Wnd& w) {
 // A LONG or LONG_PTR at a byte offset of a window's or a class's extra bytes. An offset outside
 // them is ERROR_INVALID_INDEX: it reads as 0 and is not written.
 bool extraFits(std::vector<BYTE> const& extra, int index, std::size_t width) {
-  if (index >= 0 && std::size_t(index) + width <= extra.size()) return true;
+  if (index >= 0 && std::size_t(index) + width <= extra.size())
+    return true;
   SetLastError(ERROR_INVALID_INDEX);
   return false;
 }
@@ -120,32 +134,39 @@ bool extraFits(std::vector<BYTE> const& extra, int index, std::size_t width) {
 template <class T>
 T readExtra(std::vector<BYTE> const& extra, int index) {
   T v = 0;
-  if (extraFits(extra, index, sizeof v)) std::memcpy(&v, extra.data() + index, sizeof v);
+  if (extraFits(extra, index, sizeof v))
+    std::memcpy(&v, extra.data() + index, sizeof v);
   return v;
 }
 
 template <class T>
 bool writeExtra(std::vector<BYTE>& extra, int index, T value) {
-  if (!extraFits(extra, index, sizeof value)) return false;
+  if (!extraFits(extra, index, sizeof value))
+    return false;
   std::memcpy(extra.data() + index, &value, sizeof value);
   return true;
 }
 
 }  // namespace
 
-bool isTopLevel(const Wnd& w) { return w.parent == globals().desktop.get(); }
+bool isTopLevel(const Wnd& w) {
+  return w.parent == globals().desktop.get();
+}
 
 bool isVisible(const Wnd& w) {
   for (const Wnd* p = &w; p; p = p->parent) {
-    if (!(p->style & WS_VISIBLE)) return false;
-    if (p->parent == nullptr) return p == globals().desktop.get();
+    if (!(p->style & WS_VISIBLE))
+      return false;
+    if (p->parent == nullptr)
+      return p == globals().desktop.get();
   }
   return false;
 }
 
 Wnd* topLevelOf(Wnd& w) {
   Wnd* p = &w;
-  while (p->parent && p->parent->parent) p = p->parent;
+  while (p->parent && p->parent->parent)
+    p = p->parent;
   return p;
 }
 
@@ -165,10 +186,12 @@ void destroyThreadWindows(ThreadQueue& q) {
     std::lock_guard lock(g.mutex);
     for (Wnd* root : {g.desktop.get(), g.messageRoot.get()})
       for (Wnd* c : root->children)
-        if (c->queue.get() == &q) roots.push_back(c->handle);
+        if (c->queue.get() == &q)
+          roots.push_back(c->handle);
   }
   for (HWND h : roots)
-    if (WndPtr w = findQuiet(h)) freeQuiet(*w);
+    if (WndPtr w = findQuiet(h))
+      freeQuiet(*w);
 }
 
 }  // namespace platform
@@ -199,7 +222,8 @@ ATOM RegisterClassW(const WNDCLASSW* wc) {
   c->icon = wc->hIcon;
   c->cursor = wc->hCursor;
   c->background = wc->hbrBackground;
-  if (wc->lpszMenuName && !IS_INTRESOURCE(wc->lpszMenuName)) c->menuName = wc->lpszMenuName;
+  if (wc->lpszMenuName && !IS_INTRESOURCE(wc->lpszMenuName))
+    c->menuName = wc->lpszMenuName;
   c->extra.assign(std::size_t(wc->cbClsExtra), 0);
   c->atom = g.nextAtom++;
   g.classes.push_back(c);
@@ -224,14 +248,15 @@ BOOL GetClassInfoW(HINSTANCE, LPCWSTR className, WNDCLASSW* wc) {
     SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
     return FALSE;
   }
-  *wc = WNDCLASSW{c->style, c->proc, int(c->extra.size()), c->wndExtra, c->instance, c->icon, c->cursor,
-                  c->background, nullptr, c->name.c_str()};
+  *wc = WNDCLASSW{c->style, c->proc,   int(c->extra.size()), c->wndExtra, c->instance,
+                  c->icon,  c->cursor, c->background,        nullptr,     c->name.c_str()};
   return TRUE;
 }
 
 int GetClassNameW(HWND hwnd, LPWSTR buffer, int size) {
   WndPtr w = find(hwnd);
-  if (!w || !buffer || size <= 0) return 0;
+  if (!w || !buffer || size <= 0)
+    return 0;
   int n = std::min<int>(int(w->cls->name.size()), size - 1);
   std::copy(w->cls->name.begin(), w->cls->name.begin() + n, buffer);
   buffer[n] = 0;
@@ -256,7 +281,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
       return nullptr;
     }
     parentKeep = find(parent);
-    if (!parentKeep) return nullptr;
+    if (!parentKeep)
+      return nullptr;
     parentWnd = parentKeep.get();
   } else if (parent == HWND_MESSAGE) {
     parentWnd = g.messageRoot.get();
@@ -265,20 +291,27 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     parentWnd = g.desktop.get();
     if (parent) {
       parentKeep = find(parent);
-      if (!parentKeep) return nullptr;
+      if (!parentKeep)
+        return nullptr;
       ownerWnd = topLevelOf(*parentKeep);
-      if (ownerWnd->messageOnly || ownerWnd == g.desktop.get()) ownerWnd = nullptr;
+      if (ownerWnd->messageOnly || ownerWnd == g.desktop.get())
+        ownerWnd = nullptr;
     }
   }
   if (parentWnd->destroying || (ownerWnd && ownerWnd->destroying)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
-  if (!(style & (WS_CHILD | WS_POPUP))) style |= WS_CAPTION | WS_CLIPSIBLINGS;  // overlapped
-  else if (!(style & WS_CHILD)) style |= WS_CLIPSIBLINGS;
-  if (!(style & WS_CHILD) && (style & WS_CAPTION) == WS_CAPTION) exStyle |= WS_EX_WINDOWEDGE;
-  if (x == CW_USEDEFAULT) x = y = 0;
-  if (width == CW_USEDEFAULT) width = height = 0;
+  if (!(style & (WS_CHILD | WS_POPUP)))
+    style |= WS_CAPTION | WS_CLIPSIBLINGS;  // overlapped
+  else if (!(style & WS_CHILD))
+    style |= WS_CLIPSIBLINGS;
+  if (!(style & WS_CHILD) && (style & WS_CAPTION) == WS_CAPTION)
+    exStyle |= WS_EX_WINDOWEDGE;
+  if (x == CW_USEDEFAULT)
+    x = y = 0;
+  if (width == CW_USEDEFAULT)
+    width = height = 0;
   width = std::max(width, 0);
   height = std::max(height, 0);
 
@@ -306,8 +339,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   HWND hwnd = w->handle;
   recomputeClient(*w, false);
 
-  CREATESTRUCTW cs{param, instance, menu, parent, height, width, y, x, LONG(style), windowName,
-                   className, exStyle};
+  CREATESTRUCTW cs{param, instance, menu,        parent,     height,    width,
+                   y,     x,        LONG(style), windowName, className, exStyle};
   if (!(style & WS_CHILD) && ((style & WS_THICKFRAME) || !(style & WS_POPUP))) {
     MINMAXINFO mmi{};
     mmi.ptMaxSize = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -323,14 +356,16 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (w->destroyed) return nullptr;
+  if (w->destroyed)
+    return nullptr;
   recomputeClient(*w, true);
   if (SendMessageW(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(hwnd);
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (w->destroyed) return nullptr;
+  if (w->destroyed)
+    return nullptr;
   if (style & WS_VISIBLE) {
     int show = (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW;
     ShowWindow(hwnd, show);
@@ -340,7 +375,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
 
 BOOL DestroyWindow(HWND hwnd) {
   WndPtr w = find(hwnd);
-  if (!w) return FALSE;
+  if (!w)
+    return FALSE;
   if (!w->queue) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -349,19 +385,25 @@ BOOL DestroyWindow(HWND hwnd) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if (w->destroying) return TRUE;
+  if (w->destroying)
+    return TRUE;
   // Owned windows go first, while their owner is still whole.
   std::vector<HWND> owned;
-  for (Wnd* o : w->owned) owned.push_back(o->handle);
-  for (HWND h : owned) DestroyWindow(h);
-  if (w->destroyed) return TRUE;
+  for (Wnd* o : w->owned)
+    owned.push_back(o->handle);
+  for (HWND h : owned)
+    DestroyWindow(h);
+  if (w->destroyed)
+    return TRUE;
   if (w->style & WS_VISIBLE) {
-    if (isVisible(*w) && !isTopLevel(*w)) invalidateParentArea(*w, w->rect);
+    if (isVisible(*w) && !isTopLevel(*w))
+      invalidateParentArea(*w, w->rect);
     w->style &= ~WS_VISIBLE;
   }
   focusLeaving(*w);
   sendDestroy(*w);
-  if (!w->destroyed) freeWindow(*w);
+  if (!w->destroyed)
+    freeWindow(*w);
   return TRUE;
 }
 
@@ -372,18 +414,25 @@ BOOL IsWindow(HWND hwnd) {
 
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
   WndPtr w = find(hwnd);
-  if (!w) return 0;
+  if (!w)
+    return 0;
   switch (index) {
-    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWLP_WNDPROC:
+      return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_HINSTANCE:
+      return reinterpret_cast<LONG_PTR>(w->instance);
     case GWLP_HWNDPARENT: {
       Wnd* p = (w->style & WS_CHILD) ? w->parent : w->owner;
       return p ? reinterpret_cast<LONG_PTR>(p->handle) : 0;
     }
-    case GWLP_ID: return w->id;
-    case GWL_STYLE: return LONG_PTR(LONG(w->style));
-    case GWL_EXSTYLE: return LONG_PTR(LONG(w->exStyle));
-    case GWLP_USERDATA: return w->userData;
+    case GWLP_ID:
+      return w->id;
+    case GWL_STYLE:
+      return LONG_PTR(LONG(w->style));
+    case GWL_EXSTYLE:
+      return LONG_PTR(LONG(w->exStyle));
+    case GWLP_USERDATA:
+      return w->userData;
     default:
       return readExtra<LONG_PTR>(w->extra, index);
   }
@@ -391,7 +440,8 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
 
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
   WndPtr w = find(hwnd);
-  if (!w) return 0;
+  if (!w)
+    return 0;
   LONG_PTR old = 0;
   switch (index) {
     case GWLP_WNDPROC:
@@ -418,10 +468,13 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
         WndPtr o = findQuiet(reinterpret_cast<HWND>(value));
         Globals& g = globals();
         std::lock_guard lock(g.mutex);
-        if (w->owner) std::erase(w->owner->owned, w.get());
+        if (w->owner)
+          std::erase(w->owner->owned, w.get());
         w->owner = o ? topLevelOf(*o) : nullptr;
-        if (w->owner == w.get()) w->owner = nullptr;
-        if (w->owner) w->owner->owned.push_back(w.get());
+        if (w->owner == w.get())
+          w->owner = nullptr;
+        if (w->owner)
+          w->owner->owned.push_back(w.get());
       }
       return old;
     }
@@ -431,14 +484,17 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
       old = LONG_PTR(LONG(field));
       STYLESTRUCT ss{field, DWORD(value)};
       SendMessageW(hwnd, WM_STYLECHANGING, WPARAM(index), reinterpret_cast<LPARAM>(&ss));
-      if (w->destroyed) return old;
+      if (w->destroyed)
+        return old;
       DWORD before = field;
       field = ss.styleNew;
       SendMessageW(hwnd, WM_STYLECHANGED, WPARAM(index), reinterpret_cast<LPARAM>(&ss));
       if (index == GWL_STYLE && ((before ^ w->style) & WS_VISIBLE) && !w->destroyed) {
         // The bit alone changed: repaint what it uncovers or covers.
-        if (!isTopLevel(*w)) invalidateParentArea(*w, w->rect);
-        if (w->style & WS_VISIBLE) invalidateTree(*w);
+        if (!isTopLevel(*w))
+          invalidateParentArea(*w, w->rect);
+        if (w->style & WS_VISIBLE)
+          invalidateTree(*w);
       }
       return old;
     }
@@ -455,7 +511,8 @@ LONG GetWindowLongW(HWND hwnd, int index) {
   }
   if (index >= 0) {
     WndPtr w = find(hwnd);
-    if (!w) return 0;
+    if (!w)
+      return 0;
     return readExtra<LONG>(w->extra, index);
   }
   return LONG(GetWindowLongPtrW(hwnd, index));
@@ -468,7 +525,8 @@ LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
   }
   if (index >= 0) {
     WndPtr w = find(hwnd);
-    if (!w) return 0;
+    if (!w)
+      return 0;
     LONG old = readExtra<LONG>(w->extra, index);
     return writeExtra(w->extra, index, value) ? old : 0;
   }
@@ -479,14 +537,20 @@ LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
 
 ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
   WndPtr w = find(hwnd);
-  if (!w) return 0;
+  if (!w)
+    return 0;
   WindowClass& c = *w->cls;
   switch (index) {
-    case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(c.background);
-    case GCLP_HCURSOR: return reinterpret_cast<ULONG_PTR>(c.cursor);
-    case GCLP_HICON: return reinterpret_cast<ULONG_PTR>(c.icon);
-    case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(c.proc);
-    case GCL_STYLE: return c.style;
+    case GCLP_HBRBACKGROUND:
+      return reinterpret_cast<ULONG_PTR>(c.background);
+    case GCLP_HCURSOR:
+      return reinterpret_cast<ULONG_PTR>(c.cursor);
+    case GCLP_HICON:
+      return reinterpret_cast<ULONG_PTR>(c.icon);
+    case GCLP_WNDPROC:
+      return reinterpret_cast<ULONG_PTR>(c.proc);
+    case GCL_STYLE:
+      return c.style;
     default:
       return ULONG_PTR(readExtra<LONG_PTR>(c.extra, index));
   }
@@ -494,53 +558,71 @@ ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
 
 ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value) {
   WndPtr w = find(hwnd);
-  if (!w) return 0;
+  if (!w)
+    return 0;
   WindowClass& c = *w->cls;
   ULONG_PTR old = GetClassLongPtrW(hwnd, index);
   switch (index) {
-    case GCLP_HBRBACKGROUND: c.background = reinterpret_cast<HBRUSH>(value); break;
-    case GCLP_HCURSOR: c.cursor = reinterpret_cast<HCURSOR>(value); break;
-    case GCLP_HICON: c.icon = reinterpret_cast<HICON>(value); break;
-    case GCLP_WNDPROC: c.proc = reinterpret_cast<WNDPROC>(value); break;
-    case GCL_STYLE: c.style = UINT(value); break;
+    case GCLP_HBRBACKGROUND:
+      c.background = reinterpret_cast<HBRUSH>(value);
+      break;
+    case GCLP_HCURSOR:
+      c.cursor = reinterpret_cast<HCURSOR>(value);
+      break;
+    case GCLP_HICON:
+      c.icon = reinterpret_cast<HICON>(value);
+      break;
+    case GCLP_WNDPROC:
+      c.proc = reinterpret_cast<WNDPROC>(value);
+      break;
+    case GCL_STYLE:
+      c.style = UINT(value);
+      break;
     default:
-      if (!writeExtra(c.extra, index, value)) return 0;
+      if (!writeExtra(c.extra, index, value))
+        return 0;
       break;
   }
   return old;
 }
 
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!proc) return 0;
+  if (!proc)
+    return 0;
   return proc(hwnd, message, wParam, lParam);
 }
 
 namespace {
 std::u16string propKey(LPCWSTR name) {
-  if (IS_INTRESOURCE(name)) return u"#" + toU16(std::to_string(reinterpret_cast<std::uintptr_t>(name)).c_str());
+  if (IS_INTRESOURCE(name))
+    return u"#" + toU16(std::to_string(reinterpret_cast<std::uintptr_t>(name)).c_str());
   return std::u16string(name);
 }
 }  // namespace
 
 BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data) {
   WndPtr w = find(hwnd);
-  if (!w || !name) return FALSE;
+  if (!w || !name)
+    return FALSE;
   w->props[propKey(name)] = data;
   return TRUE;
 }
 
 HANDLE GetPropW(HWND hwnd, LPCWSTR name) {
   WndPtr w = find(hwnd);
-  if (!w || !name) return nullptr;
+  if (!w || !name)
+    return nullptr;
   auto it = w->props.find(propKey(name));
   return it == w->props.end() ? nullptr : it->second;
 }
 
 HANDLE RemovePropW(HWND hwnd, LPCWSTR name) {
   WndPtr w = find(hwnd);
-  if (!w || !name) return nullptr;
+  if (!w || !name)
+    return nullptr;
   auto it = w->props.find(propKey(name));
-  if (it == w->props.end()) return nullptr;
+  if (it == w->props.end())
+    return nullptr;
   HANDLE data = it->second;
   w->props.erase(it);
   return data;
@@ -548,47 +630,67 @@ HANDLE RemovePropW(HWND hwnd, LPCWSTR name) {
 
 HWND GetWindow(HWND hwnd, UINT command) {
   WndPtr w = find(hwnd);
-  if (!w) return nullptr;
+  if (!w)
+    return nullptr;
   Globals& g = globals();
   std::lock_guard lock(g.mutex);
-  if (command == GW_CHILD) return w->children.empty() ? nullptr : w->children.front()->handle;
-  if (command == GW_OWNER) return w->owner ? w->owner->handle : nullptr;
-  if (!w->parent) return nullptr;
+  if (command == GW_CHILD)
+    return w->children.empty() ? nullptr : w->children.front()->handle;
+  if (command == GW_OWNER)
+    return w->owner ? w->owner->handle : nullptr;
+  if (!w->parent)
+    return nullptr;
   auto& list = w->parent->children;
   auto it = std::find(list.begin(), list.end(), w.get());
-  if (it == list.end()) return nullptr;
+  if (it == list.end())
+    return nullptr;
   switch (command) {
-    case GW_HWNDFIRST: return list.front()->handle;
-    case GW_HWNDLAST: return list.back()->handle;
-    case GW_HWNDNEXT: return ++it == list.end() ? nullptr : (*it)->handle;
-    case GW_HWNDPREV: return it == list.begin() ? nullptr : (*--it)->handle;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+    case GW_HWNDFIRST:
+      return list.front()->handle;
+    case GW_HWNDLAST:
+      return list.back()->handle;
+    case GW_HWNDNEXT:
+      return ++it == list.end() ? nullptr : (*it)->handle;
+    case GW_HWNDPREV:
+      return it == list.begin() ? nullptr : (*--it)->handle;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
   }
 }
 
 HWND GetParent(HWND hwnd) {
   WndPtr w = find(hwnd);
-  if (!w) return nullptr;
-  if (w->style & WS_CHILD) return w->parent ? w->parent->handle : nullptr;
-  if ((w->style & WS_POPUP) && w->owner) return w->owner->handle;
+  if (!w)
+    return nullptr;
+  if (w->style & WS_CHILD)
+    return w->parent ? w->parent->handle : nullptr;
+  if ((w->style & WS_POPUP) && w->owner)
+    return w->owner->handle;
   return nullptr;
 }
 
 HWND GetAncestor(HWND hwnd, UINT flags) {
   WndPtr w = find(hwnd);
-  if (!w || !w->parent) return nullptr;
-  if (flags == GA_PARENT) return w->parent->handle;
+  if (!w || !w->parent)
+    return nullptr;
+  if (flags == GA_PARENT)
+    return w->parent->handle;
   Wnd* root = topLevelOf(*w);
   if (flags == GA_ROOTOWNER)
-    while (root->owner) root = root->owner;
+    while (root->owner)
+      root = root->owner;
   return root->handle;
 }
 
 HWND SetParent(HWND child, HWND newParent) {
   WndPtr w = find(child);
-  if (!w || !w->parent) return nullptr;
-  WndPtr p = newParent ? (newParent == HWND_MESSAGE ? globals().messageRoot : find(newParent)) : globals().desktop;
-  if (!p) return nullptr;
+  if (!w || !w->parent)
+    return nullptr;
+  WndPtr p =
+      newParent ? (newParent == HWND_MESSAGE ? globals().messageRoot : find(newParent)) : globals().desktop;
+  if (!p)
+    return nullptr;
   for (Wnd* a = p.get(); a; a = a->parent)
     if (a == w.get()) {
       SetLastError(ERROR_INVALID_PARAMETER);  // would make a cycle
@@ -596,7 +698,8 @@ HWND SetParent(HWND child, HWND newParent) {
     }
   HWND old = w->parent->handle;
   bool wasVisible = isVisible(*w);
-  if (wasVisible && !isTopLevel(*w)) invalidateParentArea(*w, w->rect);
+  if (wasVisible && !isTopLevel(*w))
+    invalidateParentArea(*w, w->rect);
   releasePaintState(*w);
   {
     Globals& g = globals();
@@ -606,21 +709,28 @@ HWND SetParent(HWND child, HWND newParent) {
     w->messageOnly = p->messageOnly || p.get() == g.messageRoot.get();
     w->parent->children.insert(w->parent->children.begin(), w.get());
   }
-  if (isVisible(*w)) invalidateTree(*w);
+  if (isVisible(*w))
+    invalidateTree(*w);
   return old == globals().desktop->handle ? GetDesktopWindow() : old;
 }
 
 BOOL IsChild(HWND parent, HWND hwnd) {
   WndPtr w = findQuiet(hwnd);
-  if (!w || !parent) return FALSE;
+  if (!w || !parent)
+    return FALSE;
   for (Wnd* c = w.get(); c && (c->style & WS_CHILD) && c->parent; c = c->parent)
-    if (c->parent->handle == parent) return TRUE;
+    if (c->parent->handle == parent)
+      return TRUE;
   return FALSE;
 }
 
-HWND GetDesktopWindow() { return globals().desktop->handle; }
+HWND GetDesktopWindow() {
+  return globals().desktop->handle;
+}
 
-HWND GetTopWindow(HWND hwnd) { return GetWindow(hwnd ? hwnd : GetDesktopWindow(), GW_CHILD); }
+HWND GetTopWindow(HWND hwnd) {
+  return GetWindow(hwnd ? hwnd : GetDesktopWindow(), GW_CHILD);
+}
 
 namespace {
 void collect(Wnd& w, std::vector<HWND>& out) {
@@ -633,7 +743,8 @@ void collect(Wnd& w, std::vector<HWND>& out) {
 
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
   WndPtr w = parent ? find(parent) : globals().desktop;
-  if (!w || !proc) return FALSE;
+  if (!w || !proc)
+    return FALSE;
   std::vector<HWND> all;
   {
     Globals& g = globals();
@@ -641,7 +752,8 @@ BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
     collect(*w, all);
   }
   for (HWND h : all)
-    if (IsWindow(h) && !proc(h, lParam)) break;
+    if (IsWindow(h) && !proc(h, lParam))
+      break;
   return TRUE;
 }
 
@@ -650,42 +762,53 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
   {
     Globals& g = globals();
     std::lock_guard lock(g.mutex);
-    for (Wnd* c : g.desktop->children) tops.push_back(c->handle);
+    for (Wnd* c : g.desktop->children)
+      tops.push_back(c->handle);
   }
   for (HWND h : tops)
-    if (IsWindow(h) && !proc(h, lParam)) break;
+    if (IsWindow(h) && !proc(h, lParam))
+      break;
   return TRUE;
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
   WndPtr w = find(hwnd);
-  if (!w) return 0;
-  if (processId) *processId = GetCurrentProcessId();
+  if (!w)
+    return 0;
+  if (processId)
+    *processId = GetCurrentProcessId();
   return w->threadId;
 }
 
-BOOL AttachThreadInput(DWORD, DWORD, BOOL) { return TRUE; }
+BOOL AttachThreadInput(DWORD, DWORD, BOOL) {
+  return TRUE;
+}
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
-  if (!find(hwnd)) return FALSE;
+  if (!find(hwnd))
+    return FALSE;
   return SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
 }
 
 int GetWindowTextW(HWND hwnd, LPWSTR buffer, int size) {
-  if (!buffer || size <= 0) return 0;
+  if (!buffer || size <= 0)
+    return 0;
   buffer[0] = 0;
-  if (!find(hwnd)) return 0;
+  if (!find(hwnd))
+    return 0;
   return int(SendMessageW(hwnd, WM_GETTEXT, WPARAM(size), reinterpret_cast<LPARAM>(buffer)));
 }
 
 int GetWindowTextLengthW(HWND hwnd) {
-  if (!find(hwnd)) return 0;
+  if (!find(hwnd))
+    return 0;
   return int(SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0));
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
   WndPtr w = find(hwnd);
-  if (!w) return FALSE;
+  if (!w)
+    return FALSE;
   bool wasDisabled = w->style & WS_DISABLED;
   if (enable && wasDisabled) {
     w->style &= ~WS_DISABLED;
@@ -695,8 +818,10 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     // A disabled window keeps no focus or capture.
     if (w->queue) {
       ThreadQueue& q = *w->queue;
-      if (q.focus && (q.focus == hwnd || IsChild(hwnd, q.focus))) SetFocus(nullptr);
-      if (q.capture && (q.capture == hwnd || IsChild(hwnd, q.capture))) ReleaseCapture();
+      if (q.focus && (q.focus == hwnd || IsChild(hwnd, q.focus)))
+        SetFocus(nullptr);
+      if (q.capture && (q.capture == hwnd || IsChild(hwnd, q.capture)))
+        ReleaseCapture();
     }
     SendMessageW(hwnd, WM_ENABLE, FALSE, 0);
   }

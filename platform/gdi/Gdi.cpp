@@ -40,7 +40,7 @@ struct SharedHandles {
       sysBrushes[i] = static_cast<HBRUSH>(addObject(o));
     }
     static const COLORREF stockColors[6] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128),
-                                            RGB(64, 64, 64), RGB(0, 0, 0), 0};
+                                            RGB(64, 64, 64),    RGB(0, 0, 0),       0};
     for (int i = 0; i < 6; ++i) {
       auto o = std::make_shared<GdiObject>();
       o->color = stockColors[i];
@@ -79,15 +79,19 @@ bool brushColor(HBRUSH brush, COLORREF* color) {
     return true;
   }
   auto o = findGdiObject(brush);
-  if (!o || o->kind != GdiObject::Kind::Brush || o->hollow) return false;
+  if (!o || o->kind != GdiObject::Kind::Brush || o->hollow)
+    return false;
   *color = o->sysColor >= 0 ? GetSysColor(o->sysColor) : o->color;
   return true;
 }
 
-bool classBrushColor(HBRUSH brush, COLORREF* color) { return brushColor(brush, color); }
+bool classBrushColor(HBRUSH brush, COLORREF* color) {
+  return brushColor(brush, color);
+}
 
 void fillSurfaceRect(cairo_t* cr, const RECT& r, COLORREF c) {
-  if (IsRectEmpty(&r)) return;
+  if (IsRectEmpty(&r))
+    return;
   cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
   cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
   cairo_fill(cr);
@@ -95,9 +99,11 @@ void fillSurfaceRect(cairo_t* cr, const RECT& r, COLORREF c) {
 
 RECT windowRectInSurface(const Wnd& w) {
   const Wnd* top = &w;
-  while (top->parent && top->parent->parent) top = top->parent;
+  while (top->parent && top->parent->parent)
+    top = top->parent;
   RECT r{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
-  if (top == &w) return r;
+  if (top == &w)
+    return r;
   POINT parentOrigin = clientOriginOnScreen(*w.parent);
   OffsetRect(&r, parentOrigin.x + w.rect.left - top->rect.left, parentOrigin.y + w.rect.top - top->rect.top);
   return r;
@@ -126,8 +132,10 @@ cairo_region_t* visibleRegion(const Wnd& w) {
     cairo_region_intersect_rectangle(region, &pc);
     if (level->style & WS_CLIPSIBLINGS) {
       for (const Wnd* s : parent.children) {
-        if (s == level) break;  // the rest lie below
-        if (!(s->style & WS_VISIBLE)) continue;
+        if (s == level)
+          break;  // the rest lie below
+        if (!(s->style & WS_VISIBLE))
+          continue;
         cairo_rectangle_int_t sr = toCairo(windowRectInSurface(*s));
         cairo_region_subtract_rectangle(region, &sr);
       }
@@ -135,7 +143,8 @@ cairo_region_t* visibleRegion(const Wnd& w) {
   }
   if (w.style & WS_CLIPCHILDREN) {
     for (const Wnd* c : w.children) {
-      if (!(c->style & WS_VISIBLE)) continue;
+      if (!(c->style & WS_VISIBLE))
+        continue;
       cairo_rectangle_int_t r = toCairo(windowRectInSurface(*c));
       cairo_region_subtract_rectangle(region, &r);
     }
@@ -146,10 +155,12 @@ cairo_region_t* visibleRegion(const Wnd& w) {
 }  // namespace
 
 HDC createWindowDc(Wnd& w, const cairo_region_t* paintRegion) {
-  if (!isVisible(w) || w.messageOnly) return nullptr;
+  if (!isVisible(w) || w.messageOnly)
+    return nullptr;
   Wnd* top = topLevelOf(w);
   cairo_surface_t* surface = ensureSurface(*top);
-  if (!surface) return nullptr;
+  if (!surface)
+    return nullptr;
   auto dc = std::make_unique<DeviceContext>();
   dc->hwnd = w.handle;
   dc->topLevel = top->handle;
@@ -187,7 +198,8 @@ void destroyDc(HDC handle) {
     GdiTable& t = table();
     std::lock_guard lock(t.mutex);
     auto it = t.dcs.find(reinterpret_cast<std::uintptr_t>(handle));
-    if (it == t.dcs.end()) return;
+    if (it == t.dcs.end())
+      return;
     dc = std::move(it->second);
     t.dcs.erase(it);
   }
@@ -198,7 +210,8 @@ void destroyDc(HDC handle) {
   cairo_region_destroy(dc->clip);
   cairo_surface_destroy(dc->surface);
   if (extents.width > 0 && extents.height > 0 && IsWindow(dc->topLevel))
-    display().present(dc->topLevel, RECT{extents.x, extents.y, extents.x + extents.width, extents.y + extents.height});
+    display().present(dc->topLevel,
+                      RECT{extents.x, extents.y, extents.x + extents.width, extents.y + extents.height});
 }
 
 }  // namespace platform
@@ -212,12 +225,14 @@ HBRUSH CreateSolidBrush(COLORREF color) {
 }
 
 HBRUSH GetSysColorBrush(int index) {
-  if (index < 0 || index >= 31) return nullptr;
+  if (index < 0 || index >= 31)
+    return nullptr;
   return shared().sysBrushes[index];
 }
 
 HGDIOBJ GetStockObject(int index) {
-  if (index < 0 || index > NULL_BRUSH) return nullptr;
+  if (index < 0 || index > NULL_BRUSH)
+    return nullptr;
   return shared().stock[index];
 }
 
@@ -226,8 +241,10 @@ BOOL DeleteObject(HGDIOBJ object) {
   std::shared_ptr<GdiObject> gone;  // freed outside the lock
   std::lock_guard lock(t.mutex);
   auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(object));
-  if (it == t.objects.end()) return FALSE;
-  if (it->second->shared) return TRUE;
+  if (it == t.objects.end())
+    return FALSE;
+  if (it->second->shared)
+    return TRUE;
   gone = std::move(it->second);
   t.objects.erase(it);
   return TRUE;
@@ -236,15 +253,18 @@ BOOL DeleteObject(HGDIOBJ object) {
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   DeviceContext* dc = findDc(hdc);
   COLORREF color;
-  if (!dc || !rect) return 0;
-  if (!brushColor(brush, &color)) return brush ? 1 : 0;  // a hollow brush paints nothing
+  if (!dc || !rect)
+    return 0;
+  if (!brushColor(brush, &color))
+    return brush ? 1 : 0;  // a hollow brush paints nothing
   fillSurfaceRect(dc->cr, *rect, color);
   return 1;
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color) {
   DeviceContext* dc = findDc(hdc);
-  if (!dc) return CLR_INVALID;
+  if (!dc)
+    return CLR_INVALID;
   COLORREF old = dc->background;
   dc->background = color;
   return old;
@@ -257,7 +277,8 @@ COLORREF GetBkColor(HDC hdc) {
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
   DeviceContext* dc = findDc(hdc);
-  if (!dc) return CLR_INVALID;
+  if (!dc)
+    return CLR_INVALID;
   COLORREF old = dc->text;
   dc->text = color;
   return old;
@@ -270,10 +291,12 @@ COLORREF GetTextColor(HDC hdc) {
 
 int GetClipBox(HDC hdc, RECT* rect) {
   DeviceContext* dc = findDc(hdc);
-  if (!dc || !rect) return ERROR_REGION;
+  if (!dc || !rect)
+    return ERROR_REGION;
   cairo_rectangle_int_t e;
   cairo_region_get_extents(dc->clip, &e);
-  *rect = RECT{e.x - dc->origin.x, e.y - dc->origin.y, e.x + e.width - dc->origin.x, e.y + e.height - dc->origin.y};
+  *rect = RECT{e.x - dc->origin.x, e.y - dc->origin.y, e.x + e.width - dc->origin.x,
+               e.y + e.height - dc->origin.y};
   int n = cairo_region_num_rectangles(dc->clip);
   if (n == 0) {
     SetRectEmpty(rect);
@@ -284,12 +307,14 @@ int GetClipBox(HDC hdc, RECT* rect) {
 
 HDC GetDC(HWND hwnd) {
   WndPtr w = find(hwnd);
-  if (!w) return nullptr;
+  if (!w)
+    return nullptr;
   return createWindowDc(*w, nullptr);
 }
 
 int ReleaseDC(HWND, HDC dc) {
-  if (!findDc(dc)) return 0;
+  if (!findDc(dc))
+    return 0;
   destroyDc(dc);
   return 1;
 }

@@ -27,7 +27,7 @@ struct DeviceContext {
   HWND topLevel = nullptr;
   cairo_surface_t* surface = nullptr;  // referenced
   cairo_t* cr = nullptr;
-  POINT origin{};  // surface position of logical (0, 0)
+  POINT origin{};                  // surface position of logical (0, 0)
   cairo_region_t* clip = nullptr;  // surface coordinates
   COLORREF background = RGB(255, 255, 255);
   COLORREF text = RGB(0, 0, 0);

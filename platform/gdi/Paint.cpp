@@ -12,8 +12,10 @@ HWND lockedWindow = nullptr;  // LockWindowUpdate; GUI thread only
 
 bool paintingHeld(const Wnd& w) {
   for (const Wnd* p = &w; p; p = p->parent) {
-    if (p->redrawOff) return true;
-    if (lockedWindow && p->handle == lockedWindow) return true;
+    if (p->redrawOff)
+      return true;
+    if (lockedWindow && p->handle == lockedWindow)
+      return true;
   }
   return false;
 }
@@ -21,33 +23,42 @@ bool paintingHeld(const Wnd& w) {
 void addToRegion(Wnd& w, const cairo_rectangle_int_t& r, bool erase) {
   if (!w.update) {
     w.update = cairo_region_create();
-    if (w.queue) ++w.queue->pendingPaints;
+    if (w.queue)
+      ++w.queue->pendingPaints;
   }
   cairo_region_union_rectangle(w.update, &r);
-  if (erase) w.erase = true;
+  if (erase)
+    w.erase = true;
 }
 
 Wnd* findPaintable(Wnd& w, HWND filter) {
-  if (!(w.style & WS_VISIBLE)) return nullptr;
-  if (w.update && !cairo_region_is_empty(w.update) && (!filter || w.handle == filter || IsChild(filter, w.handle)))
+  if (!(w.style & WS_VISIBLE))
+    return nullptr;
+  if (w.update && !cairo_region_is_empty(w.update) &&
+      (!filter || w.handle == filter || IsChild(filter, w.handle)))
     return &w;
   // Bottom sibling first, so that where siblings overlap the upper one paints last.
   for (auto it = w.children.rbegin(); it != w.children.rend(); ++it)
-    if (Wnd* found = findPaintable(**it, filter)) return found;
+    if (Wnd* found = findPaintable(**it, filter))
+      return found;
   return nullptr;
 }
 
 void dropHiddenRegions(Wnd& w, ThreadQueue& q) {
-  if (w.update && (!isVisible(w) || cairo_region_is_empty(w.update))) validateAll(w);
-  for (Wnd* c : w.children) dropHiddenRegions(*c, q);
+  if (w.update && (!isVisible(w) || cairo_region_is_empty(w.update)))
+    validateAll(w);
+  for (Wnd* c : w.children)
+    dropHiddenRegions(*c, q);
 }
 
 void paintNonClient(Wnd& w) {
   RECT in = frameInsets(w.style, w.exStyle, true);
-  if (in.left == 0 && in.top == 0 && in.right == 0 && in.bottom == 0) return;
+  if (in.left == 0 && in.top == 0 && in.right == 0 && in.bottom == 0)
+    return;
   Wnd* top = topLevelOf(w);
   cairo_surface_t* surface = ensureSurface(*top);
-  if (!surface) return;
+  if (!surface)
+    return;
   RECT r = windowRectInSurface(w);
   cairo_t* cr = cairo_create(surface);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -74,8 +85,10 @@ void paintNonClient(Wnd& w) {
   }
   if (w.exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)) {
     RECT c{r.left + w.client.left, r.top + w.client.top, r.left + w.client.right, r.top + w.client.bottom};
-    if (w.style & WS_VSCROLL) c.right += GetSystemMetrics(SM_CXVSCROLL);
-    if (w.style & WS_HSCROLL) c.bottom += GetSystemMetrics(SM_CYHSCROLL);
+    if (w.style & WS_VSCROLL)
+      c.right += GetSystemMetrics(SM_CXVSCROLL);
+    if (w.style & WS_HSCROLL)
+      c.bottom += GetSystemMetrics(SM_CYHSCROLL);
     InflateRect(&c, 1, 1);
     COLORREF dark = GetSysColor((w.exStyle & WS_EX_CLIENTEDGE) ? COLOR_3DDKSHADOW : COLOR_3DSHADOW);
     COLORREF light = GetSysColor(COLOR_3DHIGHLIGHT);
@@ -85,12 +98,14 @@ void paintNonClient(Wnd& w) {
     fillSurfaceRect(cr, RECT{c.right - 1, c.top, c.right, c.bottom}, light);
   }
   if (w.style & WS_VSCROLL)
-    fillSurfaceRect(cr, RECT{r.left + w.client.right, r.top + w.client.top,
-                             r.left + w.client.right + GetSystemMetrics(SM_CXVSCROLL), r.top + w.client.bottom},
+    fillSurfaceRect(cr,
+                    RECT{r.left + w.client.right, r.top + w.client.top,
+                         r.left + w.client.right + GetSystemMetrics(SM_CXVSCROLL), r.top + w.client.bottom},
                     GetSysColor(COLOR_SCROLLBAR));
   if (w.style & WS_HSCROLL)
-    fillSurfaceRect(cr, RECT{r.left + w.client.left, r.top + w.client.bottom, r.left + w.client.right,
-                             r.top + w.client.bottom + GetSystemMetrics(SM_CYHSCROLL)},
+    fillSurfaceRect(cr,
+                    RECT{r.left + w.client.left, r.top + w.client.bottom, r.left + w.client.right,
+                         r.top + w.client.bottom + GetSystemMetrics(SM_CYHSCROLL)},
                     GetSysColor(COLOR_SCROLLBAR));
   cairo_destroy(cr);
 }
@@ -99,11 +114,14 @@ void paintNonClient(Wnd& w) {
 
 cairo_surface_t* ensureSurface(Wnd& top) {
   int width = top.rect.right - top.rect.left, height = top.rect.bottom - top.rect.top;
-  if (width <= 0 || height <= 0 || top.messageOnly) return nullptr;
+  if (width <= 0 || height <= 0 || top.messageOnly)
+    return nullptr;
   auto* surface = reinterpret_cast<cairo_surface_t*>(top.surface);
-  if (surface && cairo_image_surface_get_width(surface) == width && cairo_image_surface_get_height(surface) == height)
+  if (surface && cairo_image_surface_get_width(surface) == width &&
+      cairo_image_surface_get_height(surface) == height)
     return surface;
-  if (surface) cairo_surface_destroy(surface);
+  if (surface)
+    cairo_surface_destroy(surface);
   surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   top.surface = reinterpret_cast<_cairo_surface*>(surface);
   // A new surface starts as the face colour, with the frame drawn.
@@ -125,7 +143,8 @@ void releasePaintState(Wnd& w) {
 }
 
 void topLevelResized(Wnd& w) {
-  if (!w.surface) return;
+  if (!w.surface)
+    return;
   if (!isVisible(w)) {
     releasePaintState(w);
     return;
@@ -134,29 +153,35 @@ void topLevelResized(Wnd& w) {
 }
 
 void paintFrame(Wnd& w) {
-  if (w.surface || isVisible(w)) paintNonClient(w);
+  if (w.surface || isVisible(w))
+    paintNonClient(w);
 }
 
 void validateAll(Wnd& w) {
   if (w.update) {
     cairo_region_destroy(w.update);
     w.update = nullptr;
-    if (w.queue && w.queue->pendingPaints > 0) --w.queue->pendingPaints;
+    if (w.queue && w.queue->pendingPaints > 0)
+      --w.queue->pendingPaints;
   }
   w.erase = false;
 }
 
 void invalidateWindow(Wnd& w, const RECT* clientRect, bool erase, bool children) {
-  if (w.destroyed || w.messageOnly || !isVisible(w) || paintingHeld(w)) return;
+  if (w.destroyed || w.messageOnly || !isVisible(w) || paintingHeld(w))
+    return;
   RECT r{0, 0, w.client.right - w.client.left, w.client.bottom - w.client.top};
-  if (clientRect && !IntersectRect(&r, &r, clientRect)) return;
-  if (IsRectEmpty(&r)) return;
+  if (clientRect && !IntersectRect(&r, &r, clientRect))
+    return;
+  if (IsRectEmpty(&r))
+    return;
   addToRegion(w, cairo_rectangle_int_t{r.left, r.top, r.right - r.left, r.bottom - r.top}, erase);
   // A parent that does not clip its children paints over them: they paint again after it.
   if (children && !(w.style & WS_CLIPCHILDREN)) {
     for (Wnd* c : w.children) {
       RECT cr;
-      if (!(c->style & WS_VISIBLE) || !IntersectRect(&cr, &r, &c->rect)) continue;
+      if (!(c->style & WS_VISIBLE) || !IntersectRect(&cr, &r, &c->rect))
+        continue;
       OffsetRect(&cr, -(c->rect.left + c->client.left), -(c->rect.top + c->client.top));
       invalidateWindow(*c, &cr, erase, true);
     }
@@ -166,16 +191,19 @@ void invalidateWindow(Wnd& w, const RECT* clientRect, bool erase, bool children)
 void invalidateTree(Wnd& w) {
   invalidateWindow(w, nullptr, true, false);
   for (Wnd* c : w.children)
-    if (c->style & WS_VISIBLE) invalidateTree(*c);
+    if (c->style & WS_VISIBLE)
+      invalidateTree(*c);
 }
 
 void invalidateParentArea(Wnd& w, const RECT& rectInParent) {
-  if (!w.parent || !w.parent->parent) return;  // top-level windows have surfaces of their own
+  if (!w.parent || !w.parent->parent)
+    return;  // top-level windows have surfaces of their own
   invalidateWindow(*w.parent, &rectInParent, true, true);
   // Siblings below the old place show through too.
   for (Wnd* s : w.parent->children) {
     RECT sr;
-    if (s == &w || !(s->style & WS_VISIBLE) || !IntersectRect(&sr, &rectInParent, &s->rect)) continue;
+    if (s == &w || !(s->style & WS_VISIBLE) || !IntersectRect(&sr, &rectInParent, &s->rect))
+      continue;
     OffsetRect(&sr, -(s->rect.left + s->client.left), -(s->rect.top + s->client.top));
     invalidateWindow(*s, &sr, true, true);
   }
@@ -187,11 +215,13 @@ bool takePaintMessage(ThreadQueue& q, HWND filter, MSG* msg) {
     Globals& g = globals();
     std::lock_guard lock(g.mutex);
     for (Wnd* t : g.desktop->children)
-      if (t->queue.get() == &q) tops.push_back(t->handle);
+      if (t->queue.get() == &q)
+        tops.push_back(t->handle);
   }
   for (HWND h : tops) {
     WndPtr t = findQuiet(h);
-    if (!t) continue;
+    if (!t)
+      continue;
     if (Wnd* w = findPaintable(*t, filter)) {
       *msg = MSG{w->handle, WM_PAINT, 0, 0, GetTickCount(), {}};
       return true;
@@ -200,8 +230,10 @@ bool takePaintMessage(ThreadQueue& q, HWND filter, MSG* msg) {
   if (!filter) {
     // Regions that nobody will paint (hidden since) must not keep the queue awake.
     for (HWND h : tops)
-      if (WndPtr t = findQuiet(h)) dropHiddenRegions(*t, q);
-    if (q.pendingPaints < 0) q.pendingPaints = 0;
+      if (WndPtr t = findQuiet(h))
+        dropHiddenRegions(*t, q);
+    if (q.pendingPaints < 0)
+      q.pendingPaints = 0;
   }
   return false;
 }
@@ -211,16 +243,19 @@ bool takePaintMessage(ThreadQueue& q, HWND filter, MSG* msg) {
 using namespace platform;
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
-  if (!hwnd) return FALSE;
+  if (!hwnd)
+    return FALSE;
   WndPtr w = find(hwnd);
-  if (!w) return FALSE;
+  if (!w)
+    return FALSE;
   invalidateWindow(*w, rect, erase != FALSE, true);
   return TRUE;
 }
 
 BOOL ValidateRect(HWND hwnd, const RECT* rect) {
   WndPtr w = find(hwnd);
-  if (!w) return FALSE;
+  if (!w)
+    return FALSE;
   if (!rect) {
     validateAll(*w);
     return TRUE;
@@ -228,16 +263,19 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
   if (w->update) {
     cairo_rectangle_int_t r{rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top};
     cairo_region_subtract_rectangle(w->update, &r);
-    if (cairo_region_is_empty(w->update)) validateAll(*w);
+    if (cairo_region_is_empty(w->update))
+      validateAll(*w);
   }
   return TRUE;
 }
 
 BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase) {
   WndPtr w = find(hwnd);
-  if (!w) return FALSE;
+  if (!w)
+    return FALSE;
   if (!w->update || cairo_region_is_empty(w->update)) {
-    if (rect) SetRectEmpty(rect);
+    if (rect)
+      SetRectEmpty(rect);
     return FALSE;
   }
   if (rect) {
@@ -250,54 +288,71 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase) {
 
 BOOL UpdateWindow(HWND hwnd) {
   WndPtr w = find(hwnd);
-  if (!w) return FALSE;
-  if (w->update && !cairo_region_is_empty(w->update) && isVisible(*w)) SendMessageW(hwnd, WM_PAINT, 0, 0);
-  if (w->destroyed) return TRUE;
-  if (w->update) validateAll(*w);
+  if (!w)
+    return FALSE;
+  if (w->update && !cairo_region_is_empty(w->update) && isVisible(*w))
+    SendMessageW(hwnd, WM_PAINT, 0, 0);
+  if (w->destroyed)
+    return TRUE;
+  if (w->update)
+    validateAll(*w);
   std::vector<HWND> kids;
-  for (Wnd* c : w->children) kids.push_back(c->handle);
+  for (Wnd* c : w->children)
+    kids.push_back(c->handle);
   // Bottom sibling first, so that the top one ends up on top where they overlap.
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it) UpdateWindow(*it);
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+    UpdateWindow(*it);
   return TRUE;
 }
 
 BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
   WndPtr w = find(hwnd);
-  if (!w) return FALSE;
-  if (flags & RDW_INVALIDATE) invalidateWindow(*w, rect, flags & RDW_ERASE, !(flags & RDW_NOCHILDREN));
-  if (flags & RDW_FRAME) paintFrame(*w);
-  if (flags & RDW_VALIDATE) ValidateRect(hwnd, rect);
-  if (flags & RDW_UPDATENOW) UpdateWindow(hwnd);
+  if (!w)
+    return FALSE;
+  if (flags & RDW_INVALIDATE)
+    invalidateWindow(*w, rect, flags & RDW_ERASE, !(flags & RDW_NOCHILDREN));
+  if (flags & RDW_FRAME)
+    paintFrame(*w);
+  if (flags & RDW_VALIDATE)
+    ValidateRect(hwnd, rect);
+  if (flags & RDW_UPDATENOW)
+    UpdateWindow(hwnd);
   return TRUE;
 }
 
 BOOL LockWindowUpdate(HWND hwnd) {
-  if (hwnd && lockedWindow) return FALSE;  // one window at a time
+  if (hwnd && lockedWindow)
+    return FALSE;  // one window at a time
   HWND previous = lockedWindow;
   lockedWindow = hwnd;
-  if (!hwnd && previous && IsWindow(previous)) InvalidateRect(previous, nullptr, TRUE);
+  if (!hwnd && previous && IsWindow(previous))
+    InvalidateRect(previous, nullptr, TRUE);
   return TRUE;
 }
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   WndPtr w = find(hwnd);
-  if (!w || !ps) return nullptr;
+  if (!w || !ps)
+    return nullptr;
   *ps = PAINTSTRUCT{};
   cairo_region_t* region = w->update ? cairo_region_copy(w->update) : cairo_region_create();
   bool erase = w->erase;
   validateAll(*w);
-  if (isVisible(*w)) paintNonClient(*w);
+  if (isVisible(*w))
+    paintNonClient(*w);
   HDC dc = createWindowDc(*w, region);
   cairo_rectangle_int_t e;
   cairo_region_get_extents(region, &e);
   cairo_region_destroy(region);
   ps->hdc = dc;
   ps->rcPaint = RECT{e.x, e.y, e.x + e.width, e.y + e.height};
-  if (dc && erase) ps->fErase = SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+  if (dc && erase)
+    ps->fErase = SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
   return dc;
 }
 
 BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
-  if (ps && ps->hdc) destroyDc(ps->hdc);
+  if (ps && ps->hdc)
+    destroyDc(ps->hdc);
   return TRUE;
 }

@@ -16,7 +16,8 @@ namespace platform::headless {
 HeadlessDisplay::HeadlessDisplay() : HeadlessDisplay(std::vector<Monitor>{}) {}
 
 HeadlessDisplay::HeadlessDisplay(std::vector<Monitor> monitors) : monitors_(std::move(monitors)) {
-  if (monitors_.empty()) monitors_.push_back(Monitor{{0, 0, 1024, 768}, {0, 0, 1024, 768}, true});
+  if (monitors_.empty())
+    monitors_.push_back(Monitor{{0, 0, 1024, 768}, {0, 0, 1024, 768}, true});
 }
 
 HeadlessDisplay& install(std::vector<Monitor> monitors) {
@@ -31,10 +32,12 @@ namespace {
 // The window's rectangle within its top-level surface, and that surface (made if needed).
 cairo_surface_t* surfaceOf(HWND hwnd, RECT* area) {
   WndPtr w = find(hwnd);
-  if (!w || !isVisible(*w)) return nullptr;
+  if (!w || !isVisible(*w))
+    return nullptr;
   Wnd* top = topLevelOf(*w);
   cairo_surface_t* s = ensureSurface(*top);
-  if (!s) return nullptr;
+  if (!s)
+    return nullptr;
   *area = windowRectInSurface(*w);
   return s;
 }
@@ -44,9 +47,11 @@ cairo_surface_t* surfaceOf(HWND hwnd, RECT* area) {
 bool snapshot(HWND hwnd, const std::string& pngPath) {
   RECT area;
   cairo_surface_t* s = surfaceOf(hwnd, &area);
-  if (!s || IsRectEmpty(&area)) return false;
+  if (!s || IsRectEmpty(&area))
+    return false;
   cairo_surface_flush(s);
-  cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_RGB24, area.right - area.left, area.bottom - area.top);
+  cairo_surface_t* part =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, area.right - area.left, area.bottom - area.top);
   cairo_t* cr = cairo_create(part);
   cairo_set_source_surface(cr, s, -area.left, -area.top);
   cairo_paint(cr);
@@ -59,9 +64,11 @@ bool snapshot(HWND hwnd, const std::string& pngPath) {
 COLORREF pixel(HWND hwnd, int x, int y) {
   RECT area;
   cairo_surface_t* s = surfaceOf(hwnd, &area);
-  if (!s) return CLR_INVALID;
+  if (!s)
+    return CLR_INVALID;
   int sx = area.left + x, sy = area.top + y;
-  if (x < 0 || y < 0 || sx >= area.right || sy >= area.bottom) return CLR_INVALID;
+  if (x < 0 || y < 0 || sx >= area.right || sy >= area.bottom)
+    return CLR_INVALID;
   cairo_surface_flush(s);
   const unsigned char* data = cairo_image_surface_get_data(s);
   int stride = cairo_image_surface_get_stride(s);
@@ -74,8 +81,10 @@ namespace {
 WPARAM mouseKeys() {
   InputState& s = inputState();
   WPARAM k = s.buttons.load();
-  if (s.keys[VK_SHIFT].load()) k |= MK_SHIFT;
-  if (s.keys[VK_CONTROL].load()) k |= MK_CONTROL;
+  if (s.keys[VK_SHIFT].load())
+    k |= MK_SHIFT;
+  if (s.keys[VK_CONTROL].load())
+    k |= MK_CONTROL;
   return k;
 }
 
@@ -88,17 +97,22 @@ HWND pointerTarget(POINT* client) {
   HWND hit = WindowFromPoint(pt);
   if (hit) {
     WndPtr w = findQuiet(hit);
-    if (w && w->queue && w->queue->capture) target = w->queue->capture;
+    if (w && w->queue && w->queue->capture)
+      target = w->queue->capture;
   }
   if (!target) {
     // Capture held by the thread of the active window (pointer outside every window).
     HWND active = GetActiveWindow();
-    if (active && GetCapture()) target = GetCapture();
+    if (active && GetCapture())
+      target = GetCapture();
   }
-  if (!target) target = hit;
-  if (!target) return nullptr;
+  if (!target)
+    target = hit;
+  if (!target)
+    return nullptr;
   for (HWND h = target; h; h = GetParent(h))
-    if (!IsWindowEnabled(h)) return nullptr;
+    if (!IsWindowEnabled(h))
+      return nullptr;
   *client = pt;
   ScreenToClient(target, client);
   return target;
@@ -107,13 +121,16 @@ HWND pointerTarget(POINT* client) {
 void postPointer(UINT message, WPARAM extra = 0) {
   POINT client;
   HWND target = pointerTarget(&client);
-  if (!target) return;
-  postInternal(target, message, mouseKeys() | extra, MAKELPARAM(WORD(client.x), WORD(client.y)), QueuedKind::Input);
+  if (!target)
+    return;
+  postInternal(target, message, mouseKeys() | extra, MAKELPARAM(WORD(client.x), WORD(client.y)),
+               QueuedKind::Input);
 }
 
 HWND keyTarget() {
   HWND focus = GetFocus();
-  if (focus) return focus;
+  if (focus)
+    return focus;
   return GetActiveWindow();
 }
 
@@ -129,14 +146,18 @@ void moveMouse(int x, int y) {
 void mouseButton(int button, bool down) {
   static const WPARAM bits[3] = {MK_LBUTTON, MK_RBUTTON, MK_MBUTTON};
   static const UINT downs[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
-  if (button < 0 || button > 2) return;
+  if (button < 0 || button > 2)
+    return;
   InputState& s = inputState();
-  if (down) s.buttons |= bits[button];
-  else s.buttons &= ~bits[button];
+  if (down)
+    s.buttons |= bits[button];
+  else
+    s.buttons &= ~bits[button];
   UINT message = downs[button] + (down ? 0 : 1);
   POINT client;
   HWND target = pointerTarget(&client);
-  if (!target) return;
+  if (!target)
+    return;
   if (down) {
     // A second press soon enough, near enough, on a window whose class asks for it.
     WndPtr w = findQuiet(target);
@@ -168,7 +189,8 @@ void click(int x, int y, int button) {
 
 void mouseWheel(int delta) {
   HWND target = keyTarget();
-  if (!target) return;
+  if (!target)
+    return;
   InputState& s = inputState();
   postInternal(target, WM_MOUSEWHEEL, MAKEWPARAM(WORD(mouseKeys()), WORD(SHORT(delta))),
                MAKELPARAM(WORD(s.cursorX.load()), WORD(s.cursorY.load())), QueuedKind::Input);
@@ -178,7 +200,8 @@ void keyDown(int vk) {
   InputState& s = inputState();
   bool repeat = s.keys[std::size_t(vk & 0xFF)].exchange(true);
   HWND target = keyTarget();
-  if (!target) return;
+  if (!target)
+    return;
   bool alt = s.keys[VK_MENU].load();
   UINT message = (alt || vk == VK_MENU || vk == VK_F10) ? WM_SYSKEYDOWN : WM_KEYDOWN;
   LPARAM l = 1 | (repeat ? (1 << 30) : 0) | (alt ? (1 << 29) : 0);
@@ -189,7 +212,8 @@ void keyUp(int vk) {
   InputState& s = inputState();
   s.keys[std::size_t(vk & 0xFF)] = false;
   HWND target = keyTarget();
-  if (!target) return;
+  if (!target)
+    return;
   bool alt = s.keys[VK_MENU].load();
   UINT message = (alt || vk == VK_MENU || vk == VK_F10) ? WM_SYSKEYUP : WM_KEYUP;
   LPARAM l = LPARAM(1 | (1u << 30) | (1u << 31) | (alt ? (1 << 29) : 0));
@@ -203,8 +227,10 @@ void pressKey(int vk) {
 
 void typeChars(const std::u16string& text) {
   HWND target = keyTarget();
-  if (!target) return;
-  for (char16_t c : text) postInternal(target, WM_CHAR, WPARAM(c), 1, QueuedKind::Input);
+  if (!target)
+    return;
+  for (char16_t c : text)
+    postInternal(target, WM_CHAR, WPARAM(c), 1, QueuedKind::Input);
 }
 
 }  // namespace platform::headless

@@ -47,11 +47,12 @@ class InputTest : public ::testing::Test {
 TEST_F(InputTest, ClicksReachTheWindowUnderThePointer) {
   input::click(120, 125);  // child client (10, 15)
   platform::pumpUntilIdle();
-  expectSequence("click on child", {
-                                       {"child", WM_MOUSEMOVE, CheckL, 0, MAKELPARAM(10, 15)},
-                                       {"child", WM_LBUTTONDOWN, CheckW | CheckL, MK_LBUTTON, MAKELPARAM(10, 15)},
-                                       {"child", WM_LBUTTONUP, CheckW | CheckL, 0, MAKELPARAM(10, 15)},
-                                   });
+  expectSequence("click on child",
+                 {
+                     {"child", WM_MOUSEMOVE, CheckL, 0, MAKELPARAM(10, 15)},
+                     {"child", WM_LBUTTONDOWN, CheckW | CheckL, MK_LBUTTON, MAKELPARAM(10, 15)},
+                     {"child", WM_LBUTTONUP, CheckW | CheckL, 0, MAKELPARAM(10, 15)},
+                 });
 }
 
 TEST_F(InputTest, DoubleClicksOnlyForClassesThatAsk) {
@@ -125,13 +126,14 @@ TEST_F(InputTest, RightButtonUpAsksForAContextMenuUpTheParentChain) {
   input::mouseButton(1, true);
   input::mouseButton(1, false);
   platform::pumpUntilIdle();
-  expectSequence("context menu", {
-                                     {"child", WM_MOUSEMOVE},
-                                     {"child", WM_RBUTTONDOWN},
-                                     {"child", WM_RBUTTONUP},
-                                     {"child", WM_CONTEXTMENU, CheckW | CheckL, WPARAM(child_), MAKELPARAM(120, 125)},
-                                     {"top", WM_CONTEXTMENU, CheckW | CheckL, WPARAM(child_), MAKELPARAM(120, 125)},
-                                 });
+  expectSequence("context menu",
+                 {
+                     {"child", WM_MOUSEMOVE},
+                     {"child", WM_RBUTTONDOWN},
+                     {"child", WM_RBUTTONUP},
+                     {"child", WM_CONTEXTMENU, CheckW | CheckL, WPARAM(child_), MAKELPARAM(120, 125)},
+                     {"top", WM_CONTEXTMENU, CheckW | CheckL, WPARAM(child_), MAKELPARAM(120, 125)},
+                 });
 }
 
 }  // namespace

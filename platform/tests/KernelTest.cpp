@@ -33,10 +33,13 @@ TEST(KernelTest, ThreadsEndWithTheirExitCodeAndHaveTheirOwnIds) {
   static DWORD seenId = 0;
   static DWORD exitValue = 7;
   DWORD id = 0;
-  HANDLE t = CreateThread(nullptr, 4096, [](LPVOID p) -> DWORD {
-    seenId = GetCurrentThreadId();
-    return *static_cast<DWORD*>(p);
-  }, &exitValue, 0, &id);
+  HANDLE t = CreateThread(
+      nullptr, 4096,
+      [](LPVOID p) -> DWORD {
+        seenId = GetCurrentThreadId();
+        return *static_cast<DWORD*>(p);
+      },
+      &exitValue, 0, &id);
   ASSERT_TRUE(t);
   EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
   DWORD code = 0;
@@ -68,7 +71,8 @@ std::string errorText(DWORD n) {
   DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, n, 0,
                                 buffer, 512, nullptr);
   std::string out;
-  for (DWORD i = 0; i < length; ++i) out += char(buffer[i]);
+  for (DWORD i = 0; i < length; ++i)
+    out += char(buffer[i]);
   return out;
 }
 
@@ -139,7 +143,8 @@ TEST(KernelTest, ProgramDirectoryHoldsTheExecutable) {
   DWORD n = GetModuleFileNameW(nullptr, path, 4096);
   ASSERT_GT(n, 0u);
   std::string p;
-  for (DWORD i = 0; i < n; ++i) p += char(path[i]);
+  for (DWORD i = 0; i < n; ++i)
+    p += char(path[i]);
   EXPECT_EQ(p.substr(0, dir.size()), dir);
   EXPECT_EQ(p.find('/', dir.size()), std::string::npos);
   EXPECT_TRUE(LoadLibraryW(u"riched20.dll"));

@@ -8,8 +8,8 @@
 
 #include "MessageTrace.h"
 #include "platform/Loop.h"
-#include "platform/headless/Headless.h"
 #include "platform/Win32.h"
+#include "platform/headless/Headless.h"
 
 using trace::CheckL;
 using trace::CheckW;
@@ -34,9 +34,12 @@ TEST_F(MessageQueueTest, SendIsSynchronousAndReentrant) {
   HWND a = trace::create("a", u"trace", WS_POPUP, nullptr);
   HWND b = trace::create("b", u"trace", WS_POPUP, nullptr);
   Log::get().react = [&](HWND hwnd, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
-    if (hwnd == a && m == WM_USER) return SendMessageW(a, WM_USER + 1, w + 1, 0) + 1;
-    if (hwnd == a && m == WM_USER + 1) return SendMessageW(b, WM_USER + 2, w + 1, 0) + 10;
-    if (hwnd == b && m == WM_USER + 2) return LRESULT(w * 100);
+    if (hwnd == a && m == WM_USER)
+      return SendMessageW(a, WM_USER + 1, w + 1, 0) + 1;
+    if (hwnd == a && m == WM_USER + 1)
+      return SendMessageW(b, WM_USER + 2, w + 1, 0) + 10;
+    if (hwnd == b && m == WM_USER + 2)
+      return LRESULT(w * 100);
     return std::nullopt;
   };
   Log::get().clear();
@@ -99,7 +102,8 @@ TEST_F(MessageQueueTest, ThreadMessagesFromOtherThreadsArriveInOrderPerThread) {
   std::vector<std::thread> workers;
   for (int t = 0; t < 3; ++t)
     workers.emplace_back([me, t] {
-      for (int i = 0; i < perThread; ++i) ASSERT_TRUE(PostThreadMessageW(me, WM_APP + 200, WPARAM(t), i));
+      for (int i = 0; i < perThread; ++i)
+        ASSERT_TRUE(PostThreadMessageW(me, WM_APP + 200, WPARAM(t), i));
     });
   int last[3] = {-1, -1, -1};
   int received = 0;
@@ -112,7 +116,8 @@ TEST_F(MessageQueueTest, ThreadMessagesFromOtherThreadsArriveInOrderPerThread) {
     last[t] = int(msg.lParam);
     ++received;
   }
-  for (auto& w : workers) w.join();
+  for (auto& w : workers)
+    w.join();
   EXPECT_EQ(received, 3 * perThread);
 }
 
@@ -124,7 +129,8 @@ TEST_F(MessageQueueTest, PostingToAnUnknownThreadFails) {
 
 TEST_F(MessageQueueTest, AFullQueueRefusesMorePosts) {
   int accepted = 0;
-  while (PostThreadMessageW(GetCurrentThreadId(), WM_USER, 0, 0) && accepted < 20000) ++accepted;
+  while (PostThreadMessageW(GetCurrentThreadId(), WM_USER, 0, 0) && accepted < 20000)
+    ++accepted;
   EXPECT_EQ(accepted, 10000);
   EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_QUOTA);
 }
@@ -146,7 +152,8 @@ TEST_F(MessageQueueTest, SendFromAnotherThreadRunsOnTheOwnerThread) {
     PostThreadMessageW(owner, WM_APP + 1, 0, 0);
   });
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0 && msg.message != WM_APP + 1) DispatchMessageW(&msg);
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0 && msg.message != WM_APP + 1)
+    DispatchMessageW(&msg);
   worker.join();
   EXPECT_EQ(result.load(), 42);
   EXPECT_EQ(ranOn, owner);
@@ -161,25 +168,36 @@ TEST_F(MessageQueueTest, TranslateMakesCharactersThatComeNext) {
     WPARAM character;
   };
   const Case cases[] = {
-      {{}, 'A', 'a'},           {{VK_SHIFT}, 'A', 'A'},       {{VK_CONTROL}, 'C', 3},
-      {{}, VK_RETURN, '\r'},    {{}, VK_ESCAPE, 27},          {{}, VK_BACK, 8},
-      {{VK_SHIFT}, '1', '!'},   {{}, VK_ADD, '+'},            {{}, VK_SUBTRACT, '-'},
-      {{}, VK_NUMPAD0 + 7, '7'},    {{VK_SHIFT}, VK_OEM_MINUS, '_'},
+      {{}, 'A', 'a'},
+      {{VK_SHIFT}, 'A', 'A'},
+      {{VK_CONTROL}, 'C', 3},
+      {{}, VK_RETURN, '\r'},
+      {{}, VK_ESCAPE, 27},
+      {{}, VK_BACK, 8},
+      {{VK_SHIFT}, '1', '!'},
+      {{}, VK_ADD, '+'},
+      {{}, VK_SUBTRACT, '-'},
+      {{}, VK_NUMPAD0 + 7, '7'},
+      {{VK_SHIFT}, VK_OEM_MINUS, '_'},
   };
   SetFocus(a);
   for (const Case& c : cases) {
-    for (int k : c.held) platform::headless::keyDown(k);
+    for (int k : c.held)
+      platform::headless::keyDown(k);
     platform::headless::keyDown(c.key);
     PostMessageW(a, WM_USER, 0, 0);
     platform::headless::keyUp(c.key);
-    for (auto k = c.held.rbegin(); k != c.held.rend(); ++k) platform::headless::keyUp(*k);
+    for (auto k = c.held.rbegin(); k != c.held.rend(); ++k)
+      platform::headless::keyUp(*k);
     std::vector<UINT> order;
     WPARAM character = 0;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
-      if (msg.message == WM_CHAR) character = msg.wParam;
-      if (msg.message == WM_CHAR || msg.message == WM_USER || (msg.message == WM_KEYDOWN && int(msg.wParam) == c.key))
+      if (msg.message == WM_CHAR)
+        character = msg.wParam;
+      if (msg.message == WM_CHAR || msg.message == WM_USER ||
+          (msg.message == WM_KEYDOWN && int(msg.wParam) == c.key))
         order.push_back(msg.message);
     }
     EXPECT_EQ(character, c.character) << "key " << c.key;
@@ -197,7 +215,8 @@ TEST_F(MessageQueueTest, WaitReturnsForHandlesAndForInput) {
   // The wait took the count: nothing is left.
   EXPECT_EQ(WaitForSingleObject(sem, 0), WAIT_TIMEOUT);
   PostThreadMessageW(GetCurrentThreadId(), WM_USER, 0, 0);
-  EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, &sem, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, &sem, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE),
+            WAIT_OBJECT_0 + 1);
   MSG msg;
   GetMessageW(&msg, nullptr, 0, 0);
   EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE), WAIT_TIMEOUT);

@@ -24,9 +24,9 @@ struct Seen {
 
 enum Flags : unsigned {
   None = 0,
-  Optional = 1,   // may be missing
-  CheckW = 2,     // wParam must match
-  CheckL = 4,     // lParam must match
+  Optional = 1,  // may be missing
+  CheckW = 2,    // wParam must match
+  CheckL = 4,    // lParam must match
 };
 
 struct Expect {

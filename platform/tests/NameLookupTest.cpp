@@ -33,12 +33,14 @@ class NameLookupTest : public ::testing::Test {
     window_ = trace::create("lookups", u"trace", 0, HWND_MESSAGE);
     platform::setNameResolver([](const std::string& query, bool reverse, platform::LookupAnswer& answer) {
       if (reverse) {
-        if (std::memcmp(query.data(), "\x0a\x01\x02\x03", 4) != 0) return WSAHOST_NOT_FOUND;
+        if (std::memcmp(query.data(), "\x0a\x01\x02\x03", 4) != 0)
+          return WSAHOST_NOT_FOUND;
         answer.name = "host.example";
         answer.addresses = {ipv4("10.1.2.3")};
         return 0;
       }
-      if (query != "host.example") return WSAHOST_NOT_FOUND;
+      if (query != "host.example")
+        return WSAHOST_NOT_FOUND;
       answer.name = "host.example";
       answer.addresses = {ipv4("10.1.2.3"), ipv4("10.1.2.4")};
       return 0;
@@ -54,7 +56,8 @@ class NameLookupTest : public ::testing::Test {
     platform::waitForNameLookups();
     MSG msg{};
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-      if (msg.message == replyMessage) return msg;
+      if (msg.message == replyMessage)
+        return msg;
     return MSG{};
   }
   HWND window_ = nullptr;
@@ -97,7 +100,8 @@ TEST_F(NameLookupTest, FailuresCarryTheErrorAndLeaveTheBuffer) {
     int size;
     int error;
   };
-  for (Case c : {Case{"unknown.example", MAXGETHOSTSTRUCT, WSAHOST_NOT_FOUND}, Case{"host.example", 40, WSAENOBUFS}}) {
+  for (Case c :
+       {Case{"unknown.example", MAXGETHOSTSTRUCT, WSAHOST_NOT_FOUND}, Case{"host.example", 40, WSAENOBUFS}}) {
     std::memset(buffer_, 0x5A, sizeof buffer_);
     HANDLE task = WSAAsyncGetHostByName(window_, replyMessage, c.name, buffer_, c.size);
     ASSERT_TRUE(task);
@@ -138,7 +142,8 @@ TEST_F(NameLookupTest, CancelledLookupNeitherWritesNorAnswers) {
   cv.notify_all();
   MSG reply = waitReply();
   EXPECT_EQ(reply.message, 0u);  // no answer
-  for (char c : buffer_) ASSERT_EQ(c, 0x5A);
+  for (char c : buffer_)
+    ASSERT_EQ(c, 0x5A);
   EXPECT_EQ(WSACancelAsyncRequest(task), SOCKET_ERROR);  // gone
 }
 

@@ -45,7 +45,8 @@ class PaintTest : public ::testing::Test {
     Log::get().ignore(WM_DESTROY);
   }
   void TearDown() override {
-    if (top_) DestroyWindow(top_);
+    if (top_)
+      DestroyWindow(top_);
     Log::get().reset();
   }
   // A 200 x 150 popup at (100, 100), red; a green child over a blue one that clips siblings.
@@ -65,12 +66,12 @@ struct Probe {
   COLORREF color;
 };
 const Probe treeProbes[] = {
-    {5, 5, red},       // the parent's background
-    {20, 20, green},   // a
-    {90, 60, blue},    // b outside a
-    {50, 40, green},   // where they overlap, a (above) wins
-    {150, 120, red},   //
-    {199, 149, red},   // last pixel
+    {5, 5, red},      // the parent's background
+    {20, 20, green},  // a
+    {90, 60, blue},   // b outside a
+    {50, 40, green},  // where they overlap, a (above) wins
+    {150, 120, red},  //
+    {199, 149, red},  // last pixel
 };
 
 TEST_F(PaintTest, WindowTreeShowsClassBackgroundsInZOrder) {
@@ -132,7 +133,8 @@ TEST_F(PaintTest, UpdateWindowPaintsAtOnceWithTheInvalidRectangle) {
   platform::pumpUntilIdle();
   RECT painted{};
   Log::get().react = [&](HWND hwnd, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
-    if (m != WM_PAINT) return std::nullopt;
+    if (m != WM_PAINT)
+      return std::nullopt;
     PAINTSTRUCT ps;
     BeginPaint(hwnd, &ps);
     painted = ps.rcPaint;
@@ -184,10 +186,9 @@ TEST_F(PaintTest, ParentsNeverPaintOverChildren) {
     InvalidateRect(top_, nullptr, TRUE);
     platform::pumpUntilIdle();
     if (c.childRepaints) {
-      expectSequence("parent over child", {{"parent", WM_PAINT},
-                                           {"parent", WM_ERASEBKGND},
-                                           {"child", WM_PAINT},
-                                           {"child", WM_ERASEBKGND}});
+      expectSequence(
+          "parent over child",
+          {{"parent", WM_PAINT}, {"parent", WM_ERASEBKGND}, {"child", WM_PAINT}, {"child", WM_ERASEBKGND}});
     } else {
       expectSequence("parent clips child", {{"parent", WM_PAINT}, {"parent", WM_ERASEBKGND}});
     }
@@ -203,7 +204,8 @@ TEST_F(PaintTest, WithoutABrushTheEraseIsLeftToThePainter) {
   top_ = trace::create("canvas", u"canvas", WS_POPUP, nullptr, 0, 0, 50, 50);
   BOOL erase = FALSE;
   Log::get().react = [&](HWND hwnd, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
-    if (m != WM_PAINT) return std::nullopt;
+    if (m != WM_PAINT)
+      return std::nullopt;
     PAINTSTRUCT ps;
     BeginPaint(hwnd, &ps);
     erase = ps.fErase;

@@ -26,7 +26,9 @@ struct Event {
   bool operator==(const Event&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Event& e) { return out << "{" << e.event << "," << e.error << "}"; }
+std::ostream& operator<<(std::ostream& out, const Event& e) {
+  return out << "{" << e.event << "," << e.error << "}";
+}
 
 class SocketTest : public ::testing::Test {
  protected:
@@ -43,7 +45,8 @@ class SocketTest : public ::testing::Test {
     port_ = ntohs(a.sin_port);
   }
   void TearDown() override {
-    if (listener_ >= 0) ::close(listener_);
+    if (listener_ >= 0)
+      ::close(listener_);
     DestroyWindow(window_);
     Log::get().reset();
   }
@@ -59,7 +62,8 @@ class SocketTest : public ::testing::Test {
   std::vector<Event> waitFor(std::size_t count, SOCKET s) {
     std::vector<Event> events;
     while (events.size() < count) {
-      if (MsgWaitForMultipleObjectsEx(0, nullptr, 10000, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_TIMEOUT) break;
+      if (MsgWaitForMultipleObjectsEx(0, nullptr, 10000, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_TIMEOUT)
+        break;
       MSG msg;
       while (events.size() < count && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == socketMessage && SOCKET(msg.wParam) == s)
@@ -104,7 +108,8 @@ TEST_F(SocketTest, ConnectReadAndPeerCloseArriveAsMessages) {
   char buffer[32];
   std::string got;
   ssize_t n;
-  while ((n = ::recv(s, buffer, sizeof buffer, 0)) > 0) got.append(buffer, std::size_t(n));
+  while ((n = ::recv(s, buffer, sizeof buffer, 0)) > 0)
+    got.append(buffer, std::size_t(n));
   EXPECT_EQ(got, "helloworld");
   EXPECT_TRUE(pending(s).empty());  // drained: no more reads are reported
   ::close(peer);

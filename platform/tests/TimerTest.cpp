@@ -36,7 +36,8 @@ class TimerTest : public ::testing::Test {
     Log::get().clear();
     platform::pumpUntilIdle();
     for (const trace::Seen& s : Log::get().seen())
-      if (s.message == WM_TIMER) fired.push_back(s.wParam);
+      if (s.message == WM_TIMER)
+        fired.push_back(s.wParam);
     Log::get().clear();
     return fired;
   }
@@ -49,7 +50,8 @@ TEST_F(TimerTest, TimersFireWhenTheirTimeComesAndNotBefore) {
   ASSERT_EQ(SetTimer(window_, 100, 100, nullptr), 100u);
   ASSERT_EQ(SetTimer(window_, 1000, 1000, nullptr), 1000u);
   Log::get().react = [&](HWND hwnd, UINT m, WPARAM id, LPARAM) -> std::optional<LRESULT> {
-    if (m == WM_TIMER && id == 1) KillTimer(hwnd, 1);  // a one-shot, as a timer manager uses it
+    if (m == WM_TIMER && id == 1)
+      KillTimer(hwnd, 1);  // a one-shot, as a timer manager uses it
     return std::nullopt;
   };
   struct Step {
@@ -57,13 +59,13 @@ TEST_F(TimerTest, TimersFireWhenTheirTimeComesAndNotBefore) {
     std::vector<UINT_PTR> fired;
   };
   const Step steps[] = {
-      {0, {1}},        // 0 ms: at the next turn of the loop
-      {99, {}},        //
-      {1, {100}},      // 100 ms
-      {100, {100}},    // 200 ms
-      {750, {100}},    // 950 ms: one message however late (no catching up)
-      {50, {1000}},    // 1000 ms (the 100 ms timer was re-armed at 950 for 1050)
-      {50, {100}},     // 1050 ms
+      {0, {1}},      // 0 ms: at the next turn of the loop
+      {99, {}},      //
+      {1, {100}},    // 100 ms
+      {100, {100}},  // 200 ms
+      {750, {100}},  // 950 ms: one message however late (no catching up)
+      {50, {1000}},  // 1000 ms (the 100 ms timer was re-armed at 950 for 1050)
+      {50, {100}},   // 1050 ms
   };
   std::uint64_t elapsed = 0;
   for (const Step& s : steps) {
@@ -101,7 +103,8 @@ TEST_F(TimerTest, TimersKeepFiringInsideANestedLoop) {
   int nestedFires = 0;
   bool nested = false;
   Log::get().react = [&](HWND hwnd, UINT m, WPARAM id, LPARAM) -> std::optional<LRESULT> {
-    if (m != WM_TIMER) return std::nullopt;
+    if (m != WM_TIMER)
+      return std::nullopt;
     if (id == 1 && !nested) {
       nested = true;
       KillTimer(hwnd, 1);
@@ -109,7 +112,8 @@ TEST_F(TimerTest, TimersKeepFiringInsideANestedLoop) {
       for (int i = 0; i < 5; ++i) {
         (*clock_)->advanceMs(100);
         MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+          DispatchMessageW(&msg);
       }
       nested = false;
     } else if (id == 2 && nested) {

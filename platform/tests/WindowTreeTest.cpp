@@ -30,22 +30,21 @@ TEST_F(WindowTreeTest, CreationSendsNcCreateThenCreateAndChildrenShowWhenVisible
   HWND popup = trace::create("popup", u"trace", WS_POPUP, top);
   HWND child = trace::create("child", u"trace", WS_CHILD | WS_VISIBLE, top, 1, 2, 30, 40);
   ASSERT_TRUE(popup && child);
-  expectSequence("creation",
-                 {
-                     {"top", WM_GETMINMAXINFO},
-                     {"top", WM_NCCREATE},
-                     {"top", WM_NCCALCSIZE},
-                     {"top", WM_CREATE},
-                     {"popup", WM_NCCREATE},
-                     {"popup", WM_NCCALCSIZE},
-                     {"popup", WM_CREATE},
-                     {"child", WM_NCCREATE},
-                     {"child", WM_NCCALCSIZE},
-                     {"child", WM_CREATE},
-                     {"child", WM_SHOWWINDOW, CheckW, TRUE},
-                     {"child", WM_WINDOWPOSCHANGING},
-                     {"child", WM_WINDOWPOSCHANGED},
-                 });
+  expectSequence("creation", {
+                                 {"top", WM_GETMINMAXINFO},
+                                 {"top", WM_NCCREATE},
+                                 {"top", WM_NCCALCSIZE},
+                                 {"top", WM_CREATE},
+                                 {"popup", WM_NCCREATE},
+                                 {"popup", WM_NCCALCSIZE},
+                                 {"popup", WM_CREATE},
+                                 {"child", WM_NCCREATE},
+                                 {"child", WM_NCCALCSIZE},
+                                 {"child", WM_CREATE},
+                                 {"child", WM_SHOWWINDOW, CheckW, TRUE},
+                                 {"child", WM_WINDOWPOSCHANGING},
+                                 {"child", WM_WINDOWPOSCHANGED},
+                             });
   EXPECT_EQ(GetParent(child), top);
   EXPECT_EQ(GetParent(popup), top);  // a popup's parent is its owner
   EXPECT_EQ(GetWindow(popup, GW_OWNER), top);
@@ -66,7 +65,8 @@ TEST_F(WindowTreeTest, CreateParamsReachNcCreateAndCreate) {
       seenNc = cs->lpCreateParams;
       caption = cs->lpszName;
     }
-    if (m == WM_CREATE) seenCreate = cs->lpCreateParams;
+    if (m == WM_CREATE)
+      seenCreate = cs->lpCreateParams;
     return std::nullopt;
   };
   HWND w = CreateWindowExW(0, u"trace", u"caption", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, &marker);
@@ -85,8 +85,9 @@ TEST_F(WindowTreeTest, CreateParamsReachNcCreateAndCreate) {
 
 TEST_F(WindowTreeTest, UnregisteredClassFailsWithCannotFindClass) {
   SetLastError(0);
-  EXPECT_EQ(CreateWindowExW(0, u"no such class", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr),
-            nullptr);
+  EXPECT_EQ(
+      CreateWindowExW(0, u"no such class", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr),
+      nullptr);
   EXPECT_EQ(GetLastError(), 1407u);
   // Registering afterwards makes the same call succeed (lazy registration).
   trace::registerClass(u"late class");
@@ -151,34 +152,37 @@ TEST_F(WindowTreeTest, DestroySendsDestroyParentFirstAndNcDestroyChildrenFirst) 
   ASSERT_TRUE(a1 && b && owned);
   bool validDuringDestroy = true;
   Log::get().react = [&](HWND hwnd, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
-    if (m == WM_DESTROY || m == WM_NCDESTROY) validDuringDestroy = validDuringDestroy && IsWindow(hwnd);
-    if (m == WM_DESTROY && hwnd == a1) validDuringDestroy = validDuringDestroy && GetParent(a1) == a;
+    if (m == WM_DESTROY || m == WM_NCDESTROY)
+      validDuringDestroy = validDuringDestroy && IsWindow(hwnd);
+    if (m == WM_DESTROY && hwnd == a1)
+      validDuringDestroy = validDuringDestroy && GetParent(a1) == a;
     return std::nullopt;
   };
   Log::get().clear();
   EXPECT_TRUE(DestroyWindow(owner));
-  expectSequence("destroy",
-                 {
-                     {"owned", WM_DESTROY},
-                     {"owned", WM_NCDESTROY},
-                     {"owner", WM_DESTROY},
-                     {"a", WM_DESTROY},
-                     {"a1", WM_DESTROY},
-                     {"b", WM_DESTROY},
-                     {"a1", WM_NCDESTROY},
-                     {"a", WM_NCDESTROY},
-                     {"b", WM_NCDESTROY},
-                     {"owner", WM_NCDESTROY},
-                 });
+  expectSequence("destroy", {
+                                {"owned", WM_DESTROY},
+                                {"owned", WM_NCDESTROY},
+                                {"owner", WM_DESTROY},
+                                {"a", WM_DESTROY},
+                                {"a1", WM_DESTROY},
+                                {"b", WM_DESTROY},
+                                {"a1", WM_NCDESTROY},
+                                {"a", WM_NCDESTROY},
+                                {"b", WM_NCDESTROY},
+                                {"owner", WM_NCDESTROY},
+                            });
   EXPECT_TRUE(validDuringDestroy);
-  for (HWND h : {owner, a, a1, b, owned}) EXPECT_FALSE(IsWindow(h));
+  for (HWND h : {owner, a, a1, b, owned})
+    EXPECT_FALSE(IsWindow(h));
 }
 
 TEST_F(WindowTreeTest, DestroyingAChildFromItsParentsDestroyIsSafe) {
   HWND parent = trace::create("parent", u"trace", WS_POPUP, nullptr);
   HWND child = trace::create("child", u"trace", WS_CHILD, parent);
   Log::get().react = [&](HWND hwnd, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
-    if (m == WM_DESTROY && hwnd == parent) DestroyWindow(child);
+    if (m == WM_DESTROY && hwnd == parent)
+      DestroyWindow(child);
     return std::nullopt;
   };
   Log::get().clear();
@@ -201,10 +205,12 @@ TEST_F(WindowTreeTest, FailedCreationLeavesNoWindow) {
     HWND seen = nullptr;
     Log::get().react = [&](HWND hwnd, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
       seen = hwnd;
-      if (m == c.refuse) return c.answer;
+      if (m == c.refuse)
+        return c.answer;
       return std::nullopt;
     };
-    EXPECT_EQ(CreateWindowExW(0, u"trace", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateWindowExW(0, u"trace", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr),
+              nullptr);
     EXPECT_FALSE(IsWindow(seen)) << trace::messageName(c.refuse);
   }
 }
@@ -224,11 +230,13 @@ LRESULT CALLBACK procA(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DefWindowProcW(h, m, w, l);
 }
 LRESULT CALLBACK procB(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_USER) chain += "B";
+  if (m == WM_USER)
+    chain += "B";
   return CallWindowProcW(previousB, h, m, w, l) * 10;
 }
 LRESULT CALLBACK procC(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_USER) chain += "C";
+  if (m == WM_USER)
+    chain += "C";
   return CallWindowProcW(previousC, h, m, w, l) * 10;
 }
 
@@ -238,8 +246,10 @@ TEST_F(WindowTreeTest, SubclassChainRunsNewestFirst) {
   wc.lpszClassName = u"subclassed";
   RegisterClassW(&wc);
   HWND w = CreateWindowExW(0, u"subclassed", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-  previousB = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procB)));
-  previousC = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procC)));
+  previousB =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procB)));
+  previousC =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procC)));
   EXPECT_EQ(previousB, procA);
   EXPECT_EQ(previousC, procB);
   chain.clear();
@@ -338,10 +348,13 @@ TEST_F(WindowTreeTest, MessageOnlyWindowsAreNeverShownOrListed) {
   EXPECT_FALSE(IsWindowVisible(w));
   bool listed = false;
   SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&listed));
-  EnumWindows([](HWND h, LPARAM l) -> BOOL {
-    if (h == reinterpret_cast<HWND>(l)) *reinterpret_cast<bool*>(GetWindowLongPtrW(h, GWLP_USERDATA)) = true;
-    return TRUE;
-  }, reinterpret_cast<LPARAM>(w));
+  EnumWindows(
+      [](HWND h, LPARAM l) -> BOOL {
+        if (h == reinterpret_cast<HWND>(l))
+          *reinterpret_cast<bool*>(GetWindowLongPtrW(h, GWLP_USERDATA)) = true;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(w));
   EXPECT_FALSE(listed);
   EXPECT_TRUE(PostMessageW(w, WM_APP + 5, 1, 2));
   Log::get().clear();
@@ -392,7 +405,8 @@ TEST_F(WindowTreeTest, DeferredMovesHappenTogetherAtTheEnd) {
   EXPECT_EQ(r.right, 50);
   // A batch that meets a bad window fails; the caller then moves windows at once.
   batch = BeginDeferWindowPos(1);
-  EXPECT_EQ(DeferWindowPos(batch, reinterpret_cast<HWND>(std::uintptr_t(0x1234)), nullptr, 0, 0, 1, 1, 0), nullptr);
+  EXPECT_EQ(DeferWindowPos(batch, reinterpret_cast<HWND>(std::uintptr_t(0x1234)), nullptr, 0, 0, 1, 1, 0),
+            nullptr);
   EXPECT_FALSE(EndDeferWindowPos(batch));
   DestroyWindow(parent);
 }

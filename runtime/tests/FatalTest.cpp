@@ -1,8 +1,8 @@
 // The fatal stop: the process ends through abort() with fatalMessage naming the operation.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 #include <cstring>
 
 #include "runtime/Fatal.h"

@@ -78,7 +78,7 @@ TEST(List, Reverse) {
 TEST(List, SpliceCases) {
   struct Case {
     char const* name;
-    int position;  // index in a (size = end), or -1 - index in b
+    int position;     // index in a (size = end), or -1 - index in b
     int first, last;  // range in a
     std::vector<int> a, b;
   };

@@ -78,17 +78,65 @@ TEST(String, CapacitiesFollowTheBlockSizes) {
   };
   Case cases[] = {
       {"from an empty text", [] { return string(""); }, 3},
-      {"copy of an empty string", [] { string none; return string(none); }, 3},
+      {"copy of an empty string",
+       [] {
+         string none;
+         return string(none);
+       },
+       3},
       {"from 4 bytes", [] { return string("abcd"); }, 11},  // (4 + 12) & ~7 = 16
       {"from 10 bytes", [] { return string("abcdefghij"); }, 11},
       {"from 12 bytes", [] { return string("abcdefghijkl"); }, 19},
-      {"reserve(1) on empty", [] { string s; s.reserve(1); return s; }, 19},
-      {"reserve(20)", [] { string s; s.reserve(20); return s; }, 27},
-      {"reserve(5) at 19", [] { string s; s.reserve(1); s.reserve(5); return s; }, 19},
-      {"reserve below the length", [] { string s("abcdefghijkl"); s.reserve(2); return s; }, 19},
-      {"assign to the shared block", [] { string s; s.assign(""); return s; }, 19},
-      {"clear keeps the block", [] { string s("abcdefghijkl"); s.clear(); return s; }, 19},
-      {"erase keeps the block", [] { string s(40, 'x'); s.erase(1, 39); return s; }, 43},
+      {"reserve(1) on empty",
+       [] {
+         string s;
+         s.reserve(1);
+         return s;
+       },
+       19},
+      {"reserve(20)",
+       [] {
+         string s;
+         s.reserve(20);
+         return s;
+       },
+       27},
+      {"reserve(5) at 19",
+       [] {
+         string s;
+         s.reserve(1);
+         s.reserve(5);
+         return s;
+       },
+       19},
+      {"reserve below the length",
+       [] {
+         string s("abcdefghijkl");
+         s.reserve(2);
+         return s;
+       },
+       19},
+      {"assign to the shared block",
+       [] {
+         string s;
+         s.assign("");
+         return s;
+       },
+       19},
+      {"clear keeps the block",
+       [] {
+         string s("abcdefghijkl");
+         s.clear();
+         return s;
+       },
+       19},
+      {"erase keeps the block",
+       [] {
+         string s(40, 'x');
+         s.erase(1, 39);
+         return s;
+       },
+       43},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,8 +218,14 @@ TEST(String, ComparisonExamples) {
     int expected;
   };
   Case cases[] = {
-      {"b", "abc", 1},     {"ab", "abc", -1},      {"\xE9", "e", -1},  {"abc", "abc", 0},
-      {"", "", 0},         {"", "a", -1},          {"\x7f", "\x80", 1}, {std::string("a\0", 2), "a", 1},
+      {"b", "abc", 1},
+      {"ab", "abc", -1},
+      {"\xE9", "e", -1},
+      {"abc", "abc", 0},
+      {"", "", 0},
+      {"", "a", -1},
+      {"\x7f", "\x80", 1},
+      {std::string("a\0", 2), "a", 1},
       {"abcdefghij\x80", "abcdefghij\x01", -1},  // past the eight-byte step
   };
   for (Case const& c : cases) {
@@ -195,7 +249,9 @@ TEST(String, ComparisonMatchesSignedLexicographicOrder) {
   for (int i = 0; i < 3000; ++i) {
     std::string a = r.text(20), b = r.rng() % 4 ? r.text(20) : a + r.text(2);
     std::vector<signed char> sa(a.begin(), a.end()), sb(b.begin(), b.end());
-    int expected = sa == sb ? 0 : std::lexicographical_compare(sa.begin(), sa.end(), sb.begin(), sb.end()) ? -1 : 1;
+    int expected = sa == sb                                                                   ? 0
+                   : std::lexicographical_compare(sa.begin(), sa.end(), sb.begin(), sb.end()) ? -1
+                                                                                              : 1;
     ASSERT_EQ(ours(a).compare(ours(b)), expected) << i;
   }
 }
@@ -272,22 +328,83 @@ TEST(String, EditsMatchStdString) {
       size_t sn = n == string::npos ? std::string::npos : n;
       unsigned op = r.below(16);
       switch (op) {
-        case 0: s.append(o); expected.append(src); break;
-        case 1: s.append(src.data(), unsigned(src.size())); expected.append(src); break;
-        case 2: { unsigned sp = r.below(unsigned(src.size()) + 1); s.append(o, sp, n); expected.append(src, sp, sn); break; }
-        case 3: s.append(n == string::npos ? 3 : n, 'z'); expected.append(sn == std::string::npos ? 3 : sn, 'z'); break;
-        case 4: s.insert(pos, o); expected.insert(pos, src); break;
-        case 5: s.insert(pos, n == string::npos ? 2 : n, 'q'); expected.insert(pos, sn == std::string::npos ? 2 : sn, 'q'); break;
-        case 6: { unsigned sp = r.below(unsigned(src.size()) + 1); s.insert(pos, o, sp, n); expected.insert(pos, src, sp, sn); break; }
-        case 7: s.erase(pos, n); expected.erase(pos, sn); break;
-        case 8: s.replace(pos, n, o); expected.replace(pos, sn, src); break;
-        case 9: s.replace(pos, n, 3, 'r'); expected.replace(pos, sn, 3, 'r'); break;
-        case 10: { unsigned sp = r.below(unsigned(src.size()) + 1); unsigned sl = r.below(6); s.replace(pos, n, o, sp, sl); expected.replace(pos, sn, src, sp, sl); break; }
-        case 11: { unsigned len = r.below(30); s.resize(len, 'w'); expected.resize(len, 'w'); break; }
-        case 12: s.push_back('p'); expected.push_back('p'); break;
-        case 13: if (!expected.empty()) { s.pop_back(); expected.pop_back(); } break;
-        case 14: s = s.substr(pos, n); expected = expected.substr(pos, sn); break;
-        case 15: { unsigned sp = r.below(unsigned(src.size()) + 1); s.assign(o, sp, n); expected.assign(src, sp, sn); break; }
+        case 0:
+          s.append(o);
+          expected.append(src);
+          break;
+        case 1:
+          s.append(src.data(), unsigned(src.size()));
+          expected.append(src);
+          break;
+        case 2: {
+          unsigned sp = r.below(unsigned(src.size()) + 1);
+          s.append(o, sp, n);
+          expected.append(src, sp, sn);
+          break;
+        }
+        case 3:
+          s.append(n == string::npos ? 3 : n, 'z');
+          expected.append(sn == std::string::npos ? 3 : sn, 'z');
+          break;
+        case 4:
+          s.insert(pos, o);
+          expected.insert(pos, src);
+          break;
+        case 5:
+          s.insert(pos, n == string::npos ? 2 : n, 'q');
+          expected.insert(pos, sn == std::string::npos ? 2 : sn, 'q');
+          break;
+        case 6: {
+          unsigned sp = r.below(unsigned(src.size()) + 1);
+          s.insert(pos, o, sp, n);
+          expected.insert(pos, src, sp, sn);
+          break;
+        }
+        case 7:
+          s.erase(pos, n);
+          expected.erase(pos, sn);
+          break;
+        case 8:
+          s.replace(pos, n, o);
+          expected.replace(pos, sn, src);
+          break;
+        case 9:
+          s.replace(pos, n, 3, 'r');
+          expected.replace(pos, sn, 3, 'r');
+          break;
+        case 10: {
+          unsigned sp = r.below(unsigned(src.size()) + 1);
+          unsigned sl = r.below(6);
+          s.replace(pos, n, o, sp, sl);
+          expected.replace(pos, sn, src, sp, sl);
+          break;
+        }
+        case 11: {
+          unsigned len = r.below(30);
+          s.resize(len, 'w');
+          expected.resize(len, 'w');
+          break;
+        }
+        case 12:
+          s.push_back('p');
+          expected.push_back('p');
+          break;
+        case 13:
+          if (!expected.empty()) {
+            s.pop_back();
+            expected.pop_back();
+          }
+          break;
+        case 14:
+          s = s.substr(pos, n);
+          expected = expected.substr(pos, sn);
+          break;
+        case 15: {
+          unsigned sp = r.below(unsigned(src.size()) + 1);
+          s.assign(o, sp, n);
+          expected.assign(src, sp, sn);
+          break;
+        }
       }
       ASSERT_EQ(str(s), expected) << "round " << round << " step " << step << " op " << op;
       expectSound(s);
@@ -323,12 +440,18 @@ TEST(String, SourcesInsideTheStringAreSafe) {
   };
   Case cases[] = {
       {"append itself", [](string& s) { s.append(s); }, [](std::string& s) { s.append(std::string(s)); }},
-      {"append a tail", [](string& s) { s.append(s.data() + 3, 5u); }, [](std::string& s) { s.append(s.substr(3, 5)); }},
-      {"insert itself", [](string& s) { s.insert(2, s); }, [](std::string& s) { s.insert(2, std::string(s)); }},
-      {"insert its tail", [](string& s) { s.insert(1, s.data() + 4, 6u); }, [](std::string& s) { s.insert(1, s.substr(4, 6)); }},
-      {"replace by itself", [](string& s) { s.replace(1, 2, s); }, [](std::string& s) { s.replace(1, 2, std::string(s)); }},
-      {"replace by its tail", [](string& s) { s.replace(0, 1, s.data() + 2, 7u); }, [](std::string& s) { s.replace(0, 1, s.substr(2, 7)); }},
-      {"assign its tail", [](string& s) { s.assign(s.data() + 3, 4u); }, [](std::string& s) { s = s.substr(3, 4); }},
+      {"append a tail", [](string& s) { s.append(s.data() + 3, 5u); },
+       [](std::string& s) { s.append(s.substr(3, 5)); }},
+      {"insert itself", [](string& s) { s.insert(2, s); },
+       [](std::string& s) { s.insert(2, std::string(s)); }},
+      {"insert its tail", [](string& s) { s.insert(1, s.data() + 4, 6u); },
+       [](std::string& s) { s.insert(1, s.substr(4, 6)); }},
+      {"replace by itself", [](string& s) { s.replace(1, 2, s); },
+       [](std::string& s) { s.replace(1, 2, std::string(s)); }},
+      {"replace by its tail", [](string& s) { s.replace(0, 1, s.data() + 2, 7u); },
+       [](std::string& s) { s.replace(0, 1, s.substr(2, 7)); }},
+      {"assign its tail", [](string& s) { s.assign(s.data() + 3, 4u); },
+       [](std::string& s) { s = s.substr(3, 4); }},
       {"replaceAll with itself", [](string& s) { s.replaceAll(s, s); }, [](std::string&) {}},
   };
   for (Case const& c : cases) {
@@ -347,9 +470,9 @@ TEST(String, ReplaceAllTable) {
     char const *text, *from, *to, *expected;
   };
   Case cases[] = {
-      {"aXa", "a", "aa", "aaXaa"},   {"aXa", "", "zz", "aXa"},  {"aaa", "aa", "b", "ba"},
-      {"abcabc", "abc", "", ""},     {"xx", "xxx", "y", "xx"},  {"", "a", "b", ""},
-      {"a.b.c", ".", "::", "a::b::c"}, {"aaaa", "a", "", ""},   {"abab", "ab", "ba", "baba"},
+      {"aXa", "a", "aa", "aaXaa"},     {"aXa", "", "zz", "aXa"}, {"aaa", "aa", "b", "ba"},
+      {"abcabc", "abc", "", ""},       {"xx", "xxx", "y", "xx"}, {"", "a", "b", ""},
+      {"a.b.c", ".", "::", "a::b::c"}, {"aaaa", "a", "", ""},    {"abab", "ab", "ba", "baba"},
   };
   for (Case const& c : cases) {
     string s(c.text);
@@ -364,8 +487,8 @@ TEST(String, SplitStringTable) {
     std::vector<std::string> pieces;
   };
   Case cases[] = {
-      {"a,,b", {"a", "", "b"}}, {",", {"", ""}},  {"", {""}},
-      {"a,b", {"a", "b"}},      {"a,", {"a", ""}}, {"abc", {"abc"}}, {",a", {"", "a"}},
+      {"a,,b", {"a", "", "b"}}, {",", {"", ""}},  {"", {""}},        {"a,b", {"a", "b"}},
+      {"a,", {"a", ""}},        {"abc", {"abc"}}, {",a", {"", "a"}},
   };
   for (Case const& c : cases) {
     vector<string> pieces = splitString(string(c.text), ',');
@@ -388,8 +511,9 @@ TEST(String, ToStringMatchesSnprintf) {
   EXPECT_EQ(str(to_string(0)), "0");
   EXPECT_EQ(str(to_string(~0ull)), "18446744073709551615");
   std::mt19937_64 rng(7);
-  std::vector<uint64_t> values = {0, 1, 9, 10, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x100000000,
-                                  0x7FFFFFFFFFFFFFFF, 0x8000000000000000, ~0ull};
+  std::vector<uint64_t> values = {
+      0,    1, 9, 10, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x100000000, 0x7FFFFFFFFFFFFFFF, 0x8000000000000000,
+      ~0ull};
   for (int i = 0; i < 2000; ++i)
     values.push_back(rng() >> (rng() % 64));
   for (uint64_t v : values) {

@@ -41,14 +41,17 @@ struct RawNode {
 };
 int liveRawNodes = 0;
 
-RawNode* raw(tree_node_base* n) { return reinterpret_cast<RawNode*>(n); }
+RawNode* raw(tree_node_base* n) {
+  return reinterpret_cast<RawNode*>(n);
+}
 bool rawLess(uintptr_t arg, void const* a, void const* b) {
   EXPECT_EQ(arg, 0u);
   return *static_cast<int const*>(a) < *static_cast<int const*>(b);
 }
 tree_node_base* rawFactory(void const* key, void const* value) {
   ++liveRawNodes;
-  auto* n = new RawNode{{0, nullptr, nullptr}, *static_cast<int const*>(key), *static_cast<int const*>(value)};
+  auto* n =
+      new RawNode{{0, nullptr, nullptr}, *static_cast<int const*>(key), *static_cast<int const*>(value)};
   return &n->link;
 }
 tree_node_base* rawCopier(tree_node_base const* n) {
@@ -62,7 +65,7 @@ void rawDestroyer(tree_node_base* n) {
 
 // The untyped tree_base with the node functions above.
 class RawImpl {
-public:
+ public:
   explicit RawImpl(bool unique) : unique_(unique), tree_(&rawLess, offsetof(RawNode, key)) {}
   RawImpl(RawImpl const& other) : unique_(other.unique_), tree_(&rawLess, offsetof(RawNode, key)) {
     tree_.assign(other.tree_, &rawCopier, &rawDestroyer);
@@ -102,7 +105,7 @@ public:
   tree_node_base const* header() const { return tree_.header(); }
   uint32_t size() const { return tree_.size(); }
 
-private:
+ private:
   tree_iterator_base at(size_t index) const {
     tree_iterator_base it = tree_.begin();
     while (index-- > 0)
@@ -123,7 +126,7 @@ private:
 // The typed containers: map<int, int> for unique keys, multimap<int, int> for equal ones.
 template <class Container>
 class TypedImpl {
-public:
+ public:
   static constexpr bool unique = !std::is_same_v<Container, multimap<int, int>>;
   explicit TypedImpl(bool) {}
 
@@ -149,7 +152,7 @@ public:
   tree_node_base const* header() const { return c_.base().header(); }
   uint32_t size() const { return c_.size(); }
 
-private:
+ private:
   typename Container::const_iterator at(size_t index) const {
     auto it = c_.begin();
     while (index-- > 0)
@@ -173,14 +176,18 @@ bool nodeLessInt(tree_node_base const* a, tree_node_base const* b, size_t offset
 
 template <class Impl>
 ::testing::AssertionResult valid(Impl const& impl, size_t keyOffset) {
-  return tree_check::valid(impl.header(), impl.size(), [keyOffset](tree_node_base const* a, tree_node_base const* b) {
-    return nodeLessInt(a, b, keyOffset);
-  });
+  return tree_check::valid(
+      impl.header(), impl.size(),
+      [keyOffset](tree_node_base const* a, tree_node_base const* b) { return nodeLessInt(a, b, keyOffset); });
 }
 
-size_t indexIn(Model const& m, Model::const_iterator pos) { return size_t(std::distance(m.begin(), pos)); }
+size_t indexIn(Model const& m, Model::const_iterator pos) {
+  return size_t(std::distance(m.begin(), pos));
+}
 
-Contents contentsOf(Model const& m) { return Contents(m.begin(), m.end()); }
+Contents contentsOf(Model const& m) {
+  return Contents(m.begin(), m.end());
+}
 
 // Drives one implementation and the model through the same random operations.
 template <class Impl>
@@ -206,7 +213,8 @@ void runDifferential(bool unique, unsigned seed, size_t keyOffset, int steps, in
       int s = serial++;
       impl.insertHint(index, k, s);
       auto pos = std::next(model.begin(), std::ptrdiff_t(index));
-      bool fits = (pos == model.begin() || std::prev(pos)->first <= k) && (pos == model.end() || k <= pos->first);
+      bool fits =
+          (pos == model.begin() || std::prev(pos)->first <= k) && (pos == model.end() || k <= pos->first);
       if (unique) {
         if (model.count(k) == 0)
           model.emplace(k, s);
@@ -279,8 +287,11 @@ DifferentialCase const differentialCases[] = {
     {"untyped tree, unique keys",
      [](unsigned seed) { runDifferential<RawImpl>(true, seed, offsetof(RawNode, key), 3000, 200); }},
     {"multimap",
-     [](unsigned seed) { runDifferential<TypedImpl<multimap<int, int>>>(false, seed, typedKeyOffset, 3000, 60); }},
-    {"map", [](unsigned seed) { runDifferential<TypedImpl<map<int, int>>>(true, seed, typedKeyOffset, 3000, 200); }},
+     [](unsigned seed) {
+       runDifferential<TypedImpl<multimap<int, int>>>(false, seed, typedKeyOffset, 3000, 60);
+     }},
+    {"map",
+     [](unsigned seed) { runDifferential<TypedImpl<map<int, int>>>(true, seed, typedKeyOffset, 3000, 200); }},
 };
 
 TEST(TreeDifferential, RandomOperationsMatchStandardContainers) {
@@ -329,7 +340,9 @@ TEST(TreeDifferential, SetsMatchStandardSets) {
           ASSERT_EQ(ms.count(k), mref.count(k));
           break;
       }
-      auto less = [](tree_node_base const* a, tree_node_base const* b) { return nodeLessInt(a, b, typedKeyOffset); };
+      auto less = [](tree_node_base const* a, tree_node_base const* b) {
+        return nodeLessInt(a, b, typedKeyOffset);
+      };
       ASSERT_TRUE(tree_check::valid(s.base().header(), s.size(), less));
       ASSERT_TRUE(tree_check::valid(ms.base().header(), ms.size(), less));
       ASSERT_TRUE(std::equal(s.begin(), s.end(), ref.begin(), ref.end()));

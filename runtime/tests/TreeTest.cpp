@@ -318,7 +318,7 @@ TEST(IntrusiveTree, InsertNodeLinksWhereTheCallerSays) {
            TimerSet::object_of(const_cast<tree_node_base*>(b))->due;
   };
   intrusive_tree& tree = s.tree();
-  tree.insert_node(less, nullptr, tree.end(), TimerSet::link_of(&t[0]));  // the empty tree: the root
+  tree.insert_node(less, nullptr, tree.end(), TimerSet::link_of(&t[0]));        // the empty tree: the root
   tree.insert_node(less, nullptr, tree.rightmost(), TimerSet::link_of(&t[1]));  // right of 5
   tree.insert_node(less, tree.leftmost(), tree.leftmost(), TimerSet::link_of(&t[2]));  // asked left
   EXPECT_TRUE(tree_check::valid(&tree.header(), tree.size(), less));

@@ -11,9 +11,10 @@
 namespace {
 
 int usage() {
-  std::fputs("usage: m2dump [--hex] [--no-mark] [FILE]\n"
-             "  reads one flat message (raw bytes, or hex text with --hex) and prints its dump\n",
-             stderr);
+  std::fputs(
+      "usage: m2dump [--hex] [--no-mark] [FILE]\n"
+      "  reads one flat message (raw bytes, or hex text with --hex) and prints its dump\n",
+      stderr);
   return 2;
 }
 

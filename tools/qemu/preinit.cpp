@@ -1,12 +1,12 @@
 // Test scaffolding for qemu boots: the initramfs's /init. Loads the kernel modules a test needs
 // (listed in "/preinit.modules", dependencies first) and then runs "/installer" as "init", so
 // that the installer stays the first process and keeps its boot arguments.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -38,7 +38,7 @@ void loadListedModules() {
   std::fclose(list);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   // The kernel starts /init without descriptors when the image lacks /dev/console.
