@@ -3,7 +3,7 @@ SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS     := $(shell nproc)
 PACKAGES := $(shell grep -v '^\#' packages.txt)
 
-.PHONY: deps build test bench demo clean
+.PHONY: deps build test checkformat bench demo clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -17,8 +17,12 @@ build: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORV_SANITIZE=ON
 	cmake --build build -j $(JOBS)
 
-test: build
+test: build checkformat
 	cd build && ctest --output-on-failure -j $(JOBS)
+
+# Every tracked C++ file follows .clang-format; a failure names the file.
+checkformat: deps
+	tools/checkformat/checkformat.sh
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORV_TESTS=OFF -DZORV_BENCH=ON
