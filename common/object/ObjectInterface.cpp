@@ -1,0 +1,104 @@
+// Building descriptors and the field-wise operations over an object: messages, masks, dumps.
+#include "common/object/ObjectInterface.h"
+
+#include "base/AssertHook.h"
+#include "base/BaseContext.h"
+#include "base/Debug.h"
+#include "common/object/DefaultConvertors.h"
+#include "common/object/TypeRegistry.h"
+#include "common/object/ValueCodes.h"
+
+string stripSpaces(string const& text) {
+  string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (c != ' ')
+      out.push_back(c);
+  return out;
+}
+
+int& dumpDepth() {
+  static int depthWithoutContext = 0;
+  return base ? base->dumpDepth : depthWithoutContext;
+}
+
+ObjectInterface::ObjectInterface(Factory factory, ObjectInterface* base, uint32_t typeId,
+                                 char const* typeName)
+    : factory(factory), typeId(typeId), base(base) {
+  if (!factory)
+    return;
+  prototype = factory();
+  if (typeName)
+    this->typeName = typeName;
+  strippedTypeName = stripSpaces(this->typeName);
+  if (base) {
+    properties = base->properties;
+    rules = base->rules;
+  }
+  if (this->typeName.empty())
+    return;
+  TypeRegistry::instance().registerType(this);
+}
+
+ObjectInterface::~ObjectInterface() = default;
+
+ObjectProperty* ObjectInterface::add(char const* name, MemberAccess access, IQenField* codec,
+                                     uint32_t typeCode, IConvertor* convertor, uint32_t flags) {
+  ref_ptr<ObjectProperty> p = new ObjectProperty(this, typeCode, name, access, flags);
+  p->codec = codec ? codec : newNullQenField();
+  if (!isValueCode(typeCode))
+    baseAssertFailed("0", __PRETTY_FUNCTION__, "base/object", 325);
+  p->convertor = convertor ? convertor : defaultConvertor(typeCode);
+  properties.push_back(p);
+  return p.get();
+}
+
+void ObjectInterface::setTypeName(string const& name) {
+  prototype = nullptr;
+  typeName = name;
+  strippedTypeName = stripSpaces(name);
+}
+
+void ObjectInterface::writeFields(BaseObject const* object, ob::message& msg, uint32_t mask) const {
+  for (ObjectProperty const* p : properties)
+    if (p->inMask(mask))
+      p->codec->write(msg, p->member(object));
+}
+
+void ObjectInterface::readFields(BaseObject* object, ob::message const& msg, uint32_t mask) const {
+  for (ObjectProperty const* p : properties) {
+    if (!p->inMask(mask))
+      continue;
+    if (p->codec->read(msg, p->member(object)) || p->kindWarned)
+      continue;
+    uint32_t id = p->codec->fieldId();
+    if (id && holdsOtherKind(msg, id, p->codec->kind())) {
+      p->kindWarned = true;
+      debugLog(p->logPrefix() + "the message holds the field in another value kind; the value is kept");
+    }
+  }
+}
+
+void ObjectInterface::dump(BaseObject const* object, ostream& out) const {
+  int& depth = dumpDepth();
+  out << string(unsigned(depth), ' ') << typeName << ":";
+  depth += 2;
+  for (ObjectProperty const* p : properties) {
+    // Texts are made at the raised depth: a held object's dump indents inside the field.
+    depth += 2;
+    string text = p->text(object);
+    bool same = prototype && text == p->text(prototype.get());
+    depth -= 2;
+    if (same)
+      continue;
+    out << "\n" << string(unsigned(depth), ' ') << p->name << "=" << text;
+  }
+  depth -= 2;
+}
+
+ObjectProperty* ObjectInterface::find(char const* name) const {
+  for (ObjectProperty* p : properties)
+    if (p->name == name)
+      return p;
+  return nullptr;
+}

@@ -1,0 +1,146 @@
+// The ten message codecs and the null codec of QenField.h.
+#include "common/object/QenField.h"
+
+#include "runtime/Addr6.h"
+
+namespace {
+
+template <class Tag>
+class QenField final : public RefCountedAs<IQenField> {
+ public:
+  explicit QenField(uint32_t id) : id_(id) {}
+  bool read(ob::message const& msg, void* member) const override {
+    return msg.tryGet<Tag>(id_, *static_cast<typename Tag::value*>(member));
+  }
+  void write(ob::message& msg, void const* member) const override {
+    msg.set<Tag>(id_, *static_cast<typename Tag::value const*>(member));
+  }
+  uint32_t fieldId() const override { return id_; }
+  ob::Kind kind() const override { return Tag::kind; }
+
+ private:
+  uint32_t id_;
+};
+
+// bool members are one byte wide and may hold any non-zero byte as true; message bools are packed
+// bits, so the value goes through a local.
+class BoolQenField final : public RefCountedAs<IQenField> {
+ public:
+  explicit BoolQenField(uint32_t id) : id_(id) {}
+  bool read(ob::message const& msg, void* member) const override {
+    bool b;
+    if (!msg.tryGet<ob::Bool>(id_, b))
+      return false;
+    *static_cast<bool*>(member) = b;
+    return true;
+  }
+  void write(ob::message& msg, void const* member) const override {
+    msg.set<ob::Bool>(id_, *static_cast<uint8_t const*>(member) != 0);
+  }
+  uint32_t fieldId() const override { return id_; }
+  ob::Kind kind() const override { return ob::KIND_BOOL; }
+
+ private:
+  uint32_t id_;
+};
+
+class NullQenField final : public RefCountedAs<IQenField> {
+ public:
+  bool read(ob::message const&, void*) const override { return false; }
+  void write(ob::message&, void const*) const override {}
+  uint32_t fieldId() const override { return 0; }
+  ob::Kind kind() const override { return ob::KIND_BOOL; }
+};
+
+}  // namespace
+
+IQenField* newQenField(QenKind kind, uint32_t fieldId) {
+  switch (kind) {
+    case QenKind::none:
+      return new NullQenField;
+    case QenKind::boolean:
+      return new BoolQenField(fieldId);
+    case QenKind::u32:
+    case QenKind::ipv4:
+      return new QenField<ob::U32>(fieldId);
+    case QenKind::u64:
+      return new QenField<ob::U64>(fieldId);
+    case QenKind::text:
+      return new QenField<ob::String>(fieldId);
+    case QenKind::ipv6:
+      return new QenField<ob::Addr6>(fieldId);
+    case QenKind::raw:
+      return new QenField<ob::Raw>(fieldId);
+    case QenKind::u32List:
+    case QenKind::ipv4List:
+      return new QenField<ob::U32Array>(fieldId);
+    case QenKind::textList:
+      return new QenField<ob::StringArray>(fieldId);
+  }
+  return new NullQenField;
+}
+
+IQenField* newNullQenField() {
+  return new NullQenField;
+}
+
+bool holdsOtherKind(ob::message const& msg, uint32_t fieldId, ob::Kind kind) {
+  static ob::Kind const kinds[] = {
+      ob::KIND_BOOL,          ob::KIND_U32,       ob::KIND_U64,         ob::KIND_ADDR6,
+      ob::KIND_STRING,        ob::KIND_MESSAGE,   ob::KIND_RAW,         ob::KIND_BOOL_ARRAY,
+      ob::KIND_U32_ARRAY,     ob::KIND_U64_ARRAY, ob::KIND_ADDR6_ARRAY, ob::KIND_STRING_ARRAY,
+      ob::KIND_MESSAGE_ARRAY, ob::KIND_RAW_ARRAY,
+  };
+  for (ob::Kind k : kinds) {
+    if (k == kind)
+      continue;
+    bool found = false;
+    switch (k) {
+      case ob::KIND_BOOL:
+        found = msg.has<ob::Bool>(fieldId);
+        break;
+      case ob::KIND_U32:
+        found = msg.has<ob::U32>(fieldId);
+        break;
+      case ob::KIND_U64:
+        found = msg.has<ob::U64>(fieldId);
+        break;
+      case ob::KIND_ADDR6:
+        found = msg.has<ob::Addr6>(fieldId);
+        break;
+      case ob::KIND_STRING:
+        found = msg.has<ob::String>(fieldId);
+        break;
+      case ob::KIND_MESSAGE:
+        found = msg.has<ob::Message>(fieldId);
+        break;
+      case ob::KIND_RAW:
+        found = msg.has<ob::Raw>(fieldId);
+        break;
+      case ob::KIND_BOOL_ARRAY:
+        found = msg.has<ob::BoolArray>(fieldId);
+        break;
+      case ob::KIND_U32_ARRAY:
+        found = msg.has<ob::U32Array>(fieldId);
+        break;
+      case ob::KIND_U64_ARRAY:
+        found = msg.has<ob::U64Array>(fieldId);
+        break;
+      case ob::KIND_ADDR6_ARRAY:
+        found = msg.has<ob::Addr6Array>(fieldId);
+        break;
+      case ob::KIND_STRING_ARRAY:
+        found = msg.has<ob::StringArray>(fieldId);
+        break;
+      case ob::KIND_MESSAGE_ARRAY:
+        found = msg.has<ob::MessageArray>(fieldId);
+        break;
+      case ob::KIND_RAW_ARRAY:
+        found = msg.has<ob::RawArray>(fieldId);
+        break;
+    }
+    if (found)
+      return true;
+  }
+  return false;
+}

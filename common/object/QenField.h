@@ -1,0 +1,44 @@
+// IQenField: moves one member of an object to and from one field of an ob::message. One kind per
+// member type; NullQenField for fields that have no message field.
+#pragma once
+
+#include <cstdint>
+
+#include "base/RefCountedAs.h"
+#include "message/Message.h"
+
+class IQenField : public IBase {
+ public:
+  // When the message holds the codec's field id in the codec's kind, the member takes its value;
+  // otherwise the member is left as it was. Answers whether the member was set.
+  virtual bool read(ob::message const& msg, void* member) const = 0;
+  // Sets the field to the member's value, replacing what the message held under that key.
+  virtual void write(ob::message& msg, void const* member) const = 0;
+  // The message field id, 0 for none.
+  virtual uint32_t fieldId() const = 0;
+  // The message value kind read and written (KIND_BOOL ... ), meaningless for none.
+  virtual ob::Kind kind() const = 0;
+};
+
+// The member kinds; the names are those of the field dictionary.
+enum class QenKind : uint8_t {
+  none,
+  boolean,   // bool member, bool field
+  u32,       // uint32_t, u32 field
+  u64,       // uint64_t, u64 field
+  text,      // string, string field
+  ipv4,      // uint32_t in network byte order, kept in the u32 table
+  ipv6,      // addr6, address field
+  raw,       // vector<uint8_t>, raw field
+  u32List,   // vector<uint32_t>, u32 array
+  ipv4List,  // vector<uint32_t> of addresses, u32 array
+  textList,  // vector<string>, string array
+};
+
+// A new codec of that kind for the field id (count 0); NullQenField for none.
+IQenField* newQenField(QenKind kind, uint32_t fieldId);
+// The codec that reads and writes nothing.
+IQenField* newNullQenField();
+
+// True when the message holds the field id under a kind other than `kind`.
+bool holdsOtherKind(ob::message const& msg, uint32_t fieldId, ob::Kind kind);

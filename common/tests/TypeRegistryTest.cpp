@@ -1,0 +1,178 @@
+// The registry built from the field dictionary: order, counts, lookups, shared base fields,
+// factories' defaults and the per-type rules.
+#include <gtest/gtest.h>
+
+#include "common/object/TypeRegistry.h"
+#include "common/object/gen/TypeClasses.h"
+#include "runtime/FatalTesting.h"
+
+namespace {
+
+class TypeRegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { registerObjectTypes(); }
+  TypeRegistry& reg = TypeRegistry::instance();
+};
+
+TEST_F(TypeRegistryTest, HoldsEveryTypeAndFieldInOrder) {
+  auto const& types = reg.types();
+  ASSERT_EQ(types.size(), 63u);  // the root is in neither map
+  EXPECT_EQ(types[0]->typeName, "Base Object");
+  EXPECT_EQ(types[3]->typeName, "Server Configuration");
+  EXPECT_EQ(types.back()->typeName, "Qendrova Dhcp Lease");
+  unsigned own = 2;  // the root's
+  for (ObjectInterface* t : types)
+    own += t->properties.size() - (t->base ? t->base->properties.size() : 0);
+  EXPECT_EQ(own, 863u);
+  EXPECT_EQ(reg.findType("Server Configuration")->properties.size(), 110u);
+  EXPECT_EQ(reg.findType("Device")->typeId, 15u);
+  EXPECT_EQ(reg.findType("Snmp Object")->typeId, 0xFFFFFFFFu);
+}
+
+TEST_F(TypeRegistryTest, LooksUpByNameAndStrippedNameExactly) {
+  ObjectInterface* t = reg.findType("Device Type");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(reg.findStrippedType("DeviceType"), t);
+  EXPECT_EQ(reg.findType("Device type"), nullptr);
+  EXPECT_EQ(reg.findStrippedType("Devicetype"), nullptr);
+  EXPECT_EQ(reg.findType("DeviceType"), nullptr);
+  EXPECT_EQ(reg.findType(""), nullptr);
+  for (char const* abstract : {"Base Object", "Snmp Object", "Qendrova Object"}) {
+    ObjectInterface* a = reg.findType(abstract);
+    ASSERT_NE(a, nullptr) << abstract;
+    EXPECT_EQ(reg.findStrippedType(stripSpaces(abstract)), a);
+  }
+  EXPECT_TRUE(reg.root()->typeName.empty());
+}
+
+TEST_F(TypeRegistryTest, DerivedTypesShareTheBaseFieldRecordsFirst) {
+  ObjectInterface* row = reg.findType("Snmp Interface");
+  ObjectInterface* snmp = reg.findType("Snmp Object");
+  ASSERT_EQ(row->properties.size(), 2u + 4u + 32u);
+  EXPECT_EQ(row->properties[0]->name, "sys-id");
+  EXPECT_EQ(row->properties[1]->name, "sys-name");
+  for (unsigned i = 0; i < 6; ++i)
+    EXPECT_EQ(row->properties[i].get(), snmp->properties[i].get()) << i;
+  EXPECT_EQ(row->properties[2]->owner, snmp);
+  EXPECT_EQ(row->properties[6]->owner, row);
+  EXPECT_EQ(row->properties[0].get(), reg.root()->properties[0].get());
+}
+
+TEST_F(TypeRegistryTest, ClassesAnswerTheirDescriptors) {
+  EXPECT_EQ(ifaceOf<Device>(), reg.findType("Device"));
+  struct ClientDevice : Device {};
+  EXPECT_EQ(ifaceOf<ClientDevice>(), reg.findType("Device"));
+  ref_ptr<BaseObject> made = reg.findType("Network Map")->factory();
+  EXPECT_EQ(made->getIface()->typeName, "Network Map");
+}
+
+TEST_F(TypeRegistryTest, ListFactoriesSetTheirElementType) {
+  ref_ptr<Chart> chart = new Chart;
+  EXPECT_EQ(chart->type, "Chart Line");
+  EXPECT_TRUE(chart->ordered);
+  ref_ptr<ObjectList> list = new ObjectList;
+  EXPECT_EQ(list->type, "");
+  EXPECT_FALSE(list->ordered);
+  ref_ptr<Panel> panel = new Panel;
+  EXPECT_EQ(panel->type, "Panel Element");
+  EXPECT_FALSE(panel->ordered);
+}
+
+TEST_F(TypeRegistryTest, FactoriesGiveTheDictionaryDefaults) {
+  ref_ptr<Config> config = new Config;
+  EXPECT_EQ(config->getId(), 0xFFFFFFFFu);
+  EXPECT_EQ(config->probeInterval, 30u);
+  EXPECT_EQ(config->mapUpColor, 0x11D01Bu);
+  EXPECT_EQ(config->snmpProfileID, 0xFFFFFFFFu);
+  EXPECT_EQ(config->mapDeviceFont.size(), 60u);
+  EXPECT_EQ(config->mapDeviceFont[0], 11);
+  EXPECT_EQ(config->mapDeviceFont[16], 400 & 0xFF);
+  EXPECT_EQ(config->mapDeviceFont[17], 400 >> 8);
+  EXPECT_EQ(config->mapDeviceFont[23], 1);
+  EXPECT_EQ(config->mapDeviceFont[28], 'B');
+  EXPECT_EQ(config->mapLinkFont.size(), 60u);
+  EXPECT_EQ(config->mapLinkFont[0], 9);
+  EXPECT_EQ(string(reinterpret_cast<char const*>(config->mapLinkFont.data()) + 28),
+            "Bitstream Vera Sans Mono");
+  EXPECT_NE(config->mapDeviceLabel.find("\r\n"), string::npos);
+  ref_ptr<Notification> n = new Notification;
+  ASSERT_EQ(n->activity.size(), 7u);
+  EXPECT_EQ(n->activity[6], 0xFFFFFFFFu);
+  ASSERT_EQ(n->statusList.size(), 3u);
+  EXPECT_EQ(n->statusList[0], 0x00010002u);
+}
+
+TEST_F(TypeRegistryTest, SecretFieldsAreMarked) {
+  struct Case {
+    char const* type;
+    char const* field;
+    bool secret;
+  } cases[] = {
+      {"Device", "pwd", true},
+      {"Agent", "pwd", true},
+      {"Snmp Profile", "community", true},
+      {"Snmp Profile", "v3AuthPassword", true},
+      {"Notification", "mailPassword", true},
+      {"Device", "sys-name", false},
+  };
+  for (auto const& c : cases) {
+    ObjectProperty* p = reg.findType(c.type)->find(c.field);
+    ASSERT_NE(p, nullptr) << c.field;
+    EXPECT_EQ(p->secret, c.secret) << c.type << "." << c.field;
+  }
+}
+
+TEST_F(TypeRegistryTest, LogPrefixNamesTypeFieldAndCode) {
+  ObjectProperty* hops = reg.findType("Discover Info")->find("hops");
+  ASSERT_NE(hops, nullptr);
+  char const* start = "ObjectProperty(Discover Info.hops type:1001 ";
+  EXPECT_EQ(string(hops->logPrefix(), 0, unsigned(strlen(start))), start);
+  EXPECT_NE(hops->logPrefix().find(" size:4): "), string::npos);
+}
+
+TEST_F(TypeRegistryTest, EditableAndEnabledFollowTheTypeRules) {
+  ref_ptr<Function> fn = new Function;
+  EXPECT_TRUE(fn->isEditable());
+  fn->builtin = true;
+  EXPECT_FALSE(fn->isEditable());
+  ref_ptr<SnmpInterface> row = new SnmpInterface;
+  EXPECT_FALSE(row->isEditable());
+  EXPECT_FALSE(row->isEnabled());
+  row->adminStatus = 1;
+  EXPECT_TRUE(row->isEnabled());
+  row->setEnabled(false);
+  EXPECT_EQ(row->adminStatus, 1u);
+  ref_ptr<QendrovaIp> ip = new QendrovaIp;
+  EXPECT_TRUE(ip->isEnabled());
+  ip->setEnabled(false);
+  EXPECT_TRUE(ip->disabled);
+  ref_ptr<Device> a = new Device;
+  ref_ptr<Device> b = new Device;
+  EXPECT_EQ(a->getTextColor(), Color{8});
+  a->setEnabled(false);
+  b->setEnabled(false);
+  EXPECT_FALSE(a->probeEnabled);
+  EXPECT_EQ(a->getTextColor(), Color{17});
+  vector<FlagLetter*> ma, mb;
+  a->getFlagMarks(ma);
+  b->getFlagMarks(mb);
+  ASSERT_EQ(ma.size(), 1u);
+  ASSERT_EQ(mb.size(), 1u);
+  EXPECT_EQ(ma[0], mb[0]);
+  EXPECT_EQ(ma[0]->letter(), 'X');
+  EXPECT_EQ(ma[0]->text(), "disabled");
+  ref_ptr<Note> note = new Note;
+  EXPECT_TRUE(note->isEditable());
+  EXPECT_TRUE(note->isEnabled());
+}
+
+using TypeRegistryDeathTest = TypeRegistryTest;
+
+TEST_F(TypeRegistryDeathTest, RegisteringANameTwiceStops) {
+  EXPECT_DEATH(ObjectInterface([]() -> BaseObject* { return new BaseObject; }, nullptr, 99, "Device"),
+               "!base->typeToIface.count\\(type\\)");
+  EXPECT_DEATH(ObjectInterface([]() -> BaseObject* { return new BaseObject; }, nullptr, 99, "Dev iceType"),
+               "!base->strippedTypeToIface.count\\(xtype\\)");
+}
+
+}  // namespace
