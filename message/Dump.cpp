@@ -85,7 +85,7 @@ class FixedOut {
 };
 
 template <class Out>
-void dumpBody(message const& m, Out& out, char const* prefix, unsigned depth);
+void dumpBody(message const& m, Out& out, char const* prefix, unsigned depth, unsigned nesting);
 
 template <class Out>
 void indent(Out& out, char const* prefix, unsigned depth) {
@@ -110,8 +110,20 @@ void arrayHead(Out& out, char const* prefix, unsigned depth, char const* kind, u
   out.str(fieldName(key));
 }
 
+// A nested message, one level deeper; past MAX_NESTING levels only a line saying so.
 template <class Out>
-void dumpScalar(Node const* node, Out& out, char const* prefix, unsigned depth) {
+void dumpNested(bytes const& flat, Out& out, char const* prefix, unsigned depth, unsigned nesting) {
+  if (nesting >= MAX_NESTING) {
+    indent(out, prefix, depth + 1);
+    out.text("... nested deeper than the dump follows");
+    out.endLine();
+    return;
+  }
+  dumpBody(message(flat), out, prefix, depth + 1, nesting + 1);
+}
+
+template <class Out>
+void dumpScalar(Node const* node, Out& out, char const* prefix, unsigned depth, unsigned nesting) {
   visitNodeKind(node->key, [&](auto tag) {
     using Tag = decltype(tag);
     using V = typename Tag::value;
@@ -132,7 +144,7 @@ void dumpScalar(Node const* node, Out& out, char const* prefix, unsigned depth) 
       fieldHead(out, prefix, depth, " message [", node->key);
       out.text("]...");
       out.endLine();
-      dumpBody(message(v), out, prefix, depth + 1);
+      dumpNested(v, out, prefix, depth, nesting);
       return;
     } else if constexpr (Tag::kind == KIND_RAW) {
       fieldHead(out, prefix, depth, " raw [", node->key);
@@ -150,7 +162,7 @@ void dumpScalar(Node const* node, Out& out, char const* prefix, unsigned depth) 
 }
 
 template <class Out>
-void dumpArray(Node const* node, Out& out, char const* prefix, unsigned depth) {
+void dumpArray(Node const* node, Out& out, char const* prefix, unsigned depth, unsigned nesting) {
   visitNodeKind(node->key, [&](auto tag) {
     using Tag = decltype(tag);
     using V = typename Tag::value;
@@ -160,7 +172,7 @@ void dumpArray(Node const* node, Out& out, char const* prefix, unsigned depth) {
       out.text("]..");
       out.endLine();
       for (auto const& e : v)
-        dumpBody(message(e), out, prefix, depth + 1);
+        dumpNested(e, out, prefix, depth, nesting);
       return;
     } else if constexpr (Tag::kind & ARRAY_BIT) {
       char const* kind = Tag::kind == KIND_U32_ARRAY      ? " u32["
@@ -194,7 +206,7 @@ void dumpArray(Node const* node, Out& out, char const* prefix, unsigned depth) {
 }
 
 template <class Out>
-void dumpBody(message const& m, Out& out, char const* prefix, unsigned depth) {
+void dumpBody(message const& m, Out& out, char const* prefix, unsigned depth, unsigned nesting) {
   MessageBody const& b = m.body();
   out.start();
   indent(out, prefix, depth);
@@ -221,21 +233,21 @@ void dumpBody(message const& m, Out& out, char const* prefix, unsigned depth) {
     out.endLine();
   }
   for (Node const* n = b.scalars; n; n = n->next)
-    dumpScalar(n, out, prefix, depth);
+    dumpScalar(n, out, prefix, depth, nesting);
   for (Node const* n = b.arrays; n; n = n->next)
-    dumpArray(n, out, prefix, depth);
+    dumpArray(n, out, prefix, depth, nesting);
 }
 
 }  // namespace
 
 void message::dump(ostream& os, char const* prefix, unsigned depth) const {
   StreamOut out(os);
-  dumpBody(*this, out, prefix, depth);
+  dumpBody(*this, out, prefix, depth, 0);
 }
 
 void message::dump(DumpWriter& writer, char const* prefix, unsigned depth) const {
   FixedOut out(writer);
-  dumpBody(*this, out, prefix, depth);
+  dumpBody(*this, out, prefix, depth, 0);
 }
 
 }  // namespace ob

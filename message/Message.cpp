@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "message/NodeIndex.h"
+
 namespace ob {
 
 MessageBody* message::sharedEmpty() {
@@ -28,7 +30,7 @@ MessageBody* message::acquire(MessageBody* body) const {
 }
 
 message::message(unsigned char const* data, uint32_t length) : body_(sharedEmpty()) {
-  (void)parse(data, length, 0);
+  (void)parse(data, length);
 }
 
 message::message(message const& other) : body_(acquire(other.body_)) {}
@@ -123,9 +125,19 @@ bool sameBytes(bytes const& a, bytes const& b) {
   return a.size() == b.size() && (a.size() == 0 || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
+uint32_t countEqual(MessageBody const& x, MessageBody const& y, unsigned depth, vector<uint32_t>* keys);
+
 // Nested messages compare by content, not by their bytes: field order in a flat form is free.
-bool sameMessage(bytes const& a, bytes const& b) {
-  return sameBytes(a, b) || message(a) == message(b);
+// Past MAX_NESTING levels only the bytes are compared.
+bool sameMessage(bytes const& a, bytes const& b, unsigned depth) {
+  if (sameBytes(a, b))
+    return true;
+  if (depth >= MAX_NESTING)
+    return false;
+  message x(a);
+  message y(b);
+  uint32_t n = x.fieldCount();
+  return n == y.fieldCount() && countEqual(x.body(), y.body(), depth + 1, nullptr) == n;
 }
 
 template <class V>
@@ -145,19 +157,19 @@ bool sameValue(vector<V> const& a, vector<V> const& b) {
   return true;
 }
 
-bool sameNode(uint32_t key, Node const* a, Node const* b) {
+bool sameNode(Node const* a, Node const* b, unsigned depth) {
   bool same = false;
-  visitNodeKind(key, [&](auto tag) {
+  visitNodeKind(a->key, [&](auto tag) {
     using Tag = decltype(tag);
     using V = typename Tag::value;
     V const& x = static_cast<ValueNode<V> const*>(a)->value;
     V const& y = static_cast<ValueNode<V> const*>(b)->value;
     if constexpr (Tag::kind == KIND_MESSAGE) {
-      same = sameMessage(x, y);
+      same = sameMessage(x, y, depth);
     } else if constexpr (Tag::kind == KIND_MESSAGE_ARRAY) {
       same = x.size() == y.size();
       for (uint32_t i = 0; same && i < x.size(); ++i)
-        same = sameMessage(x[i], y[i]);
+        same = sameMessage(x[i], y[i], depth);
     } else {
       same = sameValue(x, y);
     }
@@ -165,16 +177,19 @@ bool sameNode(uint32_t key, Node const* a, Node const* b) {
   return same;
 }
 
-}  // namespace
-
-vector<uint32_t> message::equalKeys(message const& a, message const& b) {
-  vector<uint32_t> out;
-  MessageBody const& x = *a.body_;
-  MessageBody const& y = *b.body_;
+// Counts (and, given keys, lists) the fields of y that x holds under the same key with an equal
+// value. Linear in the field counts: x's nodes are found through an index, not a list search.
+uint32_t countEqual(MessageBody const& x, MessageBody const& y, unsigned depth, vector<uint32_t>* keys) {
+  uint32_t n = 0;
+  auto hit = [&](uint32_t key) {
+    ++n;
+    if (keys)
+      keys->push_back(key);
+  };
   auto boolMatch = [&](uint32_t key, bool value) {
     bool mine;
     if (x.getBool(key, mine) && mine == value)
-      out.push_back(key);
+      hit(key);
   };
   if (y.boolTable) {
     for (auto const& e : *y.boolTable)
@@ -188,15 +203,26 @@ vector<uint32_t> message::equalKeys(message const& a, message const& b) {
       continue;
     uint32_t const* mine = x.u32s.find(e.key);
     if (mine && *mine == e.value)
-      out.push_back(e.key);
+      hit(e.key);
   }
+  if (!y.scalars && !y.arrays)
+    return n;
+  NodeIndex index(x);
   for (Node const* list : {y.scalars, y.arrays}) {
-    for (Node const* n = list; n; n = n->next) {
-      Node const* mine = x.findNode(n->key);
-      if (mine && sameNode(n->key, mine, n))
-        out.push_back(n->key);
+    for (Node const* other = list; other; other = other->next) {
+      Node const* mine = index.find(other->key);
+      if (mine && sameNode(mine, other, depth))
+        hit(other->key);
     }
   }
+  return n;
+}
+
+}  // namespace
+
+vector<uint32_t> message::equalKeys(message const& a, message const& b) {
+  vector<uint32_t> out;
+  countEqual(*a.body_, *b.body_, 0, &out);
   return out;
 }
 
@@ -204,11 +230,11 @@ bool message::operator==(message const& other) const {
   if (body_ == other.body_)
     return true;
   uint32_t n = fieldCount();
-  return n == other.fieldCount() && equalKeys(*this, other).size() == n;
+  return n == other.fieldCount() && countEqual(*body_, *other.body_, 0, nullptr) == n;
 }
 
 bool message::contains(message const& other) const {
-  return equalKeys(*this, other).size() == other.fieldCount();
+  return countEqual(*body_, *other.body_, 0, nullptr) == other.fieldCount();
 }
 
 bool message::eraseKey(uint32_t key) {
@@ -225,9 +251,43 @@ bool message::eraseKey(uint32_t key) {
 void message::subtract(message const& other) {
   if (other.body_ == sharedEmpty())
     return;
-  vector<uint32_t> gone = equalKeys(*this, other);
-  for (uint32_t key : gone)
-    eraseKey(key);
+  // Holding other keeps its fields apart from ours while ours change, also when both handles are
+  // one (a shared body is then cloned by detach, an unshareable one by this copy).
+  message keep;
+  if (other.body_ == body_)
+    keep = other;
+  MessageBody const& y = keep.body_ != sharedEmpty() ? *keep.body_ : *other.body_;
+  if (countEqual(*body_, y, 0, nullptr) == 0)
+    return;
+  detach();
+  // Bools and u32 fields live in tables: their keys are collected, then erased one by one.
+  vector<uint32_t> tableKeys;
+  MessageBody& x = *body_;
+  auto boolMatch = [&](uint32_t key, bool value) {
+    bool mine;
+    if (x.getBool(key, mine) && mine == value)
+      tableKeys.push_back(key);
+  };
+  if (y.boolTable) {
+    for (auto const& e : *y.boolTable)
+      if (FieldTable::isLive(e.key))
+        boolMatch(e.key, (e.value & 0xFF) != 0);
+  } else if (y.inlineBoolKey != MessageBody::NO_BOOL) {
+    boolMatch(y.inlineBoolKey, y.inlineBoolValue);
+  }
+  for (uint32_t key : tableKeys)
+    x.eraseBool(key);
+  for (auto const& e : y.u32s) {
+    uint32_t const* mine = FieldTable::isLive(e.key) ? x.u32s.find(e.key) : nullptr;
+    if (mine && *mine == e.value)
+      x.u32s.erase(e.key);
+  }
+  // Nodes go in one pass over our lists, each looked up in other's.
+  NodeIndex index(y);
+  x.eraseNodesIf([&](Node const* mine) {
+    Node const* theirs = index.find(mine->key);
+    return theirs && sameNode(mine, theirs, 0);
+  });
 }
 
 void message::merge(message const& other) {
@@ -249,23 +309,50 @@ void message::merge(message const& other) {
   for (auto const& e : y.u32s)
     if (FieldTable::isLive(e.key))
       body_->u32s.findOrCreate(e.key) = e.value;
+  NodeIndex index(*body_);
   for (Node const* list : {y.scalars, y.arrays}) {
     for (Node const* n = list; n; n = n->next) {
       visitNodeKind(n->key, [&](auto tag) {
-        using V = typename decltype(tag)::value;
-        body_->findOrCreate<decltype(tag)>(n->key) = static_cast<ValueNode<V> const*>(n)->value;
+        using Tag = decltype(tag);
+        using V = typename Tag::value;
+        V const& value = static_cast<ValueNode<V> const*>(n)->value;
+        if (Node* mine = index.find(n->key)) {
+          static_cast<ValueNode<V>*>(mine)->value = value;
+        } else {
+          body_->addNode<Tag>(n->key) = value;
+          index.add(*body_->headFor(n->key));
+        }
       });
     }
   }
 }
 
 void message::eraseMatching(uint32_t pattern, uint32_t mask) {
-  if (fieldCount() == 0)
+  auto matches = [&](uint32_t key) { return (key & mask) == (pattern & mask); };
+  bool any = false;
+  for (uint32_t key : keys())
+    any = any || matches(key);
+  if (!any)
     return;
-  vector<uint32_t> all = keys();
-  for (uint32_t key : all)
-    if ((key & mask) == (pattern & mask))
-      eraseKey(key);
+  detach();
+  MessageBody& b = *body_;
+  vector<uint32_t> tableKeys;
+  if (b.boolTable) {
+    for (auto const& e : *b.boolTable)
+      if (FieldTable::isLive(e.key) && matches(e.key))
+        tableKeys.push_back(e.key);
+  } else if (b.inlineBoolKey != MessageBody::NO_BOOL && matches(b.inlineBoolKey)) {
+    tableKeys.push_back(b.inlineBoolKey);
+  }
+  for (uint32_t key : tableKeys)
+    b.eraseBool(key);
+  tableKeys.clear();
+  for (auto const& e : b.u32s)
+    if (FieldTable::isLive(e.key) && matches(e.key))
+      tableKeys.push_back(e.key);
+  for (uint32_t key : tableKeys)
+    b.u32s.erase(key);
+  b.eraseNodesIf([&](Node const* n) { return matches(n->key); });
 }
 
 }  // namespace ob

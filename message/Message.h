@@ -15,10 +15,22 @@ namespace ob {
 
 class DumpWriter;
 
+// How parse reads a flat form.
+enum class ParseMode {
+  Normal,       // the M2 mark, then fields
+  KeepRawTail,  // as Normal, but fields whose key has RAWTAIL_BIT stay unparsed in rawTail()
+  NoMark,       // the input starts with its first field
+};
+
+// Nested messages deeper than this are neither dumped nor compared field by field (they compare
+// by their bytes): a record can nest thousands of levels in 64 KB, and following them all costs
+// time and output quadratic in the depth.
+inline constexpr unsigned MAX_NESTING = 32;
+
 class message {
  public:
   message() noexcept : body_(sharedEmpty()) {}
-  // Parses flat bytes (mode 0). A damaged form leaves the fields read before the fault; callers
+  // Parses flat bytes (ParseMode::Normal). A damaged form leaves the fields read before the fault; callers
   // that must know use parse() instead.
   message(unsigned char const* data, uint32_t length);
   explicit message(bytes const& flat) : message(flat.data(), flat.size()) {}
@@ -76,7 +88,7 @@ class message {
 
   void detach();
   void markUnshareable();
-  // The fields kept unparsed by parse mode 1, or null.
+  // The fields kept unparsed by ParseMode::KeepRawTail, or null.
   bytes const* rawTail() const { return body_->rawTail; }
 
   // ---- flat form ----------------------------------------------------------------------------
@@ -87,13 +99,13 @@ class message {
   // and the output is unusable.
   void flattenInto(unsigned char* buf, uint32_t& length) const;
   bytes flatten() const;
-  // Reads a flat form into this message. Mode 0: normal; 1: fields whose key has the raw-tail bit
-  // are kept unparsed in rawTail(); 2: the input has no M2 mark. Returns false on a malformed
-  // input (no mark, a truncated field, an unknown kind, stray bytes at the end); the fields read
-  // before the fault stay. Never reads outside [data, data + length).
-  [[nodiscard]] bool parse(unsigned char const* data, uint32_t length, int mode = 0);
+  // Reads a flat form into this message. Returns false on a malformed input (no mark, a truncated
+  // field, an unknown kind, stray bytes at the end); the fields read before the fault stay. Never
+  // reads outside [data, data + length); time is linear in the input, whatever the field count.
+  [[nodiscard]] bool parse(unsigned char const* data, uint32_t length, ParseMode mode = ParseMode::Normal);
 
   // ---- text dump ------------------------------------------------------------------------------
+  // Nested messages are followed MAX_NESTING levels deep; a deeper one is written as one line.
   void dump(ostream& os, char const* prefix = "", unsigned depth = 0) const;
   void dump(DumpWriter& out, char const* prefix = "", unsigned depth = 0) const;
 

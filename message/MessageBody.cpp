@@ -6,6 +6,8 @@
 
 namespace ob {
 
+thread_local uint64_t nodeVisits = 0;
+
 void destroyNode(Node* node) {
   visitNodeKind(node->key, [&](auto tag) {
     using V = typename decltype(tag)::value;
@@ -94,14 +96,17 @@ MessageBody* MessageBody::clone() const {
 }
 
 Node* MessageBody::findNode(uint32_t key) const {
-  for (Node* n = *headFor(key); n; n = n->next)
+  for (Node* n = *headFor(key); n; n = n->next) {
+    ++nodeVisits;
     if (n->key == key)
       return n;
+  }
   return nullptr;
 }
 
 bool MessageBody::eraseNode(uint32_t key) {
   for (Node** link = headFor(key); *link; link = &(*link)->next) {
+    ++nodeVisits;
     if ((*link)->key == key) {
       Node* gone = *link;
       *link = gone->next;

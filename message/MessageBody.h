@@ -14,6 +14,10 @@
 
 namespace ob {
 
+// List steps and index probes taken on this thread by key lookups in message bodies. Tests read
+// it to show that an operation over a whole message stays linear in its field count.
+extern thread_local uint64_t nodeVisits;
+
 struct Node {
   Node* next;
   uint32_t key;
@@ -111,6 +115,9 @@ struct MessageBody {
   template <class Tag>
   typename Tag::value& addNode(uint32_t key);
   bool eraseNode(uint32_t key);
+  // Unlinks and destroys, in one pass over both lists, every node for which pred(node) holds.
+  template <class Pred>
+  void eraseNodesIf(Pred&& pred);
   // Moves the node with key to the front of its list (used for the wire order of paths).
   void moveToFront(uint32_t key);
 
@@ -137,6 +144,22 @@ typename Tag::value& MessageBody::addNode(uint32_t key) {
   node->next = *head;
   *head = node;
   return node->value;
+}
+
+template <class Pred>
+void MessageBody::eraseNodesIf(Pred&& pred) {
+  for (Node** head : {&scalars, &arrays}) {
+    for (Node** link = head; *link;) {
+      ++nodeVisits;
+      if (pred(static_cast<Node const*>(*link))) {
+        Node* gone = *link;
+        *link = gone->next;
+        destroyNode(gone);
+      } else {
+        link = &(*link)->next;
+      }
+    }
+  }
 }
 
 }  // namespace ob

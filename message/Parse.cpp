@@ -1,8 +1,11 @@
 // The reader of the flat "M2" form. Every length and count is checked against the end of the
-// input before it is used, so a damaged record can fail but never reads outside it.
-#include "message/Message.h"
-
+// input before it is used, so a damaged record can fail but never reads outside it. Payloads are
+// read through the kind table of MessageBody.h: one reader per element type, one per shape.
 #include <cstring>
+#include <type_traits>
+
+#include "message/Message.h"
+#include "message/NodeIndex.h"
 
 namespace ob {
 
@@ -43,10 +46,8 @@ class FlatReader {
   }
   bool u64(uint64_t& v) {
     uint32_t lo, hi;
-    if (left() < 8)
+    if (!u32(lo) || !u32(hi))
       return false;
-    u32(lo);
-    u32(hi);
     v = uint64_t(hi) << 32 | lo;
     return true;
   }
@@ -70,228 +71,227 @@ class FlatReader {
   unsigned char const* end_;
 };
 
-// The payload's extent of a key, for fields copied unparsed into the raw tail.
+// ---- one reader per value type; arrays and scalars share them ---------------------------------
+
+template <class V>
+inline constexpr uint32_t minWireSize = 2;  // strings, messages, raw: a u16 length at least
+template <>
+inline constexpr uint32_t minWireSize<bool> = 1;
+template <>
+inline constexpr uint32_t minWireSize<uint32_t> = 4;
+template <>
+inline constexpr uint32_t minWireSize<uint64_t> = 8;
+template <>
+inline constexpr uint32_t minWireSize<addr6> = 16;
+
+bool readValue(FlatReader& r, bool, bool& v) {
+  uint32_t b;
+  if (!r.u8(b))
+    return false;
+  v = b != 0;
+  return true;
+}
+bool readValue(FlatReader& r, bool, uint32_t& v) {
+  return r.u32(v);
+}
+bool readValue(FlatReader& r, bool, uint64_t& v) {
+  return r.u64(v);
+}
+bool readValue(FlatReader& r, bool, addr6& v) {
+  return r.addr(v);
+}
+void assignSpan(string& v, unsigned char const* p, uint32_t n) {
+  v.assign(reinterpret_cast<char const*>(p), n);
+}
+void assignSpan(bytes& v, unsigned char const* p, uint32_t n) {
+  v.assign(p, p + n);
+}
+template <class V>
+inline constexpr bool isSized = std::is_same_v<V, string> || std::is_same_v<V, bytes>;
+
+template <class V>
+requires isSized<V>
+bool readValue(FlatReader& r, bool shortForm, V& v) {
+  unsigned char const* p;
+  uint32_t n;
+  if (!r.sized(shortForm, p, n))
+    return false;
+  assignSpan(v, p, n);
+  return true;
+}
+
+// Reads one payload of kind Tag. The field's storage comes from slot() only once the payload's
+// first length or count has passed its check, so a field cut short at its start adds nothing; an
+// array cut short later stays emptied and partly refilled.
+template <class Tag, class Slot>
+bool readPayload(FlatReader& r, bool shortForm, Slot&& slot) {
+  using V = typename Tag::value;
+  if constexpr (Tag::kind & ARRAY_BIT) {
+    using E = typename V::value_type;
+    uint32_t n;
+    if (!r.u16(n) || r.left() / minWireSize<E> < n)
+      return false;
+    V& v = slot();
+    v.clear();
+    v.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      E e{};
+      if (!readValue(r, false, e))
+        return false;
+      v.push_back(static_cast<E&&>(e));
+    }
+    return true;
+  } else if constexpr (isSized<V>) {
+    unsigned char const* p;
+    uint32_t n;
+    if (!r.sized(shortForm, p, n))
+      return false;
+    assignSpan(slot(), p, n);
+    return true;
+  } else {
+    V v{};
+    if (!readValue(r, false, v))
+      return false;
+    slot() = v;
+    return true;
+  }
+}
+
+// The extent of a payload without storing it (raw-tail fields).
 bool skipPayload(FlatReader& r, uint32_t key) {
   bool shortForm = (key & SHORT_BIT) != 0;
-  uint32_t n = 0;
   switch (kindOf(key)) {
     case KIND_BOOL:
       return true;
     case KIND_U32:
       return r.skip(shortForm ? 1 : 4);
-    case KIND_U64:
-      return r.skip(8);
-    case KIND_ADDR6:
-      return r.skip(16);
-    case KIND_STRING:
-    case KIND_MESSAGE:
-    case KIND_RAW:
-      return (shortForm ? r.u8(n) : r.u16(n)) && r.skip(n);
-    case KIND_BOOL_ARRAY:
-      return r.u16(n) && r.skip(n);
-    case KIND_U32_ARRAY:
-      return r.u16(n) && r.skip(4 * n);
-    case KIND_U64_ARRAY:
-      return r.u16(n) && r.skip(8 * n);
-    case KIND_ADDR6_ARRAY:
-      return r.u16(n) && r.skip(16 * n);
-    case KIND_STRING_ARRAY:
-    case KIND_MESSAGE_ARRAY:
-    case KIND_RAW_ARRAY: {
-      if (!r.u16(n))
-        return false;
-      for (uint32_t i = 0; i < n; ++i) {
-        uint32_t len;
-        if (!r.u16(len) || !r.skip(len))
-          return false;
-      }
-      return true;
-    }
     default:
-      return false;
+      break;
   }
+  bool ok = false;
+  bool known = visitNodeKind(key, [&](auto tag) {
+    using Tag = decltype(tag);
+    using V = typename Tag::value;
+    uint32_t n;
+    if constexpr (Tag::kind & ARRAY_BIT) {
+      using E = typename V::value_type;
+      if (!r.u16(n))
+        return;
+      if constexpr (isSized<E>) {
+        uint32_t len;
+        for (uint32_t i = 0; i < n; ++i)
+          if (!r.u16(len) || !r.skip(len))
+            return;
+        ok = true;
+      } else {
+        ok = r.skip(minWireSize<E> * n);
+      }
+    } else if constexpr (isSized<V>) {
+      ok = (shortForm ? r.u8(n) : r.u16(n)) && r.skip(n);
+    } else {
+      ok = r.skip(minWireSize<V>);
+    }
+  });
+  return known && ok;
 }
 
-template <class V>
-void assignBytes(V& out, unsigned char const* data, uint32_t n) {
-  out.assign(reinterpret_cast<typename V::value_type const*>(data),
-             reinterpret_cast<typename V::value_type const*>(data) + n);
+// The fields of one parse go into a body through this: bools and u32 fields into their tables,
+// the rest into the lists, found again through an index so that a record of many fields costs
+// linear time.
+class BodyFiller {
+ public:
+  explicit BodyFiller(MessageBody& body) : body_(body), index_(body) {}
+
+  [[nodiscard]] bool readField(FlatReader& r, uint32_t key) {
+    bool shortForm = (key & SHORT_BIT) != 0;
+    // Only bit 24 is a flag of the flat form here; bit 25 stays part of the key.
+    uint32_t skey = key & ~SHORT_BIT;
+    switch (kindOf(key)) {
+      case KIND_BOOL:
+        body_.setBool(skey, shortForm);
+        return true;
+      case KIND_U32: {
+        uint32_t v;
+        if (!(shortForm ? r.u8(v) : r.u32(v)))
+          return false;
+        body_.u32s.findOrCreate(skey) = v;
+        return true;
+      }
+      default:
+        break;
+    }
+    bool ok = false;
+    bool known = visitNodeKind(key, [&](auto tag) {
+      using Tag = decltype(tag);
+      ok = readPayload<Tag>(r, shortForm, [&]() -> typename Tag::value& { return slot<Tag>(skey); });
+    });
+    return known && ok;
+  }
+
+ private:
+  template <class Tag>
+  typename Tag::value& slot(uint32_t key) {
+    using V = typename Tag::value;
+    if (Node* n = index_.find(key))
+      return static_cast<ValueNode<V>*>(n)->value;
+    V& v = body_.addNode<Tag>(key);
+    index_.add(*body_.headFor(key));
+    return v;
+  }
+
+  MessageBody& body_;
+  NodeIndex index_;
+};
+
+bytes& rawTailOf(MessageBody& b) {
+  if (!b.rawTail) {
+    void* raw = rt_alloc(sizeof(bytes));
+    if (!raw)
+      fatalStop("ob::message out of memory");
+    b.rawTail = ::new (raw) bytes();
+  }
+  return *b.rawTail;
 }
 
 }  // namespace
 
-bool message::parse(unsigned char const* data, uint32_t length, int mode) {
+bool message::parse(unsigned char const* data, uint32_t length, ParseMode mode) {
   detach();
   if (length == 0)
     return true;
   FlatReader r(data, length);
+  MessageBody& b = *body_;
   bytes* tail = nullptr;
   uint32_t tailLength = 0;
-  if (mode == 1) {
-    if (!body_->rawTail) {
-      void* raw = rt_alloc(sizeof(bytes));
-      if (!raw)
-        fatalStop("ob::message out of memory");
-      body_->rawTail = ::new (raw) bytes();
-    }
-    tail = body_->rawTail;
+  if (mode == ParseMode::KeepRawTail) {
+    tail = &rawTailOf(b);
     tail->resize(length);
   }
-  if (mode != 2) {
+  if (mode != ParseMode::NoMark) {
     uint32_t mark;
     if (!r.u16(mark) || mark != 0x324D)
       return false;
   }
-  MessageBody& b = *body_;
-  for (;;) {
-    if (r.left() < 4) {
-      if (r.left() != 0)
-        return false;
-      break;
-    }
+  BodyFiller filler(b);
+  while (r.left() >= 4) {
     uint32_t key;
-    r.u32(key);
+    (void)r.u32(key);
     // Fields are stored through mutable references, so a body that parsed one is unshareable.
     b.unshareable = true;
-    if (mode == 1 && (key & RAWTAIL_BIT)) {
+    if (tail && (key & RAWTAIL_BIT)) {
       unsigned char const* start = r.here() - 4;
       if (!skipPayload(r, key))
         return false;
       uint32_t n = uint32_t(r.here() - start);
       std::memcpy(tail->data() + tailLength, start, n);
       tailLength += n;
-      continue;
-    }
-    bool shortForm = (key & SHORT_BIT) != 0;
-    uint32_t skey = key & ~(SHORT_BIT | RAWTAIL_BIT);
-    uint32_t n = 0;
-    unsigned char const* p = nullptr;
-    switch (kindOf(key)) {
-      case KIND_BOOL:
-        b.setBool(skey, shortForm);
-        break;
-      case KIND_U32: {
-        uint32_t v;
-        if (!(shortForm ? r.u8(v) : r.u32(v)))
-          return false;
-        b.u32s.findOrCreate(skey) = v;
-        break;
-      }
-      case KIND_U64: {
-        uint64_t v;
-        if (!r.u64(v))
-          return false;
-        b.findOrCreate<U64>(skey) = v;
-        break;
-      }
-      case KIND_ADDR6: {
-        addr6 a;
-        if (!r.addr(a))
-          return false;
-        b.findOrCreate<Addr6>(skey) = a;
-        break;
-      }
-      case KIND_STRING:
-        if (!r.sized(shortForm, p, n))
-          return false;
-        b.findOrCreate<String>(skey).assign(reinterpret_cast<char const*>(p), n);
-        break;
-      case KIND_MESSAGE:
-        if (!r.sized(shortForm, p, n))
-          return false;
-        assignBytes(b.findOrCreate<Message>(skey), p, n);
-        break;
-      case KIND_RAW:
-        if (!r.sized(shortForm, p, n))
-          return false;
-        assignBytes(b.findOrCreate<Raw>(skey), p, n);
-        break;
-      case KIND_BOOL_ARRAY: {
-        if (!r.u16(n) || r.left() < n)
-          return false;
-        auto& v = b.findOrCreate<BoolArray>(skey);
-        v.clear();
-        v.reserve(n);
-        for (uint32_t i = 0; i < n; ++i) {
-          uint32_t e;
-          r.u8(e);
-          v.push_back(e != 0);
-        }
-        break;
-      }
-      case KIND_U32_ARRAY: {
-        if (!r.u16(n) || r.left() / 4 < n)
-          return false;
-        auto& v = b.findOrCreate<U32Array>(skey);
-        v.clear();
-        v.reserve(n);
-        for (uint32_t i = 0; i < n; ++i) {
-          uint32_t e;
-          r.u32(e);
-          v.push_back(e);
-        }
-        break;
-      }
-      case KIND_U64_ARRAY: {
-        if (!r.u16(n) || r.left() / 8 < n)
-          return false;
-        auto& v = b.findOrCreate<U64Array>(skey);
-        v.clear();
-        v.reserve(n);
-        for (uint32_t i = 0; i < n; ++i) {
-          uint64_t e;
-          r.u64(e);
-          v.push_back(e);
-        }
-        break;
-      }
-      case KIND_ADDR6_ARRAY: {
-        if (!r.u16(n) || r.left() / 16 < n)
-          return false;
-        auto& v = b.findOrCreate<Addr6Array>(skey);
-        v.clear();
-        v.reserve(n);
-        for (uint32_t i = 0; i < n; ++i) {
-          addr6 e;
-          r.addr(e);
-          v.push_back(e);
-        }
-        break;
-      }
-      case KIND_STRING_ARRAY:
-      case KIND_MESSAGE_ARRAY:
-      case KIND_RAW_ARRAY: {
-        if (!r.u16(n) || r.left() / 2 < n)
-          return false;
-        bool ok = true;
-        auto fill = [&](auto& v, auto make) {
-          v.clear();
-          v.reserve(n);
-          for (uint32_t i = 0; i < n && ok; ++i) {
-            unsigned char const* e;
-            uint32_t len;
-            ok = r.sized(false, e, len);
-            if (ok)
-              v.push_back(make(e, len));
-          }
-        };
-        if (kindOf(key) == KIND_STRING_ARRAY)
-          fill(b.findOrCreate<StringArray>(skey), [](unsigned char const* e, uint32_t len) {
-            return string(reinterpret_cast<char const*>(e), len);
-          });
-        else
-          fill(kindOf(key) == KIND_MESSAGE_ARRAY ? b.findOrCreate<MessageArray>(skey)
-                                                 : b.findOrCreate<RawArray>(skey),
-               [](unsigned char const* e, uint32_t len) { return bytes(e, e + len); });
-        if (!ok)
-          return false;
-        break;
-      }
-      default:
-        return false;
+    } else if (!filler.readField(r, key)) {
+      return false;
     }
   }
-  if (mode == 1) {
+  if (r.left() != 0)
+    return false;
+  if (tail) {
     tail->resize(tailLength);
   } else if (b.rawTail) {
     b.rawTail->~bytes();

@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   if (size > 0x20000)
     return 0;
-  for (int mode = 0; mode < 3; ++mode) {
+  for (ob::ParseMode mode : {ob::ParseMode::Normal, ob::ParseMode::KeepRawTail, ob::ParseMode::NoMark}) {
     ob::message m;
     bool ok = m.parse(data, uint32_t(size), mode);
     char text[512];

@@ -25,7 +25,7 @@ std::vector<unsigned char> toStd(bytes const& b) {
   return std::vector<unsigned char>(b.begin(), b.end());
 }
 
-bool parseStd(message& m, std::vector<unsigned char> const& in, int mode = 0) {
+bool parseStd(message& m, std::vector<unsigned char> const& in, ParseMode mode = ParseMode::Normal) {
   return m.parse(in.data(), uint32_t(in.size()), mode);
 }
 
@@ -114,19 +114,19 @@ TEST(MessageWire, TooSmallBufferIsNeverOverrun) {
     EXPECT_EQ(buf[i], 0xAA) << "byte " << i;
 }
 
-TEST(MessageWire, ParseAcceptsWhatThePartsAllow) {
+TEST(MessageWire, ParseAcceptsWhatTheWireFormAllows) {
   struct Case {
     char const* what;
     char const* hex;
-    int mode;
+    ParseMode mode;
   } const cases[] = {
-      {"zero bytes", "", 0},
-      {"mark alone", "4D 32", 0},
-      {"bool array element 2 is true", "4D 32 01 00 10 80 01 00 02", 0},
-      {"bit 24 on u64 is ignored", "4D 32 01 00 10 11 01 00 00 00 00 00 00 00", 0},
-      {"bit 24 on an array is ignored", "4D 32 01 00 10 89 01 00 05 00 00 00", 0},
-      {"mode 2 has no mark", "01 00 10 09 05", 2},
-      {"repeated key: last wins", "4D 32 01 00 10 09 05 01 00 10 09 06", 0},
+      {"zero bytes", "", ParseMode::Normal},
+      {"mark alone", "4D 32", ParseMode::Normal},
+      {"bool array element 2 is true", "4D 32 01 00 10 80 01 00 02", ParseMode::Normal},
+      {"bit 24 on u64 is ignored", "4D 32 01 00 10 11 01 00 00 00 00 00 00 00", ParseMode::Normal},
+      {"bit 24 on an array is ignored", "4D 32 01 00 10 89 01 00 05 00 00 00", ParseMode::Normal},
+      {"without the mark", "01 00 10 09 05", ParseMode::NoMark},
+      {"repeated key: last wins", "4D 32 01 00 10 09 05 01 00 10 09 06", ParseMode::Normal},
   };
   for (auto const& c : cases) {
     message m;
@@ -182,16 +182,16 @@ TEST(MessageWire, RawTailKeepsMarkedFieldsUnparsed) {
   // Field 0x100001 (u32 5, short) carries the raw-tail mark; field 0x100002 does not.
   auto in = hexBytes("4D 32 01 00 10 0B 05 02 00 10 09 07");
   message m;
-  ASSERT_TRUE(parseStd(m, in, 1));
+  ASSERT_TRUE(parseStd(m, in, ParseMode::KeepRawTail));
   EXPECT_FALSE(m.has<U32>(0x100001));
   EXPECT_EQ(m.get<U32>(0x100002), 7u);
   ASSERT_NE(m.rawTail(), nullptr);
   EXPECT_EQ(toStd(*m.rawTail()), hexBytes("01 00 10 0B 05"));
-  // Mode 0 reads it as a field and drops the tail.
-  ASSERT_TRUE(parseStd(m, in, 0));
-  EXPECT_EQ(m.get<U32>(0x100001), 5u);
+  // A normal parse reads it as a field, under its key with bit 25, and drops the tail.
+  ASSERT_TRUE(parseStd(m, in));
+  EXPECT_EQ(m.get<U32>(0x2100001), 5u);
   EXPECT_EQ(m.rawTail(), nullptr);
-  // A marked field whose payload runs past the end fails in mode 1 too.
+  // A marked field whose payload runs past the end fails when kept raw too.
   message n;
-  EXPECT_FALSE(parseStd(n, hexBytes("4D 32 01 00 10 23 09 61"), 1));
+  EXPECT_FALSE(parseStd(n, hexBytes("4D 32 01 00 10 23 09 61"), ParseMode::KeepRawTail));
 }

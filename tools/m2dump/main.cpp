@@ -54,13 +54,13 @@ bool decodeHex(ob::bytes const& text, ob::bytes& out) {
 
 int main(int argc, char** argv) {
   bool hex = false;
-  int mode = 0;
+  ob::ParseMode mode = ob::ParseMode::Normal;
   char const* path = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--hex") == 0)
       hex = true;
     else if (std::strcmp(argv[i], "--no-mark") == 0)
-      mode = 2;
+      mode = ob::ParseMode::NoMark;
     else if (std::strcmp(argv[i], "--help") == 0 || argv[i][0] == '-' || path)
       return usage();
     else
