@@ -21,49 +21,77 @@ FrameReader::~FrameReader() {
 
 void FrameReader::input(unsigned char const* data, unsigned length) {
   ref_ptr<FrameReader> hold(this);
-  if (!buffer_.empty()) {
-    // Complete the frame held back from the last chunk, then go on in the new bytes.
-    if (buffer_.size() < 2) {
-      unsigned take = 2 - buffer_.size() < length ? 2 - buffer_.size() : length;
-      appendBytes(buffer_, data, take);
-      data += take;
-      length -= take;
-      if (buffer_.size() < 2)
-        return;
-    }
-    unsigned need = 2 + buffer_[0] - buffer_.size();
-    unsigned take = need < length ? need : length;
-    appendBytes(buffer_, data, take);
-    data += take;
-    length -= take;
-    if (take < need)
-      return;
-    if (deliver(buffer_.data(), buffer_.size()) < 0)
-      return;
-    buffer_.clear();
+  // Re-entered from a frame callback: the outer call's undelivered bytes come before these.
+  keepChunkRest();
+  if (buffer_.size() > head_ || chunk_) {
+    appendBytes(buffer_, data, length);
+  } else {
+    // Whole frames go on straight from the medium's bytes; only an incomplete tail is kept.
+    chunk_ = data;
+    chunkLength_ = length;
+    chunkPos_ = 0;
   }
-  // Whole frames go on straight from the medium's bytes; only an incomplete tail is kept.
-  long used = deliver(data, length);
-  if (used >= 0)
-    appendBytes(buffer_, data + used, length - unsigned(used));
+  // Each frame is copied out before its callback, and every position lives in members, so a
+  // nested call may grow, shift or empty the buffer and take the chunk over in between.
+  unsigned char payload[255];
+  unsigned n;
+  uint32_t proto;
+  while (nextFrame(payload, n, proto)) {
+    callback_(payload, n, proto);
+    if (refCount() == 1)
+      return;  // released inside the callback: the hold frees us on the way out
+  }
+  if (chunk_ == data)
+    keepChunkRest();
+  if (head_ == buffer_.size()) {
+    buffer_.clear();
+    head_ = 0;
+  } else if (head_) {
+    buffer_.erase(buffer_.begin(), buffer_.begin() + head_);
+    head_ = 0;
+  }
 }
 
-long FrameReader::deliver(unsigned char const* data, unsigned length) {
-  unsigned pos = 0;
-  while (length - pos >= 2) {
-    unsigned frameLength = data[pos];
-    if (length - pos < 2 + frameLength)
-      break;
-    uint32_t proto = data[pos + 1];
-    if (proto == FRAME_PROTO_SAME)
-      proto = previousProto_;
-    previousProto_ = proto;
-    callback_(data + pos + 2, frameLength, proto);
-    if (refCount() == 1)
-      return -1;  // released inside the callback: the caller's hold frees us on the way out
-    pos += 2 + frameLength;
+void FrameReader::keepChunkRest() {
+  if (!chunk_)
+    return;
+  appendBytes(buffer_, chunk_ + chunkPos_, chunkLength_ - chunkPos_);
+  chunk_ = nullptr;
+}
+
+bool FrameReader::nextFrame(unsigned char* payload, unsigned& length, uint32_t& proto) {
+  unsigned char const* frame;
+  unsigned held = buffer_.size() - head_;
+  if (held) {
+    // Complete a held part frame from the chunk.
+    while (chunk_ && chunkPos_ < chunkLength_) {
+      unsigned frameSize = held < 2 ? 2 : 2u + buffer_[head_];
+      unsigned want = frameSize > held ? frameSize - held : 0;
+      if (!want)
+        break;
+      unsigned rest = chunkLength_ - chunkPos_;
+      unsigned take = want < rest ? want : rest;
+      appendBytes(buffer_, chunk_ + chunkPos_, take);
+      chunkPos_ += take;
+      held += take;
+    }
+    if (held < 2 || held < 2u + buffer_[head_])
+      return false;
+    frame = buffer_.data() + head_;
+    head_ += 2 + frame[0];
+  } else if (chunk_ && chunkLength_ - chunkPos_ >= 2 && chunkLength_ - chunkPos_ >= 2u + chunk_[chunkPos_]) {
+    frame = chunk_ + chunkPos_;
+    chunkPos_ += 2 + frame[0];
+  } else {
+    return false;
   }
-  return long(pos);
+  length = frame[0];
+  proto = frame[1];
+  if (proto == FRAME_PROTO_SAME)
+    proto = previousProto_;
+  previousProto_ = proto;
+  std::memcpy(payload, frame + 2, length);
+  return true;
 }
 
 void sendFrames(FrameReader* reader, unsigned char const* data, unsigned length, uint32_t proto) {

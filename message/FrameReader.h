@@ -24,20 +24,31 @@ class FrameReader final : public RefCounted {
   FrameReader(ByteMedium* medium, FrameCallback callback);
 
   // The medium's data callback. The frame callback may release the reader (and its owner): the
-  // reader then stops before touching its buffer again.
+  // reader then stops before touching its buffer again. It may also run a nested message loop
+  // that delivers more bytes: the nested call takes over the bytes the outer one has not handed
+  // on yet, so every frame goes out once and in order, and the outer call then returns.
   void input(unsigned char const* data, unsigned length);
 
   ByteMedium* medium() const { return medium_; }
 
  private:
   ~FrameReader() override;
-  // Hands on the whole frames at the start of the bytes; answers the bytes they took, or -1
-  // when the reader was released inside the frame callback.
-  long deliver(unsigned char const* data, unsigned length);
+  // Takes the next whole frame, from the held bytes first, then from the chunk being delivered;
+  // false when no whole frame is left.
+  bool nextFrame(unsigned char* payload, unsigned& length, uint32_t& proto);
+  // Moves the undelivered rest of the chunk into buffer_.
+  void keepChunkRest();
 
   ref_ptr<ByteMedium> medium_;
   FrameCallback callback_;
+  // Bytes from head_ on are received and not yet delivered (at most a part frame, except after a
+  // nested call took over a chunk's rest).
   vector<unsigned char> buffer_;
+  unsigned head_ = 0;
+  // The medium's chunk being delivered in place (it lies in the shared read area), or null.
+  unsigned char const* chunk_ = nullptr;
+  unsigned chunkLength_ = 0;
+  unsigned chunkPos_ = 0;
   uint32_t previousProto_ = FRAME_PROTO_SAME;
 };
 

@@ -9,6 +9,11 @@ unsigned char* ioArea() {
   return area;
 }
 
+unsigned& ioReadAreaUsers() {
+  static unsigned users = 0;
+  return users;
+}
+
 uint64_t* trafficCounters() {
   static uint64_t counters[5];
   return counters;

@@ -10,6 +10,10 @@ namespace ob {
 inline constexpr unsigned IO_READ_AREA = 8192;
 inline constexpr unsigned IO_FLATTEN_AREA = 0xFFFF;
 unsigned char* ioArea();
+// How many deliveries are reading from the read area right now. A read made while one runs (a
+// nested message loop inside a data callback) must go to other memory: the outer delivery's
+// bytes are still in use.
+unsigned& ioReadAreaUsers();
 
 // Traffic counters: 0 and 3 bytes sent, 1 and 4 bytes received, 2 TCP connections made.
 uint64_t* trafficCounters();

@@ -155,8 +155,13 @@ void Medium::onSocketEvent(IMsgEvent* event) {
 void Medium::read() {
   // A full read area means more is probably waiting: take a few chunks per event instead of
   // one chunk per trip through the message queue.
+  // Nested inside another delivery, the shared area is taken: this read gets memory of its own.
+  bool shared = ioReadAreaUsers() == 0;
+  vector<unsigned char> own;
+  if (!shared)
+    own.resize(IO_READ_AREA);
   for (unsigned i = 0; i < READS_PER_EVENT; ++i) {
-    unsigned char* area = ioArea();
+    unsigned char* area = shared ? ioArea() : own.data();
     ssize_t got = ::recv(socket_, area, IO_READ_AREA, 0);
     if (got < 0) {
       int error = errno;
@@ -173,7 +178,9 @@ void Medium::read() {
     if (data_) {
       DataCallback callback = data_;
       ++delivering_;
+      ioReadAreaUsers() += shared ? 1 : 0;
       callback(area, unsigned(got));
+      ioReadAreaUsers() -= shared ? 1 : 0;
       --delivering_;
     }
     if (socket_ == INVALID_SOCKET || unsigned(got) < IO_READ_AREA)

@@ -115,14 +115,15 @@ void ZorvMessenger::receive(unsigned char const* data, unsigned length) {
   ref_ptr<ZorvMessenger> hold(this);
   if (length)
     appendBytes(buffer_, data, length);
-  unsigned pos = 0;
-  while (buffer_.size() - pos >= 2) {
+  while (buffer_.size() - readPos_ >= 2) {
+    unsigned pos = readPos_;
     unsigned n = (unsigned(buffer_[pos]) << 8) | buffer_[pos + 1];
     if (buffer_.size() - pos < n + 2)
       break;
     message msg;
     bool whole = msg.parse(buffer_.data() + pos + 2, n);
-    pos += n + 2;
+    // Taken before any callback runs, so that a nested receive does not hand it on again.
+    readPos_ = pos + n + 2;
     if (whole) {
       dispatch(msg);
     } else {
@@ -141,8 +142,13 @@ void ZorvMessenger::receive(unsigned char const* data, unsigned length) {
     if (refCount() == 1)
       return;  // released inside a callback
   }
-  if (pos)
-    buffer_.erase(buffer_.begin(), buffer_.begin() + pos);
+  if (readPos_ == buffer_.size()) {
+    buffer_.clear();
+    readPos_ = 0;
+  } else if (readPos_) {
+    buffer_.erase(buffer_.begin(), buffer_.begin() + readPos_);
+    readPos_ = 0;
+  }
 }
 
 void ZorvMessenger::dispatch(message const& msg) {

@@ -74,7 +74,11 @@ class ZorvMessenger final : public RefCounted {
   uint32_t nextRequestId();
 
   ref_ptr<Conn> conn_;
+  // Received bytes; those before readPos_ were handed on. A callback may run a nested message
+  // loop that receives again: every position lives here, so the nested call goes on where the
+  // outer one stopped and the outer one finds what is left when it resumes.
   vector<unsigned char> buffer_;
+  unsigned readPos_ = 0;
   map<uint32_t, MessengerHandler*> pending_;
   map<uint32_t, MessengerHandler*> handlers_;
   uint32_t lastRequestId_ = 0;
