@@ -25,10 +25,10 @@ message deviceObject(uint32_t i) {
   m.set<U32>(0x100012, i % 3);           // type
   m.set<Bool>(0x100013, i % 2);
   m.set<Bool>(0x100014, true);
-  m.set<Raw>(0x100015, bytes{0x00, 0x0C, 0x42, uint8_t(i), uint8_t(i >> 8), 0x01});
+  m.set<Raw>(0x100015, bytes{0x02, 0x00, 0x5E, uint8_t(i), uint8_t(i >> 8), 0x01});
   m.set<String>(0x100016, string("rack 4, building B, monitored since 2019; call noc before reboot"));
   m.set<String>(0x100017, string("public"));
-  m.set<String>(0x100018, string("QX8400 Field Edition"));
+  m.set<String>(0x100018, string("QX8400 Field Edition v2"));
   m.set<U32Array>(0x100019, vector<uint32_t>{i, i + 1, i + 2, i + 3, i + 4});
   m.set<U64>(0x10001A, 1700000000000ull + i);
   m.set<StringArray>(0x10001B, vector<string>{string("snmp"), string("ping"), string("ssh")});
@@ -137,12 +137,12 @@ void packDevice(msgpack_packer* pk, uint32_t i) {
   msgpack_pack_uint32(pk, 0x100012), msgpack_pack_uint32(pk, i % 3);
   msgpack_pack_uint32(pk, 0x100013), (i % 2 ? msgpack_pack_true(pk) : msgpack_pack_false(pk));
   msgpack_pack_uint32(pk, 0x100014), msgpack_pack_true(pk);
-  unsigned char mac[6] = {0x00, 0x0C, 0x42, uint8_t(i), uint8_t(i >> 8), 0x01};
+  unsigned char mac[6] = {0x02, 0x00, 0x5E, uint8_t(i), uint8_t(i >> 8), 0x01};
   msgpack_pack_uint32(pk, 0x100015), msgpack_pack_bin(pk, 6), msgpack_pack_bin_body(pk, mac, 6);
   char const notes[] = "rack 4, building B, monitored since 2019; call noc before reboot";
   msgpack_pack_uint32(pk, 0x100016), str(notes, sizeof notes - 1);
   msgpack_pack_uint32(pk, 0x100017), str("public", 6);
-  msgpack_pack_uint32(pk, 0x100018), str("QX8400 Field Edition", 23);
+  msgpack_pack_uint32(pk, 0x100018), str("QX8400 Field Edition v2", 23);
   msgpack_pack_uint32(pk, 0x100019), msgpack_pack_array(pk, 5);
   for (uint32_t k = 0; k < 5; ++k)
     msgpack_pack_uint32(pk, i + k);
