@@ -1,7 +1,8 @@
-// The modes start-up runs on a real medium. The flows themselves are not written yet: each
-// stops with a clear failure line, and `main` then asks for ENTER and reboots.
+// The modes start-up runs on a real medium. Flows not written yet stop with a clear failure
+// line, and `main` then asks for ENTER and reboots.
 #include "installer/init/Modes.h"
 
+#include "installer/disk/FindHarddrive.h"
 #include "installer/init/Console.h"
 
 namespace installer {
@@ -21,10 +22,7 @@ class DefaultModes final : public IInstallModes {
     consoleWrite("FATAL ERROR: remote installation is not yet built\n");
     return false;
   }
-  bool findHarddrive(InstallContext&) override {
-    consoleWrite("FATAL ERROR: disk discovery is not yet built\n");
-    return false;
-  }
+  bool findHarddrive(InstallContext& context) override { return installer::findHarddrive(context); }
 };
 
 }  // namespace

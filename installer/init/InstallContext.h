@@ -22,7 +22,7 @@ struct PackageStateLess {
 using PackageStateSet = set<PackageState, PackageStateLess>;
 
 struct InstallContext {
-  DiskEntry* disk = nullptr;  // null until a disk is found
+  const DiskEntry* disk = nullptr;  // an entry of the disk table; null until a disk is found
   // Filled when the old configuration is carried over; handed to every package-install child.
   PackageStateSet previousPackageStates;
 };

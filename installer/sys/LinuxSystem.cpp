@@ -2,6 +2,7 @@
 #include "installer/sys/System.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/reboot.h>
@@ -51,6 +52,23 @@ class LinuxSystem final : public ISystem {
   }
 
   int reboot(int command) override { return ::reboot(command); }
+
+  off_t lseek(int fd, off_t offset, int whence) override { return ::lseek(fd, offset, whence); }
+  int ioctl(int fd, unsigned long request, void* argument) override { return ::ioctl(fd, request, argument); }
+  int stat(const char* path, struct stat* status) override { return ::stat(path, status); }
+  int lstat(const char* path, struct stat* status) override { return ::lstat(path, status); }
+  DIR* opendir(const char* path) override { return ::opendir(path); }
+  struct dirent* readdir(DIR* directory) override {
+    return ::readdir(directory);
+  }
+  int closedir(DIR* directory) override { return ::closedir(directory); }
+  int fchmod(int fd, mode_t mode) override { return ::fchmod(fd, mode); }
+  int fchown(int fd, uid_t owner, gid_t group) override { return ::fchown(fd, owner, group); }
+  int chmod(const char* path, mode_t mode) override { return ::chmod(path, mode); }
+  int chown(const char* path, uid_t owner, gid_t group) override { return ::chown(path, owner, group); }
+  int utime(const char* path, const struct utimbuf* times) override { return ::utime(path, times); }
+  unsigned alarm(unsigned seconds) override { return ::alarm(seconds); }
+  unsigned sleep(unsigned seconds) override { return ::sleep(seconds); }
 };
 
 LinuxSystem linux_;

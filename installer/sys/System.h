@@ -2,11 +2,14 @@
 // call goes through ISystem, so that unit tests record calls on a fake instead of making them.
 #pragma once
 
+#include <dirent.h>
+#include <errno.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/utsname.h>
 #include <termios.h>
+#include <utime.h>
 
 namespace installer::sys {
 
@@ -46,6 +49,39 @@ class ISystem {
   // The kernel's reboot with one of its LINUX_REBOOT_CMD_* commands; returns only on failure
   // (and in tests).
   virtual int reboot(int command) = 0;
+
+  // Disks, file trees and time of the disk preparation. A fake that leaves one out fails it
+  // with ENOSYS. `ioctl` takes its argument by address, as every request the installer makes does.
+  virtual off_t lseek(int fd, off_t offset, int whence) { return unsupported(); }
+  virtual int ioctl(int fd, unsigned long request, void* argument) { return unsupported(); }
+  virtual int stat(const char* path, struct stat* status) { return unsupported(); }
+  virtual int lstat(const char* path, struct stat* status) { return unsupported(); }
+  virtual DIR* opendir(const char* path) {
+    errno = ENOSYS;
+    return nullptr;
+  }
+  // Null at the end of the directory (errno unchanged) and on failure (errno set).
+  virtual struct dirent* readdir(DIR* directory) {
+    errno = ENOSYS;
+    return nullptr;
+  }
+  virtual int closedir(DIR* directory) { return unsupported(); }
+  virtual int fchmod(int fd, mode_t mode) { return unsupported(); }
+  virtual int fchown(int fd, uid_t owner, gid_t group) { return unsupported(); }
+  virtual int chmod(const char* path, mode_t mode) { return unsupported(); }
+  virtual int chown(const char* path, uid_t owner, gid_t group) { return unsupported(); }
+  virtual int utime(const char* path, const struct utimbuf* times) { return unsupported(); }
+  // The process's one alarm (SIGALRM after `seconds`; 0 cancels); answers the seconds that were
+  // left of the previous one. Async-signal-safe: the progress dots re-arm it from their handler.
+  virtual unsigned alarm(unsigned seconds) { return 0; }
+  // Sleeps whole seconds; answers the seconds left when a signal cut the sleep short.
+  virtual unsigned sleep(unsigned seconds) { return 0; }
+
+ protected:
+  static int unsupported() {
+    errno = ENOSYS;
+    return -1;
+  }
 };
 
 // The layer in use: the real Linux one unless a test has put another in place.

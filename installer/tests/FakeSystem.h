@@ -35,6 +35,12 @@ class FakeSystem : public installer::sys::ISystem {
   int initModuleResult = 0;
   bool isTerminal = true;
   std::string release = "6.1.0-test";
+  std::set<std::string> cdDrives;       // devices on which the CD-ROM drive-status request succeeds
+  std::set<std::string> failingMounts;  // "source target type" of mounts that fail (EINVAL)
+  // A virtual clock in milliseconds: each ioctl takes ioctlMs, each sleep its seconds; an alarm
+  // that falls due runs the SIGALRM handler in place, as the kernel would between two calls.
+  long long clockMs = 0;
+  long long ioctlMs = 1;
 
   // Results.
   std::vector<std::string> calls;              // one line per call worth checking, in order
@@ -87,6 +93,10 @@ class FakeSystem : public installer::sys::ISystem {
             const void*) override {
     calls.push_back(std::string("mount ") + source + " " + target + " " + type +
                     (flags ? " flags=" + std::to_string(flags) : ""));
+    if (failingMounts.count(std::string(source) + " " + target + " " + type)) {
+      errno = EINVAL;
+      return -1;
+    }
     return 0;
   }
   int umount(const char* target) override {
@@ -230,4 +240,40 @@ class FakeSystem : public installer::sys::ISystem {
     calls.push_back(std::string("reboot ") + hex);
     return -1;  // the real call does not come back; the code after it must cope if it does
   }
+
+  int ioctl(int fd, unsigned long request, void*) override {
+    advanceClock(ioctlMs);
+    auto it = fds.find(fd);
+    if (it == fds.end()) {
+      errno = EBADF;
+      return -1;
+    }
+    if (request == 0x5326 && cdDrives.count(it->second.path))
+      return 0;
+    errno = ENOTTY;
+    return -1;
+  }
+  unsigned alarm(unsigned seconds) override {
+    alarmAtMs_ = seconds ? clockMs + 1000LL * seconds : -1;
+    return 0;
+  }
+  unsigned sleep(unsigned seconds) override {
+    calls.push_back("sleep " + std::to_string(seconds));
+    advanceClock(1000LL * seconds);
+    return 0;
+  }
+
+  void advanceClock(long long ms) {
+    clockMs += ms;
+    while (alarmAtMs_ >= 0 && clockMs >= alarmAtMs_) {
+      alarmAtMs_ = -1;
+      auto action = actions.find(SIGALRM);
+      if (action != actions.end() && action->second.sa_handler != SIG_IGN &&
+          action->second.sa_handler != SIG_DFL)
+        action->second.sa_handler(SIGALRM);
+    }
+  }
+
+ private:
+  long long alarmAtMs_ = -1;
 };

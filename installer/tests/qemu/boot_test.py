@@ -33,7 +33,8 @@ SCENARIOS = [
     # module path is built from the running kernel's release.
     ("cdrom", "cdrom\n", [],
      ["Loading drivers", "ERROR: could not load module kernel/drivers/ide/piix.ko",
-      "FATAL ERROR: disk discovery is not yet built", "Press ENTER to reboot", "Rebooting..."],
+      "Looking for harddrives...", "FATAL ERROR: no harddrives found", "Press ENTER to reboot",
+      "Rebooting..."],
      {"kernel/drivers/ide/piix.ko": b""}, False),
 ]
 
