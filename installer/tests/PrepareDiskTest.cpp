@@ -245,8 +245,9 @@ TEST_F(KeepConfigTest, TreeComesBackWithModesOwnersAndTimes) {
     EXPECT_EQ(status.st_mtime, e.modified) << e.path;
     if (S_ISREG(e.mode)) {
       // Reading the old file through the link marks it accessed; the others keep their time.
-      if (e.content != big)
+      if (e.content != big) {
         EXPECT_EQ(status.st_atime, e.modified - 100) << e.path;
+      }
       std::ifstream in(fresh + e.path, std::ios::binary);
       std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       EXPECT_EQ(content, e.content) << e.path;
