@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "base/RefPtr.h"
 #include "common/object/BaseObject.h"
 #include "common/object/ObjectProperty.h"
+#include "common/object/ValueCodes.h"
 #include "message/Message.h"
+#include "runtime/Addr6.h"
 #include "runtime/Ostream.h"
 #include "runtime/String.h"
 #include "runtime/Vector.h"
@@ -41,6 +44,14 @@ class ObjectInterface {
   // An unknown code is a broken invariant.
   ObjectProperty* add(char const* name, MemberAccess access, IQenField* codec, uint32_t typeCode,
                       IConvertor* convertor, uint32_t flags);
+  // The typed form: the field lives in a data member (a member pointer of the object's class),
+  // whose type picks the codec; a type code of 0xFFFFFFFF picks the member type's default code
+  // (bool 1000, u32 1001, u64 1003, string 1004, bytes 1005, u32 vector 1006, text vector 1008,
+  // addr6 1018). Object ids, addresses and times are u32 members given their code.
+  template <auto Member>
+  ObjectProperty* addMember(char const* name, uint32_t fieldId, uint32_t typeCode = 0xFFFFFFFF,
+                            IConvertor* convertor = nullptr, uint32_t flags = field::stored);
+
   // For run-time descriptors: drops the prototype and renames; not registered.
   void setTypeName(string const& name);
 
@@ -65,6 +76,69 @@ class ObjectInterface {
   ObjectInterface* base;
   TypeRules rules;
 };
+
+namespace object_detail {
+template <class T>
+struct MemberOf;
+template <class C, class M>
+struct MemberOf<M C::*> {
+  using Class = C;
+  using Type = M;
+};
+template <class M>
+constexpr QenKind kindOf() {
+  if constexpr (std::is_same_v<M, bool>)
+    return QenKind::boolean;
+  else if constexpr (std::is_same_v<M, uint32_t>)
+    return QenKind::u32;
+  else if constexpr (std::is_same_v<M, uint64_t>)
+    return QenKind::u64;
+  else if constexpr (std::is_same_v<M, string>)
+    return QenKind::text;
+  else if constexpr (std::is_same_v<M, vector<uint8_t>>)
+    return QenKind::raw;
+  else if constexpr (std::is_same_v<M, vector<uint32_t>>)
+    return QenKind::u32List;
+  else if constexpr (std::is_same_v<M, vector<string>>)
+    return QenKind::textList;
+  else if constexpr (std::is_same_v<M, addr6>)
+    return QenKind::ipv6;
+  else
+    static_assert(sizeof(M) == 0, "no message codec for this member type");
+}
+constexpr uint32_t defaultCode(QenKind kind) {
+  switch (kind) {
+    case QenKind::boolean:
+      return 1000;
+    case QenKind::u64:
+      return 1003;
+    case QenKind::text:
+      return 1004;
+    case QenKind::raw:
+      return 1005;
+    case QenKind::u32List:
+      return 1006;
+    case QenKind::textList:
+      return 1008;
+    case QenKind::ipv6:
+      return 1018;
+    default:
+      return 1001;
+  }
+}
+}  // namespace object_detail
+
+template <auto Member>
+ObjectProperty* ObjectInterface::addMember(char const* name, uint32_t fieldId, uint32_t typeCode,
+                                           IConvertor* convertor, uint32_t flags) {
+  using Info = object_detail::MemberOf<decltype(Member)>;
+  using C = typename Info::Class;
+  static_assert(std::is_base_of_v<BaseObject, C>, "fields live in objects");
+  constexpr QenKind kind = object_detail::kindOf<typename Info::Type>();
+  MemberAccess access = [](BaseObject* o) -> void* { return &(static_cast<C*>(o)->*Member); };
+  return add(name, access, newQenField(kind, fieldId),
+             typeCode == 0xFFFFFFFF ? object_detail::defaultCode(kind) : typeCode, convertor, flags);
+}
 
 // Every blank (0x20) removed; other white space stays.
 string stripSpaces(string const& text);

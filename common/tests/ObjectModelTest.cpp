@@ -224,3 +224,47 @@ TEST_F(ObjectModelTest, FileDataIsHandedOverNeverWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row class of the caller's own, described at run time.
+struct TableRow : BaseObject {
+  bool up = false;
+  uint32_t hits = 0;
+  uint32_t peer = 0;
+  string label;
+  vector<uint32_t> ports;
+};
+
+TEST(RunTimeDescriptor, TypedMembersPickTheirCodecAndCode) {
+  ObjectInterface d(nullptr, nullptr, 0xFFFFFFFF, "ignored");
+  EXPECT_EQ(d.typeName, "");
+  d.setTypeName("Port Row");
+  EXPECT_EQ(d.strippedTypeName, "PortRow");
+  EXPECT_EQ(d.addMember<&TableRow::up>("up", 1)->typeCode, 1000u);
+  EXPECT_EQ(d.addMember<&TableRow::hits>("hits", 2)->typeCode, 1001u);
+  EXPECT_EQ(d.addMember<&TableRow::peer>("peer", 3, vt::ipv4)->typeCode, 1013u);
+  EXPECT_EQ(d.addMember<&TableRow::label>("label", 4)->typeCode, 1004u);
+  EXPECT_EQ(d.addMember<&TableRow::ports>("ports", 5, 0xFFFFFFFF, nullptr, field::computed)->typeCode, 1006u);
+  EXPECT_EQ(TypeRegistry::instance().findType("Port Row"), nullptr);
+  ref_ptr<TableRow> a = new TableRow;
+  a->up = true;
+  a->hits = 9;
+  a->peer = ipv4Address(192, 0, 2, 1);
+  a->label = "eth0";
+  a->ports = {22, 80};
+  ob::message msg;
+  d.writeFields(a, msg, field::maskRead);
+  EXPECT_EQ(msg.get<ob::U32>(3), a->peer);
+  EXPECT_EQ(msg.count<ob::U32Array>(5), 2u);
+  ref_ptr<TableRow> b = new TableRow;
+  d.readFields(b, msg, field::maskWrite);
+  EXPECT_TRUE(b->up);
+  EXPECT_EQ(b->label, "eth0");
+  EXPECT_TRUE(b->ports.empty());  // computed: not in mask 5
+  d.readFields(b, msg, field::maskRead);
+  EXPECT_EQ(b->ports.size(), 2u);
+  EXPECT_EQ(string(d.properties[0]->logPrefix(), 0, 31), "ObjectProperty(Port Row.up type");
+}
+
+}  // namespace
