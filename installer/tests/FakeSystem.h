@@ -253,6 +253,17 @@ class FakeSystem : public installer::sys::ISystem {
     errno = ENOTTY;
     return -1;
   }
+  int stat(const char* path, struct stat* status) override {
+    calls.push_back(std::string("stat ") + path);
+    if (!files.count(path) && !devices.count(path)) {
+      errno = ENOENT;
+      return -1;
+    }
+    *status = {};
+    status->st_mode = files.count(path) ? S_IFREG | 0644 : S_IFCHR | 0600;
+    status->st_size = files.count(path) ? static_cast<off_t>(files[path].size()) : 0;
+    return 0;
+  }
   unsigned alarm(unsigned seconds) override {
     alarmAtMs_ = seconds ? clockMs + 1000LL * seconds : -1;
     return 0;

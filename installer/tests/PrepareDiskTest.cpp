@@ -5,6 +5,7 @@
 #include "ScratchSystem.h"
 
 #include "installer/disk/DiskTable.h"
+#include "installer/disk/Partitioning.h"
 #include "installer/disk/PrepareDisk.h"
 
 #include <utime.h>
@@ -86,6 +87,34 @@ TEST_F(PrepareDiskTest, LargeDiskGetsBootAndDataFileSystems) {
     struct stat status;
     ASSERT_EQ(::stat((system_->fileSystem("/dev/vda2") + "/" + directory).c_str(), &status), 0) << directory;
     EXPECT_TRUE(S_ISDIR(status.st_mode));
+  }
+}
+
+// Sizes through the device's size request: the partition devices the kernel then makes follow.
+TEST_F(PrepareDiskTest, PartitionsAtTheSizeBoundaries) {
+  struct Case {
+    const char* size;
+    uint64_t bytes;
+    std::vector<uint64_t> partitionBytes;
+  };
+  for (const Case& c : {Case{"134217727", 134217727, {262142ull * 512}},
+                        Case{"134217728", 134217728, {65536ull * 512, 196607ull * 512}},
+                        Case{"3000000000000", 0x1FFFFFFFE00, {65536ull * 512, 4294901758ull * 512}}}) {
+    makeDisk(c.size);
+    uint64_t size = 0;
+    installer::sys::ScopedSystem scoped(*system_);
+    ASSERT_TRUE(installer::createPartitions("/dev/vda", size)) << system_->output;
+    EXPECT_EQ(size, c.bytes) << c.size;
+    for (size_t i = 0; i < 4; ++i) {
+      struct stat status;
+      bool exists = ::stat(partition(int(i + 1)).c_str(), &status) == 0;
+      ASSERT_EQ(exists, i < c.partitionBytes.size()) << c.size << " partition " << i + 1;
+      if (exists) {
+        EXPECT_EQ(uint64_t(status.st_size), c.partitionBytes[i]) << c.size << " partition " << i + 1;
+      }
+    }
+    EXPECT_EQ(run(tool("sfdisk") + " --verify " + quote(image())).exitCode, 0);
+    ASSERT_EQ(::unlink(image().c_str()), 0);
   }
 }
 
