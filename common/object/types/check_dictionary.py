@@ -182,6 +182,11 @@ def check(types, peer_table):
 def compare_with_peer(by_name, peer_table):
     """The test server's table lists the types it serves, each with its own fields."""
     errors = []
+    served = {entry[0] for entry in peer_table}
+    unserved = [name for name in by_name if name not in served]
+    if unserved:
+        # Types the server never names (the router-system rows) need no entry of the test server.
+        print("not in the test server's table, not compared: %s" % ", ".join(unserved))
     for name, type_id, base, fields in peer_table:
         t = by_name.get(name)
         if t is None:
