@@ -176,3 +176,29 @@ TEST_F(TypeRegistryDeathTest, RegisteringANameTwiceStops) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TypeMembers, OrderLinksAndKeptWordsSurviveAssignment) {
+  registerObjectTypes();
+  ref_ptr<SyslogRule> a = new SyslogRule, b = new SyslogRule;
+  EXPECT_TRUE(a->orderLink.alone());
+  OrderLink ring;
+  b->orderLink.next = b->orderLink.prev = &ring;
+  a->nextId = 4;
+  *b = *a;
+  EXPECT_EQ(b->nextId, 4u);
+  EXPECT_EQ(b->orderLink.next, &ring);
+  ref_ptr<QendrovaTorch> t = new QendrovaTorch, u = new QendrovaTorch;
+  t->spare.words[1] = 9;
+  t->deviceID = 3;
+  t->totalBytes = 12;
+  *u = *t;
+  EXPECT_EQ(u->deviceID, 3u);
+  EXPECT_EQ(u->totalBytes, 12u);
+  EXPECT_EQ(u->spare.words[1], 0u);
+  ref_ptr<Config> c = new Config;
+  EXPECT_EQ(c->syncTick, 0u);
+}
+
+}  // namespace

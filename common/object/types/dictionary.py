@@ -25,6 +25,17 @@ class Field:
         self.marks = marks
 
 
+class Member:
+    def __init__(self, line, name, cpp_type, initial):
+        self.line = line
+        self.name = name
+        self.cpp_type = cpp_type
+        self.initial = initial  # None: the type's own initial value
+
+
+MEMBER_TYPES = ("uint32_t", "OrderLink", "KeptWords<3>")
+
+
 class Type:
     def __init__(self, line, number, name, type_id, base, cls, count, rules):
         self.line = line
@@ -36,6 +47,7 @@ class Type:
         self.count = count
         self.rules = rules  # dict: "editable", "enabled", "element", "ordered"
         self.fields = []
+        self.members = []
 
 
 def _int(text, line, what):
@@ -91,6 +103,15 @@ def read(path):
                     raise DictionaryError("line %d: a message field id needs a codec" % number)
                 types[-1].fields.append(Field(number, name, fid_value, codec, code, flags, default,
                                               None if conv == "-" else conv, mark))
+            elif cells[0] == "member":
+                if not types:
+                    raise DictionaryError("line %d: a member before any type" % number)
+                if len(cells) != 4:
+                    raise DictionaryError("line %d: a member line has 4 cells" % number)
+                _, name, cpp_type, initial = cells
+                if cpp_type not in MEMBER_TYPES:
+                    raise DictionaryError("line %d: unknown member type %r" % (number, cpp_type))
+                types[-1].members.append(Member(number, name, cpp_type, None if initial == "-" else initial))
             else:
                 raise DictionaryError("line %d: unknown line kind %r" % (number, cells[0]))
     return types
