@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""Runs the installer's disk search and disk preparation in qemu under the real kernel.
+
+A static test program (tools/qemu/diskprep.cpp) stands in for the installer as the first
+process; it prepares the virtio disk and reboots. The images are then checked from outside:
+sfdisk reads the tables, e2fsck checks the partitions (cut out with dd) and debugfs reads the
+kept configuration that a second preparation with "keep" wrote back. Logs and images stay in
+--output."""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "..", "tools", "qemu"))
+import qemuharness  # noqa: E402
+
+SECTOR = 512
+BOOT_SECTORS = 65536
+
+
+def sbin(name):
+    for directory in ("/usr/sbin", "/sbin", "/usr/bin", "/bin"):
+        path = os.path.join(directory, name)
+        if os.access(path, os.X_OK):
+            return path
+    return name
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                          **kwargs)
+
+
+def partition_table(image):
+    out = run([sbin("sfdisk"), "--dump", image]).stdout
+    return [line[len(image):] for line in out.splitlines() if line.startswith(image)]
+
+
+def cut(image, start, count, out):
+    with open(image, "rb") as src, open(out, "wb") as dst:
+        src.seek(start * SECTOR)
+        left = count * SECTOR
+        while left:
+            chunk = src.read(min(left, 1 << 20))
+            if not chunk:
+                break
+            dst.write(chunk)
+            left -= len(chunk)
+
+
+def paste(image, start, part):
+    with open(part, "rb") as src, open(image, "r+b") as dst:
+        dst.seek(start * SECTOR)
+        shutil.copyfileobj(src, dst)
+
+
+def fsck_problems(part):
+    result = run([sbin("e2fsck"), "-fn", part])
+    problems = [line for line in result.stdout.splitlines()
+                if line and not line.startswith(("e2fsck ", "Pass "))
+                and not (" files (" in line and " blocks" in line)]
+    if result.returncode != 0:
+        problems.append("e2fsck exit code %d" % result.returncode)
+    return problems
+
+
+def debugfs(part, *commands, write=False):
+    args = [sbin("debugfs")] + (["-w"] if write else []) + ["-f", "-", part]
+    return run(args, input="\n".join(commands) + "\n").stdout
+
+
+class Scenario:
+    def __init__(self, args, kernel, name):
+        self.args, self.kernel, self.name = args, kernel, name
+        self.problems = []
+
+    def path(self, suffix):
+        return os.path.join(self.args.output, self.name + suffix)
+
+    def boot(self, image, init_args=(), expected=()):
+        initrd = self.path(".cpio")
+        qemuharness.installer_initramfs(self.kernel, self.args.diskprep, self.args.preinit).write(initrd)
+        result = qemuharness.boot(self.kernel.image, initrd, self.path(".log"), init_args=init_args,
+                                  disks=[image], timeout=self.args.timeout)
+        if result.timed_out:
+            self.problems.append("no reboot within %d s" % self.args.timeout)
+        position = 0
+        for line in expected:
+            found = result.log.find(line, position)
+            if found < 0:
+                self.problems.append("missing (in this order): %r" % line)
+            else:
+                position = found + len(line)
+        for text in ("ERROR", "Kernel panic", "WARNING: couldn't"):
+            if text in result.log:
+                self.problems.append("unexpected %r in the log" % text)
+        return result.log
+
+    def check_table(self, image, expected):
+        table = partition_table(image)
+        if table != expected:
+            self.problems.append("partition table %r, expected %r" % (table, expected))
+        verify = run([sbin("sfdisk"), "--verify", image])
+        if verify.returncode != 0 or "No errors detected." not in verify.stdout:
+            self.problems.append("sfdisk --verify: %s" % verify.stdout.strip())
+
+    def check_fs(self, part):
+        for problem in fsck_problems(part):
+            self.problems.append("%s: %s" % (os.path.basename(part), problem))
+
+
+LARGE_TABLE = ["1 : start=           1, size=       65536, type=83, bootable",
+               "2 : start=       65537, size=      458751, type=83"]
+
+
+def fresh_large(args, kernel):
+    s = Scenario(args, kernel, "fresh-256M")
+    image = s.path(".img")
+    with open(image, "wb") as f:
+        f.truncate(256 << 20)
+    s.boot(image, expected=["Looking for harddrives...", "Found harddrive as Virtual Disk",
+                            "Creating partition...", "Formatting data partition 100%",
+                            "Formatting boot partition 100%", "diskprep: prepared"])
+    s.check_table(image, LARGE_TABLE)
+    boot, data = s.path("-p1.img"), s.path("-p2.img")
+    cut(image, 1, BOOT_SECTORS, boot)
+    cut(image, 1 + BOOT_SECTORS, (256 << 20) // SECTOR - 1 - BOOT_SECTORS, data)
+    s.check_fs(boot)
+    s.check_fs(data)
+    listing = debugfs(data, "ls -l /", "ls -l /oblu", "ls -l /var")
+    for name in ("rw", "oblu", "etc", "var", "pdb", "boot", "lost+found"):
+        if not re.search(r"\s%s\s*$" % re.escape(name), listing, re.M):
+            s.problems.append("the data partition lacks %r" % name)
+    return s, image
+
+
+def keep(args, kernel, previous):
+    """The first image again, with an old configuration and package database put on it."""
+    s = Scenario(args, kernel, "keep-256M")
+    image = s.path(".img")
+    shutil.copyfile(previous, image)
+    data = s.path("-p2.img")
+    start, count = 1 + BOOT_SECTORS, (256 << 20) // SECTOR - 1 - BOOT_SECTORS
+    cut(image, start, count, data)
+    big = s.path("-big.cfg")
+    with open(big, "wb") as f:
+        f.write(bytes((i * 31 + i // 977) & 0xFF for i in range(40000)))
+    empty, user = s.path("-empty"), s.path("-user")
+    open(empty, "wb").close()
+    with open(user, "w") as f:
+        f.write("user\n")
+    debugfs(data,
+            "mkdir /oblu/store", "mkdir /oblu/store/net",
+            "write %s /oblu/store/net/big.cfg" % big,
+            "sif /oblu/store/net/big.cfg uid 1234", "sif /oblu/store/net/big.cfg gid 5678",
+            "sif /oblu/store/net/big.cfg mode 0100640",
+            "sif /oblu/store/net/big.cfg mtime @1500000000",
+            "write %s /oblu/store/net/empty" % empty,
+            "sif /oblu/store/net mode 040751", "sif /oblu/store/net uid 99",
+            "sif /oblu/store/net mtime @1200000001",
+            "symlink /oblu/store/link net/big.cfg",
+            "mkdir /var/pdb/alpha", "write %s /var/pdb/alpha/enabled" % empty,
+            "mkdir /var/pdb/beta", "write %s /var/pdb/beta/disabled" % user,
+            write=True)
+    paste(image, start, data)
+    s.boot(image, init_args=["keep"],
+           expected=["Reading old configuration...", "Creating partition...",
+                     "Writing back old configuration...", "diskprep: state alpha 0",
+                     "diskprep: state beta 1", "diskprep: prepared"])
+    s.check_table(image, LARGE_TABLE)
+    cut(image, start, count, data)
+    s.check_fs(data)
+    expected = {
+        "/oblu/store/net/big.cfg": ("0640", "1234", "5678", 1500000000, "regular"),
+        "/oblu/store/link": ("0640", "1234", "5678", 1500000000, "regular"),
+        "/oblu/store/net/empty": (None, "0", "0", None, "regular"),
+        "/oblu/store/net": ("0751", "99", "0", 1200000001, "directory"),
+    }
+    for path, (mode, uid, gid, mtime, kind) in expected.items():
+        stat = debugfs(data, "stat %s" % path)
+        fields = re.search(r"Type: (\w+)\s+Mode:\s+(\d+).*?User:\s+(\d+)\s+Group:\s+(\d+)", stat, re.S)
+        when = re.search(r"mtime: 0x([0-9a-f]+)", stat)
+        if not fields or not when:
+            s.problems.append("%s was not written back" % path)
+            continue
+        got = (fields.group(2) if mode else None, fields.group(3), fields.group(4),
+               int(when.group(1), 16) if mtime else None, fields.group(1))
+        if got != (mode, uid, gid, mtime, kind):
+            s.problems.append("%s: %r, expected %r" % (path, got, (mode, uid, gid, mtime, kind)))
+    copy = s.path("-big.back")
+    debugfs(data, "dump /oblu/store/link %s" % copy)
+    with open(big, "rb") as a, open(copy, "rb") as b:
+        if a.read() != b.read():
+            s.problems.append("the linked file came back with other content")
+    return s
+
+
+def small(args, kernel):
+    s = Scenario(args, kernel, "small-100M")
+    image = s.path(".img")
+    with open(image, "wb") as f:
+        f.truncate(100 << 20)
+    s.boot(image, expected=["Found harddrive as Virtual Disk", "Formatting disk 100%",
+                            "diskprep: prepared"])
+    s.check_table(image, ["1 : start=           1, size=      204799, type=83, bootable"])
+    part = s.path("-p1.img")
+    cut(image, 1, 204799, part)
+    s.check_fs(part)
+    return s
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--diskprep", required=True)
+    parser.add_argument("--preinit", required=True)
+    parser.add_argument("--kernel-cache", required=True)
+    parser.add_argument("--output", required=True)
+    parser.add_argument("--timeout", type=int, default=240)
+    args = parser.parse_args()
+    os.makedirs(args.output, exist_ok=True)
+    kernel = qemuharness.fetch_kernel(args.kernel_cache)
+    first, image = fresh_large(args, kernel)
+    scenarios = [first, keep(args, kernel, image), small(args, kernel)]
+    failed = 0
+    for s in scenarios:
+        print("%s: %s" % (s.name, "ok" if not s.problems else "\n  ".join([""] + s.problems)))
+        failed += bool(s.problems)
+    print("%d passed, %d failed" % (len(scenarios) - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
