@@ -202,3 +202,53 @@ TEST(TypeMembers, OrderLinksAndKeptWordsSurviveAssignment) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every field of every type, sent in the wrong value kind, leaves a new object at its defaults;
+// sent in its own kind with changed values, it reads back exactly.
+TEST(EveryType, WrongKindsKeepDefaultsAndOwnKindsRoundTrip) {
+  registerObjectTypes();
+  for (ObjectInterface* t : TypeRegistry::instance().types()) {
+    if (!t->factory)
+      continue;
+    ob::message wrong;
+    for (ObjectProperty* p : t->properties) {
+      uint32_t id = p->codec->fieldId();
+      if (!id)
+        continue;
+      if (p->codec->kind() == ob::KIND_STRING)
+        wrong.set<ob::U32>(id, 7);
+      else
+        wrong.set<ob::String>(id, string("wrong"));
+    }
+    ref_ptr<BaseObject> untouched = t->factory();
+    ref_ptr<BaseObject> fresh = t->factory();
+    for (ObjectProperty* p : t->properties)
+      p->copyValue(fresh, untouched);  // defaults read from the clock become equal too
+    fresh->readFields(wrong, field::maskRead);
+    for (ObjectProperty* p : t->properties)
+      if (p->typeCode != vt::none)
+        EXPECT_TRUE(p->equalValues(fresh, untouched)) << t->typeName.c_str() << "." << p->name.c_str();
+
+    // Changed values: every fixed-size byte form filled with 0x5A, texts and lists of one element.
+    ref_ptr<BaseObject> changed = t->factory();
+    for (ObjectProperty* p : t->properties) {
+      string form = p->encodeValue(changed);
+      if (form.empty())
+        form = string(8, '\x5A');
+      for (char& c : form)
+        c = '\x5A';
+      p->decodeValue(changed, form);
+    }
+    ob::message msg;
+    changed->writeFields(msg, field::maskRead);
+    ref_ptr<BaseObject> back = t->factory();
+    back->readFields(msg, field::maskRead);
+    for (ObjectProperty* p : t->properties)
+      if (p->inMask(field::maskRead) && p->typeCode != vt::none && p->typeCode != vt::ipv4Range)
+        EXPECT_TRUE(p->equalValues(changed, back)) << t->typeName.c_str() << "." << p->name.c_str();
+  }
+}
+
+}  // namespace
