@@ -2,6 +2,7 @@
 #include "message/Medium.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 
 #include <cerrno>
@@ -67,7 +68,8 @@ void Medium::connect(uint32_t address, uint16_t port) {
   if (!takeMessageId(address, port))
     return;
   connectTimer_ = new Timer(CONNECT_TIMEOUT_MS, function<void()>(this, &Medium::onConnectTimeout));
-  socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  // Close-on-exec: the crash restart and every started tool must not get the server connection.
+  socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (socket_ == INVALID_SOCKET) {
     close("socket failed: " + getLastWsaErrorText(uint32_t(errno)));
     return;
@@ -98,6 +100,7 @@ void Medium::adopt(int socket) {
     return;
   }
   socket_ = socket;
+  (void)fcntl(socket_, F_SETFD, fcntl(socket_, F_GETFD) | FD_CLOEXEC);
   onConnected();
 }
 

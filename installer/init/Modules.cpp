@@ -58,7 +58,7 @@ int loadModule(const char* relativePath) {
   if (length < 0 || static_cast<size_t>(length) >= sizeof path)
     return -1;
 
-  int fd = os.open(path, O_RDONLY);
+  int fd = os.open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return -1;
   struct stat status {};

@@ -53,7 +53,7 @@ void mountSystemFileSystems() {
 
 void setUpConsole() {
   sys::ISystem& os = sys::os();
-  int video = os.open("/dev/tty0", O_WRONLY);
+  int video = os.open("/dev/tty0", O_WRONLY | O_CLOEXEC);
   if (video >= 0) {
     (void)os.close(video);  // a video console: the inherited streams already reach it
     return;
@@ -107,7 +107,7 @@ bool hasHardDiskSwitch(int argc, char** argv) {
 void readInstallType(char (&type)[installTypeSize]) {
   sys::ISystem& os = sys::os();
   type[0] = '\0';
-  int fd = os.open("/TYPE", O_RDONLY);
+  int fd = os.open("/TYPE", O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return;
   size_t length = 0;
@@ -196,7 +196,8 @@ int runInstaller(int argc, char** argv, IInstallModes& modes) {
   setUpConsole();
   installSignalHandlers();
   (void)loadModule(startupNetworkModule);
-  lcdDescriptor = sys::os().open("/dev/lcd", O_RDWR);
+  // Kept for the whole run: started tools must not inherit it.
+  lcdDescriptor = sys::os().open("/dev/lcd", O_RDWR | O_CLOEXEC);
 
   InstallContext context;
   bool hardDisk = hasHardDiskSwitch(argc, argv);

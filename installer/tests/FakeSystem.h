@@ -19,6 +19,7 @@ class FakeSystem : public installer::sys::ISystem {
     std::string path;
     int accessMode = O_RDONLY;
     size_t position = 0;
+    bool closeOnExec = false;
   };
 
   // Setup.
@@ -123,7 +124,7 @@ class FakeSystem : public installer::sys::ISystem {
     int fd = 0;
     while (fds.count(fd))
       ++fd;
-    fds[fd] = Handle{path, access, 0};
+    fds[fd] = Handle{path, access, 0, (flags & O_CLOEXEC) != 0};
     return fd;
   }
   int close(int fd) override {

@@ -185,6 +185,8 @@ TEST_F(StartupTest, LoadsTheNetworkDriverAndOpensTheDisplay) {
   EXPECT_GE(lcdDescriptor, 0);
   EXPECT_EQ(fake.fds[lcdDescriptor].path, "/dev/lcd");
   EXPECT_EQ(fake.fds[lcdDescriptor].accessMode, O_RDWR);
+  // Kept open for the whole run, so every started tool would otherwise inherit it.
+  EXPECT_TRUE(fake.fds[lcdDescriptor].closeOnExec);
 }
 
 TEST_F(StartupTest, WithoutTheDisplayItsDescriptorIsMinusOne) {
