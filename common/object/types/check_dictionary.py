@@ -221,12 +221,13 @@ def main(argv):
     peer_dir = argv[2] if len(argv) > 2 else os.path.join(HERE, "../../../tools/testpeer")
     sys.path.insert(0, os.path.abspath(peer_dir))
     from testpeer.types_table import TYPE_TABLE
+    from testpeer.types_router import ROUTER_TYPE_TABLE
     try:
         types = dictionary.read(path)
     except dictionary.DictionaryError as e:
         print("%s: %s" % (path, e))
         return 1
-    errors = check(types, TYPE_TABLE)
+    errors = check(types, list(TYPE_TABLE) + list(ROUTER_TYPE_TABLE))
     for e in errors:
         print("%s: %s" % (path, e))
     if not errors:
