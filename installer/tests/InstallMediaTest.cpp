@@ -3,6 +3,7 @@
 #include "FakeSystem.h"
 
 #include "installer/disk/DiskTable.h"
+#include "installer/disk/HardDiskMedium.h"
 #include "installer/disk/InstallMedia.h"
 #include "runtime/Alloc.h"
 
@@ -110,6 +111,96 @@ TEST(ReadWholeFileTest, AllocationFailureClosesTheFile) {
   EXPECT_FALSE(read);
   EXPECT_EQ(image.data, nullptr);
   EXPECT_EQ(fake.fds.size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+struct MediumCase {
+  const char* name;
+  std::map<std::string, std::string> files;
+  bool result;
+  bool hasBootRecord;
+  const char* output;
+};
+
+class HardDiskMediumFilesTest : public ::testing::TestWithParam<MediumCase> {};
+
+TEST_P(HardDiskMediumFilesTest, ReadsWhatTheMediumNeeds) {
+  const MediumCase& c = GetParam();
+  FakeSystem fake;
+  fake.files = c.files;
+  installer::sys::ScopedSystem scoped(fake);
+  installer::HardDiskMedium medium;
+  installer::noteMediumMarkers(medium);
+  EXPECT_EQ(installer::readMediumFiles(medium), c.result);
+  EXPECT_EQ(medium.hasBootRecord, c.hasBootRecord);
+  EXPECT_EQ(fake.output, c.output);
+  if (c.hasBootRecord) {
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(medium.bootRecord), 512),
+              c.files.at("/floppy/mbr").substr(0, 512));
+  }
+  EXPECT_EQ(fake.fds.size(), 3u);
+}
+
+const std::string mbr = std::string(510, 'm') + "\x55\xAA" + "tail";
+
+INSTANTIATE_TEST_SUITE_P(
+    Media, HardDiskMediumFilesTest,
+    ::testing::Values(
+        MediumCase{"OwnBootRecord", {{"/floppy/autorun.scr", "run\n"}, {"/floppy/mbr", mbr}}, true, true, ""},
+        MediumCase{"NoScript",
+                   {{"/floppy/mbr", mbr}},
+                   false,
+                   false,
+                   "\nFATAL ERROR: could not read configuration\n"},
+        MediumCase{"NoBootRecord",
+                   {{"/floppy/autorun.scr", ""}},
+                   false,
+                   false,
+                   "\nFATAL ERROR: Couldn't open mbr file\n"},
+        MediumCase{"ShortBootRecord",
+                   {{"/floppy/autorun.scr", ""}, {"/floppy/mbr", std::string(300, 'm')}},
+                   false,
+                   false,
+                   "\nFATAL ERROR: Couldn't read mbr file\n"},
+        MediumCase{"ChooseNeedsNoBootRecord",
+                   {{"/floppy/autorun.scr", ""}, {"/floppy/CHOOSE", ""}},
+                   true,
+                   false,
+                   ""},
+        MediumCase{"VirtualMachineNeedsNoBootRecord",
+                   {{"/floppy/autorun.scr", ""}, {"/floppy/VM", ""}, {"/floppy/mbr", mbr}},
+                   true,
+                   false,
+                   ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HardDiskMediumTest, ScriptAndMarkerOnTheNewSystem) {
+  FakeSystem fake;
+  fake.files = {{"/flash/rw/autorun.scr", ""}, {"/flash/rw/ENABLE_X86_64", ""}};
+  installer::sys::ScopedSystem scoped(fake);
+  installer::HardDiskMedium medium;
+  medium.virtualMachine = true;
+  ASSERT_TRUE(installer::writeMediumScript(medium));
+  EXPECT_EQ(fake.callsStartingWith({"open", "mkdir"}),
+            (std::vector<std::string>{"mkdir /flash/rw 0666", "open /flash/rw/autorun.scr w",
+                                      "open /flash/rw/ENABLE_X86_64 w"}));
+  EXPECT_EQ(fake.written.count("/flash/rw/autorun.scr"), 0u) << "an empty script gives an empty file";
+
+  fake.calls.clear();
+  medium.virtualMachine = false;
+  fake.files["/floppy/autorun.scr"] = "start\n";
+  fake.files["/floppy/mbr"] = mbr;
+  ASSERT_TRUE(installer::readMediumFiles(medium));
+  ASSERT_TRUE(installer::writeMediumScript(medium));
+  EXPECT_EQ(fake.written["/flash/rw/autorun.scr"], "start\n");
+  EXPECT_EQ(fake.callsStartingWith({"open /flash/rw/ENABLE"}).size(), 0u);
+
+  fake.devices.insert("/dev/vda");
+  ASSERT_TRUE(installer::writeMediumBootRecord("/dev/vda", medium));
+  EXPECT_EQ(fake.written["/dev/vda"], mbr.substr(0, 512));
 }
 
 }  // namespace

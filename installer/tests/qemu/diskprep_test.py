@@ -4,10 +4,12 @@
 A static test program (tools/qemu/diskprep.cpp) stands in for the installer as the first
 process; it prepares the virtio disk and reboots. The images are then checked from outside:
 sfdisk reads the tables, e2fsck checks the partitions (cut out with dd) and debugfs reads the
-kept configuration that a second preparation with "keep" wrote back. Logs and images stay in
---output."""
+kept configuration that a second preparation with "keep" wrote back, and the script a
+self-installing FAT medium (mkfs.vfat, mcopy) carried over to its own new system. A CD image
+(xorriso) is found in the IDE drive. Logs and images stay in --output."""
 
 import argparse
+import concurrent.futures
 import os
 import re
 import shutil
@@ -81,11 +83,15 @@ class Scenario:
     def path(self, suffix):
         return os.path.join(self.args.output, self.name + suffix)
 
-    def boot(self, image, init_args=(), expected=()):
+    def boot(self, image, init_args=(), expected=(), modules=(), boot_modules=None, cdrom=None):
         initrd = self.path(".cpio")
-        qemuharness.installer_initramfs(self.kernel, self.args.diskprep, self.args.preinit).write(initrd)
+        qemuharness.installer_initramfs(
+            self.kernel, self.args.diskprep, self.args.preinit,
+            qemuharness.resolve_modules(self.kernel, modules) if modules else (),
+            boot_modules=boot_modules).write(initrd)
         result = qemuharness.boot(self.kernel.image, initrd, self.path(".log"), init_args=init_args,
-                                  disks=[image], timeout=self.args.timeout)
+                                  disks=[image] if image else [], cdrom=cdrom,
+                                  timeout=self.args.timeout)
         if result.timed_out:
             self.problems.append("no reboot within %d s" % self.args.timeout)
         position = 0
@@ -213,6 +219,90 @@ def small(args, kernel):
     return s
 
 
+FAT_MODULES = ["vfat", "nls_cp437", "nls_iso8859_1"]
+
+
+def fat_medium(args, kernel, name, files, expected_log):
+    """A whole-disk FAT medium that installs onto itself; returns the scenario, the image and
+    the medium's first sector as it was."""
+    s = Scenario(args, kernel, name)
+    image = s.path(".img")
+    with open(image, "wb") as f:
+        f.truncate(256 << 20)
+    made = run(["mkfs.vfat", "-I", image])
+    if made.returncode != 0:
+        s.problems.append("mkfs.vfat: " + made.stdout)
+        return s, image, b""
+    for target, data in files.items():
+        host = s.path("-" + target)
+        with open(host, "wb") as f:
+            f.write(data)
+        run(["mcopy", "-i", image, host, "::" + target])
+    with open(image, "rb") as f:
+        first = f.read(SECTOR)
+    # The test kernel's FAT default character set is "ascii", which the installer's lists lack:
+    # the preinit loads it.
+    s.boot(image, init_args=["medium"], modules=FAT_MODULES, expected=expected_log,
+           boot_modules=qemuharness.VIRTIO_MODULES + ["nls_ascii"])
+    s.check_table(image, LARGE_TABLE)
+    return s, image, first
+
+
+def medium_script(s, image, script, vm):
+    data = s.path("-p2.img")
+    cut(image, 1 + BOOT_SECTORS, (256 << 20) // SECTOR - 1 - BOOT_SECTORS, data)
+    s.check_fs(data)
+    copy = s.path("-autorun.back")
+    debugfs(data, "dump /rw/autorun.scr %s" % copy)
+    if not os.path.exists(copy) or open(copy, "rb").read() != script:
+        s.problems.append("/rw/autorun.scr does not hold the medium's script")
+    listing = debugfs(data, "ls -l /rw")
+    if ("ENABLE_X86_64" in listing) != vm:
+        s.problems.append("ENABLE_X86_64 %s" % ("missing" if vm else "present without VM"))
+
+
+def medium_own_boot_record(args, kernel):
+    record = bytes((i * 5 + 1) & 0xFF for i in range(510)) + b"\x55\xaa"
+    script = b"/bin/start --now\n"
+    s, image, _ = fat_medium(args, kernel, "medium-own-mbr",
+                             {"autorun.scr": script, "mbr": record},
+                             ["Looking for harddrives...", "Creating partition...",
+                              "Formatting boot partition 100%", "diskprep: prepared"])
+    with open(image, "rb") as f:
+        if f.read(446) != record[:446]:
+            s.problems.append("sector 0 does not carry the medium's boot code")
+    medium_script(s, image, script, vm=False)
+    return s
+
+
+def medium_virtual_machine(args, kernel):
+    s, image, first = fat_medium(args, kernel, "medium-vm",
+                                 {"autorun.scr": b"", "VM": b""},
+                                 ["Looking for harddrives...", "diskprep: prepared"])
+    with open(image, "rb") as f:
+        if f.read(446) != first[:446]:
+            s.problems.append("the boot code already on the disk was not kept")
+    medium_script(s, image, b"", vm=True)
+    return s
+
+
+def cdrom(args, kernel):
+    s = Scenario(args, kernel, "cdrom")
+    tree = s.path("-tree")
+    os.makedirs(tree, exist_ok=True)
+    with open(os.path.join(tree, "hello.txt"), "w") as f:
+        f.write("hello from the disc\n")
+    iso = s.path(".iso")
+    made = run(["xorriso", "-as", "mkisofs", "-quiet", "-o", iso, tree])
+    if made.returncode != 0:
+        s.problems.append("xorriso: " + made.stdout)
+        return s
+    s.boot(None, init_args=["cdrom"], cdrom=iso,
+           boot_modules=qemuharness.VIRTIO_MODULES + ["sr_mod", "ata_piix", "isofs"],
+           expected=["diskprep: cd says hello from the disc", "diskprep: prepared"])
+    return s
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--diskprep", required=True)
@@ -220,11 +310,23 @@ def main():
     parser.add_argument("--kernel-cache", required=True)
     parser.add_argument("--output", required=True)
     parser.add_argument("--timeout", type=int, default=240)
+    parser.add_argument("--only", help="run this scenario function alone (not fresh_large/keep)")
     args = parser.parse_args()
     os.makedirs(args.output, exist_ok=True)
     kernel = qemuharness.fetch_kernel(args.kernel_cache)
-    first, image = fresh_large(args, kernel)
-    scenarios = [first, keep(args, kernel, image), small(args, kernel)]
+    if args.only:
+        print("%s: %s" % (args.only, globals()[args.only](args, kernel).problems))
+        return 0
+    def fresh_then_keep():
+        first, image = fresh_large(args, kernel)
+        return [first, keep(args, kernel, image)]
+
+    # Boots side by side; the kept configuration needs the first installation's image.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
+        jobs = [pool.submit(fresh_then_keep)] + [
+            pool.submit(lambda f=f: [f(args, kernel)])
+            for f in (small, medium_own_boot_record, medium_virtual_machine, cdrom)]
+        scenarios = [s for job in jobs for s in job.result()]
     failed = 0
     for s in scenarios:
         print("%s: %s" % (s.name, "ok" if not s.problems else "\n  ".join([""] + s.problems)))
