@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "platform/WinUser.h"
+
 namespace platform {
 
 // Called on the watching thread, from inside its message wait, with poll()'s revents.
@@ -18,5 +20,9 @@ void unwatchFd(int fd);
 // ready, due timers, pending paints) until none is left; never blocks. A WM_QUIT found on the
 // way stays pending for the caller's loop. Answers the number of messages dispatched.
 int pumpUntilIdle();
+
+// The message DispatchMessageW is delivering on the calling thread (the innermost, in nested
+// loops), null outside any dispatch. Message-sequence tests tell posted from sent messages by it.
+const MSG* dispatchedMessage();
 
 }  // namespace platform

@@ -1,31 +1,24 @@
 // Brushes and stock objects, device contexts and the drawing calls built on them.
-#include <unordered_map>
-
 #include "platform/Display.h"
 #include "platform/gdi/GdiInternal.h"
+#include "platform/handle/HandleTable.h"
 
 namespace platform {
 namespace {
 
-struct GdiTable {
-  std::mutex mutex;
-  std::unordered_map<std::uintptr_t, std::shared_ptr<GdiObject>> objects;
-  std::unordered_map<std::uintptr_t, std::unique_ptr<DeviceContext>> dcs;
-  std::uintptr_t next = 0x100000;
-};
+// Objects and device contexts take separate ranges, so that neither passes for the other.
+HandleTable<GdiObject, HGDIOBJ>& objects() {
+  static auto* t = new HandleTable<GdiObject, HGDIOBJ>(0x100000);  // stock objects outlive exit
+  return *t;
+}
 
-GdiTable& table() {
-  static GdiTable* t = new GdiTable;
+HandleTable<DeviceContext, HDC>& dcs() {
+  static auto* t = new HandleTable<DeviceContext, HDC>(0x800000);
   return *t;
 }
 
 HGDIOBJ addObject(std::shared_ptr<GdiObject> o) {
-  GdiTable& t = table();
-  std::lock_guard lock(t.mutex);
-  std::uintptr_t h = t.next;
-  t.next += 4;
-  t.objects.emplace(h, std::move(o));
-  return reinterpret_cast<HGDIOBJ>(h);
+  return objects().add(std::move(o));
 }
 
 // Shared handles made once: the system colour brushes and the stock brushes.
@@ -59,17 +52,11 @@ SharedHandles& shared() {
 }  // namespace
 
 std::shared_ptr<GdiObject> findGdiObject(HGDIOBJ handle) {
-  GdiTable& t = table();
-  std::lock_guard lock(t.mutex);
-  auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(handle));
-  return it == t.objects.end() ? nullptr : it->second;
+  return objects().find(handle);
 }
 
 DeviceContext* findDc(HDC dc) {
-  GdiTable& t = table();
-  std::lock_guard lock(t.mutex);
-  auto it = t.dcs.find(reinterpret_cast<std::uintptr_t>(dc));
-  return it == t.dcs.end() ? nullptr : it->second.get();
+  return dcs().find(dc).get();  // the table keeps it alive until ReleaseDC or EndPaint
 }
 
 bool brushColor(HBRUSH brush, COLORREF* color) {
@@ -184,25 +171,13 @@ HDC createWindowDc(Wnd& w, const cairo_region_t* paintRegion) {
   }
   cairo_clip(dc->cr);  // an empty path clips everything away
   cairo_translate(dc->cr, dc->origin.x, dc->origin.y);
-  GdiTable& t = table();
-  std::lock_guard lock(t.mutex);
-  std::uintptr_t h = t.next;
-  t.next += 4;
-  t.dcs.emplace(h, std::move(dc));
-  return reinterpret_cast<HDC>(h);
+  return dcs().add(std::shared_ptr<DeviceContext>(std::move(dc)));
 }
 
 void destroyDc(HDC handle) {
-  std::unique_ptr<DeviceContext> dc;
-  {
-    GdiTable& t = table();
-    std::lock_guard lock(t.mutex);
-    auto it = t.dcs.find(reinterpret_cast<std::uintptr_t>(handle));
-    if (it == t.dcs.end())
-      return;
-    dc = std::move(it->second);
-    t.dcs.erase(it);
-  }
+  std::shared_ptr<DeviceContext> dc = dcs().take(handle);
+  if (!dc)
+    return;
   cairo_destroy(dc->cr);
   cairo_surface_flush(dc->surface);
   cairo_rectangle_int_t extents;
@@ -237,16 +212,11 @@ HGDIOBJ GetStockObject(int index) {
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
-  GdiTable& t = table();
-  std::shared_ptr<GdiObject> gone;  // freed outside the lock
-  std::lock_guard lock(t.mutex);
-  auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(object));
-  if (it == t.objects.end())
+  std::shared_ptr<GdiObject> o = findGdiObject(object);
+  if (!o)
     return FALSE;
-  if (it->second->shared)
-    return TRUE;
-  gone = std::move(it->second);
-  t.objects.erase(it);
+  if (!o->shared)
+    (void)objects().take(object);  // a concurrent delete of the same handle took it already
   return TRUE;
 }
 

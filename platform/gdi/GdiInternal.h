@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/WinGdi.h"
-#include "platform/core/Internal.h"
+#include "platform/window/Window.h"
 
 namespace platform {
 

@@ -4,6 +4,7 @@
 
 #include "platform/Display.h"
 #include "platform/gdi/GdiInternal.h"
+#include "platform/queue/Queue.h"
 
 namespace platform {
 namespace {
@@ -27,6 +28,7 @@ void addToRegion(Wnd& w, const cairo_rectangle_int_t& r, bool erase) {
       ++w.queue->pendingPaints;
   }
   cairo_region_union_rectangle(w.update, &r);
+  ++w.invalidations;
   if (erase)
     w.erase = true;
 }
@@ -290,11 +292,13 @@ BOOL UpdateWindow(HWND hwnd) {
   WndPtr w = find(hwnd);
   if (!w)
     return FALSE;
+  std::uint64_t before = w->invalidations;
   if (w->update && !cairo_region_is_empty(w->update) && isVisible(*w))
     SendMessageW(hwnd, WM_PAINT, 0, 0);
   if (w->destroyed)
     return TRUE;
-  if (w->update)
+  // What the procedure invalidated while painting is painted again by the queue.
+  if (w->update && w->invalidations == before)
     validateAll(*w);
   std::vector<HWND> kids;
   for (Wnd* c : w->children)

@@ -6,10 +6,11 @@
 
 #include "platform/Clock.h"
 
-#include "platform/core/Input.h"
-#include "platform/core/Internal.h"
 #include "platform/gdi/GdiInternal.h"
 #include "platform/headless/Headless.h"
+#include "platform/queue/Input.h"
+#include "platform/queue/Queue.h"
+#include "platform/window/Window.h"
 
 namespace platform::headless {
 

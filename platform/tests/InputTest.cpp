@@ -11,8 +11,10 @@
 
 using trace::CheckL;
 using trace::CheckW;
+using trace::DefProc;
 using trace::expectSequence;
 using trace::Log;
+using trace::Posted;
 
 namespace {
 
@@ -49,9 +51,9 @@ TEST_F(InputTest, ClicksReachTheWindowUnderThePointer) {
   platform::pumpUntilIdle();
   expectSequence("click on child",
                  {
-                     {"child", WM_MOUSEMOVE, CheckL, 0, MAKELPARAM(10, 15)},
-                     {"child", WM_LBUTTONDOWN, CheckW | CheckL, MK_LBUTTON, MAKELPARAM(10, 15)},
-                     {"child", WM_LBUTTONUP, CheckW | CheckL, 0, MAKELPARAM(10, 15)},
+                     {"child", WM_MOUSEMOVE, Posted | CheckL, 0, MAKELPARAM(10, 15)},
+                     {"child", WM_LBUTTONDOWN, Posted | CheckW | CheckL, MK_LBUTTON, MAKELPARAM(10, 15)},
+                     {"child", WM_LBUTTONUP, Posted | CheckW | CheckL, 0, MAKELPARAM(10, 15)},
                  });
 }
 
@@ -64,21 +66,21 @@ TEST_F(InputTest, DoubleClicksOnlyForClassesThatAsk) {
   input::click(250, 200);  // too late for a double click
   platform::pumpUntilIdle();
   expectSequence("double clicks", {
-                                      {"child", WM_MOUSEMOVE},
-                                      {"child", WM_LBUTTONDOWN},
-                                      {"child", WM_LBUTTONUP},
-                                      {"child", WM_MOUSEMOVE},
-                                      {"child", WM_LBUTTONDOWN},
-                                      {"child", WM_LBUTTONUP},
-                                      {"top", WM_MOUSEMOVE},
-                                      {"top", WM_LBUTTONDOWN},
-                                      {"top", WM_LBUTTONUP},
-                                      {"top", WM_MOUSEMOVE},
-                                      {"top", WM_LBUTTONDBLCLK, CheckL, 0, MAKELPARAM(150, 100)},
-                                      {"top", WM_LBUTTONUP},
-                                      {"top", WM_MOUSEMOVE},
-                                      {"top", WM_LBUTTONDOWN},
-                                      {"top", WM_LBUTTONUP},
+                                      {"child", WM_MOUSEMOVE, Posted},
+                                      {"child", WM_LBUTTONDOWN, Posted},
+                                      {"child", WM_LBUTTONUP, Posted},
+                                      {"child", WM_MOUSEMOVE, Posted},
+                                      {"child", WM_LBUTTONDOWN, Posted},
+                                      {"child", WM_LBUTTONUP, Posted},
+                                      {"top", WM_MOUSEMOVE, Posted},
+                                      {"top", WM_LBUTTONDOWN, Posted},
+                                      {"top", WM_LBUTTONUP, Posted},
+                                      {"top", WM_MOUSEMOVE, Posted},
+                                      {"top", WM_LBUTTONDBLCLK, Posted | CheckL, 0, MAKELPARAM(150, 100)},
+                                      {"top", WM_LBUTTONUP, Posted},
+                                      {"top", WM_MOUSEMOVE, Posted},
+                                      {"top", WM_LBUTTONDOWN, Posted},
+                                      {"top", WM_LBUTTONUP, Posted},
                                   });
 }
 
@@ -88,9 +90,9 @@ TEST_F(InputTest, ADisabledChildLeavesItsClicksToItsParent) {
   input::click(120, 125);  // top client (20, 25)
   platform::pumpUntilIdle();
   expectSequence("disabled child", {
-                                       {"top", WM_MOUSEMOVE},
-                                       {"top", WM_LBUTTONDOWN, CheckL, 0, MAKELPARAM(20, 25)},
-                                       {"top", WM_LBUTTONUP},
+                                       {"top", WM_MOUSEMOVE, Posted},
+                                       {"top", WM_LBUTTONDOWN, Posted | CheckL, 0, MAKELPARAM(20, 25)},
+                                       {"top", WM_LBUTTONUP, Posted},
                                    });
   EnableWindow(top_, FALSE);
   Log::get().clear();
@@ -109,15 +111,15 @@ TEST_F(InputTest, KeysGoToTheFocusAndBecomeCharacters) {
   input::typeChars(u"\u00e9");
   platform::pumpUntilIdle();
   expectSequence("keys", {
-                             {"child", WM_KEYDOWN, CheckW, VK_SHIFT},
-                             {"child", WM_KEYDOWN, CheckW, 'Q'},
-                             {"child", WM_CHAR, CheckW, 'Q'},
-                             {"child", WM_KEYUP, CheckW, 'Q'},
-                             {"child", WM_KEYUP, CheckW, VK_SHIFT},
-                             {"child", WM_KEYDOWN, CheckW, VK_RETURN},
-                             {"child", WM_CHAR, CheckW, '\r'},
-                             {"child", WM_KEYUP, CheckW, VK_RETURN},
-                             {"child", WM_CHAR, CheckW, 0xE9},
+                             {"child", WM_KEYDOWN, Posted | CheckW, VK_SHIFT},
+                             {"child", WM_KEYDOWN, Posted | CheckW, 'Q'},
+                             {"child", WM_CHAR, Posted | CheckW, 'Q'},
+                             {"child", WM_KEYUP, Posted | CheckW, 'Q'},
+                             {"child", WM_KEYUP, Posted | CheckW, VK_SHIFT},
+                             {"child", WM_KEYDOWN, Posted | CheckW, VK_RETURN},
+                             {"child", WM_CHAR, Posted | CheckW, '\r'},
+                             {"child", WM_KEYUP, Posted | CheckW, VK_RETURN},
+                             {"child", WM_CHAR, Posted | CheckW, 0xE9},
                          });
 }
 
@@ -126,14 +128,15 @@ TEST_F(InputTest, RightButtonUpAsksForAContextMenuUpTheParentChain) {
   input::mouseButton(1, true);
   input::mouseButton(1, false);
   platform::pumpUntilIdle();
-  expectSequence("context menu",
-                 {
-                     {"child", WM_MOUSEMOVE},
-                     {"child", WM_RBUTTONDOWN},
-                     {"child", WM_RBUTTONUP},
-                     {"child", WM_CONTEXTMENU, CheckW | CheckL, WPARAM(child_), MAKELPARAM(120, 125)},
-                     {"top", WM_CONTEXTMENU, CheckW | CheckL, WPARAM(child_), MAKELPARAM(120, 125)},
-                 });
+  expectSequence(
+      "context menu",
+      {
+          {"child", WM_MOUSEMOVE, Posted},
+          {"child", WM_RBUTTONDOWN, Posted},
+          {"child", WM_RBUTTONUP, Posted},
+          {"child", WM_CONTEXTMENU, DefProc | CheckW | CheckL, WPARAM(child_), MAKELPARAM(120, 125)},
+          {"top", WM_CONTEXTMENU, DefProc | CheckW | CheckL, WPARAM(child_), MAKELPARAM(120, 125)},
+      });
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ using trace::CheckL;
 using trace::CheckW;
 using trace::expectSequence;
 using trace::Log;
+using trace::Posted;
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST_F(MessageQueueTest, PostedMessagesComeInOrderThenQuit) {
   EXPECT_EQ(msg.message, WM_QUIT);
   EXPECT_EQ(msg.wParam, 3u);
   EXPECT_EQ(order, (std::vector<UINT>{WM_USER, WM_USER, WM_APP + 200}));
-  expectSequence("posted", {{"a", WM_USER, CheckW, 1}, {"a", WM_USER, CheckW, 2}});
+  expectSequence("posted", {{"a", WM_USER, Posted | CheckW, 1}, {"a", WM_USER, Posted | CheckW, 2}});
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));  // the quit was taken
   DestroyWindow(a);
 }

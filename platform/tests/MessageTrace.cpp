@@ -1,6 +1,8 @@
 // Message-sequence tables: recording and side-by-side comparison.
 #include "MessageTrace.h"
 
+#include "platform/Loop.h"
+
 #include <cstdio>
 #include <sstream>
 
@@ -85,68 +87,79 @@ std::string Log::nameOf(HWND hwnd) const {
   return buffer;
 }
 
-void Log::record(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+void Log::record(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, unsigned arrival) {
   if (!pending_.empty() && !names_.count(hwnd)) {
     names_[hwnd] = pending_;
     pending_.clear();
   }
   if (ignored_.count(message))
     return;
-  seen_.push_back({nameOf(hwnd), message, wParam, lParam});
+  if (parents_.count(hwnd))
+    arrival |= Parent;
+  seen_.push_back({nameOf(hwnd), message, wParam, lParam, arrival});
 }
 
 void Log::reset() {
   seen_.clear();
   names_.clear();
   ignored_.clear();
+  parents_.clear();
   react = nullptr;
 }
 
 namespace {
 
-std::string describe(const std::string& window, UINT message, WPARAM w, LPARAM l, bool withParams) {
+std::string arrivalText(unsigned arrival) {
+  std::string text = arrival & Posted ? "posted" : "sent";
+  if (arrival & Parent)
+    text += "|parent";
+  if (arrival & DefProc)
+    text += "|defproc";
+  return text;
+}
+
+std::string describe(const std::string& window, UINT message, unsigned arrival, WPARAM w, LPARAM l,
+                     bool withParams) {
   std::ostringstream s;
-  s << window << " " << messageName(message);
+  s << window << " " << messageName(message) << " " << arrivalText(arrival);
   if (withParams)
     s << " w=" << w << " l=" << l;
   return s.str();
 }
 
-}  // namespace
+std::string describe(const Seen& seen, bool withParams) {
+  return describe(seen.window, seen.message, seen.arrival, seen.wParam, seen.lParam, withParams);
+}
 
-void expectSequence(const char* scenario, std::initializer_list<Expect> expected) {
+bool matches(const Expect& x, const Seen& got) {
+  return got.window == x.window && got.message == x.message && got.arrival == (x.flags & arrivalBits) &&
+         (!(x.flags & CheckW) || got.wParam == x.wParam) && (!(x.flags & CheckL) || got.lParam == x.lParam);
+}
+
+void compare(const char* scenario, const std::vector<Expect>& want, std::source_location where) {
   std::vector<Seen> got = Log::get().seen();
   Log::get().clear();
-  std::vector<Expect> want(expected);
   std::size_t g = 0;
   bool ok = true;
   std::ostringstream table;
   table << "scenario: " << scenario << "\n";
-  char line[256];
-  std::snprintf(line, sizeof line, "  %-44s | %s\n", "expected", "received");
+  char line[320];
+  std::snprintf(line, sizeof line, "  %-56s | %s\n", "expected", "received");
   table << line;
-  for (std::size_t e = 0; e < want.size(); ++e) {
-    const Expect& x = want[e];
-    bool match = g < got.size() && got[g].window == x.window && got[g].message == x.message &&
-                 (!(x.flags & CheckW) || got[g].wParam == x.wParam) &&
-                 (!(x.flags & CheckL) || got[g].lParam == x.lParam);
-    std::string left = describe(x.window, x.message, x.wParam, x.lParam, x.flags & (CheckW | CheckL));
+  for (const Expect& x : want) {
+    bool withParams = x.flags & (CheckW | CheckL);
+    std::string left = describe(x.window, x.message, x.flags & arrivalBits, x.wParam, x.lParam, withParams);
     if (x.flags & Optional)
       left += " (optional)";
-    if (match) {
-      std::snprintf(
-          line, sizeof line, "  %-44s | %s\n", left.c_str(),
-          describe(got[g].window, got[g].message, got[g].wParam, got[g].lParam, x.flags & (CheckW | CheckL))
-              .c_str());
+    if (g < got.size() && matches(x, got[g])) {
+      std::snprintf(line, sizeof line, "  %-56s | %s\n", left.c_str(), describe(got[g], withParams).c_str());
       ++g;
     } else if (x.flags & Optional) {
-      std::snprintf(line, sizeof line, "  %-44s | %s\n", left.c_str(), "-");
+      std::snprintf(line, sizeof line, "  %-56s | %s\n", left.c_str(), "-");
     } else {
       ok = false;
-      std::string right = g < got.size()
-                              ? describe(got[g].window, got[g].message, got[g].wParam, got[g].lParam, true)
-                              : "(nothing)";
-      std::snprintf(line, sizeof line, "! %-44s | %s\n", left.c_str(), right.c_str());
+      std::string right = g < got.size() ? describe(got[g], true) : "(nothing)";
+      std::snprintf(line, sizeof line, "! %-56s | %s\n", left.c_str(), right.c_str());
       if (g < got.size())
         ++g;
     }
@@ -154,21 +167,54 @@ void expectSequence(const char* scenario, std::initializer_list<Expect> expected
   }
   for (; g < got.size(); ++g) {
     ok = false;
-    std::snprintf(line, sizeof line, "! %-44s | %s\n", "(nothing)",
-                  describe(got[g].window, got[g].message, got[g].wParam, got[g].lParam, true).c_str());
+    std::snprintf(line, sizeof line, "! %-56s | %s\n", "(nothing)", describe(got[g], true).c_str());
     table << line;
   }
-  EXPECT_TRUE(ok) << table.str();
+  if (!ok)
+    ADD_FAILURE_AT(where.file_name(), int(where.line())) << table.str();
+}
+
+// How the message now arriving came: the dispatch it answers, and whether the default procedure
+// of an outer message sent it. Kept per thread, as sends nest.
+thread_local const MSG* claimedDispatch = nullptr;
+thread_local int defProcDepth = 0;
+
+}  // namespace
+
+void expectSequence(const Scenario& scenario, std::source_location where) {
+  compare(scenario.name, scenario.expected, where);
+}
+
+void expectSequence(const char* scenario, std::initializer_list<Expect> expected,
+                    std::source_location where) {
+  compare(scenario, std::vector<Expect>(expected), where);
 }
 
 LRESULT CALLBACK recordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Log& log = Log::get();
-  log.record(hwnd, message, wParam, lParam);
-  if (log.react) {
-    if (std::optional<LRESULT> r = log.react(hwnd, message, wParam, lParam))
-      return *r;
+  const MSG* d = platform::dispatchedMessage();
+  bool posted = d && d != claimedDispatch && d->hwnd == hwnd && d->message == message &&
+                d->wParam == wParam && d->lParam == lParam;
+  unsigned arrival = (posted ? Posted : None) | (defProcDepth > 0 ? DefProc : None);
+  log.record(hwnd, message, wParam, lParam, arrival);
+  const MSG* outerClaim = claimedDispatch;
+  if (posted)
+    claimedDispatch = d;
+  int outerDepth = defProcDepth;
+  defProcDepth = 0;  // what the handler sends is its own, not the default procedure's
+  LRESULT result;
+  std::optional<LRESULT> answered;
+  if (log.react)
+    answered = log.react(hwnd, message, wParam, lParam);
+  if (answered) {
+    result = *answered;
+  } else {
+    defProcDepth = 1;
+    result = DefWindowProcW(hwnd, message, wParam, lParam);
   }
-  return DefWindowProcW(hwnd, message, wParam, lParam);
+  defProcDepth = outerDepth;
+  claimedDispatch = outerClaim;
+  return result;
 }
 
 void registerClass(const char16_t* name, HBRUSH background, UINT style) {

@@ -1,6 +1,7 @@
 // Message-sequence tables for window-system tests: window procedures record what reaches
-// them; a scenario compares the record with a table of expected messages and, on a mismatch,
-// prints both side by side.
+// them, telling posted from sent messages, parent notifications and messages sent from inside
+// the default procedure; a scenario compares the record with a named table of expected messages
+// and, on a mismatch, prints both side by side at the caller's line.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -15,18 +17,24 @@
 
 namespace trace {
 
+enum Flags : unsigned {
+  None = 0,      // sent to the procedure (SendMessage or a call of the window system)
+  Optional = 1,  // may be missing
+  CheckW = 2,    // wParam must match
+  CheckL = 4,    // lParam must match
+  Posted = 8,    // taken from the queue and dispatched
+  Parent = 16,   // received by a window marked as the scenario's parent (its notifications)
+  DefProc = 32,  // sent from inside DefWindowProcW of an outer message
+};
+// The bits that say how a message arrived; a table entry must give exactly those recorded.
+constexpr unsigned arrivalBits = Posted | Parent | DefProc;
+
 struct Seen {
   std::string window;
   UINT message;
   WPARAM wParam;
   LPARAM lParam;
-};
-
-enum Flags : unsigned {
-  None = 0,
-  Optional = 1,  // may be missing
-  CheckW = 2,    // wParam must match
-  CheckL = 4,    // lParam must match
+  unsigned arrival = None;  // Posted, Parent, DefProc
 };
 
 struct Expect {
@@ -35,6 +43,12 @@ struct Expect {
   unsigned flags = None;
   WPARAM wParam = 0;
   LPARAM lParam = 0;
+};
+
+// One scenario's expected messages under its name, to keep beside the test as a static table.
+struct Scenario {
+  const char* name;
+  std::vector<Expect> expected;
 };
 
 std::string messageName(UINT message);
@@ -48,10 +62,12 @@ class Log {
   // The next window not yet named that gets a message takes this name (creation).
   void nameNext(const std::string& name) { pending_ = name; }
   std::string nameOf(HWND hwnd) const;
+  // Messages to this window are recorded with the Parent flag.
+  void parent(HWND hwnd) { parents_[hwnd] = true; }
   // Messages not worth tabling in most scenarios are left out unless kept.
   void ignore(UINT message) { ignored_[message] = true; }
   void keep(UINT message) { ignored_.erase(message); }
-  void record(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  void record(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, unsigned arrival = None);
   const std::vector<Seen>& seen() const { return seen_; }
   // Per-window reactions: answer a value to handle the message, nothing to go on.
   std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)> react;
@@ -61,13 +77,17 @@ class Log {
   std::vector<Seen> seen_;
   std::map<HWND, std::string> names_;
   std::map<UINT, bool> ignored_;
+  std::map<HWND, bool> parents_;
   std::string pending_;
 };
 
-// Compares the log with the table (and clears the log).
-void expectSequence(const char* scenario, std::initializer_list<Expect> expected);
+// Compares the log with the table (and clears the log); a mismatch fails at the caller's line.
+void expectSequence(const Scenario& scenario, std::source_location where = std::source_location::current());
+void expectSequence(const char* scenario, std::initializer_list<Expect> expected,
+                    std::source_location where = std::source_location::current());
 
-// A window procedure that records, lets Log::react answer, then calls DefWindowProcW.
+// A window procedure that records, lets Log::react answer, then calls DefWindowProcW. A message
+// is Posted when it is the one DispatchMessageW delivers (and not a send nested in its handling).
 LRESULT CALLBACK recordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Registers a class with recordingProc once per process.
 void registerClass(const char16_t* name, HBRUSH background = nullptr, UINT style = 0);

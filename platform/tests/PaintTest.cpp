@@ -15,8 +15,10 @@
 #include "platform/headless/Headless.h"
 
 using trace::CheckW;
+using trace::DefProc;
 using trace::expectSequence;
 using trace::Log;
+using trace::Posted;
 
 namespace {
 
@@ -117,12 +119,12 @@ TEST_F(PaintTest, PaintComesParentFirstWithEraseFromBeginPaint) {
   Log::get().clear();
   platform::pumpUntilIdle();
   expectSequence("first paint", {
-                                    {"top", WM_PAINT},
-                                    {"top", WM_ERASEBKGND},
-                                    {"b", WM_PAINT},
-                                    {"b", WM_ERASEBKGND},
-                                    {"a", WM_PAINT},
-                                    {"a", WM_ERASEBKGND},
+                                    {"top", WM_PAINT, Posted},
+                                    {"top", WM_ERASEBKGND, DefProc},
+                                    {"b", WM_PAINT, Posted},
+                                    {"b", WM_ERASEBKGND, DefProc},
+                                    {"a", WM_PAINT, Posted},
+                                    {"a", WM_ERASEBKGND, DefProc},
                                 });
   platform::pumpUntilIdle();
   expectSequence("nothing left to paint", {});
@@ -152,6 +154,47 @@ TEST_F(PaintTest, UpdateWindowPaintsAtOnceWithTheInvalidRectangle) {
   EXPECT_TRUE(EqualRect(&painted, &r));
   platform::pumpUntilIdle();
   expectSequence("validated", {});
+}
+
+TEST_F(PaintTest, AnInvalidationMadeWhilePaintingIsPaintedAgain) {
+  makeTree();
+  platform::pumpUntilIdle();
+  // An animation: each paint asks for the next frame until three are drawn.
+  struct Case {
+    const char* name;
+    bool beginPaint;  // whether the handler validates through BeginPaint first
+  };
+  for (const Case& c : {Case{"with BeginPaint", true}, Case{"without BeginPaint", false}}) {
+    int frames = 0;
+    Log::get().react = [&](HWND hwnd, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (m != WM_PAINT || hwnd != a_)
+        return std::nullopt;
+      if (c.beginPaint) {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+      }
+      if (++frames < 3) {
+        RECT next{0, 0, 5, 5};
+        InvalidateRect(hwnd, &next, FALSE);
+      }
+      return 0;
+    };
+    Log::get().clear();
+    InvalidateRect(a_, nullptr, FALSE);
+    platform::pumpUntilIdle();
+    EXPECT_EQ(frames, 3) << c.name;
+    RECT left;
+    EXPECT_FALSE(GetUpdateRect(a_, &left, FALSE)) << c.name;
+    // UpdateWindow keeps what was invalidated during its paint for the queue as well.
+    frames = 1;
+    InvalidateRect(a_, nullptr, FALSE);
+    UpdateWindow(a_);
+    EXPECT_EQ(frames, 2) << c.name;
+    EXPECT_TRUE(GetUpdateRect(a_, &left, FALSE)) << c.name;
+    platform::pumpUntilIdle();
+    EXPECT_EQ(frames, 3) << c.name;
+  }
 }
 
 LRESULT CALLBACK blackPainter(HWND hwnd, UINT m, WPARAM w, LPARAM l) {
@@ -186,9 +229,10 @@ TEST_F(PaintTest, ParentsNeverPaintOverChildren) {
     InvalidateRect(top_, nullptr, TRUE);
     platform::pumpUntilIdle();
     if (c.childRepaints) {
-      expectSequence(
-          "parent over child",
-          {{"parent", WM_PAINT}, {"parent", WM_ERASEBKGND}, {"child", WM_PAINT}, {"child", WM_ERASEBKGND}});
+      expectSequence("parent over child", {{"parent", WM_PAINT},
+                                           {"parent", WM_ERASEBKGND},
+                                           {"child", WM_PAINT, Posted},
+                                           {"child", WM_ERASEBKGND, DefProc}});
     } else {
       expectSequence("parent clips child", {{"parent", WM_PAINT}, {"parent", WM_ERASEBKGND}});
     }

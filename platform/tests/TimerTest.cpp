@@ -3,6 +3,7 @@
 // their window.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Loop.h"
 #include "platform/Win32.h"
+#include "platform/queue/Queue.h"
 
 using trace::Log;
 
@@ -168,6 +170,55 @@ TEST_F(TimerTest, TickCountsFollowTheClockAndWrap) {
   EXPECT_EQ(c.QuadPart, LONGLONG(0x100000010ull * 1000));
   Sleep(200);  // a sleep moves virtual time
   EXPECT_EQ(GetTickCount(), 0x10u + 200);
+}
+
+TEST_F(TimerTest, AFilteredGetMessageSleepsWhileAnotherWindowsTimerIsDue) {
+  HWND other = trace::create("other", u"trace", WS_POPUP, nullptr);
+  SetTimer(window_, 1, 10, nullptr);
+  (*clock_)->advanceMs(20);  // due, but not for the window we ask about
+  std::thread poster([&] {
+    // Time for a busy loop to show; the count below does not depend on it otherwise.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    PostMessageW(other, WM_USER, 0, 0);
+  });
+  platform::ThreadQueue& q = platform::currentQueue();
+  unsigned long before = q.waits;
+  MSG msg;
+  ASSERT_GT(GetMessageW(&msg, other, 0, 0), 0);
+  EXPECT_EQ(msg.message, WM_USER);
+  poster.join();
+  // One wait for the post, perhaps one more for a wake left by the clock.
+  EXPECT_LE(q.waits - before, 3u);
+  // A range without WM_TIMER ignores due timers as well.
+  std::thread poster2([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    PostMessageW(window_, WM_USER + 1, 0, 0);
+  });
+  before = q.waits;
+  ASSERT_GT(GetMessageW(&msg, nullptr, WM_USER, WM_USER + 1), 0);
+  EXPECT_EQ(msg.message, WM_USER + 1u);
+  poster2.join();
+  EXPECT_LE(q.waits - before, 3u);
+  EXPECT_EQ(pumpTimers(), (std::vector<UINT_PTR>{1}));
+  DestroyWindow(other);
+}
+
+// On the real clock a repeating 0 ms timer is due again right after each dispatch.
+TEST(IdlePumpTest, ReturnsUnderARepeatingZeroTimerOnTheRealClock) {
+  static int fired = 0;
+  fired = 0;
+  UINT_PTR id = SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR timer, DWORD) {
+    // Bounds a pump that never ends, so the fault shows as a count, not a hang.
+    if (++fired >= 1000)
+      KillTimer(nullptr, timer);
+  });
+  ASSERT_NE(id, 0u);
+  Sleep(1);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(fired, 1);
+  platform::pumpUntilIdle();
+  EXPECT_LE(fired, 2);
+  KillTimer(nullptr, id);
 }
 
 }  // namespace

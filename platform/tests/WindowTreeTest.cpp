@@ -9,9 +9,11 @@
 
 using trace::CheckL;
 using trace::CheckW;
+using trace::DefProc;
 using trace::expectSequence;
 using trace::Log;
 using trace::Optional;
+using trace::Posted;
 
 namespace {
 
@@ -334,9 +336,9 @@ TEST_F(WindowTreeTest, DefaultProcessingOfTextIconFontAndClose) {
   SendMessageW(w, WM_SYSCOMMAND, SC_CLOSE, 0);
   expectSequence("close box", {
                                   {"w", WM_SYSCOMMAND, CheckW, SC_CLOSE},
-                                  {"w", WM_CLOSE},
-                                  {"w", WM_DESTROY},
-                                  {"w", WM_NCDESTROY},
+                                  {"w", WM_CLOSE, DefProc},
+                                  {"w", WM_DESTROY, DefProc},
+                                  {"w", WM_NCDESTROY, DefProc},
                               });
   EXPECT_FALSE(IsWindow(w));
 }
@@ -361,7 +363,7 @@ TEST_F(WindowTreeTest, MessageOnlyWindowsAreNeverShownOrListed) {
   MSG msg;
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
   DispatchMessageW(&msg);
-  expectSequence("message-only window", {{"msg", WM_APP + 5, CheckW | CheckL, 1, 2}});
+  expectSequence("message-only window", {{"msg", WM_APP + 5, Posted | CheckW | CheckL, 1, 2}});
   DestroyWindow(w);
 }
 

@@ -5,7 +5,7 @@
 
 #include "platform/WinBase.h"
 #include "platform/WinSock.h"
-#include "platform/core/Internal.h"
+#include "platform/system/Text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Batches of window moves: collected by DeferWindowPos, applied in order by EndDeferWindowPos.
 #include <map>
 
-#include "platform/core/Internal.h"
+#include "platform/window/Window.h"
 
 namespace platform {
 namespace {

@@ -4,8 +4,12 @@
 #include <cstring>
 
 #include "platform/Display.h"
-#include "platform/core/Internal.h"
-#include "platform/core/SystemClasses.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/net/Net.h"
+#include "platform/queue/Queue.h"
+#include "platform/system/Text.h"
+#include "platform/window/SystemClasses.h"
+#include "platform/window/Window.h"
 
 namespace platform {
 namespace {
@@ -83,11 +87,7 @@ void freeQuiet(Wnd& w) {
     Globals& g = globals();
     std::lock_guard lock(g.mutex);
     unlinkLocked(w);
-    auto it = g.windows.find(reinterpret_cast<std::uintptr_t>(w.handle));
-    if (it != g.windows.end()) {
-      keep = it->second;
-      g.windows.erase(it);
-    }
+    keep = g.windows.take(w.handle);
   }
   w.destroyed = true;
   if (w.queue) {
@@ -331,9 +331,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   w->messageOnly = messageOnly || parentWnd->messageOnly;
   {
     std::lock_guard lock(g.mutex);
-    w->handle = reinterpret_cast<HWND>(g.nextHandle);
-    g.nextHandle += 4;
-    g.windows.emplace(reinterpret_cast<std::uintptr_t>(w->handle), w);
+    w->handle = g.windows.add(w);
     linkLocked(*w);
   }
   HWND hwnd = w->handle;

@@ -1,7 +1,7 @@
 // Default processing of messages: what every window gets unless its procedure answers itself.
 #include <algorithm>
 
-#include "platform/core/Internal.h"
+#include "platform/window/Window.h"
 
 using namespace platform;
 

@@ -49,6 +49,9 @@ struct KernelObject {
 
 std::shared_ptr<KernelObject> findObject(HANDLE h);
 
+// The calling thread's id (the system's thread id).
+DWORD currentThreadId();
+
 // Takes the first signalled object of a wait-for-any: consumes it and sets result to
 // WAIT_OBJECT_0 + its index. False when none is ready.
 bool takeFirstReady(std::vector<std::shared_ptr<KernelObject>> const& objects, DWORD& result);

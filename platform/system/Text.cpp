@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "platform/WinBase.h"
-#include "platform/core/Internal.h"
+#include "platform/system/Text.h"
 
 namespace {
 

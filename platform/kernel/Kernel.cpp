@@ -8,30 +8,22 @@
 #include <chrono>
 
 #include "platform/Clock.h"
-#include "platform/core/Internal.h"
-#include "platform/core/Kernel.h"
+#include "platform/handle/HandleTable.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/window/Window.h"
 
 namespace platform {
 namespace {
 
-struct HandleTable {
-  std::mutex mutex;
-  std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>> objects;
-  std::uintptr_t next = 0x2000;
-};
+using KernelTable = HandleTable<KernelObject, HANDLE>;
 
-HandleTable& handles() {
-  static HandleTable* table = new HandleTable;  // outlives every thread that may still close
+KernelTable& handles() {
+  static KernelTable* table = new KernelTable(0x2000);  // outlives every thread that may still close
   return *table;
 }
 
 HANDLE addHandle(std::shared_ptr<KernelObject> object) {
-  HandleTable& t = handles();
-  std::lock_guard lock(t.mutex);
-  std::uintptr_t h = t.next;
-  t.next += 4;
-  t.objects.emplace(h, std::move(object));
-  return reinterpret_cast<HANDLE>(h);
+  return handles().add(std::move(object));
 }
 
 struct ThreadStart {
@@ -154,12 +146,7 @@ void KernelObject::consumeLocked() {
 }
 
 std::shared_ptr<KernelObject> findObject(HANDLE h) {
-  HandleTable& t = handles();
-  std::lock_guard lock(t.mutex);
-  auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(h));
-  if (it == t.objects.end())
-    return nullptr;
-  return it->second;
+  return handles().find(h);
 }
 
 bool takeFirstReady(std::vector<std::shared_ptr<KernelObject>> const& objects, DWORD& result) {
@@ -326,16 +313,10 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handleList, BOOL waitAll
 }
 
 BOOL CloseHandle(HANDLE handle) {
-  platform::HandleTable& t = platform::handles();
-  std::shared_ptr<KernelObject> object;  // released outside the lock
-  std::lock_guard lock(t.mutex);
-  auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(handle));
-  if (it == t.objects.end()) {
+  if (!platform::handles().take(handle)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  object = std::move(it->second);
-  t.objects.erase(it);
   return TRUE;
 }
 

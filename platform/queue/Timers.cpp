@@ -4,17 +4,18 @@
 #include <climits>
 
 #include "platform/Clock.h"
-#include "platform/core/Internal.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/queue/Queue.h"
+#include "platform/window/Window.h"
 
 namespace platform {
 
 bool takeDueTimer(ThreadQueue& q, HWND filter, MSG* msg, bool remove) {
   std::uint64_t now = tickUs();
+  std::uint64_t horizon = std::min(now, q.timerHorizonUs);
   TimerEntry* best = nullptr;
   for (TimerEntry& t : q.timers) {
-    if (t.dueUs > now)
-      continue;
-    if (filter && t.hwnd != filter && !IsChild(filter, t.hwnd))
+    if (t.dueUs > horizon || !matchesWindow(filter, t.hwnd))
       continue;
     if (!best || t.dueUs < best->dueUs || (t.dueUs == best->dueUs && t.order < best->order))
       best = &t;
@@ -30,10 +31,11 @@ bool takeDueTimer(ThreadQueue& q, HWND filter, MSG* msg, bool remove) {
   return true;
 }
 
-std::uint64_t nextTimerDue(ThreadQueue& q) {
+std::uint64_t nextTimerDue(ThreadQueue& q, HWND filter) {
   std::uint64_t next = UINT64_MAX;
   for (const TimerEntry& t : q.timers)
-    next = std::min(next, t.dueUs);
+    if (matchesWindow(filter, t.hwnd))
+      next = std::min(next, t.dueUs);
   return next;
 }
 

@@ -1,8 +1,8 @@
 // The window classes that exist without registration. Their procedures are the default one
 // until the controls are built on top of this layer; the classes exist so that creating them
 // succeeds and callers can subclass them.
-#include "platform/core/SystemClasses.h"
-#include "platform/core/Internal.h"
+#include "platform/window/SystemClasses.h"
+#include "platform/system/Text.h"
 
 namespace platform {
 

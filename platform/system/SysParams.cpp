@@ -7,7 +7,8 @@
 
 #include "platform/Display.h"
 #include "platform/WinGdi.h"
-#include "platform/core/Internal.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/window/Window.h"
 
 namespace platform {
 namespace {

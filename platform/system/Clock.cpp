@@ -3,7 +3,7 @@
 
 #include "platform/Clock.h"
 #include "platform/WinBase.h"
-#include "platform/core/Internal.h"
+#include "platform/queue/Queue.h"
 
 namespace platform {
 namespace {

@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "platform/Display.h"
-#include "platform/core/Internal.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/queue/Queue.h"
+#include "platform/window/Window.h"
 
 namespace platform {
 

@@ -9,7 +9,8 @@
 #include "platform/WinBase.h"
 #include "platform/WinSock.h"
 #include "platform/WinUser.h"
-#include "platform/core/Internal.h"
+#include "platform/system/Text.h"
+#include "platform/window/Window.h"
 
 namespace platform {
 namespace {

@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 
 #include "platform/Clock.h"
 #include "platform/Loop.h"
-#include "platform/core/Internal.h"
-#include "platform/core/Kernel.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/net/Net.h"
+#include "platform/queue/Queue.h"
+#include "platform/window/Window.h"
 
 namespace platform {
 namespace {
@@ -23,6 +26,48 @@ constexpr unsigned pollEvery = 32;
 
 void shutdownQueue(ThreadQueue& q);
 
+// Answers a sent message and wakes its sender. The sender may return (and free `s`) as soon as
+// `done` is seen, so its queue is kept aside first.
+void finishSent(SentMessage& s, LRESULT result) {
+  std::shared_ptr<ThreadQueue> sender;
+  {
+    std::lock_guard lock(s.mutex);
+    sender = s.sender;
+    s.result = result;
+    s.done = true;
+  }
+  if (sender)
+    sender->wake();
+}
+
+bool isDone(SentMessage& s) {
+  std::lock_guard lock(s.mutex);
+  return s.done;
+}
+
+// Blocks until another thread wakes this one (a message sent to it, a reply, a post). Watched
+// descriptors are left for the thread's own loop: a sender waiting for a reply runs only the
+// messages sent to it, as in Win32.
+void waitForWake(ThreadQueue& q) {
+  pollfd fd{q.wakeFd, POLLIN, 0};
+  if (::poll(&fd, 1, -1) > 0 && (fd.revents & POLLIN)) {
+    std::uint64_t value;
+    while (::read(q.wakeFd, &value, sizeof value) > 0) {
+    }
+  }
+}
+
+// Every live queue by thread id, so that other threads can post to a thread.
+struct QueueRegistry {
+  std::mutex mutex;
+  std::map<DWORD, std::shared_ptr<ThreadQueue>> queues;
+};
+
+QueueRegistry& registry() {
+  static QueueRegistry* r = new QueueRegistry;  // never destroyed: threads may outlive static destruction
+  return *r;
+}
+
 struct QueueHolder {
   std::shared_ptr<ThreadQueue> queue;
   ~QueueHolder() {
@@ -31,13 +76,21 @@ struct QueueHolder {
   }
 };
 thread_local QueueHolder holder;
+thread_local const MSG* dispatching = nullptr;  // see dispatchedMessage()
+
+// Restores the outer dispatch when a nested one ends.
+struct DispatchScope {
+  const MSG* outer;
+  explicit DispatchScope(const MSG* msg) : outer(dispatching) { dispatching = msg; }
+  ~DispatchScope() { dispatching = outer; }
+};
 
 void shutdownQueue(ThreadQueue& q) {
   destroyThreadWindows(q);
   {
-    Globals& g = globals();
-    std::lock_guard lock(g.mutex);
-    g.queues.erase(q.threadId);
+    QueueRegistry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.queues.erase(q.threadId);
   }
   std::deque<SentMessage*> pending;
   {
@@ -47,25 +100,14 @@ void shutdownQueue(ThreadQueue& q) {
     q.posted.clear();
     q.watches.clear();
   }
-  for (SentMessage* s : pending) {
-    std::lock_guard lock(s->mutex);
-    s->done = true;
-    s->cv.notify_all();
-  }
+  for (SentMessage* s : pending)
+    finishSent(*s, 0);
 }
 
 bool inRange(UINT message, UINT min, UINT max) {
   if (min == 0 && max == 0)
     return true;
   return message >= min && message <= max;
-}
-
-bool matchesWindow(HWND filter, HWND hwnd) {
-  if (!filter)
-    return true;
-  if (filter == reinterpret_cast<HWND>(std::intptr_t(-1)))
-    return hwnd == nullptr;
-  return hwnd == filter || IsChild(filter, hwnd);
 }
 
 // Polls the wake descriptor and the watched ones once, then runs the callbacks of those ready.
@@ -106,9 +148,13 @@ void pollOnce(ThreadQueue& q, int timeoutMs) {
   }
 }
 
-// Blocks until something may have arrived, a timer falls due or the deadline passes.
-void waitForWork(ThreadQueue& q, std::uint64_t deadlineUs) {
-  std::uint64_t next = std::min(nextTimerDue(q), deadlineUs);
+// Blocks until something may have arrived, a timer that the caller's filter takes falls due or
+// the deadline passes. Timers of windows outside the filter must not count: they stay due
+// while the caller waits, and would turn the wait into a busy loop.
+void waitForWork(ThreadQueue& q, std::uint64_t deadlineUs, HWND filter = nullptr, UINT min = 0,
+                 UINT max = 0) {
+  std::uint64_t timers = inRange(WM_TIMER, min, max) ? nextTimerDue(q, filter) : UINT64_MAX;
+  std::uint64_t next = std::min(timers, deadlineUs);
   int timeout = -1;
   if (next != UINT64_MAX) {
     std::uint64_t now = tickUs();
@@ -120,6 +166,7 @@ void waitForWork(ThreadQueue& q, std::uint64_t deadlineUs) {
     }
     // Under a virtual clock only advancing it makes anything due; it wakes us.
   }
+  ++q.waits;
   pollOnce(q, timeout);
 }
 
@@ -194,50 +241,18 @@ struct QueueWaker : WaiterBase {
 
 }  // namespace
 
+bool matchesWindow(HWND filter, HWND hwnd) {
+  if (!filter)
+    return true;
+  if (filter == reinterpret_cast<HWND>(std::intptr_t(-1)))
+    return hwnd == nullptr;
+  return hwnd == filter || IsChild(filter, hwnd);
+}
+
 void ThreadQueue::wake() {
   std::uint64_t one = 1;
   ssize_t rc = ::write(wakeFd, &one, sizeof one);
   (void)rc;  // a full counter already means "wake up"
-}
-
-Globals& globals() {
-  static Globals* g = [] {
-    auto* n = new Globals;  // never destroyed: threads may outlive static destruction
-    auto cls = std::make_shared<WindowClass>();
-    cls->name = u"#32769";
-    cls->proc = DefWindowProcW;
-    n->desktop = std::make_shared<Wnd>();
-    n->desktop->handle = reinterpret_cast<HWND>(std::uintptr_t(0x10000));
-    n->desktop->cls = cls;
-    n->desktop->proc = DefWindowProcW;
-    n->desktop->style = WS_VISIBLE | WS_CLIPCHILDREN;
-    n->messageRoot = std::make_shared<Wnd>();
-    n->messageRoot->handle = reinterpret_cast<HWND>(std::uintptr_t(0x10004));
-    n->messageRoot->cls = cls;
-    n->messageRoot->proc = DefWindowProcW;
-    n->windows.emplace(0x10000, n->desktop);
-    n->windows.emplace(0x10004, n->messageRoot);
-    return n;
-  }();
-  return *g;
-}
-
-WndPtr findQuiet(HWND hwnd) {
-  if (!hwnd)
-    return nullptr;
-  Globals& g = globals();
-  std::lock_guard lock(g.mutex);
-  auto it = g.windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
-  if (it == g.windows.end())
-    return nullptr;
-  return it->second;
-}
-
-WndPtr find(HWND hwnd) {
-  WndPtr w = findQuiet(hwnd);
-  if (!w)
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-  return w;
 }
 
 std::shared_ptr<ThreadQueue> currentQueuePtr() {
@@ -245,9 +260,9 @@ std::shared_ptr<ThreadQueue> currentQueuePtr() {
     auto q = std::make_shared<ThreadQueue>();
     q->threadId = currentThreadId();
     q->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    Globals& g = globals();
-    std::lock_guard lock(g.mutex);
-    g.queues[q->threadId] = q;
+    QueueRegistry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.queues[q->threadId] = q;
     holder.queue = q;
   }
   return holder.queue;
@@ -258,22 +273,17 @@ ThreadQueue& currentQueue() {
 }
 
 std::shared_ptr<ThreadQueue> queueOfThread(DWORD threadId) {
-  Globals& g = globals();
-  std::lock_guard lock(g.mutex);
-  auto it = g.queues.find(threadId);
-  return it == g.queues.end() ? nullptr : it->second;
+  QueueRegistry& r = registry();
+  std::lock_guard lock(r.mutex);
+  auto it = r.queues.find(threadId);
+  return it == r.queues.end() ? nullptr : it->second;
 }
 
 void wakeAllQueues() {
-  Globals& g = globals();
-  std::lock_guard lock(g.mutex);
-  for (auto& [id, q] : g.queues)
+  QueueRegistry& r = registry();
+  std::lock_guard lock(r.mutex);
+  for (auto& [id, q] : r.queues)
     q->wake();
-}
-
-LRESULT callProc(Wnd& w, UINT message, WPARAM wParam, LPARAM lParam) {
-  WNDPROC proc = w.proc ? w.proc : DefWindowProcW;
-  return proc(w.handle, message, wParam, lParam);
 }
 
 bool postToQueue(ThreadQueue& q, const MSG& msg, QueuedKind kind, bool front) {
@@ -327,10 +337,7 @@ void processSentMessages(ThreadQueue& q) {
     LRESULT result = 0;
     if (WndPtr w = findQuiet(s->hwnd))
       result = callProc(*w, s->message, s->wParam, s->lParam);
-    std::lock_guard lock(s->mutex);
-    s->result = result;
-    s->done = true;
-    s->cv.notify_all();
+    finishSent(*s, result);
   }
 }
 
@@ -380,10 +387,25 @@ void unwatchFd(int fd) {
   clearWatch(currentQueue(), fd);
 }
 
+const MSG* dispatchedMessage() {
+  return dispatching;
+}
+
 int pumpUntilIdle() {
+  // Timers count only if due when the pump starts: a repeating 0 ms timer on the real clock is
+  // due again after every dispatch and would keep the pump from ever being idle.
+  // Loops nested in a dispatch (a modal loop) see every timer.
+  ThreadQueue& q = currentQueue();
+  std::uint64_t outerHorizon = q.timerHorizonUs;
+  std::uint64_t start = std::min(outerHorizon, tickUs());
   int count = 0;
   MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  for (;;) {
+    q.timerHorizonUs = start;
+    bool got = PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+    q.timerHorizonUs = outerHorizon;
+    if (!got)
+      break;
     if (msg.message == WM_QUIT) {
       PostQuitMessage(int(msg.wParam));
       break;
@@ -414,11 +436,14 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!w->queue || w->threadId == currentThreadId())
     return callProc(*w, message, wParam, lParam);
   // Another thread's window: its loop runs the procedure while we wait.
+  // While waiting, this thread runs what other threads send to it: the receiver may send back
+  // to us, or another thread may be waiting on us just as we wait on it.
   SentMessage s;
   s.hwnd = hwnd;
   s.message = message;
   s.wParam = wParam;
   s.lParam = lParam;
+  s.sender = currentQueuePtr();
   {
     std::lock_guard lock(w->queue->mutex);
     if (!w->queue->alive)
@@ -426,8 +451,13 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     w->queue->sent.push_back(&s);
   }
   w->queue->wake();
-  std::unique_lock lock(s.mutex);
-  s.cv.wait(lock, [&] { return s.done; });
+  ThreadQueue& self = *s.sender;
+  for (;;) {
+    processSentMessages(self);
+    if (isDone(s))
+      break;
+    waitForWake(self);
+  }
   return s.result;
 }
 
@@ -469,7 +499,7 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     return -1;
   ThreadQueue& q = currentQueue();
   while (!takeMessage(q, hwnd, filterMin, filterMax, true, msg))
-    waitForWork(q, UINT64_MAX);
+    waitForWork(q, UINT64_MAX, hwnd, filterMin, filterMax);
   return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -496,8 +526,10 @@ LRESULT DispatchMessageW(const MSG* msg) {
     bool known = std::any_of(q.timers.begin(), q.timers.end(), [&](const TimerEntry& t) {
       return t.hwnd == msg->hwnd && t.id == msg->wParam && t.proc == proc;
     });
-    if (known)
+    if (known) {
+      DispatchScope scope(msg);
       proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+    }
     return 0;
   }
   if (!msg->hwnd)
@@ -509,9 +541,15 @@ LRESULT DispatchMessageW(const MSG* msg) {
     SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
     return 0;
   }
-  LRESULT result = callProc(*w, msg->message, msg->wParam, msg->lParam);
+  std::uint64_t invalidations = w->invalidations;
+  LRESULT result;
+  {
+    DispatchScope scope(msg);
+    result = callProc(*w, msg->message, msg->wParam, msg->lParam);
+  }
   // A procedure that did not paint would get WM_PAINT for ever; what it left is taken as done.
-  if (msg->message == WM_PAINT && !w->destroyed)
+  // What it invalidated while painting (an animation's next frame) is painted again.
+  if (msg->message == WM_PAINT && !w->destroyed && w->invalidations == invalidations)
     validateAll(*w);
   return result;
 }

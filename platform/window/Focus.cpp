@@ -2,8 +2,10 @@
 // pointer position.
 #include <array>
 
-#include "platform/core/Input.h"
-#include "platform/core/Internal.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/queue/Input.h"
+#include "platform/queue/Queue.h"
+#include "platform/window/Window.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // Key state as seen by the thread that takes key messages, and TranslateMessage's map from
 // virtual keys to characters (a US layout; characters without a key arrive as WM_CHAR).
-#include "platform/core/Input.h"
-#include "platform/core/Internal.h"
+#include "platform/queue/Input.h"
+#include "platform/queue/Queue.h"
 
 namespace platform {
 

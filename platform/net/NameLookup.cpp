@@ -13,7 +13,7 @@
 
 #include "platform/NameLookup.h"
 #include "platform/WinSock.h"
-#include "platform/core/Internal.h"
+#include "platform/window/Window.h"
 
 namespace platform {
 namespace {

@@ -10,7 +10,9 @@
 #include <map>
 
 #include "platform/WinSock.h"
-#include "platform/core/Internal.h"
+#include "platform/net/Net.h"
+#include "platform/queue/Queue.h"
+#include "platform/window/Window.h"
 
 namespace platform {
 namespace {

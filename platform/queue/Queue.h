@@ -1,0 +1,123 @@
+// Per-thread message queues (internal): posted, input and socket messages, messages sent from
+// other threads, timers, and the descriptors watched by the thread's one wait.
+//
+// Threading: a queue's posted and sent lists and its watches are guarded by its mutex, so that
+// any thread may post, send or watch; everything else is touched by the owner thread only.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/WinBase.h"
+#include "platform/WinUser.h"
+
+namespace platform {
+
+struct ThreadQueue;
+
+// A message sent to another thread's window; lives on the sender's stack until `done`.
+struct SentMessage {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  LRESULT result = 0;
+  bool done = false;  // guarded by mutex
+  std::mutex mutex;
+  std::shared_ptr<ThreadQueue> sender;  // woken when done, since it serves its own sent messages
+};
+
+// What kind of entry a queued message is, so retrieval can re-arm its source.
+enum class QueuedKind : std::uint8_t { Posted, Input, Socket };
+struct QueuedMessage {
+  MSG msg;
+  QueuedKind kind;
+};
+
+struct TimerEntry {
+  HWND hwnd;
+  UINT_PTR id;
+  std::uint64_t intervalUs;
+  std::uint64_t dueUs;
+  TIMERPROC proc;
+  std::uint64_t order;  // creation order, for timers due at the same time
+};
+
+struct FdWatch {
+  int fd;
+  short events;
+  std::shared_ptr<std::function<void(int, short)>> callback;
+};
+
+struct ThreadQueue {
+  DWORD threadId = 0;
+  int wakeFd = -1;  // eventfd; written by other threads and by the clock
+  std::mutex mutex;
+  // Guarded by mutex.
+  std::deque<QueuedMessage> posted;
+  std::deque<SentMessage*> sent;
+  std::vector<FdWatch> watches;
+  bool watchesChanged = false;
+  std::atomic<bool> alive{true};
+  // Owner thread only.
+  bool quitPosted = false;
+  int quitCode = 0;
+  std::vector<TimerEntry> timers;
+  std::uint64_t timerOrder = 0;
+  UINT_PTR nextThreadTimerId = 0x7FF0;
+  // Timers due after this moment wait (the idle pump's start), UINT64_MAX for none.
+  std::uint64_t timerHorizonUs = UINT64_MAX;
+  DWORD lastStatus = 0;  // GetQueueStatus's kinds at its last call
+  HWND focus = nullptr;
+  HWND active = nullptr;
+  HWND capture = nullptr;
+  BYTE keyState[256] = {};
+  DWORD lastMessageTime = 0;
+  unsigned messagesSincePoll = 0;
+  unsigned long waits = 0;  // times the thread blocked for work (tests look for busy loops)
+  int pendingPaints = 0;    // windows of this thread with a non-empty update region
+  // Double-click detection.
+  HWND lastClickWindow = nullptr;
+  UINT lastClickMessage = 0;
+  std::uint64_t lastClickUs = 0;
+  POINT lastClickPoint{};
+
+  void wake();
+};
+
+// The calling thread's queue, made on first use.
+ThreadQueue& currentQueue();
+std::shared_ptr<ThreadQueue> currentQueuePtr();
+std::shared_ptr<ThreadQueue> queueOfThread(DWORD threadId);
+void wakeAllQueues();
+
+// Messages.
+bool postInternal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, QueuedKind kind, bool front = false);
+bool postToQueue(ThreadQueue& q, const MSG& msg, QueuedKind kind, bool front);
+void removeMessagesFor(ThreadQueue& q, HWND hwnd);
+void processSentMessages(ThreadQueue& q);
+
+// Descriptor watches of a thread's wait; any thread may change them (the owner is woken).
+// A watch with no events stays registered but is left out of poll().
+void setWatch(ThreadQueue& q, int fd, short events, std::function<void(int, short)> callback);
+void setWatchEvents(ThreadQueue& q, int fd, short events);
+void clearWatch(ThreadQueue& q, int fd);
+
+// Timers (Timers.cpp). Only timers of the filter's windows (and the range's WM_TIMER) count.
+bool takeDueTimer(ThreadQueue& q, HWND filter, MSG* msg, bool remove);
+// Earliest due time of the thread's timers that the filter takes, UINT64_MAX for none.
+std::uint64_t nextTimerDue(ThreadQueue& q, HWND filter = nullptr);
+void removeTimersFor(ThreadQueue& q, HWND hwnd);
+// Whether a message for `hwnd` passes a GetMessage window filter (null: all; -1: thread messages).
+bool matchesWindow(HWND filter, HWND hwnd);
+
+// Input (Keyboard.cpp).
+void noteInputTaken(ThreadQueue& q, const MSG& msg);
+
+}  // namespace platform

@@ -1,0 +1,123 @@
+// Windows and their classes (internal): the window record, the registry of classes and handles,
+// and the tree helpers shared by the files of platform/.
+//
+// Threading: a window belongs to the thread that created it; its fields are read and written
+// on that thread only. The handle table, the class list and the desktop's list of top-level
+// windows are guarded, so that any thread may find a window's owner thread or create
+// top-level windows.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/WinBase.h"
+#include "platform/WinGdi.h"
+#include "platform/WinUser.h"
+#include "platform/handle/HandleTable.h"
+
+struct _cairo_region;
+struct _cairo_surface;
+
+namespace platform {
+
+struct WindowClass {
+  std::u16string name;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int wndExtra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  std::u16string menuName;
+  std::vector<BYTE> extra;
+  ATOM atom = 0;
+};
+
+struct ThreadQueue;
+
+struct Wnd {
+  HWND handle = nullptr;
+  std::shared_ptr<WindowClass> cls;
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  DWORD styleAtFrame = 0;  // styles the frame was last computed for
+  DWORD exStyleAtFrame = 0;
+  Wnd* parent = nullptr;  // the desktop or the message root for windows without WS_CHILD
+  Wnd* owner = nullptr;
+  std::vector<Wnd*> children;  // z-order, top first
+  std::vector<Wnd*> owned;
+  std::u16string text;
+  LONG_PTR userData = 0;
+  LONG_PTR id = 0;
+  HINSTANCE instance = nullptr;
+  std::vector<BYTE> extra;
+  std::map<std::u16string, HANDLE> props;
+  RECT rect{};        // window rectangle in the parent's client coordinates (screen for top level)
+  RECT client{};      // client rectangle in window coordinates
+  RECT normalRect{};  // restored rectangle while minimised or maximised
+  bool restoreMaximized = false;  // minimised from the maximised state
+  DWORD threadId = 0;
+  std::shared_ptr<ThreadQueue> queue;  // null for the desktop and the message root
+  bool messageOnly = false;
+  bool destroying = false;  // WM_DESTROY sent
+  bool destroyed = false;   // gone from the table
+  bool redrawOff = false;   // WM_SETREDRAW FALSE
+  HICON iconSmall = nullptr;
+  HICON iconBig = nullptr;
+  HFONT font = nullptr;
+  // Painting.
+  _cairo_region* update = nullptr;  // invalid part of the client area, client coordinates
+  bool erase = false;
+  std::uint64_t invalidations = 0;    // counts the calls that grew the update region
+  _cairo_surface* surface = nullptr;  // top-level windows only: the backing store
+};
+using WndPtr = std::shared_ptr<Wnd>;
+
+struct Globals {
+  std::mutex mutex;  // desktop children, class list
+  HandleTable<Wnd, HWND> windows{0x10010};
+  std::vector<std::shared_ptr<WindowClass>> classes;
+  ATOM nextAtom = 0xC000;
+  WndPtr desktop;
+  WndPtr messageRoot;
+};
+Globals& globals();
+
+// Lookup. `find` sets ERROR_INVALID_WINDOW_HANDLE when the handle is not a live window.
+WndPtr find(HWND hwnd);
+WndPtr findQuiet(HWND hwnd);
+
+LRESULT callProc(Wnd& w, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Tree helpers.
+bool isTopLevel(const Wnd& w);  // a direct child of the desktop
+bool isVisible(const Wnd& w);   // WS_VISIBLE on it and every ancestor
+Wnd* topLevelOf(Wnd& w);
+POINT clientOriginOnScreen(const Wnd& w);
+RECT frameInsets(DWORD style, DWORD exStyle, bool withScrollBars);
+void recomputeClient(Wnd& w, bool sendCalcSize);
+void destroyThreadWindows(ThreadQueue& q);
+void focusLeaving(Wnd& w);
+
+// Painting (gdi/Paint.cpp).
+bool takePaintMessage(ThreadQueue& q, HWND filter, MSG* msg);
+void invalidateWindow(Wnd& w, const RECT* clientRect, bool erase, bool children);
+void invalidateParentArea(Wnd& w, const RECT& rectInParent);
+// The window and every visible descendant, whole (shown, moved or resized: no bits are kept).
+void invalidateTree(Wnd& w);
+void validateAll(Wnd& w);
+void releasePaintState(Wnd& w);
+void topLevelResized(Wnd& w);
+void paintFrame(Wnd& w);
+bool classBrushColor(HBRUSH brush, COLORREF* color);
+
+// System state (system/SysParams.cpp).
+void systemColorsChanged();
+
+}  // namespace platform
