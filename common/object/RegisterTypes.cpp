@@ -11,16 +11,16 @@
 
 namespace {
 
-void applyRules(ObjectInterface* iface, TypeSpec const& spec) {
+void applyRules(ObjectInterface* iface, TypeSpec const& type) {
   TypeRules& r = iface->rules;
-  if (std::strcmp(spec.editable, "never") == 0) {
+  if (std::strcmp(type.editable, "never") == 0) {
     r.editable = TypeRules::Editable::never;
-  } else if (std::strncmp(spec.editable, "unless:", 7) == 0) {
+  } else if (std::strncmp(type.editable, "unless:", 7) == 0) {
     r.editable = TypeRules::Editable::unlessField;
-    r.editableField = iface->find(spec.editable + 7);
+    r.editableField = iface->find(type.editable + 7);
     ZORV_ASSERT(r.editableField);
   }
-  char const* enabled = spec.enabled;
+  char const* enabled = type.enabled;
   if (!*enabled)
     return;
   if (*enabled == '!') {
@@ -44,23 +44,23 @@ void registerObjectTypes() {
   if (registry.root())
     return;
   for (unsigned i = 0; i < typeSpecCount; ++i) {
-    TypeSpec const& spec = typeSpecs[i];
+    TypeSpec const& type = typeSpecs[i];
     ObjectInterface* base = nullptr;
-    if (std::strcmp(spec.base, "-") != 0)
-      base = *spec.base ? registry.findType(spec.base) : registry.root();
+    if (std::strcmp(type.base, "-") != 0)
+      base = *type.base ? registry.findType(type.base) : registry.root();
     // Descriptors live for the whole run; the registry's maps reach the named ones.
-    ObjectInterface* iface = new ObjectInterface(spec.factory, base, spec.typeId, spec.name);
-    if (!spec.descriptor)
+    ObjectInterface* iface = new ObjectInterface(type.factory, base, type.typeId, type.name);
+    if (!type.descriptor)
       registry.setRoot(iface);
     else
-      *spec.descriptor = iface;
-    for (unsigned k = 0; k < spec.fieldCount; ++k) {
-      FieldSpec const& f = spec.fields[k];
+      *type.descriptor = iface;
+    for (unsigned k = 0; k < type.fieldCount; ++k) {
+      FieldSpec const& f = type.fields[k];
       IQenField* codec = f.codec == QenKind::none ? nullptr : newQenField(f.codec, f.fieldId);
       ObjectProperty* p = iface->add(f.name, f.access, codec, f.code, convertorForNote(f.convertor), f.flags);
       p->secret = f.secret;
       p->convertorNote = f.convertor;
     }
-    applyRules(iface, spec);
+    applyRules(iface, type);
   }
 }
