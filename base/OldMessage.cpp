@@ -25,14 +25,19 @@ unsigned compactSizeOf(uint32_t n) {
   return n < 0x80 ? 1 : n < 0x4000 ? 2 : n < 0x200000 ? 3 : n <= 0xFFFFFFF ? 4 : 5;
 }
 
-// Writes entries in name order through `put`, which answers the bytes one entry needs and writes
-// them when they fit.
+// Writes entries in name order; `header` writes an entry's name and value length and answers its
+// size, or 0 when the form cannot hold the entry (which is then refused, not cut: a cut length
+// would make the rest of the value read back as further entries).
 template <class Header>
 int writeEntries(map<string, string> const& entries, unsigned char* buf, uint32_t capacity, Header header) {
   uint32_t pos = 0;
   for (auto const& e : entries) {
     unsigned char head[1 + 255 + 5];
-    uint32_t headLength = header(e.key, e.value.size(), head);
+    uint32_t headLength = e.key.size() <= 255 ? header(e.key, e.value.size(), head) : 0;
+    if (!headLength) {
+      cout << "cannot write in msg: " << e.key.substr(0, 64) << ", " << e.value.size() << '\n';
+      return -1;
+    }
     uint64_t need = uint64_t(headLength) + e.value.size();
     if (need > capacity - pos) {
       cout << "do not fit in msg: " << e.key << ", " << e.value.size() << '\n';
@@ -45,9 +50,9 @@ int writeEntries(map<string, string> const& entries, unsigned char* buf, uint32_
   return int(pos);
 }
 
-// Names longer than 255 bytes cannot be written; they are cut so the form stays readable.
+// Names are at most 255 bytes (writeEntries refuses longer ones).
 uint32_t nameHeader(string const& name, unsigned char* head) {
-  uint32_t n = name.size() > 255 ? 255 : name.size();
+  uint32_t n = name.size();
   head[0] = uint8_t(n);
   std::memcpy(head + 1, name.data(), n);
   return n + 1;
@@ -258,10 +263,10 @@ uint32_t OldMessage::compactLength() const {
 int OldMessage::flatten(unsigned char* buf, uint32_t capacity) const {
   return writeEntries(body_->entries, buf, capacity, [](string const& name, uint32_t n, unsigned char* head) {
     uint32_t h = nameHeader(name, head);
-    // The u16 form cannot say more than 65535; a longer value is cut to stay readable.
-    uint32_t len = n > 0xFFFF ? 0xFFFF : n;
-    head[h] = uint8_t(len >> 8);
-    head[h + 1] = uint8_t(len);
+    if (n > 0xFFFF)
+      return 0u;  // the u16 form cannot say more
+    head[h] = uint8_t(n >> 8);
+    head[h + 1] = uint8_t(n);
     return h + 2;
   });
 }

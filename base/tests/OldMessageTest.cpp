@@ -147,3 +147,47 @@ TEST(OldMessage, CopiesShareUntilWritten) {
   EXPECT_EQ(a.getU32("n"), 1u);
   EXPECT_EQ(b.getU32("n"), 2u);
 }
+
+TEST(OldMessage, EntriesAFormCannotHoldAreRefusedNotCut) {
+  // A u16 length of 0xFFFF before a longer value made its tail read back as further entries: a
+  // crafted value could set another name.
+  std::string smuggled = std::string(0xFFFF, 'x') + std::string(
+                                                        "\x05"
+                                                        "admin"
+                                                        "\x00\x01"
+                                                        "1",
+                                                        10);
+  struct Case {
+    char const* what;
+    std::string name;
+    std::string value;
+    bool u16Refuses;
+    bool compactRefuses;
+  } const cases[] = {
+      {"value of 65535 bytes", "v", std::string(0xFFFF, 'y'), false, false},
+      {"value of 65536 bytes", "v", std::string(0x10000, 'y'), true, false},
+      {"value hiding an entry", "note", smuggled, true, false},
+      {"name of 255 bytes", std::string(255, 'n'), "1", false, false},
+      {"name of 256 bytes", std::string(256, 'n'), "1", true, true},
+  };
+  for (auto const& c : cases) {
+    OldMessage m;
+    m.set(string(c.name.c_str(), unsigned(c.name.size())), string(c.value.data(), unsigned(c.value.size())));
+    std::vector<unsigned char> u16(m.length() + 16), compact(m.compactLength() + 16);
+    int n = m.flatten(u16.data(), uint32_t(u16.size()));
+    int k = m.flattenCompact(compact.data(), uint32_t(compact.size()));
+    EXPECT_EQ(n < 0, c.u16Refuses) << c.what;
+    EXPECT_EQ(k < 0, c.compactRefuses) << c.what;
+    // What is written reads back as exactly the one entry.
+    if (n >= 0) {
+      OldMessage back;
+      EXPECT_TRUE(back.unflatten(u16.data(), uint32_t(n))) << c.what;
+      EXPECT_TRUE(back == m) << c.what;
+    }
+    if (k >= 0) {
+      OldMessage back;
+      EXPECT_TRUE(back.unflattenCompact(compact.data(), uint32_t(k))) << c.what;
+      EXPECT_TRUE(back == m) << c.what;
+    }
+  }
+}
