@@ -244,15 +244,28 @@ struct Compiler {
   }
 };
 
-// Whether the state set s, at the end of the text, accepts: a state that accepts, or one of the
-// "$" states whose follower accepts.
-bool acceptsAtEnd(RegexProgram const& p, uint64_t s) {
-  if (s & p.accepting)
-    return true;
-  for (uint64_t a = s & p.endAnchored; a; a &= a - 1)
-    if (p.follow[__builtin_ctzll(a)] & p.accepting)
-      return true;
-  return false;
+// The states s leads to by passing anchors of the given set without reading a byte. Anchors may
+// stand in a row ("^^a", "a$$", "^(^a)"): each one passed may lead to the next.
+uint64_t passAnchors(RegexProgram const& p, uint64_t s, uint64_t anchors) {
+  for (;;) {
+    uint64_t more = s;
+    for (uint64_t a = s & anchors; a; a &= a - 1)
+      more |= p.follow[__builtin_ctzll(a)];
+    if (more == s)
+      return s;
+    s = more;
+  }
+}
+
+// The states at the start of the text: "^" can be passed there, and "$" too when the text is empty.
+uint64_t startStates(RegexProgram const& p, bool emptyText) {
+  return passAnchors(p, p.initial, p.startAnchored | (emptyText ? p.endAnchored : 0));
+}
+
+// Whether the state set s, at the end of the text, accepts, possibly after passing "$" states
+// (and "^" ones when the end is also the start).
+bool acceptsAtEnd(RegexProgram const& p, uint64_t s, bool emptyText) {
+  return (passAnchors(p, s, p.endAnchored | (emptyText ? p.startAnchored : 0)) & p.accepting) != 0;
 }
 
 }  // namespace
@@ -277,9 +290,7 @@ int regexCompile(RegexProgram& program, char const* begin, char const* end) {
 bool regexMatch(RegexProgram const& p, char const* begin, char const* end) {
   if (p.initial == 0)
     return true;
-  uint64_t s = 0;
-  for (uint64_t a = p.initial & p.startAnchored; a; a &= a - 1)
-    s |= p.follow[__builtin_ctzll(a)];
+  uint64_t s = startStates(p, begin == end);
   uint64_t anywhere = p.initial & ~p.startAnchored;
   for (char const* q = begin; q != end; ++q) {
     s |= anywhere;
@@ -292,7 +303,7 @@ bool regexMatch(RegexProgram const& p, char const* begin, char const* end) {
       next |= p.follow[__builtin_ctzll(a)];
     s = next;
   }
-  return acceptsAtEnd(p, s | anywhere);
+  return acceptsAtEnd(p, s | anywhere, begin == end);
 }
 
 RegExp::RegExp(string_view pattern) {
@@ -423,8 +434,7 @@ bool RegExp::matches(string_view text) const {
     q += prefixLength_;
     s = afterPrefix_;
   } else {
-    for (uint64_t a = p.initial & p.startAnchored; a; a &= a - 1)
-      s |= p.follow[__builtin_ctzll(a)];
+    s = startStates(p, q == end);
   }
   if (requiredLength_ && !memmem(text.begin(), text.size(), required_, requiredLength_))
     return false;
@@ -453,7 +463,7 @@ bool RegExp::matches(string_view text) const {
       next |= followOf_[b][(live >> (8 * b)) & 0xFF];
     s = next;
   }
-  return acceptsAtEnd(p, s | anywhere);
+  return acceptsAtEnd(p, s | anywhere, text.size() == 0);
 }
 
 ref_ptr<RegExp> createRegExp(string_view pattern) {

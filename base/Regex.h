@@ -7,8 +7,8 @@
 // "[:name:]" classes alnum cntrl lower space alpha digit print upper blank graph punct xdigit);
 // "(" ")" groups; "|" alternatives; one "?", "*" or "+" after an atom or group (a second one, or
 // one with nothing before it, is an ordinary byte); "^" and "$" are atoms that can be passed only
-// at the start or the end of the text. Every atom (including "^" and "$") takes one state, and
-// every open group reserves one more; more than 63 is refused.
+// at the start or the end of the text, as often as they stand there ("^^a" is "^a"). Every atom (including
+// "^" and "$") takes one state, and every open group reserves one more; more than 63 is refused.
 //
 // Matching is a search: true when some part of the text matches, unless "^" or "$" anchor it.
 #pragma once

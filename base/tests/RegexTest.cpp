@@ -1,6 +1,7 @@
 // Regular expressions: the grammar's tables, the state limits, and a differential check against
 // Python's re on random patterns of the grammar both share.
 #include <gtest/gtest.h>
+#include <regex.h>
 
 #include <cstdio>
 #include <cstring>
@@ -156,8 +157,6 @@ TEST(Regex, WhereTheGrammarDiffersFromTheUsualOne) {
       // "{" is an ordinary byte.
       {"a{2}", "aa", false},
       {"a{2}", "a{2}", true},
-      // "$" is passed only right before the end: a second "$" can never be passed.
-      {"a$$", "a", false},
       // "^" is passed only as a start state of the whole pattern.
       {"a^b", "ab", false},
       {"^*a", "ba", true},
@@ -167,6 +166,22 @@ TEST(Regex, WhereTheGrammarDiffersFromTheUsualOne) {
   };
   for (auto const& c : cases)
     EXPECT_EQ(search(c.pattern, c.text), c.matches) << c.pattern << " on " << c.text;
+}
+
+TEST(Regex, RepeatedAnchorsAgreeWithPosixExtended) {
+  char const* patterns[] = {"^^a",    "a$$",    "^(^a)",   "(a$)$", "^^$$",  "^$",      "x^a",   "a$b",
+                            "(^|x)a", "a($|x)", "^(^|b)a", "(^^)a", "a($$)", "(^a|b)c", "^a|b$$"};
+  char const* texts[] = {"", "a", "ba", "ab", "xa", "aa", "bc", "ac", "b"};
+  for (char const* pattern : patterns) {
+    regex_t reference;
+    ASSERT_EQ(regcomp(&reference, pattern, REG_EXTENDED | REG_NOSUB), 0) << pattern;
+    for (char const* text : texts) {
+      bool expected = regexec(&reference, text, 0, nullptr, 0) == 0;
+      EXPECT_EQ(search(pattern, text), expected) << pattern << " on \"" << text << '"';
+      EXPECT_EQ(plainSearch(pattern, text), expected) << pattern << " on \"" << text << '"';
+    }
+    regfree(&reference);
+  }
 }
 
 TEST(Regex, InvalidPatterns) {
