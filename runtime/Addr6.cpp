@@ -159,8 +159,13 @@ bool addr6::parse(char const* text, unsigned length) {
       return false;
     needGroup = false;
     if (i < end && text[i] == '.') {
+      // The tail is a full dotted quad: the shorter forms parseIpv4 also takes ("1.2", "1.2.3")
+      // are no IPv6 text.
+      unsigned dots = 0;
+      for (unsigned k = start; k < end; ++k)
+        dots += text[k] == '.';
       unsigned v4;
-      if (n + 4 > 16 || !parseIpv4(text + start, end - start, v4))
+      if (dots != 3 || n + 4 > 16 || !parseIpv4(text + start, end - start, v4))
         return false;
       std::memcpy(out + n, &v4, 4);
       n += 4;

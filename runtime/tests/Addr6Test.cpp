@@ -127,6 +127,12 @@ TEST(Addr6, ParsingAgreesWithInetPton) {
       "-1::",
       "1::2:",
       "::ffff:1.2.3.",
+      // Two- and three-part dotted tails are no IPv6 text.
+      "::1.2",
+      "::1.2.3",
+      "::ffff:10.1",
+      "1::2:3.4.5",
+      "::1.2.3.4.5",
   };
   for (char const* text : texts) {
     unsigned char expected[16];
@@ -152,9 +158,6 @@ TEST(Addr6, DocumentedDifferencesFromInetPton) {
       {"::000000ff", true, "::ff"},
       // A dotted tail completes the address only through "::".
       {"1:2:3:4:5:6:1.2.3.4", false, nullptr},
-      // The tail takes the shorter dotted forms, combined as inet_aton does.
-      {"::ffff:10.1", true, "::ffff:10.0.0.1"},
-      {"::1.2.3", true, "::1.2.0.3"},
   };
   for (Case const& c : cases) {
     unsigned char pton[16];
