@@ -220,4 +220,43 @@ TEST(ConfigBufferTest, WriteBackRefusesAChainWithoutItsMagic) {
   EXPECT_FALSE(installer::writeBackConfig(empty));
 }
 
+// Damaged chains end the write-back.
+TEST(ConfigBufferTest, WriteBackStopsAtDamage) {
+  uint8_t record[configRecordSize] = {};
+  {
+    ConfigBuffer truncated;  // a record cut short
+    ASSERT_TRUE(truncated.start());
+    ASSERT_TRUE(truncated.appendString("/nonexistent/dir/a"));
+    truncated.first()->used += 40;
+    truncated.close();
+    EXPECT_FALSE(installer::writeBackConfig(truncated));
+  }
+  {
+    ConfigBuffer unterminated;  // a path without its NUL
+    ASSERT_TRUE(unterminated.start());
+    ASSERT_TRUE(unterminated.appendString("/nonexistent/dir/b"));
+    ASSERT_TRUE(unterminated.appendConfigRecord(record));
+    unterminated.close();
+    unterminated.first()->capacity = 10;
+    EXPECT_FALSE(installer::writeBackConfig(unterminated));
+  }
+  {
+    TempDir dir;  // the file opens; its content runs out
+    ASSERT_TRUE(dir.ok());
+    ConfigBuffer shortContent;
+    ASSERT_TRUE(shortContent.start());
+    ASSERT_TRUE(shortContent.appendString(dir.file("c").c_str()));
+    installer::ConfigRecord file;
+    file.mode = S_IFREG | 0644;
+    file.size = 100;
+    file.encode(record);
+    ASSERT_TRUE(shortContent.appendConfigRecord(record));
+    shortContent.close();
+    EXPECT_FALSE(installer::writeBackConfig(shortContent));
+    struct stat status;
+    ASSERT_EQ(::stat(dir.file("c").c_str(), &status), 0);
+    EXPECT_EQ(status.st_size, 0);
+  }
+}
+
 }  // namespace
