@@ -91,6 +91,9 @@ void ObjectInterface::dump(BaseObject const* object, ostream& out) const {
     depth -= 2;
     if (same)
       continue;
+    // Dumps end up in logs and crash reports: passwords and communities are never written there.
+    if (p->secret)
+      text = "(hidden)";
     out << "\n" << string(unsigned(depth), ' ') << p->name << "=" << text;
   }
   depth -= 2;

@@ -61,7 +61,8 @@ class ObjectInterface {
   void writeFields(BaseObject const* object, ob::message& msg, uint32_t mask) const;
   void readFields(BaseObject* object, ob::message const& msg, uint32_t mask) const;
   // "<type>:" and one indented line "<field>=<text>" per field whose text differs from the
-  // prototype's; indented by the dump depth. No line end after the last.
+  // prototype's; indented by the dump depth. No line end after the last. A secret field that is
+  // set shows "(hidden)" instead of its value.
   void dump(BaseObject const* object, ostream& out) const;
 
   // The field of that name, or null.

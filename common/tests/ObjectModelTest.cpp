@@ -197,6 +197,11 @@ TEST_F(ObjectModelTest, DumpShowsFieldsThatDifferFromTheDefaults) {
   ostringstream out;
   printObject(out, note);
   EXPECT_EQ(out.str(), "Note:\n  sys-name=hello");
+  ref_ptr<Device> device = new Device;
+  device->pwd = "letmein";
+  ostringstream hidden;
+  printObject(hidden, device);
+  EXPECT_EQ(hidden.str(), "Device:\n  pwd=(hidden)");
   ostringstream none;
   printObject(none, nullptr);
   EXPECT_EQ(none.str(), "NULL");
