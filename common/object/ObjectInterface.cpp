@@ -66,13 +66,39 @@ void ObjectInterface::writeFields(BaseObject const* object, ob::message& msg, ui
 }
 
 void ObjectInterface::readFields(BaseObject* object, ob::message const& msg, uint32_t mask) const {
+  uint32_t consumed = 0;
+  bool absent = false;
   for (ObjectProperty const* p : properties) {
     if (!p->inMask(mask))
       continue;
-    if (p->codec->read(msg, p->member(object)) || p->kindWarned)
-      continue;
+    if (p->codec->read(msg, p->member(object)))
+      ++consumed;
+    else if (p->codec->fieldId())
+      absent = true;
+  }
+  // A field held in the wrong kind is a message field nobody read: only then are the keys looked
+  // at, so the usual whole-object message costs nothing more.
+  if (absent && consumed < msg.fieldCount())
+    warnWrongKinds(msg, mask);
+}
+
+void ObjectInterface::warnWrongKinds(ob::message const& msg, uint32_t mask) const {
+  vector<uint32_t> keys = msg.keys();
+  shellSort(keys.data(), keys.size());
+  vector<uint32_t> ids;
+  for (uint32_t key : keys)
+    ids.push_back(key & ob::ID_MASK);
+  shellSort(ids.data(), ids.size());
+  auto holds = [](vector<uint32_t> const& v, uint32_t x) {
+    uint32_t const* at =
+        ::lower_bound(v.data(), v.data() + v.size(), x, [](uint32_t a, uint32_t b) { return a < b; });
+    return at != v.data() + v.size() && *at == x;
+  };
+  for (ObjectProperty const* p : properties) {
     uint32_t id = p->codec->fieldId();
-    if (id && holdsOtherKind(msg, id, p->codec->kind())) {
+    if (!p->inMask(mask) || !id || p->kindWarned)
+      continue;
+    if (!holds(keys, ob::storageKey(p->codec->kind(), id)) && holds(ids, id)) {
       p->kindWarned = true;
       debugLog(p->logPrefix() + "the message holds the field in another value kind; the value is kept");
     }

@@ -76,6 +76,10 @@ class ObjectInterface {
   uint32_t typeId;
   ObjectInterface* base;
   TypeRules rules;
+
+ private:
+  // Logs, once per field, the fields in the mask that the message holds only in another kind.
+  void warnWrongKinds(ob::message const& msg, uint32_t mask) const;
 };
 
 namespace object_detail {

@@ -39,6 +39,3 @@ enum class QenKind : uint8_t {
 IQenField* newQenField(QenKind kind, uint32_t fieldId);
 // The codec that reads and writes nothing.
 IQenField* newNullQenField();
-
-// True when the message holds the field id under a kind other than `kind`.
-bool holdsOtherKind(ob::message const& msg, uint32_t fieldId, ob::Kind kind);
