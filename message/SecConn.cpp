@@ -3,6 +3,7 @@
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/ssl.h>
 
 #include <cstdio>
@@ -32,7 +33,26 @@ SSL_CTX* sharedContext() {
   return context;
 }
 
+// Security level 0 allows everything the anonymous suites need; this callback, which replaces the
+// level's own, allows the same except a DH group that is too small.
+int checkSecurity(SSL const* ssl, SSL_CTX const*, int op, int, int, void* other, void*) {
+  if (op != SSL_SECOP_TMP_DH || !ssl || !other)
+    return 1;
+  int bits = EVP_PKEY_get_bits(static_cast<EVP_PKEY*>(other));
+  auto* conn = static_cast<SecConn const*>(SSL_get_app_data(ssl));
+  DhVerdict verdict = dhGroupVerdict(bits);
+  if (verdict == DhVerdict::Refuse && conn)
+    cout << conn->describe() << "DH group of " << bits << " bits refused" << '\n';
+  if (verdict == DhVerdict::Warn && conn)
+    cout << conn->describe() << "WARNING: weak DH group of " << bits << " bits" << '\n';
+  return verdict != DhVerdict::Refuse;
+}
+
 }  // namespace
+
+DhVerdict dhGroupVerdict(int bits) {
+  return bits < DH_MIN_BITS ? DhVerdict::Refuse : bits < DH_WARN_BITS ? DhVerdict::Warn : DhVerdict::Accept;
+}
 
 SecConn::SecConn(ByteMedium* medium, bool server) : PlainConn(medium, FRAME_PROTO_TLS) {
   incoming_.reserve(16384);
@@ -50,6 +70,8 @@ SecConn::SecConn(ByteMedium* medium, bool server) : PlainConn(medium, FRAME_PROT
     return;
   }
   SSL_set_bio(ssl_, internal_, internal_);
+  SSL_set_app_data(ssl_, this);
+  SSL_set_security_callback(ssl_, checkSecurity);
   SSL_set_mode(ssl_, SSL_MODE_ENABLE_PARTIAL_WRITE);
   // Anonymous suites carry no certificate; there is nothing to verify.
   SSL_set_verify(ssl_, SSL_VERIFY_NONE, nullptr);

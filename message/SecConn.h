@@ -20,6 +20,13 @@ namespace ob {
 inline constexpr char const SEC_CIPHERS[] =
     "ADH-AES128-GCM-SHA256:ADH-AES256-GCM-SHA384:ADH-AES128-SHA:@SECLEVEL=0";
 
+// The server's DH group: smaller ones are refused (such groups are broken in practice), and ones
+// below DH_WARN_BITS are taken with a warning in the log.
+inline constexpr int DH_MIN_BITS = 1024;
+inline constexpr int DH_WARN_BITS = 2048;
+enum class DhVerdict { Refuse, Warn, Accept };
+DhVerdict dhGroupVerdict(int bits);
+
 class SecConn final : public PlainConn {
  public:
   // server false: the TLS client (what a session uses); true: the TLS server (tests, echo ends).

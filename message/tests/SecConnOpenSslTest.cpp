@@ -13,6 +13,7 @@
 #include "TransportFakes.h"
 #include "message/Medium.h"
 #include "message/SecConn.h"
+#include "runtime/Ostream.h"
 
 using namespace testing_transport;
 
@@ -27,15 +28,23 @@ Bytes pattern(unsigned n, unsigned seed) {
   return v;
 }
 
+// Starts the adapter in front of s_server; port is 0 when it did not start.
+std::unique_ptr<ChildProcess> startAdapter(std::vector<std::string> const& extra, uint16_t& port) {
+  std::vector<std::string> argv{systemPython(), "-B",
+                                std::string(ZORV_SOURCE_DIR) + "/tools/tlsframe/tlsframe.py", "--port", "0"};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  auto adapter = std::make_unique<ChildProcess>(argv);
+  std::string line = adapter->lineWith("tlsframe: listening on 127.0.0.1:");
+  size_t colon = line.rfind(':');
+  port = colon == std::string::npos ? 0 : uint16_t(std::stoul(line.substr(colon + 1)));
+  return adapter;
+}
+
 class SecConnOpenSslTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    adapter_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-        systemPython(), "-B", std::string(ZORV_SOURCE_DIR) + "/tools/tlsframe/tlsframe.py", "--port", "0"});
-    std::string line = adapter_->lineWith("tlsframe: listening on 127.0.0.1:");
-    size_t colon = line.rfind(':');
-    ASSERT_NE(colon, std::string::npos) << "the adapter did not start";
-    port_ = uint16_t(std::stoul(line.substr(colon + 1)));
+    adapter_ = startAdapter({}, port_);
+    ASSERT_NE(port_, 0) << "the adapter did not start";
   }
 
   LoopContext loop_;
@@ -87,6 +96,45 @@ TEST_F(SecConnOpenSslTest, ReleasingTheConnectionInsideItsReceiveCallbackIsSafe)
   conn->send(data.data(), unsigned(data.size()));
   ASSERT_TRUE(runUntil([&] { return released; }));
   loop_.advance(1);
+}
+
+TEST(SecConnDh, GroupSizesBelowTheBoundsAreRefusedOrWarned) {
+  // openssl s_server itself refuses to serve a group under 1024 bits, so the refusal is shown on
+  // the verdict; the warning below runs against a real server.
+  struct Case {
+    int bits;
+    ob::DhVerdict verdict;
+  } const cases[] = {
+      {0, ob::DhVerdict::Refuse},    {512, ob::DhVerdict::Refuse},  {1023, ob::DhVerdict::Refuse},
+      {1024, ob::DhVerdict::Warn},   {1536, ob::DhVerdict::Warn},   {2047, ob::DhVerdict::Warn},
+      {2048, ob::DhVerdict::Accept}, {4096, ob::DhVerdict::Accept},
+  };
+  for (auto const& c : cases)
+    EXPECT_EQ(ob::dhGroupVerdict(c.bits), c.verdict) << c.bits;
+}
+
+TEST_F(SecConnOpenSslTest, AServerWithA1024BitGroupIsServedWithAWarning) {
+  uint16_t port = 0;
+  auto adapter = startAdapter({"--dhparam", std::string(ZORV_TEST_DATA) + "/dh/dh1024.pem"}, port);
+  ASSERT_NE(port, 0);
+  ref_ptr<ob::Medium> medium = new ob::Medium;
+  medium->connect(loopbackAddress(), port);
+  ref_ptr<ob::SecConn> conn = new ob::SecConn(medium, false);
+  Bytes echoed;
+  conn->setReceiveCallback(
+      [&](unsigned char const* d, unsigned n) { echoed.insert(echoed.end(), d, d + n); });
+  std::vector<std::string> reasons;
+  ref_ptr<IBase> sub = conn->closedCallbacks().connect([&](string r) { reasons.push_back(r.c_str()); });
+  Bytes hello = pattern(100, 3);
+  testing::internal::CaptureStdout();
+  conn->send(hello.data(), unsigned(hello.size()));
+  bool settled = runUntil([&] { return echoed.size() >= hello.size() || !reasons.empty(); });
+  cout << flush;
+  std::string log = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(settled);
+  EXPECT_NE(log.find("WARNING: weak DH group of 1024 bits"), std::string::npos) << log;
+  EXPECT_TRUE(reasons.empty()) << reasons[0];
+  EXPECT_TRUE(echoed == hello);
 }
 
 }  // namespace

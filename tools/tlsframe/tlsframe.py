@@ -82,11 +82,14 @@ def connect_with_retries(port, bound_seconds=30):
             time.sleep(0.02)
 
 
-def serve(client, openssl, ciphers):
+def serve(client, openssl, ciphers, dhparam):
     port = free_port()
+    command = [openssl, "s_server", "-accept", "127.0.0.1:%d" % port, "-naccept", "1", "-nocert",
+               "-cipher", ciphers, "-tls1_2", "-quiet"]
+    if dhparam:
+        command += ["-dhparam", dhparam]
     server = subprocess.Popen(
-        [openssl, "s_server", "-accept", "127.0.0.1:%d" % port, "-naccept", "1", "-nocert",
-         "-cipher", ciphers, "-tls1_2", "-quiet"],
+        command,
         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     try:
         upstream = connect_with_retries(port)
@@ -154,6 +157,7 @@ def main(argv=None):
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--openssl", default="openssl")
     parser.add_argument("--cipher", default=CIPHERS)
+    parser.add_argument("--dhparam", default=None, help="a DH group file for the server (PEM)")
     args = parser.parse_args(argv)
     listener = socket.socket()
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -163,7 +167,7 @@ def main(argv=None):
     print("tlsframe: listening on 127.0.0.1:%d" % listener.getsockname()[1], flush=True)
     while True:
         client, _ = listener.accept()
-        threading.Thread(target=serve, args=(client, args.openssl, args.cipher), daemon=True).start()
+        threading.Thread(target=serve, args=(client, args.openssl, args.cipher, args.dhparam), daemon=True).start()
 
 
 if __name__ == "__main__":
