@@ -47,7 +47,17 @@ void PlainConn::onFrame(unsigned char const* data, unsigned length, uint32_t pro
     frameInput(data, length);
     return;
   }
-  cout << describe() << "ignore frame proto:" << proto << ", len:" << length << '\n';
+  uint64_t n = ++foreignFrames_;
+  if (n == 1) {
+    cout << describe() << "ignore frame proto:" << proto << ", len:" << length << '\n';
+    return;
+  }
+  uint64_t power = 10;
+  while (power < n)
+    power *= 10;
+  if (power == n)
+    cout << describe() << "ignored " << static_cast<unsigned long long>(n) << " frames of other protos"
+         << '\n';
 }
 
 void PlainConn::frameInput(unsigned char const* data, unsigned length) {

@@ -35,6 +35,9 @@ class PlainConn : public Conn {
 
   uint32_t proto_;
   ref_ptr<FrameReader> reader_;
+  // Frames of other protos dropped so far. A peer can send any number: the first is logged, then
+  // only the count, at each power of ten.
+  uint64_t foreignFrames_ = 0;
 };
 
 }  // namespace ob

@@ -112,12 +112,31 @@ TEST_F(FrameTest, PlainConnDeliversOwnProtoAndLogsAndDropsOthersAtEverySplit) {
     ASSERT_EQ(got.size(), 5u + 255 + 0 + 7) << cut;
     EXPECT_EQ(got[0], 0x20);
     EXPECT_EQ(got.back(), 0x66);
+    // The first foreign frame is logged; the next ones only count.
     EXPECT_NE(log.find("ignore frame proto:255, len:3"), std::string::npos) << log;
-    EXPECT_NE(log.find("ignore frame proto:2, len:4"), std::string::npos) << log;
-    EXPECT_NE(log.find("ignore frame proto:2, len:2"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ignore frame proto:2,"), std::string::npos) << log;
     EXPECT_NE(log.find("PlainConn("), std::string::npos);
     EXPECT_NE(log.find("Medium-fake(0x1): "), std::string::npos);
   }
+}
+
+TEST_F(FrameTest, AFloodOfForeignFramesLogsTheFirstAndThenOnlyCounts) {
+  ref_ptr<FakeMedium> medium = new FakeMedium;
+  ref_ptr<ob::PlainConn> conn = new ob::PlainConn(medium);
+  std::vector<unsigned char> flood;
+  for (unsigned i = 0; i < 10000; ++i) {
+    flood.push_back(1);
+    flood.push_back(2);
+    flood.push_back(static_cast<unsigned char>(i));
+  }
+  testing_transport::CoutCapture capture;
+  medium->deliver(flood.data(), unsigned(flood.size()));
+  std::string log = capture.text();
+  size_t lines = 0;
+  for (char c : log)
+    lines += c == '\n';
+  EXPECT_EQ(lines, 5u) << log;  // the first frame, then at 10, 100, 1000 and 10000
+  EXPECT_NE(log.find("ignored 10000 frames of other protos"), std::string::npos) << log;
 }
 
 TEST_F(FrameTest, ReleasingTheConnectionInsideItsReceiveCallbackStopsBeforeTheNextFrame) {
