@@ -1,0 +1,118 @@
+// The crash report of a service process: a child with a Runner dies of SIGSEGV (and of an
+// assertion) while a dispatch context is pushed; the report goes to its standard output.
+#include <gtest/gtest.h>
+#include <regex.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "message/Message.h"
+#include "service/Assert.h"
+#include "service/CrashLogger.h"
+#include "service/Runner.h"
+
+namespace {
+
+struct ChildResult {
+  std::string out;
+  int status = 0;
+};
+
+// Runs `body` in a child whose standard output is collected.
+template <class F>
+ChildResult runChild(F body) {
+  int p[2];
+  EXPECT_EQ(pipe(p), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(p[1], 1);
+    close(p[0]);
+    body();
+    _exit(0);
+  }
+  close(p[1]);
+  ChildResult r;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(p[0], buf, sizeof buf)) > 0)
+    r.out.append(buf, size_t(n));
+  close(p[0]);
+  waitpid(pid, &r.status, 0);
+  return r;
+}
+
+bool matches(std::string const& text, char const* pattern) {
+  regex_t rx;
+  if (regcomp(&rx, pattern, REG_EXTENDED | REG_NOSUB) != 0)
+    return false;
+  bool found = regexec(&rx, text.c_str(), 0, nullptr, 0) == 0;
+  regfree(&rx);
+  return found;
+}
+
+__attribute__((noinline)) void crashHere(int volatile* where) {
+  *where = 1;
+}
+
+TEST(CrashLogger, SegmentationFaultReportThenDeathBySameSignal) {
+  ChildResult r = runChild([] {
+    ob::Runner runner;
+    ob::message msg;
+    msg.set<ob::U32>(ob::SYS_CMD, 0xFE0004);
+    ob::CrashContext context("Looper::dispatchMessage", 7, &msg);
+    crashHere(reinterpret_cast<int volatile*>(uintptr_t(16)));
+  });
+  ASSERT_TRUE(WIFSIGNALED(r.status)) << r.out;
+  EXPECT_EQ(WTERMSIG(r.status), SIGSEGV);
+  std::string const& out = r.out;
+  struct Expect {
+    char const* pattern;
+  } const expected[] = {
+      {"\n\n/.*service_tests\n--- signal=11 -{44}\n\n"},
+      {"rip=0x[0-9a-f]{16} eflags=0x[0-9a-f]{16}\n"},
+      {"rdi=0x[0-9a-f]{16} rsi=0x[0-9a-f]{16} rbp=0x[0-9a-f]{16} rsp=0x[0-9a-f]{16}\n"},
+      {"rax=0x[0-9a-f]{16} rbx=0x[0-9a-f]{16} rcx=0x[0-9a-f]{16} rdx=0x[0-9a-f]{16}\n"},
+      {"\nmaps:\n[0-9a-f]+-[0-9a-f]+ r-xp "},
+      {"\nstack: 0x[0-9a-f]{16} - 0x[0-9a-f]{16} \n([0-9a-f]{2} ){32}\n([0-9a-f]{2} ){32}\n"},
+      {"\ncode: 0x[0-9a-f]{16}\n([0-9a-f]{2} ){16}"},
+      {"\nbacktrace: (0x[0-9a-f]{8,} )+"},
+      {"extra 0x[0-9a-f]{16}\nLooper::dispatchMessage Handler: 7\n"},
+      {"died with signal 11 on [A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\n"},
+  };
+  for (Expect const& e : expected)
+    EXPECT_TRUE(matches(out, e.pattern)) << e.pattern << "\n--- report:\n" << out;
+  // The dispatched message's dump follows its record.
+  EXPECT_NE(out.find("fe0004"), std::string::npos) << out;
+  // Memory maps list only code.
+  std::string maps = out.substr(out.find("\nmaps:\n") + 7);
+  maps = maps.substr(0, maps.find("\nstack:"));
+  EXPECT_EQ(maps.find(" rw-p "), std::string::npos);
+}
+
+TEST(CrashLogger, AssertionIsTheAbortCause) {
+  ChildResult r = runChild([] {
+    ob::Runner runner;
+    SERVICE_ASSERT(1 + 1 == 3, "looper", 523);
+  });
+  ASSERT_TRUE(WIFSIGNALED(r.status)) << r.out;
+  EXPECT_EQ(WTERMSIG(r.status), SIGABRT);
+  EXPECT_NE(r.out.find("--- signal=6 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n\nabort cause: looper:523: assertion \"1 + 1 == 3\" failed"), std::string::npos)
+      << r.out;
+}
+
+TEST(CrashLogger, ReportOnRequestLeavesTheProcessRunning) {
+  ChildResult r = runChild([] {
+    ob::Runner runner;
+    raise(SIGUSR2);
+    (void)!write(1, "still here\n", 11);
+  });
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
+  EXPECT_NE(r.out.find("--- signal=" + std::to_string(SIGUSR2) + " "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("died with signal"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("still here\n"), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+// ob::ThinRunner and ob::Runner: timer order on the 1/100-s clock and across its wrap, the delay
+// limit, poll time limits, deferred calls, watches and timers changed from inside callbacks, the
+// signal pipe.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "service/Runner.h"
+
+namespace {
+
+uint32_t fakeTicks = 0;
+uint32_t fakeClock() {
+  return fakeTicks;
+}
+
+class ThinRunnerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fakeTicks = 0xFFFFFF00u;
+    runner.setClock(&fakeClock);
+  }
+  ob::ThinRunner runner;
+  std::string fired;
+};
+
+TEST_F(ThinRunnerTest, TimersFireInDueOrderAcrossTheWrap) {
+  // Due times on both sides of the 32-bit wrap of the tick count.
+  ob::TimerPtr a = runner.addTimer(0x180, [this] { fired += 'a'; });  // due 0x80 after the wrap
+  ob::TimerPtr b = runner.addTimer(0x10, [this] { fired += 'b'; });   // due 0xFFFFFF10
+  ob::TimerPtr c = runner.addTimer(0x300, [this] { fired += 'c'; });  // due 0x200
+  ob::TimerPtr d = runner.addTimer(0xF0, [this] { fired += 'd'; });   // due 0xFFFFFFF0
+  struct Step {
+    uint32_t ticks;
+    char const* expect;
+  } const steps[] = {
+      {0xFFFFFF0Fu, ""}, {0xFFFFFF10u, "b"}, {0xFFFFFFFFu, "bd"},
+      {0x7Fu, "bd"},     {0x80u, "bda"},     {0x400u, "bdac"},
+  };
+  for (Step const& s : steps) {
+    fakeTicks = s.ticks;
+    runner.runOnce(false);
+    EXPECT_EQ(fired, s.expect) << std::hex << s.ticks;
+  }
+  EXPECT_FALSE(a.active());
+  EXPECT_EQ(runner.timerCount(), 0u);
+}
+
+TEST_F(ThinRunnerTest, ZeroDelayTimerAddedWhileTimersRunStartsAfterTheBatch) {
+  ob::TimerPtr later;
+  ob::TimerPtr first = runner.addTimer(0, [&] {
+    fired += '1';
+    later = runner.addTimer(0, [&] { fired += '3'; });
+  });
+  ob::TimerPtr second = runner.addTimer(0, [&] { fired += '2'; });
+  runner.runOnce(false);
+  EXPECT_EQ(fired, "12");
+  runner.runOnce(false);
+  EXPECT_EQ(fired, "123");
+}
+
+TEST_F(ThinRunnerTest, DelayLimitWarnsOnlyAboveTheWindow) {
+  struct Case {
+    uint32_t delay;
+    bool warns;
+  } const cases[] = {{0xFFFFFFFFu, true}, {0xFFFA81C1u, true}, {0xFFFA81C0u, false}, {1000u, false}};
+  for (Case const& c : cases) {
+    testing::internal::CaptureStderr();
+    ob::TimerPtr t = runner.addTimer(c.delay, [] {});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("WARNING: limiting timer timeout to 4294607296cs") != std::string::npos, c.warns)
+        << c.delay << ": " << err;
+    // Limited or not, the timer is due inside the window.
+    uint64_t due = runner.now() + (c.warns ? ob::MAX_TIMER_DELAY : c.delay);
+    EXPECT_EQ(runner.pollTimeout(due), 0);
+    EXPECT_EQ(runner.pollTimeout(due - 1), 10);
+  }
+}
+
+TEST_F(ThinRunnerTest, PollWaitsAtMostTenSecondsATurn) {
+  EXPECT_EQ(runner.pollTimeout(runner.now()), -1);
+  ob::TimerPtr t = runner.addTimer(3000, [] {});  // 30 s
+  EXPECT_EQ(runner.pollTimeout(runner.now()), 10000);
+  EXPECT_EQ(runner.pollTimeout(runner.now() + 2950), 500);
+  EXPECT_EQ(runner.pollTimeout(runner.now() + 3000), 0);
+  EXPECT_EQ(runner.pollTimeout(runner.now() + 5000), 0);
+  t.reset();
+  EXPECT_EQ(runner.pollTimeout(runner.now()), -1);
+}
+
+TEST_F(ThinRunnerTest, DeferredCallsRunInOrderWithTheirOwnAdditions) {
+  runner.addDeferred([&] {
+    fired += 'a';
+    runner.addDeferred([&] { fired += 'c'; });
+  });
+  runner.addDeferred([&] { fired += 'b'; });
+  runner.runOnce(false);
+  EXPECT_EQ(fired, "abc");
+  runner.runOnce(false);
+  EXPECT_EQ(fired, "abc");
+}
+
+TEST_F(ThinRunnerTest, NextTurnTimerStartsItsDelayAtTheNextTurn) {
+  ob::TimerPtr t = runner.addTimerNextTurn(10, [&] { fired += 'n'; });
+  fakeTicks += 100;  // time passing before the turn does not count
+  runner.runOnce(false);
+  EXPECT_EQ(fired, "");
+  fakeTicks += 10;
+  runner.runOnce(false);
+  EXPECT_EQ(fired, "n");
+}
+
+TEST_F(ThinRunnerTest, CancelledAndDroppedTimersNeverFire) {
+  ob::TimerPtr kept = runner.addTimer(5, [&] { fired += 'k'; });
+  ob::TimerPtr cancelled = runner.addTimer(5, [&] { fired += 'x'; });
+  (void)runner.addTimer(5, [&] { fired += 'd'; });  // the handle is dropped at once
+  ob::TimerPtr waiting = runner.addTimerNextTurn(0, [&] { fired += 'w'; });
+  cancelled.reset();
+  waiting.reset();
+  ob::TimerPtr moved = static_cast<ob::TimerPtr&&>(kept);
+  EXPECT_FALSE(kept.active());
+  EXPECT_TRUE(moved.active());
+  fakeTicks += 5;
+  runner.runOnce(false);
+  runner.runOnce(false);
+  EXPECT_EQ(fired, "k");
+}
+
+TEST_F(ThinRunnerTest, CallbacksMayCancelTimersAndRemoveWatches) {
+  int pairs[3][2];
+  for (auto& p : pairs)
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, p), 0);
+  ob::TimerPtr victim = runner.addTimer(1, [&] { fired += 'v'; });
+  ob::TimerPtr self;
+  self = runner.addTimer(0, [&] {
+    fired += 's';
+    self.reset();    // already fired: a no-op
+    victim.reset();  // the other due timer of this batch
+  });
+  // Each watch removes itself and the others; whichever runs first, no other callback may run.
+  int calls = 0;
+  for (auto& p : pairs) {
+    runner.addSocket(p[0], POLLIN, [&](int, int) {
+      ++calls;
+      for (auto& q : pairs)
+        (void)runner.removeSocket(q[0]);
+    });
+    ASSERT_EQ(write(p[1], "x", 1), 1);
+  }
+  fakeTicks += 1;
+  runner.runOnce(false);
+  EXPECT_EQ(fired.size(), 1u);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(runner.socketCount(), 0u);
+  for (auto& p : pairs) {
+    close(p[0]);
+    close(p[1]);
+  }
+}
+
+TEST_F(ThinRunnerTest, WatchesReportEventsAndRefuseDuplicates) {
+  int p[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, p), 0);
+  int seen = 0;
+  runner.addSocket(p[0], POLLIN, [&](int fd, int events) {
+    EXPECT_EQ(fd, p[0]);
+    seen = events;
+  });
+  testing::internal::CaptureStderr();
+  runner.addSocket(p[0], POLLOUT, [&](int, int) { ADD_FAILURE() << "duplicate watch called"; });
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("WARNING: could not add socket fd=" + std::to_string(p[0]) + " becouse of dup"),
+            std::string::npos)
+      << err;
+  runner.runOnce(false);
+  EXPECT_EQ(seen, 0);
+  ASSERT_TRUE(runner.setSocketEvents(p[0], POLLOUT));
+  runner.runOnce(false);
+  EXPECT_EQ(seen, POLLOUT);
+  EXPECT_TRUE(runner.removeSocket(p[0]));
+  EXPECT_FALSE(runner.removeSocket(p[0]));
+  EXPECT_FALSE(runner.setSocketEvents(p[0], POLLIN));
+  close(p[0]);
+  close(p[1]);
+}
+
+TEST_F(ThinRunnerTest, StopEndsRunAndCleanupLetsHandlesGo) {
+  ob::TimerPtr t = runner.addTimer(0, [&] { runner.stop(); });
+  ob::TimerPtr pending = runner.addTimer(500, [] {});
+  runner.run();
+  EXPECT_FALSE(runner.runOnce(false));
+  runner.cleanup();
+  EXPECT_FALSE(pending.active());
+}
+
+TEST(Runner, SignalsShareOnePipeClosedWithTheLast) {
+  ob::Runner runner;
+  std::string got;
+  ASSERT_TRUE(runner.catchSignal(SIGTERM, [&](int s) { got += "T" + std::to_string(s); }));
+  int pipeFd = runner.signalPipeRead();
+  ASSERT_GE(pipeFd, 0);
+  ASSERT_TRUE(runner.catchSignal(SIGHUP, [&](int s) { got += "H" + std::to_string(s); }));
+  EXPECT_EQ(runner.signalPipeRead(), pipeFd);
+  EXPECT_EQ(runner.caughtCount(), 2);
+  raise(SIGHUP);
+  raise(SIGTERM);
+  runner.runOnce(false);
+  EXPECT_EQ(got, "H" + std::to_string(SIGHUP) + "T" + std::to_string(SIGTERM));
+  ASSERT_TRUE(runner.releaseSignal(SIGTERM));
+  EXPECT_EQ(runner.signalPipeRead(), pipeFd);
+  ASSERT_TRUE(runner.releaseSignal(SIGHUP));
+  EXPECT_EQ(runner.signalPipeRead(), -1);
+  EXPECT_EQ(runner.caughtCount(), 0);
+  EXPECT_EQ(runner.socketCount(), 0u);
+}
+
+TEST(Runner, ModesRestoreTheSavedActionAndRefuseLargeNumbers) {
+  ob::Runner runner;
+  struct sigaction before {};
+  sigaction(SIGUSR1, nullptr, &before);
+  ASSERT_TRUE(runner.setSignalMode(SIGUSR1, ob::SIGNAL_IGNORE));
+  struct sigaction now {};
+  sigaction(SIGUSR1, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  ASSERT_TRUE(runner.setSignalMode(SIGUSR1, ob::SIGNAL_DEFAULT));
+  sigaction(SIGUSR1, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, before.sa_handler);
+  EXPECT_FALSE(runner.setSignalMode(65, ob::SIGNAL_IGNORE));
+  EXPECT_FALSE(runner.catchSignal(65, [](int) {}));
+}
+
+TEST(RunnerDeathTest, SecondRunnerEndsTheProcess) {
+  EXPECT_EXIT(
+      {
+        ob::Runner first;
+        ob::Runner second;
+      },
+      testing::ExitedWithCode(1), "ERROR: created more than two runners");
+}
+
+}  // namespace
