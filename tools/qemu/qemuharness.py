@@ -10,7 +10,10 @@ Three steps, usable from Python (import this file) or from the command line:
              on a pipe captured to a log file, given disk images, scripted answers to console
              prompts and a time limit; qemu ends when the guest reboots
 
-Standard library only.
+Media for the installer's local modes, from Python: fat_medium (mkfs.vfat, mcopy) and
+iso_image (xorriso).
+
+Standard library only (and those Debian tools for the media).
 """
 
 import argparse
@@ -233,6 +236,35 @@ def installer_initramfs(kernel, installer, preinit, modules=(), files=None, boot
     for path, data in (files or {}).items():
         image.add_file(path, data)
     return image
+
+
+# ---------------------------------------------------------------------------------------------
+# Installation media
+
+
+def fat_medium(path, size, files):
+    """A whole-disk FAT file system (mkfs.vfat, no partition table) of `size` bytes holding
+    `files` (name -> bytes or text) in its root, as the self-installing disk carries them."""
+    with open(path, "wb") as f:
+        f.truncate(size)
+    _run(["mkfs.vfat", "-I", path])
+    for name, data in files.items():
+        if isinstance(data, str):
+            data = data.encode()
+        host = "%s.%s" % (path, name)
+        with open(host, "wb") as f:
+            f.write(data)
+        _run(["mcopy", "-i", path, host, "::" + name])
+        os.unlink(host)
+
+
+def iso_image(path, tree):
+    """An ISO 9660 image (xorriso) of the directory `tree`."""
+    _run(["xorriso", "-as", "mkisofs", "-quiet", "-o", path, tree])
+
+
+# Drivers the preinit loads for a CD in the IDE drive.
+CDROM_MODULES = ["sr_mod", "ata_piix", "isofs"]
 
 
 # ---------------------------------------------------------------------------------------------

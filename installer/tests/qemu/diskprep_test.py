@@ -227,17 +227,11 @@ def fat_medium(args, kernel, name, files, expected_log):
     the medium's first sector as it was."""
     s = Scenario(args, kernel, name)
     image = s.path(".img")
-    with open(image, "wb") as f:
-        f.truncate(256 << 20)
-    made = run(["mkfs.vfat", "-I", image])
-    if made.returncode != 0:
-        s.problems.append("mkfs.vfat: " + made.stdout)
+    try:
+        qemuharness.fat_medium(image, 256 << 20, files)
+    except subprocess.CalledProcessError as error:
+        s.problems.append("making the FAT medium: %s" % error.stdout)
         return s, image, b""
-    for target, data in files.items():
-        host = s.path("-" + target)
-        with open(host, "wb") as f:
-            f.write(data)
-        run(["mcopy", "-i", image, host, "::" + target])
     with open(image, "rb") as f:
         first = f.read(SECTOR)
     # The test kernel's FAT default character set is "ascii", which the installer's lists lack:
@@ -293,12 +287,13 @@ def cdrom(args, kernel):
     with open(os.path.join(tree, "hello.txt"), "w") as f:
         f.write("hello from the disc\n")
     iso = s.path(".iso")
-    made = run(["xorriso", "-as", "mkisofs", "-quiet", "-o", iso, tree])
-    if made.returncode != 0:
-        s.problems.append("xorriso: " + made.stdout)
+    try:
+        qemuharness.iso_image(iso, tree)
+    except subprocess.CalledProcessError as error:
+        s.problems.append("xorriso: %s" % error.stdout)
         return s
     s.boot(None, init_args=["cdrom"], cdrom=iso,
-           boot_modules=qemuharness.VIRTIO_MODULES + ["sr_mod", "ata_piix", "isofs"],
+           boot_modules=qemuharness.VIRTIO_MODULES + qemuharness.CDROM_MODULES,
            expected=["diskprep: cd says hello from the disc", "diskprep: prepared"])
     return s
 
