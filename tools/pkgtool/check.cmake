@@ -43,3 +43,18 @@ execute_process(COMMAND ${PYTHON} ${PKGSIGN} verify ${pub} ${WORK}/tampered.ulm 
 if(rc EQUAL 0)
   message(FATAL_ERROR "tampered package verified in pkgsign.py")
 endif()
+# A package the installer cannot load lists with a failing exit code.
+execute_process(COMMAND ${PYTHON} -c "import sys; d=open(sys.argv[1],'rb').read(); open(sys.argv[2],'wb').write(d[:len(d)//2])"
+                ${WORK}/cpp.ulm ${WORK}/cut.ulm)
+execute_process(COMMAND ${PKGTOOL} list ${WORK}/cut.ulm RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "pkgtool list exits 0 for a package it cannot load")
+endif()
+# Signing streams the file: a 5 GiB (sparse) file is refused with a reason, not read whole.
+execute_process(COMMAND ${PYTHON} -c "import sys; f=open(sys.argv[1],'wb'); f.truncate(5 << 30)" ${WORK}/huge.ulm)
+execute_process(COMMAND ${PKGTOOL} sign ${priv} ${WORK}/huge.ulm RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+file(SIZE ${WORK}/huge.ulm hugeSize)
+file(REMOVE ${WORK}/huge.ulm)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "too large for a package" OR NOT hugeSize EQUAL 5368709120)
+  message(FATAL_ERROR "pkgtool sign on a 5 GiB file: exit ${rc}, ${err}")
+endif()

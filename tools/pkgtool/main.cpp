@@ -4,17 +4,21 @@
 //   pkgtool build OUT [--new-form] PART...   PART: hdr=NAME:VERSION:TIME[:FLAGS] (type 1),
 //                                            bundle=NAME:VERSION:TIME[:FLAGS] (type 18),
 //                                            TYPE=@FILE (part data from a file), TYPE=TEXT
-//   pkgtool sign PRIVHEX FILE                append a signature part (in place)
+//   pkgtool sign PRIVHEX FILE                append a signature part (in place, streamed)
 //   pkgtool verify KEYHEX FILE               exit 0 when every signature part verifies
 //   pkgtool pubkey PRIVHEX                   the verification key of a private scalar
-//   pkgtool list FILE                        the parts, and the package header
+//   pkgtool list FILE                        the parts, and the package header; exit 1 when the
+//                                            installer could not load it
 // Keys are 64 hex digits of little-endian bytes; numbers are decimal or 0x-prefixed hex.
+#include "installer/crypto/Sha1.h"
+#include "installer/crypto/Sha256.h"
 #include "installer/package/PackageFormat.h"
 #include "installer/package/PackageHeader.h"
 #include "installer/package/PackageSigner.h"
 #include "installer/package/PackageWriter.h"
 #include "runtime/FileStream.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,14 +49,6 @@ bool readWhole(const char* path, string& out) {
   bool ok = !ferror(f);
   fclose(f);
   return ok;
-}
-
-bool writeWhole(const char* path, const string& data) {
-  FILE* f = fopen(path, "wb");
-  if (!f)
-    return false;
-  bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
-  return fclose(f) == 0 && ok;
 }
 
 // NAME:VERSION:TIME[:FLAGS] as the data of a header part.
@@ -135,15 +131,77 @@ int build(int argc, char** argv) {
   return 0;
 }
 
+// Signs in place without holding the file: the parts are walked by their headers, the digest
+// is read through in blocks, and only the new part is written. (The same bytes as
+// signPackageImage, for files of any size the format can describe.)
 int sign(const char* keyHex, const char* path) {
   uint8_t key[32];
-  string image;
-  if (!parseKey(keyHex, key) || !readWhole(path, image)) {
-    fprintf(stderr, "pkgtool: bad key or unreadable file\n");
+  if (!parseKey(keyHex, key)) {
+    fprintf(stderr, "pkgtool: bad key\n");
     return 2;
   }
-  if (!signPackageImage(image, key) || !writeWhole(path, image)) {
-    fprintf(stderr, "pkgtool: cannot sign %s\n", path);
+  FILE* f = fopen(path, "r+b");
+  if (!f) {
+    fprintf(stderr, "pkgtool: cannot open %s: %s\n", path, strerror(errno));
+    return 2;
+  }
+  auto fail = [&](const char* why) {
+    fprintf(stderr, "pkgtool: cannot sign %s: %s\n", path, why);
+    fclose(f);
+    return 1;
+  };
+  if (fseeko(f, 0, SEEK_END) != 0)
+    return fail("cannot seek");
+  const uint64_t size = uint64_t(ftello(f));
+  // The file header's length field has 32 bits.
+  if (size + kPartHeaderSize + 68 - kFileHeaderSize > 0xFFFFFFFFull)
+    return fail("too large for a package");
+  if (size < kFileHeaderSize)
+    return fail("not a package (too short)");
+  uint64_t digestStart = kFileHeaderSize;
+  for (uint64_t at = kFileHeaderSize; at < size;) {
+    uint8_t part[kPartHeaderSize];
+    if (size - at < kPartHeaderSize || fseeko(f, off_t(at), SEEK_SET) != 0 ||
+        fread(part, 1, sizeof part, f) != sizeof part)
+      return fail("a part header is cut short");
+    const unsigned type = unsigned(part[0]) | unsigned(part[1]) << 8;
+    const uint64_t length =
+        uint64_t(part[2]) | uint64_t(part[3]) << 8 | uint64_t(part[4]) << 16 | uint64_t(part[5]) << 24;
+    if (type == PART_PACKAGE_HEADER)
+      digestStart = at;
+    if (length > size - at - kPartHeaderSize)
+      return fail("a part runs past the end");
+    at += kPartHeaderSize + length;
+  }
+  uint8_t header[kPartHeaderSize] = {uint8_t(PART_SIGNATURE), uint8_t(PART_SIGNATURE >> 8), 68, 0, 0, 0};
+  Sha1 sha;
+  if (fseeko(f, off_t(digestStart), SEEK_SET) != 0)
+    return fail("cannot seek");
+  static char block[1 << 16];
+  for (uint64_t left = size - digestStart; left;) {
+    size_t want = left < sizeof block ? size_t(left) : sizeof block;
+    if (fread(block, 1, want, f) != want)
+      return fail("read error");
+    sha.write(reinterpret_cast<const uint8_t*>(block), want);
+    left -= want;
+  }
+  sha.write(header, sizeof header);
+  uint8_t digest[20];
+  sha.finish(digest);
+  uint8_t seed[52], nonce[32], trailer[68];
+  memcpy(seed, key, 32);
+  memcpy(seed + 32, digest, 20);
+  sha256(seed, sizeof seed, nonce);
+  if (!signPackageDigest(key, digest, nonce, trailer))
+    return fail("the key cannot sign");
+  const uint64_t total = size + sizeof header + sizeof trailer - kFileHeaderSize;
+  uint8_t length[4] = {uint8_t(total), uint8_t(total >> 8), uint8_t(total >> 16), uint8_t(total >> 24)};
+  if (fseeko(f, off_t(size), SEEK_SET) != 0 || fwrite(header, 1, sizeof header, f) != sizeof header ||
+      fwrite(trailer, 1, sizeof trailer, f) != sizeof trailer || fseeko(f, 4, SEEK_SET) != 0 ||
+      fwrite(length, 1, sizeof length, f) != sizeof length)
+    return fail("write error");
+  if (fclose(f) != 0) {
+    fprintf(stderr, "pkgtool: cannot sign %s: write error\n", path);
     return 1;
   }
   return 0;
@@ -183,12 +241,14 @@ int list(const char* path) {
     printf("error: %s\n", r.errorText());
   PackageFile p;
   const char* why = "";
-  if (loadPackageFile(p, path, &why))
+  const bool loadable = loadPackageFile(p, path, &why);
+  if (loadable)
     printf("package %s version %08x built %u flags %u%s, %u members\n", p.name.c_str(), p.version,
            p.buildTime, p.headerFlags, p.isBundle ? " (bundle)" : "", p.members.size());
   else
     printf("not loadable: %s\n", why);
-  return *r.errorText() ? 1 : 0;
+  // A package the installer could not load is a failure, whatever the part walk found.
+  return *r.errorText() || !loadable ? 1 : 0;
 }
 
 }  // namespace
