@@ -105,4 +105,33 @@ TEST(Ext2FormatTool, ReportsBadArgumentsAndTooSmallImages) {
   EXPECT_NE(small.output.find("failed formatting"), std::string::npos) << small.output;
 }
 
+TEST(Ext2FormatTool, RefusesToShrinkAnExistingImage) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  std::string image = dir.file("big.img");
+  ASSERT_EQ(run("truncate -s 80M " + quote(image)).exitCode, 0);
+  CommandResult r = run(ext2format() + " --size 40M " + quote(image));
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("not shrinking it"), std::string::npos) << r.output;
+  struct stat st {};
+  ASSERT_EQ(stat(image.c_str(), &st), 0);
+  EXPECT_EQ(uint64_t(st.st_size), uint64_t(80) << 20);
+  // Growing one, or keeping its size, stays allowed.
+  EXPECT_EQ(run(ext2format() + " --size 80M " + quote(image)).exitCode, 0);
+  EXPECT_EQ(run(ext2format() + " --size 96M " + quote(image)).exitCode, 0);
+}
+
+TEST(Ext2FormatTool, Ext3TooSmallForAJournalSaysItMakesExt2) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  std::string image = dir.file("small.img");
+  CommandResult r = run(ext2format() + " --ext3 --size 40M " + quote(image));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("too small for an ext3 journal"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Formatting ext2 100%"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Formatting ext3"), std::string::npos) << r.output;
+  auto f = dumpFields(run(tool("dumpe2fs") + " -h " + quote(image)).output);
+  EXPECT_EQ(f["Filesystem features"].find("has_journal"), std::string::npos);
+}
+
 }  // namespace

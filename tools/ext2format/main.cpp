@@ -16,8 +16,8 @@ void usage() {
   fprintf(stderr,
           "usage: ext2format [--ext3] [--label TEXT] [--size BYTES[K|M|G|T]] [--offset BYTES] FILE\n"
           "  Formats FILE (a regular file) as ext2, or ext3 with --ext3.\n"
-          "  --size     creates FILE if missing and sets its size (sparse); without it the\n"
-          "             file's own size is used.\n"
+          "  --size     creates FILE if missing and sets its size (sparse); a larger existing\n"
+          "             file is refused. Without it the file's own size is used.\n"
           "  --offset   places the file system that many bytes into FILE.\n");
 }
 
@@ -142,6 +142,13 @@ int main(int argc, char** argv) {
     close(fd);
     return 1;
   }
+  if (haveSize && offset <= UINT64_MAX - size && uint64_t(st.st_size) > offset + size) {
+    // Cutting an existing image would destroy whatever lies past the new end.
+    fprintf(stderr, "ext2format: %s: is %llu bytes, more than --size leaves; not shrinking it\n", path,
+            static_cast<unsigned long long>(st.st_size));
+    close(fd);
+    return 1;
+  }
   if (haveSize) {
     if (offset > UINT64_MAX - size || ftruncate(fd, off_t(offset + size)) != 0) {
       fprintf(stderr, "ext2format: %s: cannot set the size: %s\n", path, strerror(errno));
@@ -153,7 +160,11 @@ int main(int argc, char** argv) {
   }
 
   Ext2Formatter formatter(fd, size, label, offset, journal);
-  const char* what = journal ? "Formatting ext3" : "Formatting ext2";
+  // Small file systems get no journal; the output says what is made, not what was asked for.
+  const bool madeJournal = formatter.geometry().journalBlocks != 0;
+  if (journal && !madeJournal)
+    fprintf(stderr, "ext2format: %s: too small for an ext3 journal (64 MiB at least); making ext2\n", path);
+  const char* what = madeJournal ? "Formatting ext3" : "Formatting ext2";
   int last = -2;
   for (;;) {
     int progress = formatter.step();
