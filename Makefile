@@ -3,7 +3,7 @@ SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS     := $(shell nproc)
 PACKAGES := $(shell grep -v '^\#' packages.txt)
 
-.PHONY: deps build test checkformat bench demo clean
+.PHONY: deps build test fuzz checkformat bench demo clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -19,6 +19,12 @@ build: deps
 
 test: build checkformat
 	cd build && ctest --output-on-failure -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS each (`make test` gives them a few seconds), corpora kept.
+FUZZ_SECONDS ?= 600
+fuzz: build
+	cd build && ZORV_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --output-on-failure -L fuzz -j $(JOBS) \
+	  --timeout $$(( $(FUZZ_SECONDS) + 300 ))
 
 # Every tracked C++ file follows .clang-format; a failure names the file.
 checkformat: deps

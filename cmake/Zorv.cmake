@@ -53,18 +53,22 @@ function(zorv_tests name)
     DISCOVERY_TIMEOUT 120)
 endfunction()
 
-# zorv_fuzzer(NAME SOURCE file DIRS dir... [LINK flags...] [SECONDS n] [EXCLUDE regex...])
-# A libFuzzer program built with clang from the fuzz entry point and every .cpp of the listed
-# library directories, and a test that runs it for a bounded time over its seed corpus
-# (fuzz/NAME/) and the kept regression inputs (tests/data/NAME/). Skipped when clang is missing.
+# zorv_fuzzer(NAME SOURCE file [DIRS dir...] [FILES file...] [LINK flags...] [MAX_LEN n]
+#             [EXCLUDE regex...])
+# A libFuzzer program built with clang from the fuzz entry point, every .cpp of the listed library
+# directories and the listed single files, and a test (labels: the directory's and "fuzz") that
+# runs it over its seed corpus (fuzz/NAME/) and the kept regression inputs (tests/data/NAME/)
+# for ZORV_FUZZ_SECONDS seconds, 4 when unset: `make test` stays short, `make fuzz` runs longer.
+# Skipped when clang is missing.
 find_program(ZORV_CLANGXX NAMES clang++ clang++-14)
 function(zorv_fuzzer name)
-  cmake_parse_arguments(ARG "" "SOURCE;SECONDS" "DIRS;LINK;EXCLUDE" ${ARGN})
+  # SECONDS is still taken from older calls and ignored: ZORV_FUZZ_SECONDS sets every run.
+  cmake_parse_arguments(ARG "" "SOURCE;MAX_LEN;SECONDS" "DIRS;FILES;LINK;EXCLUDE" ${ARGN})
   if(NOT ZORV_CLANGXX OR NOT ZORV_TESTS)
     return()
   endif()
-  if(NOT ARG_SECONDS)
-    set(ARG_SECONDS 20)
+  if(NOT ARG_MAX_LEN)
+    set(ARG_MAX_LEN 4096)
   endif()
   set(srcs ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SOURCE})
   set(deps ${srcs})
@@ -77,6 +81,10 @@ function(zorv_fuzzer name)
     list(APPEND srcs ${s})
     list(APPEND deps ${s} ${h})
   endforeach()
+  foreach(f ${ARG_FILES})
+    list(APPEND srcs ${PROJECT_SOURCE_DIR}/${f})
+    list(APPEND deps ${PROJECT_SOURCE_DIR}/${f})
+  endforeach()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${name})
   add_custom_command(OUTPUT ${out}
     COMMAND ${ZORV_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
@@ -87,8 +95,13 @@ function(zorv_fuzzer name)
   add_custom_target(${name}_fuzzer ALL DEPENDS ${out})
   get_filename_component(label ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+  set(corpora ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name})
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/data/${name})
+    list(APPEND corpora ${CMAKE_CURRENT_SOURCE_DIR}/tests/data/${name})
+  endif()
   add_test(NAME ${name}
-    COMMAND sh -c "mkdir -p '${work}' && exec '${out}' -max_total_time=${ARG_SECONDS} -seed=1 -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 '${work}' \"$@\""
-            sh ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name} ${CMAKE_CURRENT_SOURCE_DIR}/tests/data/${name})
-  set_tests_properties(${name} PROPERTIES LABELS "${label};fuzz" TIMEOUT 300)
+    COMMAND sh -c "mkdir -p '${work}' && exec '${out}' -max_total_time=\${ZORV_FUZZ_SECONDS:-4} -max_len=${ARG_MAX_LEN} -seed=1 -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 '${work}' \"$@\""
+            sh ${corpora})
+  # No time-out of its own: the run ends itself, and `make fuzz` sets ctest's for long runs.
+  set_tests_properties(${name} PROPERTIES LABELS "${label};fuzz")
 endfunction()

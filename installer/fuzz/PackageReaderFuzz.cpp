@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   if (size > 0x40000)
     return 0;
   istringstream source(string(reinterpret_cast<const char*>(data), unsigned(size)));
-  PackageReader r(source, true);
+  // Every byte the reader takes is also copied out, as the installer copies a package to disk.
+  ostringstream copy;
+  PackageReader r(source, true, copy.rdbuf());
   r.setVerificationKey(kKey);
   r.setWantedTypes({18, 1, 24, 16, 2, 23, 3, 19, 17, 21, 20, 4, 9});
   int type = r.nextPart();
@@ -33,6 +35,20 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     }
     if (type == 9) {
       (void)r.verifyTrailer();
+    } else if (type == 2 || type == 23) {
+      // Byte-wise reads with put-back, as the text parts are read.
+      for (int i = 0; i < 8; ++i) {
+        int c = r.get();
+        if (c < 0)
+          break;
+        if (i % 3 == 0)
+          r.unget();
+        else if (i % 3 == 1)
+          r.putback(char(c));
+        (void)r.peek();
+        (void)r.get();
+      }
+      r.clear();
     } else if (type == 4) {
       char block[64];
       r.read(block, r.bytesLeft() < 64 ? r.bytesLeft() : 64);
