@@ -8,7 +8,7 @@ import asyncio
 import json
 
 from . import consts
-from .server import ErrorRule, ReplyRule
+from .faults import ErrorRule, ReplyRule
 
 
 def _code(value, prefix):

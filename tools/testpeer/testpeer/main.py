@@ -9,7 +9,8 @@ import signal
 import sys
 
 from .control import start_control
-from .server import DEFAULT_DH, Server
+from .connection import DEFAULT_DH
+from .server import Server
 from .store import Store
 
 HERE = os.path.dirname(os.path.abspath(__file__))

@@ -2,7 +2,7 @@
 
 import unittest
 
-from testpeer.server import ErrorRule, ReplyRule, malformed_body
+from testpeer.faults import ErrorRule, ReplyRule, malformed_body
 from tests.common import PeerTest, logged, pc, wait_for
 
 U, S, UA, MA = pc.U, pc.S, pc.UA, pc.MA

@@ -6,7 +6,7 @@ import ssl
 import subprocess
 import unittest
 
-from testpeer.server import DEFAULT_DH
+from testpeer.connection import DEFAULT_DH
 from tests.common import PeerTest, logged, pc, wait_for
 
 U, S = pc.U, pc.S
