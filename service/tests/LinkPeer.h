@@ -43,9 +43,12 @@ inline std::vector<unsigned char> frameOf(message const& m) {
 class LinkPeer {
  public:
   LinkPeer() {
+    saved3_ = fcntl(3, F_GETFD) >= 0 ? dup(3) : -1;
+    // Descriptor 3 taken first, so that the pair is made above it.
+    if (saved3_ < 0)
+      EXPECT_EQ(open("/dev/null", O_RDONLY), 3);
     int sv[2];
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    saved3_ = fcntl(3, F_GETFD) >= 0 ? dup(3) : -1;
     dup2(sv[1], 3);
     close(sv[1]);
     fd_ = sv[0];

@@ -161,6 +161,38 @@ TEST(Looper, FramesSplitAtAnyByteArriveWhole) {
   EXPECT_EQ(h.got[1].get<ob::String>(1), ::string("split me"));
 }
 
+TEST(Looper, MalformedFramesAreDroppedAndTheLinkGoesOn) {
+  LinkPeer peer;
+  peer.start();
+  Recorder h;
+  peer.looper->registerHandler(&h, 7);
+  struct Case {
+    char const* what;
+    std::vector<unsigned char> body;
+  } const cases[] = {
+      {"no mark", {'X', 'X', 0x08, 0, 0, 0x09, 1}},
+      {"stray bytes", {'M', '2', 1, 2, 3}},
+      {"unknown kind", {'M', '2', 0x01, 0, 0, 0x40, 0, 0, 0, 0}},
+      {"truncated string", {'M', '2', 0x01, 0, 0, 0x21, 200, 'a'}},
+  };
+  for (auto const& c : cases) {
+    std::vector<unsigned char> f(4);
+    uint32_t n = c.body.size();
+    std::memcpy(f.data(), &n, 4);
+    f.insert(f.end(), c.body.begin(), c.body.end());
+    testing::internal::CaptureStderr();
+    peer.sendBytes(f.data(), f.size());
+    peer.send(requestTo(Path{7}, ob::CMD_NOOP));
+    std::vector<message> out = peer.turn();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("LOOPER WARNING: malformed message of " + std::to_string(n) + " bytes dropped"),
+              std::string::npos)
+        << c.what << ": " << err;
+    EXPECT_EQ(out.size(), 1u) << c.what;
+  }
+  EXPECT_EQ(h.got.size(), 4u);
+}
+
 TEST(Looper, LargeFramesAndOverlongMessages) {
   LinkPeer peer;
   peer.start();
