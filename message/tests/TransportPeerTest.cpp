@@ -3,7 +3,9 @@
 // silent peer, a refused port, and release of the session inside its own closed report.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,134 @@ TEST_F(TransportPeerTest, ARefusedPortReachesTheConnectionsSubscribersOnce) {
     EXPECT_EQ(s.reasons, std::vector<std::string>{"connect failed: " + std::to_string(ECONNREFUSED) + ":" +
                                                   std::strerror(ECONNREFUSED)});
   }
+}
+
+// A logged-in session against a fresh server, for one fault case.
+struct FaultCase {
+  FaultCase() : peer({"--password", "secret"}) {
+    if (peer.ready()) {
+      session = std::make_unique<Session>(peer.port(), false);
+      loggedIn = !ob::isErrorReply(session->ask(login()));
+    }
+  }
+  bool control(char const* request) {
+    return peer.control(request).find("\"ok\": true") != std::string::npos;
+  }
+  // Runs until the server has read a request of the command.
+  bool serverSaw(char const* cmd) {
+    std::string wait =
+        std::string(R"({"op": "wait", "contains": ")") + cmd + R"(", "direction": "in", "timeout": 30})";
+    return control(wait.c_str());
+  }
+
+  TestPeer peer;
+  std::unique_ptr<Session> session;
+  bool loggedIn = false;
+};
+
+TEST_F(TransportPeerTest, ErrorTwiceHeldAndDroppedRepliesReachTheRequestAsTheyShould) {
+  {
+    SCOPED_TRACE("error reply");
+    FaultCase f;
+    ASSERT_TRUE(f.loggedIn);
+    ASSERT_TRUE(
+        f.control(R"({"op": "error", "errno": "ERROR_FAILED", "errstr": "refused here", "cmd": "CMD_GET"})"));
+    ob::message reply = f.session->ask(versionRequest());
+    uint32_t code = 0;
+    EXPECT_TRUE(ob::isErrorReply(reply, &code));
+    EXPECT_EQ(code, ob::ERROR_FAILED);
+    EXPECT_EQ(replyText(reply).find("refused here") != std::string::npos, true) << replyText(reply);
+    // The rule was for one request.
+    EXPECT_FALSE(ob::isErrorReply(f.session->ask(versionRequest())));
+  }
+  {
+    SCOPED_TRACE("reply sent twice");
+    FaultCase f;
+    ASSERT_TRUE(f.loggedIn);
+    ASSERT_TRUE(f.control(R"({"op": "twice", "cmd": "CMD_GET"})"));
+    unsigned calls = 0;
+    ob::message request = versionRequest();
+    ref_ptr<ob::MessengerHandler> h =
+        f.session->messenger->send(request, [&](ob::message const&) { ++calls; });
+    ASSERT_TRUE(runUntil([&] { return calls > 0; }));
+    // The next request's reply comes after the duplicate, so the duplicate has been seen by then.
+    ob::message after = f.session->ask(versionRequest());
+    EXPECT_FALSE(ob::isErrorReply(after)) << replyText(after);
+    EXPECT_EQ(calls, 1u);
+    EXPECT_TRUE(f.session->reasons.empty());
+  }
+  {
+    SCOPED_TRACE("reply held until released");
+    FaultCase f;
+    ASSERT_TRUE(f.loggedIn);
+    ASSERT_TRUE(f.control(R"({"op": "hold", "cmd": "CMD_GET"})"));
+    bool answered = false;
+    ob::message request = versionRequest();
+    ref_ptr<ob::MessengerHandler> h =
+        f.session->messenger->send(request, [&](ob::message const&) { answered = true; });
+    ASSERT_TRUE(f.serverSaw("CMD_GET"));
+    platform::pumpUntilIdle();
+    EXPECT_FALSE(answered);
+    ASSERT_TRUE(f.control(R"({"op": "release"})"));
+    EXPECT_TRUE(runUntil([&] { return answered; }));
+  }
+  {
+    SCOPED_TRACE("reply dropped");
+    FaultCase f;
+    ASSERT_TRUE(f.loggedIn);
+    ASSERT_TRUE(f.control(R"({"op": "drop", "cmd": "CMD_GET"})"));
+    std::vector<ob::message> replies;
+    ob::message request = versionRequest();
+    ref_ptr<ob::MessengerHandler> h = f.session->messenger->send(
+        request, [&](ob::message const& reply) { replies.push_back(reply); }, 5000);
+    ASSERT_TRUE(f.serverSaw("CMD_GET"));
+    loop_.advance(5000);
+    ASSERT_EQ(replies.size(), 1u);
+    uint32_t code = 0;
+    EXPECT_TRUE(ob::isErrorReply(replies[0], &code));
+    EXPECT_EQ(code, ob::ERROR_TIMEOUT);
+  }
+}
+
+TEST_F(TransportPeerTest, LongFormsReadLikeShortOnes) {
+  FaultCase f;
+  ASSERT_TRUE(f.loggedIn);
+  ASSERT_TRUE(f.control(R"({"op": "faults", "long_forms": true, "extra_fields": true})"));
+  ob::message version = f.session->ask(versionRequest());
+  EXPECT_EQ(std::string(version.get<ob::String>(22).c_str()), "6.43") << replyText(version);
+}
+
+TEST_F(TransportPeerTest, InjectedMalformedForeignAndRawRecordsAreSurvived) {
+  FaultCase f;
+  ASSERT_TRUE(f.loggedIn);
+  std::vector<uint32_t> got;
+  ref_ptr<ob::MessengerHandler> handler = f.session->messenger->addHandler(
+      [&](ob::message const& m) { got.push_back(m.get<ob::U32>(0x100001)); });
+  std::string to = std::to_string(handler->id());
+  for (char const* variant : {"badmark", "truncated", "stray", "badkind", "badcount"}) {
+    std::string inject = std::string(R"({"op": "inject", "what": "malformed", "variant": ")") + variant +
+                         R"(", "to": [)" + to + "]}";
+    ASSERT_TRUE(f.control(inject.c_str())) << variant;
+  }
+  ASSERT_TRUE(f.control(R"({"op": "inject", "what": "foreign", "proto": 2, "hex": "0102030405"})"));
+  // A whole record addressed to the handler, written raw: it is delivered.
+  ob::message note;
+  note.setPath1(ob::SYS_TO, handler->id());
+  note.set<ob::U32>(0x100001, 77);
+  ob::bytes flat = note.flatten();
+  std::string hex;
+  for (unsigned char b : flat) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", b);
+    hex += two;
+  }
+  ASSERT_TRUE(
+      f.control((std::string(R"({"op": "inject", "what": "record", "hex": ")") + hex + "\"}").c_str()));
+  ob::message after = f.session->ask(versionRequest());
+  EXPECT_FALSE(ob::isErrorReply(after)) << replyText(after);
+  // Only the whole record reached the handler; no half record passed for one.
+  EXPECT_EQ(got, std::vector<uint32_t>{77});
+  EXPECT_TRUE(f.session->reasons.empty());
 }
 
 }  // namespace
