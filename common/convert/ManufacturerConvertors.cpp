@@ -149,8 +149,32 @@ string formatMacWithManufacturer(unsigned char const* bytes, unsigned length) {
     Bytes value;
     value.assign(bytes, bytes + length);
     name = context->manufacturerNameConvertor()->toString(&value);
+  } else if (length == 6) {
+    // The common case, straight from the table into one buffer: at most 10 characters of up
+    // to 4 bytes, then ":XX:XX:XX".
+    char const* full = manufacturerName(ouiOf(bytes));
+    if (!full || !*full)
+      return formatMacAddress(bytes, length);
+    char buffer[64];
+    unsigned n = 0, chars = 0;
+    for (char const* p = full; *p && n < 40; ++p) {
+      if (*p == ' ')
+        continue;
+      bool continuation = (static_cast<unsigned char>(*p) & 0xC0) == 0x80;
+      if (!continuation && chars == 10)
+        break;
+      chars += !continuation;
+      buffer[n++] = *p;
+    }
+    static char const hex[] = "0123456789ABCDEF";
+    for (unsigned i = 3; i < 6; ++i) {
+      buffer[n++] = ':';
+      buffer[n++] = hex[bytes[i] >> 4];
+      buffer[n++] = hex[bytes[i] & 15];
+    }
+    return string(buffer, n);
   } else {
-    name = length == 6 ? nameOf(bytes, 6) : string("unknown");
+    name = string("unknown");
   }
   name = compactName(name);
   if (name.empty())

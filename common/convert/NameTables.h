@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-struct NameEntry {
-  uint32_t id;
-  char const* name;
-};
+#include "common/object/ArrayEnum.h"
+#include "common/object/IEnum.h"
+
+using NameEntry = MapEntry;
 
 NameEntry const* manufacturerTable();
 unsigned manufacturerTableSize();
@@ -28,6 +28,13 @@ char const* serviceName(uint32_t port);
 char const* ipProtocolName(uint32_t protocol);
 // Linear: the frame-type table is not ordered.
 char const* ethertypeName(uint32_t type);
+
+// The tables as enumerations (an entry's id is the table id, its name the table name), made on
+// first use and kept in the enumeration cache; callers do not release them.
+IEnum* getManufacturerNames();
+IEnum* getServiceNames();
+IEnum* getIpProtocolNames();
+IEnum* getEthertypeNames();
 
 // The manufacturer key of a link-layer address: its first three bytes, byte 0 highest.
 inline uint32_t ouiOf(unsigned char const* bytes) {

@@ -1,6 +1,9 @@
 // The service, IP protocol and frame-type tables, and lookups in every name table.
 #include "common/convert/NameTables.h"
 
+#include "base/RefPtr.h"
+#include "common/convert/TableEnum.h"
+
 namespace {
 
 NameEntry const services[] = {
@@ -304,4 +307,20 @@ char const* ethertypeName(uint32_t type) {
       return e->name;
   }
   return nullptr;
+}
+
+// Built once for the run in one linear pass; the shared array cache would insert its tens of
+// thousands of rows one by one.
+IEnum* getManufacturerNames() {
+  static ref_ptr<IEnum> names = new TableEnum(manufacturerTable());
+  return names.get();
+}
+IEnum* getServiceNames() {
+  return getMapEntryEnum(services);
+}
+IEnum* getIpProtocolNames() {
+  return getMapEntryEnum(ipProtocols);
+}
+IEnum* getEthertypeNames() {
+  return getMapEntryEnum(ethertypes);
 }

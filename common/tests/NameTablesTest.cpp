@@ -38,7 +38,7 @@ TEST(NameTables, OrderedTablesAscendWithUniqueIds) {
     for (unsigned i = 1; i < n; ++i)
       ASSERT_LT(table[i - 1].id, table[i].id) << i;
     for (unsigned i = 0; i < n; ++i)
-      ASSERT_STREQ(findName(table, table[i].id), table[i].name);
+      ASSERT_STREQ(findName(table, n, table[i].id), table[i].name);
   }
   EXPECT_EQ(tableSize(manufacturerTable()), manufacturerTableSize());
 }
@@ -96,6 +96,40 @@ TEST(NameTables, ManufacturersMatchTheRegistry) {
 TEST(NameTables, OuiKeyTakesByteZeroHighest) {
   unsigned char const mac[6] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
   EXPECT_EQ(ouiOf(mac), 0x123456u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NameTables, EnumerationsAreMadeOnceAndNameByTableId) {
+  EXPECT_EQ(getServiceNames(), getServiceNames());
+  EXPECT_EQ(getManufacturerNames(), getManufacturerNames());
+  EXPECT_EQ(std::string(getServiceNames()->getName(22).c_str()), "ssh");
+  EXPECT_EQ(std::string(getIpProtocolNames()->getName(17).c_str()), "udp");
+  EXPECT_EQ(std::string(getEthertypeNames()->getName(0x86DD).c_str()), "ipv6");
+  EXPECT_TRUE(getServiceNames()->getName(2).empty());
+  NameEntry const& row = manufacturerTable()[manufacturerTableSize() / 2];
+  EXPECT_EQ(std::string(getManufacturerNames()->getName(row.id).c_str()), row.name);
+  EXPECT_TRUE(getManufacturerNames()->getName(0xFFFFFF).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NameTables, ManufacturerEnumerationWalksEveryRowInOrder) {
+  IEnum* names = getManufacturerNames();
+  unsigned n = 0;
+  uint32_t last = 0;
+  for (BaseObject* e = names->next(nullptr); e; e = names->next(e)) {
+    if (n) {
+      ASSERT_LT(last, e->getId());
+    }
+    last = e->getId();
+    ++n;
+  }
+  EXPECT_EQ(n, manufacturerTableSize());
 }
 
 }  // namespace

@@ -55,7 +55,19 @@ bool parseIpv4Address(string_view text, uint32_t& address) {
     // strtoul would also take blanks and a sign before the digits; a part starts with a digit.
     if (rest.empty() || !isDecimalDigit(rest.data()[0]))
       return false;
-    NumberRead r = readUnsigned(rest, 0);
+    NumberRead r;
+    char const* p = rest.data();
+    if (p[0] != '0') {
+      // Plain decimal, the usual form: at most three digits can stay within 255.
+      unsigned n = 0;
+      while (n < rest.size() && n < 4 && isDecimalDigit(p[n]))
+        r.value = r.value * 10 + unsigned(p[n++] - '0');
+      if (n < rest.size() && isDecimalDigit(p[n]))
+        return false;
+      r.end = n;
+    } else {
+      r = readUnsigned(rest, 0);
+    }
     if (r.end == 0 || r.value > 255)
       return false;
     parts[count++] = r.value;
