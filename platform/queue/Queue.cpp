@@ -104,6 +104,15 @@ void shutdownQueue(ThreadQueue& q) {
     finishSent(*s, 0);
 }
 
+// The GetQueueStatus kind of a queued message.
+DWORD statusKind(const MSG& msg, QueuedKind kind) {
+  if (kind != QueuedKind::Input)
+    return QS_POSTMESSAGE;
+  if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST)
+    return QS_KEY;
+  return msg.message == WM_MOUSEMOVE ? QS_MOUSEMOVE : QS_MOUSEBUTTON;
+}
+
 bool inRange(UINT message, UINT min, UINT max) {
   if (min == 0 && max == 0)
     return true;
@@ -239,6 +248,12 @@ struct QueueWaker : WaiterBase {
   void wake() override { queue->wake(); }
 };
 
+// Broadcasts carry system messages and registered ones, never the private range
+// (WM_USER to 0xBFFF), whose meaning differs from one window class to the next.
+bool broadcastable(UINT message) {
+  return message < WM_USER || message >= 0xC000;
+}
+
 }  // namespace
 
 bool matchesWindow(HWND filter, HWND hwnd) {
@@ -301,6 +316,7 @@ bool postToQueue(ThreadQueue& q, const MSG& msg, QueuedKind kind, bool front) {
       q.posted.push_front({msg, kind});
     else
       q.posted.push_back({msg, kind});
+    q.newKinds |= statusKind(msg, kind);
   }
   if (q.threadId != currentThreadId())
     q.wake();
@@ -321,7 +337,9 @@ bool postInternal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, QueuedK
 
 void removeMessagesFor(ThreadQueue& q, HWND hwnd) {
   std::lock_guard lock(q.mutex);
-  std::erase_if(q.posted, [&](const QueuedMessage& m) { return m.msg.hwnd == hwnd; });
+  // A WM_QUIT posted to the window stays: it asks the thread, not the window, to end.
+  std::erase_if(q.posted,
+                [&](const QueuedMessage& m) { return m.msg.hwnd == hwnd && m.msg.message != WM_QUIT; });
 }
 
 void processSentMessages(ThreadQueue& q) {
@@ -423,6 +441,8 @@ using namespace platform;
 
 LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (hwnd == HWND_BROADCAST) {
+    if (!broadcastable(message))
+      return 0;
     std::vector<HWND> tops;
     for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
       tops.push_back(h);
@@ -449,6 +469,7 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!w->queue->alive)
       return 0;
     w->queue->sent.push_back(&s);
+    w->queue->newKinds |= QS_SENDMESSAGE;
   }
   w->queue->wake();
   ThreadQueue& self = *s.sender;
@@ -465,6 +486,8 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!hwnd)
     return PostThreadMessageW(GetCurrentThreadId(), message, wParam, lParam);
   if (hwnd == HWND_BROADCAST) {
+    if (!broadcastable(message))
+      return TRUE;  // private messages mean nothing to other windows: none is sent one
     for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
       postInternal(h, message, wParam, lParam, QueuedKind::Posted);
     return TRUE;
@@ -498,6 +521,10 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   if (hwnd && hwnd != reinterpret_cast<HWND>(std::intptr_t(-1)) && !find(hwnd))
     return -1;
   ThreadQueue& q = currentQueue();
+  {
+    std::lock_guard lock(q.mutex);
+    q.newKinds = 0;
+  }
   while (!takeMessage(q, hwnd, filterMin, filterMax, true, msg))
     waitForWork(q, UINT64_MAX, hwnd, filterMin, filterMax);
   return msg->message == WM_QUIT ? FALSE : TRUE;
@@ -508,7 +535,13 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (hwnd && hwnd != reinterpret_cast<HWND>(std::intptr_t(-1)) && !find(hwnd))
+    return FALSE;  // ERROR_INVALID_WINDOW_HANDLE
   ThreadQueue& q = currentQueue();
+  {
+    std::lock_guard lock(q.mutex);
+    q.newKinds = 0;  // looked at: nothing is new any more
+  }
   bool remove = removeFlags & PM_REMOVE;
   if (takeMessage(q, hwnd, filterMin, filterMax, remove, msg))
     return TRUE;
@@ -564,12 +597,15 @@ BOOL WaitMessage() {
 DWORD GetQueueStatus(UINT flags) {
   ThreadQueue& q = currentQueue();
   DWORD status = 0;
+  DWORD added = 0;
   {
     std::lock_guard lock(q.mutex);
     for (const QueuedMessage& m : q.posted)
-      status |= m.kind == QueuedKind::Input ? QS_KEY : QS_POSTMESSAGE;
+      status |= statusKind(m.msg, m.kind);
     if (!q.sent.empty())
       status |= QS_SENDMESSAGE;
+    added = q.newKinds;
+    q.newKinds = 0;
   }
   if (q.quitPosted)
     status |= QS_POSTMESSAGE;
@@ -577,8 +613,12 @@ DWORD GetQueueStatus(UINT flags) {
     status |= QS_PAINT;
   if (nextTimerDue(q) <= tickUs())
     status |= QS_TIMER;
+  // Paints and timers are not queued: they count as new when they were not there last time.
+  added |= status & (QS_PAINT | QS_TIMER) & ~q.lastStatus;
+  q.lastStatus = status;
   status &= flags;
-  return (status << 16) | status;
+  added &= status;
+  return (status << 16) | added;
 }
 
 DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask,

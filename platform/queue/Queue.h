@@ -64,6 +64,7 @@ struct ThreadQueue {
   std::deque<SentMessage*> sent;
   std::vector<FdWatch> watches;
   bool watchesChanged = false;
+  DWORD newKinds = 0;  // QS_ kinds queued since GetQueueStatus, GetMessage or PeekMessage looked
   std::atomic<bool> alive{true};
   // Owner thread only.
   bool quitPosted = false;
@@ -73,7 +74,7 @@ struct ThreadQueue {
   UINT_PTR nextThreadTimerId = 0x7FF0;
   // Timers due after this moment wait (the idle pump's start), UINT64_MAX for none.
   std::uint64_t timerHorizonUs = UINT64_MAX;
-  DWORD lastStatus = 0;  // GetQueueStatus's kinds at its last call
+  DWORD lastStatus = 0;  // GetQueueStatus's kinds at its last call (paints and timers)
   HWND focus = nullptr;
   HWND active = nullptr;
   HWND capture = nullptr;

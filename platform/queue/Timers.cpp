@@ -78,6 +78,11 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   ThreadQueue* q = &currentQueue();
   if (hwnd) {
     WndPtr w = findQuiet(hwnd);
+    // Timers live in their thread's queue and only that thread touches them.
+    if (w && w->queue && w->threadId != currentThreadId()) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
     if (w && w->queue)
       q = w->queue.get();
   }

@@ -3,6 +3,7 @@
 
 #include "platform/Loop.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -59,6 +60,9 @@ std::string messageName(UINT m) {
       {WM_SETFONT, "WM_SETFONT"},
       {WM_GETFONT, "WM_GETFONT"},
       {WM_SETREDRAW, "WM_SETREDRAW"},
+      {WM_PARENTNOTIFY, "WM_PARENTNOTIFY"},
+      {WM_NCACTIVATE, "WM_NCACTIVATE"},
+      {WM_NCPAINT, "WM_NCPAINT"},
   };
   auto it = names.find(m);
   if (it != names.end())
@@ -94,6 +98,8 @@ void Log::record(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, unsigned
   }
   if (ignored_.count(message))
     return;
+  if (!only_.empty() && std::find(only_.begin(), only_.end(), message) == only_.end())
+    return;
   if (parents_.count(hwnd))
     arrival |= Parent;
   seen_.push_back({nameOf(hwnd), message, wParam, lParam, arrival});
@@ -104,6 +110,7 @@ void Log::reset() {
   names_.clear();
   ignored_.clear();
   parents_.clear();
+  only_.clear();
   react = nullptr;
 }
 

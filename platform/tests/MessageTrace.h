@@ -67,6 +67,8 @@ class Log {
   // Messages not worth tabling in most scenarios are left out unless kept.
   void ignore(UINT message) { ignored_[message] = true; }
   void keep(UINT message) { ignored_.erase(message); }
+  // Records only these messages from now on (until reset), for scenarios about a few kinds.
+  void only(std::initializer_list<UINT> messages) { only_.assign(messages.begin(), messages.end()); }
   void record(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, unsigned arrival = None);
   const std::vector<Seen>& seen() const { return seen_; }
   // Per-window reactions: answer a value to handle the message, nothing to go on.
@@ -78,6 +80,7 @@ class Log {
   std::map<HWND, std::string> names_;
   std::map<UINT, bool> ignored_;
   std::map<HWND, bool> parents_;
+  std::vector<UINT> only_;
   std::string pending_;
 };
 

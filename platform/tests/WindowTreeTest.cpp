@@ -40,12 +40,16 @@ TEST_F(WindowTreeTest, CreationSendsNcCreateThenCreateAndChildrenShowWhenVisible
                                  {"popup", WM_NCCREATE},
                                  {"popup", WM_NCCALCSIZE},
                                  {"popup", WM_CREATE},
+                                 {"popup", WM_SIZE},
+                                 {"popup", WM_MOVE},
                                  {"child", WM_NCCREATE},
                                  {"child", WM_NCCALCSIZE},
                                  {"child", WM_CREATE},
+                                 {"child", WM_SIZE},
+                                 {"child", WM_MOVE},
+                                 // The parent is hidden: the child only takes the style.
                                  {"child", WM_SHOWWINDOW, CheckW, TRUE},
-                                 {"child", WM_WINDOWPOSCHANGING},
-                                 {"child", WM_WINDOWPOSCHANGED},
+                                 {"top", WM_PARENTNOTIFY, CheckW, MAKEWPARAM(WM_CREATE, 0)},
                              });
   EXPECT_EQ(GetParent(child), top);
   EXPECT_EQ(GetParent(popup), top);  // a popup's parent is its owner

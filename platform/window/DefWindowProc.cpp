@@ -34,6 +34,10 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       RECT* r =
           wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+      if (w->style & WS_MINIMIZE) {
+        *r = RECT{r->left, r->top, r->left, r->top};  // a minimised window shows no client area
+        return 0;
+      }
       RECT in = frameInsets(w->style, w->exStyle, true);
       r->left += in.left;
       r->top += in.top;
@@ -142,6 +146,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_MOUSEACTIVATE:
       return 1;  // MA_ACTIVATE
+    case WM_NCACTIVATE:
+      return TRUE;  // the change may go ahead
     case WM_NCHITTEST:
       return 1;  // HTCLIENT
     case WM_RBUTTONUP: {

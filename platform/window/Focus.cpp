@@ -1,6 +1,7 @@
 // Focus, activation and capture per thread, key state as of the last message taken, and the
 // pointer position.
 #include <array>
+#include <vector>
 
 #include "platform/kernel/Kernel.h"
 #include "platform/queue/Input.h"
@@ -18,16 +19,38 @@ void focusLeaving(Wnd& w) {
   if (!w.queue)
     return;
   ThreadQueue& q = *w.queue;
-  auto inside = [&](HWND h) { return h && (h == w.handle || IsChild(w.handle, h)); };
-  if (inside(q.focus))
-    SetFocus((w.style & WS_CHILD) && w.parent ? w.parent->handle : nullptr);
-  if (inside(q.capture))
-    ReleaseCapture();
+  // Deactivation first, while the focus is still inside: WM_ACTIVATE's handler may save it.
   if (q.active == w.handle) {
     Wnd* next = w.owner && (w.owner->style & WS_VISIBLE) && !w.owner->destroying ? w.owner : nullptr;
     SetActiveWindow(next ? next->handle : nullptr);
   }
+  auto inside = [&](HWND h) { return h && (h == w.handle || IsChild(w.handle, h)); };
+  if (inside(q.focus))
+    SetFocus((w.style & WS_CHILD) && w.parent ? w.parent->handle : nullptr);
 }
+
+void captureLeaving(Wnd& w) {
+  if (!w.queue)
+    return;
+  HWND capture = w.queue->capture;
+  if (capture && (capture == w.handle || IsChild(w.handle, capture)))
+    ReleaseCapture();
+}
+
+namespace {
+
+// WM_ACTIVATEAPP goes to every top-level window of the thread whose activation comes or goes.
+void tellActivateApp(ThreadQueue& q, BOOL active) {
+  std::vector<HWND> tops;
+  for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (GetWindowThreadProcessId(h, nullptr) == q.threadId)
+      tops.push_back(h);
+  for (HWND h : tops)
+    if (IsWindow(h))
+      SendMessageW(h, WM_ACTIVATEAPP, WPARAM(active), 0);
+}
+
+}  // namespace
 
 }  // namespace platform
 
@@ -72,6 +95,10 @@ HWND SetActiveWindow(HWND hwnd) {
     WndPtr w = find(hwnd);
     if (!w)
       return nullptr;
+    if (w->threadId != currentThreadId()) {
+      SetLastError(ERROR_ACCESS_DENIED);  // only a window of the caller's own queue
+      return nullptr;
+    }
     hwnd = topLevelOf(*w)->handle;
     if (!isTopLevel(*topLevelOf(*w)))
       return nullptr;  // message-only windows are never active
@@ -81,10 +108,11 @@ HWND SetActiveWindow(HWND hwnd) {
     return old;
   q.active = hwnd;
   if (old && IsWindow(old)) {
+    SendMessageW(old, WM_NCACTIVATE, FALSE, 0);
     SendMessageW(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0),
                  reinterpret_cast<LPARAM>(hwnd));
     if (!hwnd)
-      SendMessageW(old, WM_ACTIVATEAPP, FALSE, 0);
+      tellActivateApp(q, FALSE);
   }
   if (!hwnd) {
     if (q.focus)
@@ -94,7 +122,7 @@ HWND SetActiveWindow(HWND hwnd) {
   if (q.active != hwnd || !IsWindow(hwnd))
     return old;
   if (!old)
-    SendMessageW(hwnd, WM_ACTIVATEAPP, TRUE, 0);
+    tellActivateApp(q, TRUE);
   // The active window comes to the top of the others (its topmost state kept).
   if (WndPtr w = findQuiet(hwnd)) {
     Globals& g = globals();
@@ -107,6 +135,9 @@ HWND SetActiveWindow(HWND hwnd) {
         ++it;
     list.insert(it, w.get());
   }
+  if (q.active != hwnd || !IsWindow(hwnd))
+    return old;
+  SendMessageW(hwnd, WM_NCACTIVATE, TRUE, 0);
   SendMessageW(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(hwnd) ? 1 : 0),
                reinterpret_cast<LPARAM>(old));
   return old;
@@ -119,6 +150,8 @@ HWND GetActiveWindow() {
 BOOL SetForegroundWindow(HWND hwnd) {
   if (!find(hwnd))
     return FALSE;
+  if (hwnd == GetDesktopWindow())
+    return FALSE;  // the desktop is never the foreground window
   SetActiveWindow(hwnd);
   return TRUE;
 }

@@ -62,6 +62,34 @@ void recomputeClient(Wnd& w, bool sendCalcSize) {
   w.exStyleAtFrame = w.exStyle;
 }
 
+void computeClientAtCreation(Wnd& w) {
+  RECT r = w.rect;
+  SendMessageW(w.handle, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&r));
+  if (w.destroyed)
+    return;
+  LONG width = w.rect.right - w.rect.left, height = w.rect.bottom - w.rect.top;
+  w.client.left = std::clamp<LONG>(r.left - w.rect.left, 0, width);
+  w.client.top = std::clamp<LONG>(r.top - w.rect.top, 0, height);
+  w.client.right = std::clamp<LONG>(r.right - w.rect.left, w.client.left, width);
+  w.client.bottom = std::clamp<LONG>(r.bottom - w.rect.top, w.client.top, height);
+  w.styleAtFrame = w.style;
+  w.exStyleAtFrame = w.exStyle;
+}
+
+void sendSizeAndMove(Wnd& w) {
+  w.sizeMovePending = false;
+  HWND hwnd = w.handle;
+  WPARAM kind = (w.style & WS_MINIMIZE)   ? SIZE_MINIMIZED
+                : (w.style & WS_MAXIMIZE) ? SIZE_MAXIMIZED
+                                          : SIZE_RESTORED;
+  SendMessageW(hwnd, WM_SIZE, kind,
+               MAKELPARAM(WORD(w.client.right - w.client.left), WORD(w.client.bottom - w.client.top)));
+  if (w.destroyed)
+    return;
+  SendMessageW(hwnd, WM_MOVE, 0,
+               MAKELPARAM(WORD(w.rect.left + w.client.left), WORD(w.rect.top + w.client.top)));
+}
+
 namespace {
 
 void validateSubtree(Wnd& w) {
@@ -123,6 +151,25 @@ void activateIfTopLevel(Wnd& w) {
     SetActiveWindow(w.handle);
 }
 
+// The limits a window with a sizing border keeps to, as its procedure answers them.
+MINMAXINFO askMinMax(Wnd& w) {
+  MINMAXINFO mmi{};
+  int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+  RECT in = frameInsets(w.style, w.exStyle, false);
+  mmi.ptMaxSize = {cx + in.left + in.right, cy + in.top + in.bottom};
+  mmi.ptMaxPosition = {-in.left, -in.top};
+  mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+  mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  SendMessageW(w.handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  return mmi;
+}
+
+// Where minimised windows go: off every screen, at the size of a minimised caption.
+RECT minimisedRect() {
+  constexpr int width = 160, height = 28;
+  return RECT{-32000, -32000, -32000 + width, -32000 + height};
+}
+
 }  // namespace
 
 }  // namespace platform
@@ -145,6 +192,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     cx = w->rect.right - w->rect.left;
     cy = w->rect.bottom - w->rect.top;
   }
+  // Resizing a window with a sizing border keeps to the limits its procedure gives.
+  if (!(flags & SWP_NOSIZE) && (w->style & WS_THICKFRAME) && !(w->style & WS_MINIMIZE) &&
+      (cx != w->rect.right - w->rect.left || cy != w->rect.bottom - w->rect.top)) {
+    MINMAXINFO mmi = askMinMax(*w);
+    if (w->destroyed)
+      return FALSE;
+    cx = std::clamp<int>(cx, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
+    cy = std::clamp<int>(cy, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+  }
   bool wasShown = w->style & WS_VISIBLE;
   if ((flags & SWP_SHOWWINDOW) && wasShown)
     flags &= ~SWP_SHOWWINDOW;
@@ -165,8 +221,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   w->rect = now;
   bool zChanged = !(pos.flags & SWP_NOZORDER) && reorder(*w, pos.hwndInsertAfter);
   // The frame follows the styles on every call, not only with SWP_FRAMECHANGED.
-  bool frameChanged =
-      (pos.flags & SWP_FRAMECHANGED) || w->style != w->styleAtFrame || w->exStyle != w->exStyleAtFrame;
+  // Showing, hiding and enabling leave the frame as it is.
+  constexpr DWORD notFrame = WS_VISIBLE | WS_DISABLED;
+  bool frameChanged = (pos.flags & SWP_FRAMECHANGED) || ((w->style ^ w->styleAtFrame) & ~notFrame) ||
+                      w->exStyle != w->exStyleAtFrame;
   if (sized || frameChanged)
     recomputeClient(*w, true);
   if (w->destroyed)
@@ -198,12 +256,14 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   pos.cy = now.bottom - now.top;
   bool changed =
       moved || sized || zChanged || (pos.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) || frameChanged;
+  // The window brought forward is activated before it hears that it changed.
+  if (!(flags & SWP_NOACTIVATE) && ((pos.flags & SWP_SHOWWINDOW) || !(flags & SWP_NOZORDER))) {
+    activateIfTopLevel(*w);
+    if (w->destroyed)
+      return TRUE;
+  }
   if (changed)
     SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
-  if (w->destroyed)
-    return TRUE;
-  if (!(flags & SWP_NOACTIVATE) && ((pos.flags & SWP_SHOWWINDOW) || !(flags & SWP_NOZORDER)))
-    activateIfTopLevel(*w);
   return TRUE;
 }
 
@@ -226,10 +286,25 @@ BOOL ShowWindow(HWND hwnd, int command) {
       SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
       if (w->destroyed)
         return;
+    } else if (!extra) {
+      // Already shown: nothing changes but, when asked, the activation.
+      if (!noActivate)
+        activateIfTopLevel(*w);
+      return;
     }
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | noActivate | extra);
   };
+  // The child of a hidden window only takes the style: nothing of it can be seen yet.
+  bool showing = command != SW_HIDE;
+  if ((w->style & WS_CHILD) && w->parent && !isVisible(*w->parent) && showing && !wasVisible &&
+      command != SW_MINIMIZE && command != SW_SHOWMINIMIZED && command != SW_SHOWMINNOACTIVE &&
+      command != SW_SHOWMAXIMIZED) {
+    SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
+    if (!w->destroyed)
+      w->style |= WS_VISIBLE;
+    return wasVisible;
+  }
   switch (command) {
     case SW_HIDE: {
       if (!wasVisible)
@@ -255,7 +330,16 @@ BOOL ShowWindow(HWND hwnd, int command) {
         w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
         if (w->queue && w->queue->active == hwnd)
           SendMessageW(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
-        show(SWP_FRAMECHANGED);
+        if (w->destroyed)
+          break;
+        if (!(w->style & WS_VISIBLE))
+          SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
+        if (w->destroyed)
+          break;
+        // To the minimised place, with no client area: WM_SIZE says SIZE_MINIMIZED and 0 x 0.
+        RECT m = minimisedRect();
+        SetWindowPos(hwnd, nullptr, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                     SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | SWP_NOACTIVATE);
         if (!w->destroyed && w->queue && w->queue->active == hwnd)
           w->queue->active = nullptr;
       } else {
@@ -288,7 +372,10 @@ BOOL ShowWindow(HWND hwnd, int command) {
         w->style &= ~WS_MINIMIZE;
         if (w->restoreMaximized) {
           w->style |= WS_MAXIMIZE;
-          show(SWP_FRAMECHANGED);
+          Monitor m = monitorForRect(w->normalRect);
+          SetWindowPos(hwnd, nullptr, m.rcWork.left, m.rcWork.top, m.rcWork.right - m.rcWork.left,
+                       m.rcWork.bottom - m.rcWork.top,
+                       SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | noActivate);
           break;
         }
         if (!(w->style & WS_VISIBLE))
@@ -316,6 +403,9 @@ BOOL ShowWindow(HWND hwnd, int command) {
       show(0);
       break;
   }
+  // An overlapped window hears its size and place at its first show.
+  if (!w->destroyed && w->sizeMovePending && (w->style & WS_VISIBLE))
+    sendSizeAndMove(*w);
   return wasVisible;
 }
 

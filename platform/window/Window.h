@@ -65,9 +65,10 @@ struct Wnd {
   DWORD threadId = 0;
   std::shared_ptr<ThreadQueue> queue;  // null for the desktop and the message root
   bool messageOnly = false;
-  bool destroying = false;  // WM_DESTROY sent
-  bool destroyed = false;   // gone from the table
-  bool redrawOff = false;   // WM_SETREDRAW FALSE
+  bool destroying = false;       // WM_DESTROY sent
+  bool destroyed = false;        // gone from the table
+  bool redrawOff = false;        // WM_SETREDRAW FALSE
+  bool sizeMovePending = false;  // an overlapped window hears WM_SIZE and WM_MOVE at its first show
   HICON iconSmall = nullptr;
   HICON iconBig = nullptr;
   HFONT font = nullptr;
@@ -102,8 +103,13 @@ Wnd* topLevelOf(Wnd& w);
 POINT clientOriginOnScreen(const Wnd& w);
 RECT frameInsets(DWORD style, DWORD exStyle, bool withScrollBars);
 void recomputeClient(Wnd& w, bool sendCalcSize);
+// The client area at creation: WM_NCCALCSIZE with wParam FALSE and the window rectangle.
+void computeClientAtCreation(Wnd& w);
+// WM_SIZE and WM_MOVE as they stand, sent by the window system (creation, first show).
+void sendSizeAndMove(Wnd& w);
 void destroyThreadWindows(ThreadQueue& q);
 void focusLeaving(Wnd& w);
+void captureLeaving(Wnd& w);  // after WM_DESTROY: WM_CAPTURECHANGED follows it
 
 // Painting (gdi/Paint.cpp).
 bool takePaintMessage(ThreadQueue& q, HWND filter, MSG* msg);

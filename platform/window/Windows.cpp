@@ -98,6 +98,22 @@ void freeQuiet(Wnd& w) {
   releasePaintState(w);
 }
 
+// WM_PARENTNOTIFY to the parent and on up, for a child's creation or destruction, until a
+// window with WS_EX_NOPARENTNOTIFY (the child or an ancestor) stops it.
+void notifyParents(Wnd& child, UINT event) {
+  HWND hwnd = child.handle;
+  WPARAM wParam = MAKEWPARAM(WORD(event), WORD(child.id));
+  std::vector<HWND> told;
+  for (Wnd* w = &child; (w->style & WS_CHILD) && !(w->exStyle & WS_EX_NOPARENTNOTIFY) && w->parent;
+       w = w->parent)
+    told.push_back(w->parent->handle);
+  for (HWND h : told) {
+    WndPtr p = findQuiet(h);
+    if (p && !p->destroying)  // a parent on its way out has no use for the news
+      SendMessageW(h, WM_PARENTNOTIFY, wParam, reinterpret_cast<LPARAM>(hwnd));
+  }
+}
+
 void sendDestroy(Wnd& w) {
   w.destroying = true;
   SendMessageW(w.handle, WM_DESTROY, 0, 0);
@@ -356,7 +372,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   }
   if (w->destroyed)
     return nullptr;
-  recomputeClient(*w, true);
+  computeClientAtCreation(*w);
+  if (w->destroyed)
+    return nullptr;
   if (SendMessageW(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(hwnd);
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -364,10 +382,19 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   }
   if (w->destroyed)
     return nullptr;
+  // Popups and children hear their size and place now; overlapped windows at their first show.
+  if (style & (WS_CHILD | WS_POPUP))
+    sendSizeAndMove(*w);
+  else
+    w->sizeMovePending = true;
+  if (w->destroyed)
+    return nullptr;
   if (style & WS_VISIBLE) {
     int show = (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW;
     ShowWindow(hwnd, show);
   }
+  if (!w->destroyed)
+    notifyParents(*w, WM_CREATE);
   return w->destroyed ? nullptr : hwnd;
 }
 
@@ -385,6 +412,9 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   if (w->destroying)
     return TRUE;
+  notifyParents(*w, WM_DESTROY);
+  if (w->destroyed)
+    return TRUE;
   // Owned windows go first, while their owner is still whole.
   std::vector<HWND> owned;
   for (Wnd* o : w->owned)
@@ -393,13 +423,19 @@ BOOL DestroyWindow(HWND hwnd) {
     DestroyWindow(h);
   if (w->destroyed)
     return TRUE;
-  if (w->style & WS_VISIBLE) {
-    if (isVisible(*w) && !isTopLevel(*w))
-      invalidateParentArea(*w, w->rect);
-    w->style &= ~WS_VISIBLE;
-  }
+  // A visible window is hidden first, with the messages of any hide.
+  if (w->style & WS_VISIBLE)
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (w->destroyed)
+    return TRUE;
+  w->style &= ~WS_VISIBLE;
   focusLeaving(*w);
+  if (w->destroyed)
+    return TRUE;
   sendDestroy(*w);
+  if (!w->destroyed)
+    captureLeaving(*w);
   if (!w->destroyed)
     freeWindow(*w);
   return TRUE;

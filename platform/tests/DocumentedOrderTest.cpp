@@ -1,0 +1,326 @@
+// Window messages in the order the Win32 documentation gives them: creation, showing and
+// positioning, destruction and the queues. Each scenario is a named table; what this layer keeps
+// different on purpose is said beside the table that would show it.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "MessageTrace.h"
+#include "platform/Loop.h"
+#include "platform/Win32.h"
+
+using trace::CheckL;
+using trace::CheckW;
+using trace::DefProc;
+using trace::expectSequence;
+using trace::Log;
+using trace::Optional;
+using trace::Parent;
+using trace::Posted;
+using trace::Scenario;
+
+namespace {
+
+class DocumentedOrderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::get().reset();
+    trace::registerClass(u"trace");
+    // Asked by the frame model and the default procedure; not part of these orders.
+    for (UINT m : {WM_GETTEXT, WM_GETICON, WM_NCPAINT, WM_ERASEBKGND, WM_PAINT, WM_GETTEXTLENGTH})
+      Log::get().ignore(m);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+  void TearDown() override {
+    for (HWND h : made_)
+      if (IsWindow(h))
+        DestroyWindow(h);
+    Log::get().reset();
+  }
+  HWND make(const char* name, DWORD style, HWND parent, int x = 0, int y = 0, int w = 0, int h = 0,
+            DWORD exStyle = 0) {
+    HWND hwnd = trace::create(name, u"trace", style, parent, x, y, w, h, exStyle);
+    made_.push_back(hwnd);
+    return hwnd;
+  }
+  std::vector<HWND> made_;
+};
+
+// Creation: WM_NCCALCSIZE asks with wParam FALSE (no old client area to keep); popups and
+// children hear their size and place at once, overlapped windows at their first show.
+const Scenario createPopup{"create a hidden popup",
+                           {
+                               {"popup", WM_NCCREATE},
+                               {"popup", WM_NCCALCSIZE, CheckW, FALSE},
+                               {"popup", WM_CREATE},
+                               {"popup", WM_SIZE, CheckW | CheckL, SIZE_RESTORED, MAKELPARAM(40, 30)},
+                               {"popup", WM_MOVE, CheckL, 0, MAKELPARAM(10, 20)},
+                           }};
+
+TEST_F(DocumentedOrderTest, APopupHearsItsSizeAndPlaceAfterCreate) {
+  ASSERT_TRUE(make("popup", WS_POPUP, nullptr, 10, 20, 40, 30));
+  expectSequence(createPopup);
+}
+
+const Scenario createOverlapped{"create a hidden overlapped window",
+                                {
+                                    {"frame", WM_GETMINMAXINFO},
+                                    {"frame", WM_NCCREATE},
+                                    {"frame", WM_NCCALCSIZE, CheckW, FALSE},
+                                    {"frame", WM_CREATE},
+                                }};
+const Scenario firstShowOverlapped{"first show of an overlapped window",
+                                   {
+                                       {"frame", WM_SHOWWINDOW, CheckW, TRUE},
+                                       {"frame", WM_WINDOWPOSCHANGING},
+                                       {"frame", WM_ACTIVATEAPP, Optional | CheckW, TRUE},
+                                       {"frame", WM_NCACTIVATE, Optional | CheckW, TRUE},
+                                       {"frame", WM_ACTIVATE, Optional | CheckW, WA_ACTIVE},
+                                       {"frame", WM_SETFOCUS, Optional | DefProc},
+                                       {"frame", WM_WINDOWPOSCHANGED},
+                                       {"frame", WM_SIZE, CheckW, SIZE_RESTORED},
+                                       {"frame", WM_MOVE},
+                                   }};
+const Scenario secondShowOverlapped{"hide and show again",
+                                    {
+                                        {"frame", WM_SHOWWINDOW, CheckW, FALSE},
+                                        {"frame", WM_WINDOWPOSCHANGING},
+                                        {"frame", WM_WINDOWPOSCHANGED},
+                                        {"frame", WM_NCACTIVATE, Optional | CheckW, FALSE},
+                                        {"frame", WM_ACTIVATE, Optional | CheckW, WA_INACTIVE},
+                                        {"frame", WM_ACTIVATEAPP, Optional | CheckW, FALSE},
+                                        {"frame", WM_KILLFOCUS, Optional},
+                                        {"frame", WM_SHOWWINDOW, CheckW, TRUE},
+                                        {"frame", WM_WINDOWPOSCHANGING},
+                                        {"frame", WM_ACTIVATEAPP, Optional | CheckW, TRUE},
+                                        {"frame", WM_NCACTIVATE, Optional | CheckW, TRUE},
+                                        {"frame", WM_ACTIVATE, Optional | CheckW, WA_ACTIVE},
+                                        {"frame", WM_SETFOCUS, Optional | DefProc},
+                                        {"frame", WM_WINDOWPOSCHANGED},
+                                    }};
+
+TEST_F(DocumentedOrderTest, AnOverlappedWindowHearsItsSizeAndPlaceAtItsFirstShow) {
+  HWND frame = make("frame", WS_OVERLAPPEDWINDOW, nullptr, 10, 20, 300, 200);
+  ASSERT_TRUE(frame);
+  expectSequence(createOverlapped);
+  ShowWindow(frame, SW_SHOW);
+  expectSequence(firstShowOverlapped);
+  ShowWindow(frame, SW_HIDE);
+  ShowWindow(frame, SW_SHOW);
+  expectSequence(secondShowOverlapped);
+}
+
+// A child's creation and destruction are told to its parent and on up, until a window with
+// WS_EX_NOPARENTNOTIFY (the child itself or an ancestor) stops it.
+const Scenario createChild{"create a visible child of a child",
+                           {
+                               {"inner", WM_NCCREATE},
+                               {"inner", WM_NCCALCSIZE, CheckW, FALSE},
+                               {"inner", WM_CREATE},
+                               {"inner", WM_SIZE, CheckW | CheckL, SIZE_RESTORED, MAKELPARAM(20, 10)},
+                               {"inner", WM_MOVE, CheckL, 0, MAKELPARAM(5, 6)},
+                               {"inner", WM_SHOWWINDOW, CheckW, TRUE},
+                               {"inner", WM_WINDOWPOSCHANGING},
+                               {"inner", WM_WINDOWPOSCHANGED},
+                               {"middle", WM_PARENTNOTIFY, Parent | CheckW, MAKEWPARAM(WM_CREATE, 7)},
+                               {"outer", WM_PARENTNOTIFY, Parent | CheckW, MAKEWPARAM(WM_CREATE, 7)},
+                           }};
+const Scenario destroyChild{"destroy a visible child of a child",
+                            {
+                                {"middle", WM_PARENTNOTIFY, Parent | CheckW, MAKEWPARAM(WM_DESTROY, 7)},
+                                {"outer", WM_PARENTNOTIFY, Parent | CheckW, MAKEWPARAM(WM_DESTROY, 7)},
+                                {"inner", WM_WINDOWPOSCHANGING},
+                                {"inner", WM_WINDOWPOSCHANGED},
+                                {"inner", WM_DESTROY},
+                                {"inner", WM_NCDESTROY},
+                            }};
+
+TEST_F(DocumentedOrderTest, AChildsCreationAndDestructionAreToldToItsParents) {
+  HWND outer = make("outer", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 200, 200);
+  HWND middle = make("middle", WS_CHILD | WS_VISIBLE, outer, 0, 0, 100, 100);
+  Log::get().parent(outer);
+  Log::get().parent(middle);
+  Log::get().clear();
+  Log::get().nameNext("inner");
+  HWND inner = CreateWindowExW(0, u"trace", u"", WS_CHILD | WS_VISIBLE, 5, 6, 20, 10, middle,
+                               reinterpret_cast<HMENU>(std::uintptr_t(7)), nullptr, nullptr);
+  ASSERT_TRUE(inner);
+  expectSequence(createChild);
+  DestroyWindow(inner);
+  expectSequence(destroyChild);
+}
+
+TEST_F(DocumentedOrderTest, NoParentNotifyStopsTheNotifications) {
+  HWND outer = make("outer", WS_POPUP, nullptr, 0, 0, 200, 200);
+  HWND middle = make("middle", WS_CHILD, outer, 0, 0, 100, 100, WS_EX_NOPARENTNOTIFY);
+  Log::get().parent(outer);
+  Log::get().parent(middle);
+  Log::get().only({WM_PARENTNOTIFY});
+  Log::get().clear();
+  // The middle window tells nobody above it; its own children still tell it.
+  make("asks", WS_CHILD, middle, 0, 0, 10, 10);
+  expectSequence("a child of a quiet window",
+                 {{"middle", WM_PARENTNOTIFY, Parent | CheckW, MAKEWPARAM(WM_CREATE, 0)}});
+  HWND quiet = make("quiet", WS_CHILD, middle, 0, 0, 10, 10, WS_EX_NOPARENTNOTIFY);
+  DestroyWindow(quiet);
+  expectSequence("a quiet child", {});
+}
+
+// Showing and positioning: a call that changes nothing sends nothing that says "changed".
+TEST_F(DocumentedOrderTest, ShowingOrPlacingAgainChangesNothing) {
+  HWND popup = make("popup", WS_POPUP | WS_VISIBLE, nullptr, 10, 10, 50, 50);
+  HWND child = make("child", WS_CHILD | WS_VISIBLE, popup, 1, 1, 5, 5);
+  Log::get().clear();
+  ShowWindow(popup, SW_SHOW);
+  ShowWindow(child, SW_SHOWNA);
+  SetWindowPos(popup, nullptr, 10, 10, 50, 50, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(child, nullptr, 1, 1, 5, 5, SWP_NOZORDER | SWP_NOACTIVATE);
+  expectSequence("nothing changes", {
+                                        {"popup", WM_WINDOWPOSCHANGING, Optional},
+                                        {"child", WM_WINDOWPOSCHANGING, Optional},
+                                    });
+}
+
+const Scenario showHiddenParentsChild{"show the child of a hidden parent",
+                                      {
+                                          {"child", WM_SHOWWINDOW, CheckW, TRUE},
+                                      }};
+
+TEST_F(DocumentedOrderTest, ShowingTheChildOfAHiddenParentOnlySetsItsStyle) {
+  HWND popup = make("popup", WS_POPUP, nullptr, 10, 10, 50, 50);
+  HWND child = make("child", WS_CHILD, popup, 1, 1, 5, 5);
+  Log::get().clear();
+  ShowWindow(child, SW_SHOW);
+  expectSequence(showHiddenParentsChild);
+  EXPECT_TRUE(GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE);
+  EXPECT_FALSE(IsWindowVisible(child));
+}
+
+// Resizing a window with a sizing border asks its limits first, and keeps to them.
+const Scenario resizeThickFrame{"resize a thick-frame window",
+                                {
+                                    {"frame", WM_GETMINMAXINFO},
+                                    {"frame", WM_WINDOWPOSCHANGING},
+                                    {"frame", WM_NCCALCSIZE, CheckW, TRUE},
+                                    {"frame", WM_WINDOWPOSCHANGED},
+                                    {"frame", WM_SIZE, DefProc | CheckW, SIZE_RESTORED},
+                                }};
+
+TEST_F(DocumentedOrderTest, ResizingAThickFrameAsksItsLimits) {
+  HWND frame = make("frame", WS_POPUP | WS_THICKFRAME, nullptr, 0, 0, 200, 200);
+  Log::get().react = [&](HWND, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+    if (m == WM_GETMINMAXINFO)
+      reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = {150, 120};
+    return std::nullopt;
+  };
+  Log::get().clear();
+  SetWindowPos(frame, nullptr, 0, 0, 100, 300, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+  expectSequence(resizeThickFrame);
+  RECT r;
+  GetWindowRect(frame, &r);
+  EXPECT_EQ(r.right - r.left, 150);
+  EXPECT_EQ(r.bottom - r.top, 300);
+}
+
+// Minimising: the window goes to its minimised place with a zero WM_SIZE; restoring brings the
+// normal placement back.
+TEST_F(DocumentedOrderTest, MinimisingReportsAZeroSizeAndRestoreBringsThePlaceBack) {
+  HWND frame = make("frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 30, 40, 300, 200);
+  Log::get().clear();
+  ShowWindow(frame, SW_MINIMIZE);
+  bool sawMinimized = false;
+  for (const trace::Seen& s : Log::get().seen())
+    if (s.message == WM_SIZE) {
+      EXPECT_EQ(s.wParam, WPARAM(SIZE_MINIMIZED));
+      EXPECT_EQ(s.lParam, 0);
+      sawMinimized = true;
+    }
+  EXPECT_TRUE(sawMinimized);
+  EXPECT_TRUE(IsIconic(frame));
+  ShowWindow(frame, SW_RESTORE);
+  RECT r;
+  GetWindowRect(frame, &r);
+  EXPECT_EQ(r.left, 30);
+  EXPECT_EQ(r.top, 40);
+  EXPECT_EQ(r.right - r.left, 300);
+  EXPECT_EQ(r.bottom - r.top, 200);
+  EXPECT_FALSE(IsIconic(frame));
+}
+
+// Queues.
+TEST_F(DocumentedOrderTest, AQuitPostedToAWindowSurvivesTheWindow) {
+  HWND popup = make("popup", WS_POPUP, nullptr);
+  PostMessageW(popup, WM_USER, 0, 0);
+  PostMessageW(popup, WM_QUIT, 5, 0);
+  DestroyWindow(popup);
+  MSG msg;
+  EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), FALSE);
+  EXPECT_EQ(msg.message, UINT(WM_QUIT));
+  EXPECT_EQ(msg.wParam, 5u);
+}
+
+TEST_F(DocumentedOrderTest, QueueStatusTellsWhatIsNewSinceTheLastCall) {
+  HWND popup = make("popup", WS_POPUP, nullptr);
+  GetQueueStatus(QS_ALLINPUT);
+  PostMessageW(popup, WM_USER, 0, 0);
+  DWORD first = GetQueueStatus(QS_ALLINPUT);
+  EXPECT_EQ(HIWORD(first) & QS_POSTMESSAGE, DWORD(QS_POSTMESSAGE));
+  EXPECT_EQ(LOWORD(first) & QS_POSTMESSAGE, DWORD(QS_POSTMESSAGE));
+  DWORD second = GetQueueStatus(QS_ALLINPUT);
+  EXPECT_EQ(HIWORD(second) & QS_POSTMESSAGE, DWORD(QS_POSTMESSAGE));  // still there
+  EXPECT_EQ(LOWORD(second) & QS_POSTMESSAGE, 0u);                     // but not new
+  PostMessageW(popup, WM_USER, 0, 0);
+  EXPECT_EQ(LOWORD(GetQueueStatus(QS_ALLINPUT)) & QS_POSTMESSAGE, DWORD(QS_POSTMESSAGE));
+}
+
+TEST_F(DocumentedOrderTest, PeekingForAnInvalidWindowFails) {
+  MSG msg;
+  SetLastError(0);
+  EXPECT_FALSE(PeekMessageW(&msg, reinterpret_cast<HWND>(std::uintptr_t(0x7777)), 0, 0, PM_REMOVE));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+const Scenario broadcast{"broadcast",
+                         {
+                             {"a", WM_SYSCOLORCHANGE, Posted},
+                             {"a", 0xC123, Posted},
+                         }};
+
+TEST_F(DocumentedOrderTest, BroadcastsCarrySystemAndRegisteredMessagesOnly) {
+  make("a", WS_POPUP, nullptr);
+  Log::get().only({WM_SYSCOLORCHANGE, WM_USER + 1, WM_APP + 1, 0xC123});
+  Log::get().clear();
+  EXPECT_TRUE(PostMessageW(HWND_BROADCAST, WM_SYSCOLORCHANGE, 0, 0));
+  EXPECT_TRUE(PostMessageW(HWND_BROADCAST, WM_USER + 1, 0, 0));  // private: nobody gets it
+  EXPECT_TRUE(PostMessageW(HWND_BROADCAST, WM_APP + 1, 0, 0));   // private as well
+  EXPECT_TRUE(PostMessageW(HWND_BROADCAST, 0xC123, 0, 0));       // a registered message
+  platform::pumpUntilIdle();
+  expectSequence(broadcast);
+  SendMessageW(HWND_BROADCAST, WM_USER + 1, 0, 0);
+  SendMessageW(HWND_BROADCAST, 0xC123, 1, 0);
+  expectSequence("sent broadcast", {{"a", 0xC123, CheckW, 1}});
+}
+
+TEST_F(DocumentedOrderTest, TimersOfAnotherThreadsWindowAreRefused) {
+  HWND popup = make("popup", WS_POPUP, nullptr);
+  ASSERT_NE(SetTimer(popup, 3, 100, nullptr), 0u);
+  UINT_PTR setResult = 1;
+  BOOL killResult = TRUE;
+  DWORD setError = 0, killError = 0;
+  std::thread other([&] {
+    setResult = SetTimer(popup, 4, 100, nullptr);
+    setError = GetLastError();
+    killResult = KillTimer(popup, 3);
+    killError = GetLastError();
+  });
+  other.join();
+  EXPECT_EQ(setResult, 0u);
+  EXPECT_EQ(setError, DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(killResult);
+  EXPECT_EQ(killError, DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(KillTimer(popup, 3));  // still there for its own thread
+}
+
+}  // namespace
