@@ -249,6 +249,80 @@ TEST_F(DocumentedOrderTest, MinimisingReportsAZeroSizeAndRestoreBringsThePlaceBa
   EXPECT_FALSE(IsIconic(frame));
 }
 
+// Activation: both windows hear WM_NCACTIVATE; the focus follows the activation.
+const Scenario switchActivation{"activate another popup",
+                                {
+                                    {"a", WM_NCACTIVATE, CheckW, FALSE},
+                                    {"a", WM_ACTIVATE, CheckW, WA_INACTIVE},
+                                    {"b", WM_NCACTIVATE, CheckW, TRUE},
+                                    {"b", WM_ACTIVATE, CheckW, WA_ACTIVE},
+                                    {"a", WM_KILLFOCUS, DefProc},
+                                    {"b", WM_SETFOCUS, DefProc},
+                                }};
+
+TEST_F(DocumentedOrderTest, ActivationMovesBetweenWindowsAndTakesTheFocus) {
+  HWND a = make("a", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 50, 50);
+  HWND b = make("b", WS_POPUP | WS_VISIBLE, nullptr, 60, 0, 50, 50);
+  SetActiveWindow(a);
+  ASSERT_EQ(GetFocus(), a);
+  Log::get().clear();
+  SetActiveWindow(b);
+  expectSequence(switchActivation);
+  EXPECT_EQ(GetActiveWindow(), b);
+  EXPECT_EQ(GetFocus(), b);
+}
+
+TEST_F(DocumentedOrderTest, ActivationStaysWithTheCallersThreadAndNeverTheDesktop) {
+  HWND a = make("a", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 50, 50);
+  SetActiveWindow(a);
+  EXPECT_FALSE(SetForegroundWindow(GetDesktopWindow()));
+  EXPECT_EQ(GetActiveWindow(), a);
+  HWND refused = a;
+  DWORD error = 0;
+  std::thread other([&] {
+    SetLastError(0);
+    refused = SetActiveWindow(a);
+    error = GetLastError();
+  });
+  other.join();
+  EXPECT_EQ(refused, nullptr);
+  EXPECT_EQ(error, DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(GetActiveWindow(), a);
+}
+
+// Destruction: hidden first; deactivated while the focus is still set, so that WM_ACTIVATE's
+// handler can save it; the capture is released after WM_DESTROY.
+const Scenario destroyActive{"destroy the active window",
+                             {
+                                 {"a", WM_WINDOWPOSCHANGING},
+                                 {"a", WM_WINDOWPOSCHANGED},
+                                 {"a", WM_NCACTIVATE, CheckW, FALSE},
+                                 {"a", WM_ACTIVATE, CheckW, WA_INACTIVE},
+                                 {"a", WM_ACTIVATEAPP, CheckW, FALSE},
+                                 {"a", WM_KILLFOCUS},
+                                 {"a", WM_DESTROY},
+                                 {"a", WM_CAPTURECHANGED},
+                                 {"a", WM_NCDESTROY},
+                             }};
+
+TEST_F(DocumentedOrderTest, DestroyingTheActiveWindowDeactivatesItWithTheFocusStillSet) {
+  HWND a = make("a", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 50, 50);
+  SetActiveWindow(a);
+  SetCapture(a);
+  HWND focusAtDeactivation = nullptr;
+  Log::get().react = [&](HWND, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+    if (m == WM_ACTIVATE && LOWORD(w) == WA_INACTIVE)
+      focusAtDeactivation = GetFocus();
+    return std::nullopt;
+  };
+  Log::get().clear();
+  DestroyWindow(a);
+  expectSequence(destroyActive);
+  EXPECT_EQ(focusAtDeactivation, a);
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
 // Queues.
 TEST_F(DocumentedOrderTest, AQuitPostedToAWindowSurvivesTheWindow) {
   HWND popup = make("popup", WS_POPUP, nullptr);
