@@ -273,3 +273,42 @@ TEST(RunTimeDescriptor, TypedMembersPickTheirCodecAndCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each value code's default convertor, and the named ones of the dictionary, over real members.
+TEST(FieldTexts, EveryCodeShowsThroughItsConvertor) {
+  registerObjectTypes();
+  struct Case {
+    char const* type;
+    char const* field;
+    char const* bytes;  // hex byte form given to the field first, "" for the default
+    char const* text;
+  } cases[] = {
+      {"Object List", "ordered", "01", "yes"},
+      {"Server Configuration", "probeInterval", "", "30"},
+      {"Server Configuration", "statsTx", "0010000000000000", "4.1 kbps"},
+      {"Device", "sys-name", "6131", "a1"},
+      {"Server Configuration", "uniqueID", "00FF", "00FF"},
+      {"Server Configuration", "snmpProfileID", "", "badid"},
+      {"Server Configuration", "mapUpColor", "", "1BD011"},
+      {"Agent", "address", "0A000001", "10.0.0.1"},
+      {"Syslog Rule", "src", "0A0000010A0000FF", "10.0.0.1-10.0.0.255"},
+      {"Notification", "mailServer6", "", "::"},
+      {"Service", "timeLastUp", "3D000000", "00:01:01"},
+      {"File", "data", "", ""},
+  };
+  for (auto const& c : cases) {
+    ObjectInterface* t = TypeRegistry::instance().findType(c.type);
+    ObjectProperty* p = t->find(c.field);
+    ASSERT_NE(p, nullptr) << c.field;
+    ref_ptr<BaseObject> o = t->factory();
+    if (*c.bytes)
+      p->decodeValue(o, hexBytes(c.bytes));
+    EXPECT_EQ(p->text(o), c.text) << c.type << "." << c.field;
+  }
+  // The list codes have no convertor kind in this library yet.
+  EXPECT_EQ(TypeRegistry::instance().findType("Device")->find("dnsNames")->convertor.get(), nullptr);
+}
+
+}  // namespace
