@@ -388,7 +388,7 @@ TEST(ErrorText, TableOfCodesAndTexts) {
   EXPECT_FALSE(ob::errorOf(message(), code, text));
 }
 
-TEST(SystemInfo, AvailableMemorySumsTheReclaimableParts) {
+TEST(SystemInfo, AvailableMemorySumsTheReclaimableFields) {
   char const* meminfo =
       "MemTotal:       16000000 kB\nMemFree:         1000 kB\nInactive:        300 kB\n"
       "Inactive(anon):   50 kB\nSReclaimable:     20 kB\nSequestered:       4 kB\nActive: 9 kB\n";
