@@ -23,6 +23,9 @@ class Package {
   Package& operator=(const Package&) = delete;
   virtual ~Package();
 
+  // name + "-" + the version as text.
+  string nameVersion() const;
+
   string name;
   uint32_t version = 0;  // packed: major, minor, kind letter, build
   uint32_t buildTime = 0;
