@@ -9,6 +9,9 @@
 //   pkgtool pubkey PRIVHEX                   the verification key of a private scalar
 //   pkgtool list FILE                        the parts, and the package header; exit 1 when the
 //                                            installer could not load it
+//   pkgtool menu DIR                         the package menu; prints the ordered selection
+//   pkgtool order FILE...                    the install order of the files
+// An entry-list part (3, 17, 19, 20) is written as TYPE=%NAME[:MIN[:MAX[:PREF]]][,...].
 // Keys are 64 hex digits of little-endian bytes; numbers are decimal or 0x-prefixed hex.
 #include "installer/crypto/Sha1.h"
 #include "installer/crypto/Sha256.h"
@@ -17,6 +20,8 @@
 #include "installer/package/PackageSigner.h"
 #include "installer/package/PackageWriter.h"
 #include "runtime/FileStream.h"
+
+#include "Commands.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -112,7 +117,12 @@ int build(int argc, char** argv) {
       }
     } else {
       type = unsigned(strtoul(spec, nullptr, 0));
-      if (eq[1] == '@') {
+      if (eq[1] == '%') {
+        if (!entryListData(eq + 1, data)) {
+          fprintf(stderr, "pkgtool: bad entry list %s\n", eq + 1);
+          return 2;
+        }
+      } else if (eq[1] == '@') {
         if (!readWhole(eq + 2, data)) {
           fprintf(stderr, "pkgtool: cannot read %s\n", eq + 2);
           return 1;
@@ -263,6 +273,10 @@ int main(int argc, char** argv) {
     return verify(argv[2], argv[3]);
   if (strcmp(cmd, "list") == 0 && argc == 3)
     return list(argv[2]);
+  if (strcmp(cmd, "menu") == 0)
+    return menuCommand(argc, argv);
+  if (strcmp(cmd, "order") == 0)
+    return orderCommand(argc, argv);
   if (strcmp(cmd, "pubkey") == 0 && argc == 3) {
     uint8_t key[32], pub[32];
     if (!parseKey(argv[2], key) || !packagePublicKey(key, pub))
@@ -272,6 +286,6 @@ int main(int argc, char** argv) {
     printf("\n");
     return 0;
   }
-  fprintf(stderr, "usage: pkgtool build|sign|verify|pubkey|list ... (see the source's head)\n");
+  fprintf(stderr, "usage: pkgtool build|sign|verify|pubkey|list|menu|order ... (see the source's head)\n");
   return 2;
 }
