@@ -156,6 +156,21 @@ def main():
         tmux.keys("a", "Q")
         tmux.wait_for_text("EXIT=1")
 
+        # pkgtool order: each file after the last one it depends on, else in front; an older
+        # copy of a package leaves with a warning.
+        newer = os.path.join(work, "ppp-2.ulm")
+        subprocess.run([args.pkgtool, "build", newer, "hdr=ppp:0x02006600:1700000000", "3=%system"], check=True)
+        files = [os.path.join(medium, "p%d.ulm" % (7 - PACKAGES.index(p))) for p in PACKAGES
+                 if p[0] in ("vpn", "ppp", "system", "libc")]
+        by_name = dict(zip(["system", "ppp", "libc", "vpn"], files))
+        ordered = subprocess.run([args.pkgtool, "order", by_name["vpn"], by_name["ppp"], by_name["system"],
+                                  by_name["libc"], newer], check=True, capture_output=True, text=True).stdout
+        want = ("WARNING: omitting package ppp-1.0: newer package is already provided\n"
+                "libc-1.0\nsystem-1.0\nppp-2.0\nvpn-1.0\n")
+        if ordered != want:
+            print("pkgtool order printed %r, want %r" % (ordered, want))
+            return 1
+
         os.remove(os.path.join(medium, "p1.ulm"))
         with open(os.path.join(medium, "p1.ulm"), "wb") as f:
             f.write(b"garbage")
