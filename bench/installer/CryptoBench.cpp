@@ -9,6 +9,8 @@
 #include <openssl/bn.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -84,37 +86,64 @@ const PowerInput& powerInput() {
   return in;
 }
 
-void ModExp2048Ours(benchmark::State& state) {
+// Ours and BN_mod_exp alternate in each iteration (which side goes first alternates too); both
+// results must agree before anything is timed. The time is ours, "ratio" ours / OpenSSL's.
+void ModExp2048(benchmark::State& state) {
+  using clock = std::chrono::steady_clock;
   const auto& in = powerInput();
   BigNum b = BigNum::fromBytes(in.base.data(), 256);
   BigNum e = BigNum::fromBytes(in.exponent.data(), 256);
   BigNum m = BigNum::fromBytes(in.modulus.data(), 256);
-  MontgomeryContext ctx(m);
-  for (auto _ : state) {
-    BigNum r = modExp(b, e, ctx);
-    benchmark::DoNotOptimize(r);
-  }
-}
-BENCHMARK(ModExp2048Ours)->Unit(benchmark::kMillisecond);
-
-void ModExp2048OpenSsl(benchmark::State& state) {
-  const auto& in = powerInput();
-  BIGNUM* b = BN_bin2bn(in.base.data(), 256, nullptr);
-  BIGNUM* e = BN_bin2bn(in.exponent.data(), 256, nullptr);
-  BIGNUM* m = BN_bin2bn(in.modulus.data(), 256, nullptr);
-  BIGNUM* r = BN_new();
+  MontgomeryContext mont(m);
+  BIGNUM* sb = BN_bin2bn(in.base.data(), 256, nullptr);
+  BIGNUM* se = BN_bin2bn(in.exponent.data(), 256, nullptr);
+  BIGNUM* sm = BN_bin2bn(in.modulus.data(), 256, nullptr);
+  BIGNUM* sr = BN_new();
   BN_CTX* ctx = BN_CTX_new();
-  for (auto _ : state) {
-    BN_mod_exp(r, b, e, m, ctx);
+  auto ours = [&] {
+    BigNum r = modExp(b, e, mont);
     benchmark::DoNotOptimize(r);
+    return r;
+  };
+  auto theirs = [&] {
+    BN_mod_exp(sr, sb, se, sm, ctx);
+    benchmark::DoNotOptimize(sr);
+  };
+  vector<uint8_t> mine = ours().toBytes();
+  theirs();
+  std::vector<uint8_t> reference(size_t(BN_num_bytes(sr)));
+  BN_bn2bin(sr, reference.data());
+  if (mine.size() != reference.size() || !std::equal(reference.begin(), reference.end(), mine.data())) {
+    state.SkipWithError("modExp and BN_mod_exp disagree");
+  } else {
+    double oursNs = 0, theirNs = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+      auto t0 = clock::now();
+      oursFirst ? (void)ours() : theirs();
+      auto t1 = clock::now();
+      oursFirst ? theirs() : (void)ours();
+      auto t2 = clock::now();
+      double first = std::chrono::duration<double, std::nano>(t1 - t0).count();
+      double second = std::chrono::duration<double, std::nano>(t2 - t1).count();
+      double a = oursFirst ? first : second;
+      oursNs += a;
+      theirNs += oursFirst ? second : first;
+      state.SetIterationTime(a * 1e-9);
+      oursFirst = !oursFirst;
+    }
+    double n = double(state.iterations());
+    state.counters["openssl_ms"] = benchmark::Counter(n ? theirNs / n * 1e-6 : 0);
+    state.counters["ratio"] = benchmark::Counter(theirNs > 0 ? oursNs / theirNs : 0);
+    state.SetLabel("goal ratio <= 2.0");
   }
   BN_CTX_free(ctx);
-  BN_free(r);
-  BN_free(m);
-  BN_free(e);
-  BN_free(b);
+  BN_free(sr);
+  BN_free(sm);
+  BN_free(se);
+  BN_free(sb);
 }
-BENCHMARK(ModExp2048OpenSsl)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModExp2048)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void SignatureVerification(benchmark::State& state) {
   // The trailer does not have to be valid: the full ladder runs either way.

@@ -1,6 +1,8 @@
 // Plain and Montgomery contexts, and windowed modular exponentiation over them.
 #include "installer/crypto/ModContext.h"
 
+#include "installer/crypto/MontgomeryPower.h"
+
 #include <utility>
 
 void ModContext::multiply(BigNum& out, const BigNum& a, const BigNum& b) const {
@@ -97,6 +99,13 @@ unsigned modExpWindow(unsigned e) {
 }
 
 BigNum modExp(const BigNum& base, const BigNum& exponent, const ModContext& context) {
+  // Montgomery powers of moderate size go through the fixed-array path; its own R (a multiple
+  // of 64 bits) never leaks out, as it returns the plain value like fromResidue does.
+  if (dynamic_cast<const MontgomeryContext*>(&context)) {
+    BigNum fast;
+    if (montgomeryPower(fast, base, exponent, context.modulus()))
+      return fast;
+  }
   const unsigned bits = exponent.bitLength();
   const unsigned w = modExpWindow(bits);
   // table[i] for windows i in [2^(w-1), 2^w); table[1] is the base itself.
