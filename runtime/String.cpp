@@ -1,6 +1,7 @@
 // string: block management, editing, comparison and the search helpers.
 #include "runtime/String.h"
 
+#include <bit>
 #include <cstdlib>
 
 #include "runtime/Alloc.h"
@@ -26,6 +27,32 @@ struct ByteSet {
     return (bits[c >> 6] >> (c & 63)) & 1;
   }
 };
+
+// Two words side by side: the compiler's generic vectors, which become one register where the
+// machine has 128-bit vectors, and plain word pairs elsewhere.
+typedef uint64_t Block __attribute__((vector_size(16)));
+
+inline Block loadBlock(char const* p) {
+  Block b;
+  std::memcpy(&b, p, 16);
+  return b;
+}
+
+inline uint64_t loadWord(char const* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// -1 or 1 by the first (lowest-addressed) byte where two differing words differ, as signed char.
+inline int orderFirstDifference(uint64_t a, uint64_t b) {
+  uint64_t diff = a ^ b;
+  unsigned shift = std::endian::native == std::endian::little ? unsigned(std::countr_zero(diff)) & ~7u
+                                                              : 56 - (unsigned(std::countl_zero(diff)) & ~7u);
+  signed char x = static_cast<signed char>(uint8_t(a >> shift));
+  signed char y = static_cast<signed char>(uint8_t(b >> shift));
+  return x < y ? -1 : 1;
+}
 
 }  // namespace
 
@@ -332,18 +359,19 @@ int string::compare(char const* first1, char const* last1, char const* first2, c
   size_t n1 = size_t(last1 - first1), n2 = size_t(last2 - first2);
   size_t n = n1 < n2 ? n1 : n2;
   size_t i = 0;
-  // memcmp skips equal stretches fast but orders bytes unsigned; so it only finds the 64-byte
-  // stretch of the first difference, and the first differing byte then decides, signed.
+  // Bytes order signed, so memcmp (unsigned) cannot decide: equal stretches are skipped eight
+  // bytes at a time (64 per step), and the first differing byte of a word decides as signed char.
   for (; i + 64 <= n; i += 64) {
-    if (std::memcmp(first1 + i, first2 + i, 64) != 0)
+    Block diff = loadBlock(first1 + i) ^ loadBlock(first2 + i);
+    for (unsigned k = 16; k < 64; k += 16)
+      diff |= loadBlock(first1 + i + k) ^ loadBlock(first2 + i + k);
+    if (diff[0] | diff[1])
       break;
   }
   for (; i + 8 <= n; i += 8) {
-    uint64_t a, b;
-    std::memcpy(&a, first1 + i, 8);
-    std::memcpy(&b, first2 + i, 8);
+    uint64_t a = loadWord(first1 + i), b = loadWord(first2 + i);
     if (a != b)
-      break;
+      return orderFirstDifference(a, b);
   }
   for (; i < n; ++i) {
     signed char a = static_cast<signed char>(first1[i]);

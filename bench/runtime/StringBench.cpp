@@ -82,14 +82,32 @@ void FindFirstOf(benchmark::State& state) {
 }
 BENCHMARK(FindFirstOf)->UseManualTime();
 
+// Both sides must agree on the order first; each timed call runs the compare 64 times so the
+// clock's own cost does not swamp a 16-byte compare.
 void Compare(benchmark::State& state) {
   unsigned n = unsigned(state.range(0));
   std::string a(n, 'x'), b(n, 'x');
   b.back() = 'y';
   string oa(a.data(), n), ob(b.data(), n);
+  if ((oa.compare(ob) < 0) != (a.compare(b) < 0) || oa.compare(ob) == 0) {
+    state.SkipWithError("string and std::string disagree on the order");
+    return;
+  }
   sideBySide(
-      state, [&] { benchmark::DoNotOptimize(oa.compare(ob)); },
-      [&] { benchmark::DoNotOptimize(a.compare(b)); });
+      state,
+      [&] {
+        for (int k = 0; k < 64; ++k) {
+          benchmark::DoNotOptimize(oa);
+          benchmark::DoNotOptimize(oa.compare(ob));
+        }
+      },
+      [&] {
+        for (int k = 0; k < 64; ++k) {
+          benchmark::DoNotOptimize(a);
+          benchmark::DoNotOptimize(a.compare(b));
+        }
+      });
+  state.SetLabel("64 compares per iteration; goal ratio <= 1.0");
 }
 BENCHMARK(Compare)->Arg(16)->Arg(1024)->UseManualTime();
 

@@ -243,6 +243,43 @@ TEST(String, ComparisonExamples) {
   EXPECT_EQ(string("hello").compare(1, 2, "ell"), -1);
 }
 
+// The word-at-a-time path: one differing byte pair at every position of words and 32-byte steps,
+// later bytes differing the other way (only the first difference may decide), embedded NULs and
+// high bytes in the equal stretch, and prefixes at the step boundaries.
+TEST(String, ComparisonOrdersTheFirstDifferingByteSigned) {
+  struct Pair {
+    unsigned char x, y;
+    int expected;  // x vs y as signed char
+  } pairs[] = {{0x7F, 0x80, 1}, {0x80, 0x7F, -1}, {0x00, 0xFF, 1}, {0xFF, 0x00, -1},
+               {0x01, 0x00, 1}, {0x80, 0xFF, -1}, {0x00, 0x80, 1}, {'a', 'b', -1}};
+  for (unsigned length : {1u, 7u, 8u, 9u, 31u, 32u, 33u, 40u, 64u, 65u, 1024u}) {
+    std::string base;
+    for (unsigned i = 0; i < length; ++i)
+      base += char(i % 5 == 0 ? 0 : i % 5 == 1 ? 0x80 : 'a' + int(i % 26));
+    for (unsigned pos = 0; pos < length; pos += pos < 72 ? 1 : 37) {
+      for (Pair pair : pairs) {
+        std::string a = base, b = base;
+        a[pos] = char(pair.x);
+        b[pos] = char(pair.y);
+        if (pos + 1 < length) {  // a later difference ordered the other way
+          a[pos + 1] = char(pair.expected < 0 ? 0x7F : 0x80);
+          b[pos + 1] = char(pair.expected < 0 ? 0x80 : 0x7F);
+        }
+        SCOPED_TRACE(testing::Message() << "length " << length << " pos " << pos << " x " << int(pair.x));
+        EXPECT_EQ(ours(a).compare(ours(b)), pair.expected);
+        EXPECT_EQ(ours(b).compare(ours(a)), -pair.expected);
+      }
+    }
+    // Prefixes: the shorter string orders first, whatever the next byte of the longer one is.
+    for (char next : {char(0), char(0x80), char(0x7F)}) {
+      SCOPED_TRACE(testing::Message() << "prefix of length " << length << " next " << int(next));
+      EXPECT_EQ(ours(base).compare(ours(base + next)), -1);
+      EXPECT_EQ(ours(base + next).compare(ours(base)), 1);
+      EXPECT_EQ(ours(base).compare(ours(base)), 0);
+    }
+  }
+}
+
 // Signed comparison, against an independent lexicographic compare over signed bytes.
 TEST(String, ComparisonMatchesSignedLexicographicOrder) {
   Random r;
