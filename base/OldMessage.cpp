@@ -3,22 +3,16 @@
 
 #include <cstring>
 
+#include "runtime/ByteOrder.h"
+
 #include "runtime/Ostream.h"
 
 namespace {
 
 void putLE(string& out, uint64_t v, unsigned n) {
-  char b[8];
-  for (unsigned i = 0; i < n; ++i)
-    b[i] = char(v >> (8 * i));
-  out.append(b, n);
-}
-
-uint64_t getLE(char const* p, unsigned n) {
-  uint64_t v = 0;
-  for (unsigned i = 0; i < n; ++i)
-    v |= uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
-  return v;
+  unsigned char b[8];
+  byte_order::storeLe(b, v, n);
+  out.append(reinterpret_cast<char const*>(b), n);
 }
 
 unsigned compactSizeOf(uint32_t n) {
@@ -136,19 +130,19 @@ bool OldMessage::getBool(char const* name, bool fallback) const {
 
 uint32_t OldMessage::getU32(char const* name, uint32_t fallback) const {
   string const* v = find(name);
-  return v && v->size() == 4 ? uint32_t(getLE(v->data(), 4)) : fallback;
+  return v && v->size() == 4 ? loadLe32(v->data()) : fallback;
 }
 
 uint64_t OldMessage::getU64(char const* name, uint64_t fallback) const {
   string const* v = find(name);
-  return v && v->size() == 8 ? getLE(v->data(), 8) : fallback;
+  return v && v->size() == 8 ? loadLe64(v->data()) : fallback;
 }
 
 double OldMessage::getDouble(char const* name, double fallback) const {
   string const* v = find(name);
   if (!v || v->size() != 8)
     return fallback;
-  uint64_t bits = getLE(v->data(), 8);
+  uint64_t bits = loadLe64(v->data());
   double d;
   std::memcpy(&d, &bits, 8);
   return d;
@@ -160,7 +154,7 @@ vector<uint32_t> OldMessage::getU32Vector(char const* name, vector<uint32_t> con
     return fallback;
   vector<uint32_t> out;
   for (uint32_t i = 0; i + 4 <= v->size(); i += 4)
-    out.push_back(uint32_t(getLE(v->data() + i, 4)));
+    out.push_back(loadLe32(v->data() + i));
   return out;
 }
 
@@ -183,7 +177,7 @@ vector<OldMessage> OldMessage::getCompactMessageVector(char const* name,
   auto const* p = reinterpret_cast<unsigned char const*>(v->data());
   uint32_t left = v->size();
   while (left > 4) {
-    uint32_t n = uint32_t(getLE(reinterpret_cast<char const*>(p), 4));
+    uint32_t n = loadLe32(p);
     p += 4;
     left -= 4;
     if (n > left)
@@ -265,8 +259,7 @@ int OldMessage::flatten(unsigned char* buf, uint32_t capacity) const {
     uint32_t h = nameHeader(name, head);
     if (n > 0xFFFF)
       return 0u;  // the u16 form cannot say more
-    head[h] = uint8_t(n >> 8);
-    head[h + 1] = uint8_t(n);
+    storeBe16(head + h, uint16_t(n));
     return h + 2;
   });
 }
@@ -296,7 +289,7 @@ bool OldMessage::unflatten(unsigned char const* data, uint32_t length) {
                      [](unsigned char const* data, uint32_t length, uint32_t& pos, uint64_t& valueLength) {
                        if (length - pos < 2)
                          return false;
-                       valueLength = uint32_t(data[pos]) << 8 | data[pos + 1];
+                       valueLength = loadBe16(data + pos);
                        pos += 2;
                        return true;
                      });

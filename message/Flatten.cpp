@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "message/Warn.h"
+#include "runtime/ByteOrder.h"
 
 namespace ob {
 
@@ -25,16 +26,19 @@ class FlatWriter {
     put(&b, 1);
   }
   void u16(uint32_t v) {
-    unsigned char b[2] = {uint8_t(v), uint8_t(v >> 8)};
+    unsigned char b[2];
+    storeLe16(b, uint16_t(v));
     put(b, 2);
   }
   void u32(uint32_t v) {
-    unsigned char b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    unsigned char b[4];
+    storeLe32(b, v);
     put(b, 4);
   }
   void u64(uint64_t v) {
-    u32(uint32_t(v));
-    u32(uint32_t(v >> 32));
+    unsigned char b[8];
+    storeLe64(b, v);
+    put(b, 8);
   }
   uint64_t pos() const { return pos_; }
 

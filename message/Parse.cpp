@@ -6,6 +6,7 @@
 
 #include "message/Message.h"
 #include "message/NodeIndex.h"
+#include "runtime/ByteOrder.h"
 
 namespace ob {
 
@@ -33,14 +34,14 @@ class FlatReader {
   bool u16(uint32_t& v) {
     if (left() < 2)
       return false;
-    v = uint32_t(p_[0]) | uint32_t(p_[1]) << 8;
+    v = loadLe16(p_);
     p_ += 2;
     return true;
   }
   bool u32(uint32_t& v) {
     if (left() < 4)
       return false;
-    v = uint32_t(p_[0]) | uint32_t(p_[1]) << 8 | uint32_t(p_[2]) << 16 | uint32_t(p_[3]) << 24;
+    v = loadLe32(p_);
     p_ += 4;
     return true;
   }

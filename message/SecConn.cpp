@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "message/ByteAppend.h"
+#include "runtime/ByteOrder.h"
 #include "runtime/Ostream.h"
 
 namespace ob {
@@ -125,7 +126,7 @@ bool SecConn::recordStep(unsigned char const* data, unsigned length) {
     if (headerHave_ < sizeof header_) {
       header_[headerHave_++] = data[i++];
       if (headerHave_ == sizeof header_) {
-        recordLeft_ = (unsigned(header_[3]) << 8) | header_[4];
+        recordLeft_ = loadBe16(header_ + 3);
         due = true;
         if (!recordLeft_)
           headerHave_ = 0;

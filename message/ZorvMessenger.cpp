@@ -4,6 +4,7 @@
 #include "message/ByteAppend.h"
 #include "message/IoArea.h"
 #include "message/ReplyStatus.h"
+#include "runtime/ByteOrder.h"
 #include "runtime/Ostream.h"
 
 namespace ob {
@@ -92,8 +93,7 @@ ref_ptr<MessengerHandler> ZorvMessenger::send(message& msg, Callback reply, uint
     unsigned char* slot = ioArea() + IO_READ_AREA;
     uint32_t length = IO_FLATTEN_AREA;
     msg.flattenInto(slot + 2, length);
-    slot[0] = static_cast<unsigned char>(length >> 8);
-    slot[1] = static_cast<unsigned char>(length);
+    storeBe16(slot, uint16_t(length));
     if (conn_)
       conn_->send(slot, length + 2);
     if (handler && timeoutMs) {
@@ -117,7 +117,7 @@ void ZorvMessenger::receive(unsigned char const* data, unsigned length) {
     appendBytes(buffer_, data, length);
   while (buffer_.size() - readPos_ >= 2) {
     unsigned pos = readPos_;
-    unsigned n = (unsigned(buffer_[pos]) << 8) | buffer_[pos + 1];
+    unsigned n = loadBe16(buffer_.data() + pos);
     if (buffer_.size() - pos < n + 2)
       break;
     message msg;

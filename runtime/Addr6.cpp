@@ -1,6 +1,7 @@
 // addr6 and the IPv4 helpers: conversions, prefixes, text form and parsing.
 #include "runtime/Addr6.h"
 
+#include "runtime/ByteOrder.h"
 #include "runtime/Ostream.h"
 #include "runtime/String.h"
 
@@ -91,7 +92,7 @@ unsigned addr6::format(char* out, bool v4Dotted) const {
     return formatIpv4(out, v4());
   unsigned groups[8];
   for (int i = 0; i < 8; ++i)
-    groups[i] = (bytes_[2 * i] << 8) | bytes_[2 * i + 1];
+    groups[i] = loadBe16(bytes_ + 2 * i);
   // The longest run of zero groups, at least two long; the first of equal runs.
   int best = -1, bestLength = 0;
   for (int i = 0; i < 8;) {
@@ -177,8 +178,8 @@ bool addr6::parse(char const* text, unsigned length) {
     }
     if (n + 2 > 16)
       return false;
-    out[n++] = static_cast<unsigned char>(value >> 8);
-    out[n++] = static_cast<unsigned char>(value);
+    storeBe16(out + n, uint16_t(value));
+    n += 2;
     if (i == end)
       break;
     if (text[i] != ':')

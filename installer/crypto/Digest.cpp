@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "runtime/ByteOrder.h"
+
 void Digest::write(const void* bytes, size_t count) {
   if (count == 0)
     return;
@@ -58,9 +60,10 @@ void Digest::pad(bool littleEndianLength) {
   memset(block_ + pos, 0, bs - lenSize - pos);
   uint64_t bits = count_ * 8;
   uint8_t* len = block_ + bs - 8;
-  for (int i = 0; i < 8; ++i) {
-    int shift = littleEndianLength ? 8 * i : 8 * (7 - i);
-    len[i] = static_cast<uint8_t>(bits >> shift);
+  if (littleEndianLength) {
+    storeLe64(len, bits);
+  } else {
+    storeBe64(len, bits);
   }
   transform();
   count_ = 0;

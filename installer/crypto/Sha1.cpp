@@ -1,14 +1,12 @@
 // SHA-1 chaining values, finishing, and the portable compression function.
 #include "installer/crypto/Sha1.h"
 
+#include "runtime/ByteOrder.h"
+
 namespace {
 
 inline uint32_t rol(uint32_t x, int n) {
   return (x << n) | (x >> (32 - n));
-}
-
-inline uint32_t loadBe32(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
 }  // namespace
@@ -32,10 +30,7 @@ void Sha1::transformBlocks(const uint8_t* data, size_t blocks) {
 void Sha1::finish(uint8_t* out) {
   pad(false);
   for (int i = 0; i < 5; ++i) {
-    out[4 * i] = uint8_t(h_[i] >> 24);
-    out[4 * i + 1] = uint8_t(h_[i] >> 16);
-    out[4 * i + 2] = uint8_t(h_[i] >> 8);
-    out[4 * i + 3] = uint8_t(h_[i]);
+    storeBe32(out + 4 * i, h_[i]);
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "runtime/ByteOrder.h"
+
 namespace {
 
 const uint32_t kRound[64] = {
@@ -23,8 +25,7 @@ inline uint32_t ror(uint32_t x, int n) {
 void compress(uint32_t h[8], const uint8_t* p) {
   uint32_t w[64];
   for (int i = 0; i < 16; ++i)
-    w[i] = uint32_t(p[4 * i]) << 24 | uint32_t(p[4 * i + 1]) << 16 | uint32_t(p[4 * i + 2]) << 8 |
-           uint32_t(p[4 * i + 3]);
+    w[i] = loadBe32(p + 4 * i);
   for (int i = 16; i < 64; ++i) {
     uint32_t s0 = ror(w[i - 15], 7) ^ ror(w[i - 15], 18) ^ (w[i - 15] >> 3);
     uint32_t s1 = ror(w[i - 2], 17) ^ ror(w[i - 2], 19) ^ (w[i - 2] >> 10);
@@ -67,15 +68,11 @@ void sha256(const void* data, size_t length, uint8_t out[32]) {
   block[left] = 0x80;
   size_t total = left + 1 + 8 <= 64 ? 64 : 128;
   uint64_t bits = uint64_t(length) * 8;
-  for (int i = 0; i < 8; ++i)
-    block[total - 1 - i] = uint8_t(bits >> (8 * i));
+  storeBe64(block + total - 8, bits);
   compress(h, block);
   if (total == 128)
     compress(h, block + 64);
   for (int i = 0; i < 8; ++i) {
-    out[4 * i] = uint8_t(h[i] >> 24);
-    out[4 * i + 1] = uint8_t(h[i] >> 16);
-    out[4 * i + 2] = uint8_t(h[i] >> 8);
-    out[4 * i + 3] = uint8_t(h[i]);
+    storeBe32(out + 4 * i, h[i]);
   }
 }

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "runtime/ByteOrder.h"
+
 namespace {
 
 constexpr uint32_t kBlockSize = Ext2Formatter::kBlockSize;
@@ -35,33 +37,6 @@ constexpr uint32_t kCompatDirIndex = 0x20;
 constexpr uint32_t kCompatHasJournal = 0x04;
 constexpr uint32_t kIncompatFiletype = 0x02;
 constexpr uint32_t kRoCompatSparseLarge = 0x03;
-
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-
-void put32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
-
-uint32_t get16(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-
-uint32_t get32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void put32be(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
 
 // Sets bits [from, to) of a bitmap block; bit n is bit n % 8 of byte n / 8.
 void setBits(uint8_t* bitmap, uint32_t from, uint32_t to) {
@@ -90,8 +65,8 @@ void reportSystemError(const char* what) {
 void writeDirectoryEntry(uint8_t* p, uint32_t inode, uint32_t recordLength, const char* name,
                          uint8_t fileType) {
   size_t nameLength = strlen(name);
-  put32(p, inode);
-  put16(p + 4, recordLength);
+  storeLe32(p, inode);
+  storeLe16(p + 4, recordLength);
   p[6] = uint8_t(nameLength);
   p[7] = fileType;
   memcpy(p + 8, name, nameLength);
@@ -233,8 +208,8 @@ string readExt2Superblock(int device, string* label) {
   }
   const uint8_t* s = block + 1024;
   // 1024 << log block size must stay a non-zero 32-bit value.
-  bool accepted = get32(s + 0x18) <= 21 && get16(s + 0x38) == 0xEF53 && get32(s + 0x14) <= 1 &&
-                  get32(s + 0x4C) <= 1 && get16(s + 0x5A) == 0 && get32(s + 0x04) >= 1024;
+  bool accepted = loadLe32(s + 0x18) <= 21 && loadLe16(s + 0x38) == 0xEF53 && loadLe32(s + 0x14) <= 1 &&
+                  loadLe32(s + 0x4C) <= 1 && loadLe16(s + 0x5A) == 0 && loadLe32(s + 0x04) >= 1024;
   if (!accepted)
     return string();
   if (label) {
@@ -242,8 +217,8 @@ string readExt2Superblock(int device, string* label) {
     label->assign(name, unsigned(strnlen(name, 16)));
   }
   char text[40];
-  snprintf(text, sizeof text, "%8.8x-%8.8x-%8.8x-%8.8x", get32(s + 0x68), get32(s + 0x6C), get32(s + 0x70),
-           get32(s + 0x74));
+  snprintf(text, sizeof text, "%8.8x-%8.8x-%8.8x-%8.8x", loadLe32(s + 0x68), loadLe32(s + 0x6C),
+           loadLe32(s + 0x70), loadLe32(s + 0x74));
   return string(text);
 }
 
@@ -428,39 +403,39 @@ uint32_t Ext2Formatter::rootBlock() const {
 void Ext2Formatter::fillSuperblock(uint8_t* block) const {
   const Ext2Geometry& g = geometry_;
   uint8_t* s = block + (group_ == 0 ? 1024 : 0);
-  put32(s + 0x00, g.inodes);
-  put32(s + 0x04, g.blocks);
-  put32(s + 0x08, 0);
-  put32(s + 0x0C, g.blocks - g.usedBlocks);
-  put32(s + 0x10, g.inodes - kFirstInode);
-  put32(s + 0x14, 0);
-  put32(s + 0x18, 2);  // 1024 << 2 = 4096-byte blocks
-  put32(s + 0x1C, 2);
-  put32(s + 0x20, kBlocksPerGroup);
-  put32(s + 0x24, kBlocksPerGroup);
-  put32(s + 0x28, g.inodesPerGroup);
-  put32(s + 0x30, creationTime_);
-  put16(s + 0x36, 0xFFFF);  // no mount-count check
-  put16(s + 0x38, 0xEF53);
-  put16(s + 0x3A, 1);  // clean
-  put16(s + 0x3C, 1);  // continue on errors
-  put32(s + 0x40, creationTime_);
-  put32(s + 0x44, 0);
-  put32(s + 0x48, 0);  // Linux
-  put32(s + 0x4C, 1);  // dynamic revision
-  put16(s + 0x50, 0);
-  put16(s + 0x52, 0);
-  put32(s + 0x54, kFirstInode);
-  put16(s + 0x58, kInodeSize);
-  put16(s + 0x5A, group_);
+  storeLe32(s + 0x00, g.inodes);
+  storeLe32(s + 0x04, g.blocks);
+  storeLe32(s + 0x08, 0);
+  storeLe32(s + 0x0C, g.blocks - g.usedBlocks);
+  storeLe32(s + 0x10, g.inodes - kFirstInode);
+  storeLe32(s + 0x14, 0);
+  storeLe32(s + 0x18, 2);  // 1024 << 2 = 4096-byte blocks
+  storeLe32(s + 0x1C, 2);
+  storeLe32(s + 0x20, kBlocksPerGroup);
+  storeLe32(s + 0x24, kBlocksPerGroup);
+  storeLe32(s + 0x28, g.inodesPerGroup);
+  storeLe32(s + 0x30, creationTime_);
+  storeLe16(s + 0x36, 0xFFFF);  // no mount-count check
+  storeLe16(s + 0x38, 0xEF53);
+  storeLe16(s + 0x3A, 1);  // clean
+  storeLe16(s + 0x3C, 1);  // continue on errors
+  storeLe32(s + 0x40, creationTime_);
+  storeLe32(s + 0x44, 0);
+  storeLe32(s + 0x48, 0);  // Linux
+  storeLe32(s + 0x4C, 1);  // dynamic revision
+  storeLe16(s + 0x50, 0);
+  storeLe16(s + 0x52, 0);
+  storeLe32(s + 0x54, kFirstInode);
+  storeLe16(s + 0x58, kInodeSize);
+  storeLe16(s + 0x5A, group_);
   bool journal = g.journalBlocks != 0;
-  put32(s + 0x5C, kCompatDirIndex | (journal ? kCompatHasJournal : 0));
-  put32(s + 0x60, kIncompatFiletype);
-  put32(s + 0x64, kRoCompatSparseLarge);
+  storeLe32(s + 0x5C, kCompatDirIndex | (journal ? kCompatHasJournal : 0));
+  storeLe32(s + 0x60, kIncompatFiletype);
+  storeLe32(s + 0x64, kRoCompatSparseLarge);
   memcpy(s + 0x68, uuid_, 16);
   memcpy(s + 0x78, label_, 16);
   if (journal)
-    put32(s + 0xE0, kJournalInode);
+    storeLe32(s + 0xE0, kJournalInode);
   memcpy(s + 0xEC, hashSeed_, 16);
   s[0xFC] = 2;  // TEA
 }
@@ -471,12 +446,12 @@ void Ext2Formatter::fillDescriptorBlock(uint8_t* block, uint32_t index) const {
   for (uint32_t group = first; group < g.groups && group < first + kDescriptorsPerBlock; ++group) {
     uint8_t* d = block + (group - first) * 32;
     uint32_t bitmap = kBlocksPerGroup * group + (isBackupSuperblockGroup(group) ? g.headBlocks : 0);
-    put32(d + 0, bitmap);
-    put32(d + 4, bitmap + 1);
-    put32(d + 8, bitmap + 2);
-    put16(d + 12, g.groupSize(group) - g.groupUsedBlocks(group));
-    put16(d + 14, g.inodesPerGroup - (group == 0 ? kFirstInode : 0));
-    put16(d + 16, group == 0 ? 2 : 0);
+    storeLe32(d + 0, bitmap);
+    storeLe32(d + 4, bitmap + 1);
+    storeLe32(d + 8, bitmap + 2);
+    storeLe16(d + 12, g.groupSize(group) - g.groupUsedBlocks(group));
+    storeLe16(d + 14, g.inodesPerGroup - (group == 0 ? kFirstInode : 0));
+    storeLe16(d + 16, group == 0 ? 2 : 0);
   }
 }
 
@@ -497,51 +472,51 @@ void Ext2Formatter::fillFirstInodeTableBlock(uint8_t* block) const {
   const Ext2Geometry& g = geometry_;
   auto inode = [block](uint32_t number) { return block + (number - 1) * kInodeSize; };
   auto setTimes = [this](uint8_t* p) {
-    put32(p + 8, creationTime_);   // access
-    put32(p + 12, creationTime_);  // change
-    put32(p + 16, creationTime_);  // modification
+    storeLe32(p + 8, creationTime_);   // access
+    storeLe32(p + 12, creationTime_);  // change
+    storeLe32(p + 16, creationTime_);  // modification
   };
   uint32_t root = rootBlock();
 
   setTimes(inode(1));
 
   uint8_t* p = inode(kRootInode);
-  put16(p + 0, 0x41ED);
-  put32(p + 4, kBlockSize);
+  storeLe16(p + 0, 0x41ED);
+  storeLe32(p + 4, kBlockSize);
   setTimes(p);
-  put16(p + 26, 3);
-  put32(p + 28, kBlockSize / 512);
-  put32(p + 40, root);
+  storeLe16(p + 26, 3);
+  storeLe32(p + 28, kBlockSize / 512);
+  storeLe32(p + 40, root);
 
   p = inode(kReservedInode7);
-  put16(p + 0, 0x8180);
+  storeLe16(p + 0, 0x8180);
   setTimes(p);
-  put16(p + 26, 1);
+  storeLe16(p + 26, 1);
 
   if (g.journalBlocks) {
     p = inode(kJournalInode);
-    put16(p + 0, 0x8180);
-    put32(p + 4, g.journalBlocks * kBlockSize);
+    storeLe16(p + 0, 0x8180);
+    storeLe32(p + 4, g.journalBlocks * kBlockSize);
     setTimes(p);
-    put16(p + 26, 1);
-    put32(p + 28, g.journalArea * (kBlockSize / 512));
+    storeLe16(p + 26, 1);
+    storeLe32(p + 28, g.journalArea * (kBlockSize / 512));
     uint32_t firstIndirect = root + kDirectoryBlocks + g.doubleIndirectBlocks;
     uint32_t firstJournal = firstIndirect + g.indirectBlocks;
     for (uint32_t i = 0; i < 12; ++i)
-      put32(p + 40 + 4 * i, firstJournal + i);
-    put32(p + 40 + 4 * 12, firstIndirect);
+      storeLe32(p + 40 + 4 * i, firstJournal + i);
+    storeLe32(p + 40 + 4 * 12, firstIndirect);
     if (g.doubleIndirectBlocks)
-      put32(p + 40 + 4 * 13, root + kDirectoryBlocks);
+      storeLe32(p + 40 + 4 * 13, root + kDirectoryBlocks);
   }
 
   p = inode(kLostFoundInode);
-  put16(p + 0, 0x41C0);
-  put32(p + 4, kLostFoundBlocks * kBlockSize);
+  storeLe16(p + 0, 0x41C0);
+  storeLe32(p + 4, kLostFoundBlocks * kBlockSize);
   setTimes(p);
-  put16(p + 26, 2);
-  put32(p + 28, kLostFoundBlocks * (kBlockSize / 512));
+  storeLe16(p + 26, 2);
+  storeLe32(p + 28, kLostFoundBlocks * (kBlockSize / 512));
   for (uint32_t i = 0; i < kLostFoundBlocks; ++i)
-    put32(p + 40 + 4 * i, root + 1 + i);
+    storeLe32(p + 40 + 4 * i, root + 1 + i);
 }
 
 void Ext2Formatter::fillDirectoryBlock(uint8_t* block, uint32_t index) const {
@@ -565,27 +540,27 @@ void Ext2Formatter::fillJournalAreaBlock(uint8_t* block, uint32_t index) const {
   if (index < g.doubleIndirectBlocks) {
     // The first indirect block hangs off the inode itself; the rest off this block.
     for (uint32_t k = 1; k < g.indirectBlocks; ++k)
-      put32(block + 4 * (k - 1), firstIndirect + k);
+      storeLe32(block + 4 * (k - 1), firstIndirect + k);
     return;
   }
   index -= g.doubleIndirectBlocks;
   if (index < g.indirectBlocks) {
     uint32_t from = 12 + kPointersPerBlock * index;
     for (uint32_t j = from; j < g.journalBlocks && j < from + kPointersPerBlock; ++j)
-      put32(block + 4 * (j - from), firstJournal + j);
+      storeLe32(block + 4 * (j - from), firstJournal + j);
     return;
   }
   index -= g.indirectBlocks;
   if (index == 0) {
-    put32be(block + 0, 0xC03B3998);
-    put32be(block + 4, 4);  // superblock, version 2
-    put32be(block + 8, 0);
-    put32be(block + 12, kBlockSize);
-    put32be(block + 16, g.journalBlocks);
-    put32be(block + 20, 1);  // first log block
-    put32be(block + 24, 1);  // first expected transaction
-    put32be(block + 28, 0);  // empty log
+    storeBe32(block + 0, 0xC03B3998);
+    storeBe32(block + 4, 4);  // superblock, version 2
+    storeBe32(block + 8, 0);
+    storeBe32(block + 12, kBlockSize);
+    storeBe32(block + 16, g.journalBlocks);
+    storeBe32(block + 20, 1);  // first log block
+    storeBe32(block + 24, 1);  // first expected transaction
+    storeBe32(block + 28, 0);  // empty log
     memcpy(block + 48, uuid_, 16);
-    put32be(block + 64, 1);
+    storeBe32(block + 64, 1);
   }
 }

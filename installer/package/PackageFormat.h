@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/ByteOrder.h"
+
 constexpr uint32_t kPackageMagic = 0xBAD0F11E;
 // The new form reads alike; the package database keeps no record for it.
 constexpr uint32_t kPackageMagicNewForm = 0xA1100FFB;
@@ -29,18 +31,3 @@ enum PartType : int {
   PART_NOTE = 23,
   PART_TEXT_A = 24,
 };
-
-inline uint16_t loadLe16(const uint8_t* p) {
-  return uint16_t(p[0] | p[1] << 8);
-}
-inline uint32_t loadLe32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline void storeLe16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-inline void storeLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    p[i] = uint8_t(v >> (8 * i));
-}
