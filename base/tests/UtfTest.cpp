@@ -1,4 +1,5 @@
-// UTF-8 and UTF-16: round trips, surrogates, and ill-formed UTF-8 against Python's decoder.
+// UTF-8 and UTF-16: round trips, surrogates, and ill-formed UTF-8 in a table and against Python's
+// decoder, through the runtime helpers and the platform's "W" calls, which share one codec.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "base/Utf.h"
+#include "platform/WinBase.h"
 
 namespace {
 
@@ -19,6 +21,48 @@ std::u16string toU16(string const& s) {
   EXPECT_EQ(out.back(), 0);
   out.pop_back();
   return out;
+}
+
+// The same bytes through the platform's conversion (sized first, then converted).
+std::u16string platformToU16(std::string const& s) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+  std::u16string out(size_t(n), u'\0');
+  if (n > 0)
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), out.data(), n), n);
+  return out;
+}
+
+// One U+FFFD per maximal ill-formed subpart: the longest start of a sequence that could still
+// have become well-formed is replaced as a whole; the byte that breaks it starts afresh.
+TEST(Utf, IllFormedUtf8Table) {
+  struct Case {
+    char const* name;
+    std::string utf8;
+    std::u16string utf16;
+  };
+  Case const cases[] = {
+      {"truncated three-byte sequence inside text", "a\xE2\x82z", u"a\uFFFDz"},
+      {"lone continuation bytes, one each", "\x80\xBF", u"\uFFFD\uFFFD"},
+      {"never-used leads C0 C1 F5..FF", "\xC0\xAF\xF5\xFF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"overlong three-byte form: E0 80 is no prefix", "\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},
+      {"encoded surrogate: ED A0 is no prefix", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+      {"above U+10FFFF: F4 90 is no prefix", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"truncated four-byte sequence at the end", "\xF0\x9F\x98", u"\uFFFD"},
+      {"truncated two-byte sequence before ASCII",
+       "\xC3"
+       "A",
+       u"\uFFFDA"},
+      {"truncated sequence before a new lead", "\xE2\x82\xE2\x82\xAC", u"\uFFFD\u20AC"},
+      {"highest code point", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+      {"last before the surrogates", "\xED\x9F\xBF", u"\uD7FF"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(toU16(string(c.utf8.data(), unsigned(c.utf8.size()))), c.utf16);
+    EXPECT_EQ(platformToU16(c.utf8), c.utf16);
+    WString w(string(c.utf8.data(), unsigned(c.utf8.size())));
+    EXPECT_EQ(std::u16string(w.c_str(), w.length()), c.utf16);
+  }
 }
 
 TEST(Utf, EmptyTexts) {
@@ -104,6 +148,7 @@ TEST(Utf, IllFormedUtf8MatchesPython) {
     }
     string in(inputs[i].data(), unsigned(inputs[i].size()));
     EXPECT_EQ(toU16(in), expected) << "input #" << i;
+    EXPECT_EQ(platformToU16(inputs[i]), expected) << "input #" << i;
     ++i;
   }
   int status = pclose(p);

@@ -4,86 +4,21 @@
 
 #include "platform/WinBase.h"
 #include "platform/system/Text.h"
+#include "runtime/UtfCodec.h"
 
 namespace {
 
-// Decodes UTF-8 into UTF-16 units; malformed sequences become U+FFFD, one per bad byte.
+// Both directions go through the program's one codec: one U+FFFD per maximal ill-formed subpart
+// of UTF-8, one per unpaired surrogate.
 void decodeUtf8(const unsigned char* s, std::size_t n, std::u16string& out) {
-  std::size_t i = 0;
-  while (i < n) {
-    unsigned c = s[i];
-    unsigned cp;
-    std::size_t len;
-    if (c < 0x80) {
-      cp = c;
-      len = 1;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F;
-      len = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F;
-      len = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07;
-      len = 4;
-    } else {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    bool ok = i + len <= n;
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      unsigned cc = s[i + k];
-      if ((cc & 0xC0) != 0x80)
-        ok = false;
-      else
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    static const unsigned minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (ok && (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
-      ok = false;
-    if (!ok) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(char16_t(0xD800 + (cp >> 10)));
-      out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(char16_t(cp));
-    }
-    i += len;
-  }
+  const char* bytes = reinterpret_cast<const char*>(s);
+  std::size_t at = out.size();
+  out.resize(at + utf::utf8ToUtf16Units(bytes, n, nullptr));
+  utf::utf8ToUtf16Units(bytes, n, out.data() + at);
 }
 
-// Encodes UTF-16 units as UTF-8; an unpaired surrogate becomes U+FFFD.
 void encodeUtf8(const char16_t* s, std::size_t n, std::string& out) {
-  for (std::size_t i = 0; i < n; ++i) {
-    unsigned cp = s[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out.push_back(char(cp));
-    } else if (cp < 0x800) {
-      out.push_back(char(0xC0 | (cp >> 6)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(char(0xE0 | (cp >> 12)));
-      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(char(0xF0 | (cp >> 18)));
-      out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(char(0x80 | (cp & 0x3F)));
-    }
-  }
+  utf::utf16ToUtf8Bytes(s, n, [&out](const char* bytes, unsigned count) { out.append(bytes, count); });
 }
 
 // The end of both conversions: a target size of 0 asks for the length; a target too small takes
