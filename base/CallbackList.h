@@ -103,19 +103,29 @@ class CallbackList<void(Args...)> final : public RefCounted {
       }
       // The firing holds the last reference: letting go destroys the entry, its callback, and
       // whatever that callback kept alive (other entries, the list's owner). The next entry is
-      // held across that, and skipped if its subscriber let it go meanwhile.
+      // held across that so that it cannot be freed under the firing.
       ref_ptr<Entry> held(next);
-      int32_t count = next ? next->refCount() : 0;
       current->release();
-      while (held && held->refCount() < count) {
+      // Whether the held entry is still subscribed is read from the entry itself, never from how
+      // its count moved: a callback may have kept an extra handle on it, and letting that go
+      // lowers the count of an entry that is still subscribed.
+      for (;;) {
+        // The end of the list: nothing left to call.
+        if (!held)
+          return;
+        // Detached: the list died during the release (or a fireOnce moved the entry to its own
+        // ring and let it go); like a list dying inside a callback, the firing ends here.
         if (!held->linked())
           return;
+        // Linked and kept by someone besides this firing: still subscribed, so it is called.
+        if (held->refCount() > 1)
+          break;
+        // Only this firing keeps it: its subscriber let go during the release. Letting go of it
+        // now destroys and unlinks it (and may let go of more entries), so the entry after it is
+        // held first and judged the same way.
         ref_ptr<Entry> after = entry_at(held->next, head);
-        count = after ? after->refCount() : 0;
         held = std::move(after);
       }
-      if (!held || !held->linked())
-        return;
       current = held.get();
       current->addRef();
     }

@@ -20,6 +20,8 @@ using List = CallbackList<void()>;
 //   "BX"   B makes the owner replace (and so release) its list
 //   "BR"   B fires the list again, inside its own call
 //   "B~C"  B's callback owns C's handle (set up before firing), and B drops its own handle
+//   "B=C"  B's callback keeps a second handle on C (C's subscriber keeps its own), and B drops
+//          its own handle: letting go of B lowers C's count while C stays subscribed
 enum class Mode { fire, direct, once };
 
 struct Scenario {
@@ -44,6 +46,8 @@ Scenario const scenarios[] = {
     {"list released inside the holder's firing: kept to the end", "ABC", "BX", Mode::fire, "ABC", ""},
     {"nested firing", "ABC", "AR", Mode::fire, "AABCBC", "ABC"},
     {"letting go of a callback lets go of the next subscription", "ABC", "B~C", Mode::fire, "AB", "A"},
+    {"letting go of a callback lowers the next one's count only", "DBC", "D=B", Mode::fire, "DBC", "BC"},
+    {"letting go of a callback lets go of the next two", "ABCD", "A~B A~C", Mode::fire, "AD", "D"},
     {"fire once: everyone once", "ABC", "", Mode::once, "ABC", ""},
     {"fire once: subscribed meanwhile waits for the next", "ABC", "B+D", Mode::once, "ABC", "D"},
     {"fire once: dropped before its turn", "ABC", "A-B", Mode::once, "AC", ""},
@@ -61,8 +65,11 @@ class Firing {
     std::istringstream tokens(s_.actions);
     for (std::string t; tokens >> t;) {
       if (t.size() == 3 && t[1] == '~') {
-        *slots_[t[0]] = handles_[t[2]];
+        slots_[t[0]]->push_back(handles_[t[2]]);
         handles_.erase(t[2]);
+      }
+      if (t.size() == 3 && t[1] == '=') {
+        slots_[t[0]]->push_back(handles_[t[2]]);
       }
     }
     // From here on only the callbacks hold their slots.
@@ -98,7 +105,7 @@ class Firing {
 
  private:
   void connect(char name) {
-    auto slot = std::make_shared<ref_ptr<IBase>>();
+    auto slot = std::make_shared<std::vector<ref_ptr<IBase>>>();
     slots_[name] = slot;
     handles_[name] = holder_.connect([this, name, slot] {
       log_ += name;
@@ -127,6 +134,7 @@ class Firing {
           holder_.fire();
           break;
         case '~':
+        case '=':
           handles_.erase(name);
           break;
       }
@@ -136,7 +144,7 @@ class Firing {
   Scenario const& s_;
   Callbacks<void()> holder_;
   std::map<char, ref_ptr<IBase>> handles_;
-  std::map<char, std::shared_ptr<ref_ptr<IBase>>> slots_;
+  std::map<char, std::shared_ptr<std::vector<ref_ptr<IBase>>>> slots_;
   std::string log_;
   bool acting_ = false;
 };
