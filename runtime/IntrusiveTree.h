@@ -7,6 +7,8 @@
 
 class intrusive_tree {
  public:
+  // Holds pointers into itself: never moved by a byte copy (see bitwise_relocatable).
+  using pinned_in_memory = void;
   intrusive_tree() { reset(); }
   // Nodes still linked are detached (left with zero words), so none points at a dead header.
   ~intrusive_tree() { clear(); }
@@ -128,6 +130,8 @@ struct intrusive_tree_link : tree_node_base {
 template <class T, class Order, class Link = intrusive_tree_link<>>
 class intrusive_set {
  public:
+  // Holds pointers into itself: never moved by a byte copy (see bitwise_relocatable).
+  using pinned_in_memory = void;
   struct insert_result {
     T* object;
     bool inserted;

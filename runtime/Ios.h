@@ -6,6 +6,9 @@ class streambuf;
 
 class ios {
  public:
+  // Streams point at their own buffers: never moved by a byte copy.
+  using pinned_in_memory = void;
+
   // Format flags.
   static constexpr unsigned boolalpha = 0x01;
   static constexpr unsigned dec = 0x02;

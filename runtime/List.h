@@ -186,6 +186,9 @@ class list : protected list_base {
 // A node to embed in an object that is kept in an intrusive_list. It starts self-linked, a copy
 // starts self-linked too (list membership is not copied), and it leaves its list when destroyed.
 struct intrusive_node : list_node {
+  // Linked nodes are pointed at by their neighbours: never moved by a byte copy.
+  using pinned_in_memory = void;
+
   intrusive_node() { next = prev = this; }
   intrusive_node(intrusive_node const&) : intrusive_node() {}
   intrusive_node& operator=(intrusive_node const&) { return *this; }
@@ -196,6 +199,8 @@ struct intrusive_node : list_node {
 // A ring of nodes that live in other objects; the sentinel is embedded. The size is not stored.
 class intrusive_list {
  public:
+  // Holds pointers into itself: never moved by a byte copy (see bitwise_relocatable).
+  using pinned_in_memory = void;
   intrusive_list() { head_.next = head_.prev = &head_; }
   intrusive_list(intrusive_list const&) = delete;
   intrusive_list& operator=(intrusive_list const&) = delete;

@@ -63,6 +63,8 @@ class iterator {
 template <class Traits, bool Unique>
 class ordered_tree {
  public:
+  // Holds pointers into itself: never moved by a byte copy (see bitwise_relocatable).
+  using pinned_in_memory = void;
   using key_type = typename Traits::key_type;
   using node = typename Traits::node;
   using iterator = tree_detail::iterator<Traits, false>;

@@ -7,6 +7,9 @@
 
 class streambuf {
  public:
+  // Get and put areas may point into the buffer object itself: never moved by a byte copy.
+  using pinned_in_memory = void;
+
   static constexpr int eof = -1;
 
   streambuf() = default;

@@ -11,6 +11,9 @@
 // colour in bit 0 (1 = red); bit 1 belongs to whoever embeds the node and survives every operation
 // of the tree. Nodes are therefore at least 4-byte aligned.
 struct tree_node_base {
+  // Linked nodes are pointed at by their neighbours: never moved by a byte copy.
+  using pinned_in_memory = void;
+
   uintptr_t parent_word;
   tree_node_base* left;
   tree_node_base* right;
@@ -230,6 +233,8 @@ using tree_destroyer_fn = void (*)(tree_node_base* node);
 
 class tree_base {
  public:
+  // Holds pointers into itself: never moved by a byte copy (see bitwise_relocatable).
+  using pinned_in_memory = void;
   tree_base(tree_less_fn less, size_t key_offset, uintptr_t arg = 0);
   // The tree does not know how to destroy its nodes: the owner clears it first.
   ~tree_base() = default;

@@ -15,10 +15,15 @@
 
 #include "runtime/Alloc.h"
 
-// Types that must not be moved by a byte copy: the C++ library's strings keep a pointer into
-// themselves. Specialise to false for any other type with an inner self-pointer.
+// Whether a type survives a byte copy to a new address, which is how vector moves its elements.
+// Types with a pointer into themselves do not: the runtime's trees, sets, intrusive containers and
+// nodes, and streams declare a public `using pinned_in_memory = void;` (inherited by derived
+// classes), and the C++ library's strings keep one too. A class that merely holds such a member
+// cannot be seen from here: it declares the same alias itself.
 template <class T>
-struct bitwise_relocatable : std::true_type {};
+    struct bitwise_relocatable : std::bool_constant < !requires {
+  typename T::pinned_in_memory;
+} > {};
 template <class C, class Tr, class A>
 struct bitwise_relocatable<std::basic_string<C, Tr, A>> : std::false_type {};
 
@@ -53,7 +58,8 @@ class vector_base {
 
 template <class T>
 class vector : protected vector_base {
-  static_assert(bitwise_relocatable<T>::value, "vector moves its elements by byte copies");
+  static_assert(bitwise_relocatable<T>::value,
+                "vector moves its elements by byte copies; this type is pinned");
 
  public:
   using value_type = T;
@@ -62,7 +68,9 @@ class vector : protected vector_base {
   using size_type = unsigned int;
 
   vector() = default;
-  explicit vector(unsigned n) { insertFill(end(), n, nullptr); }
+  // Value-initialised elements need a default constructor: without one, the new elements would
+  // be raw bytes, so the call does not compile.
+  explicit vector(unsigned n) requires std::is_default_constructible_v<T> { insertFill(end(), n, nullptr); }
   vector(unsigned n, T const& value) { insertFill(end(), n, &value); }
   vector(T const* first, T const* last) { insert(end(), first, last); }
   vector(std::initializer_list<T> items) { insert(end(), items.begin(), items.end()); }
@@ -125,13 +133,21 @@ class vector : protected vector_base {
     ::new (static_cast<void*>(end_)) T(std::move(*source));
     end_ += sizeof(T);
   }
+  // The arguments may refer to an element of this vector (emplace_back(v[0])): when the block must
+  // grow, the element is built aside before growing releases the old block, then moved into place
+  // by a byte copy like every other relocation.
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    if (full())
+    if (full()) {
+      alignas(T) unsigned char aside[sizeof(T)];
+      ::new (static_cast<void*>(aside)) T(std::forward<Args>(args)...);
       growForPush(sizeof(T));
-    T* slot = ::new (static_cast<void*>(end_)) T(std::forward<Args>(args)...);
+      std::memcpy(static_cast<void*>(end_), aside, sizeof(T));
+    } else {
+      ::new (static_cast<void*>(end_)) T(std::forward<Args>(args)...);
+    }
     end_ += sizeof(T);
-    return *slot;
+    return end()[-1];
   }
   void pop_back() {
     end_ -= sizeof(T);
@@ -163,7 +179,7 @@ class vector : protected vector_base {
   T* erase(T const* pos) { return erase(pos, pos + 1); }
   void clear() { erase(begin(), end()); }
 
-  void resize(unsigned n) { resizeWith(n, nullptr); }
+  void resize(unsigned n) requires std::is_default_constructible_v<T> { resizeWith(n, nullptr); }
   void resize(unsigned n, T const& value) { resizeWith(n, &value); }
 
   void swap(vector& other) { swap_raw(other); }
@@ -200,9 +216,9 @@ class vector : protected vector_base {
     for (unsigned i = 0; i < count; ++i) {
       if (value) {
         ::new (static_cast<void*>(gap + i)) T(*value);
-      } else {
-        if constexpr (std::is_default_constructible_v<T>)
-          ::new (static_cast<void*>(gap + i)) T();
+      } else if constexpr (std::is_default_constructible_v<T>) {
+        // Only reached from vector(n) and resize(n), which require the constructor.
+        ::new (static_cast<void*>(gap + i)) T();
       }
     }
     if (copiedAside)

@@ -8,13 +8,69 @@
 #include <vector>
 
 #include "runtime/Alloc.h"
+#include "runtime/FileBuf.h"
+#include "runtime/FileStream.h"
+#include "runtime/IntrusiveTree.h"
+#include "runtime/List.h"
+#include "runtime/Map.h"
+#include "runtime/Set.h"
 #include "runtime/String.h"
+#include "runtime/StringBuf.h"
 #include "runtime/Vector.h"
 
 namespace {
 
 static_assert(!bitwise_relocatable<std::string>::value);
 static_assert(bitwise_relocatable<string>::value);
+static_assert(bitwise_relocatable<list<int>>::value);  // its sentinel lives on the heap
+
+// Types with a pointer into themselves are refused as vector elements, one check per type.
+static_assert(!bitwise_relocatable<tree_base>::value);
+static_assert(!bitwise_relocatable<tree_node_base>::value);
+static_assert(!bitwise_relocatable<map<int, int>>::value);
+static_assert(!bitwise_relocatable<multimap<int, int>>::value);
+static_assert(!bitwise_relocatable<set<int>>::value);
+static_assert(!bitwise_relocatable<multiset<int>>::value);
+static_assert(!bitwise_relocatable<intrusive_tree>::value);
+static_assert(!bitwise_relocatable<intrusive_tree_link<>>::value);
+struct Linked : intrusive_tree_link<> {
+  int key;
+};
+struct ByKey {
+  bool operator()(Linked const& a, Linked const& b) const { return a.key < b.key; }
+};
+static_assert(!bitwise_relocatable<intrusive_set<Linked, ByKey>>::value);
+static_assert(!bitwise_relocatable<intrusive_list>::value);
+static_assert(!bitwise_relocatable<intrusive_node>::value);
+static_assert(!bitwise_relocatable<streambuf>::value);
+static_assert(!bitwise_relocatable<stringbuf>::value);
+static_assert(!bitwise_relocatable<ifilebuf>::value);
+static_assert(!bitwise_relocatable<ostream>::value);
+static_assert(!bitwise_relocatable<istream>::value);
+static_assert(!bitwise_relocatable<ostringstream>::value);
+static_assert(!bitwise_relocatable<istringstream>::value);
+static_assert(!bitwise_relocatable<ofstream>::value);
+static_assert(!bitwise_relocatable<ifstream>::value);
+
+// vector(n) and resize(n) make value-initialised elements: a type without a default constructor
+// must not compile there (it would be left as raw bytes), while the forms with a value still do.
+struct NoDefault {
+  explicit NoDefault(int v) : value(v) {}
+  int value;
+};
+static_assert(!std::is_constructible_v<vector<NoDefault>, unsigned>);
+static_assert(std::is_constructible_v<vector<NoDefault>, unsigned, NoDefault const&>);
+template <class V>
+concept resizableByCount = requires(V& v) {
+  v.resize(1u);
+};
+template <class V>
+concept resizableWithValue = requires(V& v, typename V::value_type const& x) {
+  v.resize(1u, x);
+};
+static_assert(!resizableByCount<vector<NoDefault>>);
+static_assert(resizableWithValue<vector<NoDefault>>);
+static_assert(resizableByCount<vector<int>>);
 static_assert(sizeof(vector<int>) == 2 * sizeof(void*));
 static_assert(sizeof(string) == sizeof(void*));
 
@@ -229,6 +285,16 @@ TEST(Vector, SourcesInsideTheVectorAreSafe) {
   EXPECT_EQ(std::string(v[10].data()), "first");
   v.resize(40, v[0]);
   EXPECT_EQ(std::string(v[39].data()), "second");
+  // emplace_back of its own element while full: the source lives in the block that growing frees.
+  while (v.size() < v.capacity())
+    v.push_back(string("pad"));
+  v.emplace_back(v[0]);
+  EXPECT_EQ(std::string(v.back().data()), "second");
+  vector<Counted> counted;
+  while (counted.size() < 2 || counted.size() < counted.capacity())
+    counted.emplace_back(7);
+  counted.emplace_back(counted[0]);
+  EXPECT_EQ(counted.back().value, 7);
 
   vector<unsigned char> b = {1, 2, 3, 4, 5, 6, 7, 8};
   ASSERT_EQ(b.size(), b.capacity());
