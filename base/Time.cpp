@@ -42,6 +42,10 @@ uint64_t getTickUs() {
   return source == &systemTickMs ? platform::tickUs() : uint64_t(source()) * 1000u;
 }
 
+uint64_t getTickMs64() {
+  return getTickUs() / 1000u;
+}
+
 void setTickSource(TickSource source) {
   tickSource.store(source ? source : &systemTickMs, std::memory_order_relaxed);
 }

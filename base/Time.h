@@ -16,6 +16,8 @@ uint32_t getTimeSec();
 uint32_t getTickMs();
 // Microseconds with millisecond steps.
 uint64_t getTickUs();
+// Milliseconds on a 64-bit count that does not wrap (under a replaced source: that source's ticks).
+uint64_t getTickMs64();
 
 // Replaces the millisecond tick source; null restores the monotonic system clock.
 using TickSource = uint32_t (*)();

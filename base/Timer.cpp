@@ -1,7 +1,7 @@
 // Timers and the timer manager's queue, firing pass and native timer.
 #include "base/Timer.h"
 
-#include "base/AssertHook.h"
+#include "base/Assert.h"
 #include "base/BaseContext.h"
 #include "base/MemberListener.h"
 #include "base/TimerManager.h"
@@ -10,7 +10,7 @@
 
 Timer::Timer(uint32_t ms, function<void()>&& callback) : callback_(std::move(callback)) {
   if (!base || !base->timerManager)
-    baseAssertFailed("base->timerManager", "Timer::Timer(unsigned int, function<void()>&&)", "base/timer", 0);
+    assertFailed("base->timerManager", "Timer::Timer(unsigned int, function<void()>&&)", "base/timer", 0);
   base->timerManager->add(ms, this);
 }
 
@@ -21,7 +21,7 @@ Timer::~Timer() {
   callback_.clear();
 }
 
-TimerManager::TimerManager() : lastTime_(getTickMs()) {
+TimerManager::TimerManager() : lastTime_(getTickMs64()) {
   window_ = createMessageWindow(makeListener(this, &TimerManager::onTimer), int(WM_TIMER));
 }
 
@@ -33,19 +33,21 @@ TimerManager::~TimerManager() {
   window_ = nullptr;
 }
 
-void TimerManager::setNative(uint32_t delay, bool fromAdd) {
+void TimerManager::setNative(uint64_t delay, bool fromAdd) {
   if (!window_)
     return;  // no window could be made: nothing can be set
   HWND handle = window_->getHandle();
   if (timerSet_)
     KillTimer(handle, 0);
-  if (SetTimer(handle, 0, delay, nullptr) == 0) {
+  // A native timer waits at most 2^31 - 1 ms; a later timer is found not yet due when it fires
+  // and the native timer is set again.
+  if (SetTimer(handle, 0, UINT(delay < 0x7FFFFFFF ? delay : 0x7FFFFFFF), nullptr) == 0) {
     if (fromAdd)
-      baseAssertFailed("SetTimer(handle, 0, timeout, NULL)", "void TimerManager::add(unsigned int, Timer*)",
-                       "base/timer", 107);
+      assertFailed("SetTimer(handle, 0, timeout, NULL)", "void TimerManager::add(unsigned int, Timer*)",
+                   "base/timer", 107);
     else
-      baseAssertFailed("SetTimer(handle, 0, delta, NULL)", "void TimerManager::onTimer(IMsgEvent*)",
-                       "base/timer", 78);
+      assertFailed("SetTimer(handle, 0, delta, NULL)", "void TimerManager::onTimer(IMsgEvent*)", "base/timer",
+                   78);
   }
   timerSet_ = true;
 }
@@ -53,14 +55,14 @@ void TimerManager::setNative(uint32_t delay, bool fromAdd) {
 void TimerManager::add(uint32_t ms, Timer* timer) {
   if (ms > 2000000000u)
     cout << "TIMER: adding timer very far in future " << ms << endl;
-  uint32_t now = getTickMs();
+  uint64_t now = getTickMs64();
   timer->due_ = now + ms;
-  uint32_t oldNext = nextTime_;
+  uint64_t oldNext = nextTime_;
   timers_.insert_equal(timer);
   timer->manager_ = this;
   if (timers_.size() != 1) {
-    int32_t remaining = int32_t(oldNext - now);
-    if (remaining <= 0 || int64_t(ms) >= remaining)
+    // The native timer is due already, or before this one: it stays as it is.
+    if (oldNext <= now || now + ms >= oldNext)
       return;
   }
   nextTime_ = timer->due_;
@@ -71,15 +73,14 @@ void TimerManager::onTimer(IMsgEvent*) {
   if (window_)
     KillTimer(window_->getHandle(), 0);
   timerSet_ = false;
-  uint32_t now = getTickMs();
+  uint64_t now = getTickMs64();
   while (!timers_.empty()) {
-    Timer* candidate = timers_.lower_bound(lastTime_);
-    if (!candidate)
-      candidate = timers_.first();  // the ticks have wrapped
-    if (int32_t(now - candidate->due_) < 0) {
+    // With 64-bit due times the earliest timer is simply the first: no wrap to search around.
+    Timer* candidate = timers_.first();
+    if (candidate->due_ > now) {
       nextTime_ = candidate->due_;
-      int32_t delay = int32_t(candidate->due_ - getTickMs());
-      setNative(delay < 0 ? 0 : uint32_t(delay), false);
+      uint64_t fresh = getTickMs64();
+      setNative(candidate->due_ > fresh ? candidate->due_ - fresh : 0, false);
       return;
     }
     lastTime_ = candidate->due_;

@@ -17,13 +17,16 @@ class Timer final : public RefCounted, public intrusive_tree_link<> {
   Timer(uint32_t ms, function<void()>&& callback);
   ~Timer() override;
 
-  uint32_t due() const { return due_; }
+  // The due tick (the 32-bit millisecond tick the timer fires at).
+  uint32_t due() const { return uint32_t(due_); }
   bool queued() const { return intrusive_tree::linked(this); }
 
  private:
   friend class TimerManager;
-  // The due tick sits next to the tree link: a search through the queue reads both.
-  uint32_t due_ = 0;
+  // The due time sits next to the tree link: a search through the queue reads both. It is a
+  // 64-bit millisecond count rather than the 32-bit tick, so that the order of the queue never
+  // depends on where the tick counter wraps.
+  uint64_t due_ = 0;
   // The manager whose queue holds this timer while it is queued: cancelling erases it there
   // without a climb to the tree's root.
   TimerManager* manager_ = nullptr;

@@ -1,8 +1,8 @@
-// TimerManager: every timer of the process, ordered by due tick, served by one native timer on
+// TimerManager: every timer of the process, ordered by due time, served by one native timer on
 // the manager's own message window and set for the earliest due timer. The manager holds no
-// reference to a queued timer. The search for the next due timer starts at the last fired
-// tick, so timers keep their order across the wrap of the tick counter while delays stay
-// below 2^31 ms.
+// reference to a queued timer. Due times are 64-bit milliseconds: a 32-bit tick compared from
+// the last fired tick puts a timer due after the wrap first once no timer has fired for 2^32 ms
+// (49.7 days), and counts delays of 2^31 ms or more as due at once.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,7 @@ class TimerManager {
 
   uint32_t size() const { return timers_.size(); }
   bool nativeTimerSet() const { return timerSet_; }
-  uint32_t nextTime() const { return nextTime_; }
+  uint64_t nextTime() const { return nextTime_; }
   HWND handle() const { return window_ ? window_->getHandle() : nullptr; }
 
  private:
@@ -34,17 +34,17 @@ class TimerManager {
 
   struct ByDue {
     bool operator()(Timer const& a, Timer const& b) const { return a.due_ < b.due_; }
-    bool operator()(Timer const& a, uint32_t t) const { return a.due_ < t; }
-    bool operator()(uint32_t t, Timer const& b) const { return t < b.due_; }
+    bool operator()(Timer const& a, uint64_t t) const { return a.due_ < t; }
+    bool operator()(uint64_t t, Timer const& b) const { return t < b.due_; }
   };
 
-  void setNative(uint32_t delay, bool fromAdd);
+  void setNative(uint64_t delay, bool fromAdd);
 
   ref_ptr<MessageWindow> window_;
   intrusive_set<Timer, ByDue> timers_;
   bool timerSet_ = false;
-  uint32_t lastTime_;
-  uint32_t nextTime_ = 0;
+  uint64_t lastTime_;
+  uint64_t nextTime_ = 0;
 };
 
 // Build and tear down the manager of the base context.

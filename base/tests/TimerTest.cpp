@@ -121,6 +121,35 @@ TEST_F(TimerTest, OrderHoldsAcrossTheWrapOfTheTickCounter) {
   EXPECT_EQ(log, "EML");
 }
 
+// After 2^32 ms without a firing, the 32-bit tick of a new timer lies just past the last fired
+// tick: ordering by 32-bit ticks from there took the later timer first and fired the earlier one
+// late. Due times are 64-bit, so the order stays the order of time.
+TEST_F(TimerTest, OrderHoldsAfterFiftyDaysWithoutAFiring) {
+  ref_ptr<Timer> first = make(10, 'F');
+  advance(10);
+  EXPECT_EQ(log, "F");
+  advance(0xFFFFFFFFu - 500);  // the tick is now 500 ms before where the last timer fired
+  ref_ptr<Timer> soon = make(100, 'S');
+  ref_ptr<Timer> later = make(2000, 'L');
+  advance(100);
+  EXPECT_EQ(log, "FS");
+  advance(1900);
+  EXPECT_EQ(log, "FSL");
+}
+
+// A delay of 2^31 ms or more waits its time instead of counting as due at once.
+TEST_F(TimerTest, DelaysPastHalfTheTickRangeWait) {
+  testing::internal::CaptureStdout();
+  ref_ptr<Timer> far = make(0x90000000u, 'F');
+  testing::internal::GetCapturedStdout();
+  advance(1);
+  EXPECT_EQ(log, "");
+  advance(0x7FFFFFFFu);
+  EXPECT_EQ(log, "");
+  advance(0x90000000u - 0x80000000u);
+  EXPECT_EQ(log, "F");
+}
+
 TEST_F(TimerTest, FarFutureIsLoggedAndQueued) {
   testing::internal::CaptureStdout();
   ref_ptr<Timer> t = make(2000000001u, 'F');
