@@ -1,9 +1,9 @@
-// Mutex: a plain lock on a semaphore of count 1. Not recursive (a thread that locks twice blocks
-// itself) and any thread may unlock, which the file-dialog threads rely on. MutexLock is the
-// scope guard.
+// Mutex: a plain lock with the behaviour of a semaphore of count 1. Not recursive (a thread that
+// locks twice blocks itself) and any thread may unlock, which the file-dialog threads rely on.
+// MutexLock is the scope guard.
 #pragma once
 
-#include <semaphore.h>
+#include <atomic>
 
 class Mutex {
  public:
@@ -18,11 +18,14 @@ class Mutex {
   // True only when the lock was free and is now taken; never waits.
   [[nodiscard]] bool tryLock();
 
-  bool valid() const { return valid_; }
+  // Kept for the callers that check creation; making the lock cannot fail.
+  bool valid() const { return true; }
 
  private:
-  sem_t sem_;
-  bool valid_ = false;
+  // One atomic word, so that checking "is it locked?" and releasing it are one step: two racing
+  // unlocks of a held mutex cannot both pass the check (a count that passed 1 would let two
+  // holders in). Waiters sleep on the word itself.
+  std::atomic<bool> locked_{false};
 };
 
 class MutexLock {

@@ -14,7 +14,12 @@
 #include <vector>
 
 #include "base/Assert.h"
+#include "base/BaseContext.h"
 #include "base/Crash.h"
+#include "base/Mutex.h"
+#include "base/Timer.h"
+#include "base/TimerManager.h"
+#include "platform/Win32.h"
 
 namespace {
 
@@ -228,6 +233,57 @@ TEST(CrashCapture, FailedAssertionWritesTheReportAndRestarts) {
   EXPECT_NE(modules, std::string::npos) << text;
   EXPECT_NE(stack, std::string::npos) << text;
   EXPECT_EQ(readFile(dir.path + "/started"), exePath() + " --crashed");
+}
+
+// Broken invariants inside base take the program's one assertion path: the BUG line, the crash
+// text and the restart, like any failed assertion.
+TEST(CrashCapture, BrokenInvariantsOfBaseTakeTheAssertionPath) {
+  struct Case {
+    char const* name;
+    void (*body)();
+    char const* line;
+  };
+  Case const cases[] = {
+      {"unlocking a free mutex",
+       [] {
+         Mutex m;
+         m.unlock();
+       },
+       "ASSERT 0 failed in void Mutex::unlock() at base/thread:42\n"},
+      {"a timer without a manager", [] { ref_ptr<Timer> t = new Timer(10, [] {}); },
+       "ASSERT base->timerManager failed in Timer::Timer(unsigned int, function<void()>&&) at "
+       "base/timer:0\n"},
+      {"SetTimer failing when a timer is added",
+       [] {
+         BaseContext context;
+         DestroyWindow(base->timerManager->handle());
+         ref_ptr<Timer> t = new Timer(10, [] {});
+       },
+       "ASSERT SetTimer(handle, 0, timeout, NULL) failed in void TimerManager::add(unsigned int, Timer*) at "
+       "base/timer:107\n"},
+      {"SetTimer failing after a firing pass",
+       [] {
+         BaseContext context;
+         // Far enough ahead to be still pending however slowly the child runs.
+         ref_ptr<Timer> t = new Timer(1000000, [] {});
+         DestroyWindow(base->timerManager->handle());
+         base->timerManager->onTimer(nullptr);
+       },
+       "ASSERT SetTimer(handle, 0, delta, NULL) failed in void TimerManager::onTimer(IMsgEvent*) at "
+       "base/timer:78\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    int status = runCrashingChild(dir, c.body);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    std::string out = readFile(dir.path + "/stdout");
+    EXPECT_NE(out.find(std::string("BUG in zorv version 6.43: ") + c.line), std::string::npos) << out;
+    std::string text = readFile(dir.path + "/crash.txt");
+    EXPECT_EQ(text.rfind("6.43 ACCESS VIOLATION at: ", 0), 0u) << text;
+    EXPECT_EQ(readFile(dir.path + "/started"), exePath() + " --crashed");
+  }
 }
 
 TEST(CrashCapture, EachCrashAppendsOneReport) {

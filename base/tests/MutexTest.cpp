@@ -45,13 +45,7 @@ TEST(Mutex, ExcludesUnderContention) {
   EXPECT_EQ(counter, 20000);
 }
 
-TEST(MutexDeathTest, UnlockingAFreeMutexIsABrokenInvariant) {
-  EXPECT_DEATH(
-      {
-        Mutex m;
-        m.unlock();
-      },
-      "ASSERT 0 failed in void Mutex::unlock\\(\\) at base/thread:42");
-}
+// Unlocking a mutex that is not locked ends the program through the assertion path (tested with
+// the crash capture, CrashTest).
 
 }  // namespace

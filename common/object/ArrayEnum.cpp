@@ -1,7 +1,7 @@
 // The fixed enumerations and their caches (in the base context when there is one).
 #include "common/object/ArrayEnum.h"
 
-#include "base/AssertHook.h"
+#include "base/Assert.h"
 #include "base/BaseContext.h"
 #include "runtime/Map.h"
 
@@ -57,7 +57,7 @@ ArrayEnum::ArrayEnum(char const* const* names) {
 ArrayEnum::ArrayEnum(MapEntry const* entries) {
   for (unsigned i = 0; entries[i].name; ++i) {
     if (find(entries[i].id))
-      baseAssertFailed("!objs.get(a[i].id)", "ArrayEnum::ArrayEnum(const MapEntry*)", "base/enum", 51);
+      assertFailed("!objs.get(a[i].id)", "ArrayEnum::ArrayEnum(const MapEntry*)", "base/enum", 51);
     insert(entries[i].id, entries[i].name);
   }
 }

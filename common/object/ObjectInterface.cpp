@@ -1,7 +1,7 @@
 // Building descriptors and the field-wise operations over an object: messages, masks, dumps.
 #include "common/object/ObjectInterface.h"
 
-#include "base/AssertHook.h"
+#include "base/Assert.h"
 #include "base/BaseContext.h"
 #include "base/Debug.h"
 #include "common/object/DefaultConvertors.h"
@@ -47,7 +47,7 @@ ObjectProperty* ObjectInterface::add(char const* name, MemberAccess access, IQen
   ref_ptr<ObjectProperty> p = new ObjectProperty(this, typeCode, name, access, flags);
   p->codec = codec ? codec : newNullQenField();
   if (!isValueCode(typeCode))
-    baseAssertFailed("0", __PRETTY_FUNCTION__, "base/object", 325);
+    assertFailed("0", __PRETTY_FUNCTION__, "base/object", 325);
   p->convertor = convertor ? convertor : defaultConvertor(typeCode);
   properties.push_back(p);
   return p.get();

@@ -1,7 +1,7 @@
 // The registry's two maps and their lookups. The descriptors are owned here for the whole run.
 #include "common/object/TypeRegistry.h"
 
-#include "base/AssertHook.h"
+#include "base/Assert.h"
 
 TypeRegistry& TypeRegistry::instance() {
   // Built on first use and never destroyed: descriptors are reached from objects that may be
@@ -14,10 +14,10 @@ void TypeRegistry::registerType(ObjectInterface* iface) {
   string const& type = iface->typeName;
   string const& xtype = iface->strippedTypeName;
   if (typeToIface.count(type))
-    baseAssertFailed("!base->typeToIface.count(type)", __PRETTY_FUNCTION__, "base/object", 155);
+    assertFailed("!base->typeToIface.count(type)", __PRETTY_FUNCTION__, "base/object", 155);
   typeToIface[type] = iface;
   if (strippedTypeToIface.count(xtype))
-    baseAssertFailed("!base->strippedTypeToIface.count(xtype)", __PRETTY_FUNCTION__, "base/object", 157);
+    assertFailed("!base->strippedTypeToIface.count(xtype)", __PRETTY_FUNCTION__, "base/object", 157);
   strippedTypeToIface[xtype] = iface;
   order_.push_back(iface);
 }

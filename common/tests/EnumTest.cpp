@@ -2,6 +2,7 @@
 // proxies, walked entry by entry.
 #include <gtest/gtest.h>
 
+#include "base/AssertTesting.h"
 #include "common/object/ArrayEnum.h"
 #include "common/object/EnumCombinators.h"
 #include "common/object/TypeRegistry.h"
@@ -46,7 +47,12 @@ TEST_F(EnumTest, MapEntriesWalkInIdOrder) {
 }
 
 TEST_F(EnumTest, RepeatedIdStops) {
-  EXPECT_DEATH(getMapEntryEnum(twice), "!objs.get\\(a\\[i\\].id\\)");
+  EXPECT_DEATH(
+      {
+        reportAssertionsOnStderr();
+        getMapEntryEnum(twice);
+      },
+      "!objs.get\\(a\\[i\\].id\\)");
 }
 
 TEST_F(EnumTest, UnionsAndExtraEntries) {

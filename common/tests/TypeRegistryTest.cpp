@@ -2,6 +2,7 @@
 // factories' defaults and the per-type rules.
 #include <gtest/gtest.h>
 
+#include "base/AssertTesting.h"
 #include "common/object/TypeRegistry.h"
 #include "common/object/gen/TypeClasses.h"
 #include "runtime/FatalTesting.h"
@@ -169,10 +170,18 @@ TEST_F(TypeRegistryTest, EditableAndEnabledFollowTheTypeRules) {
 using TypeRegistryDeathTest = TypeRegistryTest;
 
 TEST_F(TypeRegistryDeathTest, RegisteringANameTwiceStops) {
-  EXPECT_DEATH(ObjectInterface([]() -> BaseObject* { return new BaseObject; }, nullptr, 99, "Device"),
-               "!base->typeToIface.count\\(type\\)");
-  EXPECT_DEATH(ObjectInterface([]() -> BaseObject* { return new BaseObject; }, nullptr, 99, "Dev iceType"),
-               "!base->strippedTypeToIface.count\\(xtype\\)");
+  EXPECT_DEATH(
+      {
+        reportAssertionsOnStderr();
+        ObjectInterface([]() -> BaseObject* { return new BaseObject; }, nullptr, 99, "Device");
+      },
+      "!base->typeToIface.count\\(type\\)");
+  EXPECT_DEATH(
+      {
+        reportAssertionsOnStderr();
+        ObjectInterface([]() -> BaseObject* { return new BaseObject; }, nullptr, 99, "Dev iceType");
+      },
+      "!base->strippedTypeToIface.count\\(xtype\\)");
 }
 
 }  // namespace
