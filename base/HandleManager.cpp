@@ -11,6 +11,15 @@ HandleManager* HandleManager::instance() {
   return &manager;
 }
 
+void HandleManager::addFilter(Filter const& filter) {
+  ref_ptr<FilterSet> next = new FilterSet;
+  if (filters_) {
+    next->filters = filters_->filters;
+  }
+  next->filters.push_back(filter);
+  filters_ = next;
+}
+
 int HandleManager::runOnce() {
   DWORD r =
       MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE | MWMO_ALERTABLE);
@@ -22,9 +31,12 @@ int HandleManager::runOnce() {
     // number (a socket's, say) belongs to its window alone.
     if (!msg.hwnd && msg.message >= firstThreadMessage && msg.message <= lastThreadMessage)
       threadMessages()->dispatch(msg.message, msg.wParam, msg.lParam);
-    for (unsigned i = 0; i < filters_.size(); ++i)
-      if (filters_[i](&msg))
-        return -1;
+    if (ref_ptr<FilterSet> running = filters_) {
+      for (Filter const& filter : running->filters) {
+        if (filter(&msg))
+          return -1;
+      }
+    }
     DispatchMessageW(&msg);
   } else if (r != WAIT_IO_COMPLETION) {
     cout << "MsgWaitForMultipleObjectsEx unexpected return: " << unsigned(r) << endl;
