@@ -55,20 +55,19 @@ MessageWindow* createMessageWindow(EventListener* listener, int filter) {
 bool MessageWindow::handleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (filter_ != -1 && uint32_t(filter_) != message)
     return false;
-  event_.message = message;
-  event_.wParam = wParam;
-  event_.lParam = lParam;
-  // Nested messages (a listener that pumps) reuse the event; the outermost call keeps the hold.
-  ref_ptr<MessageWindow> outer(event_.holder);
-  event_.holder = this;
+  // Each dispatch has its own event: a listener that sends or pumps gets nested messages of this
+  // window, which must not overwrite the values it is still reading.
+  IMsgEvent event(message, wParam, lParam);
+  // Held while a listener runs: a listener that drops the last outside reference does not
+  // destroy the window under its own call. Letting go at the end may destroy it.
+  ref_ptr<MessageWindow> hold(this);
   if (listener_) {
     ref_ptr<EventListener> l(listener_);
-    l->onEvent(&event_);
+    l->onEvent(&event);
   } else if (ref_ptr<EventListener>* l = listeners_.get(message)) {
     ref_ptr<EventListener> keep(*l);  // the listener may free its own id
-    keep->onEvent(&event_);
+    keep->onEvent(&event);
   }
-  event_.holder = outer;  // may destroy the window
   return true;
 }
 

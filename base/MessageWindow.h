@@ -35,13 +35,6 @@ class MessageWindow : public RefCounted {
   friend MessageWindow* createMessageWindow(EventListener* listener, int filter);
   MessageWindow(HWND handle, EventListener* listener, int filter);
 
-  // The event handed to every listener; while a listener runs it holds the window, so a
-  // listener that drops the last outside reference does not destroy it under the call.
-  struct Event : IMsgEvent {
-    ref_ptr<MessageWindow> holder;
-  };
-
-  Event event_;
   HWND handle_;
   ref_ptr<EventListener> listener_;
   int filter_;
