@@ -33,10 +33,7 @@ ref_ptr<IBase> ThreadMessageRegistry::add(EventListener* listener, int message) 
   entry->thread = GetCurrentThreadId();
   entry->message = message;
   entry->listener = listener;
-  entry->removed = false;
-  if (dispatching_.load() == entry->thread) {
-    entries_.push_back(entry);  // the lock is ours already; delivered in this pass too
-  } else {
+  {
     MutexLock hold(&lock_);
     entries_.push_back(entry);
   }
@@ -44,13 +41,12 @@ ref_ptr<IBase> ThreadMessageRegistry::add(EventListener* listener, int message) 
 }
 
 void ThreadMessageRegistry::remove(Entry* entry) {
-  if (dispatching_.load() == GetCurrentThreadId()) {
-    // Inside a delivery: the walk still needs the node; dispatch frees it at its end.
-    entry->removed = true;
-    return;
-  }
   {
     MutexLock hold(&lock_);
+    entry->removed = true;
+    // A delivery is calling it: the delivery that lets go last unlinks and frees it.
+    if (entry->holds > 0)
+      return;
     intrusive_list::unlink(entry);
   }
   // The listener goes outside the lock: its destructor may register again.
@@ -59,32 +55,33 @@ void ThreadMessageRegistry::remove(Entry* entry) {
 
 void ThreadMessageRegistry::dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   uint32_t me = GetCurrentThreadId();
+  // Entries this delivery let go of last; freed after the lock is given back.
   intrusive_list gone;
-  {
-    MutexLock hold(&lock_);
-    dispatching_.store(me);
-    while (!entries_.empty()) {
-      Entry* e = entryOf<Entry>(entries_.first());
-      delivering_.push_back(e);
-      // Only this thread's entries are touched: other threads' listeners and their counts are
-      // theirs.
-      if (e->thread != me || e->removed || (e->message != -1 && uint32_t(e->message) != message))
-        continue;
-      ref_ptr<EventListener> listener(e->listener);
-      IMsgEvent event(message, wParam, lParam);
-      listener->onEvent(&event);
+  lock_.lock();
+  list_node* n = entries_.first();
+  while (n != entries_.sentinel()) {
+    Entry* e = entryOf<Entry>(n);
+    // Only this thread's entries are touched: other threads' listeners and their counts are
+    // theirs.
+    if (e->thread != me || e->removed || (e->message != -1 && uint32_t(e->message) != message)) {
+      n = n->next;
+      continue;
     }
-    for (list_node* n = delivering_.first(); n != delivering_.sentinel();) {
-      list_node* next = n->next;
-      Entry* e = entryOf<Entry>(n);
-      if (e->removed)
-        gone.push_back(e);
-      else
-        entries_.push_back(e);
-      n = next;
-    }
-    dispatching_.store(0);
+    // The lock is given back for the call: a listener that runs a nested loop dispatches again on
+    // this thread, and a lock that is not re-entrant would deadlock it. The hold keeps the entry
+    // linked meanwhile, so its next link is still good afterwards.
+    ++e->holds;
+    ref_ptr<EventListener> listener(e->listener);
+    lock_.unlock();
+    IMsgEvent event(message, wParam, lParam);
+    listener->onEvent(&event);
+    listener = nullptr;
+    lock_.lock();
+    n = n->next;
+    if (--e->holds == 0 && e->removed)
+      gone.push_back(e);
   }
+  lock_.unlock();
   while (!gone.empty()) {
     Entry* e = entryOf<Entry>(gone.first());
     intrusive_list::unlink(e);
@@ -93,10 +90,13 @@ void ThreadMessageRegistry::dispatch(uint32_t message, uintptr_t wParam, intptr_
 }
 
 unsigned ThreadMessageRegistry::size() {
-  if (dispatching_.load() == GetCurrentThreadId())
-    return entries_.size() + delivering_.size();
   MutexLock hold(&lock_);
-  return entries_.size();
+  unsigned count = 0;
+  for (list_node* n = entries_.first(); n != entries_.sentinel(); n = n->next) {
+    if (!entryOf<Entry>(n)->removed)
+      ++count;
+  }
+  return count;
 }
 
 ThreadMessageRegistry* threadMessages() {

@@ -4,7 +4,6 @@
 // listener is called after its owner has gone.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "base/EventListener.h"
@@ -22,9 +21,10 @@ class ThreadMessageRegistry {
   // Registers the listener for the calling thread's messages of that id (-1: every message)
   // until the returned handle is released.
   [[nodiscard]] ref_ptr<IBase> add(EventListener* listener, int message);
-  // Calls the calling thread's listeners of the message in registration order. A listener may
-  // add or drop registrations of its own thread meanwhile; it must not run a nested loop that
-  // dispatches thread messages.
+  // Calls the calling thread's listeners of the message in registration order (one registered
+  // meanwhile is called in the same pass). The lock is not held while a listener runs, so a
+  // listener may add or drop registrations, run a nested loop that dispatches thread messages,
+  // and other threads may register meanwhile.
   void dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam);
 
   unsigned size();
@@ -34,17 +34,19 @@ class ThreadMessageRegistry {
     uint32_t thread;
     int message;
     ref_ptr<EventListener> listener;
-    bool removed;
+    // Dropped by its registration while a delivery was calling it.
+    bool removed = false;
+    // Deliveries calling the entry now (nested loops make several): it stays linked while any
+    // does, so that each can step to the next entry afterwards.
+    unsigned holds = 0;
   };
   class Registration;
 
   void remove(Entry* entry);
 
+  // Guards the list, the flags and the holds; never held while a listener runs.
   Mutex lock_;
   intrusive_list entries_;
-  intrusive_list delivering_;
-  // The thread inside dispatch (0: none): its own calls find the lock already theirs.
-  std::atomic<uint32_t> dispatching_{0};
 };
 
 // The process's registry, made on first use.

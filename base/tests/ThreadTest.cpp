@@ -153,6 +153,33 @@ TEST(ThreadMessages, RegistrationDroppedDuringDelivery) {
   EXPECT_EQ(threadMessages()->size(), 0u);
 }
 
+// A listener that runs a nested loop, which delivers a thread message of its own: the registry is
+// not locked while a listener runs, so the nested delivery goes through (it used to deadlock).
+struct NestedLooper {
+  void onEvent(IMsgEvent* e) {
+    seen.push_back(e->message);
+    if (e->message == firstThreadMessage) {
+      EXPECT_TRUE(PostThreadMessageW(GetCurrentThreadId(), firstThreadMessage + 1, 0, 0));
+      HandleManager nested;
+      EXPECT_EQ(nested.runOnce(), -1);
+      // The registry can be used from inside the delivery too.
+      EXPECT_EQ(threadMessages()->size(), 1u);
+    }
+    seen.push_back(e->message);
+  }
+  std::vector<uint32_t> seen;
+};
+
+TEST(ThreadMessages, NestedLoopInsideAListener) {
+  NestedLooper looper;
+  ref_ptr<IBase> r = threadMessages()->add(makeListener(&looper, &NestedLooper::onEvent), -1);
+  threadMessages()->dispatch(firstThreadMessage, 0, 0);
+  EXPECT_EQ(looper.seen, (std::vector<uint32_t>{firstThreadMessage, firstThreadMessage + 1,
+                                                firstThreadMessage + 1, firstThreadMessage}));
+  r = nullptr;
+  EXPECT_EQ(threadMessages()->size(), 0u);
+}
+
 // Several workers post to one thread at once while they add and drop registrations of their own
 // and deliver their own messages; the receiving thread drops one of its registrations in the
 // middle of the stream. Every message arrives once, in each worker's order, and a dropped
