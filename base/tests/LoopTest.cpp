@@ -40,6 +40,33 @@ TEST(HandleManager, QuitCodeAndFilterOrder) {
   EXPECT_EQ(loop.runOnce(), 3);
 }
 
+// A filter that adds filters while it runs keeps running on what it captured: a one-word capture
+// lives inside the stored function value, in the block that adding used to grow and free. The
+// new filters see the next message, not the current one.
+TEST(HandleManager, FilterAddingFiltersKeepsRunning) {
+  struct State {
+    HandleManager loop;
+    std::string log;
+  } state;
+  state.loop.addFilter([s = &state](MSG*) {
+    for (int i = 0; i < 8; ++i) {
+      s->loop.addFilter([s](MSG*) {
+        s->log += 'n';
+        return false;
+      });
+    }
+    s->log += 'a';
+    return false;
+  });
+  ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_APP + 1, 0, 0));
+  EXPECT_EQ(state.loop.runOnce(), -1);
+  EXPECT_EQ(state.log, "a");
+  state.log.clear();
+  ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_APP + 1, 0, 0));
+  EXPECT_EQ(state.loop.runOnce(), -1);
+  EXPECT_EQ(state.log, "annnnnnnn");
+}
+
 TEST(HandleManager, OnlyThreadMessagesReachTheRegistry) {
   Recorder registry, byId;
   ref_ptr<IBase> reg = threadMessages()->add(makeListener(&registry, &Recorder::onEvent), -1);
@@ -96,6 +123,34 @@ TEST(MessageWindow, AllIdsTakenThenOneFreed) {
   w->freeMessageId(0x9000);
   EXPECT_EQ(w->allocMessageId(l), 0x9000);
   EXPECT_EQ(w->allocMessageId(l), -1);
+}
+
+// A listener that sends to its own window while it handles a message: the nested message has its
+// own event, and the outer listener still reads its own values afterwards.
+struct Resender {
+  void onEvent(IMsgEvent* e) {
+    uint32_t message = e->message;
+    if (message == WM_APP + 1)
+      SendMessageW(window->getHandle(), WM_APP + 2, 22, 220);
+    seen.push_back({message, e->message, e->wParam, e->lParam});
+  }
+  struct Seen {
+    uint32_t before, after;
+    uintptr_t wParam;
+    intptr_t lParam;
+    bool operator==(Seen const&) const = default;
+  };
+  MessageWindow* window = nullptr;
+  std::vector<Seen> seen;
+};
+
+TEST(MessageWindow, EachDispatchHasItsOwnEvent) {
+  Resender r;
+  ref_ptr<MessageWindow> w(createMessageWindow(makeListener(&r, &Resender::onEvent), -1));
+  r.window = w;
+  SendMessageW(w->getHandle(), WM_APP + 1, 11, 110);
+  EXPECT_EQ(r.seen, (std::vector<Resender::Seen>{{WM_APP + 2, WM_APP + 2, 22, 220},
+                                                 {WM_APP + 1, WM_APP + 1, 11, 110}}));
 }
 
 struct Dropper {
