@@ -51,40 +51,78 @@ unsigned ifilebuf::readFile(char* into, unsigned n) {
     got += readOnce(into + got, n - got);
   if (got == 0)
     return 0;
-  // CR LF becomes LF; a lone CR stays.
+  // CR LF becomes LF; a lone CR stays. Which line feeds were pairs is kept for bytes that land
+  // in the get area (reads around the area only need the last one).
+  bool intoArea = into == area_ + 1;
   unsigned out = 0;
   for (unsigned i = 0; i < got; ++i) {
-    if (into[i] == '\r' && i + 1 < got && into[i + 1] == '\n')
-      continue;
+    bool pair = into[i] == '\r' && i + 1 < got && into[i + 1] == '\n';
+    if (pair)
+      ++i;
+    if (intoArea)
+      setPairAt(1 + out, pair);
+    lastPair_ = pair;
     into[out++] = into[i];
   }
   if (into[out - 1] == '\r') {
     // Look one byte ahead to know whether this CR ends a line.
     char next;
     if (readOnce(&next, 1) == 1) {
-      if (next == '\n')
+      if (next == '\n') {
         into[out - 1] = '\n';
-      else
+        if (intoArea)
+          setPairAt(out, true);
+        lastPair_ = true;
+      } else {
         pending_ = static_cast<unsigned char>(next);
+      }
     }
   }
   return out;
 }
 
 int ifilebuf::underflow() {
+  // The byte kept for stepping back moves to area_[0]; its pair bit goes with it.
+  if (gptr_ == egptr_ && egptr_ > eback_)
+    setPairAt(0, pairAt(unsigned(egptr_ - 1 - area_)));
   return refillArea(area_, areaSize, [this](char* into, unsigned size) { return readFile(into, size); });
 }
 
 unsigned ifilebuf::xsgetn(char* buffer, unsigned n) {
   if (n < 128)
     return streambuf::xsgetn(buffer, n);
-  return readAroundArea(area_, buffer, n, [this](char* into, unsigned size) { return readFile(into, size); });
+  unsigned done =
+      readAroundArea(area_, buffer, n, [this](char* into, unsigned size) { return readFile(into, size); });
+  if (gptr_ == area_ + 1 && egptr_ == gptr_)
+    setPairAt(0, lastPair_);
+  return done;
+}
+
+long long ifilebuf::readPosition() {
+  off_t at = ::lseek(fd_, 0, SEEK_CUR);
+  if (at < 0)
+    return -1;
+  long long unread = egptr_ - gptr_;
+  if (text_) {
+    for (char* p = gptr_; p < egptr_; ++p)
+      unread += pairAt(unsigned(p - area_));
+  }
+  return at - unread - (pending_ >= 0 ? 1 : 0);
 }
 
 long long ifilebuf::seekoff(long long offset, int origin, unsigned) {
-  if (origin == 1)
-    offset -= (egptr_ - gptr_) + (pending_ >= 0 ? 1 : 0);
-  int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+  // Telling the position (tellg) moves nothing: the buffered bytes stay, and in text mode a
+  // seek to the descriptor's own position would lose the line feed of a pair split by the area.
+  if (origin == 1 && offset == 0)
+    return readPosition();
+  if (origin == 1) {
+    long long here = readPosition();
+    if (here < 0)
+      return -1;
+    offset += here;
+    origin = 0;
+  }
+  int whence = origin == 0 ? SEEK_SET : SEEK_END;
   off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
   if (r < 0)
     return -1;

@@ -30,6 +30,14 @@ class ifilebuf : public streambuf {
  private:
   // Reads up to n bytes (translated in text mode); 0 at the end or on an error.
   unsigned readFile(char* into, unsigned n);
+  // The file offset of the next byte to be read, from the descriptor's position less what is
+  // buffered but unread; text mode counts each line feed that stood for CR LF as two bytes.
+  long long readPosition();
+  bool pairAt(unsigned i) const { return pairs_[i / 8] >> (i % 8) & 1; }
+  void setPairAt(unsigned i, bool pair) {
+    pairs_[i / 8] =
+        static_cast<unsigned char>((pairs_[i / 8] & ~(1u << (i % 8))) | unsigned(pair) << (i % 8));
+  }
   // One read(2), retried on EINTR; a failure is recorded and counts as the end.
   unsigned readOnce(char* into, unsigned n);
 
@@ -40,6 +48,10 @@ class ifilebuf : public streambuf {
   bool text_;
   // Text mode: a byte read ahead to look behind a trailing carriage return.
   int pending_ = -1;
+  // Text mode: bit i is set when area_[i] is a line feed that was CR LF in the file, so that a
+  // position can be told without moving (tellg); lastPair_ is that bit of the last byte read.
+  unsigned char pairs_[(1 + areaSize + 7) / 8] = {};
+  bool lastPair_ = false;
 };
 
 class filebuf : public streambuf {

@@ -101,6 +101,59 @@ TEST(FileStream, TextModeWritesAndReadsCrLf) {
   setFileTextMode(true);
 }
 
+// tellg in text mode: the offset in the file of the next byte, with each CR LF read as one line
+// feed counted as two bytes; telling moves nothing, so the next byte read is the one expected.
+TEST(FileStream, TellInTextModeCountsFileBytesAndMovesNothing) {
+  struct Case {
+    char const* name;
+    std::string file;
+    unsigned taken;  // bytes taken one at a time before telling
+    long long told;
+    int next;
+  };
+  std::string ys(239, 'y');
+  Case const cases[] = {
+      {"after a pair", "ab\r\ncd\r\nef", 3, 4, 'c'},
+      {"before a pair", "ab\r\ncd", 2, 2, '\n'},
+      {"after two pairs", "ab\r\ncd\r\nef", 6, 8, 'e'},
+      {"a lone CR counts once", "a\rb\r\nc", 2, 2, 'b'},
+      {"before a pair after a lone CR", "a\rb\r\nc", 3, 3, '\n'},
+      {"pair split by the end of the area", ys + "\r\nz", 240, 241, 'z'},
+      {"CR at the end of the area, no pair", ys + "\rz", 239, 239, '\r'},
+      {"at the end", "a\r\n", 2, 3, -1},
+  };
+  TempDir dir;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir.file("t");
+    writeFile(path, c.file);
+    ifstream in(path.c_str(), 0);
+    for (unsigned i = 0; i < c.taken; ++i)
+      in.get();
+    EXPECT_EQ(in.tellg(), c.told);
+    EXPECT_EQ(in.tellg(), c.told);
+    EXPECT_EQ(in.get(), c.next);
+    // A seek back to a told position reads the same byte again.
+    if (c.next >= 0) {
+      in.seekg(c.told);
+      EXPECT_EQ(in.get(), c.next);
+    }
+  }
+  // After a large read around the area, and after stepping back over the last byte of a pair.
+  std::string path = dir.file("big");
+  std::string text;
+  for (int i = 0; i < 100; ++i)
+    text += "line\r\n";
+  writeFile(path, text);
+  ifstream in(path.c_str(), 0);
+  char buffer[300];
+  in.read(buffer, 300);
+  EXPECT_EQ(in.tellg(), 360);
+  in.unget();
+  EXPECT_EQ(in.tellg(), 358);
+  EXPECT_EQ(in.get(), '\n');
+}
+
 TEST(FileStream, LargeReadTakesBufferedBytesThenReadsDirectly) {
   TempDir dir;
   std::string data = numbered(1000);
