@@ -40,7 +40,7 @@ class function_functor {
   static void* operator new(size_t bytes) {
     void* p = rt_alloc(bytes);
     if (!p)
-      fatalStop("function::clone out of memory");
+      fatalStop(fatal_text::functionClone);
     return p;
   }
   static void operator delete(void* p) { rt_free(p); }
@@ -132,7 +132,7 @@ class function<R(Args...)> {
     } else if constexpr (function_detail::fits_heap_copy<D>) {
       void* block = rt_alloc(sizeof(D));
       if (!block)
-        fatalStop("function heap copy out of memory");
+        fatalStop(fatal_text::functionHeapCopy);
       ::new (block) D(std::forward<F>(f));
       code_ = reinterpret_cast<intptr_t>(&invoke_stored<D>);
       data_ = reinterpret_cast<uintptr_t>(block) | 1;
@@ -190,7 +190,7 @@ class function<R(Args...)> {
     }
     if (uintptr_t(code_) == data_) {
       if (code_ == 0)
-        fatalStop("function: empty value called");
+        fatalStop(fatal_text::functionEmptyCall);
       return reinterpret_cast<R (*)(Args...)>(code_)(std::forward<Args>(args)...);
     }
     if (code_ > 0) {
@@ -221,7 +221,7 @@ class function<R(Args...)> {
       size_t size = sizeOfAllocatedMem(source);
       void* block = rt_alloc(size);
       if (!block)
-        fatalStop("function heap copy out of memory");
+        fatalStop(fatal_text::functionHeapCopy);
       std::memcpy(block, source, size);
       data_ = reinterpret_cast<uintptr_t>(block) | 1;
     } else if (code_ == 0 && data_ != 0) {

@@ -31,7 +31,7 @@ Allocator::Allocator(uint32_t first, uint32_t last)
 Allocator::Range* Allocator::newRange(uint32_t start, uint32_t end) {
   void* p = rt_alloc(sizeof(Range));
   if (!p)
-    fatalStop("Allocator: out of memory");
+    fatalStop(fatal_text::allocator);
   Range* r = new (p) Range;
   r->start = start;
   r->end = end;

@@ -12,7 +12,7 @@ FieldTable::FieldTable(FieldTable const& other) : capacity_(other.capacity_), co
   if (other.entries_) {
     entries_ = static_cast<Entry*>(rt_alloc(sizeof(Entry) * capacity_));
     if (!entries_)
-      fatalStop("FieldTable out of memory");
+      fatalStop(fatal_text::fieldTable);
     std::memcpy(entries_, other.entries_, sizeof(Entry) * capacity_);
   }
 }
@@ -24,7 +24,7 @@ FieldTable::~FieldTable() {
 void FieldTable::allocate(uint32_t capacity) {
   entries_ = static_cast<Entry*>(rt_alloc(sizeof(Entry) * capacity));
   if (!entries_)
-    fatalStop("FieldTable out of memory");
+    fatalStop(fatal_text::fieldTable);
   for (uint32_t i = 0; i < capacity; ++i)
     entries_[i] = {EMPTY, 0};
   capacity_ = capacity;

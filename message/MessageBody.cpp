@@ -34,7 +34,7 @@ Node* copyListReversed(Node const* head) {
       using V = typename decltype(tag)::value;
       void* raw = rt_alloc(sizeof(ValueNode<V>));
       if (!raw)
-        fatalStop("ob::message out of memory");
+        fatalStop(fatal_text::message);
       auto* copy = static_cast<ValueNode<V>*>(raw);
       ::new (static_cast<void*>(&copy->value)) V(static_cast<ValueNode<V> const*>(n)->value);
       copy->key = n->key;
@@ -50,7 +50,7 @@ Node* copyListReversed(Node const* head) {
 MessageBody* MessageBody::create() {
   void* raw = rt_alloc(sizeof(MessageBody));
   if (!raw)
-    fatalStop("ob::message out of memory");
+    fatalStop(fatal_text::message);
   return ::new (raw) MessageBody();
 }
 
@@ -79,7 +79,7 @@ MessageBody* MessageBody::clone() const {
   if (boolTable) {
     void* raw = rt_alloc(sizeof(FieldTable));
     if (!raw)
-      fatalStop("ob::message out of memory");
+      fatalStop(fatal_text::message);
     b->boolTable = ::new (raw) FieldTable(*boolTable);
   }
   b->u32s.~FieldTable();
@@ -89,7 +89,7 @@ MessageBody* MessageBody::clone() const {
   if (rawTail) {
     void* raw = rt_alloc(sizeof(bytes));
     if (!raw)
-      fatalStop("ob::message out of memory");
+      fatalStop(fatal_text::message);
     b->rawTail = ::new (raw) bytes(*rawTail);
   }
   return b;
@@ -155,7 +155,7 @@ void MessageBody::setBool(uint32_t key, bool value) {
     // A second distinct bool: from now on every bool lives in the table.
     void* raw = rt_alloc(sizeof(FieldTable));
     if (!raw)
-      fatalStop("ob::message out of memory");
+      fatalStop(fatal_text::message);
     boolTable = ::new (raw) FieldTable();
     boolTable->findOrCreate(inlineBoolKey) = inlineBoolValue;
     inlineBoolKey = NO_BOOL;

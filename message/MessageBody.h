@@ -136,7 +136,7 @@ typename Tag::value& MessageBody::addNode(uint32_t key) {
   using V = typename Tag::value;
   void* raw = rt_alloc(sizeof(ValueNode<V>));
   if (!raw)
-    fatalStop("ob::message out of memory");
+    fatalStop(fatal_text::message);
   auto* node = static_cast<ValueNode<V>*>(raw);
   ::new (static_cast<void*>(&node->value)) V();
   node->key = key;

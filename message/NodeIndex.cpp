@@ -33,7 +33,7 @@ void NodeIndex::build() {
     capacity *= 2;
   slots_ = static_cast<Node**>(rt_alloc(sizeof(Node*) * capacity));
   if (!slots_)
-    fatalStop("ob::message out of memory");
+    fatalStop(fatal_text::message);
   for (uint32_t i = 0; i < capacity; ++i)
     slots_[i] = nullptr;
   mask_ = capacity - 1;

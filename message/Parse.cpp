@@ -248,7 +248,7 @@ bytes& rawTailOf(MessageBody& b) {
   if (!b.rawTail) {
     void* raw = rt_alloc(sizeof(bytes));
     if (!raw)
-      fatalStop("ob::message out of memory");
+      fatalStop(fatal_text::message);
     b.rawTail = ::new (raw) bytes();
   }
   return *b.rawTail;

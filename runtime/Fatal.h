@@ -8,7 +8,8 @@ extern char const* volatile fatalMessage;
 
 [[noreturn]] void fatalStop(char const* text);
 
-// The texts, by the operation that stops.
+// Every text of a fatal stop in the program, by the operation that stops: a reader finds all the
+// ways the process can end here in one table.
 namespace fatal_text {
 inline constexpr char const stringAllocateBlock[] = "string::allocateBlock out of memory";
 inline constexpr char const stringReserve[] = "string::reserve out of memory";
@@ -18,4 +19,12 @@ inline constexpr char const byteVectorAllocInt[] = "vector<unsigned char>::alloc
 inline constexpr char const listSentinel[] = "list_base::list_base out of memory";
 inline constexpr char const listNode[] = "list::allocateNode out of memory";
 inline constexpr char const pureVirtual[] = "pure virtual function called";
+inline constexpr char const iosIword[] = "ios::iword out of memory";
+inline constexpr char const treeNode[] = "tree_base node out of memory";
+inline constexpr char const functionClone[] = "function::clone out of memory";
+inline constexpr char const functionHeapCopy[] = "function heap copy out of memory";
+inline constexpr char const functionEmptyCall[] = "function: empty value called";
+inline constexpr char const allocator[] = "Allocator: out of memory";
+inline constexpr char const message[] = "ob::message out of memory";
+inline constexpr char const fieldTable[] = "FieldTable out of memory";
 }  // namespace fatal_text

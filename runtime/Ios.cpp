@@ -80,7 +80,7 @@ long& ios::iword(int index) {
   if (index >= wordCount_) {
     long* grown = static_cast<long*>(rt_realloc(words_, sizeof(long) * (index + 1)));
     if (!grown)
-      fatalStop("ios::iword out of memory");
+      fatalStop(fatal_text::iosIword);
     std::memset(grown + wordCount_, 0, sizeof(long) * (index + 1 - wordCount_));
     words_ = grown;
     wordCount_ = index + 1;

@@ -363,7 +363,7 @@ void tree_base::assign(tree_base const& other, tree_copier_fn copier, tree_destr
 void* tree_allocate_node(size_t bytes) {
   void* node = std::malloc(bytes);
   if (!node)
-    fatalStop("tree_base node out of memory");
+    fatalStop(fatal_text::treeNode);
   return node;
 }
 

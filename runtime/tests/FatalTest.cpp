@@ -25,8 +25,14 @@ struct Base {
   virtual ~Base() = default;
   virtual int value() = 0;
   void callFromConstructor() {
-    if (armed)
-      value();
+    if (armed) {
+      // The object is seen through an opaque copy of the pointer: knowing the dynamic type here,
+      // an optimising compiler would drop the pure virtual call as undefined and the test would
+      // never die.
+      Base* self = this;
+      asm volatile("" : "+r"(self));
+      self->value();
+    }
   }
   static inline bool armed = false;
 };
