@@ -10,7 +10,7 @@
 namespace {
 
 void putLE(string& out, uint64_t v, unsigned n) {
-  unsigned char b[8];
+  unsigned char b[8] = {};
   byte_order::storeLe(b, v, n);
   out.append(reinterpret_cast<char const*>(b), n);
 }
