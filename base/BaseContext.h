@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/Debug.h"
 #include "base/EventListener.h"
 #include "base/Mutex.h"
 #include "base/RefPtr.h"
@@ -41,11 +42,17 @@ class BaseContext {
   TimerManager* timerManager = nullptr;
   Mutex threadMapLock;
   int dumpDepth = 0;
+  // The crash capture's state. A signal handler cannot read a heap string, a map or a vector
+  // safely, so the capture keeps fixed copies of these for the handler (Crash.cpp, Debug.cpp);
+  // these fields are what the rest of the program reads.
+  // The last 200 characters written by debugLog.
   string logTail;
-  void* mainStackTop = nullptr;
+  void const* mainStackTop = nullptr;
   uint32_t mainThreadId = 0;
   // Running worker threads by id, with their stack tops; guarded by threadMapLock.
   map<uint32_t, void*> threadMap;
+  // Read once by installCrashHandler.
+  vector<ModuleRecord> modules;
 };
 
 extern BaseContext* base;

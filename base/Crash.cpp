@@ -2,6 +2,8 @@
 // calls from fixed buffers, and the restart.
 #include "base/Crash.h"
 
+#include "base/BaseContext.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -337,7 +339,13 @@ void setCrashStackDump(bool on) {
 void installCrashHandler(void const* stackTop) {
   mainTop.store(reinterpret_cast<uintptr_t>(stackTop));
   mainTid.store(currentTid());
-  setCrashModules(getModules(cout));
+  vector<ModuleRecord> list = getModules(cout);
+  setCrashModules(list);
+  if (base) {
+    base->mainStackTop = stackTop;
+    base->mainThreadId = mainTid.load();
+    base->modules = std::move(list);
+  }
   string dir = getProgDir();
   if (crashPath[0] == 0)
     setCrashFilePath((dir + "data/crash.txt").c_str());

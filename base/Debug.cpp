@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/BaseContext.h"
 #include "base/CrashInternal.h"
 #include "base/Text.h"
 
@@ -35,6 +36,8 @@ void appendTail(char const* bytes, unsigned n) {
 void debugLog(string const& text) {
   appendTail(text.data(), text.size());
   appendTail("\n", 1);
+  if (base)
+    base->logTail.assign(tail, tailLength);
   cout << "DEBUG: " << text << endl;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/BaseContext.h"
 #include "base/Debug.h"
 #include "runtime/StringBuf.h"
 
@@ -25,6 +26,14 @@ TEST(DebugLog, TailKeepsTheLast200Characters) {
   std::string huge(500, 'h');
   debugLog(string(huge.c_str()));
   EXPECT_EQ(std::string(debugLogTail().c_str()), std::string(199, 'h') + "\n");
+}
+
+// The base context holds the tail for the rest of the program to read.
+TEST(DebugLog, BaseContextHoldsTheTail) {
+  BaseContext context;
+  debugLog("in the context");
+  EXPECT_EQ(std::string(base->logTail.c_str()), std::string(debugLogTail().c_str()));
+  EXPECT_NE(std::string(base->logTail.c_str()).find("in the context\n"), std::string::npos);
 }
 
 TEST(ErrorText, NumberColonSystemText) {
