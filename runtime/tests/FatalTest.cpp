@@ -8,6 +8,29 @@
 #include "runtime/Fatal.h"
 #include "runtime/FatalTesting.h"
 
+// Outside the anonymous namespace on purpose (see callFromConstructor).
+struct PureBase {
+  PureBase() { callFromConstructor(); }
+  virtual ~PureBase() = default;
+  virtual int value() = 0;
+  void callFromConstructor() {
+    if (armed) {
+      // An optimising compiler would otherwise never make this call: it may take the pure
+      // virtual out of the possible targets (calling it is undefined), so these classes live
+      // outside the anonymous namespace, where other files could derive from them; the object is
+      // seen through an opaque copy of the pointer, and the barrier keeps the constructor's
+      // vtable store from being dropped as dead.
+      PureBase* self = this;
+      asm volatile("" : "+r"(self) : : "memory");
+      self->value();
+    }
+  }
+  static inline bool armed = false;
+};
+struct PureDerived : PureBase {
+  int value() override { return 1; }
+};
+
 namespace {
 
 TEST(FatalDeathTest, StopSetsTheMessageAndAborts) {
@@ -20,34 +43,14 @@ TEST(FatalDeathTest, StopSetsTheMessageAndAborts) {
       testing::KilledBySignal(SIGABRT), "fatalMessage=some text\n");
 }
 
-struct Base {
-  Base() { callFromConstructor(); }
-  virtual ~Base() = default;
-  virtual int value() = 0;
-  void callFromConstructor() {
-    if (armed) {
-      // The object is seen through an opaque copy of the pointer: knowing the dynamic type here,
-      // an optimising compiler would drop the pure virtual call as undefined and the test would
-      // never die.
-      Base* self = this;
-      asm volatile("" : "+r"(self));
-      self->value();
-    }
-  }
-  static inline bool armed = false;
-};
-struct Derived : Base {
-  int value() override { return 1; }
-};
-
 TEST(FatalDeathTest, PureVirtualCallDuringConstruction) {
-  Derived quiet;  // not armed: constructs normally
+  PureDerived quiet;  // not armed: constructs normally
   EXPECT_EQ(quiet.value(), 1);
   EXPECT_EXIT(
       {
         reportFatalMessageOnAbort();
-        Base::armed = true;
-        Derived d;
+        PureBase::armed = true;
+        PureDerived d;
       },
       testing::KilledBySignal(SIGABRT), "fatalMessage=pure virtual function called\n");
 }
