@@ -63,8 +63,15 @@ ArrayEnum::ArrayEnum(MapEntry const* entries) {
 }
 
 void ArrayEnum::insert(uint32_t id, char const* name) {
+  // Tables list their ids in ascending order almost always: appending takes push_back's doubling,
+  // where an insert grows the block by exactly one element and would make building quadratic.
+  ref_ptr<BaseObject> entry(new BaseObject(id, string(name)));
+  if (entries_.empty() || idOf(entries_.back()) < id) {
+    entries_.push_back(std::move(entry));
+    return;
+  }
   unsigned pos = lowerBound(entries_, id);
-  entries_.insert(entries_.begin() + pos, ref_ptr<BaseObject>(new BaseObject(id, string(name))));
+  entries_.insert(entries_.begin() + pos, std::move(entry));
 }
 
 BaseObject* ArrayEnum::find(uint32_t id) {

@@ -2,10 +2,13 @@
 // proxies, walked entry by entry.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "base/AssertTesting.h"
 #include "common/object/ArrayEnum.h"
 #include "common/object/EnumCombinators.h"
 #include "common/object/TypeRegistry.h"
+#include "runtime/Alloc.h"
 
 namespace {
 
@@ -103,3 +106,32 @@ TEST_F(EnumTest, ProxiesAnswerTheEnumerationInterfaceThemselves) {
 }
 
 }  // namespace
+
+// A long table in ascending order is built with the vector's doubling, not one growth per entry:
+// its block is moved a logarithmic number of times, and the walk still sees every entry in order.
+TEST(ArrayEnumBuild, AscendingTableGrowsByDoubling) {
+  constexpr unsigned count = 20000;
+  vector<MapEntry> table;
+  vector<string> names;
+  names.reserve(count);
+  for (unsigned i = 0; i < count; ++i)
+    names.push_back(string(std::to_string(i).c_str()));
+  for (unsigned i = 0; i < count; ++i)
+    table.push_back({i * 2 + 1, names[i].c_str()});
+  table.push_back({0, nullptr});
+  AllocProbe probe;
+  ArrayEnum e(table.begin());
+  EXPECT_LT(probe.reallocs(), 64u);
+  vector<uint32_t> ids = walk(&e);
+  ASSERT_EQ(ids.size(), 100u);  // walk() stops at 100
+  EXPECT_EQ(ids[99], 199u);
+  EXPECT_EQ(e.find(count * 2 - 1)->getId(), count * 2 - 1);
+  EXPECT_EQ(e.find(2), nullptr);
+}
+
+// Entries out of order still land sorted.
+TEST(ArrayEnumBuild, UnorderedEntriesAreSorted) {
+  MapEntry const mixed[] = {{9, "nine"}, {3, "three"}, {7, "seven"}, {1, "one"}, {0, nullptr}};
+  ArrayEnum e(mixed);
+  EXPECT_EQ(walk(&e), (vector<uint32_t>{1, 3, 7, 9}));
+}
