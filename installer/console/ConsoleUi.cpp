@@ -15,7 +15,12 @@ namespace installer {
 
 namespace {
 
-// One key from the console; false at end of input or on a failed read.
+bool isSeparator(char c) {
+  return c == ' ' || c == '\n';
+}
+
+}  // namespace
+
 bool readKey(char& key) {
   for (;;) {
     const ssize_t n = sys::os().read(0, &key, 1);
@@ -26,12 +31,6 @@ bool readKey(char& key) {
     return false;
   }
 }
-
-bool isSeparator(char c) {
-  return c == ' ' || c == '\n';
-}
-
-}  // namespace
 
 void setTextAttributes(unsigned flags) {
   consoleWrite("\033[m");

@@ -12,6 +12,9 @@ namespace installer {
 constexpr unsigned kScreenColumns = 80;
 constexpr unsigned kWrapColumns = 77;
 
+// One key from the console; false at end of input or on a failed read (EINTR is retried).
+[[nodiscard]] bool readKey(char& key);
+
 // Resets the attributes, then sets those of the flags: 1 underline, 2 reverse, 4 blink, 8 bold.
 void setTextAttributes(unsigned flags);
 

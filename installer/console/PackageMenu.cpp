@@ -83,17 +83,6 @@ void selectDefaultPackages(PackageMenu& menu, const string& path) {
   fclose(file);
 }
 
-bool readKey(char& key) {
-  for (;;) {
-    const ssize_t n = sys::os().read(0, &key, 1);
-    if (n == 1)
-      return true;
-    if (n < 0 && errno == EINTR)
-      continue;
-    return false;
-  }
-}
-
 void menuCursorDown(PackageMenu& menu) {
   if (menu.cursor + 1 >= int(menu.entries.size()))
     return;
