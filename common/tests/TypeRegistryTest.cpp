@@ -235,6 +235,8 @@ TEST(EveryType, WrongKindsKeepDefaultsAndOwnKindsRoundTrip) {
     ref_ptr<BaseObject> fresh = t->factory();
     for (ObjectProperty* p : t->properties)
       p->copyValue(fresh, untouched);  // defaults read from the clock become equal too
+    // What a type derives after every read (names, totals, ids) is derived on both.
+    untouched->readFields(ob::message(), field::maskRead);
     fresh->readFields(wrong, field::maskRead);
     for (ObjectProperty* p : t->properties)
       if (p->typeCode != vt::none)
@@ -250,6 +252,7 @@ TEST(EveryType, WrongKindsKeepDefaultsAndOwnKindsRoundTrip) {
         c = '\x5A';
       p->decodeValue(changed, form);
     }
+    changed->readFields(ob::message(), field::maskRead);
     ob::message msg;
     changed->writeFields(msg, field::maskRead);
     ref_ptr<BaseObject> back = t->factory();

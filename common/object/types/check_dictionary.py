@@ -160,7 +160,7 @@ def check(types, peer_table):
                 if value not in by_name and value != t.name:
                     element_checks.append((t, value))
                 continue
-            if key == "ordered":
+            if key in ("ordered", "own"):
                 continue
             field = value.lstrip("!").split("=")[0].replace("unless:", "")
             if key == "editable" and value == "never":

@@ -45,7 +45,7 @@ class Type:
         self.base = base  # None for the root, "" for the root as base, else a type name
         self.cls = cls
         self.count = count
-        self.rules = rules  # dict: "editable", "enabled", "element", "ordered"
+        self.rules = rules  # dict: "editable", "enabled", "element", "ordered", "own"
         self.fields = []
         self.members = []
 
@@ -73,7 +73,7 @@ def read(path):
                 if rules != "-":
                     for item in rules.split(";"):
                         key, _, value = item.partition("=")
-                        if key not in ("editable", "enabled", "element", "ordered") or not value:
+                        if key not in ("editable", "enabled", "element", "ordered", "own") or not value:
                             raise DictionaryError("line %d: unknown rule %r" % (number, item))
                         rule[key] = value
                 types.append(Type(number, len(types) + 1, "" if name == "-" else name,

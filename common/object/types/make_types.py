@@ -111,12 +111,24 @@ def generate(types):
               '#include "common/object/gen/TypeClasses.h"', ""]
     by_name = {}
     type_rows = []
+    own_headers = []
     for t in types:
         by_name[t.name] = t
         if t.base is None:
             t.cls_base = None
         else:
-            t.cls_base = by_name[t.base].cls
+            base = by_name[t.base]
+            if base.rules.get("own"):
+                raise dictionary.DictionaryError(
+                    "line %d: %s derives from %s, whose class is written by hand" % (t.line, t.name, base.name))
+            t.cls_base = base.cls
+        # A type whose class is written by hand (common/types/<class>.h) gets its fields in a
+        # generated <class>Fields that the hand-written class derives from; its factory makes
+        # the hand-written class.
+        own = t.rules.get("own") == "true"
+        gen_cls = t.cls + "Fields" if own else t.cls
+        if own:
+            own_headers.append('#include "common/types/%s.h"' % t.cls)
         members = []
         declared = set()
         ctor = []
@@ -141,7 +153,7 @@ def generate(types):
                     declared.add(head)
                     init = initializer(f)
                     members.append("  %s %s%s;" % (member_type(f), mname, "{%s}" % init if init else "{}"))
-                access = "[](BaseObject* o) -> void* { return &static_cast<%s*>(o)->%s; }" % (t.cls, mname)
+                access = "[](BaseObject* o) -> void* { return &static_cast<%s*>(o)->%s; }" % (gen_cls, mname)
             rows.append("    {%s, 0x%06X, QenKind::%s, %d, 0x%X, %s, %s, %s}," % (
                 c_string(f.name), f.fid or 0, CODEC_ENUM[f.codec], f.code, f.flags, access,
                 c_string(f.convertor or ""), "true" if "secret" in f.marks else "false"))
@@ -153,18 +165,18 @@ def generate(types):
         if t.rules.get("ordered") == "true":
             ctor.append("  ordered = true;")
         if t.base is not None:
-            header.append("class %s : public %s {" % (t.cls, t.cls_base))
+            header.append("class %s : public %s {" % (gen_cls, t.cls_base))
             header.append(" public:")
-            header.append("  %s();" % t.cls)
+            header.append("  %s();" % gen_cls)
             header.append("  ObjectInterface* getIface() const override;")
             header.append("  static ObjectInterface* descriptor;")
             header.append("")
             header.extend(members)
             header.append("};")
             header.append("")
-            source.append("ObjectInterface* %s::descriptor = nullptr;" % t.cls)
-            source.append("%s::%s() {%s}" % (t.cls, t.cls, ("\n" + "\n".join(ctor) + "\n") if ctor else ""))
-            source.append("ObjectInterface* %s::getIface() const { return descriptor; }" % t.cls)
+            source.append("ObjectInterface* %s::descriptor = nullptr;" % gen_cls)
+            source.append("%s::%s() {%s}" % (gen_cls, gen_cls, ("\n" + "\n".join(ctor) + "\n") if ctor else ""))
+            source.append("ObjectInterface* %s::getIface() const { return descriptor; }" % gen_cls)
             source.append("static BaseObject* make%s() { return new %s; }" % (t.cls, t.cls))
         else:
             source.append("static BaseObject* make%s() { return new BaseObject; }" % t.cls)
@@ -179,7 +191,13 @@ def generate(types):
         type_rows.append("    {%s, 0x%X, %s, %s, make%s, %s, %d, %s, %s, %s}," % (
             c_string(t.name), t.type_id, c_string(t.base if t.base is not None else "-"),
             c_string(t.cls), t.cls, table if rows else "nullptr", len(rows),
-            "nullptr" if t.base is None else "&%s::descriptor" % t.cls, c_string(editable), c_string(enabled)))
+            "nullptr" if t.base is None else "&%s::descriptor" % gen_cls, c_string(editable), c_string(enabled)))
+    if own_headers:
+        # The hand-written classes include this header first; included here at the end, after
+        # every generated class, they are complete for whoever includes this header alone.
+        header.append("// The classes written by hand on top of their generated fields.")
+        header.extend(own_headers)
+        header.append("")
     source.append("TypeSpec const typeSpecs[] = {")
     source.extend(type_rows)
     source.append("};")
