@@ -69,12 +69,15 @@ void removeDirectory(const string& path) {
   rmdir(path.c_str());
 }
 
-void moveInto(const string& target, const string& source, bool spinner) {
+void moveInto(const string& target, const string& source, bool spinner, bool temporary) {
   makeDirs(dirName(target));
   if (rename(source.c_str(), target.c_str()) == 0)
     return;
   if (errno == EXDEV) {
-    (void)copyWithSpinner(source.c_str(), target.c_str(), spinner);
+    // A temporary copied across file systems is spent: left behind, every one placed in the
+    // RAM root (each empty file, each file the target had no room for) would stay in memory.
+    if (copyWithSpinner(source.c_str(), target.c_str(), spinner) && temporary)
+      unlink(source.c_str());
     return;
   }
   perror("rename");
@@ -146,5 +149,5 @@ void applyFileSet(FileSet& set, const char* firstPath, bool spinner) {
   }
   for (auto& entry : set.entries)
     if (isMove(entry.value.code))
-      moveInto(entry.key, entry.value.text, spinner);
+      moveInto(entry.key, entry.value.text, spinner, entry.value.code == FILE_MOVE_TEMP);
 }

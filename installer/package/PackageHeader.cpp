@@ -30,7 +30,9 @@ bool readText(PackageReader& reader, string& out) {
   return true;
 }
 
-bool readEntries(PackageReader& reader, vector<PackageEntry>& out) {
+}  // namespace
+
+bool readEntryListPart(vector<PackageEntry>& out, PackageReader& reader) {
   out.clear();
   uint8_t countBytes[2];
   if (reader.bytesLeft() < 2 || !reader.read(reinterpret_cast<char*>(countBytes), 2))
@@ -51,6 +53,12 @@ bool readEntries(PackageReader& reader, vector<PackageEntry>& out) {
     out.push_back(static_cast<PackageEntry&&>(entry));
   }
   return true;
+}
+
+namespace {
+
+bool readEntries(PackageReader& reader, vector<PackageEntry>& out) {
+  return readEntryListPart(out, reader);
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 // (the reader stays on it). False on a short header or a list that cannot be read whole.
 [[nodiscard]] bool readPackageHeader(Package& package, PackageReader& reader);
 
+// Reads the current part as an entry list (depends, provides, conflicts, bundle members); false
+// when the list cannot be read whole.
+[[nodiscard]] bool readEntryListPart(vector<PackageEntry>& out, PackageReader& reader);
+
 // False when the file cannot be opened, its size differs from its header's, its header or a
 // bundle member cannot be read, or a bundle has no member; `why` (optional) says which.
 [[nodiscard]] bool loadPackageFile(PackageFile& package, const char* path, const char** why = nullptr);
