@@ -457,6 +457,9 @@ int PackageManager::installBundle(FileSet& set, PackageReader& reader, unsigned 
         installOne(set, reader, flags, selection, &reference, databasePath, bootImage, status);
     if (status == STREAM_BROKEN)
       return STREAM_BROKEN;
+    // Each member ends with its own signature part; the next member's header follows it.
+    if (reader.currentType() == PART_SIGNATURE)
+      reader.nextPart();
     if (!member)
       continue;
     ++installedMembers;

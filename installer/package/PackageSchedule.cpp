@@ -21,9 +21,10 @@ bool PackageManager::applySchedule(FileSet& set, int reportLevel) {
   vector<InstalledPackage*> enables;
   if (!checkDependents(removals, enables, reportLevel > 0))
     return false;
+  const bool changes = !removals.empty() || !enables.empty();
   disableOrUninstall(removals, set, reportLevel);
   enablePackage(enables, set, reportLevel > 0);
-  return !removals.empty() || !enables.empty();
+  return changes;
 }
 
 void PackageManager::disableOrUninstall(vector<InstalledPackage*>& removals, FileSet& set, int reportLevel) {
