@@ -1,0 +1,106 @@
+// DrawTextW's text model: prefix characters, and line breaking at line ends, at blanks and by
+// character, from the extents of a monospaced stand-in (each character 10 wide, a pair too).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/text/TextLayout.h"
+
+using platform::breakLines;
+using platform::LineBreakRules;
+using platform::takePrefixes;
+
+namespace {
+
+std::vector<int> tenEach(const std::u16string& text) {
+  std::vector<int> e(text.size());
+  int w = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bool low =
+        text[i] >= 0xDC00 && text[i] <= 0xDFFF && i > 0 && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF;
+    if (!low)
+      w += 10;
+    e[i] = w;
+    if (low)
+      e[i - 1] = w;  // both units of a pair end after it
+  }
+  return e;
+}
+
+// The lines as "text|text|..." with their widths, for readable expectations.
+std::string render(const std::u16string& text, const LineBreakRules& rules) {
+  std::string out;
+  for (const platform::TextLine& l : breakLines(text, tenEach(text), rules)) {
+    if (!out.empty())
+      out += "|";
+    for (int i = 0; i < l.length; ++i) {
+      char16_t c = text[std::size_t(l.start + i)];
+      out += c < 0x80 ? char(c) : 'P';  // each unit of a pair
+    }
+    out += ":" + std::to_string(l.width);
+  }
+  return out;
+}
+
+struct WrapCase {
+  const char16_t* text;
+  int width;
+  const char* lines;
+};
+
+TEST(TextLayout, WrapsAtBlanksAndBreaksLongWordsByCharacter) {
+  const WrapCase cases[] = {
+      {u"", 100, ""},
+      {u"abc", 100, "abc:30"},
+      {u"abc def", 70, "abc def:70"},            // exactly the width: one line
+      {u"abc def", 69, "abc:30|def:30"},         // the blank at the wrap is dropped
+      {u"abc   def", 50, "abc:30|def:30"},       // so is a run of blanks
+      {u"abcdefgh", 30, "abc:30|def:30|gh:20"},  // a long word by character
+      {u"ab cdefgh", 40, "ab:20|cdef:40|gh:20"},
+      {u"a\r\nb", 100, "a:10|b:10"},
+      {u"a\nb\rc", 100, "a:10|b:10|c:10"},
+      {u"a\r\n\r\nb", 100, "a:10|:0|b:10"},  // an empty line between
+      {u"a\r\n", 100, "a:10"},               // no line after a final line end
+      {u"abc", 0, "a:10|b:10|c:10"},         // nothing fits: one character a line
+      {u"  ab", 100, "  ab:40"},             // leading blanks of a paragraph stay
+      {u"ab \xD83D\xDE00\xD83D\xDE00", 25, "ab:20|PPPP:20"},
+      {u"\xD83D\xDE00\xD83D\xDE00", 15, "PP:10|PP:10"},  // a pair is never split
+  };
+  for (const WrapCase& c : cases) {
+    LineBreakRules rules;
+    rules.wordBreak = true;
+    rules.maxWidth = c.width;
+    EXPECT_EQ(render(c.text, rules), c.lines) << "width " << c.width;
+  }
+}
+
+TEST(TextLayout, WithoutWordBreakOnlyLineEndsBreak) {
+  LineBreakRules rules;
+  EXPECT_EQ(render(u"abc def\r\ngh", rules), "abc def:70|gh:20");
+  rules.singleLine = true;
+  EXPECT_EQ(render(u"ab\r\ncd", rules), "ab\r\ncd:60");
+}
+
+struct PrefixCase {
+  const char16_t* text;
+  bool keep;
+  const char16_t* shown;
+  std::vector<int> underlined;
+};
+
+TEST(TextLayout, PrefixCharacters) {
+  const PrefixCase cases[] = {
+      {u"&File", false, u"File", {0}},  {u"Save &As", false, u"Save As", {5}},
+      {u"A && B", false, u"A & B", {}}, {u"end&", false, u"end", {}},
+      {u"&&&x", false, u"&x", {1}},     {u"&File", true, u"&File", {}},
+  };
+  for (const PrefixCase& c : cases) {
+    std::u16string text(c.text);
+    platform::PrefixedText p = takePrefixes(text.data(), int(text.size()), c.keep);
+    EXPECT_EQ(p.shown, std::u16string(c.shown));
+    EXPECT_EQ(p.underlined, c.underlined);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// Measuring and placing UTF-16 text: one pass over the units, pairs joined into one character.
+#include "platform/text/TextMeasure.h"
+
+namespace platform {
+namespace {
+
+bool isHigh(char16_t u) {
+  return u >= 0xD800 && u <= 0xDBFF;
+}
+
+bool isLow(char16_t u) {
+  return u >= 0xDC00 && u <= 0xDFFF;
+}
+
+}  // namespace
+
+int measureText(FontFace& face, const char16_t* text, int count, int* extents) {
+  int width = 0;
+  for (int i = 0; i < count; ++i) {
+    char16_t u = text[i];
+    if (isHigh(u) && i + 1 < count && isLow(text[i + 1])) {
+      char32_t cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
+      width += face.glyph(cp).advance;
+      if (extents) {
+        extents[i] = width;
+        extents[i + 1] = width;
+      }
+      ++i;
+      continue;
+    }
+    width += face.glyph(u).advance;
+    if (extents)
+      extents[i] = width;
+  }
+  return width;
+}
+
+int fitCount(const int* extents, int count, int maxExtent) {
+  // Extents never fall, so the fitting units are a prefix.
+  int lo = 0, hi = count;
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (extents[mid] <= maxExtent)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+int placeGlyphs(FontFace& face, const char16_t* text, int count, double x, double baseline,
+                std::vector<cairo_glyph_t>* glyphs) {
+  int width = 0;
+  glyphs->clear();
+  glyphs->reserve(std::size_t(count));
+  for (int i = 0; i < count; ++i) {
+    char32_t cp = text[i];
+    if (isHigh(text[i]) && i + 1 < count && isLow(text[i + 1])) {
+      cp = 0x10000 + ((char32_t(text[i]) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
+      ++i;
+    }
+    FontFace::Glyph g = face.glyph(cp);
+    glyphs->push_back(cairo_glyph_t{g.index, x + width, baseline});
+    width += g.advance;
+  }
+  return width;
+}
+
+}  // namespace platform
