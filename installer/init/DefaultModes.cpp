@@ -1,23 +1,18 @@
-// The modes start-up runs on a real medium. Flows not written yet stop with a clear failure
+// The modes start-up runs on a real medium. A flow not written yet stops with a clear failure
 // line, and `main` then asks for ENTER and reboots.
 #include "installer/init/Modes.h"
 
 #include "installer/disk/FindHarddrive.h"
 #include "installer/init/Console.h"
+#include "installer/install/LocalInstall.h"
 
 namespace installer {
 namespace {
 
 class DefaultModes final : public IInstallModes {
  public:
-  bool hardDiskInstall(InstallContext&) override {
-    consoleWrite("FATAL ERROR: hard-disk installation is not yet built\n");
-    return false;
-  }
-  bool cdromInstall(InstallContext&) override {
-    consoleWrite("FATAL ERROR: CD-ROM installation is not yet built\n");
-    return false;
-  }
+  bool hardDiskInstall(InstallContext& context) override { return installer::hardDiskInstall(context); }
+  bool cdromInstall(InstallContext& context) override { return installer::cdromInstall(context); }
   bool remoteInstall(InstallContext&) override {
     consoleWrite("FATAL ERROR: remote installation is not yet built\n");
     return false;
