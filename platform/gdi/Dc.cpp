@@ -1,0 +1,470 @@
+// Device contexts: window, paint, window-frame, memory and screen contexts, their attributes,
+// origins and clipping.
+#include "platform/Display.h"
+#include "platform/gdi/GdiInternal.h"
+#include "platform/handle/HandleTable.h"
+
+namespace platform {
+namespace {
+
+HandleTable<DeviceContext, HDC>& dcs() {
+  static auto* t = new HandleTable<DeviceContext, HDC>(0x800000);
+  return *t;
+}
+
+cairo_rectangle_int_t toCairo(const RECT& r) {
+  return cairo_rectangle_int_t{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+int regionKind(const cairo_region_t* r) {
+  int n = cairo_region_num_rectangles(r);
+  return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+}  // namespace
+
+DeviceContext::~DeviceContext() {
+  dropCairo();
+  if (clip)
+    cairo_region_destroy(clip);
+  if (visible)
+    cairo_region_destroy(visible);
+  if (surface)
+    cairo_surface_destroy(surface);
+}
+
+void DeviceContext::dropCairo() {
+  if (cr) {
+    cairo_destroy(cr);
+    cr = nullptr;
+  }
+}
+
+void DeviceContext::setClip(cairo_region_t* newClip) {
+  dropCairo();
+  if (clip)
+    cairo_region_destroy(clip);
+  clip = newClip;
+}
+
+DeviceContext* findDc(HDC dc) {
+  DeviceContext* found = dcs().find(dc).get();  // the table keeps it alive until released
+  if (!found)
+    SetLastError(ERROR_INVALID_HANDLE);
+  return found;
+}
+
+DcPtr findDcPtr(HDC dc) {
+  return dcs().find(dc);
+}
+
+HDC addDc(std::unique_ptr<DeviceContext> dc) {
+  initialSelection(*dc);
+  return dcs().add(DcPtr(std::move(dc)));
+}
+
+cairo_t* contextCairo(DeviceContext& dc) {
+  if (!dc.surface)
+    return nullptr;
+  if (!dc.cr) {
+    dc.cr = cairo_create(dc.surface);
+    cairo_set_antialias(dc.cr, CAIRO_ANTIALIAS_NONE);
+    int n = cairo_region_num_rectangles(dc.clip);
+    for (int i = 0; i < n; ++i) {
+      cairo_rectangle_int_t r;
+      cairo_region_get_rectangle(dc.clip, i, &r);
+      cairo_rectangle(dc.cr, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(dc.cr);  // an empty path clips everything away
+  }
+  cairo_identity_matrix(dc.cr);
+  POINT o = dc.offset();
+  cairo_translate(dc.cr, o.x, o.y);
+  return dc.cr;
+}
+
+RECT windowRectInSurface(const Wnd& w) {
+  const Wnd* top = &w;
+  while (top->parent && top->parent->parent)
+    top = top->parent;
+  RECT r{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
+  if (top == &w)
+    return r;
+  POINT parentOrigin = clientOriginOnScreen(*w.parent);
+  OffsetRect(&r, parentOrigin.x + w.rect.left - top->rect.left, parentOrigin.y + w.rect.top - top->rect.top);
+  return r;
+}
+
+RECT clientRectInSurface(const Wnd& w) {
+  RECT r = windowRectInSurface(w);
+  return RECT{r.left + w.client.left, r.top + w.client.top, r.left + w.client.right, r.top + w.client.bottom};
+}
+
+// Inside every ancestor's client area, without siblings above it (WS_CLIPSIBLINGS, at each
+// level) and, when asked, without its own children.
+cairo_region_t* visibleRegion(const Wnd& w, bool wholeWindow, bool clipChildren) {
+  cairo_rectangle_int_t cr = toCairo(wholeWindow ? windowRectInSurface(w) : clientRectInSurface(w));
+  cairo_region_t* region = cairo_region_create_rectangle(&cr);
+  for (const Wnd* level = &w; level->parent && level->parent->parent; level = level->parent) {
+    const Wnd& parent = *level->parent;
+    cairo_rectangle_int_t pc = toCairo(clientRectInSurface(parent));
+    cairo_region_intersect_rectangle(region, &pc);
+    if (level->style & WS_CLIPSIBLINGS) {
+      for (const Wnd* s : parent.children) {
+        if (s == level)
+          break;  // the rest lie below
+        if (!(s->style & WS_VISIBLE))
+          continue;
+        cairo_rectangle_int_t sr = toCairo(windowRectInSurface(*s));
+        cairo_region_subtract_rectangle(region, &sr);
+      }
+    }
+  }
+  if (clipChildren) {
+    for (const Wnd* c : w.children) {
+      if (!(c->style & WS_VISIBLE))
+        continue;
+      cairo_rectangle_int_t r = toCairo(windowRectInSurface(*c));
+      cairo_region_subtract_rectangle(region, &r);
+    }
+  }
+  return region;
+}
+
+HDC createWindowDc(Wnd& w, const cairo_region_t* paintRegion, bool wholeWindow) {
+  if (!isVisible(w) || w.messageOnly)
+    return nullptr;
+  Wnd* top = topLevelOf(w);
+  cairo_surface_t* surface = ensureSurface(*top);
+  if (!surface)
+    return nullptr;
+  auto dc = std::make_unique<DeviceContext>();
+  dc->hwnd = w.handle;
+  dc->topLevel = top->handle;
+  dc->surface = cairo_surface_reference(surface);
+  RECT area = wholeWindow ? windowRectInSurface(w) : clientRectInSurface(w);
+  dc->deviceOrigin = POINT{area.left, area.top};
+  dc->visible = visibleRegion(w, wholeWindow, w.style & WS_CLIPCHILDREN);
+  if (paintRegion) {
+    cairo_region_t* p = cairo_region_copy(paintRegion);
+    cairo_region_translate(p, dc->deviceOrigin.x, dc->deviceOrigin.y);
+    cairo_region_intersect(dc->visible, p);
+    cairo_region_destroy(p);
+  }
+  dc->clip = cairo_region_copy(dc->visible);
+  dc->presented = false;
+  return addDc(std::move(dc));
+}
+
+void destroyDc(HDC handle) {
+  DcPtr dc = dcs().take(handle);
+  if (!dc)
+    return;
+  releaseSelection(*dc);
+  dc->dropCairo();
+  if (dc->kind != DeviceContext::Kind::Window || !dc->surface)
+    return;
+  cairo_surface_flush(dc->surface);
+  cairo_rectangle_int_t extents;
+  cairo_region_get_extents(dc->visible, &extents);
+  if (extents.width > 0 && extents.height > 0 && IsWindow(dc->topLevel))
+    display().present(dc->topLevel,
+                      RECT{extents.x, extents.y, extents.x + extents.width, extents.y + extents.height});
+}
+
+}  // namespace platform
+
+using namespace platform;
+
+namespace {
+
+HDC screenDc() {
+  auto dc = std::make_unique<DeviceContext>();
+  dc->kind = DeviceContext::Kind::Screen;
+  RECT r{0, 0, GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  cairo_rectangle_int_t all = toCairo(r);
+  dc->visible = cairo_region_create_rectangle(&all);
+  dc->clip = cairo_region_copy(dc->visible);
+  return addDc(std::move(dc));
+}
+
+}  // namespace
+
+HDC GetDC(HWND hwnd) {
+  if (!hwnd)
+    return screenDc();
+  WndPtr w = find(hwnd);
+  if (!w)
+    return nullptr;
+  return createWindowDc(*w, nullptr);
+}
+
+HDC GetWindowDC(HWND hwnd) {
+  if (!hwnd)
+    return screenDc();
+  WndPtr w = find(hwnd);
+  if (!w)
+    return nullptr;
+  return createWindowDc(*w, nullptr, true);
+}
+
+HDC GetDCEx(HWND hwnd, HRGN region, DWORD flags) {
+  if (!hwnd)
+    return screenDc();
+  WndPtr w = find(hwnd);
+  if (!w)
+    return nullptr;
+  bool whole = flags & DCX_WINDOW;
+  HDC handle = createWindowDc(*w, nullptr, whole);
+  DeviceContext* dc = handle ? findDc(handle) : nullptr;
+  if (!dc)
+    return handle;
+  if ((flags & DCX_CLIPCHILDREN) && !(w->style & WS_CLIPCHILDREN)) {
+    cairo_region_destroy(dc->visible);
+    dc->visible = visibleRegion(*w, whole, true);
+  }
+  // The region is in screen coordinates; 1 (as WM_NCPAINT passes it) stands for everything.
+  if ((flags & (DCX_INTERSECTRGN | DCX_EXCLUDERGN)) && reinterpret_cast<std::uintptr_t>(region) != 1) {
+    GdiObjectPtr r = findGdiObject(region, GdiObject::Kind::Region);
+    if (r) {
+      cairo_region_t* inSurface = cairo_region_copy(r->region);
+      Wnd* top = topLevelOf(*w);
+      cairo_region_translate(inSurface, -top->rect.left, -top->rect.top);
+      if (flags & DCX_INTERSECTRGN)
+        cairo_region_intersect(dc->visible, inSurface);
+      else
+        cairo_region_subtract(dc->visible, inSurface);
+      cairo_region_destroy(inSurface);
+    } else if (flags & DCX_INTERSECTRGN) {
+      cairo_region_destroy(dc->visible);
+      dc->visible = cairo_region_create();  // intersecting with nothing leaves nothing
+    }
+  }
+  dc->setClip(cairo_region_copy(dc->visible));
+  return handle;
+}
+
+int ReleaseDC(HWND, HDC hdc) {
+  DcPtr dc = findDcPtr(hdc);
+  if (!dc || dc->kind == DeviceContext::Kind::Memory)
+    return 0;
+  destroyDc(hdc);
+  return 1;
+}
+
+HWND WindowFromDC(HDC hdc) {
+  DeviceContext* dc = findDc(hdc);
+  return dc ? dc->hwnd : nullptr;
+}
+
+HDC CreateCompatibleDC(HDC other) {
+  if (other && !findDc(other))
+    return nullptr;
+  auto dc = std::make_unique<DeviceContext>();
+  dc->kind = DeviceContext::Kind::Memory;
+  dc->visible = cairo_region_create();
+  dc->clip = cairo_region_create();
+  HDC handle = addDc(std::move(dc));
+  // The first bitmap is the shared 1 x 1 monochrome one; selecting it sets surface and clip.
+  DeviceContext* made = findDc(handle);
+  HGDIOBJ first = made->bitmap;
+  made->bitmap = nullptr;
+  if (GdiObjectPtr b = findGdiObject(first)) {
+    --b->selections;
+    selectInto(*made, handle, first, *b);
+  }
+  return handle;
+}
+
+BOOL DeleteDC(HDC hdc) {
+  DcPtr dc = findDcPtr(hdc);
+  if (!dc) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  destroyDc(hdc);
+  return TRUE;
+}
+
+COLORREF SetBkColor(HDC hdc, COLORREF color) {
+  DeviceContext* dc = findDc(hdc);
+  if (!dc)
+    return CLR_INVALID;
+  COLORREF old = dc->background;
+  dc->background = color & 0xFFFFFF;
+  return old;
+}
+
+COLORREF GetBkColor(HDC hdc) {
+  DeviceContext* dc = findDc(hdc);
+  return dc ? dc->background : CLR_INVALID;
+}
+
+COLORREF SetTextColor(HDC hdc, COLORREF color) {
+  DeviceContext* dc = findDc(hdc);
+  if (!dc)
+    return CLR_INVALID;
+  COLORREF old = dc->text;
+  dc->text = color & 0xFFFFFF;
+  return old;
+}
+
+COLORREF GetTextColor(HDC hdc) {
+  DeviceContext* dc = findDc(hdc);
+  return dc ? dc->text : CLR_INVALID;
+}
+
+int SetBkMode(HDC hdc, int mode) {
+  DeviceContext* dc = findDc(hdc);
+  if (!dc)
+    return 0;
+  if (mode != TRANSPARENT && mode != OPAQUE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  int old = dc->bkMode;
+  dc->bkMode = mode;
+  return old;
+}
+
+int GetBkMode(HDC hdc) {
+  DeviceContext* dc = findDc(hdc);
+  return dc ? dc->bkMode : 0;
+}
+
+int SetROP2(HDC hdc, int mode) {
+  DeviceContext* dc = findDc(hdc);
+  if (!dc)
+    return 0;
+  if (mode < R2_BLACK || mode > R2_WHITE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  int old = dc->rop2;
+  dc->rop2 = mode;
+  return old;
+}
+
+int GetROP2(HDC hdc) {
+  DeviceContext* dc = findDc(hdc);
+  return dc ? dc->rop2 : 0;
+}
+
+BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* previous) {
+  DeviceContext* dc = findDc(hdc);
+  if (!dc)
+    return FALSE;
+  if (previous)
+    *previous = dc->brushOrg;
+  dc->brushOrg = POINT{x, y};
+  return TRUE;
+}
+
+BOOL GetBrushOrgEx(HDC hdc, POINT* origin) {
+  DeviceContext* dc = findDc(hdc);
+  if (!dc || !origin)
+    return FALSE;
+  *origin = dc->brushOrg;
+  return TRUE;
+}
+
+namespace {
+
+BOOL setOrigin(HDC hdc, POINT DeviceContext::*which, int x, int y, bool relative, POINT* previous) {
+  DeviceContext* dc = findDc(hdc);
+  if (!dc)
+    return FALSE;
+  POINT& o = dc->*which;
+  if (previous)
+    *previous = o;
+  o = relative ? POINT{o.x + x, o.y + y} : POINT{x, y};
+  return TRUE;
+}
+
+BOOL getOrigin(HDC hdc, POINT DeviceContext::*which, POINT* out) {
+  DeviceContext* dc = findDc(hdc);
+  if (!dc || !out)
+    return FALSE;
+  *out = dc->*which;
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous) {
+  return setOrigin(dc, &DeviceContext::windowOrg, x, y, false, previous);
+}
+BOOL GetWindowOrgEx(HDC dc, POINT* origin) {
+  return getOrigin(dc, &DeviceContext::windowOrg, origin);
+}
+BOOL OffsetWindowOrgEx(HDC dc, int dx, int dy, POINT* previous) {
+  return setOrigin(dc, &DeviceContext::windowOrg, dx, dy, true, previous);
+}
+BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous) {
+  return setOrigin(dc, &DeviceContext::viewportOrg, x, y, false, previous);
+}
+BOOL GetViewportOrgEx(HDC dc, POINT* origin) {
+  return getOrigin(dc, &DeviceContext::viewportOrg, origin);
+}
+BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* previous) {
+  return setOrigin(dc, &DeviceContext::viewportOrg, dx, dy, true, previous);
+}
+
+int GetClipBox(HDC hdc, RECT* rect) {
+  DeviceContext* dc = findDc(hdc);
+  if (!dc || !rect)
+    return ERROR_REGION;
+  int kind = regionKind(dc->clip);
+  if (kind == NULLREGION) {
+    SetRectEmpty(rect);
+    return NULLREGION;
+  }
+  cairo_rectangle_int_t e;
+  cairo_region_get_extents(dc->clip, &e);
+  POINT o = dc->offset();
+  *rect = RECT{e.x - o.x, e.y - o.y, e.x + e.width - o.x, e.y + e.height - o.y};
+  return kind;
+}
+
+BOOL RectVisible(HDC hdc, const RECT* rect) {
+  DeviceContext* dc = findDc(hdc);
+  if (!dc || !rect)
+    return FALSE;
+  RECT r = dc->toSurface(*rect);
+  if (r.left > r.right)
+    std::swap(r.left, r.right);
+  if (r.top > r.bottom)
+    std::swap(r.top, r.bottom);
+  cairo_rectangle_int_t c = toCairo(r);
+  return cairo_region_contains_rectangle(dc->clip, &c) != CAIRO_REGION_OVERLAP_OUT;
+}
+
+BOOL PtVisible(HDC hdc, int x, int y) {
+  DeviceContext* dc = findDc(hdc);
+  if (!dc)
+    return FALSE;
+  POINT o = dc->offset();
+  return cairo_region_contains_point(dc->clip, x + o.x, y + o.y);
+}
+
+int SelectClipRgn(HDC hdc, HRGN region) {
+  DeviceContext* dc = findDc(hdc);
+  if (!dc)
+    return ERROR_REGION;
+  cairo_region_t* clip = cairo_region_copy(dc->visible);
+  if (region) {
+    GdiObjectPtr r = findGdiObject(region, GdiObject::Kind::Region);
+    if (!r) {
+      cairo_region_destroy(clip);
+      SetLastError(ERROR_INVALID_HANDLE);
+      return ERROR_REGION;
+    }
+    // The clip region is in device units: only the device origin applies.
+    cairo_region_t* inSurface = cairo_region_copy(r->region);
+    cairo_region_translate(inSurface, dc->deviceOrigin.x, dc->deviceOrigin.y);
+    cairo_region_intersect(clip, inSurface);
+    cairo_region_destroy(inSurface);
+  }
+  dc->setClip(clip);
+  return regionKind(clip);
+}

@@ -1,0 +1,37 @@
+// Sheets of the platform sampler: each is a borderless window that shows one family of the
+// platform's drawing (gdi, text, images, input, scroll), written to PNG for people and checked
+// against a golden copy. A sheet registers itself from its own file with ZORV_SAMPLER_SHEET.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Win32.h"
+
+namespace sampler {
+
+struct Sheet {
+  const char* name;
+  int width;
+  int height;
+  // Called once the sheet window exists and before it is shown (children, state); may be null.
+  void (*setup)(HWND window);
+  // Paints the client area into `dc` (from BeginPaint); may be null for sheets of children.
+  void (*paint)(HWND window, HDC dc);
+  // Probes the shown window; answers false with the reason in `why`. May be null.
+  bool (*check)(HWND window, std::string* why);
+};
+
+// Adds a sheet to the registry; answers true so that it can initialise a static.
+bool registerSheet(const Sheet& sheet);
+const Sheet* findSheet(const std::string& name);
+std::vector<const Sheet*> allSheets();
+
+}  // namespace sampler
+
+#define ZORV_SAMPLER_CONCAT2(a, b) a##b
+#define ZORV_SAMPLER_CONCAT(a, b) ZORV_SAMPLER_CONCAT2(a, b)
+// ZORV_SAMPLER_SHEET({"name", width, height, setup, paint, check});
+#define ZORV_SAMPLER_SHEET(...)                                                       \
+  [[maybe_unused]] static const bool ZORV_SAMPLER_CONCAT(sheetRegistered, __LINE__) = \
+      sampler::registerSheet(__VA_ARGS__)

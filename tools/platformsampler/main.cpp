@@ -1,0 +1,138 @@
+// platformsampler: shows one sheet of platform drawing in a borderless popup on the headless
+// display and writes it to PNG; optionally probes it and compares it with a golden PNG.
+//   platformsampler --sheet NAME --png FILE [--check] [--golden FILE]
+//   platformsampler --list
+#include <cairo.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Sheet.h"
+#include "platform/Loop.h"
+#include "platform/headless/Headless.h"
+
+namespace {
+
+const sampler::Sheet* current = nullptr;
+
+LRESULT CALLBACK sheetProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT && current && current->paint) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (dc)
+      current->paint(hwnd, dc);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: platformsampler --sheet NAME --png FILE [--check] [--golden FILE]\n"
+               "       platformsampler --list\n");
+  return 2;
+}
+
+// Pixel-for-pixel comparison of two PNG files (colour channels only).
+bool samePixels(const std::string& a, const std::string& b, std::string* why) {
+  cairo_surface_t* sa = cairo_image_surface_create_from_png(a.c_str());
+  cairo_surface_t* sb = cairo_image_surface_create_from_png(b.c_str());
+  bool same = false;
+  if (cairo_surface_status(sa) || cairo_surface_status(sb)) {
+    *why = "cannot read " + std::string(cairo_surface_status(sa) ? a : b);
+  } else if (cairo_image_surface_get_width(sa) != cairo_image_surface_get_width(sb) ||
+             cairo_image_surface_get_height(sa) != cairo_image_surface_get_height(sb)) {
+    *why = "sizes differ";
+  } else {
+    same = true;
+    int w = cairo_image_surface_get_width(sa), h = cairo_image_surface_get_height(sa);
+    for (int y = 0; y < h && same; ++y) {
+      auto* ra = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(sa) +
+                                                        y * cairo_image_surface_get_stride(sa));
+      auto* rb = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(sb) +
+                                                        y * cairo_image_surface_get_stride(sb));
+      for (int x = 0; x < w; ++x)
+        if ((ra[x] & 0xFFFFFF) != (rb[x] & 0xFFFFFF)) {
+          char text[96];
+          std::snprintf(text, sizeof text, "first difference at (%d, %d): %06x against %06x", x, y,
+                        unsigned(ra[x] & 0xFFFFFF), unsigned(rb[x] & 0xFFFFFF));
+          *why = text;
+          same = false;
+          break;
+        }
+    }
+  }
+  cairo_surface_destroy(sa);
+  cairo_surface_destroy(sb);
+  return same;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string sheetName, png, golden;
+  bool check = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--list") {
+      for (const sampler::Sheet* s : sampler::allSheets())
+        std::printf("%s\t%dx%d\n", s->name, s->width, s->height);
+      return 0;
+    }
+    if (arg == "--check") {
+      check = true;
+    } else if ((arg == "--sheet" || arg == "--png" || arg == "--golden") && i + 1 < argc) {
+      (arg == "--sheet" ? sheetName : arg == "--png" ? png : golden) = argv[++i];
+    } else {
+      return usage();
+    }
+  }
+  if (sheetName.empty() || png.empty())
+    return usage();
+  current = sampler::findSheet(sheetName);
+  if (!current) {
+    std::fprintf(stderr, "platformsampler: no sheet \"%s\"\n", sheetName.c_str());
+    return 2;
+  }
+
+  platform::headless::install();
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = sheetProc;
+  wc.lpszClassName = u"platformsampler";
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  if (!RegisterClassW(&wc)) {
+    std::fprintf(stderr, "platformsampler: cannot register the window class\n");
+    return 1;
+  }
+  HWND window = CreateWindowExW(0, u"platformsampler", u"sampler", WS_POPUP, 0, 0, current->width,
+                                current->height, nullptr, nullptr, nullptr, nullptr);
+  if (!window) {
+    std::fprintf(stderr, "platformsampler: cannot create the window\n");
+    return 1;
+  }
+  if (current->setup)
+    current->setup(window);
+  ShowWindow(window, SW_SHOWNA);
+  UpdateWindow(window);
+  platform::pumpUntilIdle();
+
+  int status = 0;
+  if (!platform::headless::snapshot(window, png)) {
+    std::fprintf(stderr, "platformsampler: cannot write %s\n", png.c_str());
+    status = 1;
+  }
+  std::string why;
+  if (check && current->check && !current->check(window, &why)) {
+    std::fprintf(stderr, "platformsampler: sheet %s: %s\n", current->name, why.c_str());
+    status = 1;
+  }
+  if (status == 0 && !golden.empty() && !samePixels(png, golden, &why)) {
+    std::fprintf(stderr, "platformsampler: %s differs from %s: %s\n", png.c_str(), golden.c_str(),
+                 why.c_str());
+    status = 1;
+  }
+  DestroyWindow(window);
+  return status;
+}
