@@ -1,6 +1,8 @@
 // Building descriptors and the field-wise operations over an object: messages, masks, dumps.
 #include "common/object/ObjectInterface.h"
 
+#include <cstdio>
+
 #include "base/Assert.h"
 #include "base/BaseContext.h"
 #include "base/Debug.h"
@@ -80,6 +82,37 @@ void ObjectInterface::readFields(BaseObject* object, ob::message const& msg, uin
   // at, so the usual whole-object message costs nothing more.
   if (absent && consumed < msg.fieldCount())
     warnWrongKinds(msg, mask);
+  if (!unknownWarned_ && consumed < msg.fieldCount())
+    warnUnknownFields(msg);
+}
+
+void ObjectInterface::warnUnknownFields(ob::message const& msg) const {
+  if (knownIdsFor_ != properties.size()) {
+    knownIdsFor_ = properties.size();
+    knownIds_.clear();
+    for (ObjectProperty const* p : properties)
+      if (uint32_t id = p->codec->fieldId())
+        knownIds_.push_back(id);
+    shellSort(knownIds_.data(), knownIds_.size());
+  }
+  string unknown;
+  for (uint32_t key : msg.keys()) {
+    uint32_t id = key & ob::ID_MASK;
+    if (id >= 0xFE0000)
+      continue;
+    uint32_t* end = knownIds_.data() + knownIds_.size();
+    uint32_t* at = ::lower_bound(knownIds_.data(), end, id, [](uint32_t a, uint32_t b) { return a < b; });
+    if (at != end && *at == id)
+      continue;
+    char text[16];
+    std::snprintf(text, sizeof text, unknown.empty() ? "0x%06X" : ", 0x%06X", id);
+    unknown += text;
+  }
+  if (unknown.empty())
+    return;
+  unknownWarned_ = true;
+  debugLog("ObjectInterface(" + typeName +
+           "): the message holds fields the type does not know, left out: " + unknown);
 }
 
 void ObjectInterface::warnWrongKinds(ob::message const& msg, uint32_t mask) const {

@@ -80,6 +80,15 @@ class ObjectInterface {
  private:
   // Logs, once per field, the fields in the mask that the message holds only in another kind.
   void warnWrongKinds(ob::message const& msg, uint32_t mask) const;
+  // Logs, once per type, the message fields that no field of the type reads (protocol fields,
+  // 0xFE0000 and up, are not counted). Nothing reads them, so they never reach the object.
+  void warnUnknownFields(ob::message const& msg) const;
+
+  // The message ids of the fields, ascending; made when first needed and again when fields
+  // were added since.
+  mutable vector<uint32_t> knownIds_;
+  mutable unsigned knownIdsFor_ = 0;
+  mutable bool unknownWarned_ = false;
 };
 
 namespace object_detail {

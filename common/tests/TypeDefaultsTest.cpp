@@ -119,8 +119,9 @@ TEST(TypeDefaults, MapsAndElementsByFieldKind) {
   for (char const* name : {"Network Map Element", "Panel Element", "Chart Line"}) {
     ref_ptr<BaseObject> element = make(name);
     for (ObjectProperty* p : element->getIface()->properties) {
-      if (p->typeCode == vt::id)
+      if (p->typeCode == vt::id) {
         EXPECT_EQ(valueText(element.get(), p->name.c_str()), "4294967295") << name << "." << p->name.c_str();
+      }
     }
   }
 }

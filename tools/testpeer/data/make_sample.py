@@ -69,6 +69,102 @@ for i, (n, t, addr, net) in enumerate(devs):
 
 readme = "Sample network of the test server.\n"
 obj("File", 1500, "readme.txt", fullName="readme.txt", size=len(readme))
+# One object of every other type the server keeps a list of, with a value in nearly every field:
+# what the client's mirrors and tables of each type get to show. References name sample objects.
+sys.path.insert(0, __import__("os").path.join(__import__("os").path.dirname(__file__), ".."))
+from testpeer.types_table import TYPE_TABLE  # noqa: E402
+
+SAMPLE_FIELDS = {
+    "Agent": {"address": "10.0.0.3", "user": "operator", "pwd": "agent-secret",
+              "parentID": -1, "tulmarPort": 8729},
+    "Device Group": {},
+    "Mac Mapping": {"mac": "02a1b2c3d4e5", "sourceDeviceID": "@gw"},
+    "Address List": {"type": "Address List Entry"},
+    "Address List Entry": {"listID": "@sample Address List", "address.first": "10.0.5.1",
+                           "address.second": "10.0.5.99"},
+    "Discover Info": {"network.first": "10.0.0.0", "network.second": "10.0.0.255",
+                      "scanNetworks": ["10.0.1.0", "10.0.1.255"], "singleTime": False,
+                      "netMapID": 1040},
+    "Notification": {"mailServer": "10.0.1.25", "mailPort": 25, "mailTo": "ops@example.lan",
+                     "activity": [0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0, 0],
+                     "statusList": [0x00010002, 0x00020001]},
+    "Remote Action": {"type": 0, "popupText": "Service down", "deviceID": "@gw",
+                      "executeCommand": ""},
+    "Syslog Rule": {"src.first": "10.0.0.1", "src.second": "10.0.0.254", "regexp": "link down"},
+    "Snmp Trap Rule": {"src.first": "10.0.2.0", "src.second": "10.0.2.255", "trapIDs": [1, 3]},
+    "Function": {"code": "x + 1", "descr": "adds one", "minArguments": 1, "maxArguments": 1,
+                 "argumentDescrs": ["x"], "builtin": False},
+    "History Action": {"status": 2, "time": 1700000600},
+    "Tool": {"type": 0, "command": "ping [Device.FirstAddress]", "deviceID": "@gw"},
+    "Note": {"objID": "@gw", "timeAdded": 1700000100},
+    "Version": {"arch": "x86"},
+    "Data Source": {"type": 2, "unit": "ms", "functionDevice": "@gw", "functionCode": "ping()",
+                    "functionInterval": 60},
+    "Chart": {"type": "Chart Line", "ordered": True},
+    "Chart Line": {"chartID": "@sample Chart", "sourceID": "@sample Data Source",
+                   "lineStyle": 2, "lineColor": "0x0000FF", "fillColor": "0x00FF00",
+                   "lineOpacity": 80, "fillOpacity": 10},
+    "Log Entry": {"time": 1700000200},
+}
+
+
+def sample_value(name, codec, code, k):
+    """A plain value unlike the usual defaults, for a field with no value of its own here."""
+    if code == 1009 or codec == "raw":
+        return None  # references and byte records only where given
+    if codec == "bool":
+        return True
+    if codec in ("IPv4",) or code == 1013:
+        return "10.9.%d.%d" % (k // 200, 1 + k % 200)
+    if codec == "u32":
+        if code == 1010:
+            return "0x%06X" % ((0x3A5F17 * k) & 0xFFFFFF)
+        if code == 1011:
+            return 1700000000 + 3600 * k
+        return 1  # a valid choice of nearly every selection
+    if codec == "u64":
+        return 1000000 * (k + 1)
+    if codec == "string":
+        return "%s %d" % (name, k)
+    if codec == "IPv6":
+        return "2001:db8::%x" % k
+    if codec == "u32 list":
+        return [1, 2]
+    if codec == "IPv4 list":
+        return ["10.9.100.%d" % (1 + k % 200)]
+    if codec == "string list":
+        return ["%s one" % name, "%s two" % name]
+    return None
+
+
+# The configuration away from its defaults too: the server's time zone, drawing and discovery.
+config = next(o for o in objs if o["type"] == "Server Configuration")
+for fname, value in {"timeZoneHistory": [0, 3600, 1679792400, 7200], "uniqueID": "5a0e11c0ffee",
+                     "probeTimeout": 5, "probeDownCount": 3, "syslogPort": 1514,
+                     "mapAntialiasedGeometry": True, "mapUpColor": "0x22C02A",
+                     "mapLinkThickness": 3, "mapDepStyle": 0, "chartGridColor": "0xA0A0A0",
+                     "chartLineColors": [0x0000FF, 0xFF0000], "customColors": [0x123456],
+                     "discoverBlackList": "10.0.0.99", "discoverNamePreference": 2,
+                     "discoverHops": 2, "undoQueueSize": 30, "confirmRemove": False,
+                     "contentsPaneBehavior": 0, "statsTx": 123456, "statsRx": 654321}.items():
+    config["fields"].setdefault(fname, value)
+
+present = {o["type"] for o in objs}
+for tname, type_id, _base, fields in TYPE_TABLE:
+    if type_id in (None, 1) or tname in present:
+        continue
+    given = SAMPLE_FIELDS.get(tname, {})
+    values = {}
+    for k, (fname, fid, codec, code, flags) in enumerate(fields):
+        if fid is None or flags & 0x80000000:
+            continue
+        value = given.get(fname, sample_value(fname, codec, code, k))
+        if value is not None:
+            values[fname] = value
+    for fname, value in given.items():
+        values.setdefault(fname, value)
+    objs.append({"type": tname, "name": "sample " + tname, "fields": values})
+
 # Outage history: device, service, start, probe, end, reason (six u32 columns).
 outages = [[1100 + i, 1200 + i, 1700000000 + 600 * i, 1020, 1700000300 + 600 * i, 0]
            for i in range(3)]
