@@ -10,6 +10,7 @@
 #include "TypeTesting.h"
 #include "common/object/TypeRegistry.h"
 #include "message/Ids.h"
+#include "runtime/ByteOrder.h"
 
 namespace {
 
@@ -146,6 +147,55 @@ TEST(ObjectRoundTrip, EveryTypeThroughTheTestServer) {
     }
     EXPECT_GE(compared, 2u);
   }
+}
+
+// The test server's sample network, every list it serves, through the client: each object read
+// from its get-all page as a mirror reads it and written back for a command holds every stored
+// value the server has.
+TEST(ObjectRoundTrip, TheSampleNetworkThroughTheClient) {
+  registerObjectTypes();
+  string dir = string(ZORV_BINARY_DIR) + "/common/samplenet";
+  string script = string("python3 ") + ZORV_SOURCE_DIR + "/common/tests/data/m2_sample_network.py " +
+                  ZORV_SOURCE_DIR + "/tools/testpeer ";
+  ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+  ASSERT_EQ(std::system((script + "pages '" + dir + "'").c_str()), 0);
+  FILE* lists = std::fopen((dir + "/lists.txt").c_str(), "r");
+  ASSERT_NE(lists, nullptr);
+  char line[128];
+  unsigned types = 0, objects = 0;
+  while (std::fgets(line, sizeof line, lists)) {
+    unsigned listId = 0;
+    char name[100] = {};
+    if (std::sscanf(line, "%u\t%99[^\n]", &listId, name) != 2)
+      continue;
+    ObjectInterface* t = TypeRegistry::instance().findType(string(name));
+    ASSERT_NE(t, nullptr) << name;
+    ob::bytes flat, back;
+    string path = dir + "/" + std::to_string(listId).c_str();
+    ASSERT_TRUE(readFile(path + ".page", flat));
+    ob::message page(flat);
+    vector<ob::bytes> elements = page.get<ob::MessageArray>(ob::STD_OBJS);
+    for (ob::bytes const& element : elements) {
+      ref_ptr<BaseObject> o = t->factory();
+      o->readFields(ob::message(element), field::maskRead);
+      ob::message command;
+      o->writeFields(command, field::maskWrite);
+      ob::bytes record = command.flatten();
+      unsigned char length[4];
+      storeLe32(length, record.size());
+      for (unsigned char c : length)
+        back.push_back(c);
+      for (unsigned char c : record)
+        back.push_back(c);
+      ++objects;
+    }
+    ASSERT_TRUE(writeFile(path + ".back", back));
+    ++types;
+  }
+  std::fclose(lists);
+  EXPECT_GE(types, 45u);
+  EXPECT_GE(objects, 160u);
+  EXPECT_EQ(std::system((script + "check '" + dir + "'").c_str()), 0);
 }
 
 }  // namespace
