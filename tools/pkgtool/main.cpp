@@ -3,6 +3,7 @@
 //
 //   pkgtool build OUT [--new-form] PART...   PART: hdr=NAME:VERSION:TIME[:FLAGS] (type 1),
 //                                            bundle=NAME:VERSION:TIME[:FLAGS] (type 18),
+//                                            files=DIR (type 4, the directory's tree),
 //                                            TYPE=@FILE (part data from a file), TYPE=TEXT
 //   pkgtool sign PRIVHEX FILE                append a signature part (in place, streamed)
 //   pkgtool verify KEYHEX FILE               exit 0 when every signature part verifies
@@ -11,6 +12,8 @@
 //                                            installer could not load it
 //   pkgtool menu DIR                         the package menu; prints the ordered selection
 //   pkgtool order FILE...                    the install order of the files
+//   pkgtool install --root DIR [--key KEYHEX] FILE...
+//                                            install child per file, chrooted into DIR
 // An entry-list part (3, 17, 19, 20) is written as TYPE=%NAME[:MIN[:MAX[:PREF]]][,...].
 // Keys are 64 hex digits of little-endian bytes; numbers are decimal or 0x-prefixed hex.
 #include "installer/crypto/Sha1.h"
@@ -28,9 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-bool parseKey(const char* text, uint8_t out[32]) {
+bool parseKeyHex(const char* text, uint8_t out[32]) {
   if (strlen(text) != 64)
     return false;
   for (int i = 0; i < 32; ++i) {
@@ -40,6 +41,12 @@ bool parseKey(const char* text, uint8_t out[32]) {
     out[i] = uint8_t(v);
   }
   return true;
+}
+
+namespace {
+
+bool parseKey(const char* text, uint8_t out[32]) {
+  return parseKeyHex(text, out);
 }
 
 bool readWhole(const char* path, string& out) {
@@ -109,7 +116,13 @@ int build(int argc, char** argv) {
     }
     string data;
     unsigned type;
-    if (strncmp(spec, "hdr=", 4) == 0 || strncmp(spec, "bundle=", 7) == 0) {
+    if (strncmp(spec, "files=", 6) == 0) {
+      type = PART_FILES;
+      if (!filesPartData(eq + 1, data)) {
+        fprintf(stderr, "pkgtool: cannot read the tree %s\n", eq + 1);
+        return 1;
+      }
+    } else if (strncmp(spec, "hdr=", 4) == 0 || strncmp(spec, "bundle=", 7) == 0) {
       type = spec[0] == 'h' ? PART_PACKAGE_HEADER : PART_BUNDLE_HEADER;
       if (!headerData(eq + 1, data)) {
         fprintf(stderr, "pkgtool: bad header %s\n", eq + 1);
@@ -277,6 +290,8 @@ int main(int argc, char** argv) {
     return menuCommand(argc, argv);
   if (strcmp(cmd, "order") == 0)
     return orderCommand(argc, argv);
+  if (strcmp(cmd, "install") == 0)
+    return installCommand(argc, argv);
   if (strcmp(cmd, "pubkey") == 0 && argc == 3) {
     uint8_t key[32], pub[32];
     if (!parseKey(argv[2], key) || !packagePublicKey(key, pub))
@@ -286,6 +301,7 @@ int main(int argc, char** argv) {
     printf("\n");
     return 0;
   }
-  fprintf(stderr, "usage: pkgtool build|sign|verify|pubkey|list|menu|order ... (see the source's head)\n");
+  fprintf(stderr,
+          "usage: pkgtool build|sign|verify|pubkey|list|menu|order|install ... (see the source's head)\n");
   return 2;
 }

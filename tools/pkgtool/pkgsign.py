@@ -10,10 +10,14 @@ is not mirrored here.
   pkgsign.py sign PRIVHEX (little-endian bytes) FILE [KHEX]  append a signature part to FILE (k optional, for tests)
   pkgsign.py verify KEYHEX FILE...     one line per file, "valid" when every signature part of
                                        it verifies (at least one); exit 0 when all files are valid
+  pkgsign.py extract FILE DIR          write the regular files of the files parts (records whose
+                                       byte 23 is 0) under DIR with their permission bits
 """
 import hashlib
+import os
 import struct
 import sys
+import zlib
 
 P = 2**255 - 19
 A = 486662
@@ -137,8 +141,41 @@ def signatures(data):
             yield hashlib.sha1(data[start:doff]).digest(), data[doff:doff + min(n, 68)]
 
 
+def extract(data, directory):
+    """Writes the regular files of every files part under the directory; their relative paths."""
+    written = []
+    for typ, hoff, doff, n in walk(data):
+        if typ != 4:
+            continue
+        raw = zlib.decompress(data[doff:doff + n])
+        off = 0
+        while off < len(raw):
+            mode, = struct.unpack_from("<H", raw, off)
+            flag = raw[off + 23]
+            size, name_len = struct.unpack_from("<IH", raw, off + 24)
+            name = raw[off + 30:off + 30 + name_len].decode()
+            body = raw[off + 30 + name_len:off + 30 + name_len + size]
+            off += 30 + name_len + size
+            if mode & 0xF000 != 0x8000 or flag != 0:
+                continue
+            parts = [p for p in name.split("/") if p not in ("", ".")]
+            if not parts or ".." in parts:
+                raise ValueError("bad path %r" % name)
+            target = os.path.join(directory, *parts)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(target, "wb") as f:
+                f.write(body)
+            os.chmod(target, mode & 0o7777)
+            written.append("/".join(parts))
+    return written
+
+
 def main(argv):
     cmd = argv[1] if len(argv) > 1 else ""
+    if cmd == "extract" and len(argv) == 4:
+        for path in extract(open(argv[2], "rb").read(), argv[3]):
+            print(path)
+        return 0
     if cmd == "pubkey":
         print(pubkey(int.from_bytes(bytes.fromhex(argv[2]), "little") % L).hex())
         return 0
