@@ -3,6 +3,7 @@
 
 #include "platform/WinBase.h"
 #include "platform/WinGdi.h"
+#include "platform/WinInput.h"
 #include "platform/WinSock.h"
 #include "platform/WinTypes.h"
 #include "platform/WinUser.h"

@@ -35,8 +35,9 @@ HeadlessDisplay& install(std::vector<Monitor> monitors = {});
 // the window has no pixels (hidden, size 0).
 COLORREF pixel(HWND hwnd, int x, int y);
 
-// Input, in screen coordinates, posted to the window under the pointer (or the capture
-// window) and to the focus window for keys. Button 0 left, 1 right, 2 middle.
+// Input, in screen coordinates, through the raw-input path (platform/Input.h): it reaches the
+// window under the pointer (or the capture window), and keys the focus, when the thread
+// retrieves it. Keys type with the US layout. Button 0 left, 1 right, 2 middle.
 void moveMouse(int x, int y);
 void mouseButton(int button, bool down);
 void click(int x, int y, int button = 0);

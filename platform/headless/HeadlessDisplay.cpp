@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/Clock.h"
+#include "platform/Input.h"
 
 #include "platform/gdi/GdiInternal.h"
 #include "platform/headless/Headless.h"
@@ -77,109 +78,12 @@ COLORREF pixel(HWND hwnd, int x, int y) {
   return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
 }
 
-namespace {
-
-WPARAM mouseKeys() {
-  InputState& s = inputState();
-  WPARAM k = s.buttons.load();
-  if (s.keys[VK_SHIFT].load())
-    k |= MK_SHIFT;
-  if (s.keys[VK_CONTROL].load())
-    k |= MK_CONTROL;
-  return k;
-}
-
-// The window that gets pointer input at the cursor: the capture window, else the deepest
-// window under it; a disabled window (or one inside a disabled parent) swallows the input.
-HWND pointerTarget(POINT* client) {
-  InputState& s = inputState();
-  POINT pt{s.cursorX.load(), s.cursorY.load()};
-  HWND target = nullptr;
-  HWND hit = WindowFromPoint(pt);
-  if (hit) {
-    WndPtr w = findQuiet(hit);
-    if (w && w->queue && w->queue->capture)
-      target = w->queue->capture;
-  }
-  if (!target) {
-    // Capture held by the thread of the active window (pointer outside every window).
-    HWND active = GetActiveWindow();
-    if (active && GetCapture())
-      target = GetCapture();
-  }
-  if (!target)
-    target = hit;
-  if (!target)
-    return nullptr;
-  for (HWND h = target; h; h = GetParent(h))
-    if (!IsWindowEnabled(h))
-      return nullptr;
-  *client = pt;
-  ScreenToClient(target, client);
-  return target;
-}
-
-void postPointer(UINT message, WPARAM extra = 0) {
-  POINT client;
-  HWND target = pointerTarget(&client);
-  if (!target)
-    return;
-  postInternal(target, message, mouseKeys() | extra, MAKELPARAM(WORD(client.x), WORD(client.y)),
-               QueuedKind::Input);
-}
-
-HWND keyTarget() {
-  HWND focus = GetFocus();
-  if (focus)
-    return focus;
-  return GetActiveWindow();
-}
-
-}  // namespace
-
 void moveMouse(int x, int y) {
-  InputState& s = inputState();
-  s.cursorX = x;
-  s.cursorY = y;
-  postPointer(WM_MOUSEMOVE);
+  inputPointerMove(POINT{x, y});
 }
 
 void mouseButton(int button, bool down) {
-  static const WPARAM bits[3] = {MK_LBUTTON, MK_RBUTTON, MK_MBUTTON};
-  static const UINT downs[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
-  if (button < 0 || button > 2)
-    return;
-  InputState& s = inputState();
-  if (down)
-    s.buttons |= bits[button];
-  else
-    s.buttons &= ~bits[button];
-  UINT message = downs[button] + (down ? 0 : 1);
-  POINT client;
-  HWND target = pointerTarget(&client);
-  if (!target)
-    return;
-  if (down) {
-    // A second press soon enough, near enough, on a window whose class asks for it.
-    WndPtr w = findQuiet(target);
-    ThreadQueue& q = *w->queue;
-    std::uint64_t now = tickUs();
-    POINT pt{s.cursorX.load(), s.cursorY.load()};
-    bool dbl = (w->cls->style & CS_DBLCLKS) && q.lastClickWindow == target && q.lastClickMessage == message &&
-               now - q.lastClickUs <= std::uint64_t(GetDoubleClickTime()) * 1000 &&
-               std::abs(pt.x - q.lastClickPoint.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
-               std::abs(pt.y - q.lastClickPoint.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
-    if (dbl) {
-      message += 2;  // WM_xBUTTONDBLCLK
-      q.lastClickWindow = nullptr;
-    } else {
-      q.lastClickWindow = target;
-      q.lastClickMessage = message;
-      q.lastClickUs = now;
-      q.lastClickPoint = pt;
-    }
-  }
-  postInternal(target, message, mouseKeys(), MAKELPARAM(WORD(client.x), WORD(client.y)), QueuedKind::Input);
+  inputButton(button, down);
 }
 
 void click(int x, int y, int button) {
@@ -189,36 +93,18 @@ void click(int x, int y, int button) {
 }
 
 void mouseWheel(int delta) {
-  HWND target = keyTarget();
-  if (!target)
-    return;
-  InputState& s = inputState();
-  postInternal(target, WM_MOUSEWHEEL, MAKEWPARAM(WORD(mouseKeys()), WORD(SHORT(delta))),
-               MAKELPARAM(WORD(s.cursorX.load()), WORD(s.cursorY.load())), QueuedKind::Input);
+  inputWheel(delta);
 }
 
 void keyDown(int vk) {
+  // The headless keyboard has the US layout.
   InputState& s = inputState();
-  bool repeat = s.keys[std::size_t(vk & 0xFF)].exchange(true);
-  HWND target = keyTarget();
-  if (!target)
-    return;
-  bool alt = s.keys[VK_MENU].load();
-  UINT message = (alt || vk == VK_MENU || vk == VK_F10) ? WM_SYSKEYDOWN : WM_KEYDOWN;
-  LPARAM l = 1 | (repeat ? (1 << 30) : 0) | (alt ? (1 << 29) : 0);
-  postInternal(target, message, WPARAM(vk), l, QueuedKind::Input);
+  char32_t ch = characterForKey(vk, s.keys[VK_SHIFT].load(), false);
+  inputKey(vk, true, ch);
 }
 
 void keyUp(int vk) {
-  InputState& s = inputState();
-  s.keys[std::size_t(vk & 0xFF)] = false;
-  HWND target = keyTarget();
-  if (!target)
-    return;
-  bool alt = s.keys[VK_MENU].load();
-  UINT message = (alt || vk == VK_MENU || vk == VK_F10) ? WM_SYSKEYUP : WM_KEYUP;
-  LPARAM l = LPARAM(1 | (1u << 30) | (1u << 31) | (alt ? (1 << 29) : 0));
-  postInternal(target, message, WPARAM(vk), l, QueuedKind::Input);
+  inputKey(vk, false);
 }
 
 void pressKey(int vk) {
@@ -227,11 +113,12 @@ void pressKey(int vk) {
 }
 
 void typeChars(const std::u16string& text) {
-  HWND target = keyTarget();
-  if (!target)
-    return;
-  for (char16_t c : text)
-    postInternal(target, WM_CHAR, WPARAM(c), 1, QueuedKind::Input);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    inputCharacter(c);
+  }
 }
 
 }  // namespace platform::headless

@@ -98,6 +98,7 @@ void shutdownQueue(ThreadQueue& q) {
     q.alive = false;
     pending.swap(q.sent);
     q.posted.clear();
+    q.raw.clear();
     q.watches.clear();
   }
   for (SentMessage* s : pending)
@@ -184,6 +185,8 @@ bool hasInput(ThreadQueue& q, DWORD mask) {
     std::lock_guard lock(q.mutex);
     if (!q.sent.empty())
       return true;
+    if (!q.raw.empty() && (mask & QS_INPUT))
+      return true;
     for (const QueuedMessage& m : q.posted) {
       if (m.kind == QueuedKind::Input ? (mask & QS_INPUT) : (mask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)))
         return true;
@@ -198,36 +201,48 @@ bool hasInput(ThreadQueue& q, DWORD mask) {
   return false;
 }
 
+// Takes (or with `remove` false, finds) the first queued message of one class that passes
+// the filter: posted messages (and sockets), or routed input.
+bool takeQueued(ThreadQueue& q, HWND filter, UINT min, UINT max, bool remove, bool input, MSG* msg) {
+  QueuedMessage taken;
+  {
+    std::lock_guard lock(q.mutex);
+    auto it = std::find_if(q.posted.begin(), q.posted.end(), [&](const QueuedMessage& m) {
+      return (m.kind == QueuedKind::Input) == input && inRange(m.msg.message, min, max) &&
+             matchesWindow(filter, m.msg.hwnd);
+    });
+    if (it == q.posted.end())
+      return false;
+    taken = *it;
+    if (remove)
+      q.posted.erase(it);
+  }
+  *msg = taken.msg;
+  if (remove) {
+    q.lastMessageTime = msg->time;
+    q.lastMessagePos = msg->pt;
+    if (taken.kind == QueuedKind::Input)
+      noteInputTaken(q, taken);
+    else if (taken.kind == QueuedKind::Socket)
+      socketMessageTaken(*msg);
+  }
+  return true;
+}
+
 // Finds the next message for the filter in retrieval order; with `remove` takes it.
+// Posted messages come before input, and input is routed only when its turn comes: the
+// window that hears a key is the focus of the moment it is read, after everything posted
+// before it has been handled.
 bool takeMessage(ThreadQueue& q, HWND filter, UINT min, UINT max, bool remove, MSG* msg) {
   processSentMessages(q);
   if (++q.messagesSincePoll >= pollEvery)
     pollOnce(q, 0);
-  bool found = false;
-  QueuedKind kind = QueuedKind::Posted;
-  {
-    std::lock_guard lock(q.mutex);
-    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-      if (!inRange(it->msg.message, min, max) || !matchesWindow(filter, it->msg.hwnd))
-        continue;
-      *msg = it->msg;
-      kind = it->kind;
-      if (remove)
-        q.posted.erase(it);
-      found = true;
-      break;
-    }
-  }
-  if (found) {
-    if (remove) {
-      q.lastMessageTime = msg->time;
-      if (kind == QueuedKind::Input)
-        noteInputTaken(q, *msg);
-      else if (kind == QueuedKind::Socket)
-        socketMessageTaken(*msg);
-    }
-    return true;
-  }
+  do {
+    if (takeQueued(q, filter, min, max, remove, false, msg) ||
+        takeQueued(q, filter, min, max, remove, true, msg))
+      return true;
+    // Routing sends messages (hit tests, activation) and may post some (mouse leave): look again.
+  } while (routeRawInput(q));
   if (q.quitPosted) {
     *msg = MSG{nullptr, WM_QUIT, WPARAM(q.quitCode), 0, GetTickCount(), {}};
     if (remove)
@@ -602,6 +617,10 @@ DWORD GetQueueStatus(UINT flags) {
     std::lock_guard lock(q.mutex);
     for (const QueuedMessage& m : q.posted)
       status |= statusKind(m.msg, m.kind);
+    for (const RawInput& e : q.raw)
+      status |= e.kind == RawInput::Kind::Key || e.kind == RawInput::Kind::Character ? QS_KEY
+                : e.kind == RawInput::Kind::Move                                     ? QS_MOUSEMOVE
+                                                                                     : QS_MOUSEBUTTON;
     if (!q.sent.empty())
       status |= QS_SENDMESSAGE;
     added = q.newKinds;

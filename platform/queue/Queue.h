@@ -16,6 +16,7 @@
 
 #include "platform/WinBase.h"
 #include "platform/WinUser.h"
+#include "platform/queue/Input.h"
 
 namespace platform {
 
@@ -38,6 +39,7 @@ enum class QueuedKind : std::uint8_t { Posted, Input, Socket };
 struct QueuedMessage {
   MSG msg;
   QueuedKind kind;
+  char32_t character = 0;  // a routed key-down: what the layout makes of it, for TranslateMessage
 };
 
 struct TimerEntry {
@@ -62,6 +64,7 @@ struct ThreadQueue {
   // Guarded by mutex.
   std::deque<QueuedMessage> posted;
   std::deque<SentMessage*> sent;
+  std::deque<RawInput> raw;  // input not yet routed: it becomes a message when retrieved
   std::vector<FdWatch> watches;
   bool watchesChanged = false;
   DWORD newKinds = 0;  // QS_ kinds queued since GetQueueStatus, GetMessage or PeekMessage looked
@@ -83,11 +86,18 @@ struct ThreadQueue {
   unsigned messagesSincePoll = 0;
   unsigned long waits = 0;  // times the thread blocked for work (tests look for busy loops)
   int pendingPaints = 0;    // windows of this thread with a non-empty update region
+  POINT lastMessagePos{};   // GetMessagePos: where the pointer was at the last retrieval
   // Double-click detection.
   HWND lastClickWindow = nullptr;
   UINT lastClickMessage = 0;
   std::uint64_t lastClickUs = 0;
   POINT lastClickPoint{};
+  // TrackMouseEvent: the window whose leaving is reported, and how.
+  HWND trackWindow = nullptr;
+  DWORD trackFlags = 0;
+  // The character of the key-down retrieved last, for TranslateMessage.
+  MSG lastKey{};
+  char32_t lastKeyCharacter = 0;
 
   void wake();
 };
@@ -118,7 +128,10 @@ void removeTimersFor(ThreadQueue& q, HWND hwnd);
 // Whether a message for `hwnd` passes a GetMessage window filter (null: all; -1: thread messages).
 bool matchesWindow(HWND filter, HWND hwnd);
 
-// Input (Keyboard.cpp).
-void noteInputTaken(ThreadQueue& q, const MSG& msg);
+// Input (Keyboard.cpp): key state as of the message taken, and the key routing at retrieval.
+void noteInputTaken(ThreadQueue& q, const QueuedMessage& taken);
+// The messages a keyboard or wheel event makes for the thread's focus (none, one, or two
+// UTF-16 units of a character above U+FFFF).
+int routeKeyboard(ThreadQueue& q, const RawInput& e, QueuedMessage out[2]);
 
 }  // namespace platform

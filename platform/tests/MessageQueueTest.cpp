@@ -198,11 +198,12 @@ TEST_F(MessageQueueTest, TranslateMakesCharactersThatComeNext) {
       if (msg.message == WM_CHAR)
         character = msg.wParam;
       if (msg.message == WM_CHAR || msg.message == WM_USER ||
-          (msg.message == WM_KEYDOWN && int(msg.wParam) == c.key))
+          ((msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) && int(msg.wParam) == c.key))
         order.push_back(msg.message);
     }
     EXPECT_EQ(character, c.character) << "key " << c.key;
-    EXPECT_EQ(order, (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_USER})) << "key " << c.key;
+    // Posted messages come before input; the character comes before the input after its key.
+    EXPECT_EQ(order, (std::vector<UINT>{WM_USER, WM_KEYDOWN, WM_CHAR, WM_KEYUP})) << "key " << c.key;
     EXPECT_FALSE(GetKeyState(c.key) & 0x8000);
   }
   DestroyWindow(a);

@@ -1,6 +1,7 @@
 // Default processing of messages: what every window gets unless its procedure answers itself.
 #include <algorithm>
 
+#include "platform/queue/Input.h"
 #include "platform/window/Window.h"
 
 using namespace platform;
@@ -22,6 +23,9 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   WndPtr w = findQuiet(hwnd);
   if (!w)
     return 0;
+  // Pointer, key, cursor and scroll-bar messages live with the input code.
+  if (LRESULT result = 0; defaultInputMessage(hwnd, message, wParam, lParam, &result))
+    return result;
   switch (message) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
@@ -144,22 +148,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam))
         SetFocus(hwnd);
       return 0;
-    case WM_MOUSEACTIVATE:
-      return 1;  // MA_ACTIVATE
     case WM_NCACTIVATE:
       return TRUE;  // the change may go ahead
-    case WM_NCHITTEST:
-      return 1;  // HTCLIENT
-    case WM_RBUTTONUP: {
-      POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      ClientToScreen(hwnd, &pt);
-      SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(WORD(pt.x), WORD(pt.y)));
-      return 0;
-    }
-    case WM_CONTEXTMENU:
-      if ((w->style & WS_CHILD) && w->parent)
-        SendMessageW(w->parent->handle, WM_CONTEXTMENU, wParam, lParam);
-      return 0;
     default:
       return 0;
   }

@@ -1,5 +1,5 @@
-// Focus, activation and capture per thread, key state as of the last message taken, and the
-// pointer position.
+// Focus, activation and capture per thread. Activation by a click tells WA_CLICKACTIVE; the
+// thread of the window activated last takes the keyboard, the capturing thread the pointer.
 #include <array>
 #include <vector>
 
@@ -9,11 +9,6 @@
 #include "platform/window/Window.h"
 
 namespace platform {
-
-InputState& inputState() {
-  static InputState* state = new InputState;
-  return *state;
-}
 
 void focusLeaving(Wnd& w) {
   if (!w.queue)
@@ -25,6 +20,12 @@ void focusLeaving(Wnd& w) {
     SetActiveWindow(next ? next->handle : nullptr);
   }
   auto inside = [&](HWND h) { return h && (h == w.handle || IsChild(w.handle, h)); };
+  if (inside(q.trackWindow)) {
+    q.trackWindow = nullptr;
+    q.trackFlags = 0;
+  }
+  if (inside(q.lastClickWindow))
+    q.lastClickWindow = nullptr;
   if (inside(q.focus))
     SetFocus((w.style & WS_CHILD) && w.parent ? w.parent->handle : nullptr);
 }
@@ -63,7 +64,7 @@ HWND SetFocus(HWND hwnd) {
     w = find(hwnd);
     if (!w)
       return nullptr;
-    if (w->threadId != currentThreadId() || w->messageOnly) {
+    if (w->threadId != currentThreadId() || topLevelOf(*w)->messageOnly) {
       SetLastError(ERROR_ACCESS_DENIED);
       return nullptr;
     }
@@ -89,7 +90,9 @@ HWND GetFocus() {
   return currentQueue().focus;
 }
 
-HWND SetActiveWindow(HWND hwnd) {
+namespace platform {
+
+HWND activateWindow(HWND hwnd, WORD how) {
   ThreadQueue& q = currentQueue();
   if (hwnd) {
     WndPtr w = find(hwnd);
@@ -123,6 +126,11 @@ HWND SetActiveWindow(HWND hwnd) {
     return old;
   if (!old)
     tellActivateApp(q, TRUE);
+  {
+    InputState& s = inputState();
+    std::lock_guard lock(s.mutex);
+    s.foreground = currentQueuePtr();
+  }
   // The active window comes to the top of the others (its topmost state kept).
   if (WndPtr w = findQuiet(hwnd)) {
     Globals& g = globals();
@@ -138,9 +146,14 @@ HWND SetActiveWindow(HWND hwnd) {
   if (q.active != hwnd || !IsWindow(hwnd))
     return old;
   SendMessageW(hwnd, WM_NCACTIVATE, TRUE, 0);
-  SendMessageW(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(hwnd) ? 1 : 0),
-               reinterpret_cast<LPARAM>(old));
+  SendMessageW(hwnd, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(hwnd) ? 1 : 0), reinterpret_cast<LPARAM>(old));
   return old;
+}
+
+}  // namespace platform
+
+HWND SetActiveWindow(HWND hwnd) {
+  return activateWindow(hwnd, WORD(WA_ACTIVE));
 }
 
 HWND GetActiveWindow() {
@@ -160,12 +173,36 @@ HWND GetForegroundWindow() {
   return currentQueue().active;
 }
 
+namespace {
+
+void setCapturingThread(bool holding) {
+  InputState& s = inputState();
+  std::lock_guard lock(s.mutex);
+  if (holding)
+    s.capturing = currentQueuePtr();
+  else if (s.capturing.lock() == currentQueuePtr())
+    s.capturing.reset();
+}
+
+}  // namespace
+
 HWND SetCapture(HWND hwnd) {
+  if (!hwnd) {
+    HWND old = GetCapture();
+    ReleaseCapture();
+    return old;
+  }
+  WndPtr w = find(hwnd);
+  if (!w)
+    return nullptr;
+  if (w->threadId != currentThreadId() || w->messageOnly) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
   ThreadQueue& q = currentQueue();
   HWND old = q.capture;
-  if (hwnd && !find(hwnd))
-    return nullptr;
   q.capture = hwnd;
+  setCapturingThread(true);
   if (old && old != hwnd && IsWindow(old))
     SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
   return old;
@@ -179,29 +216,8 @@ BOOL ReleaseCapture() {
   ThreadQueue& q = currentQueue();
   HWND old = q.capture;
   q.capture = nullptr;
+  setCapturingThread(false);
   if (old && IsWindow(old))
     SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
-  return TRUE;
-}
-
-SHORT GetKeyState(int virtualKey) {
-  if (virtualKey < 0 || virtualKey > 255)
-    return 0;
-  BYTE s = currentQueue().keyState[virtualKey];
-  return SHORT(((s & 0x80) ? 0x8000 : 0) | (s & 1));
-}
-
-SHORT GetAsyncKeyState(int virtualKey) {
-  if (virtualKey < 0 || virtualKey > 255)
-    return 0;
-  return inputState().keys[std::size_t(virtualKey)].load() ? SHORT(0x8000) : SHORT(0);
-}
-
-BOOL GetCursorPos(POINT* point) {
-  if (!point)
-    return FALSE;
-  InputState& s = inputState();
-  point->x = s.cursorX.load();
-  point->y = s.cursorY.load();
   return TRUE;
 }

@@ -1,0 +1,182 @@
+// Raw input as displays report it: the process-wide pointer and key state is updated at once
+// (GetAsyncKeyState, GetCursorPos), and the event waits unrouted in the queue of the thread it
+// concerns until that thread retrieves it.
+#include "platform/Clock.h"
+#include "platform/Input.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/queue/Input.h"
+#include "platform/queue/Queue.h"
+#include "platform/window/Window.h"
+
+namespace platform {
+
+InputState& inputState() {
+  static InputState* state = new InputState;  // never destroyed: threads may outlive statics
+  return *state;
+}
+
+namespace {
+
+// A user who types faster than the program reads loses keys, never the memory.
+constexpr std::size_t maxRaw = 4096;
+
+std::shared_ptr<ThreadQueue> live(const std::weak_ptr<ThreadQueue>& weak) {
+  auto q = weak.lock();
+  return q && q->alive ? q : nullptr;
+}
+
+// Keys go to the thread of the window activated last; the reporting thread when none is.
+std::shared_ptr<ThreadQueue> keyQueue() {
+  InputState& s = inputState();
+  std::shared_ptr<ThreadQueue> q;
+  {
+    std::lock_guard lock(s.mutex);
+    q = live(s.foreground);
+  }
+  return q ? q : currentQueuePtr();
+}
+
+// The pointer goes to the thread holding the capture, else to the thread of the window under it.
+std::shared_ptr<ThreadQueue> pointerQueue(POINT pt) {
+  InputState& s = inputState();
+  {
+    std::lock_guard lock(s.mutex);
+    if (auto q = live(s.capturing))
+      return q;
+  }
+  if (HWND hit = WindowFromPoint(pt))
+    if (WndPtr w = findQuiet(hit); w && w->queue)
+      return w->queue;
+  return keyQueue();
+}
+
+WPARAM mouseKeys() {
+  InputState& s = inputState();
+  WPARAM k = s.buttons.load();
+  if (s.keys[VK_SHIFT].load())
+    k |= MK_SHIFT;
+  if (s.keys[VK_CONTROL].load())
+    k |= MK_CONTROL;
+  return k;
+}
+
+RawInput stamped(RawInput::Kind kind) {
+  InputState& s = inputState();
+  RawInput e;
+  e.kind = kind;
+  e.pt = POINT{s.cursorX.load(), s.cursorY.load()};
+  e.us = tickUs();
+  e.alt = s.keys[VK_MENU].load();
+  e.control = s.keys[VK_CONTROL].load();
+  return e;
+}
+
+// The plain key of a sided modifier, and the sided key a plain one stands for.
+int plainKey(int vk) {
+  switch (vk) {
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+      return VK_SHIFT;
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+      return VK_CONTROL;
+    case VK_LMENU:
+    case VK_RMENU:
+      return VK_MENU;
+    default:
+      return vk;
+  }
+}
+
+int sidedKey(int vk) {
+  switch (vk) {
+    case VK_SHIFT:
+      return VK_LSHIFT;
+    case VK_CONTROL:
+      return VK_LCONTROL;
+    case VK_MENU:
+      return VK_LMENU;
+    default:
+      return vk;
+  }
+}
+
+}  // namespace
+
+void queueRawInput(const std::shared_ptr<ThreadQueue>& q, const RawInput& e) {
+  if (!q)
+    return;
+  {
+    std::lock_guard lock(q->mutex);
+    if (!q->alive || q->raw.size() >= maxRaw)
+      return;
+    q->raw.push_back(e);
+    bool key = e.kind == RawInput::Kind::Key || e.kind == RawInput::Kind::Character;
+    q->newKinds |= key ? QS_KEY : e.kind == RawInput::Kind::Move ? QS_MOUSEMOVE : QS_MOUSEBUTTON;
+  }
+  if (q->threadId != currentThreadId())
+    q->wake();
+}
+
+void inputPointerMove(POINT screen) {
+  InputState& s = inputState();
+  s.cursorX = screen.x;
+  s.cursorY = screen.y;
+  RawInput e = stamped(RawInput::Kind::Move);
+  e.mouseKeys = mouseKeys();
+  queueRawInput(pointerQueue(screen), e);
+}
+
+void inputButton(int button, bool down) {
+  static const WPARAM bits[3] = {MK_LBUTTON, MK_RBUTTON, MK_MBUTTON};
+  if (button < 0 || button > 2)
+    return;
+  InputState& s = inputState();
+  if (down)
+    s.buttons |= bits[button];
+  else
+    s.buttons &= ~bits[button];
+  RawInput e = stamped(RawInput::Kind::Button);
+  e.code = button;
+  e.down = down;
+  e.mouseKeys = mouseKeys();
+  queueRawInput(pointerQueue(e.pt), e);
+}
+
+void inputWheel(int delta) {
+  RawInput e = stamped(RawInput::Kind::Wheel);
+  e.code = delta;
+  e.mouseKeys = mouseKeys();
+  queueRawInput(keyQueue(), e);
+}
+
+void inputKey(int virtualKey, bool down, char32_t character) {
+  if (virtualKey <= 0 || virtualKey > 0xFE)
+    return;
+  InputState& s = inputState();
+  int sided = sidedKey(virtualKey);
+  int plain = plainKey(sided);
+  bool wasDown = s.keys[std::size_t(sided)].exchange(down);
+  if (plain != sided) {
+    int left = plain == VK_SHIFT ? VK_LSHIFT : plain == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
+    s.keys[std::size_t(plain)] = s.keys[std::size_t(left)].load() || s.keys[std::size_t(left + 1)].load();
+  }
+  RawInput e = stamped(RawInput::Kind::Key);
+  e.code = sided;
+  e.down = down;
+  e.repeat = down && wasDown;
+  e.character = character;
+  e.scanCode = scanCodeForKey(sided, &e.extended);
+  e.mouseKeys = mouseKeys();
+  queueRawInput(keyQueue(), e);
+}
+
+void inputCharacter(char32_t character) {
+  if (character == 0 || character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF))
+    return;
+  RawInput e = stamped(RawInput::Kind::Character);
+  e.character = character;
+  queueRawInput(keyQueue(), e);
+}
+
+}  // namespace platform
