@@ -126,6 +126,7 @@ bool defaultInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, 
         SendMessageW(parent, WM_CONTEXTMENU, wParam, lParam);
       return true;
     case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:  // a quick second click on a bar is a click again
       if (wParam == WPARAM(HTVSCROLL) || wParam == WPARAM(HTHSCROLL))
         beginScrollTracking(*w, wParam == WPARAM(HTVSCROLL) ? SB_VERT : SB_HORZ,
                             POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});

@@ -7,6 +7,7 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/queue/Input.h"
 #include "platform/queue/Queue.h"
+#include "platform/scroll/ScrollBars.h"
 #include "platform/window/Window.h"
 
 namespace platform {
@@ -122,6 +123,10 @@ bool isDoubleClick(ThreadQueue& q, HWND target, UINT message, const RawInput& e)
 }  // namespace
 
 bool routePointer(ThreadQueue& q, const RawInput& e, MSG* out) {
+  // A click on a scroll bar follows the pointer until the button goes up; the window does not
+  // hear those moves.
+  if (scrollTrackingTakes(q, e))
+    return false;
   UINT message = clientMessage(e);
   HWND captured = q.capture && IsWindow(q.capture) ? q.capture : nullptr;
   Hit where = windowAt(e.pt);

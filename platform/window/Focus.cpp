@@ -6,11 +6,24 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/queue/Input.h"
 #include "platform/queue/Queue.h"
+#include "platform/scroll/ScrollBars.h"
 #include "platform/window/Window.h"
 
 namespace platform {
 
+namespace {
+
+// A window going takes its scroll bars' state, and its children's, along.
+void forgetScrollBars(Wnd& w) {
+  scrollWindowGone(w.handle);
+  for (Wnd* c : w.children)
+    forgetScrollBars(*c);
+}
+
+}  // namespace
+
 void focusLeaving(Wnd& w) {
+  forgetScrollBars(w);
   if (!w.queue)
     return;
   ThreadQueue& q = *w.queue;
