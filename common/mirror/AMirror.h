@@ -1,0 +1,98 @@
+// AMirror: the client's live copy of one server collection (a list of a type, the rows of a
+// device table, or one object). It subscribes to the collection's path, reads it in pages and
+// then applies every notification for the path, announcing changes through its enumeration.
+// The objects themselves come from the per-type subclass (Mirror<T>). Event-loop thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "base/CallbackList.h"
+#include "base/Function.h"
+#include "base/RefPtr.h"
+#include "common/mirror/ObjectEnum.h"
+#include "message/Message.h"
+#include "message/ZorvMessenger.h"
+#include "runtime/String.h"
+#include "runtime/Vector.h"
+
+// The bool a command carries for the server: most commands true, most map element edits false.
+inline constexpr uint32_t FIELD_COMMAND_FLAG = 0x1003EA;
+
+class AMirror : public ObjectEnum {
+ public:
+  using ReplyCallback = function<void(ob::message const&)>;
+  static constexpr uint32_t defaultFilter = 7;
+
+  AMirror();
+
+  // A new default object of the element type with no id, uncounted; null in this base class.
+  virtual BaseObject* createObject() { return nullptr; }
+  // Every field of the element type from source to target; the target keeps its count and flags.
+  virtual void copyObject(BaseObject* target, BaseObject* source) {}
+
+  // The messenger the mirror talks through; without one it neither subscribes nor reads.
+  void setMessenger(ob::ZorvMessenger* messenger) { messenger_ = messenger; }
+  ob::ZorvMessenger* messenger() const { return messenger_; }
+
+  // (Re)starts mirroring the path: unsubscribes from the old one, subscribes, reads the whole
+  // collection (or the one object singleId names, when it is not noId).
+  void start(vector<uint32_t> const& path, bool ordered, uint32_t singleId = BaseObject::noId);
+  // Re-reads the collection with this filter; objects the server no longer returns are removed
+  // at the end. Nothing while a read runs.
+  void refresh(uint32_t filter);
+  // Unsubscribes (with a messenger and a subscription).
+  void stop();
+  // Sends a command for the collection; the object, when given, carries its fields (mask 5). The
+  // mirror itself does not change: the server's notification brings the result. The caller keeps
+  // the handle for as long as it wants the reply; null for an empty callback or no messenger.
+  ref_ptr<IBase> sendCommand(uint32_t command, ReplyCallback const& callback, BaseObject* object, bool flag);
+  // Runs the callback at once (null result) when fresh; otherwise queues it until the first read
+  // completes and answers the entry whose release withdraws it. Null for an empty callback.
+  IBase* addFreshCb(function<void()> const& callback);
+
+  bool isFresh() const { return fresh_; }
+  bool isRefreshing() const { return refreshing_; }
+  uint32_t filter() const { return filter_; }
+  uint32_t singleId() const { return singleId_; }
+  vector<uint32_t> const& path() const { return path_; }
+  // The text of the last failed read (an error reply to a page), empty after a good read.
+  string const& readError() const { return readError_; }
+  // "AMirror-<type>-[a, b]-<ordered>: ", the start of the mirror's log lines.
+  string logPrefix() const;
+
+  // The object as T when it is one (dynamic check), else null.
+  template <class T>
+  T* findAs(uint32_t id) {
+    return dynamic_cast<T*>(find(id));
+  }
+
+  // For tests and the benchmark: the handlers the messenger dispatches to.
+  void onGetall(ob::message const& reply);
+  void onNotify(ob::message const& msg);
+
+ protected:
+  ~AMirror() override;
+
+ private:
+  void getall(uint32_t cursor);
+  void applyObject(ob::message const& msg);
+  void applyMessageObjects(ob::message const& msg);
+  void endRead(bool failed);
+  void sweepStale();
+
+  ref_ptr<ob::ZorvMessenger> messenger_;
+  ref_ptr<ob::MessengerHandler> notifyHandler_;
+  ref_ptr<ob::MessengerHandler> pendingRead_;
+  bool refreshing_ = false;
+  uint32_t filter_ = defaultFilter;
+  uint32_t singleId_ = BaseObject::noId;
+  bool fresh_ = false;
+  Callbacks<void()> freshCallbacks_;
+  vector<uint32_t> path_;
+  // The cursor the outstanding page was asked with: a server that answers an empty page naming
+  // the same cursor again would otherwise be asked for ever.
+  uint32_t askedCursor_ = BaseObject::noId;
+  // Notifications that came during the first read, applied when it ends.
+  vector<ob::message> early_;
+  string readError_;
+};

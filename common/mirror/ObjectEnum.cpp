@@ -1,0 +1,173 @@
+// ObjectEnum: id tree, ordered ring and change events of an enumeration of database objects.
+#include "common/mirror/ObjectEnum.h"
+
+#include <cstddef>
+
+#include "runtime/Tree.h"
+
+namespace {
+
+uint32_t idOf(tree_node_base const* node);
+
+// Orders id-tree nodes by their objects' ids as unsigned numbers; a plain id is a lookup key.
+struct IdOrder {
+  bool operator()(tree_node_base const* a, tree_node_base const* b) const { return idOf(a) < idOf(b); }
+  bool operator()(tree_node_base const* a, uint32_t b) const { return idOf(a) < b; }
+  bool operator()(uint32_t a, tree_node_base const* b) const { return a < idOf(b); }
+};
+
+// Where the embedded links sit inside their objects. The classes are polymorphic, so offsetof
+// is not defined for them; a probe object measures the distance once. Every object class derives
+// from BaseObject (and ordered ones from OrderedObject) along one single-inheritance chain, so
+// the distance is the same for all of them.
+ptrdiff_t idNodeOffset() {
+  static ptrdiff_t const offset = [] {
+    ref_ptr<BaseObject> probe = new BaseObject;
+    return reinterpret_cast<char*>(probe->idNode()) - reinterpret_cast<char*>(probe.get());
+  }();
+  return offset;
+}
+
+ptrdiff_t orderLinkOffset() {
+  static ptrdiff_t const offset = [] {
+    ref_ptr<OrderedObject> probe = new OrderedObject;
+    return reinterpret_cast<char*>(&probe->orderLink) -
+           reinterpret_cast<char*>(static_cast<BaseObject*>(probe.get()));
+  }();
+  return offset;
+}
+
+uint32_t idOf(tree_node_base const* node) {
+  char const* p = reinterpret_cast<char const*>(node) - idNodeOffset();
+  return reinterpret_cast<BaseObject const*>(p)->getId();
+}
+
+BaseObject* objectOfLink(OrderLink* link) {
+  return reinterpret_cast<BaseObject*>(reinterpret_cast<char*>(link) - orderLinkOffset());
+}
+
+// The ring link of an object of an ordered class, or null for any other object.
+OrderLink* linkOf(BaseObject* object) {
+  auto* ordered = dynamic_cast<OrderedObject*>(object);
+  return ordered ? &ordered->orderLink : nullptr;
+}
+
+void unlinkRing(OrderLink* link) {
+  link->prev->next = link->next;
+  link->next->prev = link->prev;
+  link->prev = link->next = link;
+}
+
+}  // namespace
+
+BaseObject* ObjectEnum::objectOfNode(tree_node_base* node) {
+  return reinterpret_cast<BaseObject*>(reinterpret_cast<char*>(node) - idNodeOffset());
+}
+
+ObjectEnum::ObjectEnum() {
+  listeners_.create();
+}
+
+ObjectEnum::~ObjectEnum() {
+  clear();
+  // Objects leave the ring as they go; a head still linked would point at freed links.
+  order_.prev = order_.next = &order_;
+}
+
+BaseObject* ObjectEnum::find(uint32_t id) {
+  tree_node_base* node = ids_.lower_bound(id, IdOrder{});
+  if (node == ids_.end() || idOf(node) != id)
+    return nullptr;
+  return objectOfNode(node);
+}
+
+BaseObject* ObjectEnum::next(BaseObject* entry) {
+  if (ordered) {
+    OrderLink* link = entry ? linkOf(entry) : &order_;
+    if (!link || link->next == &order_ || link->next == link)
+      return nullptr;
+    return objectOfLink(link->next);
+  }
+  if (!entry)
+    return ids_.empty() ? nullptr : objectOfNode(ids_.leftmost());
+  if (!intrusive_tree::linked(entry->idNode()))
+    return nullptr;
+  tree_node_base* after = tree_ops::next(entry->idNode());
+  return after == ids_.end() ? nullptr : objectOfNode(after);
+}
+
+BaseObject* ObjectEnum::prev(BaseObject* entry) {
+  if (ordered) {
+    OrderLink* link = entry ? linkOf(entry) : &order_;
+    if (!link || link->prev == &order_ || link->prev == link)
+      return nullptr;
+    return objectOfLink(link->prev);
+  }
+  if (!entry)
+    return ids_.empty() ? nullptr : objectOfNode(ids_.rightmost());
+  if (!intrusive_tree::linked(entry->idNode()) || entry->idNode() == ids_.leftmost())
+    return nullptr;
+  return objectOfNode(tree_ops::prev(entry->idNode()));
+}
+
+IBase* ObjectEnum::subscribe(EnumCallback callback) {
+  return listeners_.connect(callback);
+}
+
+void ObjectEnum::insert(BaseObject* object) {
+  object->addRef();
+  ids_.insert_unique(IdOrder{}, object->idNode());
+}
+
+void ObjectEnum::clear() {
+  while (!ids_.empty()) {
+    BaseObject* object = objectOfNode(ids_.leftmost());
+    if (OrderLink* link = linkOf(object))
+      unlinkRing(link);
+    ids_.erase_node(object->idNode());
+    object->setId(BaseObject::noId);
+    object->release();
+  }
+}
+
+void ObjectEnum::fire(unsigned kind, BaseObject* object) {
+  // The object may leave the enumeration inside a listener; the firing keeps it alive.
+  ref_ptr<BaseObject> keep(object);
+  listeners_.fire(kind, object);
+}
+
+BaseObject* ObjectEnum::findByName(string const& name, uint32_t skipId) {
+  for (BaseObject* o = next(nullptr); o; o = next(o)) {
+    if (o->getId() != skipId && o->name() == name)
+      return o;
+  }
+  return nullptr;
+}
+
+void ObjectEnum::removeObject(BaseObject* object) {
+  unlinkOrder(object);
+  ids_.erase_node(object->idNode());
+  object->setId(BaseObject::noId);
+  object->release();
+}
+
+void ObjectEnum::unlinkOrder(BaseObject* object) {
+  if (OrderLink* link = linkOf(object))
+    unlinkRing(link);
+}
+
+void ObjectEnum::linkBefore(BaseObject* object, uint32_t nextId) {
+  OrderLink* link = linkOf(object);
+  if (!link)
+    return;
+  unlinkRing(link);
+  OrderLink* before = &order_;
+  if (BaseObject* following = find(nextId)) {
+    if (OrderLink* l = linkOf(following); l && l != link && !l->alone())
+      before = l;
+  }
+  link->next = before;
+  link->prev = before->prev;
+  before->prev->next = link;
+  before->prev = link;
+}

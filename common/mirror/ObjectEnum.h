@@ -1,0 +1,58 @@
+// ObjectEnum: the enumeration of database objects under every mirror and local list. It holds one
+// reference on each object, finds objects by id through the id tree embedded in BaseObject, and
+// walks them in id order or, when ordered, in the kept order of their ring links. Changes reach
+// the subscribed listeners as added, changed, removed and reset events. Event-loop thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "base/CallbackList.h"
+#include "common/object/IEnum.h"
+#include "common/object/ObjectMembers.h"
+#include "runtime/IntrusiveTree.h"
+
+class ObjectEnum : public IEnum {
+ public:
+  ObjectEnum();
+
+  // The object with this id, or null.
+  BaseObject* find(uint32_t id) override;
+  // Id order (ascending unsigned) or ring order; the first for null, null after the last.
+  BaseObject* next(BaseObject* entry) override;
+  // The mirror image of next: the last for null, null before the first.
+  BaseObject* prev(BaseObject* entry);
+  // Null for an empty callback; otherwise the entry whose release disconnects it.
+  IBase* subscribe(EnumCallback callback) override;
+
+  // Takes a reference and enters the object under its id; no event, ring untouched. The id must
+  // not be held yet.
+  void insert(BaseObject* object);
+  // Lets go of every object in ascending id order (each left with no id); no event.
+  void clear();
+  // Calls every listener with (kind, object), holding the listener list meanwhile.
+  void fire(unsigned kind, BaseObject* object);
+  // The first object in walking order with exactly this name whose id is not skipId.
+  BaseObject* findByName(string const& name, uint32_t skipId);
+
+  uint32_t count() const { return ids_.size(); }
+  bool isOrdered() const { return ordered; }
+
+ protected:
+  ~ObjectEnum() override;
+
+  // Takes the object out of the ring (when ordered) and the tree, clears its id and lets go of
+  // the enumeration's reference. A removed event, when wanted, is fired before this.
+  void removeObject(BaseObject* object);
+  // Places an ordered object directly before the object holding nextId, or last when none is
+  // held; a linked object moves. Objects of an unordered class are left alone.
+  void linkBefore(BaseObject* object, uint32_t nextId);
+  void unlinkOrder(BaseObject* object);
+
+  Callbacks<void(unsigned, BaseObject*)> listeners_;
+  intrusive_tree ids_;
+  // The ring's head: an OrderLink that belongs to no object.
+  OrderLink order_;
+
+ private:
+  static BaseObject* objectOfNode(tree_node_base* node);
+};

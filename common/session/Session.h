@@ -1,0 +1,165 @@
+// Session: the client's connection to one monitoring server. It opens the transport (plain or
+// TLS), logs in, reads the server's version and settings, loads the list of object lists and the
+// server configuration, checks the version and then keeps the link alive. It owns everything of
+// one connection (messenger, mirrors, refresher, services) and drops it all on disconnect.
+// Progress goes to one state callback, always from the event loop or a reply handler, never
+// from inside connect. Event-loop thread only; the callback may disconnect or let go of the
+// session (the failure paths hold a reference while they run).
+#pragma once
+
+#include <cstdint>
+
+#include "base/Function.h"
+#include "base/RefCounted.h"
+#include "base/RefPtr.h"
+#include "base/Timer.h"
+#include "common/mirror/Mirror.h"
+#include "common/mirror/MirrorRefresher.h"
+#include "common/object/ObjectInterface.h"
+#include "common/session/ServerInfo.h"
+#include "common/session/SessionSnmpContext.h"
+#include "common/session/SessionState.h"
+#include "message/Conn.h"
+#include "message/ZorvMessenger.h"
+#include "runtime/Map.h"
+#include "runtime/String.h"
+
+class Config;
+class ObjectList;
+
+class Session : public RefCounted {
+ public:
+  using StateCallback = function<void(int)>;
+  using ReplyCallback = function<void(ob::message const&)>;
+
+  static constexpr char const clientVersion[] = "6.43";
+  static constexpr uint32_t keepaliveMs = 10000;
+
+  Session();
+
+  // Hooks of derived sessions: called first by every disconnect; when the version check passes
+  // (the base builds the services and reports Connected); to build the per-session services.
+  virtual void onDisconnect() {}
+  virtual void onConnected();
+  virtual void createServices();
+
+  // Disconnects, takes the connection values of info and connects; "connecting" is reported
+  // from the event loop after this returns.
+  void connect(ServerInfo const& info, StateCallback const& callback);
+  // Drops everything of the connection; a session that was not disconnected reports
+  // "disconnected" from the event loop.
+  void disconnect();
+  // Disconnects and reports state 0 with the text at once.
+  void fail(string const& text);
+  // Cancels a pending deferred report, stores the state and calls the callback.
+  void setState(uint32_t state, string const& text);
+  // Sends through the messenger without a time-out (the request fields go into msg); null and
+  // nothing sent while disconnected, or for an empty callback.
+  ref_ptr<IBase> request(ob::message& msg, ReplyCallback const& callback);
+
+  // The server configuration, the first object of its mirror; null when there is none (a
+  // connected session always has one: a login without it fails).
+  Config* getConfig();
+
+  // The session's mirror of a list: the one made by the first lookup of the id, whatever its
+  // ordering, or a new Mirror<T> started on [103, id]. A later lookup for a class the list's
+  // objects are not (a derived client class after the registered one) is refused with a log
+  // line and answers null: handing out its objects as T would be a type confusion.
+  template <class T>
+  AMirror* getListMirror(uint32_t listId, bool ordered);
+  // The mirror of the list whose elements are of T's type, through the root list; null before
+  // the root list exists or when the server has no such list.
+  template <class T>
+  AMirror* getMirror();
+
+  SessionState state() const { return SessionState(state_); }
+  string const& stateText() const { return stateText_; }
+  ServerInfo const& serverInfo() const { return *info_; }
+  string const& serverVersion() const { return serverVersion_; }
+  string const& settingsPath() const { return settingsPath_; }
+  uint32_t runId() const { return runId_; }
+  ob::ZorvMessenger* messenger() const { return messenger_; }
+  AMirror* rootMirror() const { return root_; }
+  uint32_t loginPanelId() const { return loginPanelId_; }
+  SessionSnmpContext* snmpContext() const { return snmpContext_; }
+  uint32_t mirrorCount() const { return mirrors_.size(); }
+  // "Session <address>:<state>:<server address>: ", the start of its log lines.
+  string logPrefix() const;
+
+ protected:
+  ~Session() override;
+  // The IPv4 address (network order) of a host name; false when there is none. Dotted
+  // addresses never come here.
+  [[nodiscard]] virtual bool lookupHost(string const& name, uint32_t& address);
+
+  uint32_t loginPanelId_ = BaseObject::noId;
+
+ private:
+  void reportLater(uint32_t state, string const& text);
+  void openConnection();
+  void onLoginReply(ob::message const& reply);
+  void onVersionReply(ob::message const& reply);
+  void onSettingsReply(ob::message const& msg);
+  void onRootFresh();
+  void checkVersion();
+  void keepalive();
+  void dropConnection();
+  AMirror* findListMirror(uint32_t listId);
+  void keepMirror(uint32_t listId, AMirror* mirror);
+  void logRefusedLookup(uint32_t listId, char const* wanted);
+  // The root list's entry for a type id, or null.
+  ObjectList* listEntry(uint32_t typeId);
+
+  ref_ptr<IBase> connSubscription_;
+  ref_ptr<ob::ZorvMessenger> messenger_;
+  map<uint32_t, ref_ptr<AMirror>> mirrors_;
+  ref_ptr<AMirror> root_;
+  ref_ptr<SessionSnmpContext> snmpContext_;
+  ref_ptr<Timer> keepaliveTimer_;
+  ref_ptr<Timer> stateTimer_;
+  ref_ptr<ServerInfo> info_;
+  uint32_t address_ = 0;
+  ref_ptr<MirrorRefresher> refresher_;
+  uint32_t state_ = 0;
+  string stateText_;
+  StateCallback callback_;
+  ref_ptr<IBase> pending_;
+  ref_ptr<ob::MessengerHandler> settingsHandler_;
+  string settingsPath_;
+  uint32_t runId_ = 0;
+  string serverVersion_;
+};
+
+template <class T>
+AMirror* Session::getListMirror(uint32_t listId, bool ordered) {
+  if (AMirror* found = findListMirror(listId)) {
+    ref_ptr<BaseObject> probe = found->createObject();
+    if (!dynamic_cast<T*>(probe.get())) {
+      ref_ptr<BaseObject> wanted = new T;
+      logRefusedLookup(listId, wanted->getIface() ? wanted->getIface()->typeName.c_str() : "?");
+      return nullptr;
+    }
+    return found;
+  }
+  ref_ptr<Mirror<T>> mirror = new Mirror<T>;
+  mirror->setMessenger(messenger_);
+  ref_ptr<BaseObject> probe = new T;
+  string typeName = probe->getIface() ? probe->getIface()->typeName : string();
+  mirror->setName(typeName);
+  mirror->type = typeName;
+  mirror->start(vector<uint32_t>{103, listId}, ordered, BaseObject::noId);
+  keepMirror(listId, mirror);
+  return mirror;
+}
+
+template <class T>
+AMirror* Session::getMirror() {
+  if (!root_)
+    return nullptr;
+  ref_ptr<BaseObject> probe = new T;
+  ObjectInterface* iface = probe->getIface();
+  ObjectList* entry = iface ? listEntry(iface->typeId) : nullptr;
+  if (!entry)
+    return nullptr;
+  return getListMirror<T>(entry->getId(), entry->ordered);
+}

@@ -1,0 +1,387 @@
+// Enumerations, mirrors and the refresher fed with server messages directly (no connection):
+// walking orders, paged reads and their single reset, notifications, dead objects, ordered
+// lists from either end, refresh sweeps, failed reads, and the refresher's queue.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/mirror/Mirror.h"
+#include "common/mirror/MirrorRefresher.h"
+#include "common/object/TypeRegistry.h"
+#include "message/ReplyStatus.h"
+#include "message/tests/TransportFakes.h"
+
+namespace {
+
+using testing_transport::CoutCapture;
+
+struct Event {
+  unsigned kind;
+  uint32_t id;
+  bool operator==(Event const& o) const { return kind == o.kind && id == o.id; }
+};
+
+std::ostream& operator<<(std::ostream& os, Event const& e) {
+  return os << "{" << e.kind << "," << e.id << "}";
+}
+
+ob::bytes object(uint32_t id, char const* name, uint32_t nextId = BaseObject::noId, bool withNext = false) {
+  ob::message m;
+  m.set<ob::U32>(ob::STD_ID, id);
+  m.set<ob::String>(ob::STD_NAME, string(name));
+  if (withNext)
+    m.set<ob::U32>(ob::STD_NEXTID, nextId);
+  return m.flatten();
+}
+
+ob::bytes dead(uint32_t id) {
+  ob::message m;
+  m.set<ob::U32>(ob::STD_ID, id);
+  m.set<ob::U32>(ob::STD_DEAD, 1);
+  return m.flatten();
+}
+
+ob::message page(std::vector<ob::bytes> const& objs, uint32_t cursor = BaseObject::noId) {
+  ob::message m;
+  vector<ob::bytes> v;
+  for (auto const& o : objs)
+    v.push_back(o);
+  m.set<ob::MessageArray>(ob::STD_OBJS, v);
+  if (cursor != BaseObject::noId)
+    m.set<ob::U32>(ob::STD_GETALLID, cursor);
+  return m;
+}
+
+ob::message notify(std::vector<ob::bytes> const& objs) {
+  ob::message m = page(objs);
+  m.set<ob::U32>(ob::SYS_CMD, ob::CMD_NOTIFY);
+  return m;
+}
+
+ob::message errorReply(uint32_t code) {
+  ob::message m;
+  ob::makeErrorReply(m, code, string("busy here"));
+  return m;
+}
+
+template <class T>
+class Recorder {
+ public:
+  explicit Recorder(AMirror* m)
+      : sub_(m->subscribe([this](unsigned kind, BaseObject* o) {
+          events.push_back({kind, o ? o->getId() : 0xFFFFFFFFu});
+        })) {}
+  std::vector<Event> events;
+
+ private:
+  ref_ptr<IBase> sub_;
+};
+
+std::vector<uint32_t> walk(ObjectEnum* e) {
+  std::vector<uint32_t> out;
+  for (BaseObject* o = e->next(nullptr); o; o = e->next(o))
+    out.push_back(o->getId());
+  return out;
+}
+
+std::vector<uint32_t> walkBack(ObjectEnum* e) {
+  std::vector<uint32_t> out;
+  for (BaseObject* o = e->prev(nullptr); o; o = e->prev(o))
+    out.push_back(o->getId());
+  return out;
+}
+
+class MirrorTest : public ::testing::Test {
+ protected:
+  void SetUp() override { registerObjectTypes(); }
+  // A mirror without a messenger: start and refresh only change its state; replies and
+  // notifications are handed in by the test.
+  template <class T>
+  ref_ptr<Mirror<T>> make(bool ordered = false) {
+    ref_ptr<Mirror<T>> m = new Mirror<T>;
+    m->start(vector<uint32_t>{103, 15}, ordered);
+    return m;
+  }
+  testing_transport::LoopContext loop_;
+  CoutCapture quiet_;
+};
+
+TEST_F(MirrorTest, IdsWalkAsUnsignedNumbersAndFindNeedsTheExactId) {
+  ref_ptr<Mirror<Device>> m = make<Device>();
+  m->onGetall(page({object(0x80000000, "c"), object(1, "a"), object(5, "b")}));
+  EXPECT_EQ(walk(m), (std::vector<uint32_t>{1, 5, 0x80000000}));
+  EXPECT_EQ(walkBack(m), (std::vector<uint32_t>{0x80000000, 5, 1}));
+  EXPECT_EQ(m->find(4), nullptr);
+  ASSERT_NE(m->find(5), nullptr);
+  EXPECT_EQ(m->find(5)->name(), "b");
+  EXPECT_EQ(m->subscribe(EnumCallback()), nullptr);
+}
+
+TEST_F(MirrorTest, FindByNameSkipsTheGivenId) {
+  ref_ptr<Mirror<Device>> m = make<Device>();
+  m->onGetall(page({object(7, "gw"), object(9, "gw"), object(3, "other")}));
+  EXPECT_EQ(m->findByName("gw", 0xFFFFFFFF)->getId(), 7u);
+  EXPECT_EQ(m->findByName("gw", 7)->getId(), 9u);
+  EXPECT_EQ(m->findByName("GW", 0xFFFFFFFF), nullptr);
+}
+
+TEST_F(MirrorTest, ClearLeavesHeldObjectsAliveWithoutIds) {
+  ref_ptr<Mirror<Device>> m = make<Device>();
+  m->onGetall(page({object(1, "a"), object(2, "b")}));
+  ref_ptr<BaseObject> kept = m->find(2);
+  m->clear();
+  EXPECT_EQ(kept->getId(), BaseObject::noId);
+  EXPECT_EQ(kept->refCount(), 1);
+  EXPECT_EQ(m->next(nullptr), nullptr);
+}
+
+TEST_F(MirrorTest, PagesArriveSilentlyThenOneResetThenFreshCallbacksOnce) {
+  ref_ptr<Mirror<Device>> m = make<Device>();
+  Recorder<Device> rec(m);
+  int freshCalls = 0;
+  ref_ptr<IBase> fresh = m->addFreshCb([&] { ++freshCalls; });
+  ASSERT_NE(fresh.get(), nullptr);
+  m->onGetall(page({object(1, "a"), object(2, "b")}, 10));
+  m->onGetall(page({object(3, "c")}, 20));
+  EXPECT_TRUE(rec.events.empty());
+  EXPECT_EQ(freshCalls, 0);
+  m->onGetall(page({object(4, "d")}));
+  EXPECT_EQ(rec.events, (std::vector<Event>{{enum_change::reset, 0xFFFFFFFF}}));
+  EXPECT_EQ(freshCalls, 1);
+  EXPECT_EQ(walk(m), (std::vector<uint32_t>{1, 2, 3, 4}));
+  int late = 0;
+  EXPECT_EQ(m->addFreshCb([&] { ++late; }), nullptr);
+  EXPECT_EQ(late, 1);
+  // A later read does not fire the queue again.
+  m->refresh(7);
+  m->onGetall(page({object(1, "a"), object(2, "b"), object(3, "c"), object(4, "d")}));
+  EXPECT_EQ(freshCalls, 1);
+}
+
+TEST_F(MirrorTest, WithdrawnFreshCallbackIsNotCalled) {
+  ref_ptr<Mirror<Device>> m = make<Device>();
+  int calls = 0;
+  ref_ptr<IBase> fresh = m->addFreshCb([&] { ++calls; });
+  fresh = nullptr;
+  m->onGetall(page({}));
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(m->isFresh());
+}
+
+TEST_F(MirrorTest, NotificationChangesTheObjectInPlaceWithOneEvent) {
+  ref_ptr<Mirror<Device>> m = make<Device>();
+  m->onGetall(page({object(1, "a"), object(2, "b")}));
+  BaseObject* before = m->find(2);
+  Recorder<Device> rec(m);
+  m->onNotify(notify({object(2, "renamed")}));
+  EXPECT_EQ(m->find(2), before);
+  EXPECT_EQ(before->name(), "renamed");
+  EXPECT_EQ(rec.events, (std::vector<Event>{{enum_change::changed, 2}}));
+  m->onNotify(notify({object(9, "new")}));
+  EXPECT_EQ(rec.events.back(), (Event{enum_change::added, 9}));
+}
+
+TEST_F(MirrorTest, DeadObjectIsRemovedWithAnEventWhileStillHeld) {
+  ref_ptr<Mirror<Device>> m = make<Device>();
+  m->onGetall(page({object(1, "a"), object(2, "b")}));
+  ref_ptr<BaseObject> kept = m->find(1);
+  uint32_t idSeenInEvent = 0;
+  ref_ptr<IBase> sub = m->subscribe([&](unsigned kind, BaseObject* o) {
+    if (kind == enum_change::removed)
+      idSeenInEvent = o->getId();
+  });
+  m->onNotify(notify({dead(1), dead(77)}));
+  EXPECT_EQ(idSeenInEvent, 1u);
+  EXPECT_EQ(kept->getId(), BaseObject::noId);
+  EXPECT_EQ(m->find(1), nullptr);
+  EXPECT_EQ(walk(m), (std::vector<uint32_t>{2}));
+}
+
+TEST_F(MirrorTest, NotificationDuringTheFirstReadIsAppliedWhenItEnds) {
+  ref_ptr<Mirror<Device>> m = make<Device>();
+  Recorder<Device> rec(m);
+  m->onGetall(page({object(1, "a"), object(2, "b")}, 10));
+  // The server changed object 1 (delivered already) and removed 2 while the read went on.
+  m->onNotify(notify({object(1, "changed"), dead(2)}));
+  m->onGetall(page({object(3, "c")}));
+  EXPECT_EQ(m->find(1)->name(), "changed");
+  EXPECT_EQ(walk(m), (std::vector<uint32_t>{1, 3}));
+  EXPECT_EQ(rec.events, (std::vector<Event>{{enum_change::reset, 0xFFFFFFFF}}));
+}
+
+TEST_F(MirrorTest, OrderedListsEndInTheServersOrderFromEitherEnd) {
+  struct Case {
+    char const* name;
+    std::vector<ob::bytes> objs;
+  };
+  // Server order: 30, 10, 20.
+  Case cases[] = {
+      {"front to back",
+       {object(30, "x", 10, true), object(10, "y", 20, true), object(20, "z", 0xFFFFFFFF, true)}},
+      {"back to front",
+       {object(20, "z", 0xFFFFFFFF, true), object(10, "y", 20, true), object(30, "x", 10, true)}},
+      {"middle first",
+       {object(10, "y", 20, true), object(30, "x", 10, true), object(20, "z", 0xFFFFFFFF, true)}},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ref_ptr<Mirror<DeviceType>> m = make<DeviceType>(true);
+    m->onGetall(page(c.objs));
+    EXPECT_EQ(walk(m), (std::vector<uint32_t>{30, 10, 20}));
+    EXPECT_EQ(walkBack(m), (std::vector<uint32_t>{20, 10, 30}));
+    // A move: 20 now stands before 30; an unknown next id goes last.
+    m->onNotify(notify({object(20, "z", 30, true)}));
+    EXPECT_EQ(walk(m), (std::vector<uint32_t>{20, 30, 10}));
+    m->onNotify(notify({object(40, "w", 999, true)}));
+    EXPECT_EQ(walk(m), (std::vector<uint32_t>{20, 30, 10, 40}));
+    m->onNotify(notify({dead(30)}));
+    EXPECT_EQ(walk(m), (std::vector<uint32_t>{20, 10, 40}));
+  }
+}
+
+TEST_F(MirrorTest, RefreshRemovesWhatTheServerNoLongerReturns) {
+  ref_ptr<Mirror<Device>> m = make<Device>();
+  m->onGetall(page({object(1, "a"), object(2, "b"), object(3, "c")}));
+  Recorder<Device> rec(m);
+  m->refresh(5);
+  EXPECT_TRUE(m->isRefreshing());
+  // A second refresh while one runs changes nothing.
+  m->refresh(7);
+  EXPECT_EQ(m->filter(), 5u);
+  m->onGetall(page({object(1, "a"), object(3, "c2")}));
+  EXPECT_FALSE(m->isRefreshing());
+  EXPECT_EQ(walk(m), (std::vector<uint32_t>{1, 3}));
+  EXPECT_EQ(
+      rec.events,
+      (std::vector<Event>{{enum_change::changed, 1}, {enum_change::changed, 3}, {enum_change::removed, 2}}));
+  for (BaseObject* o = m->next(nullptr); o; o = m->next(o))
+    EXPECT_EQ(o->flags() & BaseObject::staleFlag, 0u);
+}
+
+TEST_F(MirrorTest, FailedPageKeepsTheObjectsAndReportsTheError) {
+  ref_ptr<Mirror<Device>> m = make<Device>();
+  m->onGetall(page({object(1, "a"), object(2, "b")}));
+  Recorder<Device> rec(m);
+  m->refresh(7);
+  m->onGetall(page({object(1, "a")}, 10));
+  m->onGetall(errorReply(ob::ERROR_BUSY));
+  // Nothing is swept: a failed read does not say what is gone.
+  EXPECT_EQ(walk(m), (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(rec.events, (std::vector<Event>{{enum_change::changed, 1}}));
+  EXPECT_NE(std::string(m->readError().c_str()).find("busy here"), std::string::npos);
+  for (BaseObject* o = m->next(nullptr); o; o = m->next(o))
+    EXPECT_EQ(o->flags() & BaseObject::staleFlag, 0u);
+  // The next good read clears the error.
+  m->refresh(7);
+  m->onGetall(page({object(1, "a"), object(2, "b")}));
+  EXPECT_TRUE(m->readError().empty());
+}
+
+TEST_F(MirrorTest, FailedFirstReadEndsTheWaitAndSaysWhy) {
+  ref_ptr<Mirror<Device>> m = make<Device>();
+  int fresh = 0;
+  ref_ptr<IBase> sub = m->addFreshCb([&] { ++fresh; });
+  m->onGetall(errorReply(ob::ERROR_NOTALLOWED));
+  EXPECT_TRUE(m->isFresh());
+  EXPECT_EQ(fresh, 1);
+  EXPECT_EQ(m->next(nullptr), nullptr);
+  EXPECT_FALSE(m->readError().empty());
+}
+
+TEST_F(MirrorTest, MalformedElementIsDroppedAndTheRestApplied) {
+  ref_ptr<Mirror<Device>> m = make<Device>();
+  ob::bytes broken = object(2, "b");
+  broken.resize(broken.size() - 1);
+  CoutCapture log;
+  m->onGetall(page({object(1, "a"), broken, object(3, "c")}));
+  EXPECT_EQ(walk(m), (std::vector<uint32_t>{1, 3}));
+  EXPECT_NE(log.text().find("AMirror-"), std::string::npos);
+  EXPECT_NE(log.text().find("drop malformed object"), std::string::npos);
+}
+
+TEST_F(MirrorTest, CopyObjectKeepsCountAndFlagsAndCopiesIdAndName) {
+  ref_ptr<Mirror<Device>> m = make<Device>();
+  ref_ptr<BaseObject> a = m->createObject(), b = m->createObject();
+  ref_ptr<BaseObject> extra = b;
+  a->setId(5);
+  a->setName("five");
+  static_cast<Device*>(a.get())->probeInterval = 99;
+  b->setFlags(BaseObject::staleFlag);
+  m->copyObject(b, a);
+  EXPECT_EQ(b->getId(), 5u);
+  EXPECT_EQ(b->name(), "five");
+  EXPECT_EQ(static_cast<Device*>(b.get())->probeInterval, 99u);
+  EXPECT_EQ(b->refCount(), 2);
+  EXPECT_EQ(b->flags(), BaseObject::staleFlag);
+}
+
+TEST_F(MirrorTest, LogPrefixNamesTypePathAndOrdering) {
+  ref_ptr<Mirror<DeviceType>> m = new Mirror<DeviceType>;
+  m->type = "Device Type";
+  m->start(vector<uint32_t>{103, 14}, true);
+  EXPECT_EQ(std::string(m->logPrefix().c_str()), "AMirror-Device Type-[103, 14]-1: ");
+  EXPECT_EQ(m->getId(), 14u);
+}
+
+// ---- the refresher ----------------------------------------------------------------------------
+
+TEST_F(MirrorTest, RefresherWithFreshMirrorsConnectsAllAndFinishesInsideStart) {
+  ref_ptr<MirrorRefresher> r = new MirrorRefresher;
+  std::vector<ref_ptr<Mirror<Device>>> mirrors;
+  int changes = 0;
+  for (int i = 0; i < 3; ++i) {
+    mirrors.push_back(make<Device>());
+    mirrors.back()->onGetall(page({object(1, "a")}));
+    r->add(mirrors.back(), [&](unsigned, BaseObject*) { ++changes; });
+  }
+  bool done = false;
+  r->start([&] { done = true; });
+  EXPECT_TRUE(done);
+  for (auto& m : mirrors)
+    m->onNotify(notify({object(1, "b")}));
+  EXPECT_EQ(changes, 3);
+}
+
+TEST_F(MirrorTest, RefresherListenerHearsNoResetOnlyLaterChanges) {
+  ref_ptr<MirrorRefresher> r = new MirrorRefresher;
+  ref_ptr<Mirror<Device>> first = make<Device>(), second = make<Device>();
+  std::vector<unsigned> kinds;
+  r->add(first, [&](unsigned kind, BaseObject*) { kinds.push_back(kind); });
+  r->add(second, EnumCallback());
+  int done = 0;
+  r->start([&] { ++done; });
+  EXPECT_TRUE(r->waiting());
+  // The second mirror's read ends first: the refresher still waits for the first.
+  second->onGetall(page({object(1, "a")}));
+  EXPECT_EQ(done, 0);
+  first->onGetall(page({object(1, "a")}));
+  EXPECT_EQ(done, 1);
+  EXPECT_TRUE(kinds.empty());
+  first->onNotify(notify({object(1, "b")}));
+  EXPECT_EQ(kinds, (std::vector<unsigned>{enum_change::changed}));
+  // An empty callback subscribed nothing, and the refresher can be fed again.
+  ref_ptr<Mirror<Device>> third = make<Device>();
+  r->add(third, EnumCallback());
+  r->start([&] { done += 10; });
+  third->onGetall(page({}));
+  EXPECT_EQ(done, 11);
+}
+
+TEST_F(MirrorTest, RefresherWithEmptyQueueCallsDoneAtOnceAndDiesCleanlyWhileWaiting) {
+  ref_ptr<MirrorRefresher> r = new MirrorRefresher;
+  bool done = false;
+  r->start([&] { done = true; });
+  EXPECT_TRUE(done);
+  ref_ptr<Mirror<Device>> m = make<Device>();
+  r->add(m, EnumCallback());
+  done = false;
+  r->start([&] { done = true; });
+  r = nullptr;
+  // The withdrawn fresh callback is not called with a dead refresher.
+  m->onGetall(page({}));
+  EXPECT_FALSE(done);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// A session against the simulated monitoring server on loopback: the server on ephemeral ports
+// with a traffic log, a session whose state reports are recorded, and a loop that runs until a
+// condition holds.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/session/Session.h"
+#include "message/tests/LoopWait.h"
+#include "message/tests/TestPeer.h"
+#include "message/tests/TransportFakes.h"
+
+namespace testing_session {
+
+struct Report {
+  int state;
+  std::string text;
+  bool operator==(Report const& o) const { return state == o.state && text == o.text; }
+};
+
+inline std::ostream& operator<<(std::ostream& os, Report const& r) {
+  return os << "{" << r.state << ", \"" << r.text << "\"}";
+}
+
+// Counts host-name lookups, so that tests see which addresses needed one.
+class TestSession : public Session {
+ public:
+  int lookups = 0;
+
+ protected:
+  bool lookupHost(string const& name, uint32_t& address) override {
+    ++lookups;
+    return Session::lookupHost(name, address);
+  }
+};
+
+inline std::string trafficPath() {
+  static int n = 0;
+  return std::string("/tmp/zorv-session-traffic-") + std::to_string(getpid()) + "-" + std::to_string(++n) +
+         ".log";
+}
+
+class SessionPeer {
+ public:
+  explicit SessionPeer(std::vector<std::string> options = {}, bool tls = false)
+      : traffic_(trafficPath()), peer_(withLog(std::move(options), tls, traffic_)) {
+    session = new TestSession;
+    info = new ServerInfo;
+    info->mode = tls ? ServerInfo::modeTls : ServerInfo::modePlain;
+    info->address = "127.0.0.1";
+    info->port = peer_.port();
+    info->userName = "admin";
+    info->password = "secret";
+  }
+  ~SessionPeer() {
+    session = nullptr;
+    ::unlink(traffic_.c_str());
+  }
+
+  bool ready() const { return peer_.ready(); }
+  void connect() {
+    session->connect(*info, [this](int state) { reports.push_back({state, session->stateText().c_str()}); });
+  }
+  // Runs the loop until the session reported this state (or the bound passed).
+  bool runUntilState(int state) {
+    return testing_transport::runUntil([&] {
+      for (auto const& r : reports) {
+        if (r.state == state)
+          return true;
+      }
+      return false;
+    });
+  }
+  // The control channel: true when the server answered ok.
+  bool control(std::string const& request) {
+    std::string answer = peer_.control(request);
+    return answer.find("\"ok\": true") != std::string::npos;
+  }
+  std::string controlAnswer(std::string const& request) { return peer_.control(request); }
+  // Runs the client's loop until the server logged a record from it containing the text.
+  bool runUntilServerSaw(std::string const& text) {
+    return testing_transport::runUntil([&] {
+      for (auto const& line : incoming()) {
+        if (line.find(text) != std::string::npos)
+          return true;
+      }
+      return false;
+    });
+  }
+  // The texts of the records that came in, in order.
+  std::vector<std::string> incoming() {
+    std::vector<std::string> out;
+    std::ifstream in(traffic_);
+    std::string line;
+    while (std::getline(in, line)) {
+      // "<seq> <conn> <direction> <text>"
+      size_t a = line.find(' ');
+      size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
+      size_t c = b == std::string::npos ? b : line.find(' ', b + 1);
+      if (c == std::string::npos || line.compare(b + 1, c - b - 1, "in") != 0)
+        continue;
+      out.push_back(line.substr(c + 1));
+    }
+    return out;
+  }
+  uint16_t port() const { return peer_.port(); }
+
+  testing_transport::LoopContext loop;
+  // The session's own lines ("new", "destr") stay out of the test's output.
+  testing_transport::CoutCapture quiet;
+  ref_ptr<TestSession> session;
+  ref_ptr<ServerInfo> info;
+  std::vector<Report> reports;
+
+ private:
+  static std::vector<std::string> withLog(std::vector<std::string> options, bool tls,
+                                          std::string const& path) {
+    options.push_back("--password");
+    options.push_back("secret");
+    options.push_back("--traffic-log");
+    options.push_back(path);
+    if (tls)
+      options.push_back("--tls");
+    return options;
+  }
+
+  std::string traffic_;
+  testing_transport::TestPeer peer_;
+};
+
+}  // namespace testing_session
