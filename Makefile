@@ -35,8 +35,12 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
-demo:
-	@echo "The client does not exist yet; see README.md for what works today."
+# The client side against the bundled test server on loopback (tools/mirrordump/demo.sh).
+DEMO_SECONDS ?= 10
+demo: deps
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORV_SANITIZE=ON
+	cmake --build build -j $(JOBS) --target mirrordump
+	tools/mirrordump/demo.sh build/tools/mirrordump/mirrordump $(DEMO_SECONDS)
 
 clean:
 	rm -rf build build-bench
