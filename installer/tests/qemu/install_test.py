@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Whole hard-disk installations in qemu: a self-installing FAT medium (mkfs.vfat, mcopy) with
+signed test packages (built and signed by pkgtool) installs itself with "-hdd-install" under the
+real kernel, as the first process. The image is then checked from outside: sfdisk reads the
+table, e2fsck checks the data partition (cut out with dd), debugfs reads the packages' files and
+database records, the medium's script, and the record that the test "/bin/milo" (a package
+file) left when post-install ran it inside the new system. Logs and images stay in --output."""
+
+import argparse
+import os
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "tools", "qemu"))
+sys.path.insert(0, HERE)
+import diskprep_test as prep  # noqa: E402
+import qemuharness  # noqa: E402
+
+PRIVATE = "8e7c9160fd0ed028a6dfd32336ec6b5cf42ed179ded47068815dfc22fb988c04"
+SYSTEM_VERSION = 0x03160000 | ord("f") << 8
+EXTRA_VERSION = 0x01020000 | ord("f") << 8
+
+
+def build_package(args, out, header, tree, extra_parts=()):
+    os.makedirs(tree, exist_ok=True)
+    subprocess.check_call([args.pkgtool, "build", out, "hdr=" + header] + list(extra_parts) +
+                          ["files=" + tree])
+    subprocess.check_call([args.pkgtool, "sign", PRIVATE, out])
+    with open(out, "rb") as f:
+        return f.read()
+
+
+def packages(args, work):
+    system_tree = os.path.join(work, "system-tree")
+    os.makedirs(os.path.join(system_tree, "bin"), exist_ok=True)
+    os.makedirs(os.path.join(system_tree, "etc"), exist_ok=True)
+    with open(args.standin, "rb") as src, open(os.path.join(system_tree, "bin", "milo"), "wb") as dst:
+        dst.write(src.read())
+    os.chmod(os.path.join(system_tree, "bin", "milo"), 0o755)
+    with open(os.path.join(system_tree, "etc", "issue"), "w") as f:
+        f.write("test system\n")
+    system = build_package(args, os.path.join(work, "system.ulm"), "system:%d:1700000000" % SYSTEM_VERSION,
+                           system_tree)
+    extra_tree = os.path.join(work, "extra-tree")
+    os.makedirs(os.path.join(extra_tree, "etc", "extra"), exist_ok=True)
+    with open(os.path.join(extra_tree, "etc", "extra", "extra.conf"), "w") as f:
+        f.write("mode=test\n")
+    extra = build_package(args, os.path.join(work, "extra.ulm"), "extra:%d:1700000100" % EXTRA_VERSION,
+                          extra_tree, ["3=%%system:%d" % SYSTEM_VERSION])
+    return system, extra
+
+
+def dump(part, path, out):
+    if os.path.exists(out):
+        os.unlink(out)
+    prep.debugfs(part, "dump %s %s" % (path, out))
+    if not os.path.exists(out):
+        return None
+    with open(out, "rb") as f:
+        return f.read()
+
+
+def hard_disk(args, kernel):
+    s = prep.Scenario(args, kernel, "hdd-vm")
+    work = s.path("-work")
+    os.makedirs(work, exist_ok=True)
+    system, extra = packages(args, work)
+    script = b"/bin/start --test\n"
+    image = s.path(".img")
+    qemuharness.fat_medium(image, 256 << 20, {"system.ulm": system, "extra.ulm": extra,
+                                             "autorun.scr": script, "VM": b""})
+    s.boot(image, init_args=["-hdd-install"], modules=prep.FAT_MODULES,
+           boot_modules=qemuharness.VIRTIO_MODULES + ["nls_ascii"],
+           expected=["hard disk installation", "Reading: system-", "Reading: extra-",
+                     "installed system-", "installed extra-", "Software installed.", "Rebooting..."])
+    s.check_table(image, prep.LARGE_TABLE)
+    data = s.path("-p2.img")
+    prep.cut(image, 1 + prep.BOOT_SECTORS, (256 << 20) // prep.SECTOR - 1 - prep.BOOT_SECTORS, data)
+    s.check_fs(data)
+    expected = {
+        "/etc/issue": b"test system\n",
+        "/etc/extra/extra.conf": b"mode=test\n",
+        "/var/pdb/system/version": b"%d 1700000000\n" % SYSTEM_VERSION,
+        "/var/pdb/system/files": b"bin/milo\netc/issue\n",
+        "/var/pdb/extra/deps": b"system %d 0\n" % SYSTEM_VERSION,
+        "/var/pdb/extra/files": b"etc/extra/extra.conf\n",
+        "/rw/autorun.scr": script,
+        "/rw/ENABLE_X86_64": b"",
+    }
+    for path, content in expected.items():
+        got = dump(data, path, s.path("-dump"))
+        if got != content:
+            s.problems.append("%s holds %r, expected %r" % (path, got, content))
+    record = dump(data, "/record", s.path("-dump")) or b""
+    if not record.startswith(b"arg0: /bin/milo\narg1: milo\n") or b"cwd: /\n" not in record:
+        s.problems.append("post-install did not run /bin/milo in the new system: %r" % record)
+    for leftover in ("/image", "/UPGRADED"):
+        if dump(data, leftover, s.path("-dump")) is not None:
+            s.problems.append("%s left on the new system" % leftover)
+    return s
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--installer", required=True)
+    parser.add_argument("--preinit", required=True)
+    parser.add_argument("--pkgtool", required=True)
+    parser.add_argument("--standin", required=True)
+    parser.add_argument("--kernel-cache", required=True)
+    parser.add_argument("--output", required=True)
+    parser.add_argument("--timeout", type=int, default=300)
+    args = parser.parse_args()
+    args.diskprep = args.installer  # the scenario helpers boot this program
+    os.makedirs(args.output, exist_ok=True)
+    kernel = qemuharness.fetch_kernel(args.kernel_cache)
+    scenarios = [hard_disk(args, kernel)]
+    failed = 0
+    for s in scenarios:
+        print("%s: %s" % (s.name, "ok" if not s.problems else "\n  ".join([""] + s.problems)))
+        failed += bool(s.problems)
+    print("%d passed, %d failed" % (len(scenarios) - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
