@@ -4,9 +4,12 @@ signed test packages (built and signed by pkgtool) installs itself with "-hdd-in
 real kernel, as the first process. The image is then checked from outside: sfdisk reads the
 table, e2fsck checks the data partition (cut out with dd), debugfs reads the packages' files and
 database records, the medium's script, and the record that the test "/bin/milo" (a package
-file) left when post-install ran it inside the new system. Logs and images stay in --output."""
+file) left when post-install ran it inside the new system. The CD installation (an ISO made by
+xorriso) runs with the menu and prompts answered on the serial console; answering "n" to
+"Continue?" leaves the disk byte for byte as it was. Logs and images stay in --output."""
 
 import argparse
+import concurrent.futures
 import os
 import subprocess
 import sys
@@ -101,6 +104,78 @@ def hard_disk(args, kernel):
     return s
 
 
+def cd_boot(args, kernel, s, image, continue_answer):
+    """Boots the CD installation with the menu and prompts answered on the serial console."""
+    work = s.path("-work")
+    tree = os.path.join(work, "iso")
+    os.makedirs(tree, exist_ok=True)
+    system, extra = packages(args, work)
+    for name, data in (("system.ulm", system), ("extra.ulm", extra)):
+        with open(os.path.join(tree, name), "wb") as f:
+            f.write(data)
+    iso = s.path(".iso")
+    qemuharness.iso_image(iso, tree)
+    initrd = s.path(".cpio")
+    qemuharness.installer_initramfs(kernel, args.installer, args.preinit, files={"/TYPE": "cdrom\n"},
+                                    boot_modules=qemuharness.VIRTIO_MODULES + qemuharness.CDROM_MODULES
+                                    ).write(initrd)
+    answers = [("Welcome to Velkaris Router Software installation", "ai"),
+               ("keep old configuration?", "n"),
+               ("Continue?", continue_answer),
+               ("Press ENTER to reboot", "\n")]
+    result = qemuharness.boot(kernel.image, initrd, s.path(".log"), disks=[image], cdrom=iso,
+                              answers=answers, timeout=args.timeout)
+    if result.timed_out:
+        s.problems.append("no reboot within %d s" % args.timeout)
+    return result.log
+
+
+def cd_install(args, kernel):
+    s = prep.Scenario(args, kernel, "cd-install")
+    image = s.path(".img")
+    with open(image, "wb") as f:
+        f.truncate(256 << 20)
+    log = cd_boot(args, kernel, s, image, "y")
+    position = 0
+    for line in ("installed system-", "installed extra-", "Software installed.", "Press ENTER to reboot"):
+        found = log.find(line, position)
+        if found < 0:
+            s.problems.append("missing (in this order): %r" % line)
+        else:
+            position = found + len(line)
+    s.check_table(image, prep.LARGE_TABLE)
+    data = s.path("-p2.img")
+    prep.cut(image, 1 + prep.BOOT_SECTORS, (256 << 20) // prep.SECTOR - 1 - prep.BOOT_SECTORS, data)
+    s.check_fs(data)
+    for path, content in {"/etc/issue": b"test system\n", "/etc/extra/extra.conf": b"mode=test\n",
+                          "/var/pdb/extra/files": b"etc/extra/extra.conf\n"}.items():
+        got = dump(data, path, s.path("-dump"))
+        if got != content:
+            s.problems.append("%s holds %r, expected %r" % (path, got, content))
+    if not (dump(data, "/record", s.path("-dump")) or b"").startswith(b"arg0: /bin/milo\n"):
+        s.problems.append("post-install did not run /bin/milo")
+    return s
+
+
+def cd_declined(args, kernel):
+    """"n" to "Continue?": the disk is left as it was, byte for byte."""
+    s = prep.Scenario(args, kernel, "cd-declined")
+    image = s.path(".img")
+    pattern = bytes((i * 7 + 3) & 0xFF for i in range(1 << 20))
+    with open(image, "wb") as f:
+        for _ in range(256):
+            f.write(pattern)
+    log = cd_boot(args, kernel, s, image, "n")
+    if "Press ENTER to reboot" not in log or "Software installed." in log:
+        s.problems.append("the declined installation did not end at the ENTER prompt")
+    with open(image, "rb") as f:
+        for _ in range(256):
+            if f.read(1 << 20) != pattern:
+                s.problems.append("the disk changed although the installation was declined")
+                break
+    return s
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--installer", required=True)
@@ -114,7 +189,9 @@ def main():
     args.diskprep = args.installer  # the scenario helpers boot this program
     os.makedirs(args.output, exist_ok=True)
     kernel = qemuharness.fetch_kernel(args.kernel_cache)
-    scenarios = [hard_disk(args, kernel)]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+        jobs = [pool.submit(f, args, kernel) for f in (hard_disk, cd_install, cd_declined)]
+        scenarios = [job.result() for job in jobs]
     failed = 0
     for s in scenarios:
         print("%s: %s" % (s.name, "ok" if not s.problems else "\n  ".join([""] + s.problems)))
