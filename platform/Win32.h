@@ -2,8 +2,10 @@
 #pragma once
 
 #include "platform/WinBase.h"
+#include "platform/WinFont.h"
 #include "platform/WinGdi.h"
 #include "platform/WinInput.h"
+#include "platform/WinResource.h"
 #include "platform/WinSock.h"
 #include "platform/WinTypes.h"
 #include "platform/WinUser.h"
