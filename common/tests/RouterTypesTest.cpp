@@ -129,4 +129,29 @@ TEST_F(RouterTypesTest, NeighborIsNamedByItsMac) {
   }
 }
 
+// Router objects carry their name under the router's own field id; it is the object's name, and
+// a command carries it under both that id and the name's usual one.
+TEST_F(RouterTypesTest, NamesLiveUnderTheRoutersFieldIds) {
+  struct {
+    char const* type;
+    uint32_t nameId;
+  } const cases[] = {{"Qendrova File", 0x000001},
+                     {"Qendrova Package", 0x000001},
+                     {"Qendrova Interface", 0x010006},
+                     {"Qendrova Simple Queue", 0x000002}};
+  for (auto const& c : cases) {
+    ref_ptr<BaseObject> o = type_testing::make(c.type);
+    ASSERT_TRUE(o);
+    ob::message msg;
+    msg.set<ob::String>(c.nameId, string("ether1"));
+    o->readFields(msg, field::maskRead);
+    EXPECT_EQ(o->name(), "ether1") << c.type;
+    o->setName("wlan2");
+    ob::message out;
+    o->writeFields(out, field::maskWrite);
+    EXPECT_EQ(out.get<ob::String>(c.nameId), "wlan2") << c.type;
+    EXPECT_EQ(out.get<ob::String>(0xFE0010), "wlan2") << c.type;
+  }
+}
+
 }  // namespace
