@@ -15,6 +15,9 @@ import tempfile
 import time
 
 DUMP, PEER = sys.argv[1], sys.argv[2]
+# The sample network grows with the types it shows; count its objects rather than fix a number.
+with open(os.path.join(PEER, "data", "sample-network.json")) as f:
+    SAMPLE_OBJECTS = len(json.load(f)["objects"])
 PASSWORD = secrets.token_hex(8)
 failures = []
 
@@ -71,7 +74,7 @@ for mode in ("--plain", "--tls"):
         check("== Device Type (list 14, ordered): 4 objects" in out, "%s: the ordered device types" % mode)
         check("== Server Configuration (list 3): 1 objects" in out, "%s: the configuration" % mode)
         check('Device 1100 "gw"\n    sys-id = 1100\n    sys-name = gw\n' in out, "%s: fields by name" % mode)
-        check("130 objects in 46 lists" in r.stderr, "%s: the summary line: %s" % (mode, r.stderr))
+        check("%d objects in 46 lists" % SAMPLE_OBJECTS in r.stderr, "%s: the summary line: %s" % (mode, r.stderr))
         # Secrets are never printed as themselves.
         check("    pwd = \n" in out or "    pwd = (hidden)\n" in out, "%s: the device password field" % mode)
         # Named lists only, one line per object.
