@@ -53,10 +53,21 @@ class message {
   bool tryGet(uint32_t id, typename Tag::value& out) const;
   template <class Tag>
   void set(uint32_t id, typename Tag::value const& value);
+  // set() for a field the message does not hold yet, without looking for it, so that building a
+  // message field by field costs no search; the wire order is set()'s. Adding a key the message
+  // already holds would hold it twice: callers know their keys are new.
+  template <class Tag>
+  void add(uint32_t id, typename Tag::value const& value);
   // A mutable reference into this message's own body, created empty when absent. The body is
   // marked unshareable: later copies of this handle deep-copy instead of sharing.
   template <class Tag>
   typename Tag::value& ref(uint32_t id);
+  // Hands the value of a field held in the message's lists (not a bool or u32) to value, for a
+  // message about to be dropped: when no other handle shares the body, the two change places and
+  // the message keeps value's old contents; otherwise value gets a copy and the message stays as
+  // it was. False, nothing changed, when the field is absent.
+  template <class Tag>
+  bool exchange(uint32_t id, typename Tag::value& value);
   template <class Tag>
   bool erase(uint32_t id);
   // Element count of an array field; 0 when absent.
@@ -207,6 +218,23 @@ void message::set(uint32_t id, typename Tag::value const& value) {
 }
 
 template <class Tag>
+void message::add(uint32_t id, typename Tag::value const& value) {
+  if constexpr (Tag::kind == KIND_BOOL || Tag::kind == KIND_U32) {
+    set<Tag>(id, value);
+  } else {
+    detach();
+    typename Tag::value& slot = body_->addNode<Tag>(storageKey(Tag::kind, id));
+    // A new node's value starts empty without a block of its own; copying an empty text would
+    // give it one.
+    if constexpr (requires { value.empty(); }) {
+      if (value.empty())
+        return;
+    }
+    slot = value;
+  }
+}
+
+template <class Tag>
 typename Tag::value& message::ref(uint32_t id) {
   static_assert(Tag::kind != KIND_BOOL, "bools are packed; use set()");
   markUnshareable();
@@ -215,6 +243,22 @@ typename Tag::value& message::ref(uint32_t id) {
     return body_->u32s.findOrCreate(key);
   else
     return body_->findOrCreate<Tag>(key);
+}
+
+template <class Tag>
+bool message::exchange(uint32_t id, typename Tag::value& value) {
+  static_assert(Tag::kind != KIND_BOOL && Tag::kind != KIND_U32, "table fields are read with tryGet");
+  typename Tag::value* held = body_->findValue<Tag>(storageKey(Tag::kind, id));
+  if (!held)
+    return false;
+  if constexpr (requires { held->swap(value); }) {
+    if (body_->refs == 1) {
+      held->swap(value);
+      return true;
+    }
+  }
+  value = *held;
+  return true;
 }
 
 template <class Tag>

@@ -1,6 +1,8 @@
 // Message values: typed access, copy-on-write sharing, comparisons and whole-message edits.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "message/Message.h"
 #include "runtime/Alloc.h"
 
@@ -214,4 +216,64 @@ TEST(MessageValue, RandomMessagesSurviveFlattenAndParse) {
     message clone = back;  // a deep copy: may list fields in another order, still equal
     ASSERT_TRUE(clone == m);
   }
+}
+
+// Adding fields known to be new builds the very message setting them builds: same fields, same
+// wire bytes, and a shared body is still copied first.
+TEST(MessageValue, AddingNewFieldsBuildsWhatSettingBuilds) {
+  auto build = [](bool add, message& m) {
+    auto put = [&](auto tag, uint32_t id, auto const& v) {
+      using Tag = decltype(tag);
+      if (add)
+        m.add<Tag>(id, v);
+      else
+        m.set<Tag>(id, v);
+    };
+    put(String{}, F1, string("name"));
+    put(U32{}, F1, 7u);
+    put(Bool{}, F2, true);
+    put(U32Array{}, F2, vector<uint32_t>{1, 2});
+    put(Raw{}, F3, bytes{1, 2, 3});
+    put(U64{}, F3, uint64_t(1) << 40);
+    put(StringArray{}, F3, vector<string>{string("a")});
+    put(String{}, F2, string());
+  };
+  message set, added;
+  build(false, set);
+  build(true, added);
+  EXPECT_TRUE(set == added);
+  EXPECT_EQ(added.fieldCount(), 8u);
+  bytes a = set.flatten(), b = added.flatten();
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size()), 0);
+
+  message copy = added;
+  added.add<String>(0x100009, string("more"));
+  EXPECT_FALSE(copy.has<String>(0x100009));
+  EXPECT_EQ(added.get<String>(0x100009), string("more"));
+}
+
+// A message about to be dropped hands its values over: its own body changes places with the
+// receiver, a shared one is copied from and left alone.
+TEST(MessageValue, ExchangeHandsValuesOver) {
+  message m;
+  m.set<String>(F1, string("text"));
+  m.set<U32Array>(F2, vector<uint32_t>{1, 2, 3});
+  m.set<U64>(F3, 9);
+  string s("old");
+  EXPECT_TRUE(m.exchange<String>(F1, s));
+  EXPECT_EQ(s, string("text"));
+  EXPECT_EQ(m.get<String>(F1), string("old"));
+  uint64_t n = 0;
+  EXPECT_TRUE(m.exchange<U64>(F3, n));
+  EXPECT_EQ(n, 9u);
+  vector<uint32_t> v;
+  EXPECT_FALSE(m.exchange<U32Array>(F1, v));
+  message shared = m;
+  EXPECT_TRUE(m.exchange<U32Array>(F2, v));
+  EXPECT_EQ(v.size(), 3u);
+  EXPECT_EQ(shared.get<U32Array>(F2).size(), 3u);
+  EXPECT_EQ(m.get<U32Array>(F2).size(), 3u);
+  message empty;
+  EXPECT_FALSE(empty.exchange<String>(F1, s));
 }
