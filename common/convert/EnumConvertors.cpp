@@ -6,6 +6,7 @@
 #include "base/Dependee.h"
 #include "base/RefPtr.h"
 #include "base/Text.h"
+#include "common/convert/NameCacheEnum.h"
 #include "common/convert/text/NumberRead.h"
 #include "common/convert/text/NumberText.h"
 
@@ -50,9 +51,11 @@ class EnumBound : public Convertor {
   ref_ptr<IBase> subscription_;
 };
 
+// Shows and subscribes through a name cache, so a "changed" event that renamed nothing does not
+// make views redraw; forms list the choices through the same cache.
 class SelectionConvertor final : public EnumBound {
  public:
-  SelectionConvertor(IEnum* entries, bool byId) : EnumBound(entries), byId_(byId) {}
+  SelectionConvertor(IEnum* entries, bool byId) : EnumBound(new NameCacheEnum(entries)), byId_(byId) {}
   void* getInterface(uint32_t id) override {
     return id == iid::enumeration ? static_cast<IEnum*>(entries_.get()) : nullptr;
   }

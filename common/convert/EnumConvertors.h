@@ -20,7 +20,8 @@ struct NameOrNumber {
 };
 NameOrNumber findByNameOrNumber(IEnum* entries, string const& text);
 
-// u32 entry id shown by name, ordered by the names (or, ById, by the ids).
+// u32 entry id shown by name, ordered by the names (or, ById, by the ids). Interface 20 answers the
+// name cache standing in front of entries; its change event fires for real renames only.
 IConvertor* newSelectionConvertor(IEnum* entries);
 IConvertor* newSelectionConvertorById(IEnum* entries);
 // u32: the entry's name when there is one, else the number in the base.

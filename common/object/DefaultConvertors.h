@@ -6,8 +6,10 @@
 
 #include "common/object/IConvertor.h"
 
-// A new convertor (count 0) for the code, or null: code 1012 has none, and so, for now, do the
-// list codes (1006, 1007, 1008, 1015), whose list convertor kind is not in this library yet.
+// A new convertor (count 0) for the code, or null: code 1012 has none. The list codes get list
+// convertors with the plain ", " separator.
 IConvertor* defaultConvertor(uint32_t typeCode);
-// The convertor a dictionary note names, or null to keep the code's default.
+// The convertor a dictionary note names, or null to keep the code's default. Selection notes
+// (`SelectionConvertor of 0 "a", 1 "b"`) give a selection over the cached enumeration of those
+// records, one enumeration per distinct note.
 IConvertor* convertorForNote(char const* note);

@@ -9,6 +9,7 @@
 #include "base/RefCountedAs.h"
 #include "base/RefPtr.h"
 #include "common/convert/EnumConvertors.h"
+#include "common/convert/NameCacheEnum.h"
 #include "common/object/ArrayEnum.h"
 #include "common/object/TextConvertors.h"
 
@@ -94,20 +95,69 @@ TEST(EnumConvertor, Selection) {
   EXPECT_TRUE(c->compare(&down, &up));  // "down" before "up"
   ref_ptr<IConvertor> byId = newSelectionConvertorById(getMapEntryEnum(states));
   EXPECT_TRUE(byId->compare(&up, &down));
-  EXPECT_EQ(asEnum(c.get()), getMapEntryEnum(states));
+  // Forms list the choices through the selection's name cache, which walks the same entries.
+  IEnum* choices = asEnum(c.get());
+  ASSERT_NE(choices, nullptr);
+  EXPECT_EQ(asEnum(choices), choices);
+  EXPECT_EQ(choices->getName(2), string("down"));
+  EXPECT_EQ(choices->next(nullptr), getMapEntryEnum(states)->next(nullptr));
 }
 
-TEST(EnumConvertor, SelectionEventFollowsTheEnumeration) {
+TEST(EnumConvertor, SelectionEventFiresForRealRenamesOnly) {
   ref_ptr<TestEnum> e = new TestEnum;
   e->add(1, "one");
   ref_ptr<IConvertor> c = newSelectionConvertor(e.get());
   ref_ptr<Counter> counter = new Counter;
   c->changeEvent()->addListener(counter.get());
+  uint32_t v = 1;
+  EXPECT_EQ(str(c->toString(&v)), "one");
+  // A "changed" event that left the name as shown is swallowed by the name cache.
+  e->changed(e->find(1));
+  EXPECT_EQ(counter->count, 0);
+  e->find(1)->setName(string("uno"));
   e->changed(e->find(1));
   EXPECT_EQ(counter->count, 1);
+  EXPECT_EQ(str(c->toString(&v)), "uno");
+  e->changed(e->find(1));
+  EXPECT_EQ(counter->count, 1);
+  // Added, removed and reset always pass; an added entry's name counts as shown.
   e->add(2, "two");
   EXPECT_EQ(counter->count, 2);
+  e->changed(e->find(2));
+  EXPECT_EQ(counter->count, 2);
+  e->remove(2);
+  EXPECT_EQ(counter->count, 3);
+  e->reset();
+  EXPECT_EQ(counter->count, 4);
+  // After a reset nothing is known: the next "changed" passes once and is recorded.
+  e->changed(e->find(1));
+  EXPECT_EQ(counter->count, 5);
+  e->changed(e->find(1));
+  EXPECT_EQ(counter->count, 5);
   c->changeEvent()->removeListener(counter.get());
+}
+
+TEST(EnumConvertor, NameCacheForwardsAndHandsOnToItsOwnSubscribers) {
+  ref_ptr<TestEnum> e = new TestEnum;
+  e->add(1, "one");
+  e->add(3, "three");
+  ref_ptr<NameCacheEnum> cache = new NameCacheEnum(e.get());
+  EXPECT_EQ(cache->find(3), e->find(3));
+  EXPECT_EQ(cache->next(cache->find(1)), e->find(3));
+  EXPECT_EQ(cache->getInterface(iid::enumeration), static_cast<void*>(static_cast<IEnum*>(cache.get())));
+  EXPECT_EQ(cache->subscribe(EnumCallback()), nullptr);
+  std::vector<unsigned> seen;
+  ref_ptr<IBase> sub = cache->subscribe([&](unsigned kind, BaseObject*) { seen.push_back(kind); });
+  EXPECT_EQ(cache->getName(1), string("one"));
+  e->changed(e->find(1));
+  e->find(3)->setName(string("drei"));
+  e->changed(e->find(3));  // never shown: passes
+  e->changed(e->find(3));  // now recorded: swallowed
+  EXPECT_EQ(seen, (std::vector<unsigned>{enum_change::changed}));
+  sub = nullptr;
+  // The cache dies before its enumeration: its subscription goes with it.
+  cache = nullptr;
+  e->changed(e->find(1));
 }
 
 TEST(EnumConvertor, NumbersAndFlags) {

@@ -297,6 +297,12 @@ TEST(FieldTexts, EveryCodeShowsThroughItsConvertor) {
       {"Notification", "mailServer6", "", "::"},
       {"Service", "timeLastUp", "3D000000", "00:01:01"},
       {"File", "data", "", ""},
+      {"Device", "dnsNames", "01000000610100000062", "a, b"},
+      {"Server Configuration", "timeZoneHistory", "0100000002000000", "1, 2"},
+      {"Device", "addresses", "0A000001C0A80102", "10.0.0.1, 192.168.1.2"},
+      {"Device", "macs", "0011223344550A0B0C0D0E0F", "00:11:22:33:44:55, 0A:0B:0C:0D:0E:0F"},
+      {"Snmp Profile", "version", "01000000", "2c"},
+      {"Probe", "snmpOid", "0100000003000000", "1.3"},
   };
   for (auto const& c : cases) {
     ObjectInterface* t = TypeRegistry::instance().findType(c.type);
@@ -307,8 +313,6 @@ TEST(FieldTexts, EveryCodeShowsThroughItsConvertor) {
       p->decodeValue(o, hexBytes(c.bytes));
     EXPECT_EQ(p->text(o), c.text) << c.type << "." << c.field;
   }
-  // The list codes have no convertor kind in this library yet.
-  EXPECT_EQ(TypeRegistry::instance().findType("Device")->find("dnsNames")->convertor.get(), nullptr);
 }
 
 }  // namespace
