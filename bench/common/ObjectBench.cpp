@@ -4,7 +4,7 @@
 // counter bare_over_object (bare time / object time, from the same run) stays >= 0.5.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
 
 #include "common/object/TypeRegistry.h"
 #include "common/object/ValueCodes.h"
@@ -14,6 +14,14 @@
 namespace {
 
 constexpr unsigned DEVICES = 10000;
+
+// This thread's CPU time: the machine is shared, and the time other programs take the processor
+// away would otherwise fall unevenly on the two paths being compared.
+double cpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 // Devices as the server sends them: every field, with names, addresses and lists that vary.
 vector<ob::bytes> const& deviceMessages() {
@@ -39,7 +47,7 @@ vector<ob::bytes> const& deviceMessages() {
 }
 
 double bareSeconds(vector<ob::bytes> const& flats) {
-  auto start = std::chrono::steady_clock::now();
+  double start = cpuSeconds();
   for (ob::bytes const& flat : flats) {
     ob::message m;
     if (!m.parse(flat.data(), flat.size()))
@@ -47,23 +55,24 @@ double bareSeconds(vector<ob::bytes> const& flats) {
     ob::bytes again = m.flatten();
     benchmark::DoNotOptimize(again.data());
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return cpuSeconds() - start;
 }
 
 double objectSeconds(vector<ob::bytes> const& flats) {
-  auto start = std::chrono::steady_clock::now();
+  double start = cpuSeconds();
   for (ob::bytes const& flat : flats) {
     ob::message in;
     if (!in.parse(flat.data(), flat.size()))
       std::abort();
     ref_ptr<Device> d = new Device;
+    // As a mirror applies a reply: through the class's own read, which drops the password copy.
     d->readFields(in, field::maskRead);
     ob::message out;
     d->writeFields(out, field::maskRead);
     ob::bytes again = out.flatten();
     benchmark::DoNotOptimize(again.data());
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return cpuSeconds() - start;
 }
 
 void BM_DeviceBareParseFlatten(benchmark::State& state) {
@@ -87,6 +96,7 @@ void BM_DeviceObjectsDecodeWrite(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * DEVICES);
   state.counters["bare_over_object"] = object > 0 ? bare / object : 0;
 }
-BENCHMARK(BM_DeviceObjectsDecodeWrite)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Several seconds of rounds: the ratio is summed over them, which evens out a shared machine.
+BENCHMARK(BM_DeviceObjectsDecodeWrite)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

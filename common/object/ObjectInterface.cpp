@@ -62,9 +62,33 @@ void ObjectInterface::setTypeName(string const& name) {
 }
 
 void ObjectInterface::writeFields(BaseObject const* object, ob::message& msg, uint32_t mask) const {
+  // Into an empty message every field is new, so none is searched for first; that holds only
+  // while no two fields share a key, which a descriptor built at run time may break.
+  if (msg.empty() && keysDistinct()) {
+    for (ObjectProperty const* p : properties)
+      if (p->inMask(mask))
+        p->codec->add(msg, p->member(object));
+    return;
+  }
   for (ObjectProperty const* p : properties)
     if (p->inMask(mask))
       p->codec->write(msg, p->member(object));
+}
+
+bool ObjectInterface::keysDistinct() const {
+  if (fieldsChecked_ == properties.size())
+    return distinctKeys_;
+  vector<uint32_t> keys;
+  for (ObjectProperty const* p : properties)
+    if (uint32_t id = p->codec->fieldId())
+      keys.push_back(ob::storageKey(p->codec->kind(), id));
+  shellSort(keys.data(), keys.size());
+  distinctKeys_ = true;
+  for (unsigned i = 1; i < keys.size(); ++i)
+    if (keys[i] == keys[i - 1])
+      distinctKeys_ = false;
+  fieldsChecked_ = properties.size();
+  return distinctKeys_;
 }
 
 void ObjectInterface::readFields(BaseObject* object, ob::message const& msg, uint32_t mask) const {
@@ -113,6 +137,23 @@ void ObjectInterface::warnUnknownFields(ob::message const& msg) const {
   unknownWarned_ = true;
   debugLog("ObjectInterface(" + typeName +
            "): the message holds fields the type does not know, left out: " + unknown);
+}
+
+void ObjectInterface::takeFields(BaseObject* object, ob::message& msg, uint32_t mask) const {
+  uint32_t consumed = 0;
+  bool absent = false;
+  for (ObjectProperty const* p : properties) {
+    if (!p->inMask(mask))
+      continue;
+    if (p->codec->take(msg, p->member(object)))
+      ++consumed;
+    else if (p->codec->fieldId())
+      absent = true;
+  }
+  if (absent && consumed < msg.fieldCount())
+    warnWrongKinds(msg, mask);
+  if (!unknownWarned_ && consumed < msg.fieldCount())
+    warnUnknownFields(msg);
 }
 
 void ObjectInterface::warnWrongKinds(ob::message const& msg, uint32_t mask) const {

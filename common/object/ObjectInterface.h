@@ -60,6 +60,12 @@ class ObjectInterface {
   // its value and is logged once.
   void writeFields(BaseObject const* object, ob::message& msg, uint32_t mask) const;
   void readFields(BaseObject* object, ob::message const& msg, uint32_t mask) const;
+  // readFields for a message the caller holds alone and drops next (a decoded reply): texts,
+  // byte blocks and lists change places with the members instead of being copied, so the
+  // message is left holding the members' old values. The descriptor's fields only: a class whose
+  // own readFields does more (Device forgets the password copy, Config sets its clock) must be
+  // read through that readFields instead.
+  void takeFields(BaseObject* object, ob::message& msg, uint32_t mask) const;
   // "<type>:" and one indented line "<field>=<text>" per field whose text differs from the
   // prototype's; indented by the dump depth. No line end after the last. A secret field that is
   // set shows "(hidden)" instead of its value.
@@ -89,6 +95,11 @@ class ObjectInterface {
   mutable vector<uint32_t> knownIds_;
   mutable unsigned knownIdsFor_ = 0;
   mutable bool unknownWarned_ = false;
+  // Whether no two fields share a message key; found again whenever fields were added.
+  bool keysDistinct() const;
+
+  mutable unsigned fieldsChecked_ = ~0u;
+  mutable bool distinctKeys_ = false;
 };
 
 namespace object_detail {

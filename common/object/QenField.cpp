@@ -12,8 +12,20 @@ class QenField final : public RefCountedAs<IQenField> {
   bool read(ob::message const& msg, void* member) const override {
     return msg.tryGet<Tag>(id_, *static_cast<typename Tag::value*>(member));
   }
+  bool take(ob::message& msg, void* member) const override {
+    using V = typename Tag::value;
+    if constexpr (Tag::kind == ob::KIND_U32) {
+      return read(msg, member);
+    } else {
+      // Values in the message's lists change places, so that decoding costs no copy of the bytes.
+      return msg.exchange<Tag>(id_, *static_cast<V*>(member));
+    }
+  }
   void write(ob::message& msg, void const* member) const override {
     msg.set<Tag>(id_, *static_cast<typename Tag::value const*>(member));
+  }
+  void add(ob::message& msg, void const* member) const override {
+    msg.add<Tag>(id_, *static_cast<typename Tag::value const*>(member));
   }
   uint32_t fieldId() const override { return id_; }
   ob::Kind kind() const override { return Tag::kind; }

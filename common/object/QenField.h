@@ -12,8 +12,13 @@ class IQenField : public IBase {
   // When the message holds the codec's field id in the codec's kind, the member takes its value;
   // otherwise the member is left as it was. Answers whether the member was set.
   virtual bool read(ob::message const& msg, void* member) const = 0;
+  // As read, but a text, byte block or list changes places with the member instead of being
+  // copied: the message keeps the member's old value. For messages their caller drops next.
+  virtual bool take(ob::message& msg, void* member) const { return read(msg, member); }
   // Sets the field to the member's value, replacing what the message held under that key.
   virtual void write(ob::message& msg, void const* member) const = 0;
+  // As write, for a message known not to hold the field yet: no search for it.
+  virtual void add(ob::message& msg, void const* member) const { write(msg, member); }
   // The message field id, 0 for none.
   virtual uint32_t fieldId() const = 0;
   // The message value kind read and written (KIND_BOOL ... ), meaningless for none.

@@ -264,3 +264,62 @@ TEST(EveryType, WrongKindsKeepDefaultsAndOwnKindsRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// Taking fields out of a message reads exactly what reading them does; a handle sharing the
+// message keeps seeing every value.
+TEST(EveryType, TakingFieldsReadsWhatReadingDoes) {
+  registerObjectTypes();
+  for (ObjectInterface* t : TypeRegistry::instance().types()) {
+    if (!t->factory)
+      continue;
+    ref_ptr<BaseObject> changed = t->factory();
+    for (ObjectProperty* p : t->properties) {
+      string form = p->encodeValue(changed);
+      if (form.empty())
+        form = string(8, '\x5A');
+      for (char& c : form)
+        c = '\x5A';
+      p->decodeValue(changed, form);
+    }
+    ob::message msg;
+    changed->writeFields(msg, field::maskRead);
+    ob::message kept = msg;
+    // The descriptor's reading: classes that derive values in their own readFields do so there.
+    ref_ptr<BaseObject> read = t->factory();
+    t->readFields(read.get(), msg, field::maskRead);
+    ref_ptr<BaseObject> taken = t->factory();
+    t->takeFields(taken.get(), msg, field::maskRead);
+    for (ObjectProperty* p : t->properties) {
+      if (p->typeCode == vt::none)
+        continue;
+      EXPECT_TRUE(p->equalValues(read, taken)) << t->typeName.c_str() << "." << p->name.c_str();
+    }
+    ref_ptr<BaseObject> again = t->factory();
+    t->readFields(again.get(), kept, field::maskRead);
+    for (ObjectProperty* p : t->properties)
+      if (p->typeCode != vt::none)
+        EXPECT_TRUE(p->equalValues(read, again)) << t->typeName.c_str() << "." << p->name.c_str();
+  }
+}
+
+TEST(EveryType, TakingLeavesTheMembersOldValuesInTheMessage) {
+  registerObjectTypes();
+  ref_ptr<Device> sent = new Device;
+  sent->setName(string("edge-1"));
+  sent->dnsNames = {string("edge.example")};
+  ob::message msg;
+  sent->writeFields(msg, field::maskRead);
+  ref_ptr<Device> d = new Device;
+  d->customField1 = string("old note");
+  Device::descriptor->takeFields(d.get(), msg, field::maskRead);
+  EXPECT_EQ(d->name(), string("edge-1"));
+  EXPECT_EQ(d->dnsNames.size(), 1u);
+  EXPECT_TRUE(d->customField1.empty());
+  ObjectProperty* note = Device::descriptor->find("customField1");
+  EXPECT_EQ(msg.get<ob::String>(note->codec->fieldId()), string("old note"));
+  EXPECT_TRUE(msg.get<ob::StringArray>(Device::descriptor->find("dnsNames")->codec->fieldId()).empty());
+}
+
+}  // namespace
