@@ -5,6 +5,7 @@
 #include "platform/Display.h"
 #include "platform/gdi/GdiInternal.h"
 #include "platform/queue/Queue.h"
+#include "platform/scroll/ScrollBars.h"
 
 namespace platform {
 namespace {
@@ -110,6 +111,7 @@ void paintNonClient(Wnd& w) {
                          r.top + w.client.bottom + GetSystemMetrics(SM_CYHSCROLL)},
                     GetSysColor(COLOR_SCROLLBAR));
   cairo_destroy(cr);
+  paintScrollBars(w);  // arrows and thumb over the bars' ground
 }
 
 }  // namespace

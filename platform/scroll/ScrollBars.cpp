@@ -203,6 +203,8 @@ void endTracking(bool tell) {
   tracking = Tracking{};
   if (!t.hwnd || !IsWindow(t.hwnd))
     return;
+  if (WndPtr w = findQuiet(t.hwnd))
+    redrawBars(*w);  // the thumb goes back to the position until the window sets a new one
   KillTimer(t.hwnd, repeatTimer);
   if (GetCapture() == t.hwnd)
     ReleaseCapture();
@@ -229,6 +231,7 @@ void dragThumb(int at) {
   long long span = (long long)maxPosition(b) - b.min;
   int pos = room > 0 ? int(b.min + (offset * span + room / 2) / room) : b.min;
   b.trackPos = pos;
+  redrawBars(*w);
   sendScroll(tracking.hwnd, tracking.bar, SB_THUMBTRACK, pos);
 }
 

@@ -32,6 +32,8 @@ bool scrollTrackingTakes(ThreadQueue& q, const RawInput& e);
 // The ESB_ arrows a bar has disabled now (ESB_DISABLE_BOTH for a bar disabled because its
 // range fits), for painting and tests.
 UINT scrollArrowsOff(HWND hwnd, int bar);
+// Draws the window's bars into its frame (after the rest of the frame is drawn).
+void paintScrollBars(Wnd& w);
 // The window is going: its bars' state goes with it.
 void scrollWindowGone(HWND hwnd);
 
