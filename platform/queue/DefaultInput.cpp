@@ -77,6 +77,22 @@ LRESULT hitTestFrame(Wnd& w, POINT pt) {
 }  // namespace
 
 bool defaultInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  switch (message) {
+    case WM_NCHITTEST:
+    case WM_SETCURSOR:
+    case WM_MOUSEACTIVATE:
+    case WM_MOUSEWHEEL:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+    case WM_RBUTTONUP:
+    case WM_CONTEXTMENU:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+      break;
+    default:
+      return false;  // every other message, without a lookup: this runs for each default call
+  }
   WndPtr w = findQuiet(hwnd);
   if (!w)
     return false;
