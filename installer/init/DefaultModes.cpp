@@ -5,6 +5,7 @@
 #include "installer/disk/FindHarddrive.h"
 #include "installer/init/Console.h"
 #include "installer/install/LocalInstall.h"
+#include "installer/remote/RemoteInstall.h"
 
 namespace installer {
 namespace {
@@ -13,10 +14,7 @@ class DefaultModes final : public IInstallModes {
  public:
   bool hardDiskInstall(InstallContext& context) override { return installer::hardDiskInstall(context); }
   bool cdromInstall(InstallContext& context) override { return installer::cdromInstall(context); }
-  bool remoteInstall(InstallContext&) override {
-    consoleWrite("FATAL ERROR: remote installation is not yet built\n");
-    return false;
-  }
+  bool remoteInstall(InstallContext& context) override { return installer::remoteInstall(context); }
   bool findHarddrive(InstallContext& context) override { return installer::findHarddrive(context); }
 };
 

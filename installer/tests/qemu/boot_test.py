@@ -27,8 +27,8 @@ SCENARIOS = [
      ["hard disk installation", "Loading drivers", "Looking for harddrives...",
       "FATAL ERROR: No hard disk found", "Press ENTER to reboot", "Rebooting..."], {}, False),
     ("net", "net\n", [],
-     ["FATAL ERROR: remote installation is not yet built", "Press ENTER to reboot",
-      "Rebooting..."], {}, False),
+     ["Welcome to Velkaris Router Software remote installation", "FATAL ERROR: no network card found",
+      "Press ENTER to reboot", "Rebooting..."], {}, False),
     # An empty file where a storage driver belongs cannot be mapped: its error line proves the
     # module path is built from the running kernel's release.
     ("cdrom", "cdrom\n", [],

@@ -40,6 +40,7 @@ class Faults:
         self.keep = "no"            # "yes": "keep\n"; "noeol": "keep" without its line end
         self.rogue = False          # a second server: answers discovery late, injects copies
         self.ignore = {}            # request tag -> how many to leave unanswered (-1: all)
+        self.silent_after = None    # leave every request unanswered once this many were sent
 
 
 class Session:
@@ -105,8 +106,8 @@ class Engine:
             if self.log is not None:
                 self.log.note("in", "malformed datagram of %d bytes" % len(data))
             return []
-        if frame.sender == self.mac:
-            return []  # our own broadcast, looped back
+        if frame.sender in (self.mac, self.rogue_mac):
+            return []  # our own broadcasts (and the rogue's), looped back
         self._record("in", frame)
         if frame.receiver == ZERO_MAC:
             return self._broadcast(frame)
@@ -154,6 +155,10 @@ class Engine:
         if session is None:
             if self.log is not None:
                 self.log.note("in", "no session for %s" % mac_text(frame.sender))
+            return []
+        if self.faults.silent_after is not None and self.transmissions >= self.faults.silent_after:
+            if self.log is not None:
+                self.log.note("in", "%s left unanswered: silent" % frame.tag())
             return []
         if frame.seq == session.installer_seq and session.cached is not None:
             return self._transmit(session.cached, "repeat")

@@ -60,6 +60,8 @@ def parse_args(argv):
                    help="a second server answers discovery late and injects copies of answers")
     p.add_argument("--ignore", action="append", default=[], metavar="TAG[:N]",
                    help="leave the first N requests with TAG unanswered (all without N)")
+    p.add_argument("--silent-after", type=int, default=None, metavar="N",
+                   help="answer nothing more once N transmissions were sent")
     p.add_argument("--traffic-log", help="write the traffic here, one JSON object a line")
     p.add_argument("--ready-file", help="write {\"port\": ..., \"mac\": ...} here when ready")
     p.add_argument("--exit-after-term", type=float, default=None, metavar="SECONDS",
@@ -78,6 +80,7 @@ def build_faults(args):
         n, _, s = d.partition(":")
         f.delay[int(n)] = float(s)
     f.long_offer, f.rogue = args.long_offer, args.rogue
+    f.silent_after = args.silent_after
     f.keep = "noeol" if args.keep_no_eol else ("yes" if args.keep else "no")
     for spec in args.ignore:
         tag, _, n = spec.partition(":")

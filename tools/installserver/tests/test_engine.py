@@ -27,6 +27,7 @@ class DiscoveryTest(unittest.TestCase):
     def test_own_and_unknown_frames_are_ignored(self):
         e = engine()
         self.assertEqual(e.handle(raw(SERVER, ZERO_MAC, 1, 0, b"DSCV\n")), [])
+        self.assertEqual(e.handle(raw(e.rogue_mac, ZERO_MAC, 1, 0, b"DSCV\n")), [])
         self.assertEqual(e.handle(raw(INSTALLER, ZERO_MAC, 1, 0, b"HELO")), [])
         self.assertEqual(e.handle(raw(INSTALLER, SERVER, 1, 1, b"RETR")), [])  # no session
         self.assertEqual(e.handle(b"short"), [])
@@ -154,6 +155,14 @@ class FaultTest(unittest.TestCase):
         out = e.handle(raw(INSTALLER, SERVER, 1, 1, b"YACK\n"))
         self.assertEqual([o[1][:6] for o in out], [e.rogue_mac, SERVER])
         self.assertEqual(out[0][1][16:20], out[1][1][16:20])
+
+    def test_silent_after(self):
+        f = Faults()
+        f.silent_after = 2
+        e, i = self.session(f)
+        self.assertEqual(len(i.request(b"YACK\n")), 1)
+        self.assertEqual(i.request(b"STRT"), [])
+        self.assertEqual(i.request(b"STRT", repeat=True), [])
 
     def test_ignore_counts_requests(self):
         f = Faults()

@@ -1,0 +1,73 @@
+// The remote installation's host on a real medium: the installer's console, disk, module and
+// file calls. The package-install child waits for the package installer's own entry points.
+#include "installer/remote/RemoteHost.h"
+
+#include "installer/console/ConsoleUi.h"
+#include "installer/disk/FindHarddrive.h"
+#include "installer/disk/PrepareDisk.h"
+#include "installer/init/Console.h"
+#include "installer/init/Modules.h"
+#include "installer/init/Startup.h"
+#include "installer/sys/System.h"
+
+#include <fcntl.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace installer {
+namespace {
+
+class DefaultRemoteHost final : public IRemoteHost {
+ public:
+  void print(const char* text) override { consoleWrite(text); }
+  void printBanner(InstallContext& context) override {
+    installer::printBanner(context, "remote installation");
+  }
+  void kernelRelease(char* out, size_t size) override {
+    struct utsname name {};
+    if (sys::os().uname(&name) == 0)
+      snprintf(out, size, "%s", name.release);
+    else
+      snprintf(out, size, "%s", "");
+  }
+  void loadDrivers() override {
+    loadModules(storageModules);
+    loadModules(usbModules);
+  }
+  bool findHarddrive(InstallContext& context) override { return installer::findHarddrive(context); }
+  void readDiskLabel(char* out, size_t size) override {
+    out[0] = 0;
+    sys::ISystem& os = sys::os();
+    if (os.mount("/dev/fd0", "/floppy", "vfat", 0, nullptr) != 0)
+      return;
+    int fd = os.open("/floppy/label.txt", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      ssize_t n = os.read(fd, out, size - 1);
+      out[n > 0 ? n : 0] = 0;
+      out[strcspn(out, "\r\n")] = 0;
+      (void)os.close(fd);
+    }
+    (void)os.umount("/floppy");
+  }
+  bool prepareDisk(InstallContext& context, bool keep) override {
+    return installer::prepareDisk(context, keep);
+  }
+  bool startInstallChild(const PackageStateSet&, bool, bool) override { return false; }
+  bool writeInstallChild(const char*, size_t) override { return false; }
+  bool waitInstallChild() override { return false; }
+  void postInstall(InstallContext&) override {}
+  void setInstallFinished() override { installFinished = 1; }
+  int createFile(const char* path) override {
+    return sys::os().open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  }
+};
+
+}  // namespace
+
+IRemoteHost& defaultRemoteHost() {
+  static DefaultRemoteHost host;
+  return host;
+}
+
+}  // namespace installer
