@@ -1,5 +1,5 @@
 // The remote installation's host on a real medium: the installer's console, disk, module and
-// file calls. The package-install child waits for the package installer's own entry points.
+// file calls, and the package-install child of the package installer.
 #include "installer/remote/RemoteHost.h"
 
 #include "installer/console/ConsoleUi.h"
@@ -8,6 +8,8 @@
 #include "installer/init/Console.h"
 #include "installer/init/Modules.h"
 #include "installer/init/Startup.h"
+#include "installer/install/InstallChild.h"
+#include "installer/install/PostInstall.h"
 #include "installer/sys/System.h"
 
 #include <fcntl.h>
@@ -53,14 +55,27 @@ class DefaultRemoteHost final : public IRemoteHost {
   bool prepareDisk(InstallContext& context, bool keep) override {
     return installer::prepareDisk(context, keep);
   }
-  bool startInstallChild(const PackageStateSet&, bool, bool) override { return false; }
-  bool writeInstallChild(const char*, size_t) override { return false; }
-  bool waitInstallChild() override { return false; }
-  void postInstall(InstallContext&) override {}
+  bool startInstallChild(const PackageStateSet& previous, bool image, bool quiet) override {
+    child_ = installer::startInstallChild(previous, image, quiet);
+    return child_ != nullptr;
+  }
+  bool writeInstallChild(const char* data, size_t size) override {
+    return child_ && child_->send(data, size);
+  }
+  bool waitInstallChild() override {
+    // The stream is deleted by the wait, whatever its outcome.
+    int status = installer::waitInstallChild(child_);
+    child_ = nullptr;
+    return installChildSucceeded(status);
+  }
+  void postInstall(InstallContext& context) override { installer::postInstall(context); }
   void setInstallFinished() override { installFinished = 1; }
   int createFile(const char* path) override {
     return sys::os().open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   }
+
+ private:
+  InstallChildStream* child_ = nullptr;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,6 +104,8 @@ class ServerNamespace {
     args.insert(args.end(), options.begin(), options.end());
     pid_ = fork();
     if (pid_ == 0) {
+      // A test process that dies must not leave its server running.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       char go;
       bool ok = unshare(CLONE_NEWNET) == 0;
       (void)!write(toParent[1], ok ? "y" : "n", 1);
