@@ -10,7 +10,21 @@ class QenField final : public RefCountedAs<IQenField> {
  public:
   explicit QenField(uint32_t id) : id_(id) {}
   bool read(ob::message const& msg, void* member) const override {
-    return msg.tryGet<Tag>(id_, *static_cast<typename Tag::value*>(member));
+    if constexpr (Tag::kind == ob::KIND_STRING) {
+      // Copying an empty text would give the member a block of its own; most texts of an object
+      // are empty, so they are emptied instead.
+      if (!msg.has<Tag>(id_))
+        return false;
+      string const& text = msg.get<Tag>(id_);
+      string& to = *static_cast<string*>(member);
+      if (text.empty())
+        to.clear();
+      else
+        to = text;
+      return true;
+    } else {
+      return msg.tryGet<Tag>(id_, *static_cast<typename Tag::value*>(member));
+    }
   }
   bool take(ob::message& msg, void* member) const override {
     using V = typename Tag::value;
