@@ -329,6 +329,7 @@ inline constexpr int SW_SHOWMINNOACTIVE = 7;
 inline constexpr int SW_SHOWNA = 8;
 inline constexpr int SW_RESTORE = 9;
 inline constexpr int SW_SHOWDEFAULT = 10;
+inline constexpr int SW_FORCEMINIMIZE = 11;
 
 inline constexpr UINT SWP_NOSIZE = 0x0001;
 inline constexpr UINT SWP_NOMOVE = 0x0002;
@@ -355,6 +356,24 @@ struct WINDOWPOS {
   int cy;
   UINT flags;
 };
+// The 44-byte placement record. rcNormalPosition is the restored rectangle in workspace
+// coordinates (relative to the primary monitor's work area) for top-level windows.
+struct WINDOWPLACEMENT {
+  UINT length;  // must be sizeof(WINDOWPLACEMENT)
+  UINT flags;
+  UINT showCmd;
+  POINT ptMinPosition;
+  POINT ptMaxPosition;
+  RECT rcNormalPosition;
+};
+inline constexpr UINT WPF_SETMINPOSITION = 0x0001;
+inline constexpr UINT WPF_RESTORETOMAXIMIZED = 0x0002;
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
+// Stores the normal rectangle and shows the window with the record's showCmd.
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement);
+// Answers whether the caption was drawn active before; `invert` toggles the flash state.
+BOOL FlashWindow(HWND hwnd, BOOL invert);
+
 struct MINMAXINFO {
   POINT ptReserved;
   POINT ptMaxSize;

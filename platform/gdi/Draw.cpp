@@ -47,6 +47,22 @@ void drawLine(DeviceContext& dc, POINT from, POINT to) {
     return;
   POINT o = dc.offset();
   Pixels px(dc);
+  if (width == 1 && (from.x == to.x || from.y == to.y)) {
+    // Straight along a row or a column: one rectangle, the end point left out.
+    RECT r{std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x), std::max(from.y, to.y)};
+    if (from.y == to.y) {
+      if (to.x < from.x)
+        r = RECT{to.x + 1, from.y, from.x + 1, from.y};
+      ++r.bottom;
+    } else {
+      if (to.y < from.y)
+        r = RECT{from.x, to.y + 1, from.x, from.y + 1};
+      ++r.right;
+    }
+    OffsetRect(&r, o.x, o.y);
+    px.apply(r, pen, dc.rop2);
+    return;
+  }
   walkLine(from.x + o.x, from.y + o.y, to.x + o.x, to.y + o.y, [&](int x, int y) {
     if (width == 1) {
       px.plot(x, y, pen, dc.rop2);
@@ -60,8 +76,7 @@ void drawLine(DeviceContext& dc, POINT from, POINT to) {
 }
 
 void fillSolid(DeviceContext& dc, const RECT& logical, COLORREF color) {
-  Pixels px(dc);
-  px.fill(dc.toSurface(logical), pixelOf(color));
+  raster::fillSolid(dc, dc.toSurface(logical), color);
 }
 
 RECT ordered(const RECT& r) {

@@ -54,64 +54,15 @@ void dropHiddenRegions(Wnd& w, ThreadQueue& q) {
     dropHiddenRegions(*c, q);
 }
 
+// The frame drawn by the window system, through a context over the whole window.
 void paintNonClient(Wnd& w) {
-  RECT in = frameInsets(w.style, w.exStyle, true);
-  if (in.left == 0 && in.top == 0 && in.right == 0 && in.bottom == 0)
+  if (!hasFrame(w))
     return;
-  Wnd* top = topLevelOf(w);
-  cairo_surface_t* surface = ensureSurface(*top);
-  if (!surface)
+  HDC dc = createWindowDc(w, nullptr, true);
+  if (!dc)
     return;
-  RECT r = windowRectInSurface(w);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  // Only the frame: the client area is the window's own.
-  cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-  cairo_rectangle(cr, r.left + w.client.left, r.top + w.client.top, w.client.right - w.client.left,
-                  w.client.bottom - w.client.top);
-  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-  cairo_clip(cr);
-  fillSurfaceRect(cr, r, GetSysColor(COLOR_3DFACE));
-  RECT inner = r;
-  if (w.style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) {
-    COLORREF c = GetSysColor(COLOR_WINDOWFRAME);
-    fillSurfaceRect(cr, RECT{inner.left, inner.top, inner.right, inner.top + 1}, c);
-    fillSurfaceRect(cr, RECT{inner.left, inner.bottom - 1, inner.right, inner.bottom}, c);
-    fillSurfaceRect(cr, RECT{inner.left, inner.top, inner.left + 1, inner.bottom}, c);
-    fillSurfaceRect(cr, RECT{inner.right - 1, inner.top, inner.right, inner.bottom}, c);
-  }
-  if ((w.style & WS_CAPTION) == WS_CAPTION) {
-    int edge = (w.style & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME) : GetSystemMetrics(SM_CXDLGFRAME);
-    int height = GetSystemMetrics((w.exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
-    fillSurfaceRect(cr, RECT{r.left + edge, r.top + edge, r.right - edge, r.top + edge + height - 1},
-                    GetSysColor(COLOR_ACTIVECAPTION));
-  }
-  if (w.exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)) {
-    RECT c{r.left + w.client.left, r.top + w.client.top, r.left + w.client.right, r.top + w.client.bottom};
-    if (w.style & WS_VSCROLL)
-      c.right += GetSystemMetrics(SM_CXVSCROLL);
-    if (w.style & WS_HSCROLL)
-      c.bottom += GetSystemMetrics(SM_CYHSCROLL);
-    InflateRect(&c, 1, 1);
-    COLORREF dark = GetSysColor((w.exStyle & WS_EX_CLIENTEDGE) ? COLOR_3DDKSHADOW : COLOR_3DSHADOW);
-    COLORREF light = GetSysColor(COLOR_3DHIGHLIGHT);
-    fillSurfaceRect(cr, RECT{c.left, c.top, c.right, c.top + 1}, dark);
-    fillSurfaceRect(cr, RECT{c.left, c.top, c.left + 1, c.bottom}, dark);
-    fillSurfaceRect(cr, RECT{c.left, c.bottom - 1, c.right, c.bottom}, light);
-    fillSurfaceRect(cr, RECT{c.right - 1, c.top, c.right, c.bottom}, light);
-  }
-  if (w.style & WS_VSCROLL)
-    fillSurfaceRect(cr,
-                    RECT{r.left + w.client.right, r.top + w.client.top,
-                         r.left + w.client.right + GetSystemMetrics(SM_CXVSCROLL), r.top + w.client.bottom},
-                    GetSysColor(COLOR_SCROLLBAR));
-  if (w.style & WS_HSCROLL)
-    fillSurfaceRect(cr,
-                    RECT{r.left + w.client.left, r.top + w.client.bottom, r.left + w.client.right,
-                         r.top + w.client.bottom + GetSystemMetrics(SM_CYHSCROLL)},
-                    GetSysColor(COLOR_SCROLLBAR));
-  cairo_destroy(cr);
-  paintScrollBars(w);  // arrows and thumb over the bars' ground
+  drawNonClient(dc, w);
+  destroyDc(dc);
 }
 
 }  // namespace
@@ -157,8 +108,75 @@ void topLevelResized(Wnd& w) {
 }
 
 void paintFrame(Wnd& w) {
-  if (w.surface || isVisible(w))
+  if (isVisible(w))
     paintNonClient(w);
+}
+
+bool hasFrame(const Wnd& w) {
+  RECT in = frameInsets(w.style, w.exStyle, true);
+  return in.left || in.top || in.right || in.bottom;
+}
+
+void sendNcPaint(Wnd& w) {
+  w.frameDirty = false;
+  if (hasFrame(w) && isVisible(w))
+    SendMessageW(w.handle, WM_NCPAINT, 1, 0);
+}
+
+void drawNonClient(HDC hdc, Wnd& w) {
+  DeviceContext* dc = findDc(hdc);
+  cairo_t* cr = dc ? contextCairo(*dc) : nullptr;
+  if (!cr || !hasFrame(w))
+    return;
+  // Window coordinates: the context's origin is the window's top-left corner.
+  RECT r{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
+  cairo_save(cr);
+  // Only the frame: the client area is the window's own.
+  cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  cairo_rectangle(cr, w.client.left, w.client.top, w.client.right - w.client.left,
+                  w.client.bottom - w.client.top);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_clip(cr);
+  fillSurfaceRect(cr, r, GetSysColor(COLOR_3DFACE));
+  if (w.style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) {
+    COLORREF c = GetSysColor(COLOR_WINDOWFRAME);
+    fillSurfaceRect(cr, RECT{r.left, r.top, r.right, r.top + 1}, c);
+    fillSurfaceRect(cr, RECT{r.left, r.bottom - 1, r.right, r.bottom}, c);
+    fillSurfaceRect(cr, RECT{r.left, r.top, r.left + 1, r.bottom}, c);
+    fillSurfaceRect(cr, RECT{r.right - 1, r.top, r.right, r.bottom}, c);
+  }
+  if ((w.style & WS_CAPTION) == WS_CAPTION) {
+    int edge = (w.style & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME) : GetSystemMetrics(SM_CXDLGFRAME);
+    int height = GetSystemMetrics((w.exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
+    fillSurfaceRect(cr, RECT{r.left + edge, r.top + edge, r.right - edge, r.top + edge + height - 1},
+                    GetSysColor(COLOR_ACTIVECAPTION));
+  }
+  if (w.exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)) {
+    RECT c = w.client;
+    if (w.style & WS_VSCROLL)
+      c.right += GetSystemMetrics(SM_CXVSCROLL);
+    if (w.style & WS_HSCROLL)
+      c.bottom += GetSystemMetrics(SM_CYHSCROLL);
+    InflateRect(&c, 1, 1);
+    COLORREF dark = GetSysColor((w.exStyle & WS_EX_CLIENTEDGE) ? COLOR_3DDKSHADOW : COLOR_3DSHADOW);
+    COLORREF light = GetSysColor(COLOR_3DHIGHLIGHT);
+    fillSurfaceRect(cr, RECT{c.left, c.top, c.right, c.top + 1}, dark);
+    fillSurfaceRect(cr, RECT{c.left, c.top, c.left + 1, c.bottom}, dark);
+    fillSurfaceRect(cr, RECT{c.left, c.bottom - 1, c.right, c.bottom}, light);
+    fillSurfaceRect(cr, RECT{c.right - 1, c.top, c.right, c.bottom}, light);
+  }
+  if (w.style & WS_VSCROLL)
+    fillSurfaceRect(
+        cr,
+        RECT{w.client.right, w.client.top, w.client.right + GetSystemMetrics(SM_CXVSCROLL), w.client.bottom},
+        GetSysColor(COLOR_SCROLLBAR));
+  if (w.style & WS_HSCROLL)
+    fillSurfaceRect(cr,
+                    RECT{w.client.left, w.client.bottom, w.client.right,
+                         w.client.bottom + GetSystemMetrics(SM_CYHSCROLL)},
+                    GetSysColor(COLOR_SCROLLBAR));
+  cairo_restore(cr);
+  paintScrollBars(w);  // arrows and thumb over the bars' ground
 }
 
 void validateAll(Wnd& w) {
@@ -187,12 +205,14 @@ void invalidateWindow(Wnd& w, const RECT* clientRect, bool erase, bool children)
       if (!(c->style & WS_VISIBLE) || !IntersectRect(&cr, &r, &c->rect))
         continue;
       OffsetRect(&cr, -(c->rect.left + c->client.left), -(c->rect.top + c->client.top));
+      c->frameDirty = true;  // painted over, frame and all
       invalidateWindow(*c, &cr, erase, true);
     }
   }
 }
 
 void invalidateTree(Wnd& w) {
+  w.frameDirty = true;
   invalidateWindow(w, nullptr, true, false);
   for (Wnd* c : w.children)
     if (c->style & WS_VISIBLE)
@@ -209,6 +229,7 @@ void invalidateParentArea(Wnd& w, const RECT& rectInParent) {
     if (s == &w || !(s->style & WS_VISIBLE) || !IntersectRect(&sr, &rectInParent, &s->rect))
       continue;
     OffsetRect(&sr, -(s->rect.left + s->client.left), -(s->rect.top + s->client.top));
+    s->frameDirty = true;
     invalidateWindow(*s, &sr, true, true);
   }
 }
@@ -317,8 +338,26 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
     return FALSE;
   if (flags & RDW_INVALIDATE)
     invalidateWindow(*w, rect, flags & RDW_ERASE, !(flags & RDW_NOCHILDREN));
-  if (flags & RDW_FRAME)
-    paintFrame(*w);
+  if (flags & RDW_FRAME) {
+    sendNcPaint(*w);
+    if (w->destroyed)
+      return TRUE;
+  }
+  // Erasing now: the background of what is invalid, the region staying invalid for WM_PAINT.
+  if ((flags & RDW_ERASENOW) && w->update && w->erase && isVisible(*w)) {
+    if (w->frameDirty)
+      sendNcPaint(*w);
+    if (w->destroyed || !w->update)
+      return TRUE;
+    w->erase = false;
+    HDC dc = createWindowDc(*w, w->update);
+    if (dc) {
+      SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+      destroyDc(dc);
+    }
+    if (w->destroyed)
+      return TRUE;
+  }
   if (flags & RDW_VALIDATE)
     ValidateRect(hwnd, rect);
   if (flags & RDW_UPDATENOW)
@@ -344,8 +383,13 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   cairo_region_t* region = w->update ? cairo_region_copy(w->update) : cairo_region_create();
   bool erase = w->erase;
   validateAll(*w);
-  if (isVisible(*w))
-    paintNonClient(*w);
+  if (w->frameDirty && isVisible(*w)) {
+    sendNcPaint(*w);
+    if (w->destroyed) {
+      cairo_region_destroy(region);
+      return nullptr;
+    }
+  }
   HDC dc = createWindowDc(*w, region);
   cairo_rectangle_int_t e;
   cairo_region_get_extents(region, &e);

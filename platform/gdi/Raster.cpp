@@ -26,6 +26,16 @@ Pixels::Pixels(DeviceContext& dc) : dc_(dc) {
   stride_ = cairo_image_surface_get_stride(dc.surface);
   width_ = cairo_image_surface_get_width(dc.surface);
   height_ = cairo_image_surface_get_height(dc.surface);
+  int n = cairo_region_num_rectangles(dc.clip);
+  clip_.reserve(std::size_t(n));
+  for (int i = 0; i < n; ++i) {
+    cairo_rectangle_int_t c;
+    cairo_region_get_rectangle(dc.clip, i, &c);
+    RECT r{std::max(c.x, 0), std::max(c.y, 0), std::min(c.x + c.width, width_),
+           std::min(c.y + c.height, height_)};
+    if (r.left < r.right && r.top < r.bottom)
+      clip_.push_back(r);
+  }
 }
 
 Pixels::~Pixels() {
@@ -34,8 +44,10 @@ Pixels::~Pixels() {
 }
 
 bool Pixels::visible(int x, int y) const {
-  return data_ && x >= 0 && y >= 0 && x < width_ && y < height_ &&
-         cairo_region_contains_point(dc_.clip, x, y);
+  for (const RECT& c : clip_)
+    if (x >= c.left && x < c.right && y >= c.top && y < c.bottom)
+      return true;
+  return false;
 }
 
 void Pixels::fill(const RECT& r, std::uint32_t pixel) {
@@ -45,11 +57,44 @@ void Pixels::fill(const RECT& r, std::uint32_t pixel) {
   });
 }
 
+void fillSolid(DeviceContext& dc, const RECT& surfaceRect, COLORREF color) {
+  long area = long(surfaceRect.right - surfaceRect.left) * (surfaceRect.bottom - surfaceRect.top);
+  cairo_t* cr = area >= bigFill ? contextCairo(dc) : nullptr;
+  if (!cr) {
+    Pixels px(dc);
+    px.fill(surfaceRect, pixelOf(color));
+    return;
+  }
+  // Large areas go through cairo, whose solid fills are faster than a loop of stores.
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
+  cairo_rectangle(cr, surfaceRect.left, surfaceRect.top, surfaceRect.right - surfaceRect.left,
+                  surfaceRect.bottom - surfaceRect.top);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
 void Pixels::plot(int x, int y, std::uint32_t pen, int mode) {
   if (!visible(x, y))
     return;
   std::uint32_t& p = row(y)[x];
   p = mode == R2_COPYPEN ? pen : rop2(mode, pen, p);
+}
+
+void Pixels::apply(const RECT& r, std::uint32_t pen, int mode) {
+  if (mode == R2_COPYPEN) {
+    fill(r, pen);
+    return;
+  }
+  forEachClipped(r, [&](const RECT& part) {
+    for (int y = part.top; y < part.bottom; ++y) {
+      std::uint32_t* p = row(y);
+      for (int x = part.left; x < part.right; ++x)
+        p[x] = rop2(mode, pen, p[x]);
+    }
+  });
 }
 
 void Pixels::invert(int x, int y) {
@@ -74,8 +119,7 @@ std::uint32_t patternPixel(const DeviceContext& dc, const GdiObject& bitmap, int
 bool fillWithBrush(DeviceContext& dc, const RECT& logical, HBRUSH brush) {
   COLORREF color;
   if (brushColor(brush, &color)) {
-    Pixels px(dc);
-    px.fill(dc.toSurface(logical), pixelOf(color));
+    fillSolid(dc, dc.toSurface(logical), color);
     return true;
   }
   GdiObjectPtr b = findGdiObject(brush, GdiObject::Kind::Brush);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "platform/gdi/GdiInternal.h"
 
@@ -37,24 +38,17 @@ class Pixels {
   // A surface rectangle, intersected with each clip rectangle in turn.
   template <class F>
   void forEachClipped(const RECT& r, F&& f) const {
-    if (!data_)
-      return;
-    int n = cairo_region_num_rectangles(dc_.clip);
-    for (int i = 0; i < n; ++i) {
-      cairo_rectangle_int_t c;
-      cairo_region_get_rectangle(dc_.clip, i, &c);
-      RECT part{std::max<int>(r.left, c.x), std::max<int>(r.top, c.y), std::min<int>(r.right, c.x + c.width),
-                std::min<int>(r.bottom, c.y + c.height)};
-      part.left = std::max<int>(part.left, 0);
-      part.top = std::max<int>(part.top, 0);
-      part.right = std::min<int>(part.right, width_);
-      part.bottom = std::min<int>(part.bottom, height_);
+    for (const RECT& c : clip_) {
+      RECT part{std::max(r.left, c.left), std::max(r.top, c.top), std::min(r.right, c.right),
+                std::min(r.bottom, c.bottom)};
       if (part.left < part.right && part.top < part.bottom)
         f(part);
     }
   }
   void fill(const RECT& surfaceRect, std::uint32_t pixel);
   void plot(int x, int y, std::uint32_t pen, int mode);
+  // A raster operation over a whole surface rectangle.
+  void apply(const RECT& surfaceRect, std::uint32_t pen, int mode);
   void invert(int x, int y);
 
  private:
@@ -63,7 +57,12 @@ class Pixels {
   int stride_ = 0;
   int width_ = 0;
   int height_ = 0;
+  std::vector<RECT> clip_;  // the clip's rectangles, inside the surface
 };
+
+// Fills a surface rectangle, within the clip, with one colour.
+void fillSolid(DeviceContext& dc, const RECT& surfaceRect, COLORREF color);
+constexpr long bigFill = 2048;  // pixels from which cairo fills faster than a loop
 
 // Fills a logical rectangle with a brush (solid, system colour or pattern); false for an
 // invalid brush, true (nothing drawn) for a hollow one.

@@ -1,6 +1,7 @@
 // Default processing of messages: what every window gets unless its procedure answers itself.
 #include <algorithm>
 
+#include "platform/gdi/GdiInternal.h"
 #include "platform/queue/Input.h"
 #include "platform/window/Window.h"
 
@@ -105,6 +106,15 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       GetClientRect(hwnd, &rc);
       FillRect(reinterpret_cast<HDC>(wParam), &rc, brush);
       return 1;
+    }
+    case WM_NCPAINT: {
+      // wParam is the region to paint, in screen coordinates, or 1 for the whole frame.
+      HDC dc = GetDCEx(hwnd, reinterpret_cast<HRGN>(wParam), DCX_WINDOW | DCX_INTERSECTRGN);
+      if (dc) {
+        drawNonClient(dc, *w);
+        ReleaseDC(hwnd, dc);
+      }
+      return 0;
     }
     case WM_PAINT: {
       PAINTSTRUCT ps;

@@ -321,6 +321,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       break;
     }
     case SW_MINIMIZE:
+    case SW_FORCEMINIMIZE:
     case SW_SHOWMINIMIZED:
     case SW_SHOWMINNOACTIVE: {
       if (!(w->style & WS_MINIMIZE)) {
@@ -366,6 +367,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       break;
     }
     case SW_RESTORE:
+    case SW_SHOWNOACTIVATE:
     case SW_SHOWNORMAL:
     case SW_SHOWDEFAULT: {
       if (w->style & WS_MINIMIZE) {
@@ -403,6 +405,13 @@ BOOL ShowWindow(HWND hwnd, int command) {
       show(0);
       break;
   }
+  // Restoring and maximising activate the window, once it is in its new state (so that the
+  // minimised flag of its WM_ACTIVATE is clear).
+  if (!w->destroyed && !noActivate &&
+      (command == SW_RESTORE || command == SW_SHOWNORMAL || command == SW_SHOWDEFAULT ||
+       command == SW_SHOWMAXIMIZED) &&
+      w->queue && w->queue->active != hwnd)
+    activateIfTopLevel(*w);
   // An overlapped window hears its size and place at its first show.
   if (!w->destroyed && w->sizeMovePending && (w->style & WS_VISIBLE))
     sendSizeAndMove(*w);

@@ -69,6 +69,8 @@ struct Wnd {
   bool destroyed = false;        // gone from the table
   bool redrawOff = false;        // WM_SETREDRAW FALSE
   bool sizeMovePending = false;  // an overlapped window hears WM_SIZE and WM_MOVE at its first show
+  bool flashed = false;          // FlashWindow inverted the caption
+  bool frameDirty = false;       // the frame waits for WM_NCPAINT (at the next BeginPaint)
   HICON iconSmall = nullptr;
   HICON iconBig = nullptr;
   HFONT font = nullptr;
@@ -120,7 +122,11 @@ void invalidateTree(Wnd& w);
 void validateAll(Wnd& w);
 void releasePaintState(Wnd& w);
 void topLevelResized(Wnd& w);
+// Draws the frame at once, without WM_NCPAINT (a new caption text).
 void paintFrame(Wnd& w);
+// Sends WM_NCPAINT for the whole frame when the window has one.
+void sendNcPaint(Wnd& w);
+bool hasFrame(const Wnd& w);
 bool classBrushColor(HBRUSH brush, COLORREF* color);
 
 // System state (system/SysParams.cpp).
