@@ -416,4 +416,36 @@ TEST_F(TopLevelTest, FlashWindowAnswersTheCaptionStateBefore) {
   EXPECT_FALSE(FlashWindow(reinterpret_cast<HWND>(std::uintptr_t(0x3333)), TRUE));
 }
 
+TEST_F(TopLevelTest, SetParentHidesMovesAndShowsThroughSetWindowPos) {
+  HWND one = make("one", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150);
+  HWND two = make("two", WS_POPUP | WS_VISIBLE, 300, 0, 200, 150);
+  HWND shown = make("shown", WS_CHILD | WS_VISIBLE, 10, 20, 30, 40, 0, one);
+  HWND hidden = make("hidden", WS_CHILD, 10, 20, 30, 40, 0, one);
+  platform::pumpUntilIdle();
+  Log::get().clear();
+  Log::get().only({WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SHOWWINDOW, WM_PARENTNOTIFY});
+  EXPECT_EQ(SetParent(shown, two), one);
+  expectSequence("SetParent of a shown child", {
+                                                   {"shown", WM_WINDOWPOSCHANGING},
+                                                   {"shown", WM_WINDOWPOSCHANGED},
+                                                   {"shown", WM_WINDOWPOSCHANGING},
+                                                   {"shown", WM_WINDOWPOSCHANGED},
+                                               });
+  EXPECT_EQ(SetParent(hidden, two), one);
+  expectSequence("SetParent of a hidden child", {{"hidden", WM_WINDOWPOSCHANGING}});
+  EXPECT_EQ(GetParent(shown), two);
+  EXPECT_TRUE(IsWindowVisible(shown));
+  EXPECT_FALSE(IsWindowVisible(hidden));
+  EXPECT_EQ(GetWindow(two, GW_CHILD), hidden);  // the last one moved is on top
+  RECT r;
+  GetWindowRect(shown, &r);
+  EXPECT_EQ(r.left, 310);
+  EXPECT_EQ(r.top, 20);
+  platform::pumpUntilIdle();
+  Log::get().reset();
+  SetLastError(0);
+  EXPECT_EQ(SetParent(two, shown), nullptr);  // a cycle
+  EXPECT_EQ(SetParent(reinterpret_cast<HWND>(std::uintptr_t(0x4444)), two), nullptr);
+}
+
 }  // namespace

@@ -731,6 +731,15 @@ HWND SetParent(HWND child, HWND newParent) {
       return nullptr;
     }
   HWND old = w->parent->handle;
+  // A shown window leaves its old place hidden and shows in the new one, each step told
+  // through WM_WINDOWPOSCHANGING and WM_WINDOWPOSCHANGED.
+  bool shown = w->style & WS_VISIBLE;
+  if (shown) {
+    SetWindowPos(child, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+    if (w->destroyed)
+      return nullptr;
+  }
   bool wasVisible = isVisible(*w);
   if (wasVisible && !isTopLevel(*w))
     invalidateParentArea(*w, w->rect);
@@ -743,7 +752,10 @@ HWND SetParent(HWND child, HWND newParent) {
     w->messageOnly = p->messageOnly || p.get() == g.messageRoot.get();
     w->parent->children.insert(w->parent->children.begin(), w.get());
   }
-  if (isVisible(*w))
+  // On top of its new siblings, at the same numbers in its new parent's coordinates.
+  SetWindowPos(child, HWND_TOP, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | (shown ? SWP_SHOWWINDOW : 0));
+  if (!w->destroyed && isVisible(*w))
     invalidateTree(*w);
   return old == globals().desktop->handle ? GetDesktopWindow() : old;
 }
