@@ -61,6 +61,11 @@ void BM_GetTextExtentExPoint(benchmark::State& state) {
   SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   std::vector<int> extents(64);
   const auto& all = strings();
+  SIZE probe{};
+  if (!GetTextExtentPoint32W(dc, u"Wg", 2, &probe) || probe.cx <= 0) {
+    state.SkipWithError("no screen context to measure with");
+    return;
+  }
   for (auto _ : state) {
     for (const auto& s : all) {
       int fit = 0;
@@ -148,6 +153,14 @@ void BM_DrawTextWrap1K(benchmark::State& state) {
   for (int i = 0; text.size() < 1024; ++i)
     text += words[i % 8];
   text.resize(1024);
+  RECT check{0, 0, 300, 0};
+  if (DrawTextW(dc, text.data(), int(text.size()), &check, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX) <= 0) {
+    state.SkipWithError("DrawTextW measured nothing");
+    return;
+  }
+  TEXTMETRICW tm;
+  GetTextMetricsW(dc, &tm);
+  state.counters["lines"] = double(check.bottom) / tm.tmHeight;
   for (auto _ : state) {
     RECT r{0, 0, 300, 0};
     benchmark::DoNotOptimize(

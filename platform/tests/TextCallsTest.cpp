@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Win32.h"
+#include "platform/text/CaptionText.h"
 #include "platform/text/FontMatch.h"
 
 namespace {
@@ -129,9 +130,10 @@ TEST_F(TextCalls, TextInTwoPiecesIsTheWhole) {
   for (int stock : {DEFAULT_GUI_FONT, ANSI_FIXED_FONT}) {
     for (const Sample& s : samples) {
       int n = int(s.text.size());
-      // Transparent only: in the OPAQUE mode each run's box covers what the glyph before it
-      // overhangs its advance, there as in one run drawn after another anywhere.
-      for (bool opaque : {false}) {
+      // Transparent: in the OPAQUE mode each run's box covers what the glyph before it
+      // overhangs its advance, as one run drawn after another always does.
+      {
+        const bool opaque = false;
         Canvas whole(200, 30);
         SelectObject(whole.dc(), GetStockObject(stock));
         SetBkMode(whole.dc(), opaque ? OPAQUE : TRANSPARENT);
@@ -400,6 +402,33 @@ TEST_F(TextCalls, BadInputFailsWithTheLastError) {
   EXPECT_TRUE(TextOutW(c.dc(), 0, 0, u"\xDC00\xD800", 2));
   EXPECT_TRUE(TextOutW(c.dc(), 0, 0, nullptr, 0));
   EXPECT_GT(DrawTextW(c.dc(), u"abc", -1, &r, DT_CALCRECT), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextCalls, CaptionTitleStaysInItsBar) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 120, 40);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  platform::drawCaptionText(cr, RECT{10, 10, 60, 28}, u"Frame title that is long");
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  int inside = 0, outside = 0;
+  for (int y = 0; y < 40; ++y) {
+    auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                                       y * cairo_image_surface_get_stride(s));
+    for (int x = 0; x < 120; ++x) {
+      bool ink = (row[x] & 0xFFFFFF) != 0;
+      bool in = x >= 10 && x < 60 && y >= 10 && y < 28;
+      (in ? inside : outside) += ink ? 1 : 0;
+    }
+  }
+  cairo_surface_destroy(s);
+  EXPECT_GT(inside, 20);
+  EXPECT_EQ(outside, 0);
 }
 
 }  // namespace
