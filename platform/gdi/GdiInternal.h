@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/WinGdi.h"
@@ -145,5 +146,9 @@ bool brushColor(HBRUSH brush, COLORREF* color);
 void fillSurfaceRect(cairo_t* cr, const RECT& r, COLORREF color);
 // The frame of a window, drawn into a context that covers the whole window.
 void drawNonClient(HDC dc, Wnd& w);
+// Draws a frame's title into its caption bar. The text code installs it when it is part of the
+// program, so the frame painting needs no fonts of its own.
+using CaptionPainter = void (*)(cairo_t* cr, const RECT& bar, const std::u16string& title);
+void setCaptionPainter(CaptionPainter painter);
 
 }  // namespace platform

@@ -11,6 +11,7 @@ namespace platform {
 namespace {
 
 HWND lockedWindow = nullptr;  // LockWindowUpdate; GUI thread only
+CaptionPainter captionPainter = nullptr;
 
 bool paintingHeld(const Wnd& w) {
   for (const Wnd* p = &w; p; p = p->parent) {
@@ -123,6 +124,10 @@ void sendNcPaint(Wnd& w) {
     SendMessageW(w.handle, WM_NCPAINT, 1, 0);
 }
 
+void setCaptionPainter(CaptionPainter painter) {
+  captionPainter = painter;
+}
+
 void drawNonClient(HDC hdc, Wnd& w) {
   DeviceContext* dc = findDc(hdc);
   cairo_t* cr = dc ? contextCairo(*dc) : nullptr;
@@ -148,8 +153,10 @@ void drawNonClient(HDC hdc, Wnd& w) {
   if ((w.style & WS_CAPTION) == WS_CAPTION) {
     int edge = (w.style & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME) : GetSystemMetrics(SM_CXDLGFRAME);
     int height = GetSystemMetrics((w.exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
-    fillSurfaceRect(cr, RECT{r.left + edge, r.top + edge, r.right - edge, r.top + edge + height - 1},
-                    GetSysColor(COLOR_ACTIVECAPTION));
+    RECT bar{r.left + edge, r.top + edge, r.right - edge, r.top + edge + height - 1};
+    fillSurfaceRect(cr, bar, GetSysColor(COLOR_ACTIVECAPTION));
+    if (captionPainter)
+      captionPainter(cr, bar, w.text);
   }
   if (w.exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)) {
     RECT c = w.client;

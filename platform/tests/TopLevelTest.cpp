@@ -384,6 +384,29 @@ TEST_F(TopLevelTest, NonClientPaintingGoesThroughAWindowContext) {
   expectSequence("the paint after erasing", {{"table", WM_PAINT, Posted}});
 }
 
+// The caption shows the window's text and follows it when it changes.
+TEST_F(TopLevelTest, CaptionShowsTheTitleAndFollowsItsChanges) {
+  HWND frame = make("frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 60, 240, 120);
+  auto inkInCaption = [frame] {
+    int edge = GetSystemMetrics(SM_CXFRAME);
+    int height = GetSystemMetrics(SM_CYCAPTION) - 1;
+    int ink = 0;
+    for (int y = edge; y < edge + height; ++y)
+      for (int x = edge; x < 240 - edge; ++x)
+        ink += platform::headless::pixel(frame, x, y) != GetSysColor(COLOR_ACTIVECAPTION);
+    return ink;
+  };
+  platform::pumpUntilIdle();
+  EXPECT_EQ(inkInCaption(), 0) << "no title, an empty bar";
+  ASSERT_TRUE(SetWindowTextW(frame, u"Wg title"));
+  platform::pumpUntilIdle();
+  int titled = inkInCaption();
+  EXPECT_GT(titled, 20);
+  ASSERT_TRUE(SetWindowTextW(frame, u""));
+  platform::pumpUntilIdle();
+  EXPECT_EQ(inkInCaption(), 0) << "the old title is gone";
+}
+
 TEST_F(TopLevelTest, AChildIsNotPaintedBeforeItsParentsPendingPaint) {
   HWND top = make("top", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150);
   HWND child = make("child", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, 0, top);

@@ -5,6 +5,7 @@
 
 #include "platform/WinBase.h"
 #include "platform/gdi/GdiInternal.h"
+#include "platform/text/CaptionText.h"
 #include "platform/text/TextContext.h"
 #include "platform/text/TextDraw.h"
 #include "platform/text/TextLayout.h"
@@ -12,6 +13,9 @@
 
 namespace platform {
 namespace {
+
+// Frames get their titles as soon as the text code is part of the program.
+[[maybe_unused]] const bool captionsInstalled = (setCaptionPainter(&drawCaptionText), true);
 
 // What a font object holds for the text code; GetObjectW reads its LOGFONTW.
 struct FontPayload : GdiPayload {
