@@ -103,8 +103,9 @@ TEST_F(MirrorPeerTest, ThreePagesThenOneResetThenChangesInPlace) {
 TEST_F(MirrorPeerTest, AChangeDuringTheFirstReadIsNotLost) {
   SessionPeer p({"--page-size", "5"});
   login(p);
-  // The second page of devices waits at the server until the test lets it go.
-  ASSERT_TRUE(p.control(R"({"op": "hold", "cmd": "CMD_GETALL", "path": [103, 15]})"));
+  // The first two pages of devices wait at the server: the first is let go at once, the second
+  // only after the change, so the read is still running when the change is announced.
+  ASSERT_TRUE(p.control(R"({"op": "hold", "cmd": "CMD_GETALL", "path": [103, 15], "count": 2})"));
   AMirror* m = p.session->getListMirror<Device>(15, false);
   ASSERT_TRUE(p.runUntilServerSaw("SYS_TO=[103, 15]; bool SYS_REPLYEXP"));
   ASSERT_TRUE(p.control(R"({"op": "release"})"));
