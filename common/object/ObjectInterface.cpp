@@ -102,6 +102,11 @@ void ObjectInterface::readFields(BaseObject* object, ob::message const& msg, uin
     else if (p->codec->fieldId())
       absent = true;
   }
+  warnLeftovers(msg, mask, consumed, absent);
+}
+
+void ObjectInterface::warnLeftovers(ob::message const& msg, uint32_t mask, uint32_t consumed,
+                                    bool absent) const {
   // A field held in the wrong kind is a message field nobody read: only then are the keys looked
   // at, so the usual whole-object message costs nothing more.
   if (absent && consumed < msg.fieldCount())
@@ -150,10 +155,7 @@ void ObjectInterface::takeFields(BaseObject* object, ob::message& msg, uint32_t 
     else if (p->codec->fieldId())
       absent = true;
   }
-  if (absent && consumed < msg.fieldCount())
-    warnWrongKinds(msg, mask);
-  if (!unknownWarned_ && consumed < msg.fieldCount())
-    warnUnknownFields(msg);
+  warnLeftovers(msg, mask, consumed, absent);
 }
 
 void ObjectInterface::warnWrongKinds(ob::message const& msg, uint32_t mask) const {

@@ -85,6 +85,8 @@ class ObjectInterface {
 
  private:
   // Logs, once per field, the fields in the mask that the message holds only in another kind.
+  // After a read: `consumed` fields were taken, `absent` if a known field was missing.
+  void warnLeftovers(ob::message const& msg, uint32_t mask, uint32_t consumed, bool absent) const;
   void warnWrongKinds(ob::message const& msg, uint32_t mask) const;
   // Logs, once per type, the message fields that no field of the type reads (protocol fields,
   // 0xFE0000 and up, are not counted). Nothing reads them, so they never reach the object.
