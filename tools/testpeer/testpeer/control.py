@@ -7,7 +7,7 @@ subscribers) and read the traffic log through it."""
 import asyncio
 import json
 
-from . import consts
+from . import consts, services
 from .faults import ErrorRule, ReplyRule
 
 
@@ -97,6 +97,8 @@ def handle(server, req):
     if op == "traffic":
         return {"entries": [[e.seq, e.conn, e.direction, e.text]
                             for e in server.traffic.since(req.get("since", 0))]}
+    if op in services.CONTROL_OPS:
+        return services.CONTROL_OPS[op](server, req)
     raise ValueError("unknown op %r" % op)
 
 

@@ -1,13 +1,14 @@
 """Smaller server services: the file store [72, 1], packed-row tables
-([103, table]), and the address name lookups [14] and [104].
+([103, table], kept in db.py), and the address name lookups [14] and [104].
 
 Everything is kept in memory; remote file names are only keys, so no
 request can reach the host's files.
 """
 
-import struct
-
 from . import consts, m2
+from . import db
+from .db import (DB_PAGE_BYTES, DB_RESET, FIELD_DB_ARGS, FIELD_DB_QUERY,  # noqa: F401
+                 FIELD_DB_ROW_COUNT, FIELD_DB_ROWS, OUTAGE_ROW, OUTAGE_TABLE, RowTable, outage_row)
 
 FILES_PATH = (72, 1)
 RESOLVER_PATH = (14,)
@@ -17,14 +18,8 @@ FILE_OPEN_WRITE, FILE_WRITE, FILE_OPEN_READ, FILE_READ, FILE_CLOSE = 1, 2, 3, 4,
 F_PATH, F_WANTED, F_DATA, F_LAST, F_SIZE = 1, 2, 5, 6, 14
 MAX_CHUNK = 32768
 
-FIELD_DB_ROWS = 0x1003F4
-FIELD_DB_ROW_COUNT = 0x1003F5
-FIELD_DB_QUERY = 0x1003F6
-FIELD_DB_ARGS = 0x1003F7
-DB_RESET = 19
-DB_PAGE_BYTES = 61440
-OUTAGE_TABLE = 18
-OUTAGE_ROW = 24
+# Control operations of the services kept in modules of their own: op -> function(server, request).
+CONTROL_OPS = {**db.CONTROL_OPS}
 
 
 class ServiceError(Exception):
@@ -84,33 +79,6 @@ class FileStore:
             reply.set_bool(F_LAST, entry[2] >= len(data))
             return reply
         raise ServiceError(consts.ERROR_NOTALLOWED, "wrong command for this handle")
-
-
-class RowTable:
-    """A table of packed rows.  A fetch answers the rows from the index given
-    as the first query argument (0 without one), at most 61440 bytes."""
-
-    def __init__(self, table_id, row_size=OUTAGE_ROW):
-        self.table_id = table_id
-        self.row_size = row_size
-        self.rows = []
-
-    def fetch(self, msg):
-        args = msg.u32s(FIELD_DB_ARGS, [])
-        start = args[0] if args else 0
-        per_page = DB_PAGE_BYTES // self.row_size
-        page = self.rows[start:start + per_page]
-        reply = m2.Message()
-        reply.set(m2.RAW, FIELD_DB_ROWS, b"".join(page))
-        reply.set_u32(FIELD_DB_ROW_COUNT, len(page))
-        return reply
-
-
-def outage_row(*columns):
-    """A 24-byte outage row: six u32 columns, big-endian."""
-    if len(columns) != 6:
-        raise ValueError("an outage row has six columns")
-    return struct.pack(">6I", *columns)
 
 
 def resolve(store, msg):
