@@ -186,6 +186,7 @@ class Server:
                 return self.settings_message()
             return error_reply(consts.ERROR_NOTIMP)
         try:
+            path = services.through_agent(self.store, path)
             if path == services.FILES_PATH:
                 return self.files.request(cmd, msg)
             if path == services.RESOLVER_PATH and cmd == 4:
