@@ -14,6 +14,7 @@ disk (one partition) where a stream altered after signing installs nothing and t
 installation fails. Logs, pcaps and images stay in --output."""
 
 import argparse
+import collections
 import concurrent.futures
 import json
 import os
@@ -294,10 +295,6 @@ class Boot:
                 time.sleep(0.1)
             with open(self.path("-server.json")) as f:
                 port = json.load(f)["port"]
-            initrd = self.path(".cpio")
-            qemuharness.installer_initramfs(self.kernel, self.args.installer, self.args.preinit,
-                                            files={"/TYPE": "net\n"},
-                                            boot_modules=BOOT_MODULES).write(initrd)
             self.pcap = self.path(".pcap")
             extra = ["-netdev", "stream,id=n0,server=off,addr.type=inet,addr.host=127.0.0.1,"
                      "addr.port=%d" % port,
@@ -306,7 +303,7 @@ class Boot:
                      "-device", "virtio-scsi-pci,id=scsi0",
                      "-drive", "file=%s,format=raw,if=none,id=disk0" % disk,
                      "-device", "scsi-hd,drive=disk0,bus=scsi0.0"]
-            result = qemuharness.boot(self.kernel.image, initrd, self.path(".log"),
+            result = qemuharness.boot(self.kernel.image, self.args.initrd, self.path(".log"),
                                       answers=answers, timeout=self.args.timeout, extra_args=extra)
         finally:
             server.terminate()
@@ -343,10 +340,34 @@ class Boot:
     def check_exchange(self, expected_tags):
         frames = self.frames()
         self.problems += check_exchange(frames, mac(self.guest_mac), mac(SERVER_MAC))
+        self.check_capture_against_log(frames)
         tags = tag_sequence(frames, mac(self.guest_mac))
         if not re.fullmatch(expected_tags, tags):
             self.problems.append("tags in the capture: %s" % tags)
         return frames
+
+    def check_capture_against_log(self, frames):
+        """The capture and the server's own traffic log tell the same exchange: every datagram
+        in the capture is in the log, and every one the log has that the capture lacks is an
+        answer sent again whose first copy was captured (the last one may still be on its way
+        when the guest reboots)."""
+        guest = mac(self.guest_mac)
+        logged = collections.Counter()
+        repeats = {}
+        for t in self.traffic():
+            if t["dir"] not in ("in", "out") or "src" not in t:
+                continue
+            sender = mac(t["src"])
+            tag = t["tag"].encode() if sender == guest else None
+            logged[(sender, t["seq"], t["ack"], t["len"], tag)] += 1
+            if t["note"] == "repeat":
+                repeats[(sender, t["seq"], t["ack"], t["len"], tag)] = True
+        captured = collections.Counter((f.sender, f.seq, f.ack, f.length,
+                                        f.tag if f.sender == guest else None) for f in frames)
+        extra, missing = captured - logged, logged - captured
+        if extra or any(key not in repeats or key not in captured for key in missing):
+            self.problems.append("the capture and the server's log differ: only captured %r, "
+                                 "only logged %r" % (dict(extra), dict(missing)))
 
     def traffic(self):
         with open(self.path("-traffic.jsonl")) as f:
@@ -573,6 +594,10 @@ def main():
     os.makedirs(work, exist_ok=True)
     system, extra = install_test.packages(args, work)  # signed, as the local installations use
     driver = ("drivers.ulm", driver_package(args, kernel, work))
+    # One boot image for every boot: all they need from it is "/TYPE" "net" and the network card.
+    args.initrd = os.path.join(args.output, "remote.cpio")
+    qemuharness.installer_initramfs(kernel, args.installer, args.preinit, files={"/TYPE": "net\n"},
+                                    boot_modules=BOOT_MODULES).write(args.initrd)
 
     def first_then_keep():
         b, disk = plain(args, kernel, system, extra, driver)
