@@ -73,6 +73,24 @@ TEST(AddressNameConvertor, AsksOnceAndJoinsTheAnswersAsTheyArrive) {
   EXPECT_EQ(snmpRequests(p), 1);
 }
 
+TEST(AddressNameConvertor, AsksOnlyOnceConnectedAndWaitsForTheDevices) {
+  SessionPeer p;
+  ASSERT_TRUE(p.ready());
+  ref_ptr<IConvertor> names = newAddressNameConvertor(p.session.get(), 0);
+  Firings firings(names.get());
+  // Nothing can be asked before the login; the address is not written off for that.
+  EXPECT_EQ(text(names.get(), "10.0.0.1"), "");
+  p.connect();
+  ASSERT_TRUE(p.runUntilState(2));
+  EXPECT_EQ(resolverRequests(p) + objectNameRequests(p) + snmpRequests(p), 0);
+  // The plain session has not read the devices yet: the SNMP question waits for them.
+  EXPECT_EQ(text(names.get(), "10.0.0.1"), "");
+  ASSERT_TRUE(runUntil([&] { return firings.count == 3; }));
+  EXPECT_EQ(text(names.get(), "10.0.0.1"), "gw.example.lan, gw, gw");
+  EXPECT_EQ(snmpRequests(p), 1);
+  EXPECT_EQ(countSeen(p, {"SYS_TO=[103, 15]", "CMD_GETALL"}), 1);
+}
+
 TEST(AddressNameConvertor, ResolverFillsEveryAddressItListsAndGivesUpAfterTenSeconds) {
   SessionPeer p;
   ASSERT_TRUE(loginWith(
