@@ -23,7 +23,7 @@ def _code(value, prefix):
 
 FAULT_FIELDS = ("split_at", "split_every", "frame_size", "same_proto", "empty_every",
                 "long_forms", "silent", "hold_replies", "drop_replies", "delay_ms",
-                "omit_last_cursor", "reverse_order", "extra_fields")
+                "omit_last_cursor", "reverse_order", "extra_fields", "copy_bytes", "copy_stall")
 
 
 def handle(server, req):

@@ -66,6 +66,8 @@ class Faults:
         self.omit_last_cursor = False  # last get-all page without STD_GETALLID
         self.reverse_order = False  # get-all pages from the last object to the first
         self.extra_fields = False  # objects carry fields of no known type (kinds and ids)
+        self.copy_bytes = 0       # objects per copy reply, in bytes (0: the get-all page size)
+        self.copy_stall = False   # copy replies bring no objects and never say done
         self.errors = []          # ErrorRule list
         self.reply_rules = []     # ReplyRule list
 

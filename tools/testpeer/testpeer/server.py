@@ -384,7 +384,11 @@ class Server:
                 self.remember(before)
                 after.append(lambda: self.announce_changes(before))
         out, size = [], 0
-        while batch.copies and (not out or size + len(batch.copies[0]) + 2 <= PAGE_BYTES):
+        limit = self.faults.copy_bytes or PAGE_BYTES
+        if self.faults.copy_stall:
+            return m2.Message().set(m2.RAW_ARRAY, consts.STD_OBJS, []).set_u32(
+                consts.FIELD_BATCH_ID, batch.bid).set_bool(consts.FIELD_BATCH_DONE, False)
+        while batch.copies and (not out or size + len(batch.copies[0]) + 2 <= limit):
             block = batch.copies.pop(0)
             out.append(block)
             size += len(block) + 2

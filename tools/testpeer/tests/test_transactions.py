@@ -10,7 +10,7 @@ U, S, B, UA, MA, RA = pc.U, pc.S, pc.B, pc.UA, pc.MA, pc.RA
 ROOT, DEVICES, DEVICE_TYPES = [103, 1], [103, 15], [103, 14]
 BATCH_ID, BATCH_DONE, BATCH_COPY, BATCH_PASTE = 0x1003EF, 0x1003F0, 0x1003F1, 0x1003F2
 DESCR = 0xFE0009
-ERROR_UNKNOWNID, ERROR_FAILED = 0xFE0004, 0xFE0006
+ERROR_UNKNOWNID, ERROR_FAILED, ERROR_BUSY = 0xFE0004, 0xFE0006, 0xFE000C
 
 
 def op(path, cmd=None, **fields):
@@ -124,6 +124,44 @@ class Transactions(PeerTest):
         self.assertEqual(self.name_of(1100), "edge")
         names = [w.recv()[(MA, pc.OBJS)][0].get((S, pc.NAME)) for _ in range(5)]
         self.assertEqual(names, ["edge", None, "core-switch", "gw", "edge"])
+
+    def test_error_at_any_step_applies_nothing(self):
+        ops = [op(DEVICES, pc.SETOBJ, id=1100, name="edge"), op(DEVICES, pc.REMOVEOBJ, id=1101)]
+        for step in (15, 14, 16):
+            self.call(self.server.faults.reset)
+            self.call(self.server.faults.errors.append,
+                      server_module.ErrorRule(ERROR_BUSY, "busy", step, ROOT))
+            r = self.c.request(ROOT, 15)
+            if step == 15:
+                self.assertError(r, ERROR_BUSY)
+                continue
+            bid = r[(U, BATCH_ID)]
+            r = self.c.request(ROOT, 14, {(U, BATCH_ID): bid, (RA, pc.OBJS): ops})
+            if step == 14:
+                self.assertError(r, ERROR_BUSY)
+                continue
+            r = self.c.request(ROOT, 16, {(U, BATCH_ID): bid})
+            self.assertError(r, ERROR_BUSY)
+            # The refused end left the transaction open and unapplied.
+            self.assertEqual((self.name_of(1100), self.name_of(1101)), ("gw", "core-switch"))
+        self.assertEqual((self.name_of(1100), self.name_of(1101)), ("gw", "core-switch"))
+        _, r = self.batch(ops)
+        self.assertFalse(pc.is_error(r), r)
+        self.assertEqual((self.name_of(1100), self.name_of(1101)), ("edge", None))
+
+    def test_copy_reply_size_and_stall_faults(self):
+        self.call(setattr, self.server.faults, "copy_bytes", 1)
+        bid, r = self.batch([op(DEVICES, pc.SETOBJ, id=i) for i in (1100, 1101)], {(B, BATCH_COPY): True})
+        self.assertEqual(len(r[(RA, pc.OBJS)]), 1)
+        self.assertFalse(r[(B, BATCH_DONE)])
+        self.call(setattr, self.server.faults, "copy_stall", True)
+        for _ in range(3):
+            r = self.c.request(ROOT, 16, {(U, BATCH_ID): bid, (B, BATCH_COPY): True})
+            self.assertEqual((r[(RA, pc.OBJS)], r[(B, BATCH_DONE)]), ([], False))
+        self.call(setattr, self.server.faults, "copy_stall", False)
+        r = self.c.request(ROOT, 16, {(U, BATCH_ID): bid, (B, BATCH_COPY): True})
+        self.assertEqual(pc.decode(r[(RA, pc.OBJS)][0])[(U, pc.ID)], 1101)
+        self.assertTrue(r[(B, BATCH_DONE)])
 
     def test_bad_batches(self):
         self.assertError(self.c.request(ROOT, 14, {(U, BATCH_ID): 77}), ERROR_UNKNOWNID)

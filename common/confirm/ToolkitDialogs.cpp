@@ -1,0 +1,87 @@
+// Stand-ins for the toolkit's dialogs, top window and clipboard: nothing is drawn; dialogs are
+// kept for tests to read and answer.
+#include "common/confirm/ToolkitDialogs.h"
+
+#include "common/confirm/AnswerEvent.h"
+
+namespace toolkit_fakes {
+
+namespace {
+
+struct TopWindow {
+  char unused = 0;
+};
+
+}  // namespace
+
+vector<ref_ptr<FakeDialog>>& dialogs() {
+  static auto* shown = new vector<ref_ptr<FakeDialog>>;
+  return *shown;
+}
+
+IWindow* topWindow() {
+  static TopWindow top;
+  return reinterpret_cast<IWindow*>(&top);
+}
+
+void FakeDialog::answer(int value) {
+  if (answered)
+    return;
+  answered = true;
+  open = false;
+  // The listener may drop the last other reference to this dialog.
+  ref_ptr<FakeDialog> hold = this;
+  ref_ptr<EventListener> told = listener;
+  if (told) {
+    AnswerEvent event(value);
+    told->onEvent(&event);
+  }
+}
+
+void FakeDialog::close() {
+  if (!answered) {
+    answer(0);
+    return;
+  }
+  open = false;
+}
+
+void reset() {
+  dialogs().clear();
+  getClipboard()->setText(string());
+}
+
+}  // namespace toolkit_fakes
+
+namespace {
+
+IDialog* show(IWindow* parent, string const& caption, string const& text, EventListener* listener,
+              bool question) {
+  auto* dialog = new toolkit_fakes::FakeDialog(parent, caption, text, listener, question);
+  toolkit_fakes::dialogs().push_back(dialog);
+  return dialog;
+}
+
+}  // namespace
+
+IDialog* showMessageBox(IWindow* parent, string const& caption, string const& text, EventListener* listener) {
+  return show(parent, caption, text, listener, false);
+}
+
+IDialog* askYesNo(IWindow* parent, string const& caption, string const& text, EventListener* listener) {
+  return show(parent, caption, text, listener, true);
+}
+
+IWindow* getTopWindow() {
+  return toolkit_fakes::topWindow();
+}
+
+Clipboard* getClipboard() {
+  // Counted once and never released: it lives as long as the program.
+  static Clipboard* clipboard = [] {
+    auto* made = new Clipboard;
+    made->addRef();
+    return made;
+  }();
+  return clipboard;
+}
