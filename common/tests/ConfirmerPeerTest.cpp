@@ -602,6 +602,41 @@ TEST_F(ConfirmerPeerTest, DestroyingTheConfirmerClosesItsQuestions) {
   EXPECT_TRUE(replies.got.empty());
 }
 
+TEST_F(ConfirmerPeerTest, AnEmptyBatchSendsNothingButTellsItsListener) {
+  SessionPeer& p = start();
+  ref_ptr<Answers> told = new Answers;
+  Replies replies;
+  confirmer->begin(told, replies.done());
+  confirmer->commitAsk(nullptr);
+  EXPECT_EQ(told->values, std::vector<int>{1});
+  settle(p);
+  EXPECT_TRUE(edits(p).empty());
+  EXPECT_TRUE(replies.got.empty());
+  EXPECT_EQ(confirmer->pendingCount(), 0u);
+}
+
+// The caller's done callback may let go of the Confirmer (its window closes): the batch finishes
+// without touching the released Confirmer.
+TEST_F(ConfirmerPeerTest, DoneMayReleaseTheConfirmer) {
+  SessionPeer& p = start();
+  struct Closer {
+    ref_ptr<Confirmer>* held;
+    int calls = 0;
+  } closer{&confirmer};
+  confirmer->begin(nullptr, [&closer](ob::message const&) {
+    ++closer.calls;
+    *closer.held = nullptr;
+  });
+  confirmer->add(devices, ob::CMD_REMOVEOBJ, devices->find(1101), 0);
+  confirmer->add(devices, ob::CMD_REMOVEOBJ, devices->find(1102), 0);
+  confirmer->commit();
+  ASSERT_TRUE(runUntil([&] { return closer.calls > 0; }));
+  settle(p);
+  EXPECT_EQ(closer.calls, 1);
+  EXPECT_EQ(confirmer, nullptr);
+  EXPECT_FALSE(exists(p, 1101));
+}
+
 TEST_F(ConfirmerPeerTest, WithoutAConnectionTheBatchFailsInsteadOfWaiting) {
   testing_transport::LoopContext loop;
   testing_transport::CoutCapture quiet;
