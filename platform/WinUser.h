@@ -342,6 +342,8 @@ inline constexpr UINT SWP_HIDEWINDOW = 0x0080;
 inline constexpr UINT SWP_NOCOPYBITS = 0x0100;
 inline constexpr UINT SWP_NOOWNERZORDER = 0x0200;
 inline constexpr UINT SWP_NOSENDCHANGING = 0x0400;
+inline constexpr UINT SWP_DEFERERASE = 0x2000;
+inline constexpr UINT SWP_ASYNCWINDOWPOS = 0x4000;
 
 inline constexpr WPARAM SIZE_RESTORED = 0;
 inline constexpr WPARAM SIZE_MINIMIZED = 1;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "MessageTrace.h"
+#include "OrderFixture.h"
 #include "platform/Loop.h"
 #include "platform/Win32.h"
 
@@ -21,32 +22,7 @@ using trace::Scenario;
 
 namespace {
 
-class DocumentedOrderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Log::get().reset();
-    trace::registerClass(u"trace");
-    // Asked by the frame model and the default procedure; not part of these orders.
-    for (UINT m : {WM_GETTEXT, WM_GETICON, WM_NCPAINT, WM_ERASEBKGND, WM_PAINT, WM_GETTEXTLENGTH})
-      Log::get().ignore(m);
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    }
-  }
-  void TearDown() override {
-    for (HWND h : made_)
-      if (IsWindow(h))
-        DestroyWindow(h);
-    Log::get().reset();
-  }
-  HWND make(const char* name, DWORD style, HWND parent, int x = 0, int y = 0, int w = 0, int h = 0,
-            DWORD exStyle = 0) {
-    HWND hwnd = trace::create(name, u"trace", style, parent, x, y, w, h, exStyle);
-    made_.push_back(hwnd);
-    return hwnd;
-  }
-  std::vector<HWND> made_;
-};
+using DocumentedOrderTest = trace::OrderTest;
 
 // Creation: WM_NCCALCSIZE asks with wParam FALSE (no old client area to keep); popups and
 // children hear their size and place at once, overlapped windows at their first show.

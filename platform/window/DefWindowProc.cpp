@@ -130,6 +130,9 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         POINT origin{w->rect.left + w->client.left, w->rect.top + w->client.top};
         SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(WORD(origin.x), WORD(origin.y)));
       }
+      // Told both here, a window not yet shown has nothing left to hear at its first show.
+      if (!(pos->flags & SWP_NOMOVE) && (!(pos->flags & SWP_NOSIZE) || (pos->flags & SWP_FRAMECHANGED)))
+        w->sizeMovePending = false;
       if (!(pos->flags & SWP_NOSIZE) || (pos->flags & SWP_FRAMECHANGED)) {
         WPARAM kind = (w->style & WS_MINIMIZE)   ? SIZE_MINIMIZED
                       : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED

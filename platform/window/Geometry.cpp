@@ -5,6 +5,7 @@
 
 #include "platform/Display.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/queue/Input.h"
 #include "platform/queue/Queue.h"
 #include "platform/window/Window.h"
 
@@ -164,6 +165,30 @@ MINMAXINFO askMinMax(Wnd& w) {
   return mmi;
 }
 
+// The window that takes the activation when `w` is minimised: the first top-level window of the
+// same thread in z order that can be active and that `w` does not own.
+HWND nextToActivate(Wnd& w) {
+  Globals& g = globals();
+  std::vector<WndPtr> order;
+  {
+    std::lock_guard lock(g.mutex);
+    for (Wnd* c : g.desktop->children)
+      order.push_back(findQuiet(c->handle));
+  }
+  for (const WndPtr& c : order) {
+    if (!c || c.get() == &w || c->destroyed || c->messageOnly || c->threadId != w.threadId)
+      continue;
+    if (!(c->style & WS_VISIBLE) || (c->style & (WS_MINIMIZE | WS_DISABLED)))
+      continue;
+    bool ownedByW = false;
+    for (Wnd* o = c->owner; o && !ownedByW; o = o->owner)
+      ownedByW = o == &w;
+    if (!ownedByW)
+      return c->handle;
+  }
+  return nullptr;
+}
+
 // Where minimised windows go: off every screen, at the size of a minimised caption.
 RECT minimisedRect() {
   constexpr int width = 160, height = 28;
@@ -182,6 +207,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     return FALSE;
   if (!w->queue || w->threadId != currentThreadId()) {
     SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  constexpr UINT knownFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE |
+                              SWP_FRAMECHANGED | SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_NOCOPYBITS |
+                              SWP_NOOWNERZORDER | SWP_NOSENDCHANGING | SWP_DEFERERASE | SWP_ASYNCWINDOWPOS;
+  if (flags & ~knownFlags) {
+    SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   if (flags & SWP_NOMOVE) {
@@ -276,6 +308,16 @@ BOOL ShowWindow(HWND hwnd, int command) {
   WndPtr w = find(hwnd);
   if (!w)
     return FALSE;
+  // Like SetWindowPos, only the owner thread changes a window's state; a command past the last
+  // one is refused rather than taken as a plain show.
+  if (!w->queue || w->threadId != currentThreadId()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (command < SW_HIDE || command > SW_FORCEMINIMIZE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
   UINT noActivate = (command == SW_SHOWNA || command == SW_SHOWNOACTIVATE || command == SW_SHOWMINNOACTIVE ||
                      command == SW_MINIMIZE || (w->style & WS_CHILD))
@@ -329,8 +371,11 @@ BOOL ShowWindow(HWND hwnd, int command) {
         if (!(w->style & WS_MAXIMIZE))
           w->normalRect = w->rect;
         w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
-        if (w->queue && w->queue->active == hwnd)
-          SendMessageW(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1), 0);
+        // SW_SHOWMINIMIZED keeps (or takes) the activation; the other commands hand it to the
+        // next window, and the minimised one hears WM_ACTIVATE with its minimised flag set.
+        bool wasActive = w->queue && w->queue->active == hwnd;
+        if (wasActive && command != SW_SHOWMINIMIZED)
+          activateWindow(nextToActivate(*w), WORD(WA_ACTIVE));
         if (w->destroyed)
           break;
         if (!(w->style & WS_VISIBLE))
@@ -341,8 +386,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
         RECT m = minimisedRect();
         SetWindowPos(hwnd, nullptr, m.left, m.top, m.right - m.left, m.bottom - m.top,
                      SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | SWP_NOACTIVATE);
-        if (!w->destroyed && w->queue && w->queue->active == hwnd)
-          w->queue->active = nullptr;
+        if (!w->destroyed && command == SW_SHOWMINIMIZED && !wasActive && isTopLevel(*w))
+          SetActiveWindow(hwnd);
       } else {
         show(0);
       }

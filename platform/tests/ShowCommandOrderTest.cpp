@@ -1,0 +1,171 @@
+// ShowWindow's minimising commands and SW_SHOWDEFAULT in the documented order: SW_MINIMIZE and
+// SW_SHOWMINNOACTIVE hand the activation to the next window, SW_SHOWMINIMIZED keeps or takes it
+// with the minimised flag, and SW_SHOWDEFAULT shows as SW_SHOWNORMAL (there is no start-up
+// information to follow).
+#include <gtest/gtest.h>
+
+#include "MessageTrace.h"
+#include "OrderFixture.h"
+#include "platform/Win32.h"
+
+using trace::CheckL;
+using trace::CheckW;
+using trace::DefProc;
+using trace::expectSequence;
+using trace::Log;
+using trace::Optional;
+using trace::Scenario;
+
+namespace {
+
+using ShowCommandOrderTest = trace::OrderTest;
+
+// A hidden window minimised without activation: shown at the minimised place, told once.
+const Scenario minNoActiveHidden{"SW_SHOWMINNOACTIVE of a hidden window",
+                                 {
+                                     {"frame", WM_SHOWWINDOW, CheckW, TRUE},
+                                     {"frame", WM_WINDOWPOSCHANGING},
+                                     {"frame", WM_NCCALCSIZE, CheckW, TRUE},
+                                     {"frame", WM_WINDOWPOSCHANGED},
+                                     {"frame", WM_MOVE, DefProc},
+                                     {"frame", WM_SIZE, DefProc | CheckW | CheckL, SIZE_MINIMIZED, 0},
+                                 }};
+
+TEST_F(ShowCommandOrderTest, MinimisingAHiddenWindowWithoutActivationLeavesTheActiveOne) {
+  HWND other = make("other", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 50, 50);
+  SetActiveWindow(other);
+  HWND frame = make("frame", WS_OVERLAPPEDWINDOW, nullptr, 30, 40, 300, 200);
+  Log::get().clear();
+  EXPECT_FALSE(ShowWindow(frame, SW_SHOWMINNOACTIVE));
+  expectSequence(minNoActiveHidden);
+  EXPECT_TRUE(IsIconic(frame));
+  EXPECT_TRUE(IsWindowVisible(frame));
+  EXPECT_EQ(GetActiveWindow(), other);
+  EXPECT_EQ(GetFocus(), other);
+}
+
+// The active window minimised: it is deactivated with its minimised flag set, the next window
+// in z order takes the activation and the focus, then the window goes to its minimised place.
+const Scenario minimiseActive{"minimise the active window",
+                              {
+                                  {"frame", WM_NCACTIVATE, CheckW, FALSE},
+                                  {"frame", WM_ACTIVATE, CheckW, MAKEWPARAM(WA_INACTIVE, 1)},
+                                  {"other", WM_NCACTIVATE, CheckW, TRUE},
+                                  {"other", WM_ACTIVATE, CheckW, WA_ACTIVE},
+                                  {"frame", WM_KILLFOCUS, DefProc},
+                                  {"other", WM_SETFOCUS, DefProc},
+                                  {"frame", WM_WINDOWPOSCHANGING},
+                                  {"frame", WM_NCCALCSIZE, CheckW, TRUE},
+                                  {"frame", WM_WINDOWPOSCHANGED},
+                                  {"frame", WM_MOVE, DefProc},
+                                  {"frame", WM_SIZE, DefProc | CheckW | CheckL, SIZE_MINIMIZED, 0},
+                              }};
+
+TEST_F(ShowCommandOrderTest, MinimisingTheActiveWindowHandsTheActivationOn) {
+  for (int command : {SW_MINIMIZE, SW_SHOWMINNOACTIVE, SW_FORCEMINIMIZE}) {
+    SCOPED_TRACE(command);
+    HWND other = make("other", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 50, 50);
+    HWND frame = make("frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 30, 40, 300, 200);
+    SetActiveWindow(frame);
+    ASSERT_EQ(GetFocus(), frame);
+    Log::get().clear();
+    EXPECT_TRUE(ShowWindow(frame, command));
+    expectSequence(minimiseActive);
+    EXPECT_TRUE(IsIconic(frame));
+    EXPECT_EQ(GetActiveWindow(), other);
+    EXPECT_EQ(GetFocus(), other);
+    DestroyWindow(frame);
+    DestroyWindow(other);
+  }
+}
+
+// The last window of the thread minimised: nothing is left to activate, so the thread loses the
+// activation altogether.
+TEST_F(ShowCommandOrderTest, MinimisingTheLastWindowLeavesNoneActive) {
+  HWND frame = make("frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 30, 40, 300, 200);
+  HWND owned = make("owned", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 20, 20);
+  SetWindowLongPtrW(owned, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(frame));
+  HWND minimised = make("minimised", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_MINIMIZE, nullptr, 0, 0, 20, 20);
+  HWND disabled = make("disabled", WS_POPUP | WS_VISIBLE | WS_DISABLED, nullptr, 0, 0, 20, 20);
+  ASSERT_TRUE(IsIconic(minimised));
+  ASSERT_TRUE(disabled);
+  SetActiveWindow(frame);
+  Log::get().clear();
+  Log::get().only({WM_ACTIVATE, WM_ACTIVATEAPP, WM_SIZE});
+  ShowWindow(frame, SW_MINIMIZE);
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_EQ(GetFocus(), nullptr);
+  bool deactivated = false;
+  for (const trace::Seen& s : Log::get().seen()) {
+    EXPECT_NE(s.message == WM_ACTIVATE && LOWORD(s.wParam) != WA_INACTIVE, true) << s.window;
+    deactivated |= s.window == "frame" && s.message == WM_ACTIVATEAPP && s.wParam == FALSE;
+  }
+  EXPECT_TRUE(deactivated);
+}
+
+// SW_SHOWMINIMIZED activates the window it minimises: WM_ACTIVATE carries the minimised flag.
+const Scenario showMinimized{"SW_SHOWMINIMIZED of an inactive window",
+                             {
+                                 {"frame", WM_SIZE, DefProc | CheckW | CheckL, SIZE_MINIMIZED, 0},
+                                 {"other", WM_ACTIVATE, CheckW, WA_INACTIVE},
+                                 {"frame", WM_ACTIVATE, CheckW, MAKEWPARAM(WA_ACTIVE, 1)},
+                             }};
+
+TEST_F(ShowCommandOrderTest, ShowMinimizedActivatesWithTheMinimisedFlag) {
+  HWND other = make("other", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 50, 50);
+  HWND frame = make("frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 30, 40, 300, 200);
+  SetActiveWindow(other);
+  Log::get().clear();
+  Log::get().only({WM_ACTIVATE, WM_SIZE});
+  ShowWindow(frame, SW_SHOWMINIMIZED);
+  expectSequence(showMinimized);
+  EXPECT_EQ(GetActiveWindow(), frame);
+  // Already active and minimised: shown again, nothing changes.
+  ShowWindow(frame, SW_SHOWMINIMIZED);
+  expectSequence("SW_SHOWMINIMIZED again", {});
+}
+
+// SW_SHOWDEFAULT: as SW_SHOWNORMAL, the first show of an overlapped window included.
+const Scenario showDefaultFirst{"SW_SHOWDEFAULT at the first show",
+                                {
+                                    {"frame", WM_SHOWWINDOW, CheckW, TRUE},
+                                    {"frame", WM_WINDOWPOSCHANGING},
+                                    {"frame", WM_ACTIVATEAPP, CheckW, TRUE},
+                                    {"frame", WM_NCACTIVATE, CheckW, TRUE},
+                                    {"frame", WM_ACTIVATE, CheckW, WA_ACTIVE},
+                                    {"frame", WM_SETFOCUS, DefProc},
+                                    {"frame", WM_WINDOWPOSCHANGED},
+                                    {"frame", WM_SIZE, CheckW, SIZE_RESTORED},
+                                    {"frame", WM_MOVE},
+                                }};
+
+const Scenario showDefaultRestores{"SW_SHOWDEFAULT of a minimised window",
+                                   {
+                                       {"frame", WM_GETMINMAXINFO},
+                                       {"frame", WM_WINDOWPOSCHANGING},
+                                       {"frame", WM_NCCALCSIZE, CheckW, TRUE},
+                                       {"frame", WM_WINDOWPOSCHANGED},
+                                       {"frame", WM_MOVE, DefProc},
+                                       {"frame", WM_SIZE, DefProc | CheckW, SIZE_RESTORED},
+                                       {"frame", WM_ACTIVATEAPP, CheckW, TRUE},
+                                       {"frame", WM_NCACTIVATE, CheckW, TRUE},
+                                       {"frame", WM_ACTIVATE, CheckW, WA_ACTIVE},
+                                       {"frame", WM_SETFOCUS, DefProc},
+                                   }};
+
+TEST_F(ShowCommandOrderTest, ShowDefaultShowsAndRestoresAsShowNormal) {
+  HWND frame = make("frame", WS_OVERLAPPEDWINDOW, nullptr, 30, 40, 300, 200);
+  Log::get().clear();
+  EXPECT_FALSE(ShowWindow(frame, SW_SHOWDEFAULT));
+  expectSequence(showDefaultFirst);
+  ShowWindow(frame, SW_MINIMIZE);
+  Log::get().clear();
+  EXPECT_TRUE(ShowWindow(frame, SW_SHOWDEFAULT));
+  expectSequence(showDefaultRestores);
+  RECT r;
+  GetWindowRect(frame, &r);
+  RECT was{30, 40, 330, 240};
+  EXPECT_TRUE(EqualRect(&r, &was));
+}
+
+}  // namespace
