@@ -9,9 +9,10 @@ Then two signed package streams and a script install onto the disk, with answers
 way. Checked from outside: the serial console's order, the pcap that qemu's filter-dump wrote
 (read back here, IPv4 fragments joined: tags in order, every request's and answer's sequence
 and acknowledgement, resends), sfdisk, `e2fsck -fn` and debugfs (files, modes, contents).
-Further boots: "keep" over the first installation keeps its configuration store; a 100 MiB
-disk (one partition) where a stream altered after signing installs nothing and the
-installation fails. Logs, pcaps and images stay in --output."""
+Further boots: "keep" over the first installation keeps its configuration store, while a
+second server forges a copy of every answer; a 100 MiB disk (one partition, RESET written); a
+stream altered after signing installs nothing and fails the installation. Logs, pcaps and
+images stay in --output."""
 
 import argparse
 import collections
@@ -176,6 +177,8 @@ def tag_sequence(frames, guest):
     are folded."""
     out, requests, answers = [], set(), set()
     for kind, f in sessions(frames, guest):
+        if f.sender not in (guest, mac(SERVER_MAC)):
+            continue  # a forged frame of another server
         if f.sender == guest and f.tag in (b"DRVR", b"DSCV"):
             requests, answers = set(), set()
             word = f.tag.decode()
@@ -212,7 +215,7 @@ def check_losses(traffic, frames, guest):
     for kind, seq, ack in drops:
         sent = sum(1 for k, f in tagged if k == kind and f.sender == guest and f.seq == ack
                    and f.tag not in (b"DRVR", b"DSCV"))
-        came = any(k == kind and f.sender != guest and (f.seq, f.ack) == (seq, ack)
+        came = any(k == kind and f.sender == mac(SERVER_MAC) and (f.seq, f.ack) == (seq, ack)
                    for k, f in tagged)
         if sent < 2 or not came:
             problems.append("%s answer %d/%d: request sent %d times, answer %s" %
@@ -363,7 +366,8 @@ class Boot:
             if t["note"] == "repeat":
                 repeats[(sender, t["seq"], t["ack"], t["len"], tag)] = True
         captured = collections.Counter((f.sender, f.seq, f.ack, f.length,
-                                        f.tag if f.sender == guest else None) for f in frames)
+                                        f.tag if f.sender == guest else None) for f in frames
+                                       if f.sender in (guest, mac(SERVER_MAC)))
         extra, missing = captured - logged, logged - captured
         if extra or any(key not in repeats or key not in captured for key in missing):
             self.problems.append("the capture and the server's log differ: only captured %r, "
@@ -485,7 +489,9 @@ def plain(args, kernel, system, extra, driver):
 
 def keep(args, kernel, system, driver, previous):
     """The first installation's disk with a configuration store, installed again with "keep":
-    the store comes back, no RESET is written, the packages are the new offer's only."""
+    the store comes back, no RESET is written, the packages are the new offer's only. A second
+    server answers discovery late and puts a forged copy of every answer (same numbers, other
+    sender) before the real one: the installer takes none of them."""
     b = Boot(args, kernel, "remote-keep", "52:54:00:0a:0b:0d")
     disk = b.path(".img")
     shutil.copyfile(previous, disk)
@@ -498,13 +504,16 @@ def keep(args, kernel, system, driver, previous):
                  "write %s /rw/store/net/interfaces.cfg" % config,
                  "sif /rw/store/net/interfaces.cfg mode 0100600", write=True)
     prep.paste(disk, DATA_START, data)
-    log = b.run(disk, [("system.ulm", system)], driver, ["--keep"], answers=())
+    log = b.run(disk, [("system.ulm", system)], driver, ["--keep", "--rogue"], answers=())
     b.expect_order(log, ["Found harddrive as SATA 1", "Found server at " + SERVER_MAC.upper(),
                          "Reading old configuration...", "Creating partition...",
                          "Writing back old configuration...", "installed system-",
                          "Software installed.", "Rebooting..."])
     no_errors(b, log)
-    b.check_exchange(WHOLE_RUN % 1)
+    frames = b.check_exchange(WHOLE_RUN % 1)
+    forged = [f for f in frames if f.sender not in (mac(b.guest_mac), mac(SERVER_MAC))]
+    if len(forged) < 100 or any(f.receiver != mac(b.guest_mac) for f in forged):
+        b.problems.append("%d forged answers addressed to the guest in the capture" % len(forged))
     prep.Scenario.check_table(b, disk, prep.LARGE_TABLE)
     prep.cut(disk, DATA_START, DATA_COUNT, data)
     prep.Scenario.check_fs(b, data)
