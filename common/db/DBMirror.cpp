@@ -1,0 +1,127 @@
+// DBMirror: subscription, paged fetches and notifications of one database table.
+#include "common/db/DBMirror.h"
+
+#include "base/Text.h"
+#include "common/session/Session.h"
+#include "message/ReplyStatus.h"
+#include "runtime/Ostream.h"
+
+DBMirror::DBMirror(Session* session, uint32_t table, IDBTableListener* listener)
+    : session_(session), table_(table), listener_(listener) {
+  if (ob::ZorvMessenger* messenger = session_->messenger())
+    handler_ = messenger->addHandler([this](ob::message const& msg) { onNotify(msg); });
+  sendSubscription(ob::CMD_SUBSCRIBE);
+  fetch();
+}
+
+DBMirror::~DBMirror() {
+  sendSubscription(ob::CMD_UNSUBSCRIBE);
+  listener_ = nullptr;
+  queue_ = vector<Held>();
+  handler_ = nullptr;
+  fetch_ = nullptr;
+  session_ = nullptr;
+}
+
+string DBMirror::logPrefix() const {
+  return formatString("DBMirror(%u %s): ", table_, listener_ ? listener_->queryText().c_str() : "");
+}
+
+void DBMirror::sendSubscription(uint32_t command) {
+  if (!handler_ || !listener_)
+    return;
+  ob::message msg;
+  msg.set<ob::U32>(ob::SYS_CMD, command);
+  msg.set<ob::U32Array>(ob::SYS_FROM, vector<uint32_t>{handler_->id()});
+  msg.set<ob::U32Array>(ob::SYS_TO, vector<uint32_t>{103, table_});
+  msg.set<ob::String>(FIELD_DB_QUERY, listener_->queryText());
+  msg.set<ob::U32Array>(FIELD_DB_ARGS, listener_->subscribeArgs());
+  (void)session_->request(msg, Session::ReplyCallback());
+}
+
+void DBMirror::fetch() {
+  ob::message msg;
+  msg.set<ob::U32>(ob::SYS_CMD, ob::CMD_GETALL);
+  msg.set<ob::U32Array>(ob::SYS_TO, vector<uint32_t>{103, table_});
+  msg.set<ob::String>(FIELD_DB_QUERY, listener_->queryText());
+  msg.set<ob::U32Array>(FIELD_DB_ARGS, listener_->fetchArgs());
+  fetch_ = session_->request(msg, [this](ob::message const& reply) { onFetchReply(reply); });
+}
+
+void DBMirror::onFetchReply(ob::message const& reply) {
+  // The listener may let go of the mirror from any of its calls; finish this reply first.
+  ref_ptr<DBMirror> keep(this);
+  fetch_ = nullptr;
+  if (ob::isErrorReply(reply)) {
+    // An error is not an empty table: the rows fetched so far stay, and the reason is kept and
+    // logged instead of passing for a complete (and empty) answer.
+    fetchError_ = ob::replyErrorText(reply);
+    cout << logPrefix() << "fetch failed: " << fetchError_ << '\n';
+    finishFetch();
+    return;
+  }
+  ob::bytes rows = reply.get<ob::Raw>(FIELD_DB_ROWS, ob::bytes());
+  uint32_t count = reply.get<ob::U32>(FIELD_DB_ROW_COUNT, 0);
+  listener_->onRowsFetched(rows);
+  if (!listener_ || fetch_)
+    return;  // the listener restarted the table (or was dropped) meanwhile
+  uint32_t rowSize = listener_->rowSize();
+  uint32_t fullPage = rowSize ? pageBytes / rowSize : 0;
+  // A page counts as full only when it really holds a full page of rows: a count that the bytes
+  // do not back (or a row too large for any page, whose "full page" is 0 rows) would otherwise
+  // ask again for ever.
+  bool consistent = uint64_t(count) * rowSize == rows.size();
+  if (fullPage && count == fullPage && consistent) {
+    fetch();
+    return;
+  }
+  if (!consistent) {
+    fetchError_ =
+        formatString("page of %u bytes does not hold %u rows of %u bytes", rows.size(), count, rowSize);
+    cout << logPrefix() << fetchError_ << '\n';
+  } else {
+    fetchError_ = string();
+  }
+  finishFetch();
+}
+
+void DBMirror::finishFetch() {
+  vector<Held> held;
+  held.swap(queue_);
+  for (Held const& h : held) {
+    deliver(h.command, h.rows);
+    // A reset among the listener's reactions starts a new fetch; what is left waits for it.
+    if (fetch_ || !listener_)
+      return;
+  }
+  listener_->onFetchComplete();
+}
+
+void DBMirror::deliver(uint32_t command, ob::bytes const& rows) {
+  if (command == ob::CMD_ADDOBJ)
+    listener_->onRowsAdded(rows);
+  else if (command == ob::CMD_SETOBJ)
+    listener_->onRowsChanged(rows);
+  else if (command == ob::CMD_REMOVEOBJ)
+    listener_->onRowsRemoved(rows);
+}
+
+void DBMirror::onNotify(ob::message const& msg) {
+  ref_ptr<DBMirror> keep(this);
+  if (!listener_)
+    return;
+  uint32_t command = msg.get<ob::U32>(ob::SYS_CMD, 0);
+  if (command == resetCommand) {
+    queue_ = vector<Held>();
+    listener_->onReset();
+    fetch_ = nullptr;
+    fetchError_ = string();
+    fetch();
+    return;
+  }
+  if (fetch_) {
+    queue_.push_back(Held{command, msg.get<ob::Raw>(FIELD_DB_ROWS, ob::bytes())});
+    return;
+  }
+  deliver(command, msg.get<ob::Raw>(FIELD_DB_ROWS, ob::bytes()));
+}
