@@ -12,6 +12,7 @@
 #include "base/Function.h"
 #include "base/RefCounted.h"
 #include "base/RefPtr.h"
+#include "base/SlotPool.h"
 #include "runtime/List.h"
 
 template <class Sig>
@@ -22,10 +23,12 @@ class CallbackList<void(Args...)> final : public RefCounted {
  public:
   using callback_type = function<void(Args...)>;
 
-  // One subscription: {count, node, callback}. Linked while subscribed.
+  // One subscription: {count, node, callback}. Linked while subscribed. Entries live in
+  // cache-line slots: a firing walks them in a row, and one that straddled two lines cost twice.
   class Entry final : public RefCounted, public intrusive_node {
    public:
     explicit Entry(callback_type const& callback) : callback_(callback) {}
+    ZORV_SLOT_ALLOCATED(Entry)
     bool linked() const { return intrusive_node::linked(); }
     callback_type const& callback() const { return callback_; }
 

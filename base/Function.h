@@ -183,7 +183,13 @@ class function<R(Args...)> {
   explicit operator bool() const { return code_ != 0 || data_ != 0; }
 
   // Calling an empty value is a broken invariant: it is the fatal stop, not a jump to 0.
+  // The kinds callbacks are made of come first: a bound member (or heap copy, called the same
+  // way), then an inline functor.
   R operator()(Args... args) const {
+    if (code_ > 0 && uintptr_t(code_) != data_) [[likely]] {
+      auto target = reinterpret_cast<R (*)(void*, Args...)>(code_);
+      return target(reinterpret_cast<void*>(data_ & ~uintptr_t(1)), std::forward<Args>(args)...);
+    }
     if (code_ < 0) {
       auto invoker = reinterpret_cast<R (*)(void*, Args...)>(-code_);
       return invoker(const_cast<uintptr_t*>(&data_), std::forward<Args>(args)...);
@@ -192,10 +198,6 @@ class function<R(Args...)> {
       if (code_ == 0)
         fatalStop(fatal_text::functionEmptyCall);
       return reinterpret_cast<R (*)(Args...)>(code_)(std::forward<Args>(args)...);
-    }
-    if (code_ > 0) {
-      auto target = reinterpret_cast<R (*)(void*, Args...)>(code_);
-      return target(reinterpret_cast<void*>(data_ & ~uintptr_t(1)), std::forward<Args>(args)...);
     }
     return reinterpret_cast<functor*>(data_)->call(std::forward<Args>(args)...);
   }

@@ -58,7 +58,18 @@ void TimerManager::add(uint32_t ms, Timer* timer) {
   uint64_t now = getTickMs64();
   timer->due_ = now + ms;
   uint64_t oldNext = nextTime_;
-  timers_.insert_equal(timer);
+  // A timer due no earlier than the last one queued (a steady stream of equal delays) goes in at
+  // the end without a descent: behind every equal timer, as insert_equal would put it.
+  using Set = decltype(timers_);
+  Timer* last = timers_.last();
+  if (last && last != timer && last->due_ <= timer->due_) {
+    if (Set::linked(timer))
+      Set::unlink(timer);
+    auto rightOfLast = [](tree_node_base const*, tree_node_base const*) { return false; };
+    timers_.tree().insert_node(rightOfLast, nullptr, Set::link_of(last), Set::link_of(timer));
+  } else {
+    timers_.insert_equal(timer);
+  }
   timer->manager_ = this;
   if (timers_.size() != 1) {
     // The native timer is due already, or before this one: it stays as it is.

@@ -18,13 +18,34 @@ FieldTable::FieldTable(FieldTable const& other) : capacity_(other.capacity_), co
 }
 
 FieldTable::~FieldTable() {
-  rt_free(entries_);
+  if (!borrowed_)
+    rt_free(entries_);
+}
+
+uint32_t FieldTable::storageFor(uint32_t n) {
+  if (n == 0)
+    return 0;
+  uint32_t capacity = INITIAL_CAPACITY, total = INITIAL_CAPACITY;
+  // The growth rule of findOrCreate: the table grows before its load would pass the limit.
+  while (n > capacity / 2 + capacity / 16) {
+    capacity *= 2;
+    total += capacity;
+  }
+  return total;
 }
 
 void FieldTable::allocate(uint32_t capacity) {
-  entries_ = static_cast<Entry*>(rt_alloc(sizeof(Entry) * capacity));
-  if (!entries_)
-    fatalStop(fatal_text::fieldTable);
+  if (spareEntries_ >= capacity) {
+    entries_ = spare_;
+    spare_ += capacity;
+    spareEntries_ -= capacity;
+    borrowed_ = true;
+  } else {
+    entries_ = static_cast<Entry*>(rt_alloc(sizeof(Entry) * capacity));
+    if (!entries_)
+      fatalStop(fatal_text::fieldTable);
+    borrowed_ = false;
+  }
   for (uint32_t i = 0; i < capacity; ++i)
     entries_[i] = {EMPTY, 0};
   capacity_ = capacity;
@@ -49,6 +70,7 @@ uint32_t const* FieldTable::find(uint32_t key) const {
 
 void FieldTable::grow() {
   Entry* old = entries_;
+  bool oldBorrowed = borrowed_;
   uint32_t oldCapacity = capacity_;
   allocate(oldCapacity * 2);
   // Re-insert in slot order of the old array: the new layout follows from it deterministically.
@@ -60,7 +82,8 @@ void FieldTable::grow() {
       j = j + 1 == capacity_ ? 0 : j + 1;
     entries_[j] = old[i];
   }
-  rt_free(old);
+  if (!oldBorrowed)
+    rt_free(old);
 }
 
 uint32_t& FieldTable::findOrCreate(uint32_t key) {

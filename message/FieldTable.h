@@ -35,6 +35,16 @@ class FieldTable {
   uint32_t capacity() const { return capacity_ ? capacity_ : INITIAL_CAPACITY; }
 
   static bool isLive(uint32_t key) { return key < DELETED; }
+
+  // Storage for the entry arrays of later growth steps, owned by someone else (the block of a
+  // parsed body) and used while it lasts; arrays taken from it are never freed by the table.
+  void lendStorage(Entry* storage, uint32_t entries) {
+    spare_ = storage;
+    spareEntries_ = entries;
+  }
+  // The entries lendStorage needs so that n inserts into an empty table take every array from
+  // it: the sum of the capacities the table passes through.
+  static uint32_t storageFor(uint32_t n);
   Entry const* begin() const { return entries_; }
   Entry const* end() const { return entries_ + (entries_ ? capacity_ : 0); }
 
@@ -46,6 +56,9 @@ class FieldTable {
   Entry* entries_ = nullptr;
   uint32_t capacity_ = 0;
   uint32_t count_ = 0;
+  Entry* spare_ = nullptr;
+  uint32_t spareEntries_ = 0;
+  bool borrowed_ = false;  // entries_ lies in lent storage
 };
 
 }  // namespace ob

@@ -68,6 +68,11 @@ void message::detach() {
   }
 }
 
+void message::prepare(RoomPlan const& plan) {
+  if (body_ == sharedEmpty())
+    body_ = MessageBody::createFor(plan);
+}
+
 void message::markUnshareable() {
   detach();
   body_->unshareable = true;

@@ -99,6 +99,9 @@ class message {
 
   void detach();
   void markUnshareable();
+  // For a message about to be filled: an empty handle gets a body with room for the planned
+  // fields, so that their nodes and tables come from one block. Nothing when it has a body.
+  void prepare(RoomPlan const& plan);
   // The fields kept unparsed by ParseMode::KeepRawTail, or null.
   bytes const* rawTail() const { return body_->rawTail; }
 

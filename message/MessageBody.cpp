@@ -8,23 +8,16 @@ namespace ob {
 
 thread_local uint64_t nodeVisits = 0;
 
-void destroyNode(Node* node) {
+void MessageBody::destroyNode(Node* node) {
   visitNodeKind(node->key, [&](auto tag) {
     using V = typename decltype(tag)::value;
     static_cast<ValueNode<V>*>(node)->value.~V();
   });
-  rt_free(node);
+  if (!inBlock(node))
+    rt_free(node);
 }
 
 namespace {
-
-void destroyList(Node* head) {
-  while (head) {
-    Node* next = head->next;
-    destroyNode(head);
-    head = next;
-  }
-}
 
 // Copies a list by pushing each node at the head of the new one, so the copy is reversed.
 Node* copyListReversed(Node const* head) {
@@ -54,6 +47,31 @@ MessageBody* MessageBody::create() {
   return ::new (raw) MessageBody();
 }
 
+MessageBody* MessageBody::createFor(RoomPlan const& plan) {
+  constexpr size_t limit = size_t(1) << 24;
+  auto rounded = [](size_t bytes) { return (bytes + 15) & ~size_t(15); };
+  uint32_t u32Entries = FieldTable::storageFor(plan.u32s);
+  uint32_t boolEntries = plan.bools > 1 ? FieldTable::storageFor(plan.bools) : 0;
+  size_t room = plan.nodes + rounded(sizeof(FieldTable::Entry) * u32Entries);
+  if (boolEntries)
+    room += rounded(sizeof(FieldTable)) + rounded(sizeof(FieldTable::Entry) * boolEntries);
+  if (room > limit)
+    return create();
+  constexpr size_t head = (sizeof(MessageBody) + 15) & ~size_t(15);
+  void* raw = rt_alloc(head + room);
+  if (!raw)
+    fatalStop(fatal_text::message);
+  auto* body = ::new (raw) MessageBody();
+  body->roomNext = static_cast<char*>(raw) + head;
+  body->roomEnd = body->roomNext + room;
+  if (u32Entries) {
+    void* entries = body->fromRoom(rounded(sizeof(FieldTable::Entry) * u32Entries));
+    body->u32s.lendStorage(static_cast<FieldTable::Entry*>(entries), u32Entries);
+  }
+  body->boolRoom = boolEntries;
+  return body;
+}
+
 void MessageBody::destroy() {
   this->~MessageBody();
   rt_free(this);
@@ -62,10 +80,16 @@ void MessageBody::destroy() {
 MessageBody::~MessageBody() {
   if (boolTable) {
     boolTable->~FieldTable();
-    rt_free(boolTable);
+    if (!inBlock(boolTable))
+      rt_free(boolTable);
   }
-  destroyList(scalars);
-  destroyList(arrays);
+  for (Node* head : {scalars, arrays}) {
+    while (head) {
+      Node* next = head->next;
+      destroyNode(head);
+      head = next;
+    }
+  }
   if (rawTail) {
     rawTail->~bytes();
     rt_free(rawTail);
@@ -153,10 +177,18 @@ void MessageBody::setBool(uint32_t key, bool value) {
       return;
     }
     // A second distinct bool: from now on every bool lives in the table.
-    void* raw = rt_alloc(sizeof(FieldTable));
+    void* raw = fromRoom((sizeof(FieldTable) + 15) & ~size_t(15));
+    if (!raw)
+      raw = rt_alloc(sizeof(FieldTable));
     if (!raw)
       fatalStop(fatal_text::message);
     boolTable = ::new (raw) FieldTable();
+    if (boolRoom) {
+      size_t bytes = (sizeof(FieldTable::Entry) * boolRoom + 15) & ~size_t(15);
+      if (void* entries = fromRoom(bytes))
+        boolTable->lendStorage(static_cast<FieldTable::Entry*>(entries), boolRoom);
+      boolRoom = 0;
+    }
     boolTable->findOrCreate(inlineBoolKey) = inlineBoolValue;
     inlineBoolKey = NO_BOOL;
   }

@@ -74,6 +74,32 @@ bool visitNodeKind(uint32_t kind, F&& f) {
   }
 }
 
+// Node sizes rounded up so that every node taken from a body's room stays 16-byte aligned.
+template <class V>
+inline constexpr size_t roomSize = (sizeof(ValueNode<V>) + 15) & ~size_t(15);
+
+// The room a body needs for fields about to be added: their nodes, the bool table and the
+// tables' entries. A field counted twice costs room but nothing else.
+struct RoomPlan {
+  size_t nodes = 0;
+  uint32_t u32s = 0;
+  uint32_t bools = 0;
+  // Counts a field by its storage (or flat) key.
+  void add(uint32_t key) {
+    switch (key & KIND_MASK) {
+      case KIND_BOOL:
+        ++bools;
+        break;
+      case KIND_U32:
+        ++u32s;
+        break;
+      default:
+        visitNodeKind(key, [&](auto tag) { nodes += roomSize<typename decltype(tag)::value>; });
+        break;
+    }
+  }
+};
+
 struct MessageBody {
   static constexpr uint32_t NO_BOOL = 0xFFFFFFFF;
 
@@ -86,6 +112,13 @@ struct MessageBody {
   bytes* rawTail = nullptr;
   int32_t refs = 1;
   bool unshareable = false;
+  // A parsed body is one block: the body, then room for its nodes, its bool table and the
+  // tables' entries, sized from the flat form before the fields are read. New nodes come from
+  // the room while it lasts, later ones from the heap; nodes in the block are never freed alone.
+  char* roomNext = nullptr;
+  char* roomEnd = nullptr;
+  // Entries the bool table takes from the room when a second bool makes it.
+  uint32_t boolRoom = 0;
 
   MessageBody() = default;
   MessageBody(MessageBody const&) = delete;
@@ -93,6 +126,23 @@ struct MessageBody {
   ~MessageBody();
 
   static MessageBody* create();
+  // A body with room for the planned fields after it, in the same block (no room for a plan too
+  // big to be worth one block).
+  static MessageBody* createFor(RoomPlan const& plan);
+  // `bytes` (a multiple of 16) from the room, or null when it has too few left.
+  void* fromRoom(size_t bytes) {
+    if (size_t(roomEnd - roomNext) < bytes)
+      return nullptr;
+    void* p = roomNext;
+    roomNext += bytes;
+    return p;
+  }
+  bool inBlock(void const* p) const {
+    return static_cast<char const*>(p) > reinterpret_cast<char const*>(this) &&
+           static_cast<char const*>(p) < roomEnd;
+  }
+  // Destroys a node's value and gives back its memory unless it lies in this body's block.
+  void destroyNode(Node* node);
   // A copy of every field; the lists come out reversed, tables keep their slot layout.
   MessageBody* clone() const;
   void destroy();
@@ -129,12 +179,12 @@ struct MessageBody {
   uint32_t fieldCount() const;
 };
 
-void destroyNode(Node* node);
-
 template <class Tag>
 typename Tag::value& MessageBody::addNode(uint32_t key) {
   using V = typename Tag::value;
-  void* raw = rt_alloc(sizeof(ValueNode<V>));
+  void* raw = fromRoom(roomSize<V>);
+  if (!raw)
+    raw = rt_alloc(sizeof(ValueNode<V>));
   if (!raw)
     fatalStop(fatal_text::message);
   auto* node = static_cast<ValueNode<V>*>(raw);

@@ -2,6 +2,7 @@
 // input before it is used, so a damaged record can fail but never reads outside it. Payloads are
 // read through the kind table of MessageBody.h: one reader per element type, one per shape.
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 #include "message/Message.h"
@@ -102,7 +103,11 @@ bool readValue(FlatReader& r, bool, addr6& v) {
   return r.addr(v);
 }
 void assignSpan(string& v, unsigned char const* p, uint32_t n) {
-  v.assign(reinterpret_cast<char const*>(p), n);
+  // Most texts of an object are empty; assigning nothing would still give the text a block.
+  if (n == 0)
+    v.clear();
+  else
+    v.assign(reinterpret_cast<char const*>(p), n);
 }
 void assignSpan(bytes& v, unsigned char const* p, uint32_t n) {
   v.assign(p, p + n);
@@ -196,12 +201,33 @@ bool skipPayload(FlatReader& r, uint32_t key) {
   return known && ok;
 }
 
+// The room a fresh body needs for the fields of a flat form. A key given twice is counted twice;
+// the count stops at the first fault (the parse stops there too).
+RoomPlan planRoom(unsigned char const* data, uint32_t length, ParseMode mode) {
+  RoomPlan plan;
+  FlatReader r(data, length);
+  if (mode != ParseMode::NoMark && !r.skip(2))
+    return plan;
+  while (r.left() >= 4) {
+    uint32_t key;
+    (void)r.u32(key);
+    plan.add(key);
+    if (!skipPayload(r, key))
+      break;
+  }
+  return plan;
+}
+
 // The fields of one parse go into a body through this: bools and u32 fields into their tables,
-// the rest into the lists, found again through an index so that a record of many fields costs
-// linear time.
+// the rest into the lists. Into a fresh body a field whose key was surely not seen yet (a bit
+// filter over the keys) is appended without a search; otherwise the node is found again through
+// an index, so that a record of many fields costs linear time either way.
 class BodyFiller {
  public:
-  explicit BodyFiller(MessageBody& body) : body_(body), index_(body) {}
+  BodyFiller(MessageBody& body, bool fresh) : body_(body), fresh_(fresh) {
+    if (!fresh)
+      index_.emplace(body);
+  }
 
   [[nodiscard]] bool readField(FlatReader& r, uint32_t key) {
     bool shortForm = (key & SHORT_BIT) != 0;
@@ -233,15 +259,32 @@ class BodyFiller {
   template <class Tag>
   typename Tag::value& slot(uint32_t key) {
     using V = typename Tag::value;
-    if (Node* n = index_.find(key))
+    if (fresh_) {
+      uint32_t h = (key * 0x9E3779B1u) >> 22;
+      uint64_t bit = uint64_t(1) << (h & 63);
+      uint64_t& word = seen_[h >> 6];
+      if (!(word & bit)) {
+        word |= bit;
+        V& v = body_.addNode<Tag>(key);
+        if (index_)
+          index_->add(*body_.headFor(key));
+        return v;
+      }
+      // Possibly seen: from now on the index knows every node.
+      if (!index_)
+        index_.emplace(body_);
+    }
+    if (Node* n = index_->find(key))
       return static_cast<ValueNode<V>*>(n)->value;
     V& v = body_.addNode<Tag>(key);
-    index_.add(*body_.headFor(key));
+    index_->add(*body_.headFor(key));
     return v;
   }
 
   MessageBody& body_;
-  NodeIndex index_;
+  bool fresh_;
+  uint64_t seen_[16] = {};
+  std::optional<NodeIndex> index_;
 };
 
 bytes& rawTailOf(MessageBody& b) {
@@ -257,7 +300,13 @@ bytes& rawTailOf(MessageBody& b) {
 }  // namespace
 
 bool message::parse(unsigned char const* data, uint32_t length, ParseMode mode) {
-  detach();
+  bool fresh = body_ == sharedEmpty() && length != 0;
+  if (fresh) {
+    // One block for the body, its nodes and its tables.
+    body_ = MessageBody::createFor(planRoom(data, length, mode));
+  } else {
+    detach();
+  }
   if (length == 0)
     return true;
   FlatReader r(data, length);
@@ -273,7 +322,7 @@ bool message::parse(unsigned char const* data, uint32_t length, ParseMode mode) 
     if (!r.u16(mark) || mark != 0x324D)
       return false;
   }
-  BodyFiller filler(b);
+  BodyFiller filler(b, fresh);
   while (r.left() >= 4) {
     uint32_t key;
     (void)r.u32(key);

@@ -24,7 +24,8 @@ inline size_t sizeOfAllocatedMem(void const* block) {
 // Lengths, counts and capacities of the runtime are 32-bit: no block may be larger.
 inline constexpr size_t maxAllocation = 0xFFFFFFFFu;
 
-// Counters of the layer, process-wide and never reset; compare two snapshots.
+// Counters of the layer, process-wide (every thread's, ended threads' included) and never
+// reset; compare two snapshots.
 struct AllocCounters {
   uint64_t allocs = 0;    // rt_alloc and rt_realloc of null that succeeded
   uint64_t reallocs = 0;  // rt_realloc of a block that succeeded

@@ -23,6 +23,7 @@ inline constexpr char const iosIword[] = "ios::iword out of memory";
 inline constexpr char const treeNode[] = "tree_base node out of memory";
 inline constexpr char const functionClone[] = "function::clone out of memory";
 inline constexpr char const functionHeapCopy[] = "function heap copy out of memory";
+inline constexpr char const slotPool[] = "slot pool out of memory";
 inline constexpr char const functionEmptyCall[] = "function: empty value called";
 inline constexpr char const allocator[] = "Allocator: out of memory";
 inline constexpr char const message[] = "ob::message out of memory";

@@ -51,6 +51,23 @@ TEST_F(TimerTest, EqualDueTicksFireInCreationOrder) {
   EXPECT_EQ(base->timerManager->size(), 0u);
 }
 
+// Timers due no earlier than the last queued one go in at the end, the others by a search; a
+// queued timer added again moves. Either way equal ticks keep the order they were queued in.
+TEST_F(TimerTest, OrderHoldsForTimersQueuedAtTheEndAndInside) {
+  ref_ptr<Timer> a = make(10, 'A'), b = make(20, 'B'), c = make(20, 'C'), d = make(15, 'D'),
+                 e = make(20, 'E');
+  base->timerManager->add(30, a.get());  // the first moves behind the last
+  base->timerManager->add(20, c.get());  // a middle one moves behind its equals
+  base->timerManager->add(30, e.get());  // the last but one moves to the end, behind a
+  ref_ptr<Timer> f = make(30, 'F');
+  EXPECT_EQ(base->timerManager->size(), 6u);
+  advance(20);
+  EXPECT_EQ(log, "DBC");
+  advance(10);
+  EXPECT_EQ(log, "DBCAEF");
+  EXPECT_EQ(base->timerManager->size(), 0u);
+}
+
 TEST_F(TimerTest, ZeroMsFiresOnTheNextPassNotInTheConstructor) {
   ref_ptr<Timer> t = make(0, 'Z');
   EXPECT_EQ(log, "");

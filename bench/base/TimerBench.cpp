@@ -6,6 +6,7 @@
 // in a running program).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -203,6 +204,170 @@ void PriorityQueueSteady(benchmark::State& state) {
 }
 BENCHMARK(PriorityQueueSteady)
     ->Name("std::priority_queue/steady 100 per ms for 100000")
+    ->Unit(benchmark::kMillisecond);
+
+// ---- side by side: both queues in one iteration, alternating which runs first ---------------
+
+// One round of `count` random timers through the timer manager: all added, every second one
+// cancelled, the rest fired. Answers the firings.
+long managerRound(platform::ScopedVirtualClock& clock, std::vector<ref_ptr<Timer>>& timers, unsigned count) {
+  std::vector<uint32_t> const& delay = delays();
+  long fired = 0;
+  for (unsigned i = 0; i < count; ++i)
+    timers[i] = new Timer(delay[i], [&fired] { ++fired; });
+  for (unsigned i = 1; i < count; i += 2)
+    timers[i] = nullptr;
+  clock->advanceMs(longestDelay + 1);
+  platform::pumpUntilIdle();
+  for (unsigned i = 0; i < count; ++i)
+    timers[i] = nullptr;
+  return fired;
+}
+
+long queueRound(uint64_t& now, std::vector<std::unique_ptr<PlainTimer>>& timers, unsigned count) {
+  std::vector<uint32_t> const& delay = delays();
+  std::priority_queue<PlainTimer*, std::vector<PlainTimer*>, Later> queue;
+  long fired = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    timers[i].reset(new PlainTimer{now + delay[i], i, [&fired] { ++fired; }});
+    queue.push(timers[i].get());
+  }
+  for (unsigned i = 1; i < count; i += 2)
+    timers[i]->cancelled = true;
+  now += longestDelay + 1;
+  while (!queue.empty() && queue.top()->due <= now) {
+    PlainTimer* t = queue.top();
+    queue.pop();
+    if (!t->cancelled)
+      t->callback();
+  }
+  for (unsigned i = 0; i < count; ++i)
+    timers[i].reset();
+  return fired;
+}
+
+// One steady stretch: `stretch` milliseconds of 100 new timers each (delays 1-100 ms, or all of
+// `fixed` ms when it is not 0), every second one cancelled, then the rest drained.
+uint32_t streamDelay(unsigned i, uint32_t fixed) {
+  return fixed ? fixed : steadyDelay(i);
+}
+
+long managerSteady(platform::ScopedVirtualClock& clock, std::vector<ref_ptr<Timer>>& timers, unsigned stretch,
+                   uint32_t fixed) {
+  long fired = 0;
+  for (unsigned r = 0; r < stretch; ++r) {
+    for (unsigned j = 0; j < perRound; ++j) {
+      unsigned i = r * perRound + j;
+      timers[i % ring] = new Timer(streamDelay(i, fixed), [&fired] { ++fired; });
+    }
+    for (unsigned j = 1; j < perRound; j += 2)
+      timers[(r * perRound + j) % ring] = nullptr;
+    clock->advanceMs(1);
+    platform::pumpUntilIdle();
+  }
+  clock->advanceMs(longestSteadyDelay);
+  platform::pumpUntilIdle();
+  for (auto& t : timers)
+    t = nullptr;
+  return fired;
+}
+
+long queueSteady(uint64_t& now, std::vector<std::unique_ptr<PlainTimer>>& timers, unsigned stretch,
+                 uint32_t fixed) {
+  std::priority_queue<PlainTimer*, std::vector<PlainTimer*>, Later> queue;
+  long fired = 0;
+  auto fireDue = [&] {
+    while (!queue.empty() && queue.top()->due <= now) {
+      PlainTimer* t = queue.top();
+      queue.pop();
+      if (!t->cancelled)
+        t->callback();
+    }
+  };
+  for (unsigned r = 0; r < stretch; ++r) {
+    for (unsigned j = 0; j < perRound; ++j) {
+      unsigned i = r * perRound + j;
+      auto& slot = timers[i % ring];
+      slot.reset(new PlainTimer{now + streamDelay(i, fixed), i, [&fired] { ++fired; }});
+      queue.push(slot.get());
+    }
+    for (unsigned j = 1; j < perRound; j += 2)
+      timers[(r * perRound + j) % ring]->cancelled = true;
+    now += 1;
+    fireDue();
+  }
+  now += longestSteadyDelay;
+  fireDue();
+  for (auto& t : timers)
+    t.reset();
+  return fired;
+}
+
+template <class Ours, class Theirs>
+void timersSideBySide(benchmark::State& state, Ours ours, Theirs theirs, char const* goal) {
+  using clock = std::chrono::steady_clock;
+  double oursNs = 0, stdNs = 0;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    long a = 0, b = 0;
+    auto t0 = clock::now();
+    (oursFirst ? a : b) = oursFirst ? ours() : theirs();
+    auto t1 = clock::now();
+    (oursFirst ? b : a) = oursFirst ? theirs() : ours();
+    auto t2 = clock::now();
+    double first = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    double second = std::chrono::duration<double, std::nano>(t2 - t1).count();
+    double oursTime = oursFirst ? first : second;
+    oursNs += oursTime;
+    stdNs += oursFirst ? second : first;
+    oursFirst = !oursFirst;
+    if (a != b || a == 0)
+      state.SkipWithError("the two queues fired different timers");
+    state.SetIterationTime(oursTime * 1e-9);
+  }
+  state.counters["std_ms"] = stdNs / 1e6 / double(state.iterations());
+  state.counters["ratio"] = stdNs > 0 ? oursNs / stdNs : 0;
+  state.SetLabel(goal);
+}
+
+void RandomBesidePriorityQueue(benchmark::State& state) {
+  unsigned count = unsigned(state.range(0));
+  platform::ScopedVirtualClock clock(1000000);
+  BaseContext context;
+  std::vector<ref_ptr<Timer>> timers(count);
+  std::vector<std::unique_ptr<PlainTimer>> plain(count);
+  uint64_t now = 1000;
+  timersSideBySide(
+      state, [&] { return managerRound(clock, timers, count); },
+      [&] { return queueRound(now, plain, count); }, count <= 10000 ? "goal ratio <= 1.5" : "");
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(RandomBesidePriorityQueue)
+    ->Name("TimerManager/random beside std::priority_queue")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void SteadyBesidePriorityQueue(benchmark::State& state) {
+  constexpr unsigned stretch = 200;
+  uint32_t fixed = uint32_t(state.range(0));
+  platform::ScopedVirtualClock clock(1000000);
+  BaseContext context;
+  std::vector<ref_ptr<Timer>> timers(ring);
+  std::vector<std::unique_ptr<PlainTimer>> plain(ring);
+  uint64_t now = 1000;
+  timersSideBySide(
+      state, [&] { return managerSteady(clock, timers, stretch, fixed); },
+      [&] { return queueSteady(now, plain, stretch, fixed); }, fixed ? "goal ratio <= 1.2" : "");
+  state.SetItemsProcessed(state.iterations() * stretch * perRound);
+}
+// Argument: the fixed delay in ms, or 0 for delays of 1-100 ms.
+BENCHMARK(SteadyBesidePriorityQueue)
+    ->Name("TimerManager/steady beside std::priority_queue")
+    ->Arg(50)
+    ->Arg(0)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <msgpack.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -196,5 +198,136 @@ void BM_MsgpackFlattenPage(benchmark::State& state) {
   msgpack_sbuffer_destroy(&sb);
 }
 BENCHMARK(BM_MsgpackFlattenPage);
+
+// ---- side by side: the page parsed by both in one iteration ---------------------------------
+
+// What both sides must have decoded: per object its id, the bytes of its texts, its list and its
+// 64-bit value, folded into one number.
+uint64_t mix(uint64_t h, uint64_t v) {
+  return (h ^ v) * 0x100000001B3ull;
+}
+uint64_t mixText(uint64_t h, char const* p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    h = mix(h, uint8_t(p[i]));
+  return mix(h, n);
+}
+
+uint64_t oursDigest(message const& obj) {
+  uint64_t h = mix(0, obj.get<U32>(STD_ID));
+  for (uint32_t id : {uint32_t(STD_NAME), 0x100016u, 0x100017u, 0x100018u}) {
+    string const& t = obj.get<String>(id);
+    h = mixText(h, t.data(), t.size());
+  }
+  for (uint32_t v : obj.get<U32Array>(0x100019))
+    h = mix(h, v);
+  h = mix(h, obj.get<U64>(0x10001A));
+  for (string const& t : obj.get<StringArray>(0x10001B))
+    h = mixText(h, t.data(), t.size());
+  return h;
+}
+
+uint64_t msgpackDigest(msgpack_object const& obj) {
+  uint64_t h = 0;
+  auto const& map = obj.via.map;
+  auto find = [&](uint32_t key) -> msgpack_object const* {
+    for (uint32_t i = 0; i < map.size; ++i)
+      if (map.ptr[i].key.via.u64 == key)
+        return &map.ptr[i].val;
+    return nullptr;
+  };
+  h = mix(h, find(STD_ID)->via.u64);
+  for (uint32_t id : {uint32_t(STD_NAME), 0x100016u, 0x100017u, 0x100018u}) {
+    auto const& t = find(id)->via.str;
+    h = mixText(h, t.ptr, t.size);
+  }
+  auto const& list = find(0x100019)->via.array;
+  for (uint32_t i = 0; i < list.size; ++i)
+    h = mix(h, list.ptr[i].via.u64);
+  h = mix(h, find(0x10001A)->via.u64);
+  auto const& texts = find(0x10001B)->via.array;
+  for (uint32_t i = 0; i < texts.size; ++i)
+    h = mixText(h, texts.ptr[i].via.str.ptr, texts.ptr[i].via.str.size);
+  return h;
+}
+
+// The page parsed by us (the page, then each object on its own, as the mirror does) and by
+// msgpack-c (into one zone kept across iterations and cleared, as a reader that parses page after
+// page would), alternating which goes first. Before timing, both decodings are checked to hold the
+// same content. Goal: speed ratio (msgpack time / ours) >= 1.0; "allocs_per_field" at most one per
+// field plus one per message.
+void BM_ParsePageBesideMsgpack(benchmark::State& state) {
+  using clock = std::chrono::steady_clock;
+  bytes flat = objectPage().flatten();
+  msgpack_sbuffer sb;
+  msgpack_sbuffer_init(&sb);
+  packPage(&sb);
+  msgpack_zone zone;
+  msgpack_zone_init(&zone, MSGPACK_ZONE_CHUNK_SIZE);
+
+  uint64_t oursCheck = 0, theirsCheck = 0;
+  uint32_t fields = 0;
+  auto ours = [&](bool check) {
+    message reply;
+    (void)reply.parse(flat.data(), flat.size());
+    for (auto const& e : reply.get<MessageArray>(STD_OBJS)) {
+      message obj(e);
+      benchmark::DoNotOptimize(obj.fieldCount());
+      if (check) {
+        oursCheck = mix(oursCheck, oursDigest(obj));
+        fields += obj.fieldCount();
+      }
+    }
+    if (check)
+      fields += reply.fieldCount();
+  };
+  auto theirs = [&](bool check) {
+    msgpack_zone_clear(&zone);
+    msgpack_object page;
+    size_t off = 0;
+    if (msgpack_unpack(sb.data, sb.size, &off, &zone, &page) != MSGPACK_UNPACK_SUCCESS)
+      std::abort();
+    benchmark::DoNotOptimize(page.type);
+    if (check) {
+      auto const& objs = page.via.map.ptr[4].val.via.array;
+      for (uint32_t i = 0; i < objs.size; ++i)
+        theirsCheck = mix(theirsCheck, msgpackDigest(objs.ptr[i]));
+    }
+  };
+  ours(true);
+  theirs(true);
+  if (oursCheck != theirsCheck || !oursCheck) {
+    state.SkipWithError("the two parsers decoded different pages");
+    return;
+  }
+  AllocCounters before = allocCounters();
+  ours(false);
+  uint64_t allocs = allocCounters().allocs - before.allocs;
+
+  double oursNs = 0, theirNs = 0;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    auto t0 = clock::now();
+    oursFirst ? ours(false) : theirs(false);
+    auto t1 = clock::now();
+    oursFirst ? theirs(false) : ours(false);
+    auto t2 = clock::now();
+    double first = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    double second = std::chrono::duration<double, std::nano>(t2 - t1).count();
+    double oursTime = oursFirst ? first : second;
+    oursNs += oursTime;
+    theirNs += oursFirst ? second : first;
+    oursFirst = !oursFirst;
+    state.SetIterationTime(oursTime * 1e-9);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * flat.size());
+  state.counters["msgpack_us"] = theirNs / 1e3 / double(state.iterations());
+  state.counters["speed_ratio"] = oursNs > 0 ? theirNs / oursNs : 0;
+  state.counters["allocs_per_field"] = double(allocs) / double(fields);
+  state.counters["allocs_per_message"] = double(allocs) / double(1 + OBJECTS);
+  state.SetLabel("goal speed_ratio >= 1.0");
+  msgpack_zone_destroy(&zone);
+  msgpack_sbuffer_destroy(&sb);
+}
+BENCHMARK(BM_ParsePageBesideMsgpack)->UseManualTime();
 
 }  // namespace

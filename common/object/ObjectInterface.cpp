@@ -65,6 +65,16 @@ void ObjectInterface::writeFields(BaseObject const* object, ob::message& msg, ui
   // Into an empty message every field is new, so none is searched for first; that holds only
   // while no two fields share a key, which a descriptor built at run time may break.
   if (msg.empty() && keysDistinct()) {
+    // The nodes and tables of the fields come from the body's own block.
+    if (plannedFor_ != properties.size() || plannedMask_ != mask) {
+      planned_ = ob::RoomPlan();
+      for (ObjectProperty const* p : properties)
+        if (p->inMask(mask) && p->codec->fieldId())
+          planned_.add(ob::storageKey(p->codec->kind(), p->codec->fieldId()));
+      plannedFor_ = properties.size();
+      plannedMask_ = mask;
+    }
+    msg.prepare(planned_);
     for (ObjectProperty const* p : properties)
       if (p->inMask(mask))
         p->codec->add(msg, p->member(object));
@@ -91,7 +101,100 @@ bool ObjectInterface::keysDistinct() const {
   return distinctKeys_;
 }
 
+namespace {
+
+// Collects a message's storage keys while they are at most `limit`; answers their count, or
+// limit + 1 when there are more.
+uint32_t fewKeys(ob::MessageBody const& body, uint32_t* keys, uint32_t limit) {
+  uint32_t n = 0;
+  auto put = [&](uint32_t key) {
+    if (n < limit)
+      keys[n] = key;
+    ++n;
+  };
+  if (body.boolTable) {
+    for (ob::FieldTable::Entry const& e : *body.boolTable)
+      if (ob::FieldTable::isLive(e.key))
+        put(e.key);
+  } else if (body.inlineBoolKey != ob::MessageBody::NO_BOOL) {
+    put(body.inlineBoolKey);
+  }
+  if (body.u32s.count() > limit)
+    return limit + 1;
+  for (ob::FieldTable::Entry const& e : body.u32s)
+    if (ob::FieldTable::isLive(e.key))
+      put(e.key);
+  for (ob::Node const* list : {body.scalars, body.arrays})
+    for (ob::Node const* node = list; node && n <= limit; node = node->next)
+      put(node->key);
+  return n <= limit ? n : limit + 1;
+}
+
+}  // namespace
+
+template <class Read>
+bool ObjectInterface::readFew(BaseObject* object, ob::message const& msg, uint32_t mask, Read&& read) const {
+  // Worth it while the message holds a small part of the type's fields; the whole walk is
+  // cheaper for a full object.
+  constexpr uint32_t keyLimit = 8, matchLimit = 16;
+  if (properties.size() < 4 * keyLimit)
+    return false;
+  uint32_t keys[keyLimit];
+  uint32_t keyCount = fewKeys(msg.body(), keys, keyLimit);
+  if (keyCount > keyLimit || 4 * keyCount > properties.size())
+    return false;
+  if (byKeyFor_ != properties.size()) {
+    byKeyFor_ = properties.size();
+    byKey_.clear();
+    countedMask_ = 0;
+    for (uint32_t i = 0; i < properties.size(); ++i)
+      if (uint32_t id = properties[i]->codec->fieldId())
+        byKey_.push_back({ob::storageKey(properties[i]->codec->kind(), id), i});
+    shellSort(byKey_.data(), byKey_.size(), [](KeyedField const& a, KeyedField const& b) {
+      return a.key != b.key ? a.key < b.key : a.index < b.index;
+    });
+  }
+  if (mask != countedMask_ || !countedMask_) {
+    countedMask_ = mask;
+    idFieldsInMask_ = 0;
+    for (KeyedField const& k : byKey_)
+      if (properties[k.index]->inMask(mask))
+        ++idFieldsInMask_;
+  }
+  // The fields the message holds, in field order (the order a whole walk reads them in).
+  uint32_t matched[matchLimit];
+  uint32_t matchCount = 0;
+  KeyedField const* begin = byKey_.data();
+  KeyedField const* end = begin + byKey_.size();
+  for (uint32_t k = 0; k < keyCount; ++k) {
+    KeyedField const* at =
+        ::lower_bound(begin, end, keys[k], [](KeyedField const& a, uint32_t key) { return a.key < key; });
+    for (; at != end && at->key == keys[k]; ++at) {
+      if (!properties[at->index]->inMask(mask))
+        continue;
+      if (matchCount == matchLimit)
+        return false;
+      matched[matchCount++] = at->index;
+    }
+  }
+  for (uint32_t i = 1; i < matchCount; ++i)
+    for (uint32_t j = i; j > 0 && matched[j - 1] > matched[j]; --j)
+      std::swap(matched[j - 1], matched[j]);
+  uint32_t consumed = 0;
+  for (uint32_t i = 0; i < matchCount; ++i) {
+    ObjectProperty const* p = properties[matched[i]];
+    if (read(p->codec.get(), p->member(object)))
+      ++consumed;
+  }
+  // A field of the mask that the message does not hold read nothing, as in the whole walk.
+  warnLeftovers(msg, mask, consumed, idFieldsInMask_ > consumed);
+  return true;
+}
+
 void ObjectInterface::readFields(BaseObject* object, ob::message const& msg, uint32_t mask) const {
+  if (readFew(object, msg, mask,
+              [&](IQenField const* codec, void* member) { return codec->read(msg, member); }))
+    return;
   uint32_t consumed = 0;
   bool absent = false;
   for (ObjectProperty const* p : properties) {
@@ -145,6 +248,9 @@ void ObjectInterface::warnUnknownFields(ob::message const& msg) const {
 }
 
 void ObjectInterface::takeFields(BaseObject* object, ob::message& msg, uint32_t mask) const {
+  if (readFew(object, msg, mask,
+              [&](IQenField const* codec, void* member) { return codec->take(msg, member); }))
+    return;
   uint32_t consumed = 0;
   bool absent = false;
   for (ObjectProperty const* p : properties) {

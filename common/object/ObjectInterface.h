@@ -102,6 +102,27 @@ class ObjectInterface {
 
   mutable unsigned fieldsChecked_ = ~0u;
   mutable bool distinctKeys_ = false;
+  // The room a message written with the last mask needs.
+  mutable ob::RoomPlan planned_;
+  mutable unsigned plannedFor_ = ~0u;
+  mutable uint32_t plannedMask_ = 0;
+
+  // A message of a few fields (a notification of one change) is read by looking its keys up
+  // here instead of asking every field of the type whether the message holds it. Sorted by
+  // message key; made again whenever fields were added since.
+  struct KeyedField {
+    uint32_t key;
+    uint32_t index;  // in properties
+  };
+  mutable vector<KeyedField> byKey_;
+  mutable unsigned byKeyFor_ = ~0u;
+  // How many fields of the last mask asked have a message field.
+  mutable uint32_t countedMask_ = 0;
+  mutable uint32_t idFieldsInMask_ = 0;
+  // Reads (or takes) only the fields whose keys the message holds; false, nothing read, when
+  // the message holds too many fields for that to pay.
+  template <class Read>
+  bool readFew(BaseObject* object, ob::message const& msg, uint32_t mask, Read&& read) const;
 };
 
 namespace object_detail {

@@ -323,3 +323,75 @@ TEST(EveryType, TakingLeavesTheMembersOldValuesInTheMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A message of a few fields (a change notification) is read by looking its keys up: that reads
+// or takes exactly what the walk over every field does (forced here by fields nobody knows, too
+// many for the lookup), and outside the mask nothing.
+TEST(EveryType, AMessageOfAFewFieldsReadsWhatTheWholeWalkDoes) {
+  registerObjectTypes();
+  for (ObjectInterface* t : TypeRegistry::instance().types()) {
+    if (!t->factory)
+      continue;
+    ref_ptr<BaseObject> changed = t->factory();
+    for (ObjectProperty* p : t->properties) {
+      string form = p->encodeValue(changed);
+      if (form.empty())
+        form = string(8, '\x5A');
+      for (char& c : form)
+        c = '\x5A';
+      p->decodeValue(changed, form);
+    }
+    ob::message whole;
+    changed->writeFields(whole, field::maskRead);
+    for (ObjectProperty* p : t->properties) {
+      uint32_t id = p->codec->fieldId();
+      if (!id || !p->inMask(field::maskRead) || p->typeCode == vt::none)
+        continue;
+      uint32_t key = ob::storageKey(p->codec->kind(), id);
+      ob::message few = whole;
+      for (uint32_t k : whole.keys())
+        if (k != key)
+          few.eraseKey(k);
+      few.set<ob::String>(0x7FFF00, string("unknown"));
+      ob::message walked = few;
+      for (uint32_t u = 1; u <= 9; ++u)
+        walked.set<ob::U32>(0x7FFF00 + u, u);
+      for (bool take : {false, true}) {
+        ref_ptr<BaseObject> base = t->factory();
+        ref_ptr<BaseObject> got = t->factory();
+        ref_ptr<BaseObject> want = t->factory();
+        for (ObjectProperty* q : t->properties) {
+          q->copyValue(got, base);
+          q->copyValue(want, base);
+        }
+        ob::message m = few, w = walked;
+        m.detach();
+        w.detach();
+        if (take) {
+          t->takeFields(got.get(), m, field::maskRead);
+          t->takeFields(want.get(), w, field::maskRead);
+        } else {
+          t->readFields(got.get(), m, field::maskRead);
+          t->readFields(want.get(), w, field::maskRead);
+        }
+        for (ObjectProperty* q : t->properties)
+          if (q->typeCode != vt::none && q->typeCode != vt::ipv4Range)
+            EXPECT_TRUE(q->equalValues(got, want)) << t->typeName.c_str() << "." << p->name.c_str() << " -> "
+                                                   << q->name.c_str() << (take ? " (take)" : " (read)");
+        EXPECT_TRUE(p->equalValues(got, changed)) << t->typeName.c_str() << "." << p->name.c_str();
+        // Outside the mask nothing is read.
+        ref_ptr<BaseObject> masked = t->factory();
+        for (ObjectProperty* q : t->properties)
+          q->copyValue(masked, base);
+        t->readFields(masked.get(), few, 0);
+        for (ObjectProperty* q : t->properties)
+          if (q->typeCode != vt::none && q->typeCode != vt::ipv4Range)
+            EXPECT_TRUE(q->equalValues(masked, base)) << t->typeName.c_str() << "." << q->name.c_str();
+      }
+    }
+  }
+}
+
+}  // namespace

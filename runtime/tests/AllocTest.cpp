@@ -3,6 +3,9 @@
 
 #include "runtime/Alloc.h"
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 TEST(Alloc, SizeReadBackIsTheRequestedSize) {
@@ -70,6 +73,32 @@ TEST(Alloc, RequestsAboveTheLimitFailWithoutAllocating) {
   EXPECT_EQ(rt_alloc(maxAllocation + 1), nullptr);
   EXPECT_EQ(allocCounters().failed, before.failed + 1);
   EXPECT_EQ(allocCounters().allocs, before.allocs);
+}
+
+// Each thread counts its own requests; a reader sums those of running threads and of threads
+// that have ended, so no count is lost either way.
+TEST(Alloc, CountsOfEveryThreadAddUp) {
+  constexpr int threads = 4, rounds = 1000;
+  AllocCounters before = allocCounters();
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([] {
+      for (int i = 0; i < rounds; ++i) {
+        void* p = rt_alloc(24);
+        p = rt_realloc(p, 48);
+        rt_free(p);
+      }
+    });
+  // Read while the workers run: a sum of the counts so far, never a torn or falling value.
+  AllocCounters during = allocCounters();
+  EXPECT_GE(during.allocs, before.allocs);
+  for (auto& w : workers)
+    w.join();
+  AllocCounters after = allocCounters();
+  EXPECT_EQ(after.allocs - before.allocs, uint64_t(threads * rounds));
+  EXPECT_EQ(after.reallocs - before.reallocs, uint64_t(threads * rounds));
+  EXPECT_EQ(after.frees - before.frees, uint64_t(threads * rounds));
+  EXPECT_LE(during.allocs, after.allocs);
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// The main of every bench_<library>: the heap is held in one shape for the whole run and each
+// benchmark warms up before it is timed, so that a side-by-side ratio does not swing with where
+// glibc happened to trim or map a block in the first rounds.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstring>
+#include <vector>
+
+int main(int argc, char** argv) {
+  // Fixed thresholds: by default glibc moves them as blocks come and go (a freed large block
+  // raises the mmap threshold), so a later round allocates differently from the first. Nothing
+  // below 64 MB is mapped on its own, and freed memory stays with the process.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
+  std::vector<char*> args(argv, argv + argc);
+  bool warmupGiven = false;
+  for (char* a : args)
+    if (std::strncmp(a, "--benchmark_min_warmup_time", 27) == 0)
+      warmupGiven = true;
+  static char warmup[] = "--benchmark_min_warmup_time=0.2";
+  if (!warmupGiven)
+    args.insert(args.begin() + 1, warmup);
+  int count = int(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
