@@ -255,25 +255,31 @@ TEST_F(ObjectXml, EveryTypeReadsBackWhatItWrote) {
     raw.push_back(o.get());
   }
   testing_transport::CoutCapture log;
-  string text = document(raw);
-  std::string error;
-  auto back = readBack(text, &error);
-  EXPECT_EQ(error, "");
-  ASSERT_EQ(back.size(), sent.size());
+  ref_ptr<XmlStore> store = xmlStoreFromText(document(raw));
+  OldMessage record;
   unsigned compared = 0;
   for (size_t i = 0; i < sent.size(); ++i) {
+    ASSERT_TRUE(store->next(record));
     ObjectInterface* t = sent[i]->getIface();
-    ASSERT_EQ(back[i]->getIface(), t);
+    ASSERT_EQ(TypeRegistry::instance().findStrippedType(record.getString(xmlTypeNameKey)), t);
+    ref_ptr<BaseObject> back = t->factory();
+    // Some defaults are the time the object was made: compare with this object's own.
+    std::vector<std::string> before;
+    for (ObjectProperty* p : t->properties)
+      before.push_back(std_(p->text(back)));
+    readXml(t, back, record);
+    size_t k = 0;
     for (ObjectProperty* p : t->properties) {
+      std::string fresh = before[k++];
       if (!p->inMask(xmlFieldMask) || p->secret)
         continue;
       std::string wrote = std_(p->text(sent[i]));
-      std::string read = std_(p->text(back[i]));
+      std::string read = std_(p->text(back));
       IConvertor* c = p->convertor.get();
       // A text the field's convertor refuses (server dates, values outside a selection's list)
-      // is logged and leaves the new object's default.
-      if (c && wrote != std_(p->text(t->prototype.get())) && !c->isValid(string(wrote.c_str()))) {
-        EXPECT_EQ(read, std_(p->text(t->prototype.get()))) << t->typeName.c_str() << "." << p->name.c_str();
+      // is logged and leaves the new object's value.
+      if (c && !c->isValid(string(wrote.c_str())) && record.find(p->name)) {
+        EXPECT_EQ(read, fresh) << t->typeName.c_str() << "." << p->name.c_str();
         EXPECT_NE(log.text().find(std_(p->logPrefix())), std::string::npos) << p->name.c_str();
         continue;
       }
@@ -281,6 +287,8 @@ TEST_F(ObjectXml, EveryTypeReadsBackWhatItWrote) {
       ++compared;
     }
   }
+  EXPECT_FALSE(store->next(record));
+  EXPECT_EQ(std_(store->errorText()), "");
   EXPECT_GT(compared, 700u);
 }
 
