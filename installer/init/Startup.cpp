@@ -166,6 +166,8 @@ void finishAndReboot(bool failed) {
   }
   restoreTty(*ttyState);
   consoleWrite("\nRebooting...\n");
+  // A failed installation may leave an ext2 journal or a kept configuration half written.
+  sys::os().sync();
   (void)sys::os().reboot(rebootRestart);
 }
 
@@ -182,6 +184,7 @@ void abortInstall(int) {
   waitForEnter();
   if (ttyState)
     restoreTty(*ttyState);
+  os.sync();
   (void)os.reboot(rebootRestart);
   errno = savedErrno;
 }

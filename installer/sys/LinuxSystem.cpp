@@ -52,6 +52,7 @@ class LinuxSystem final : public ISystem {
   }
 
   int reboot(int command) override { return ::reboot(command); }
+  void sync() override { ::sync(); }
 
   off_t lseek(int fd, off_t offset, int whence) override { return ::lseek(fd, offset, whence); }
   int ioctl(int fd, unsigned long request, void* argument) override { return ::ioctl(fd, request, argument); }

@@ -49,6 +49,8 @@ class ISystem {
   // The kernel's reboot with one of its LINUX_REBOOT_CMD_* commands; returns only on failure
   // (and in tests).
   virtual int reboot(int command) = 0;
+  // Writes every dirty buffer out; called before any reboot, since the kernel's reboot does not.
+  virtual void sync() {}
 
   // Disks, file trees and time of the disk preparation. A fake that leaves one out fails it
   // with ENOSYS. `ioctl` takes its argument by address, as every request the installer makes does.

@@ -235,6 +235,7 @@ class FakeSystem : public installer::sys::ISystem {
     return 0;
   }
 
+  void sync() override { calls.push_back("sync"); }
   int reboot(int command) override {
     char hex[16];
     std::snprintf(hex, sizeof hex, "%#x", static_cast<unsigned>(command));

@@ -275,7 +275,9 @@ TEST_F(StartupTest, AFailedModeWaitsForEnterThenReboots) {
   (void)run({"init"});
   EXPECT_EQ(fake.output, "Press ENTER to reboot\n\a\a\033[?25h\nRebooting...\n");
   EXPECT_EQ(fake.input, "cd");  // nothing read past the line end
-  EXPECT_EQ(fake.callsStartingWith({"reboot"}).size(), 1u);
+  // What the failed installation wrote reaches the disk before the reboot.
+  EXPECT_EQ(fake.callsStartingWith({"sync", "reboot"}),
+            (std::vector<std::string>{"sync", "reboot 0x1234567"}));
 }
 
 TEST_F(StartupTest, CdromModeLoadsDriversAndAlwaysAsksForEnter) {
@@ -337,9 +339,9 @@ TEST_F(StartupTest, AbortPrintsUnmountsWaitsAndReboots) {
   fake.input = "x\n";
   abortInstall(SIGINT);
   EXPECT_EQ(fake.output, "\n\nInstallation aborted\nPress ENTER to reboot\n\a\033[?25h");
-  EXPECT_EQ(fake.callsStartingWith({"umount", "tcsetattr", "reboot"}),
+  EXPECT_EQ(fake.callsStartingWith({"umount", "tcsetattr", "sync", "reboot"}),
             (std::vector<std::string>{"umount /flash/boot", "umount /flash", "umount /floppy",
-                                      "tcsetattr 0 flush", "reboot 0x1234567"}));
+                                      "tcsetattr 0 flush", "sync", "reboot 0x1234567"}));
   EXPECT_EQ(ttyState->savedFlag, 0);
 }
 
