@@ -10,6 +10,7 @@
 
 #include "base/Text.h"
 #include "common/object/TypeRegistry.h"
+#include "common/template/TemplateVariables.h"
 #include "message/Medium.h"
 #include "message/PlainConn.h"
 #include "message/ReplyStatus.h"
@@ -294,6 +295,7 @@ void Session::disconnect() {
   keepaliveTimer_ = nullptr;
   refresher_ = nullptr;
   snmpContext_ = nullptr;
+  templateVars_ = nullptr;
   loginPanelId_ = BaseObject::noId;
   // Letting go of a mirror can run its unsubscribe through the messenger: the map is emptied
   // from a copy so that nothing reads it half-cleared.

@@ -26,6 +26,7 @@
 
 class Config;
 class ObjectList;
+class TemplateVariableSet;
 
 class Session : public RefCounted {
  public:
@@ -71,6 +72,10 @@ class Session : public RefCounted {
   // the root list exists or when the server has no such list.
   template <class T>
   AMirror* getMirror();
+
+  // The template variable lists of this connection, built from its mirrors on the first call and
+  // kept until the next disconnect; null while disconnected.
+  TemplateVariableSet* getTemplateVars();
 
   SessionState state() const { return SessionState(state_); }
   string const& stateText() const { return stateText_; }
@@ -128,6 +133,7 @@ class Session : public RefCounted {
   string settingsPath_;
   uint32_t runId_ = 0;
   string serverVersion_;
+  ref_ptr<TemplateVariableSet> templateVars_;
 };
 
 template <class T>
