@@ -40,10 +40,10 @@ string FieldVariable::value(BaseObject* object) {
   return convertor_->toString(member);
 }
 
-TimeVariable::TimeVariable(string const& name, IServerSettings* settings, bool withDate)
+ClockVariable::ClockVariable(string const& name, IServerSettings* settings, bool withDate)
     : TemplateVariable(name), settings_(settings), withDate_(withDate) {}
 
-string TimeVariable::value(BaseObject*) {
+string ClockVariable::value(BaseObject*) {
   uint32_t now = settings_ ? settings_->getServerLocalTime() : uint32_t(::time(nullptr));
   return formatDateTime(now, withDate_ ? 0 : now);
 }

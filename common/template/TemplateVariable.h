@@ -47,16 +47,30 @@ class FieldVariable final : public TemplateVariable {
   MemberAccess access_;
 };
 
-// The server's present wall-clock time: the time of day only, or with the date.
-class TimeVariable final : public TemplateVariable {
+// The server's present wall-clock time: the time of day only (TimeVariable), or with the date
+// (TimeAndDateVariable).
+class ClockVariable : public TemplateVariable {
  public:
-  // settings may be null: the local clock is then "now".
-  TimeVariable(string const& name, IServerSettings* settings, bool withDate);
   string value(BaseObject* object) override;
+
+ protected:
+  // settings may be null: the local clock is then "now".
+  ClockVariable(string const& name, IServerSettings* settings, bool withDate);
+  ~ClockVariable() override = default;
 
  private:
   ref_ptr<IServerSettings> settings_;
   bool withDate_;
+};
+
+class TimeVariable final : public ClockVariable {
+ public:
+  TimeVariable(string const& name, IServerSettings* settings) : ClockVariable(name, settings, false) {}
+};
+
+class TimeAndDateVariable final : public ClockVariable {
+ public:
+  TimeAndDateVariable(string const& name, IServerSettings* settings) : ClockVariable(name, settings, true) {}
 };
 
 // A fixed text, whatever the object (the session's user name).

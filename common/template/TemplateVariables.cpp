@@ -4,8 +4,8 @@
 #include "runtime/Ostream.h"
 
 TemplateVariables::TemplateVariables(IServerSettings* settings) : settings_(settings) {
-  addVariable(new TimeVariable(string("Time"), settings, false));
-  addVariable(new TimeVariable(string("TimeAndDate"), settings, true));
+  addVariable(new TimeVariable(string("Time"), settings));
+  addVariable(new TimeAndDateVariable(string("TimeAndDate"), settings));
 }
 
 void TemplateVariables::setClass(ObjectInterface* objectClass, string const& className) {

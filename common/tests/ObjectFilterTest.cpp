@@ -162,6 +162,25 @@ TEST_F(ObjectFilterTest, EachKindMatchesAsItsTableSays) {
   }
 }
 
+TEST_F(ObjectFilterTest, PatternsTheEngineRefusesMatchNothingAndSaySo) {
+  std::string tooManyStates(64, 'a');
+  std::string huge(200000, '(');
+  char const* const refused[] = {"(((", "(a|b", "a)", "[abc", tooManyStates.c_str(), huge.c_str()};
+  for (char const* pattern : refused) {
+    ref_ptr<IObjectFilter> f = filterRegexp(customField, string(pattern));
+    // Texts that would match the pattern read literally, or anything at all.
+    EXPECT_FALSE(f->matches(device(1, pattern, 0))) << std::string(pattern).substr(0, 20);
+    EXPECT_FALSE(f->matches(device(1, "", 0)));
+    EXPECT_FALSE(f->matches(device(1, "aaa", 0)));
+  }
+  EXPECT_NE(quiet_.text().find("not accepted; the filter matches nothing"), std::string::npos);
+  // A pattern that is accepted still works on a huge text, and the refused one stays refused.
+  std::string longText(1 << 20, 'x');
+  longText += "needle";
+  ref_ptr<IObjectFilter> needle = filterRegexp(customField, string("ne+dle$"));
+  EXPECT_TRUE(needle->matches(device(1, longText.c_str(), 0)));
+}
+
 TEST_F(ObjectFilterTest, AndAsksTheSecondOnlyWhenTheFirstMatches) {
   // An "any reference" whose enumeration is the list being filtered would notice a call; a
   // counting enumeration is simpler: a find counts.
