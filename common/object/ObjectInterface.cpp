@@ -132,6 +132,25 @@ uint32_t fewKeys(ob::MessageBody const& body, uint32_t* keys, uint32_t limit) {
 
 }  // namespace
 
+void ObjectInterface::indexKeys() const {
+  if (byKeyFor_ == properties.size())
+    return;
+  byKeyFor_ = properties.size();
+  byKey_.clear();
+  inLists_.clear();
+  countedMask_ = 0;
+  for (uint32_t i = 0; i < properties.size(); ++i) {
+    uint32_t id = properties[i]->codec->fieldId();
+    ob::Kind kind = properties[i]->codec->kind();
+    if (id)
+      byKey_.push_back({ob::storageKey(kind, id), i});
+    inLists_.push_back(id && kind != ob::KIND_BOOL && kind != ob::KIND_U32);
+  }
+  shellSort(byKey_.data(), byKey_.size(), [](KeyedField const& a, KeyedField const& b) {
+    return a.key != b.key ? a.key < b.key : a.index < b.index;
+  });
+}
+
 template <class Read>
 bool ObjectInterface::readFew(BaseObject* object, ob::message const& msg, uint32_t mask, Read&& read) const {
   // Worth it while the message holds a small part of the type's fields; the whole walk is
@@ -143,17 +162,7 @@ bool ObjectInterface::readFew(BaseObject* object, ob::message const& msg, uint32
   uint32_t keyCount = fewKeys(msg.body(), keys, keyLimit);
   if (keyCount > keyLimit || 4 * keyCount > properties.size())
     return false;
-  if (byKeyFor_ != properties.size()) {
-    byKeyFor_ = properties.size();
-    byKey_.clear();
-    countedMask_ = 0;
-    for (uint32_t i = 0; i < properties.size(); ++i)
-      if (uint32_t id = properties[i]->codec->fieldId())
-        byKey_.push_back({ob::storageKey(properties[i]->codec->kind(), id), i});
-    shellSort(byKey_.data(), byKey_.size(), [](KeyedField const& a, KeyedField const& b) {
-      return a.key != b.key ? a.key < b.key : a.index < b.index;
-    });
-  }
+  indexKeys();
   if (mask != countedMask_ || !countedMask_) {
     countedMask_ = mask;
     idFieldsInMask_ = 0;
@@ -195,12 +204,42 @@ void ObjectInterface::readFields(BaseObject* object, ob::message const& msg, uin
   if (readFew(object, msg, mask,
               [&](IQenField const* codec, void* member) { return codec->read(msg, member); }))
     return;
+  // Fields held in the message's lists are found in one pass over the lists (a search of the
+  // list per field costs fields times nodes); bools and u32 fields are looked up in their tables.
+  constexpr uint32_t foundLimit = 256;
+  uint32_t n = properties.size();
+  ob::Node const* found[foundLimit];
+  bool walked = n <= foundLimit;
+  if (walked) {
+    indexKeys();
+    for (uint32_t i = 0; i < n; ++i)
+      found[i] = nullptr;
+    KeyedField const* begin = byKey_.data();
+    KeyedField const* end = begin + byKey_.size();
+    ob::MessageBody const& body = msg.body();
+    for (ob::Node const* list : {body.scalars, body.arrays}) {
+      for (ob::Node const* node = list; node; node = node->next) {
+        KeyedField const* at = ::lower_bound(begin, end, node->key,
+                                             [](KeyedField const& a, uint32_t key) { return a.key < key; });
+        // The first node of a key is the one a search finds.
+        for (; at != end && at->key == node->key; ++at)
+          if (!found[at->index])
+            found[at->index] = node;
+      }
+    }
+  }
   uint32_t consumed = 0;
   bool absent = false;
-  for (ObjectProperty const* p : properties) {
+  for (uint32_t i = 0; i < n; ++i) {
+    ObjectProperty const* p = properties[i];
     if (!p->inMask(mask))
       continue;
-    if (p->codec->read(msg, p->member(object)))
+    bool read;
+    if (walked && inLists_[i])
+      read = found[i] && p->codec->readNode(msg, found[i], p->member(object));
+    else
+      read = p->codec->read(msg, p->member(object));
+    if (read)
       ++consumed;
     else if (p->codec->fieldId())
       absent = true;

@@ -115,7 +115,11 @@ class ObjectInterface {
     uint32_t index;  // in properties
   };
   mutable vector<KeyedField> byKey_;
+  // Per field: whether its value lives in a message's lists (not a bool or u32 table).
+  mutable vector<bool> inLists_;
   mutable unsigned byKeyFor_ = ~0u;
+  // Makes byKey_ and inLists_ again when fields were added since.
+  void indexKeys() const;
   // How many fields of the last mask asked have a message field.
   mutable uint32_t countedMask_ = 0;
   mutable uint32_t idFieldsInMask_ = 0;

@@ -26,6 +26,24 @@ class QenField final : public RefCountedAs<IQenField> {
       return msg.tryGet<Tag>(id_, *static_cast<typename Tag::value*>(member));
     }
   }
+  bool readNode(ob::message const& msg, ob::Node const* node, void* member) const override {
+    using V = typename Tag::value;
+    if constexpr (Tag::kind == ob::KIND_U32) {
+      return read(msg, member);
+    } else {
+      V const& value = static_cast<ob::ValueNode<V> const*>(node)->value;
+      V& to = *static_cast<V*>(member);
+      if constexpr (Tag::kind == ob::KIND_STRING) {
+        // As in read: an empty text empties the member rather than giving it a block.
+        if (value.empty()) {
+          to.clear();
+          return true;
+        }
+      }
+      to = value;
+      return true;
+    }
+  }
   bool take(ob::message& msg, void* member) const override {
     using V = typename Tag::value;
     if constexpr (Tag::kind == ob::KIND_U32) {

@@ -12,6 +12,11 @@ class IQenField : public IBase {
   // When the message holds the codec's field id in the codec's kind, the member takes its value;
   // otherwise the member is left as it was. Answers whether the member was set.
   virtual bool read(ob::message const& msg, void* member) const = 0;
+  // As read, for a field of the message's lists whose node (key: the codec's kind and id) the
+  // caller has found already.
+  virtual bool readNode(ob::message const& msg, ob::Node const* node, void* member) const {
+    return read(msg, member);
+  }
   // As read, but a text, byte block or list changes places with the member instead of being
   // copied: the message keeps the member's old value. For messages their caller drops next.
   virtual bool take(ob::message& msg, void* member) const { return read(msg, member); }
