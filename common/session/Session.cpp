@@ -131,6 +131,19 @@ void Session::openConnection() {
   // session and goes with the connection's other parts at disconnect.
   connSubscription_ = conn->closedCallbacks().connect([this](string reason) { fail(reason); });
   messenger_ = new ob::ZorvMessenger(conn);
+  // Whatever the server sends counts as an answer to the keep-alives, whichever request or
+  // subscription it belongs to; the messenger still gets every byte.
+  hearing_ = new Hearing;
+  ref_ptr<Hearing> hearing = hearing_;
+  ob::Conn::ReceiveCallback deliver = conn->receiveCallback();
+  conn->setReceiveCallback([hearing, deliver](unsigned char const* data, unsigned length) {
+    hearing->unanswered = 0;
+    // A messenger let go inside the delivery clears the connection's receive callback, this
+    // one included: nothing of it may be used once the delivery runs.
+    ob::Conn::ReceiveCallback next = deliver;
+    next(data, length);
+  });
+  awaitStep("the login reply");
   ob::message login;
   login.set<ob::U32>(ob::SYS_CMD, loginCommand);
   login.set<ob::U32Array>(ob::SYS_TO, vector<uint32_t>{13, 4});
@@ -155,6 +168,7 @@ void Session::onLoginReply(ob::message const& reply) {
     setState(3, text);
     return;
   }
+  awaitStep("the server version");
   ob::message version;
   version.set<ob::U32>(ob::SYS_CMD, ob::CMD_GET);
   version.set<ob::U32Array>(ob::SYS_TO, vector<uint32_t>{24, 2});
@@ -171,6 +185,7 @@ void Session::onVersionReply(ob::message const& reply) {
   while (blank < text.size() && text[blank] != ' ')
     ++blank;
   serverVersion_ = string(text, 0, blank);
+  awaitStep("the server settings");
   settingsHandler_ = messenger_->addHandler([this](ob::message const& m) { onSettingsReply(m); });
   ob::message subscribe;
   subscribe.set<ob::U32>(ob::SYS_CMD, ob::CMD_SUBSCRIBE);
@@ -219,6 +234,7 @@ void Session::onSettingsReply(ob::message const& msg) {
   refresher_ = new MirrorRefresher;
   refresher_->add(root, EnumCallback());
   keepaliveTimer_ = new Timer(keepaliveMs, [this] { keepalive(); });
+  awaitStep("the object lists");
   setState(1, "getting stuff");
   // The state callback may have ended the connection.
   if (refresher_)
@@ -234,11 +250,13 @@ void Session::onRootFresh() {
                                               : string("no server configuration"));
     return;
   }
+  awaitStep("the server configuration");
   refresher_->add(config, EnumCallback());
   refresher_->start([this] { checkVersion(); });
 }
 
 void Session::checkVersion() {
+  loginTimer_ = nullptr;
   AMirror* config = getMirror<Config>();
   if (!config || !config->next(nullptr)) {
     // An empty configuration (a failed read included) would leave every user of getConfig
@@ -269,7 +287,20 @@ void Session::createServices() {
   snmpContext_ = new SessionSnmpContext(messenger_, profiles);
 }
 
+void Session::awaitStep(char const* waitingFor) {
+  string text = string("timed out waiting for ") + waitingFor;
+  // The timer does not count the session; it goes with the connection at disconnect.
+  loginTimer_ = new Timer(loginStepMs, [this, text] { fail(text); });
+}
+
 void Session::keepalive() {
+  // Replies may be late (each keep-alive withdraws the last one's reply), but a server that
+  // sent nothing at all through several periods is gone, or the connection is half-open.
+  if (hearing_->unanswered >= keepaliveMisses) {
+    fail("server not responding");
+    return;
+  }
+  ++hearing_->unanswered;
   ob::message get;
   get.set<ob::U32>(ob::SYS_CMD, ob::CMD_GET);
   get.set<ob::U32Array>(ob::SYS_TO, vector<uint32_t>{listService, settingsList});
@@ -293,6 +324,8 @@ void Session::disconnect() {
   settingsHandler_ = nullptr;
   pending_ = nullptr;
   keepaliveTimer_ = nullptr;
+  loginTimer_ = nullptr;
+  hearing_ = nullptr;
   refresher_ = nullptr;
   snmpContext_ = nullptr;
   templateVars_ = nullptr;

@@ -35,6 +35,12 @@ class Session : public RefCounted {
 
   static constexpr char const clientVersion[] = "6.43";
   static constexpr uint32_t keepaliveMs = 10000;
+  // A server that has said nothing at all while this many keep-alives went out is taken for
+  // dead: a half-open connection would otherwise stay "connected" for ever.
+  static constexpr uint32_t keepaliveMisses = 3;
+  // Each step of the login chain (login, version, settings, object lists, configuration) must
+  // end within this; a silent server or a TLS login to a plain one would wait for ever.
+  static constexpr uint32_t loginStepMs = keepaliveMisses * keepaliveMs;
 
   Session();
 
@@ -88,6 +94,8 @@ class Session : public RefCounted {
   uint32_t loginPanelId() const { return loginPanelId_; }
   SessionSnmpContext* snmpContext() const { return snmpContext_; }
   uint32_t mirrorCount() const { return mirrors_.size(); }
+  // Keep-alives sent since the server last sent anything; 0 while disconnected.
+  uint32_t unansweredKeepalives() const { return hearing_ ? hearing_->unanswered : 0; }
   // "Session <address>:<state>:<server address>: ", the start of its log lines.
   string logPrefix() const;
 
@@ -100,6 +108,12 @@ class Session : public RefCounted {
   uint32_t loginPanelId_ = BaseObject::noId;
 
  private:
+  // What the connection's receive path shares with the session: anything the server sends
+  // clears the count. Held by the receive path too, so it never points at a gone session.
+  struct Hearing : RefCounted {
+    uint32_t unanswered = 0;
+  };
+
   void reportLater(uint32_t state, string const& text);
   void openConnection();
   void onLoginReply(ob::message const& reply);
@@ -108,6 +122,8 @@ class Session : public RefCounted {
   void onRootFresh();
   void checkVersion();
   void keepalive();
+  // Arms the time-out of the login chain's next step; `waitingFor` names it in the failure.
+  void awaitStep(char const* waitingFor);
   void dropConnection();
   AMirror* findListMirror(uint32_t listId);
   void keepMirror(uint32_t listId, AMirror* mirror);
@@ -122,6 +138,8 @@ class Session : public RefCounted {
   ref_ptr<SessionSnmpContext> snmpContext_;
   ref_ptr<Timer> keepaliveTimer_;
   ref_ptr<Timer> stateTimer_;
+  ref_ptr<Timer> loginTimer_;
+  ref_ptr<Hearing> hearing_;
   ref_ptr<ServerInfo> info_;
   uint32_t address_ = 0;
   ref_ptr<MirrorRefresher> refresher_;

@@ -93,6 +93,18 @@ class SessionPeer {
       return false;
     });
   }
+  // Runs the client's loop until the server's log holds a line (record or event) with the text.
+  bool runUntilServerLogged(std::string const& text) {
+    return testing_transport::runUntil([&] {
+      std::ifstream in(traffic_);
+      std::string line;
+      while (std::getline(in, line)) {
+        if (line.find(text) != std::string::npos)
+          return true;
+      }
+      return false;
+    });
+  }
   // The texts of the records that came in, in order.
   std::vector<std::string> incoming() {
     std::vector<std::string> out;

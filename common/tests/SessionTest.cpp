@@ -1,6 +1,6 @@
 // The session against the simulated server on loopback, plain and TLS: the login chain's exact
-// order, the failure table, state report sequences, the keep-alive, run-id changes, and the
-// mirror map across reconnects.
+// order, the failure table (silent servers included), state report sequences, the keep-alive and
+// its deadline, run-id changes, and the mirror map across reconnects.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
@@ -78,6 +78,11 @@ TEST(SessionTest, FailureTableOneRowPerServerBehaviour) {
     char const* control;  // set before connecting
     char const* password;
     std::vector<Report> reports;  // a text ending in "..." is matched as a prefix
+    // A server that goes quiet: once its log holds `quietAfter`, the clock moves on by `waitMs`,
+    // and the last report must come at that moment and not a millisecond earlier.
+    char const* quietAfter = nullptr;
+    uint32_t waitMs = 0;
+    bool tlsLogin = false;  // a TLS login to this plain server
   };
   Row rows[] = {
       {"wrong password", {}, nullptr, "wrong", {{1, "connecting"}, {3, "login failed: ..."}}},
@@ -141,6 +146,49 @@ TEST(SessionTest, FailureTableOneRowPerServerBehaviour) {
        nullptr,
        nullptr,
        {{1, "connecting"}, {1, "getting stuff"}, {2, "connected"}}},
+      {"login never answered",
+       {},
+       R"({"op": "faults", "silent": true})",
+       nullptr,
+       {{1, "connecting"}, {0, "timed out waiting for the login reply"}},
+       "silent, not sent",
+       Session::loginStepMs},
+      {"a TLS login to a plain server",
+       {},
+       nullptr,
+       nullptr,
+       {{1, "connecting"}, {0, "timed out waiting for the login reply"}},
+       "ignore frame proto:3",
+       Session::loginStepMs,
+       true},
+      {"version never answered",
+       {},
+       R"({"op": "drop", "path": [24, 2]})",
+       nullptr,
+       {{1, "connecting"}, {0, "timed out waiting for the server version"}},
+       "dropped reply",
+       Session::loginStepMs},
+      {"settings never answered",
+       {},
+       R"({"op": "drop", "cmd": "CMD_GET", "path": [103, 100]})",
+       nullptr,
+       {{1, "connecting"}, {0, "timed out waiting for the server settings"}},
+       "dropped reply",
+       Session::loginStepMs},
+      {"list of lists never sent",
+       {},
+       R"({"op": "drop", "cmd": "CMD_GETALL", "path": [103, 1]})",
+       nullptr,
+       {{1, "connecting"}, {1, "getting stuff"}, {0, "timed out waiting for the object lists"}},
+       "dropped reply",
+       Session::loginStepMs},
+      {"configuration never sent",
+       {},
+       R"({"op": "drop", "cmd": "CMD_GETALL", "path": [103, 3]})",
+       nullptr,
+       {{1, "connecting"}, {1, "getting stuff"}, {0, "timed out waiting for the server configuration"}},
+       "dropped reply",
+       Session::loginStepMs},
   };
   for (auto const& row : rows) {
     SCOPED_TRACE(row.name);
@@ -150,9 +198,17 @@ TEST(SessionTest, FailureTableOneRowPerServerBehaviour) {
       ASSERT_TRUE(p.control(row.control));
     if (row.password)
       p.info->password = row.password;
+    if (row.tlsLogin)
+      p.info->mode = ServerInfo::modeTls;
     CoutCapture log;
     p.connect();
     int last = row.reports.back().state;
+    if (row.quietAfter) {
+      ASSERT_TRUE(p.runUntilServerLogged(row.quietAfter));
+      p.loop.advance(row.waitMs - 1);
+      EXPECT_EQ(p.reports, std::vector<Report>(row.reports.begin(), row.reports.end() - 1));
+      p.loop.advance(1);
+    }
     ASSERT_TRUE(p.runUntilState(last));
     // Anything late would come from the loop.
     platform::pumpUntilIdle();
@@ -314,6 +370,48 @@ TEST(SessionTest, KeepAliveEveryTenSecondsAndARunIdChangeEndsTheSession) {
   ASSERT_TRUE(p.control(R"({"op": "settings", "run_id": 2})"));
   ASSERT_TRUE(p.runUntilState(0));
   EXPECT_EQ(p.reports.back(), (Report{0, "server likely crashed"}));
+}
+
+TEST(SessionTest, ASilentServerFailsAfterThreeUnansweredKeepAlives) {
+  SessionPeer p;
+  ASSERT_TRUE(p.ready());
+  CoutCapture log;
+  p.connect();
+  ASSERT_TRUE(p.runUntilState(2));
+  auto settingsGets = [&] {
+    int n = 0;
+    for (auto const& line : p.incoming()) {
+      if (line.find("SYS_TO=[103, 100]; bool SYS_REPLYEXP") != std::string::npos)
+        ++n;
+    }
+    return n;
+  };
+  auto nextKeepalive = [&](int expectedGets) {
+    p.loop.advance(Session::keepaliveMs);
+    return runUntil([&] { return settingsGets() == expectedGets; });
+  };
+  ASSERT_TRUE(p.control(R"({"op": "faults", "silent": true})"));
+  ASSERT_TRUE(nextKeepalive(2));
+  ASSERT_TRUE(nextKeepalive(3));
+  EXPECT_EQ(p.session->unansweredKeepalives(), 2u);
+  // One answer, however late, clears the count.
+  ASSERT_TRUE(p.control(R"({"op": "faults", "silent": false})"));
+  ASSERT_TRUE(nextKeepalive(4));
+  ASSERT_TRUE(runUntil([&] { return p.session->unansweredKeepalives() == 0; }));
+  ASSERT_TRUE(p.control(R"({"op": "faults", "silent": true})"));
+  ASSERT_TRUE(nextKeepalive(5));
+  ASSERT_TRUE(nextKeepalive(6));
+  ASSERT_TRUE(nextKeepalive(7));
+  EXPECT_EQ(p.session->unansweredKeepalives(), Session::keepaliveMisses);
+  p.loop.advance(Session::keepaliveMs - 1);
+  EXPECT_EQ(p.reports.back().state, 2);
+  p.loop.advance(1);
+  EXPECT_EQ(p.reports,
+            (std::vector<Report>{
+                {1, "connecting"}, {1, "getting stuff"}, {2, "connected"}, {0, "server not responding"}}));
+  EXPECT_EQ(p.session->messenger(), nullptr);
+  EXPECT_EQ(p.session->mirrorCount(), 0u);
+  EXPECT_EQ(settingsGets(), 7);
 }
 
 TEST(SessionTest, ALookupWithAnotherClassIsRefused) {
