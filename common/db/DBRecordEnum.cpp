@@ -4,6 +4,7 @@
 DBRecordEnum::DBRecordEnum() : key_(new OutageRecord) {}
 
 DBRecordEnum::~DBRecordEnum() {
+  index_.clear();
   key_ = nullptr;
 }
 
@@ -12,6 +13,7 @@ uint32_t DBRecordEnum::rowSize() {
 }
 
 void DBRecordEnum::onReset() {
+  index_.clear();
   clear();
   fire(enum_change::reset, nullptr);
 }
@@ -35,6 +37,7 @@ void DBRecordEnum::addRows(ob::bytes const& rows) {
     (void)record->fromBytes(rows.data() + i * OUTAGE_ROW_SIZE, OUTAGE_ROW_SIZE);
     record->setId(id);
     insert(record);
+    index_.insert(keyOf(record), record.get());
     fire(enum_change::added, record);
   }
 }
@@ -42,12 +45,10 @@ void DBRecordEnum::addRows(ob::bytes const& rows) {
 OutageRecord* DBRecordEnum::findRow(uint8_t const* row) {
   if (!key_->fromBytes(row, OUTAGE_ROW_SIZE))
     return nullptr;
-  for (BaseObject* o = next(nullptr); o; o = next(o)) {
-    auto* record = static_cast<OutageRecord*>(o);
-    if (record->columns[0] == key_->columns[0] && record->columns[3] == key_->columns[3])
-      return record;
-  }
-  return nullptr;
+  auto it = index_.lower_bound(RowKey{key_->columns[0], key_->columns[3], 0});
+  if (it == index_.end() || it->key.first != key_->columns[0] || it->key.fourth != key_->columns[3])
+    return nullptr;
+  return it->value;
 }
 
 // A notice may carry several rows back to back: each whole row is applied. Only whole rows are
@@ -71,8 +72,10 @@ void DBRecordEnum::onRowsRemoved(ob::bytes const& rows) {
       ref_ptr<OutageRecord> keep(match);
       fire(enum_change::removed, match);
       // A listener may have let go of everything meanwhile; only a row still held is taken out.
-      if (find(match->getId()) == match)
+      if (find(match->getId()) == match) {
+        index_.erase(keyOf(match));
         removeObject(match);
+      }
     }
   }
 }

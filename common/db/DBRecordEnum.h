@@ -10,6 +10,7 @@
 #include "common/db/IDBTableListener.h"
 #include "common/db/OutageRecord.h"
 #include "common/mirror/ObjectEnum.h"
+#include "runtime/Map.h"
 
 class DBRecordEnum : public ObjectEnum, public IDBTableListener {
  public:
@@ -46,6 +47,26 @@ class DBRecordEnum : public ObjectEnum, public IDBTableListener {
   ~DBRecordEnum() override;
 
  private:
+  // A row's place in the index: its first and fourth columns, then its id, so that the first
+  // entry of a key is the row walking order meets first.
+  struct RowKey {
+    uint32_t first;
+    uint32_t fourth;
+    uint32_t id;
+    bool operator<(RowKey const& o) const {
+      if (first != o.first)
+        return first < o.first;
+      return fourth != o.fourth ? fourth < o.fourth : id < o.id;
+    }
+  };
+  static RowKey keyOf(OutageRecord const* record) {
+    return RowKey{record->columns[0], record->columns[3], record->getId()};
+  }
+
   // The record the row keys are read into.
   ref_ptr<OutageRecord> key_;
+  // Every held row by its key: a change or removal notice finds its row without a walk over the
+  // whole table. A matched row keeps its key (the notice that changes it carries the same first
+  // and fourth columns), so only additions, removals and resets touch the index.
+  map<RowKey, OutageRecord*> index_;
 };

@@ -39,6 +39,18 @@ TEST(DBRecordEnum, ChangesAndRemovalsMatchTheFirstAndFourthColumns) {
   EXPECT_EQ(list->events, (std::vector<Event>{{2, 2}}));
   EXPECT_EQ(kept->getId(), BaseObject::noId);
   EXPECT_EQ(list->ids(), (std::vector<uint32_t>{1, 3}));
+  // Rows 1 and 3 share (1, 4): the one with the smaller id goes first, then the other is found.
+  list->events.clear();
+  list->onRowsRemoved(rows({{{1, 0, 0, 4, 0, 0}}}));
+  list->onRowsChanged(rows({{{1, 8, 8, 4, 8, 8}}}));
+  EXPECT_EQ(list->events, (std::vector<Event>{{2, 1}, {1, 3}}));
+  EXPECT_EQ(list->column(1), (std::vector<uint32_t>{8}));
+  // After a reset nothing old is found; new rows are.
+  list->onReset();
+  list->onRowsChanged(rows({{{1, 9, 9, 4, 9, 9}}}));
+  list->onRowsAdded(rows({{{1, 0, 0, 4, 0, 0}}}));
+  list->onRowsChanged(rows({{{1, 6, 6, 4, 6, 6}}}));
+  EXPECT_EQ(list->column(1), (std::vector<uint32_t>{6}));
 }
 
 TEST(DBRecordEnum, NoticesOfSeveralRowsApplyEachAndShortTailsAreIgnored) {
