@@ -33,10 +33,17 @@ class Display {
   // call that handles them once it is readable.
   virtual int eventFd() const { return -1; }
   virtual void dispatchEvents() {}
+  // Called from the message wait of every thread before it polls (once per loop turn) when
+  // wantsTurns() was true at installation: a screen display sends what painting made ready
+  // and reads what its connection already holds. The display checks the thread itself.
+  virtual bool wantsTurns() const { return false; }
+  virtual void turn() {}
 };
 
 // The display in use: the headless one unless another was installed first.
 Display& display();
 void setDisplay(std::unique_ptr<Display> display);
+// The loop turn of the installed display; costs one atomic load when it wants none.
+void displayTurn();
 
 }  // namespace platform

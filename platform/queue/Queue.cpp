@@ -10,6 +10,7 @@
 #include <map>
 
 #include "platform/Clock.h"
+#include "platform/Display.h"
 #include "platform/Loop.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/net/Net.h"
@@ -122,6 +123,7 @@ bool inRange(UINT message, UINT min, UINT max) {
 
 // Polls the wake descriptor and the watched ones once, then runs the callbacks of those ready.
 void pollOnce(ThreadQueue& q, int timeoutMs) {
+  displayTurn();
   std::vector<FdWatch> watches;
   {
     std::lock_guard lock(q.mutex);

@@ -1,4 +1,5 @@
 // The display in use; the headless one unless another was installed.
+#include <atomic>
 #include <mutex>
 
 #include "platform/Display.h"
@@ -12,6 +13,10 @@ std::unique_ptr<Display>& slot() {
   return *d;
 }
 
+// Set only while an installed display wants loop turns, so that threads of programs on the
+// headless display never touch the slot from their waits.
+std::atomic<bool> turnsWanted{false};
+
 }  // namespace
 
 Display& display() {
@@ -22,7 +27,15 @@ Display& display() {
 }
 
 void setDisplay(std::unique_ptr<Display> d) {
+  turnsWanted.store(false);
+  bool wants = d && d->wantsTurns();
   slot() = std::move(d);
+  turnsWanted.store(wants);
+}
+
+void displayTurn() {
+  if (turnsWanted.load(std::memory_order_acquire))
+    display().turn();
 }
 
 }  // namespace platform

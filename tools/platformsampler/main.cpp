@@ -1,6 +1,7 @@
 // platformsampler: shows one sheet of platform drawing in a borderless popup on the headless
 // display and writes it to PNG; optionally probes it and compares it with a golden PNG.
 //   platformsampler --sheet NAME --png FILE [--check] [--golden FILE]
+//   platformsampler --sheet NAME --display x11     (a real window on $DISPLAY, messages printed)
 //   platformsampler --list
 #include <cairo.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "Sheet.h"
+#include "X11Mode.h"
 #include "platform/Loop.h"
 #include "platform/headless/Headless.h"
 
@@ -31,6 +33,7 @@ LRESULT CALLBACK sheetProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 int usage() {
   std::fprintf(stderr,
                "usage: platformsampler --sheet NAME --png FILE [--check] [--golden FILE]\n"
+               "       platformsampler --sheet NAME --display x11\n"
                "       platformsampler --list\n");
   return 2;
 }
@@ -72,7 +75,7 @@ bool samePixels(const std::string& a, const std::string& b, std::string* why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string sheetName, png, golden;
+  std::string sheetName, png, golden, displayName;
   bool check = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -83,19 +86,26 @@ int main(int argc, char** argv) {
     }
     if (arg == "--check") {
       check = true;
-    } else if ((arg == "--sheet" || arg == "--png" || arg == "--golden") && i + 1 < argc) {
-      (arg == "--sheet" ? sheetName : arg == "--png" ? png : golden) = argv[++i];
+    } else if ((arg == "--sheet" || arg == "--png" || arg == "--golden" || arg == "--display") &&
+               i + 1 < argc) {
+      (arg == "--sheet"     ? sheetName
+       : arg == "--png"     ? png
+       : arg == "--display" ? displayName
+                            : golden) = argv[++i];
     } else {
       return usage();
     }
   }
-  if (sheetName.empty() || png.empty())
+  if (sheetName.empty() || (png.empty() && displayName != "x11") ||
+      (!displayName.empty() && displayName != "x11" && displayName != "headless"))
     return usage();
   current = sampler::findSheet(sheetName);
   if (!current) {
     std::fprintf(stderr, "platformsampler: no sheet \"%s\"\n", sheetName.c_str());
     return 2;
   }
+  if (displayName == "x11")
+    return sampler::runOnX11(*current, sheetProc);
 
   platform::headless::install();
   WNDCLASSW wc{};

@@ -1,0 +1,291 @@
+// X events handed to the window system: input through the raw-input path, exposures re-presented
+// from the surface (no WM_PAINT: the pixels are all there), and what the window manager did
+// (moves and sizes, the close box, focus, iconify and maximise) as the window system's own calls.
+// Events of windows already gone are dropped.
+#include <X11/XKBlib.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
+
+#include "platform/Input.h"
+#include "platform/window/Window.h"
+#include "platform/x11/X11Internal.h"
+#include "platform/x11/X11Keys.h"
+
+namespace platform::x11 {
+namespace {
+
+char32_t firstCharacter(const char* text, int length) {
+  auto* p = reinterpret_cast<const unsigned char*>(text);
+  if (length <= 0)
+    return 0;
+  if (p[0] < 0x80)
+    return p[0];
+  int more = p[0] >= 0xF0 ? 3 : p[0] >= 0xE0 ? 2 : p[0] >= 0xC0 ? 1 : -1;
+  if (more < 0 || more >= length)
+    return 0;
+  char32_t c = p[0] & (0x3F >> more);
+  for (int i = 1; i <= more; ++i) {
+    if ((p[i] & 0xC0) != 0x80)
+      return 0;
+    c = (c << 6) | (p[i] & 0x3F);
+  }
+  return c;
+}
+
+void pointerTo(int x, int y) {
+  POINT now;
+  if (GetCursorPos(&now) && now.x == x && now.y == y)
+    return;
+  inputPointerMove(POINT{x, y});
+}
+
+void key(State& s, TopWindow& t, XKeyEvent& e, bool down) {
+  KeySym sym = XLookupKeysym(&e, 0);
+  // With NumLock the keypad types digits: its second symbol names the key.
+  if (sym >= XK_KP_Home && sym <= XK_KP_Delete && (e.state & Mod2Mask)) {
+    KeySym digit = XLookupKeysym(&e, 1);
+    if ((digit >= XK_KP_0 && digit <= XK_KP_9) || digit == XK_KP_Decimal || digit == XK_KP_Separator)
+      sym = digit;
+  }
+  int vk = virtualKeyOf(sym, e.keycode >= 8 ? e.keycode - 8 : 0);
+  char32_t ch = 0;
+  if (down) {
+    // The layout's character without Control: the window system makes the control codes.
+    XKeyEvent plain = e;
+    plain.state &= ~ControlMask;
+    char text[64];
+    KeySym typed = NoSymbol;
+    int n = 0;
+    if (t.ic) {
+      Status status = 0;
+      n = Xutf8LookupString(t.ic, &plain, text, int(sizeof text) - 1, &typed, &status);
+      if (status != XLookupChars && status != XLookupBoth)
+        n = 0;
+    } else {
+      n = XLookupString(&plain, text, int(sizeof text) - 1, &typed, nullptr);
+      n = 0;  // Latin-1 bytes: the symbol says the same
+    }
+    ch = n > 0 ? firstCharacter(text, n) : characterOfKeysym(typed);
+    // Only the control characters the keyboard layout itself types (Backspace, Tab, Enter,
+    // Escape); Delete's DEL and the like are no characters here.
+    if ((ch < 0x20 && ch != 0x08 && ch != 0x09 && ch != 0x0D && ch != 0x1B) || ch == 0x7F)
+      ch = 0;
+  }
+  if (vk)
+    inputKey(vk, down, ch);
+  else if (down && ch)
+    inputCharacter(ch);
+}
+
+void button(XButtonEvent& e, bool down) {
+  pointerTo(e.x_root, e.y_root);
+  switch (e.button) {
+    case Button1:
+      inputButton(0, down);
+      break;
+    case Button2:
+      inputButton(2, down);
+      break;
+    case Button3:
+      inputButton(1, down);
+      break;
+    case Button4:
+      if (down)
+        inputWheel(WHEEL_DELTA);
+      break;
+    case Button5:
+      if (down)
+        inputWheel(-WHEEL_DELTA);
+      break;
+    default:
+      break;
+  }
+}
+
+// The window manager moved or sized a framed window: the window system follows through
+// SetWindowPos, which keeps its own limits (the next turn puts them back on the X window).
+void configured(State& s, TopWindow& t, XConfigureEvent& e) {
+  if (!t.managed)
+    return;
+  int x = e.x, y = e.y;
+  if (!e.send_event) {
+    Window child;
+    if (!XTranslateCoordinates(s.dpy, t.xid, s.root, 0, 0, &x, &y, &child))
+      return;
+  }
+  RECT r{x, y, x + e.width, y + e.height};
+  if (EqualRect(&r, &t.placed))
+    return;
+  t.placed = r;
+  WndPtr w = findQuiet(t.hwnd);
+  if (!w || (w->style & WS_MINIMIZE))
+    return;
+  int extraX = (w->rect.right - w->rect.left) - (w->client.right - w->client.left);
+  int extraY = (w->rect.bottom - w->rect.top) - (w->client.bottom - w->client.top);
+  SetWindowPos(t.hwnd, nullptr, x - w->client.left, y - w->client.top, e.width + extraX, e.height + extraY,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::vector<long> readLongs(State& s, Window window, Atom property) {
+  std::vector<long> out;
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(s.dpy, window, property, 0, 1024, False, AnyPropertyType, &type, &format, &count,
+                         &after, &data) == Success &&
+      data && format == 32)
+    out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+  if (data)
+    XFree(data);
+  return out;
+}
+
+void stateChanged(State& s, TopWindow& t, Atom property) {
+  if (!t.managed || !t.mapped)
+    return;
+  if (property == s.atoms.wmState) {
+    std::vector<long> v = readLongs(s, t.xid, s.atoms.wmState);
+    if (v.empty())
+      return;
+    if (v[0] == IconicState && !IsIconic(t.hwnd)) {
+      t.iconicTold = true;
+      ShowWindow(t.hwnd, SW_MINIMIZE);
+    } else if (v[0] == NormalState && IsIconic(t.hwnd)) {
+      t.iconicTold = false;
+      ShowWindow(t.hwnd, SW_RESTORE);
+    }
+    return;
+  }
+  std::vector<long> v = readLongs(s, t.xid, s.atoms.netWmState);
+  bool vert = false, horz = false;
+  for (long a : v) {
+    vert |= Atom(a) == s.atoms.netWmStateMaxVert;
+    horz |= Atom(a) == s.atoms.netWmStateMaxHorz;
+  }
+  if (IsIconic(t.hwnd))
+    return;
+  if (vert && horz && !IsZoomed(t.hwnd)) {
+    t.maximizedTold = true;
+    ShowWindow(t.hwnd, SW_MAXIMIZE);
+  } else if (!(vert && horz) && IsZoomed(t.hwnd) && t.maximizedTold) {
+    t.maximizedTold = false;
+    ShowWindow(t.hwnd, SW_RESTORE);
+  }
+}
+
+void refreshMonitors(State& s) {
+  std::vector<Monitor> list = readMonitors(s);
+  std::lock_guard lock(s.monitorMutex);
+  s.monitors = std::move(list);
+}
+
+}  // namespace
+
+void handleEvent(State& s, XEvent& event) {
+  if (XFilterEvent(&event, None))
+    return;
+  if (event.type == MappingNotify) {
+    // Keys looked up from now on use the new map (another client changed the layout).
+    XRefreshKeyboardMapping(&event.xmapping);
+    return;
+  }
+  if (s.randrEventBase >= 0 && event.type == s.randrEventBase + RRScreenChangeNotify) {
+    XRRUpdateConfiguration(&event);
+    refreshMonitors(s);
+    return;
+  }
+  if (event.xany.window == s.root) {
+    if (event.type == PropertyNotify && event.xproperty.atom == s.atoms.netWorkArea)
+      refreshMonitors(s);
+    return;
+  }
+  TopWindow* t = topWindowOf(s, event.xany.window);
+  if (!t)
+    return;  // a window already destroyed, or not ours
+  switch (event.type) {
+    case Expose: {
+      POINT o = surfaceOffset(*t);
+      XExposeEvent& e = event.xexpose;
+      if (t->surface)
+        addDamage(*t, RECT{e.x + o.x, e.y + o.y, e.x + o.x + e.width, e.y + o.y + e.height});
+      break;
+    }
+    case MapNotify:
+      t->viewable = true;
+      break;
+    case UnmapNotify:
+      t->viewable = false;
+      break;
+    case ConfigureNotify:
+      configured(s, *t, event.xconfigure);
+      break;
+    case ClientMessage:
+      if (event.xclient.message_type == s.atoms.wmProtocols &&
+          Atom(event.xclient.data.l[0]) == s.atoms.wmDeleteWindow)
+        SendMessageW(t->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      break;
+    case FocusIn:
+      if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab ||
+          event.xfocus.detail == NotifyPointer)
+        break;
+      s.focusOutPending = false;
+      s.focusTold = t->hwnd;
+      if (t->ic)
+        XSetICFocus(t->ic);
+      if (GetActiveWindow() != t->hwnd && IsWindowEnabled(t->hwnd))
+        SetActiveWindow(t->hwnd);
+      break;
+    case FocusOut:
+      if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab ||
+          event.xfocus.detail == NotifyInferior || event.xfocus.detail == NotifyPointer)
+        break;
+      if (t->ic)
+        XUnsetICFocus(t->ic);
+      s.focusOutPending = true;
+      break;
+    case PropertyNotify:
+      if (event.xproperty.atom == s.atoms.wmState || event.xproperty.atom == s.atoms.netWmState)
+        stateChanged(s, *t, event.xproperty.atom);
+      break;
+    case KeyPress:
+    case KeyRelease:
+      key(s, *t, event.xkey, event.type == KeyPress);
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+      button(event.xbutton, event.type == ButtonPress);
+      break;
+    case MotionNotify: {
+      // Only the latest of the moves waiting counts.
+      XEvent next;
+      while (XCheckTypedWindowEvent(s.dpy, event.xany.window, MotionNotify, &next))
+        event = next;
+      pointerTo(event.xmotion.x_root, event.xmotion.y_root);
+      break;
+    }
+    case EnterNotify:
+      pointerTo(event.xcrossing.x_root, event.xcrossing.y_root);
+      break;
+    default:
+      break;
+  }
+}
+
+void finishEventBatch(State& s) {
+  if (!s.focusOutPending)
+    return;
+  s.focusOutPending = false;
+  // Focus that went to another of our windows arrived as FocusIn in the same batch; what is
+  // left went to another client: the application is no longer active.
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(s.dpy, &focus, &revert);
+  if (s.lost || topWindowOf(s, focus))
+    return;
+  s.focusTold = nullptr;
+  if (GetActiveWindow())
+    SetActiveWindow(nullptr);
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,109 @@
+// The X11 display's state shared by its files (internal): the connection, the X window of each
+// top-level window, atoms, and the helpers each file gives the others. Xlib is included last:
+// its macros (None, Bool, Status) must not reach the Win32-shaped headers.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Display.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+namespace platform::x11 {
+
+struct Atoms {
+  Atom wmProtocols, wmDeleteWindow, wmState, wmChangeState, wmTransientFor, utf8String, netWmName, netWmIcon,
+      netWmState, netWmStateAbove, netWmStateMaxVert, netWmStateMaxHorz, netWmStateHidden, netWmPid,
+      netWmWindowType, netWmWindowTypeNormal, netWmWindowTypeDialog, netWorkArea, netCurrentDesktop,
+      netActiveWindow;
+};
+
+// One top-level window of the window system and the X window that shows it.
+struct TopWindow {
+  HWND hwnd = nullptr;
+  Window xid = 0;
+  XIC ic = nullptr;
+  bool managed = false;                // a captioned window the window manager frames; else override-redirect
+  cairo_surface_t* surface = nullptr;  // null while hidden
+  bool mapped = false;                 // mapping asked for
+  bool viewable = false;               // MapNotify seen, no UnmapNotify since
+  RECT placed{};                       // the X window's rectangle on the root as last asked for or reported
+  cairo_region_t* damage = nullptr;    // surface coordinates, waiting for the next turn
+  std::u16string title;
+  bool titleSet = false;
+  HWND owner = nullptr;
+  bool ownerSet = false;
+  HICON icon = nullptr;
+  bool iconSet = false;
+  bool topmost = false;
+  bool iconicTold = false;     // the window manager was asked to iconify it
+  bool maximizedTold = false;  // the maximised state was announced
+  DWORD hintsStyle = 0;        // the style WM_NORMAL_HINTS were last set for
+  SIZE hintsSize{};            // the client size fixed hints were last set for
+  HCURSOR cursor = nullptr;
+  bool cursorSet = false;
+};
+
+struct State {
+  ::Display* dpy = nullptr;
+  int screen = 0;
+  Window root = 0;
+  Visual* visual = nullptr;
+  int depth = 0;
+  GC gc = nullptr;
+  DWORD threadId = 0;
+  Atoms atoms{};
+  XIM im = nullptr;
+  std::map<HWND, TopWindow> windows;
+  std::map<Window, HWND> byX;
+  bool busy = false;  // inside a turn or a dispatch: nested waits skip theirs
+  bool lost = false;
+  HWND focusTold = nullptr;  // the window X focus was last given to or reported on
+  bool focusOutPending = false;
+  // Monitors are read by any thread (system metrics); the rest belongs to the owner thread.
+  mutable std::mutex monitorMutex;
+  std::vector<Monitor> monitors;
+  int randrEventBase = -1;
+  // Shared-memory images.
+  bool shm = false;
+  XShmSegmentInfo shmInfo{};
+  std::size_t shmSize = 0;
+  // Errors of requests whose failure is expected are counted here instead of logged.
+  int trapping = 0;
+  int trapped = 0;
+  long images = 0;
+  std::map<HCURSOR, Cursor> cursors;
+};
+
+// X11Sync.cpp: brings every X window in line with its window (create, map, place, properties).
+void syncWindows(State& s);
+void destroyTopWindow(State& s, TopWindow& t);
+// X11Present.cpp: damaged pixels out.
+void initSharedMemory(State& s);
+void releaseSharedMemory(State& s);
+void presentDamage(State& s);
+void addDamage(TopWindow& t, const RECT& area);
+// X11Events.cpp: one X event, and the end of a batch of them.
+void handleEvent(State& s, XEvent& event);
+void finishEventBatch(State& s);
+// X11Monitors.cpp
+std::vector<Monitor> readMonitors(State& s);
+// X11Cursors.cpp: the X cursor showing a cursor handle (made once, kept).
+Cursor cursorFor(State& s, HCURSOR cursor);
+void releaseCursors(State& s);
+// The client area's origin within the surface for a managed window, (0, 0) otherwise.
+POINT surfaceOffset(const TopWindow& t);
+TopWindow* topWindowOf(State& s, Window xid);
+
+}  // namespace platform::x11

@@ -1,0 +1,356 @@
+// Brings each top-level window's X window in line with it once per loop turn: created at its
+// first surface, mapped while shown, placed (a captioned window by its client area, so that the
+// window manager's frame stands where ours would), and its properties for the window manager:
+// title, class, owner, icon, size hints, state. The window system stays the one truth.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/WinInput.h"
+#include "platform/resources/Icons.h"
+#include "platform/window/Window.h"
+#include "platform/x11/X11Internal.h"
+
+namespace platform::x11 {
+namespace {
+
+constexpr long eventMask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                           ButtonReleaseMask | PointerMotionMask | EnterWindowMask | StructureNotifyMask |
+                           FocusChangeMask | PropertyChangeMask;
+
+bool isManaged(const Wnd& w) {
+  return (w.style & WS_CAPTION) == WS_CAPTION;
+}
+
+// The X window's rectangle on the root: the client area of a captioned window, else all of it.
+RECT wantedRect(const Wnd& w, bool managed) {
+  if (!managed)
+    return w.rect;
+  return RECT{w.rect.left + w.client.left, w.rect.top + w.client.top, w.rect.left + w.client.right,
+              w.rect.top + w.client.bottom};
+}
+
+std::string toUtf8(const std::u16string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    else if (c >= 0xD800 && c <= 0xDFFF)
+      c = 0xFFFD;
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+void setTitle(State& s, TopWindow& t, const std::u16string& title) {
+  std::string utf8 = toUtf8(title);
+  auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+  XChangeProperty(s.dpy, t.xid, s.atoms.netWmName, s.atoms.utf8String, 8, PropModeReplace, bytes,
+                  int(utf8.size()));
+  XChangeProperty(s.dpy, t.xid, XA_WM_NAME, s.atoms.utf8String, 8, PropModeReplace, bytes, int(utf8.size()));
+  t.title = title;
+  t.titleSet = true;
+}
+
+void setOwner(State& s, TopWindow& t, HWND owner) {
+  auto it = owner ? s.windows.find(owner) : s.windows.end();
+  if (it != s.windows.end() && it->second.xid)
+    XSetTransientForHint(s.dpy, t.xid, it->second.xid);
+  else
+    XDeleteProperty(s.dpy, t.xid, s.atoms.wmTransientFor);
+  t.owner = owner;
+  t.ownerSet = it != s.windows.end() || !owner;
+}
+
+// _NET_WM_ICON: width, height and ARGB rows of each image, as longs (format 32).
+void setIcon(State& s, TopWindow& t, HICON big, HICON small) {
+  std::vector<long> data;
+  for (HICON h : {big, small}) {
+    std::shared_ptr<IconObject> icon = h ? findIcon(h) : nullptr;
+    if (!icon || icon->width <= 0 || icon->height <= 0)
+      continue;
+    data.push_back(icon->width);
+    data.push_back(icon->height);
+    std::size_t n = std::size_t(icon->width) * std::size_t(icon->height);
+    for (std::size_t i = 0; i < n; ++i) {
+      bool transparent = i < icon->mask.size() && icon->mask[i];
+      std::uint32_t c = i < icon->colour.size() ? icon->colour[i] : 0;
+      data.push_back(long(transparent ? 0u : (0xFF000000u | (c & 0xFFFFFF))));
+    }
+  }
+  if (data.empty())
+    XDeleteProperty(s.dpy, t.xid, s.atoms.netWmIcon);
+  else
+    XChangeProperty(s.dpy, t.xid, s.atoms.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+  t.icon = big ? big : small;
+  t.iconSet = true;
+}
+
+// WM_NORMAL_HINTS: where we placed it, and the sizes it keeps to: those WM_GETMINMAXINFO
+// answers for a sizing border (asked when the style changes), else the size it has.
+void setSizeHints(State& s, TopWindow& t, Wnd& w) {
+  XSizeHints* hints = XAllocSizeHints();
+  if (!hints)
+    return;
+  RECT r = wantedRect(w, true);
+  hints->flags = USPosition | PPosition | PMinSize | PMaxSize;
+  hints->x = r.left;
+  hints->y = r.top;
+  RECT in{w.client.left, w.client.top, (w.rect.right - w.rect.left) - w.client.right,
+          (w.rect.bottom - w.rect.top) - w.client.bottom};
+  if (w.style & WS_THICKFRAME) {
+    MINMAXINFO mmi{};
+    mmi.ptMaxSize = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    SendMessageW(w.handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    hints->min_width = std::max<int>(1, mmi.ptMinTrackSize.x - in.left - in.right);
+    hints->min_height = std::max<int>(1, mmi.ptMinTrackSize.y - in.top - in.bottom);
+    hints->max_width = std::max<int>(hints->min_width, mmi.ptMaxTrackSize.x - in.left - in.right);
+    hints->max_height = std::max<int>(hints->min_height, mmi.ptMaxTrackSize.y - in.top - in.bottom);
+  } else {
+    hints->min_width = hints->max_width = std::max<int>(1, r.right - r.left);
+    hints->min_height = hints->max_height = std::max<int>(1, r.bottom - r.top);
+  }
+  XSetWMNormalHints(s.dpy, t.xid, hints);
+  XFree(hints);
+  t.hintsStyle = w.style & (WS_THICKFRAME | WS_CAPTION);
+  t.hintsSize = SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+// _NET_WM_STATE before mapping is ours to set; afterwards the window manager is asked.
+void setStateProperty(State& s, TopWindow& t, const Wnd& w) {
+  std::vector<Atom> list;
+  if (w.exStyle & WS_EX_TOPMOST)
+    list.push_back(s.atoms.netWmStateAbove);
+  if (w.style & WS_MAXIMIZE) {
+    list.push_back(s.atoms.netWmStateMaxVert);
+    list.push_back(s.atoms.netWmStateMaxHorz);
+  }
+  XChangeProperty(s.dpy, t.xid, s.atoms.netWmState, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(list.data()), int(list.size()));
+  t.topmost = w.exStyle & WS_EX_TOPMOST;
+  t.maximizedTold = w.style & WS_MAXIMIZE;
+}
+
+void askState(State& s, TopWindow& t, bool add, Atom first, Atom second) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = t.xid;
+  e.xclient.message_type = s.atoms.netWmState;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = add ? 1 : 0;
+  e.xclient.data.l[1] = long(first);
+  e.xclient.data.l[2] = long(second);
+  e.xclient.data.l[3] = 1;
+  XSendEvent(s.dpy, s.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+void createXWindow(State& s, TopWindow& t, Wnd& w) {
+  t.managed = isManaged(w);
+  RECT r = wantedRect(w, t.managed);
+  XSetWindowAttributes a{};
+  a.override_redirect = t.managed ? False : True;
+  a.event_mask = eventMask;
+  a.background_pixmap = None;
+  a.bit_gravity = NorthWestGravity;
+  a.save_under = t.managed ? False : True;
+  t.xid = XCreateWindow(s.dpy, s.root, r.left, r.top, unsigned(std::max<LONG>(1, r.right - r.left)),
+                        unsigned(std::max<LONG>(1, r.bottom - r.top)), 0, s.depth, InputOutput, s.visual,
+                        CWOverrideRedirect | CWEventMask | CWBackPixmap | CWBitGravity | CWSaveUnder, &a);
+  t.placed = r;
+  s.byX[t.xid] = t.hwnd;
+  if (s.im)
+    t.ic = XCreateIC(s.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, t.xid,
+                     XNFocusWindow, t.xid, nullptr);
+  long pid = long(getpid());
+  XChangeProperty(s.dpy, t.xid, s.atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  if (!t.managed)
+    return;
+  XSetWMProtocols(s.dpy, t.xid, &s.atoms.wmDeleteWindow, 1);
+  XClassHint cls;
+  std::string instance = program_invocation_short_name;
+  cls.res_name = instance.data();
+  char className[] = "Zorv";
+  cls.res_class = className;
+  XSetClassHint(s.dpy, t.xid, &cls);
+  XWMHints hints{};
+  hints.flags = InputHint | StateHint;
+  hints.input = True;
+  hints.initial_state = (w.style & WS_MINIMIZE) ? IconicState : NormalState;
+  XSetWMHints(s.dpy, t.xid, &hints);
+  Atom type = w.owner ? s.atoms.netWmWindowTypeDialog : s.atoms.netWmWindowTypeNormal;
+  XChangeProperty(s.dpy, t.xid, s.atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&type), 1);
+  setStateProperty(s, t, w);
+  t.iconicTold = w.style & WS_MINIMIZE;
+  setSizeHints(s, t, w);
+}
+
+void syncShown(State& s, TopWindow& t, Wnd& w) {
+  bool minimised = w.style & WS_MINIMIZE;
+  if (t.managed) {
+    if (!t.titleSet || t.title != w.text)
+      setTitle(s, t, w.text);
+    HWND owner = w.owner ? w.owner->handle : nullptr;
+    if (!t.ownerSet || t.owner != owner)
+      setOwner(s, t, owner);
+    HICON icon = w.iconBig ? w.iconBig : w.iconSmall;
+    if (!t.iconSet || t.icon != icon)
+      setIcon(s, t, w.iconBig, w.iconSmall);
+    if (t.hintsStyle != (w.style & (WS_THICKFRAME | WS_CAPTION)))
+      setSizeHints(s, t, w);
+  }
+  if (!minimised) {
+    RECT r = wantedRect(w, t.managed);
+    if (!EqualRect(&r, &t.placed) && r.right > r.left && r.bottom > r.top) {
+      XMoveResizeWindow(s.dpy, t.xid, r.left, r.top, unsigned(r.right - r.left), unsigned(r.bottom - r.top));
+      t.placed = r;
+      if (t.managed && !(w.style & WS_THICKFRAME) &&
+          (t.hintsSize.cx != r.right - r.left || t.hintsSize.cy != r.bottom - r.top))
+        setSizeHints(s, t, w);
+    }
+  }
+  if (!t.mapped) {
+    if (t.managed)
+      setStateProperty(s, t, w);
+    XMapWindow(s.dpy, t.xid);
+    t.mapped = true;
+    if (t.managed && minimised)
+      XIconifyWindow(s.dpy, t.xid, s.screen);
+    t.iconicTold = t.managed && minimised;
+    return;
+  }
+  if (!t.managed) {
+    return;
+  }
+  if (minimised && !t.iconicTold) {
+    XIconifyWindow(s.dpy, t.xid, s.screen);
+    t.iconicTold = true;
+  } else if (!minimised && t.iconicTold) {
+    XMapWindow(s.dpy, t.xid);
+    t.iconicTold = false;
+  }
+  bool topmost = w.exStyle & WS_EX_TOPMOST;
+  if (topmost != t.topmost) {
+    askState(s, t, topmost, s.atoms.netWmStateAbove, 0);
+    t.topmost = topmost;
+  }
+  bool maximized = (w.style & WS_MAXIMIZE) && !minimised;
+  if (maximized != t.maximizedTold && !minimised) {
+    askState(s, t, maximized, s.atoms.netWmStateMaxVert, s.atoms.netWmStateMaxHorz);
+    t.maximizedTold = maximized;
+  }
+}
+
+void syncHidden(State& s, TopWindow& t) {
+  if (!t.mapped)
+    return;
+  if (t.managed)
+    XWithdrawWindow(s.dpy, t.xid, s.screen);
+  else
+    XUnmapWindow(s.dpy, t.xid);
+  t.mapped = false;
+  t.viewable = false;
+  t.iconicTold = false;
+}
+
+// X focus follows the window system's active window when that is a shown managed window; X
+// reports what the window manager or the user did through FocusIn and FocusOut.
+void syncFocus(State& s) {
+  HWND active = GetActiveWindow();
+  if (!active || active == s.focusTold)
+    return;
+  auto it = s.windows.find(active);
+  if (it == s.windows.end() || !it->second.managed || !it->second.viewable || it->second.iconicTold)
+    return;
+  XSetInputFocus(s.dpy, it->second.xid, RevertToParent, CurrentTime);
+  s.focusTold = active;
+}
+
+void syncCursor(State& s) {
+  HCURSOR cursor = GetCursor();
+  for (auto& [hwnd, t] : s.windows) {
+    if (!t.xid || (t.cursorSet && t.cursor == cursor))
+      continue;
+    Cursor c = cursorFor(s, cursor);
+    if (c)
+      XDefineCursor(s.dpy, t.xid, c);
+    else
+      XUndefineCursor(s.dpy, t.xid);
+    t.cursor = cursor;
+    t.cursorSet = true;
+  }
+}
+
+}  // namespace
+
+void destroyTopWindow(State& s, TopWindow& t) {
+  if (t.ic)
+    XDestroyIC(t.ic);
+  t.ic = nullptr;
+  if (t.xid) {
+    s.byX.erase(t.xid);
+    XDestroyWindow(s.dpy, t.xid);
+  }
+  t.xid = 0;
+  if (t.damage)
+    cairo_region_destroy(t.damage);
+  t.damage = nullptr;
+  if (s.focusTold == t.hwnd)
+    s.focusTold = nullptr;
+}
+
+void syncWindows(State& s) {
+  for (auto it = s.windows.begin(); it != s.windows.end();) {
+    TopWindow& t = it->second;
+    WndPtr w = findQuiet(t.hwnd);
+    if (!w || w->destroyed || !isTopLevel(*w) || w->threadId != s.threadId) {
+      destroyTopWindow(s, t);
+      it = s.windows.erase(it);
+      continue;
+    }
+    if (!t.surface) {
+      if (t.xid)
+        syncHidden(s, t);
+    } else {
+      if (!t.xid)
+        createXWindow(s, t, *w);
+      if (s.lost)
+        return;
+      // Properties are read back from the window each turn; a procedure answering
+      // WM_GETMINMAXINFO may destroy it.
+      syncShown(s, t, *w);
+    }
+    ++it;
+  }
+  syncFocus(s);
+  syncCursor(s);
+}
+
+POINT surfaceOffset(const TopWindow& t) {
+  if (!t.managed)
+    return POINT{0, 0};
+  WndPtr w = findQuiet(t.hwnd);
+  return w ? POINT{w->client.left, w->client.top} : POINT{0, 0};
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,137 @@
+// Xvfb for the X11 display's tests, and the fixture that runs each test on its own server.
+#include "XvfbFixture.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/Loop.h"
+#include "platform/headless/Headless.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace x11test {
+
+bool Xvfb::start(std::string* why) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    *why = "pipe failed";
+    return false;
+  }
+  // Everything the child needs is made before the fork.
+  int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  std::string fd = "10";
+  pid_ = fork();
+  if (pid_ < 0) {
+    *why = "fork failed";
+    return false;
+  }
+  if (pid_ == 0) {
+    dup2(fds[1], 10);  // without close-on-exec
+    dup2(null, 1);
+    dup2(null, 2);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+           "-noreset", nullptr);
+    _exit(127);
+  }
+  close(fds[1]);
+  close(null);
+  std::string number;
+  for (;;) {
+    pollfd p{fds[0], POLLIN, 0};
+    // Xvfb writes the number once it listens; a server that never does is broken here.
+    if (poll(&p, 1, 20000) <= 0)
+      break;
+    char c;
+    if (read(fds[0], &c, 1) != 1 || c == '\n')
+      break;
+    number += c;
+  }
+  close(fds[0]);
+  if (number.empty()) {
+    *why = "Xvfb did not start (is the xvfb package installed?)";
+    stop();
+    return false;
+  }
+  name_ = ":" + number;
+  return true;
+}
+
+void Xvfb::stop() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status;
+    waitpid(pid_, &status, 0);
+  }
+  pid_ = -1;
+}
+
+void X11Test::SetUp() {
+  std::string why;
+  if (!server_.start(&why))
+    GTEST_SKIP() << why;
+  setenv("DISPLAY", server_.name().c_str(), 1);
+  std::unique_ptr<platform::x11::X11Display> d =
+      platform::x11::X11Display::open(server_.name().c_str(), &why);
+  ASSERT_TRUE(d) << why;
+  display_ = d.get();
+  platform::setDisplay(std::move(d));
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
+void X11Test::TearDown() {
+  // Windows of the test are destroyed by its own teardown; the display goes before the server.
+  if (display_)
+    platform::headless::install();
+  display_ = nullptr;
+  server_.stop();
+}
+
+void X11Test::settle() {
+  for (int i = 0; i < 4; ++i) {
+    platform::pumpUntilIdle();
+    if (display_->lost())
+      return;
+    XSync(display_->connection(), False);
+    display_->turn();
+  }
+  platform::pumpUntilIdle();
+}
+
+int X11Test::run(const std::string& command) {
+  std::string line = "DISPLAY=" + server_.name() + " " + command + " >/dev/null 2>&1";
+  int status = std::system(line.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string X11Test::output(const std::string& command) {
+  std::string line = "DISPLAY=" + server_.name() + " " + command + " 2>/dev/null";
+  std::string out;
+  if (FILE* f = popen(line.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+      out.append(buffer, n);
+    pclose(f);
+  }
+  return out;
+}
+
+std::uint32_t X11Test::xPixel(unsigned long window, int x, int y) {
+  XImage* image = XGetImage(display_->connection(), window, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image)
+    return 0xFFFFFFFF;
+  std::uint32_t v = std::uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+  XDestroyImage(image);
+  return v;
+}
+
+}  // namespace x11test

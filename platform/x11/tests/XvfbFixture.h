@@ -1,0 +1,50 @@
+// Tests of the X11 display against a real X server: each test starts its own Xvfb on a free
+// display (-displayfd), opens the display on it and installs it; other X clients (xdotool, xclip,
+// xprop, xwininfo) act on the same server. A test is skipped only when Xvfb cannot start.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "platform/Win32.h"
+#include "platform/x11/X11Display.h"
+
+namespace x11test {
+
+class Xvfb {
+ public:
+  ~Xvfb() { stop(); }
+  // Starts the server; false with the reason when it cannot.
+  bool start(std::string* why);
+  void stop();
+  const std::string& name() const { return name_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+class X11Test : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Lets both sides catch up: our requests reach the server, its events come back and the
+  // loop handles them, until nothing is left.
+  void settle();
+  // Runs a command of another X client on the test's server and answers its exit status.
+  int run(const std::string& command);
+  // ... and its standard output.
+  std::string output(const std::string& command);
+  // The pixel at (x, y) of an X window, as 0xRRGGBB, read back from the server.
+  std::uint32_t xPixel(unsigned long window, int x, int y);
+  unsigned long xWindow(HWND hwnd) { return display_->windowOf(hwnd); }
+
+  Xvfb server_;
+  platform::x11::X11Display* display_ = nullptr;
+};
+
+}  // namespace x11test
