@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/WinTypes.h"
@@ -35,15 +36,21 @@ class Display {
   virtual void dispatchEvents() {}
   // Called from the message wait of every thread before it polls (once per loop turn) when
   // wantsTurns() was true at installation: a screen display sends what painting made ready
-  // and reads what its connection already holds. The display checks the thread itself.
+  // and handles what its connection already holds. The display checks the thread itself.
+  // True when it handled something that may have queued messages: the wait must not block.
   virtual bool wantsTurns() const { return false; }
-  virtual void turn() {}
+  virtual bool turn() { return false; }
+  // The clipboard: our windows changed it (a screen display claims it for the process); the
+  // text of another program that owns it (false: none, or no answer).
+  virtual void clipboardClaimed() {}
+  virtual bool clipboardForeignText(std::string* utf8) { return false; }
+  virtual bool clipboardForeignHasText() { return false; }
 };
 
 // The display in use: the headless one unless another was installed first.
 Display& display();
 void setDisplay(std::unique_ptr<Display> display);
-// The loop turn of the installed display; costs one atomic load when it wants none.
-void displayTurn();
+// The loop turn of the installed display (true: do not block); one atomic load when it wants none.
+bool displayTurn();
 
 }  // namespace platform

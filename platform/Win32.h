@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/WinBase.h"
+#include "platform/WinClipboard.h"
 #include "platform/WinFont.h"
 #include "platform/WinGdi.h"
 #include "platform/WinInput.h"

@@ -123,7 +123,9 @@ bool inRange(UINT message, UINT min, UINT max) {
 
 // Polls the wake descriptor and the watched ones once, then runs the callbacks of those ready.
 void pollOnce(ThreadQueue& q, int timeoutMs) {
-  displayTurn();
+  // Events the display handled may have posted to this thread, which does not wake it.
+  if (displayTurn())
+    timeoutMs = 0;
   std::vector<FdWatch> watches;
   {
     std::lock_guard lock(q.mutex);

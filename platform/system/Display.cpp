@@ -33,9 +33,8 @@ void setDisplay(std::unique_ptr<Display> d) {
   turnsWanted.store(wants);
 }
 
-void displayTurn() {
-  if (turnsWanted.load(std::memory_order_acquire))
-    display().turn();
+bool displayTurn() {
+  return turnsWanted.load(std::memory_order_acquire) && display().turn();
 }
 
 }  // namespace platform

@@ -148,6 +148,7 @@ std::unique_ptr<X11Display> X11Display::open(const char* name, std::string* erro
   }
   XSelectInput(dpy, s.root, PropertyChangeMask);
   initSharedMemory(s);
+  initClipboard(s);
   s.monitors = readMonitors(s);
 
   X11Display* self = d.get();
@@ -178,6 +179,7 @@ X11Display::~X11Display() {
       destroyTopWindow(s, t);
     s.windows.clear();
     releaseCursors(s);
+    releaseClipboard(s);
     releaseSharedMemory(s);
     if (s.im)
       XCloseIM(s.im);
@@ -234,26 +236,46 @@ void X11Display::dispatchEvents() {
   s.busy = false;
 }
 
-void X11Display::turn() {
+bool X11Display::turn() {
   State& s = *state_;
   if (s.lost || s.busy || GetCurrentThreadId() != s.threadId)
-    return;
+    return false;
+  bool handled = false;
   // Events Xlib already read (while waiting for a reply) never make the descriptor readable.
   for (int round = 0; round < 4 && !s.lost; ++round) {
-    if (XEventsQueued(s.dpy, QueuedAlready) > 0)
+    if (XEventsQueued(s.dpy, QueuedAlready) > 0) {
       dispatchEvents();
+      handled = true;
+    }
     if (s.lost)
-      return;
+      break;
     s.busy = true;
     syncWindows(s);
     presentDamage(s);
     s.busy = false;
     if (s.lost)
-      return;
+      break;
     XFlush(s.dpy);
     if (XEventsQueued(s.dpy, QueuedAlready) == 0)
       break;
   }
+  return handled || s.lost;
+}
+
+void X11Display::clipboardClaimed() {
+  State& s = *state_;
+  if (!s.lost && GetCurrentThreadId() == s.threadId)
+    claimClipboard(s);
+}
+
+bool X11Display::clipboardForeignText(std::string* utf8) {
+  State& s = *state_;
+  return !s.lost && GetCurrentThreadId() == s.threadId && fetchClipboardText(s, utf8);
+}
+
+bool X11Display::clipboardForeignHasText() {
+  State& s = *state_;
+  return !s.lost && GetCurrentThreadId() == s.threadId && foreignClipboardHasText(s);
 }
 
 _XDisplay* X11Display::connection() const {

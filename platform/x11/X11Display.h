@@ -30,7 +30,10 @@ class X11Display : public Display {
   int eventFd() const override;
   void dispatchEvents() override;
   bool wantsTurns() const override { return true; }
-  void turn() override;
+  bool turn() override;
+  void clipboardClaimed() override;
+  bool clipboardForeignText(std::string* utf8) override;
+  bool clipboardForeignHasText() override;
 
   // For tests and tools: the connection, the X window showing a top-level window (0: none yet),
   // whether shared-memory images are used, and whether the server was lost.

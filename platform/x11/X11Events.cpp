@@ -190,6 +190,8 @@ void handleEvent(State& s, XEvent& event) {
     XRefreshKeyboardMapping(&event.xmapping);
     return;
   }
+  if (handleClipboardEvent(s, event))
+    return;
   if (s.randrEventBase >= 0 && event.type == s.randrEventBase + RRScreenChangeNotify) {
     XRRUpdateConfiguration(&event);
     refreshMonitors(s);

@@ -26,7 +26,16 @@ struct Atoms {
   Atom wmProtocols, wmDeleteWindow, wmState, wmChangeState, wmTransientFor, utf8String, netWmName, netWmIcon,
       netWmState, netWmStateAbove, netWmStateMaxVert, netWmStateMaxHorz, netWmStateHidden, netWmPid,
       netWmWindowType, netWmWindowTypeNormal, netWmWindowTypeDialog, netWorkArea, netCurrentDesktop,
-      netActiveWindow;
+      netActiveWindow, clipboard, targets, incr, text, zorvClip;
+};
+
+// An answer to another program sent in INCR pieces.
+struct Transfer {
+  Window requestor;
+  Atom property;
+  Atom type;
+  std::string text;
+  std::size_t offset;
 };
 
 // One top-level window of the window system and the X window that shows it.
@@ -84,6 +93,11 @@ struct State {
   int trapped = 0;
   long images = 0;
   std::map<HCURSOR, Cursor> cursors;
+  // The clipboard: our selection window, whether we own CLIPBOARD, answers under way.
+  Window clipWindow = 0;
+  bool clipboardOwned = false;
+  int xfixesEventBase = -1;
+  std::vector<Transfer> transfers;
 };
 
 // X11Sync.cpp: brings every X window in line with its window (create, map, place, properties).
@@ -102,6 +116,14 @@ std::vector<Monitor> readMonitors(State& s);
 // X11Cursors.cpp: the X cursor showing a cursor handle (made once, kept).
 Cursor cursorFor(State& s, HCURSOR cursor);
 void releaseCursors(State& s);
+// X11Clipboard.cpp: the CLIPBOARD selection. handleClipboardEvent answers true for events it
+// took.
+void initClipboard(State& s);
+void releaseClipboard(State& s);
+void claimClipboard(State& s);
+bool handleClipboardEvent(State& s, XEvent& event);
+bool fetchClipboardText(State& s, std::string* utf8);
+bool foreignClipboardHasText(State& s);
 // The client area's origin within the surface for a managed window, (0, 0) otherwise.
 POINT surfaceOffset(const TopWindow& t);
 TopWindow* topWindowOf(State& s, Window xid);

@@ -3,6 +3,7 @@
 // Ctrl+C copies the title to the clipboard, Ctrl+V prints "paste <text>"; closing exits.
 #include "X11Mode.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -40,6 +41,35 @@ const char* messageName(UINT m) {
 }
 
 HWND sheetWindow = nullptr;
+
+void copyTitle() {
+  WCHAR title[128];
+  int n = GetWindowTextW(sheetWindow, title, 128);
+  if (!OpenClipboard(sheetWindow))
+    return;
+  EmptyClipboard();
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, std::size_t(n + 1) * sizeof(WCHAR));
+  if (auto* p = static_cast<WCHAR*>(GlobalLock(h))) {
+    std::copy(title, title + n + 1, p);
+    GlobalUnlock(h);
+    SetClipboardData(CF_UNICODETEXT, h);
+  }
+  CloseClipboard();
+}
+
+void printPaste() {
+  if (!OpenClipboard(sheetWindow))
+    return;
+  std::string text;
+  if (HANDLE h = GetClipboardData(CF_TEXT)) {
+    if (auto* p = static_cast<const char*>(GlobalLock(h)))
+      text = p;
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  std::printf("paste %s\n", text.c_str());
+  std::fflush(stdout);
+}
 WNDPROC sheetPaint = nullptr;
 
 LRESULT CALLBACK frameProc(HWND hwnd, UINT m, WPARAM w, LPARAM l) {
@@ -90,6 +120,10 @@ int runOnX11(const Sheet& sheet, WNDPROC sheetProc) {
                   static_cast<unsigned long>(static_cast<DWORD>(msg.lParam)));
       std::fflush(stdout);
     }
+    if (msg.message == WM_KEYDOWN && (GetKeyState(VK_CONTROL) & 0x8000) && msg.wParam == 'C')
+      copyTitle();
+    else if (msg.message == WM_KEYDOWN && (GetKeyState(VK_CONTROL) & 0x8000) && msg.wParam == 'V')
+      printPaste();
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

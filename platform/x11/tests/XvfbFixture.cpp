@@ -125,6 +125,37 @@ std::string X11Test::output(const std::string& command) {
   return out;
 }
 
+std::string X11Test::outputWhileRunning(const std::string& command) {
+  char path[] = "/tmp/zorv-x11-output-XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0)
+    return std::string();
+  close(fd);
+  std::string line = "DISPLAY=" + server_.name() + " " + command + " >" + path + " 2>/dev/null";
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", line.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  while (pid > 0 && waitpid(pid, &status, WNOHANG) == 0) {
+    platform::pumpUntilIdle();
+    display_->turn();
+    pollfd p{ConnectionNumber(display_->connection()), POLLIN, 0};
+    poll(&p, 1, 10);
+  }
+  std::string out;
+  if (FILE* f = std::fopen(path, "rb")) {
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+      out.append(buffer, n);
+    std::fclose(f);
+  }
+  unlink(path);
+  return out;
+}
+
 std::uint32_t X11Test::xPixel(unsigned long window, int x, int y) {
   XImage* image = XGetImage(display_->connection(), window, x, y, 1, 1, AllPlanes, ZPixmap);
   if (!image)

@@ -39,6 +39,8 @@ class X11Test : public ::testing::Test {
   int run(const std::string& command);
   // ... and its standard output.
   std::string output(const std::string& command);
+  // ... while this loop keeps running (for clients that wait on us, such as xclip -o).
+  std::string outputWhileRunning(const std::string& command);
   // The pixel at (x, y) of an X window, as 0xRRGGBB, read back from the server.
   std::uint32_t xPixel(unsigned long window, int x, int y);
   unsigned long xWindow(HWND hwnd) { return display_->windowOf(hwnd); }
