@@ -64,8 +64,8 @@ void onConnectionLost(::Display* dpy, void*) {
 }
 
 // A lost connection cannot be closed safely; it stays here, reachable, until the process ends.
-std::vector<::Display*>& abandoned() {
-  static auto* list = new std::vector<::Display*>;
+std::vector<void*>& abandoned() {
+  static auto* list = new std::vector<void*>;
   return *list;
 }
 
@@ -170,6 +170,7 @@ X11Display::~X11Display() {
   }
   if (s.lost) {
     abandoned().push_back(s.dpy);
+    abandoned().push_back(s.gc);
     for (auto& [hwnd, t] : s.windows)
       if (t.damage)
         cairo_region_destroy(t.damage);
