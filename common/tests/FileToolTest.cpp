@@ -1,0 +1,218 @@
+// Path texts, tree helpers and the directory walker, on scratch directories.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ScratchDir.h"
+#include "common/files/DirectoryWalker.h"
+#include "common/files/FileTool.h"
+#include "common/files/PathText.h"
+#include "message/tests/TransportFakes.h"
+
+using namespace testing_files;
+
+namespace {
+
+std::string s(string const& v) {
+  return v.c_str();
+}
+
+struct PathCase {
+  char const* input;
+  char const* parent;
+  char const* base;
+};
+
+TEST(PathText, ParentAndBaseIgnoreOneTrailingSeparator) {
+  PathCase const cases[] = {
+      {"a/b/c", "a/b/", "c"}, {"a/b/c/", "a/b/", "c"},
+      {"/x", "/", "x"},       {"abc", "", ""},
+      {"", "", ""},           {"/", "", ""},
+      {"a//", "a/", ""},      {"dir/file.txt", "dir/", "file.txt"},
+  };
+  for (auto const& c : cases) {
+    EXPECT_EQ(s(parentDirectory(c.input)), c.parent) << c.input;
+    EXPECT_EQ(s(baseName(c.input)), c.base) << c.input;
+  }
+}
+
+TEST(PathText, SeparatorsAndJoins) {
+  EXPECT_EQ(s(withTrailingBackslash("a")), "a/");
+  EXPECT_EQ(s(withTrailingBackslash("a/")), "a/");
+  EXPECT_EQ(s(withTrailingBackslash("")), "");
+  EXPECT_EQ(s(joinPath("a", "b")), "ab");
+  EXPECT_EQ(s(toWindowsPath("a/b/c")), "a\\b\\c");
+  EXPECT_EQ(s(toUnixPath("a\\b\\c")), "a/b/c");
+}
+
+TEST(PathText, SafeFileNameReplacesReservedBytesOnly) {
+  struct {
+    std::string in, out;
+  } const cases[] = {
+      {"a:b?c", "a-b-c"},
+      {"icon\\/*\"<>|.png", "icon-------.png"},
+      {std::string("tab\there\x01", 10), "tab-here--"},
+      {"Z\xc3\xbcrich \xe6\x9d\xb1.txt", "Z\xc3\xbcrich \xe6\x9d\xb1.txt"},
+      {".", "-"},
+      {"..", "--"},
+      {"...", "..."},
+      {"", ""},
+  };
+  for (auto const& c : cases)
+    EXPECT_EQ(s(safeFileName(string(c.in.data(), unsigned(c.in.size())))), c.out) << c.in;
+}
+
+TEST(FileTool, ExistenceSizesAndLinks) {
+  ScratchDir dir;
+  writeFile(dir / "f", "12345");
+  writeFile(dir / "t/a", std::string(1000, 'x'));
+  writeFile(dir / "t/sub/b", std::string(24, 'y'));
+  ASSERT_EQ(::symlink((dir / "f").c_str(), (dir / "t/link").c_str()), 0);
+  EXPECT_TRUE(fileExists(dir.z("f")));
+  EXPECT_TRUE(fileExists(dir.z("t")));
+  EXPECT_FALSE(fileExists(dir.z("none")));
+  EXPECT_TRUE(isDirectory(dir.z("t")));
+  EXPECT_FALSE(isDirectory(dir.z("f")));
+  EXPECT_TRUE(isSymlink(dir.z("t/link")));
+  EXPECT_FALSE(isSymlink(dir.z("f")));
+  EXPECT_EQ(fileSize(dir.z("f")), 5u);
+  EXPECT_EQ(fileSize(dir.z("none")), noFileSize);
+  // The link is not counted: trees are measured as they would be packed.
+  EXPECT_EQ(treeSize(dir.z("t")), 1024u);
+  EXPECT_EQ(treeSize(dir.z("f")), 5u);
+}
+
+TEST(FileTool, CreateDirectoryParentsThroughAFileNamesThePrefix) {
+  ScratchDir dir;
+  writeFile(dir / "a/file", "x");
+  testing_transport::CoutCapture log;
+  EXPECT_FALSE(createDirectoryParents(dir.z("a/file/b/c")));
+  EXPECT_EQ(log.text(), "filetool: createDirectoryParents(" + (dir / "a/file/b/c") +
+                            "): not a directory: " + (dir / "a/file") + "\n");
+  EXPECT_TRUE(createDirectoryParents(dir.z("x/y/z")));
+  EXPECT_TRUE(isDirectory(dir.z("x/y/z")));
+  EXPECT_TRUE(createDirectoryParents(dir.z("x/y/z/")));
+  EXPECT_TRUE(createDirectory(dir.z("x")));
+}
+
+TEST(DirectoryWalker, RecursiveWalkYieldsADirectoryBeforeItsContentsAndNeverEntersLinks) {
+  ScratchDir dir;
+  ScratchDir outside;
+  writeFile(outside / "secret", "s");
+  writeFile(dir / "root/a/one", "1");
+  writeFile(dir / "root/a/deep/two", "2");
+  writeFile(dir / "root/b", "3");
+  ASSERT_EQ(::symlink(outside.dir().c_str(), (dir / "root/out").c_str()), 0);
+
+  ref_ptr<DirectoryWalker> walker = new DirectoryWalker(dir.z("root"), true);
+  std::vector<std::string> names;
+  for (string n = walker->next(); !n.empty(); n = walker->next())
+    names.push_back(s(n));
+  auto at = [&](std::string const& n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::string>{"a", "a/deep", "a/deep/two", "a/one", "b", "out"}));
+  EXPECT_LT(at("a"), at("a/one"));
+  EXPECT_LT(at("a"), at("a/deep"));
+  EXPECT_LT(at("a/deep"), at("a/deep/two"));
+  // Depth first: a's three entries follow a directly, and two follows deep directly.
+  EXPECT_EQ(std::max({at("a/one"), at("a/deep"), at("a/deep/two")}), at("a") + 3);
+  EXPECT_EQ(at("a/deep/two"), at("a/deep") + 1);
+
+  ref_ptr<DirectoryWalker> flat = new DirectoryWalker(dir.z("root"), false);
+  std::vector<std::string> top;
+  for (string n = flat->next(); !n.empty(); n = flat->next())
+    top.push_back(s(n));
+  std::sort(top.begin(), top.end());
+  EXPECT_EQ(top, (std::vector<std::string>{"a", "b", "out"}));
+  EXPECT_FALSE(isDirectoryEmpty(dir.z("root")));
+}
+
+TEST(FileTool, DeleteNodeRemovesLinksNotWhatTheyPointTo) {
+  ScratchDir dir;
+  ScratchDir outside;
+  writeFile(outside / "keep/me", "precious");
+  writeFile(dir / "tree/x/y", "1");
+  ASSERT_EQ(::symlink((outside / "keep").c_str(), (dir / "tree/x/link").c_str()), 0);
+  ASSERT_EQ(::symlink((outside / "keep").c_str(), (dir / "toplink").c_str()), 0);
+  testing_transport::CoutCapture log;
+  EXPECT_TRUE(deleteNode(dir.z("tree")));
+  EXPECT_TRUE(deleteNode(dir.z("toplink")));
+  EXPECT_TRUE(deleteNode(dir.z("never-was")));
+  EXPECT_FALSE(exists(dir / "tree"));
+  EXPECT_FALSE(exists(dir / "toplink"));
+  EXPECT_EQ(readFile(outside / "keep/me"), "precious");
+  EXPECT_TRUE(deleteFile(dir.z("never-was")));
+  EXPECT_FALSE(clearDirectory(""));
+}
+
+TEST(FileTool, CopyAndMoveTrees) {
+  ScratchDir dir;
+  writeFile(dir / "src/a", "alpha");
+  writeFile(dir / "src/sub/b", patternBytes(100000));
+  testing_transport::CoutCapture log;
+  ASSERT_TRUE(copyNode(dir.z("src"), dir.z("copy")));
+  EXPECT_EQ(readFile(dir / "copy/a"), "alpha");
+  EXPECT_EQ(readFile(dir / "copy/sub/b"), patternBytes(100000));
+
+  // A move replaces its target: a file over a file, a tree over a tree with other contents.
+  writeFile(dir / "target-file", "old");
+  writeFile(dir / "new-file", "new");
+  ASSERT_TRUE(moveNode(dir.z("new-file"), dir.z("target-file")));
+  EXPECT_EQ(readFile(dir / "target-file"), "new");
+  EXPECT_FALSE(exists(dir / "new-file"));
+
+  writeFile(dir / "dest/stale", "stale");
+  ASSERT_TRUE(moveNode(dir.z("copy"), dir.z("dest")));
+  EXPECT_FALSE(exists(dir / "copy"));
+  EXPECT_FALSE(exists(dir / "dest/stale"));
+  EXPECT_EQ(readFile(dir / "dest/sub/b"), patternBytes(100000));
+
+  EXPECT_FALSE(copyFile(dir.z("none"), dir.z("other")));
+  EXPECT_NE(log.text().find("copy file: " + (dir / "none") + "->" + (dir / "other") + ": "),
+            std::string::npos);
+}
+
+TEST(FileTool, ClearDirectoryKeepsTheDirectory) {
+  ScratchDir dir;
+  writeFile(dir / "d/a", "1");
+  writeFile(dir / "d/s/b", "2");
+  testing_transport::CoutCapture log;
+  EXPECT_TRUE(clearDirectory(dir.z("d")));
+  EXPECT_TRUE(isDirectory(dir.z("d")));
+  EXPECT_TRUE(isDirectoryEmpty(dir.z("d")));
+  EXPECT_EQ(log.text().rfind("filetool: clearDirectory: " + (dir / "d") + "\n", 0), 0u);
+}
+
+TEST(FileTool, CreatePrivateFileRefusesExistingNamesAndLinks) {
+  ScratchDir dir;
+  writeFile(dir / "taken", "x");
+  ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "link").c_str()), 0);
+  EXPECT_LT(createPrivateFile(dir.z("taken")), 0);
+  EXPECT_LT(createPrivateFile(dir.z("link")), 0);
+  EXPECT_FALSE(exists(dir / "elsewhere"));
+  int fd = createPrivateFile(dir.z("fresh"));
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  struct stat st;
+  ASSERT_EQ(::stat((dir / "fresh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(FileTool, WorkingDirectory) {
+  ScratchDir dir;
+  string before = currentDirectory();
+  ASSERT_FALSE(before.empty());
+  ASSERT_TRUE(setCurrentDirectory(dir.zdir()));
+  EXPECT_EQ(s(baseName(currentDirectory())), s(baseName(dir.zdir())));
+  ASSERT_TRUE(setCurrentDirectory(before));
+  testing_transport::CoutCapture log;
+  EXPECT_FALSE(setCurrentDirectory(dir.z("missing")));
+  EXPECT_EQ(log.text().rfind("SetCurrentDirectory: ", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// Temporary names and directories in the private per-user directory, the leftover clean-up and
+// its lock between processes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "ScratchDir.h"
+#include "common/files/FileTool.h"
+#include "common/files/TempFiles.h"
+#include "message/tests/TransportFakes.h"
+
+using namespace testing_files;
+
+namespace {
+
+std::string s(string const& v) {
+  return v.c_str();
+}
+
+// Points the temporary directory at a scratch directory for one test.
+class TempRoot {
+ public:
+  TempRoot() {
+    for (char const* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+      char const* v = std::getenv(name);
+      saved_[name == std::string("TMPDIR")] = v ? v : "";
+      had_[name == std::string("TMPDIR")] = v != nullptr;
+    }
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", base.dir().c_str(), 1);
+  }
+  ~TempRoot() {
+    if (had_[0])
+      ::setenv("XDG_RUNTIME_DIR", saved_[0].c_str(), 1);
+    if (had_[1])
+      ::setenv("TMPDIR", saved_[1].c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
+  std::string root() const { return base / ("zorv-" + std::to_string(::getuid())) + "/"; }
+
+  ScratchDir base;
+
+ private:
+  std::string saved_[2];
+  bool had_[2] = {false, false};
+};
+
+unsigned modeOf(std::string const& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : ~0u;
+}
+
+TEST(TempFiles, PrivateDirectoryPerUserWithMode0700) {
+  TempRoot temp;
+  EXPECT_EQ(s(tempDirectory()), temp.root());
+  EXPECT_EQ(modeOf(temp.root()), 0700u);
+}
+
+TEST(TempFiles, ADirectoryOpenToOthersIsNeverUsed) {
+  TempRoot temp;
+  ASSERT_EQ(::mkdir(temp.root().c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(temp.root().c_str(), 0777), 0);
+  testing_transport::CoutCapture log;
+  std::string chosen = s(tempDirectory());
+  EXPECT_NE(chosen, temp.root());
+  EXPECT_EQ(chosen.rfind(temp.root().substr(0, temp.root().size() - 1) + "-", 0), 0u) << chosen;
+  EXPECT_EQ(modeOf(chosen), 0700u);
+  EXPECT_NE(log.text().find("is not a private directory"), std::string::npos);
+}
+
+TEST(TempFiles, ALinkInPlaceOfTheDirectoryIsNeverFollowed) {
+  TempRoot temp;
+  ScratchDir elsewhere;
+  ASSERT_EQ(::chmod(elsewhere.dir().c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(elsewhere.dir().c_str(), temp.root().substr(0, temp.root().size() - 1).c_str()), 0);
+  testing_transport::CoutCapture log;
+  std::string chosen = s(tempDirectory());
+  EXPECT_NE(chosen, temp.root());
+  EXPECT_FALSE(chosen.empty());
+}
+
+TEST(TempFiles, NamesCarryPidTickAndCounter) {
+  TempRoot temp;
+  std::string a = s(tempFileName("", "fileop"));
+  std::string b = s(tempFileName("", "fileop"));
+  std::string c = s(tempFileName("/some/dir/", ""));
+  std::regex form("zorv([0-9a-f]+)\\.([0-9a-f]{8})\\.([0-9a-f]+)\\.tmp(\\.fileop)?");
+  std::smatch ma, mb;
+  std::string na = a.substr(temp.root().size()), nb = b.substr(temp.root().size());
+  ASSERT_EQ(a.rfind(temp.root(), 0), 0u) << a;
+  ASSERT_TRUE(std::regex_match(na, ma, form)) << na;
+  ASSERT_TRUE(std::regex_match(nb, mb, form)) << nb;
+  EXPECT_EQ(std::stoul(ma[1].str(), nullptr, 16), unsigned(::getpid()));
+  // Names made in the same millisecond still differ: the counter moves on.
+  EXPECT_EQ(std::stoul(mb[3].str(), nullptr, 16), std::stoul(ma[3].str(), nullptr, 16) + 1);
+  EXPECT_TRUE(a.size() > 11 && a.compare(a.size() - 11, 11, ".tmp.fileop") == 0) << a;
+  EXPECT_EQ(c.rfind("/some/dir/zorv", 0), 0u);
+  EXPECT_EQ(c.substr(c.size() - 4), ".tmp");
+  EXPECT_FALSE(exists(a));
+}
+
+TEST(TempFiles, OwnNamePatternIsAnchored) {
+  struct {
+    char const* name;
+    bool own;
+  } const cases[] = {
+      {"zorv1a2b.0001f00d.1.tmp", true},
+      {"zorv1a2b.0001f00d.1f.tmp.fileop", true},
+      {"zorv1.00000000.0.tmp.icon-1.png", true},
+      {"old-zorv1.00000000.1.tmp", false},
+      {"zorv1.00000000.1.tmp~", false},
+      {"zorv1.00000000.1.tmpx", false},
+      {"zorvnotes.tmp", false},
+      {"zorv1.0000000.1.tmp", false},
+      {"zorv.00000000.1.tmp", false},
+      {"zorv-tempdir.lock", false},
+      {"zorv1.0000000g.1.tmp", false},
+  };
+  for (auto const& c : cases)
+    EXPECT_EQ(isOwnTempName(c.name), c.own) << c.name;
+}
+
+TEST(TempFiles, TempDirectoryIsPrivateAndGoesWithItsLastReference) {
+  TempRoot temp;
+  std::string path;
+  {
+    ref_ptr<TempDirectory> dir = new TempDirectory("fileop");
+    path = s(dir->path());
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.back(), '/');
+    EXPECT_EQ(modeOf(path), 0700u);
+    writeFile(path + "x/y", "data");
+    testing_transport::CoutCapture log;
+    dir = nullptr;
+  }
+  EXPECT_FALSE(exists(path));
+}
+
+TEST(TempFiles, CleanUpDeletesOnlyOurOwnLeftovers) {
+  TempRoot temp;
+  ScratchDir outside;
+  writeFile(outside / "keep", "precious");
+  std::string root = s(tempDirectory());
+  writeFile(root + "zorv10.00000001.1.tmp", "old file");
+  writeFile(root + "zorv10.00000001.2.tmp.fileop/icon.png", "old dir");
+  writeFile(root + "notes-zorv1.00000001.1.tmp", "not ours");
+  writeFile(root + "zorv10.00000001.3.tmp~", "not ours");
+  ASSERT_EQ(::symlink(outside.dir().c_str(), (root + "zorv10.00000001.4.tmp").c_str()), 0);
+  testing_transport::CoutCapture log;
+  cleanTempFiles();
+  EXPECT_FALSE(exists(root + "zorv10.00000001.1.tmp"));
+  EXPECT_FALSE(exists(root + "zorv10.00000001.2.tmp.fileop"));
+  EXPECT_FALSE(exists(root + "zorv10.00000001.4.tmp"));
+  EXPECT_TRUE(exists(root + "notes-zorv1.00000001.1.tmp"));
+  EXPECT_TRUE(exists(root + "zorv10.00000001.3.tmp~"));
+  EXPECT_TRUE(exists(root + "zorv-tempdir.lock"));
+  EXPECT_EQ(readFile(outside / "keep"), "precious");
+  EXPECT_NE(log.text().find("WARNING: leftover temp node zorv10.00000001.1.tmp\n"), std::string::npos);
+
+  // A second clean-up in the same process (another session) leaves the first one's files.
+  writeFile(root + "zorv10.00000001.5.tmp", "in use");
+  cleanTempFiles();
+  EXPECT_TRUE(exists(root + "zorv10.00000001.5.tmp"));
+}
+
+TEST(TempFiles, ASecondInstanceLeavesTheFirstInstancesFiles) {
+  TempRoot temp;
+  std::string root = s(tempDirectory());
+  int ready[2], stop[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(stop), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The first instance: takes the lock and runs until told to stop.
+    testing_transport::CoutCapture quiet;
+    cleanTempFiles();
+    char c = 1;
+    (void)!::write(ready[1], &c, 1);
+    (void)!::read(stop[0], &c, 1);
+    ::_exit(0);
+  }
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  writeFile(root + "zorv99.00000001.1.tmp", "the first instance's file");
+  {
+    testing_transport::CoutCapture log;
+    cleanTempFiles();
+    EXPECT_EQ(log.text().find("leftover"), std::string::npos);
+  }
+  EXPECT_TRUE(exists(root + "zorv99.00000001.1.tmp"));
+  ASSERT_EQ(::write(stop[1], &c, 1), 1);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {ready[0], ready[1], stop[0], stop[1]})
+    ::close(fd);
+}
+
+TEST(TempFiles, MakeTempDirectoryNeverReusesAName) {
+  TempRoot temp;
+  testing_transport::CoutCapture log;
+  std::string a = s(makeTempDirectory("x"));
+  std::string b = s(makeTempDirectory("x"));
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(isDirectory(string(a.c_str())));
+  EXPECT_EQ(modeOf(a), 0700u);
+}
+
+}  // namespace
