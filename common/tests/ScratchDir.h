@@ -43,6 +43,35 @@ class ScratchDir {
   std::string path_;
 };
 
+// Points the temporary directory at a scratch directory for one test.
+class TempRoot {
+ public:
+  TempRoot() {
+    for (char const* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+      char const* v = std::getenv(name);
+      saved_[name == std::string("TMPDIR")] = v ? v : "";
+      had_[name == std::string("TMPDIR")] = v != nullptr;
+    }
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", base.dir().c_str(), 1);
+  }
+  ~TempRoot() {
+    if (had_[0])
+      ::setenv("XDG_RUNTIME_DIR", saved_[0].c_str(), 1);
+    if (had_[1])
+      ::setenv("TMPDIR", saved_[1].c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
+  std::string root() const { return base / ("zorv-" + std::to_string(::getuid())) + "/"; }
+
+  ScratchDir base;
+
+ private:
+  std::string saved_[2];
+  bool had_[2] = {false, false};
+};
+
 inline void writeFile(std::string const& path, std::string const& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

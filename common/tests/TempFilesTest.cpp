@@ -22,35 +22,6 @@ std::string s(string const& v) {
   return v.c_str();
 }
 
-// Points the temporary directory at a scratch directory for one test.
-class TempRoot {
- public:
-  TempRoot() {
-    for (char const* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
-      char const* v = std::getenv(name);
-      saved_[name == std::string("TMPDIR")] = v ? v : "";
-      had_[name == std::string("TMPDIR")] = v != nullptr;
-    }
-    ::unsetenv("XDG_RUNTIME_DIR");
-    ::setenv("TMPDIR", base.dir().c_str(), 1);
-  }
-  ~TempRoot() {
-    if (had_[0])
-      ::setenv("XDG_RUNTIME_DIR", saved_[0].c_str(), 1);
-    if (had_[1])
-      ::setenv("TMPDIR", saved_[1].c_str(), 1);
-    else
-      ::unsetenv("TMPDIR");
-  }
-  std::string root() const { return base / ("zorv-" + std::to_string(::getuid())) + "/"; }
-
-  ScratchDir base;
-
- private:
-  std::string saved_[2];
-  bool had_[2] = {false, false};
-};
-
 unsigned modeOf(std::string const& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : ~0u;

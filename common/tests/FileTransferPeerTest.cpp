@@ -1,0 +1,250 @@
+// Device file transfers against the test server's file store: chunk tables both ways, byte-exact
+// contents, progress values, release in the middle, refused opens, and a server that sends more
+// or fewer bytes than it announced.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ScratchDir.h"
+#include "SessionPeer.h"
+#include "common/transfer/QenFileTrans.h"
+
+using namespace testing_files;
+using namespace testing_session;
+using testing_transport::runUntil;
+
+namespace {
+
+struct Step {
+  std::string text;
+  int value;
+  bool operator==(Step const& o) const { return text == o.text && value == o.value; }
+};
+
+std::ostream& operator<<(std::ostream& os, Step const& s) {
+  return os << "{\"" << s.text << "\", " << s.value << "}";
+}
+
+std::string hex(std::string const& bytes) {
+  static char const digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::string unhex(std::string const& text) {
+  std::string out;
+  for (size_t i = 0; i + 1 < text.size(); i += 2)
+    out += char(std::stoi(text.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+class FileTransferPeerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(peer.ready());
+    peer.connect();
+    ASSERT_TRUE(peer.runUntilState(2));
+  }
+
+  // Starts a transfer that records its progress; the test keeps the reference.
+  ref_ptr<QenFileTrans> start(std::string const& local, std::string const& remote, bool download,
+                              vector<uint32_t> const& prefix = vector<uint32_t>()) {
+    steps.clear();
+    return new QenFileTrans(
+        peer.session->messenger(), string(local.c_str()), string(remote.c_str()), download,
+        [this](string const& text, int value) {
+          steps.push_back({text.c_str(), value});
+        },
+        prefix);
+  }
+  bool runUntilEnded() {
+    return runUntil([&] { return !steps.empty() && steps.back().value < 0; });
+  }
+  void putFile(std::string const& path, std::string const& bytes) {
+    ASSERT_TRUE(peer.control("{\"op\": \"put_file\", \"path\": \"" + path + "\", \"data\": {\"hex\": \"" +
+                             hex(bytes) + "\"}}"));
+  }
+  // The stored file, or "(none)".
+  std::string storedFile(std::string const& path) {
+    std::string answer = peer.controlAnswer("{\"op\": \"get_file\", \"path\": \"" + path + "\"}");
+    // std::regex recurses per character: far too deep for a file's worth of hex digits.
+    std::string const key = "\"hex\": \"";
+    size_t at = answer.find(key);
+    if (at == std::string::npos)
+      return "(none)";
+    at += key.size();
+    return unhex(answer.substr(at, answer.find('"', at) - at));
+  }
+  // The chunks of the latest upload of a path: "<length><L when last>" each.
+  std::vector<std::string> chunks(std::string const& path) {
+    std::string answer = peer.controlAnswer("{\"op\": \"file_chunks\", \"path\": \"" + path + "\"}");
+    std::vector<std::string> out;
+    std::regex one("\\[(\\d+), (true|false)\\]");
+    for (std::sregex_iterator it(answer.begin(), answer.end(), one), end; it != end; ++it)
+      out.push_back((*it)[1].str() + ((*it)[2] == "true" ? "L" : ""));
+    return out;
+  }
+  std::string handles() { return peer.controlAnswer("{\"op\": \"file_handles\"}"); }
+  int serverSaw(std::string const& text) {
+    int n = 0;
+    for (auto const& line : peer.incoming())
+      n += line.find(text) != std::string::npos;
+    return n;
+  }
+  // Names in a directory (partial downloads included).
+  std::vector<std::string> namesIn(std::string const& dir) {
+    std::vector<std::string> out;
+    for (auto const& e : std::filesystem::directory_iterator(dir))
+      out.push_back(e.path().filename());
+    return out;
+  }
+
+  SessionPeer peer;
+  ScratchDir dir;
+  std::vector<Step> steps;
+};
+
+TEST_F(FileTransferPeerTest, UploadChunkTable) {
+  struct {
+    size_t size;
+    std::vector<std::string> chunks;
+    std::vector<Step> steps;
+  } const cases[] = {
+      {10000, {"4096", "4096", "1808L"}, {{"40%", 40}, {"81%", 81}, {"100%", 100}, {"done", -2}}},
+      {8192, {"4096", "4096", "0L"}, {{"50%", 50}, {"100%", 100}, {"done", -2}}},
+      {4096, {"4096", "0L"}, {{"100%", 100}, {"done", -2}}},
+      {1, {"1L"}, {{"100%", 100}, {"done", -2}}},
+      {0, {"0L"}, {{"100%", 100}, {"done", -2}}},
+  };
+  for (auto const& c : cases) {
+    std::string name = "up-" + std::to_string(c.size);
+    std::string bytes = patternBytes(c.size, unsigned(c.size));
+    writeFile(dir / name, bytes);
+    ref_ptr<QenFileTrans> t = start(dir / name, "/store/" + name, false);
+    ASSERT_TRUE(runUntilEnded()) << c.size;
+    EXPECT_EQ(steps, c.steps) << c.size;
+    EXPECT_EQ(chunks("/store/" + name), c.chunks) << c.size;
+    EXPECT_TRUE(storedFile("/store/" + name) == bytes) << c.size;
+    EXPECT_EQ(readFile(dir / name), bytes);
+  }
+  EXPECT_NE(handles().find("\"open\": []"), std::string::npos) << handles();
+}
+
+TEST_F(FileTransferPeerTest, DownloadsAreByteExactPrivateAndCloseTheRemoteFile) {
+  struct {
+    size_t size;
+    std::vector<Step> steps;
+  } const cases[] = {
+      {10000, {{"40%", 40}, {"81%", 81}, {"done", -2}}},
+      {8192, {{"50%", 50}, {"done", -2}}},
+      {0, {{"done", -2}}},
+      {30000, {}},  // the control channel carries at most 64 KiB of hex per line
+  };
+  int closes = 0;
+  for (auto const& c : cases) {
+    std::string name = "down-" + std::to_string(c.size);
+    std::string bytes = patternBytes(c.size, unsigned(c.size) + 7);
+    putFile("/store/" + name, bytes);
+    ref_ptr<QenFileTrans> t = start(dir / name, "/store/" + name, true);
+    ASSERT_TRUE(runUntilEnded()) << c.size;
+    if (!c.steps.empty())
+      EXPECT_EQ(steps, c.steps) << c.size;
+    EXPECT_EQ(steps.back(), (Step{"done", -2}));
+    EXPECT_TRUE(readFile(dir / name) == bytes) << c.size;
+    struct stat st;
+    ASSERT_EQ(::stat((dir / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A finished download closes its remote handle.
+    ++closes;
+    ASSERT_TRUE(runUntil([&] { return serverSaw("SYS_CMD=5") == closes; })) << c.size;
+  }
+  EXPECT_EQ(namesIn(dir.dir()).size(), 4u);
+  EXPECT_NE(handles().find("\"open\": []"), std::string::npos) << handles();
+}
+
+TEST_F(FileTransferPeerTest, ReleasingADownloadClosesTheRemoteFileAndDeletesThePartialFile) {
+  putFile("/store/big", patternBytes(30000));
+  ASSERT_TRUE(peer.control("{\"op\": \"hold\", \"cmd\": 4, \"path\": [72, 1], \"count\": -1}"));
+  ref_ptr<QenFileTrans> t = start(dir / "big", "/store/big", true);
+  ASSERT_TRUE(peer.runUntilServerSaw("SYS_CMD=4"));
+  EXPECT_EQ(namesIn(dir.dir()).size(), 1u);  // the partial file
+  t = nullptr;
+  ASSERT_TRUE(peer.runUntilServerSaw("SYS_CMD=5"));
+  EXPECT_EQ(namesIn(dir.dir()), std::vector<std::string>{});
+  EXPECT_TRUE(steps.empty());
+}
+
+TEST_F(FileTransferPeerTest, ACallbackMayReleaseItsTransfer) {
+  putFile("/store/f", patternBytes(20000));
+  ref_ptr<QenFileTrans> t;
+  t = new QenFileTrans(peer.session->messenger(), string((dir / "f").c_str()), "/store/f", true,
+                       [&](string const& text, int value) {
+                         steps.push_back({text.c_str(), value});
+                         t = nullptr;
+                       });
+  ASSERT_TRUE(runUntil([&] { return !steps.empty(); }));
+  ASSERT_TRUE(peer.runUntilServerSaw("SYS_CMD=5"));
+  EXPECT_EQ(steps, (std::vector<Step>{{"20%", 20}}));
+  EXPECT_FALSE(exists(dir / "f"));
+}
+
+TEST_F(FileTransferPeerTest, FailuresLeaveNothingHalfWritten) {
+  writeFile(dir / "keep.bin", "local data");
+  putFile("/store/lies", patternBytes(9000));
+  ASSERT_TRUE(
+      peer.control("{\"op\": \"error\", \"cmd\": 1, \"path\": [72, 1], \"errno\": \"ERROR_FAILED\", "
+                   "\"errstr\": \"disk full\"}"));
+  struct {
+    char const* what;
+    std::string local;
+    char const* remote;
+    bool download;
+    char const* fault;  // a file_faults request for /store/lies, or null
+    char const* text;
+  } const cases[] = {
+      {"refused upload open", dir / "keep.bin", "/store/x", false, nullptr, "disk full"},
+      {"missing remote file", dir / "missing", "/store/none", true, nullptr, "no such file"},
+      {"no local directory", dir / "no/such/dir/f", "/store/lies", true, nullptr,
+       "could not open file for writing"},
+      {"no local file", dir / "absent", "/store/x", false, nullptr, "could not open file for reading"},
+      {"more than announced", dir / "lies", "/store/lies", true, "\"skew\": -100",
+       "server sent more data than announced"},
+      {"less than announced", dir / "lies", "/store/lies", true, "\"skew\": 100",
+       "server sent less data than announced"},
+      {"longer chunks", dir / "lies", "/store/lies", true, "\"extra\": 10",
+       "server sent more data than announced"},
+  };
+  for (auto const& c : cases) {
+    if (c.fault)
+      ASSERT_TRUE(
+          peer.control(std::string("{\"op\": \"file_faults\", \"path\": \"/store/lies\", ") + c.fault + "}"));
+    ref_ptr<QenFileTrans> t = start(c.local, c.remote, c.download);
+    ASSERT_TRUE(runUntilEnded()) << c.what;
+    EXPECT_EQ(steps.back().value, -1) << c.what;
+    EXPECT_NE(steps.back().text.find(c.text), std::string::npos) << c.what << ": " << steps.back().text;
+    ASSERT_TRUE(peer.control("{\"op\": \"file_faults\", \"path\": \"/store/lies\"}"));
+    EXPECT_EQ(namesIn(dir.dir()), std::vector<std::string>{"keep.bin"}) << c.what;
+  }
+  EXPECT_EQ(readFile(dir / "keep.bin"), "local data");
+  // Every download that got a handle closed it.
+  ASSERT_TRUE(runUntil([&] { return handles().find("\"open\": []") != std::string::npos; })) << handles();
+}
+
+TEST_F(FileTransferPeerTest, APathPrefixAddressesAnotherStore) {
+  writeFile(dir / "cfg", "x");
+  ref_ptr<QenFileTrans> t = start(dir / "cfg", "/flash/cfg", false, vector<uint32_t>{103, 78, 5});
+  EXPECT_EQ(t->destination(), (vector<uint32_t>{103, 78, 5, 72, 1}));
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_EQ(steps.back().value, -1);
+  EXPECT_EQ(serverSaw("SYS_TO=[103, 78, 5, 72, 1]"), 1);
+  EXPECT_EQ(readFile(dir / "cfg"), "x");
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The download cache of stored files and the per-type file caches, against the test server's
+// "File" list and file store.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ScratchDir.h"
+#include "SessionPeer.h"
+#include "common/files/FileCache.h"
+#include "common/files/FileOperator.h"
+
+using namespace testing_files;
+using namespace testing_session;
+using testing_transport::runUntil;
+
+namespace {
+
+std::string hex(std::string const& bytes) {
+  static char const digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+class ServerFilesPeerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(peer.ready());
+    peer.connect();
+    ASSERT_TRUE(peer.runUntilState(2));
+    files = new FileOperator(peer.session);
+    ASSERT_TRUE(files->fileMirror());
+    ASSERT_TRUE(runUntil([&] { return files->fileMirror()->isFresh(); }));
+  }
+  void TearDown() override { files = nullptr; }
+
+  // A "File" object of a type with its data in the store; its id.
+  uint32_t addFile(std::string const& name, uint32_t type, std::string const& bytes) {
+    putData(name, bytes);
+    std::string answer = peer.controlAnswer(R"({"op": "add", "object": {"type": "File", "name": ")" + name +
+                                            R"(", "fields": {"fullName": ")" + name + R"(", "type": )" +
+                                            std::to_string(type) + "}}}");
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(answer, m, std::regex("\"id\": (\\d+)"))) << answer;
+    uint32_t id = uint32_t(std::stoul(m[1]));
+    EXPECT_TRUE(runUntil([&] { return files->fileMirror()->find(id) != nullptr; }));
+    return id;
+  }
+  void putData(std::string const& name, std::string const& bytes) {
+    EXPECT_TRUE(peer.control(R"({"op": "put_file", "path": "/zorv/files/)" + name +
+                             R"(", "data": {"hex": ")" + hex(bytes) + "\"}}"));
+  }
+  // A change of the object on the server (a stored field), announced to the client.
+  void touch(uint32_t id, unsigned size) {
+    ASSERT_TRUE(peer.control(R"({"op": "set", "id": )" + std::to_string(id) +
+                             R"(, "fields": {"fields": {"parentID": )" + std::to_string(size) + "}}}"));
+  }
+  int opens(std::string const& name) {
+    int n = 0;
+    for (auto const& line : peer.incoming())
+      n += line.find("SYS_CMD=3") != std::string::npos &&
+           line.find("/zorv/files/" + name + "'") != std::string::npos;
+    return n;
+  }
+
+  TempRoot temp;
+  SessionPeer peer;
+  ref_ptr<FileOperator> files;
+};
+
+TEST_F(ServerFilesPeerTest, TwoRequestsShareOneDownloadAndLaterOnesAreAnsweredAtOnce) {
+  uint32_t id = addFile("icon-a.png", 7, patternBytes(9000));
+  std::vector<std::string> got;
+  ref_ptr<IBase> first = files->getFile(id, [&](string const& p) { got.push_back(p.c_str()); });
+  ref_ptr<IBase> second = files->getFile(id, [&](string const& p) { got.push_back(p.c_str()); });
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(runUntil([&] { return got.size() == 2; }));
+  EXPECT_EQ(got[0], got[1]);
+  EXPECT_EQ(opens("icon-a.png"), 1);
+  std::string dir = files->tempDirectoryPath().c_str();
+  EXPECT_EQ(got[0].rfind(dir, 0), 0u) << got[0];
+  EXPECT_EQ(got[0].substr(got[0].size() - 11), ".icon-a.png");
+  EXPECT_TRUE(readFile(got[0]) == patternBytes(9000));
+
+  std::string now;
+  ref_ptr<IBase> third = files->getFile(id, [&](string const& p) { now = p.c_str(); });
+  EXPECT_FALSE(third);
+  EXPECT_EQ(now, got[0]);
+  EXPECT_EQ(opens("icon-a.png"), 1);
+}
+
+TEST_F(ServerFilesPeerTest, AChangeOnTheServerDeletesTheCopyAndTheNextRequestDownloadsAgain) {
+  uint32_t id = addFile("sound.wav", 3, "first");
+  std::string path;
+  ref_ptr<IBase> h = files->getFile(id, [&](string const& p) { path = p.c_str(); });
+  ASSERT_TRUE(runUntil([&] { return !path.empty(); }));
+  putData("sound.wav", "second");
+  touch(id, 6);
+  ASSERT_TRUE(runUntil([&] { return !exists(path); }));
+  std::string again;
+  h = files->getFile(id, [&](string const& p) { again = p.c_str(); });
+  ASSERT_TRUE(h);
+  ASSERT_TRUE(runUntil([&] { return !again.empty(); }));
+  EXPECT_NE(again, path);
+  EXPECT_EQ(readFile(again), "second");
+  EXPECT_EQ(opens("sound.wav"), 2);
+}
+
+TEST_F(ServerFilesPeerTest, UnknownIdsFailedDownloadsAndWithdrawnCallbacks) {
+  bool called = false;
+  EXPECT_FALSE(files->getFile(999999, [&](string const&) { called = true; }));
+
+  // Listed but not in the store: the callback hears an empty path, and the next request tries
+  // again.
+  uint32_t id = addFile("lost.mib", 4, "x");
+  ASSERT_TRUE(peer.control(R"({"op": "error", "cmd": 3, "path": [72, 1], "errstr": "gone"})"));
+  std::vector<std::string> got;
+  ref_ptr<IBase> h = files->getFile(id, [&](string const& p) { got.push_back(p.c_str()); });
+  ASSERT_TRUE(runUntil([&] { return got.size() == 1; }));
+  EXPECT_EQ(got[0], "");
+  h = files->getFile(id, [&](string const& p) { got.push_back(p.c_str()); });
+  ASSERT_TRUE(h);
+  ASSERT_TRUE(runUntil([&] { return got.size() == 2; }));
+  EXPECT_EQ(readFile(got[1]), "x");
+
+  uint32_t other = addFile("other.txt", 4, "y");
+  ref_ptr<IBase> dropped = files->getFile(other, [&](string const&) { called = true; });
+  dropped = nullptr;
+  std::string seen;
+  ref_ptr<IBase> kept = files->getFile(other, [&](string const& p) { seen = p.c_str(); });
+  ASSERT_TRUE(runUntil([&] { return !seen.empty(); }));
+  EXPECT_FALSE(called);
+}
+
+TEST_F(ServerFilesPeerTest, HostileNamesStayInsideThePrivateDirectory) {
+  uint32_t id = addFile("..", 2, "dots");
+  std::string path;
+  ref_ptr<IBase> h = files->getFile(id, [&](string const& p) { path = p.c_str(); });
+  ASSERT_TRUE(runUntil([&] { return !path.empty(); }));
+  std::string dir = files->tempDirectoryPath().c_str();
+  EXPECT_EQ(path.rfind(dir, 0), 0u);
+  EXPECT_EQ(path.find('/', dir.size()), std::string::npos) << path;
+  EXPECT_EQ(readFile(path), "dots");
+}
+
+TEST_F(ServerFilesPeerTest, ReleasingTheOperatorDeletesItsDirectory) {
+  uint32_t id = addFile("font.ttf", 5, patternBytes(25000));
+  std::string path;
+  ref_ptr<IBase> h = files->getFile(id, [&](string const& p) { path = p.c_str(); });
+  ASSERT_TRUE(runUntil([&] { return !path.empty(); }));
+  std::string dir = files->tempDirectoryPath().c_str();
+  ASSERT_TRUE(exists(dir));
+  {
+    testing_transport::CoutCapture quiet;
+    files = nullptr;
+  }
+  EXPECT_FALSE(exists(dir));
+}
+
+TEST_F(ServerFilesPeerTest, CacheBecomesHotWhenEveryFileOfItsTypeIsOnDisk) {
+  uint32_t a = addFile("a.png", 9, "aaa");
+  uint32_t b = addFile("b.png", 9, patternBytes(5000));
+  addFile("c.wav", 8, "not ours");
+  int hot = 0;
+  ref_ptr<FileCache> cache = new FileCache(peer.session, files, 9);
+  ref_ptr<IBase> sub = cache->subscribeHot([&] { ++hot; });
+  ASSERT_TRUE(runUntil([&] { return cache->hot(); }));
+  EXPECT_EQ(hot, 1);
+  EXPECT_EQ(readFile(cache->localPath(a).c_str()), "aaa");
+  EXPECT_TRUE(readFile(cache->localPath(b).c_str()) == patternBytes(5000));
+  EXPECT_EQ(opens("c.wav"), 0);
+
+  // A second cache of the type finds every copy on disk: hot without a download.
+  ref_ptr<FileCache> again = new FileCache(peer.session, files, 9);
+  ASSERT_TRUE(runUntil([&] { return again->hot(); }));
+  EXPECT_EQ(opens("a.png") + opens("b.png"), 2);
+
+  // A changed file is forgotten (listeners hear it) and loaded again.
+  putData("a.png", "new a");
+  touch(a, 5);
+  ASSERT_TRUE(runUntil([&] { return readFile(cache->localPath(a).c_str()) == "new a"; }));
+  EXPECT_GE(hot, 3);
+}
+
+TEST_F(ServerFilesPeerTest, ACacheOfATypeWithoutFilesIsHotAtOnce) {
+  ref_ptr<FileCache> cache = new FileCache(peer.session, files, 77);
+  ASSERT_TRUE(runUntil([&] { return cache->hot(); }));
+  EXPECT_EQ(cache->outstanding(), 0u);
+}
+
+}  // namespace

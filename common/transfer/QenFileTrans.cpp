@@ -1,0 +1,282 @@
+// QenFileTrans (QenFileTrans.h): the open, chunk and close exchanges with a file store.
+#include "common/transfer/QenFileTrans.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "base/Text.h"
+#include "base/Timer.h"
+#include "common/files/FileTool.h"
+#include "common/files/PathText.h"
+#include "common/files/TempFiles.h"
+#include "message/Ids.h"
+#include "message/ReplyStatus.h"
+
+QenFileTrans::QenFileTrans(ob::ZorvMessenger* messenger, string const& localPath, string const& remotePath,
+                           bool download, Progress const& progress, vector<uint32_t> const& prefix)
+    : messenger_(messenger),
+      destination_(prefix),
+      localPath_(localPath),
+      remotePath_(remotePath),
+      download_(download),
+      progress_(progress) {
+  destination_.push_back(72);
+  destination_.push_back(1);
+  pending_ = new Timer(0, [this] { start(); });
+}
+
+QenFileTrans::~QenFileTrans() {
+  cancel();
+  pending_ = nullptr;
+}
+
+string QenFileTrans::logPrefix() const {
+  string path("[");
+  for (unsigned i = 0; i < destination_.size(); ++i) {
+    if (i > 0)
+      path += ", ";
+    path += formatString("%u", destination_[i]);
+  }
+  path += "]";
+  string described = messenger_ ? messenger_->describe() : string();
+  string out(described);
+  out += "QenFileTrans(";
+  out += path;
+  out += download_ ? " read " : " write ";
+  out += localPath_;
+  out += ' ';
+  out += remotePath_;
+  out += "): ";
+  return out;
+}
+
+ob::message QenFileTrans::request(uint32_t command) const {
+  ob::message msg;
+  msg.set<ob::U32Array>(ob::SYS_TO, destination_);
+  msg.set<ob::U32>(ob::SYS_CMD, command);
+  if (handle_ != noHandle)
+    msg.set<ob::U32>(ob::STD_ID, handle_);
+  return msg;
+}
+
+void QenFileTrans::report(string const& text, int value) {
+  if (progress_)
+    progress_(text, value);
+}
+
+void QenFileTrans::fail(char const* line, string const& text) {
+  cout << logPrefix() << line << '\n';
+  report(text, failed);
+}
+
+void QenFileTrans::start() {
+  ref_ptr<QenFileTrans> hold(this);
+  pending_ = nullptr;
+  if (download_) {
+    // The data goes to a file of our own beside the target; the target's name is taken only
+    // when everything arrived. A name in the private temporary form is one the start-up
+    // clean-up removes should this run end before it could.
+    string dir = parentDirectory(localPath_);
+    partialPath_ = tempFileName(dir.empty() ? string("./") : dir, "part");
+    fd_ = createPrivateFile(partialPath_);
+    if (fd_ < 0) {
+      partialPath_.clear();
+      fail("could not open for writing", "could not open file for writing");
+      return;
+    }
+  } else {
+    total_ = fileSize(localPath_);
+    fd_ = total_ == noFileSize ? -1 : ::open(localPath_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      fail("could not open for reading", "could not open file for reading");
+      return;
+    }
+  }
+  ob::message msg = request(download_ ? CMD_OPEN_READ : CMD_OPEN_WRITE);
+  msg.set<ob::String>(FIELD_PATH, remotePath_);
+  pending_ = messenger_->send(msg, [this](ob::message const& reply) { onOpen(reply); }).get();
+}
+
+void QenFileTrans::onOpen(ob::message const& reply) {
+  ref_ptr<QenFileTrans> hold(this);
+  if (ob::isErrorReply(reply)) {
+    closeLocal();
+    // An upload's local file is the user's own and stays.
+    deletePartial();
+    string text = ob::replyErrorText(reply);
+    cout << logPrefix() << "onOpen " << text << '\n';
+    report(text, failed);
+    return;
+  }
+  uint32_t handle;
+  if (!reply.tryGet<ob::U32>(ob::STD_ID, handle) || handle == noHandle) {
+    closeLocal();
+    deletePartial();
+    fail("onOpen no file handle in the reply", "no file handle in the reply");
+    return;
+  }
+  handle_ = handle;
+  if (download_) {
+    total_ = reply.get<ob::U64>(FIELD_SIZE);
+    sendRead();
+  } else {
+    sendChunk();
+  }
+}
+
+void QenFileTrans::sendRead() {
+  ob::message msg = request(CMD_READ);
+  msg.set<ob::U32>(FIELD_WANTED, chunkSize);
+  pending_ = messenger_->send(msg, [this](ob::message const& reply) { onRead(reply); }).get();
+}
+
+void QenFileTrans::onRead(ob::message const& reply) {
+  ref_ptr<QenFileTrans> hold(this);
+  if (ob::isErrorReply(reply)) {
+    handle_ = noHandle;
+    closeLocal();
+    deletePartial();
+    string text = ob::replyErrorText(reply);
+    cout << logPrefix() << "readChunk: " << text << '\n';
+    report(text, failed);
+    return;
+  }
+  ob::bytes const& data = reply.get<ob::Raw>(FIELD_DATA);
+  // The announced size bounds what is written: a server that sends more (or, at the end,
+  // fewer) bytes than it announced gets no complete-looking file out of us.
+  if (data.size() > chunkSize || done_ + data.size() > total_) {
+    cancel();
+    fail(data.size() > chunkSize ? "readChunk: more data than asked for"
+                                 : "readChunk: more data than announced",
+         "server sent more data than announced");
+    return;
+  }
+  size_t written = 0;
+  while (written < data.size()) {
+    ssize_t n = ::write(fd_, data.data() + written, data.size() - written);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    written += size_t(n);
+  }
+  if (written != data.size()) {
+    cancel();
+    fail("write failed", "write to local file failed");
+    return;
+  }
+  done_ += data.size();
+  if (!reply.get<ob::Bool>(FIELD_LAST)) {
+    reportPercent(true);
+    // The callback may have released the transfer (hold keeps it alive until here).
+    if (fd_ >= 0)
+      sendRead();
+    return;
+  }
+  if (done_ != total_) {
+    cancel();
+    fail("readChunk: less data than announced", "server sent less data than announced");
+    return;
+  }
+  bool stored = ::fsync(fd_) == 0;
+  closeLocal();
+  stored = stored && ::rename(partialPath_.c_str(), localPath_.c_str()) == 0;
+  if (!stored) {
+    cancel();
+    fail("write failed", "write to local file failed");
+    return;
+  }
+  partialPath_.clear();
+  // The remote handle is closed after a finished download too, or it stays open at the peer.
+  closeRemote();
+  report("done", done);
+}
+
+void QenFileTrans::sendChunk() {
+  char buffer[chunkSize];
+  size_t got = 0;
+  while (got < chunkSize) {
+    ssize_t n = ::read(fd_, buffer + got, chunkSize - got);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      cancel();
+      fail("read failed", "read local file failed");
+      return;
+    }
+    if (n == 0)
+      break;
+    got += size_t(n);
+  }
+  ob::message msg = request(CMD_WRITE);
+  msg.set<ob::Raw>(FIELD_DATA, ob::bytes(reinterpret_cast<unsigned char*>(buffer),
+                                         reinterpret_cast<unsigned char*>(buffer) + got));
+  if (got < chunkSize) {
+    // A file whose size is a multiple of the chunk ends with an empty chunk flagged last.
+    msg.set<ob::Bool>(FIELD_LAST, true);
+    closeLocal();
+  }
+  pending_ = messenger_->send(msg, [this](ob::message const& reply) { onWrite(reply); }).get();
+  done_ += got;
+  reportPercent(false);
+}
+
+void QenFileTrans::onWrite(ob::message const& reply) {
+  ref_ptr<QenFileTrans> hold(this);
+  if (ob::isErrorReply(reply)) {
+    closeLocal();
+    string text = ob::replyErrorText(reply);
+    cout << logPrefix() << "writeChunk: " << text << '\n';
+    report(text, failed);
+    return;
+  }
+  if (fd_ >= 0) {
+    sendChunk();
+    return;
+  }
+  // The last chunk was acknowledged; the store closed the file with it.
+  handle_ = noHandle;
+  report("done", done);
+}
+
+void QenFileTrans::reportPercent(bool log) {
+  uint64_t percent = total_ == 0 ? 100 : done_ * 100 / total_;
+  // A local file that grew while it was sent would count past 100.
+  if (percent > 100)
+    percent = 100;
+  if (percent == lastPercent_)
+    return;
+  lastPercent_ = uint32_t(percent);
+  if (log)
+    cout << logPrefix() << "read prog " << lastPercent_ << '\n';
+  report(formatString("%u%%", lastPercent_), int(lastPercent_));
+}
+
+void QenFileTrans::closeLocal() {
+  if (fd_ >= 0)
+    ::close(fd_);
+  fd_ = -1;
+}
+
+void QenFileTrans::closeRemote() {
+  if (handle_ == noHandle || !messenger_)
+    return;
+  ob::message msg = request(CMD_CLOSE);
+  messenger_->send(msg);
+  handle_ = noHandle;
+}
+
+void QenFileTrans::deletePartial() {
+  if (!partialPath_.empty())
+    ::unlink(partialPath_.c_str());
+  partialPath_.clear();
+}
+
+void QenFileTrans::cancel() {
+  closeLocal();
+  closeRemote();
+  deletePartial();
+}
