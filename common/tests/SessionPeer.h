@@ -121,6 +121,19 @@ class SessionPeer {
     }
     return out;
   }
+  // How many records the server has sent so far.
+  size_t outgoingCount() {
+    size_t n = 0;
+    std::ifstream in(traffic_);
+    std::string line;
+    while (std::getline(in, line)) {
+      size_t a = line.find(' ');
+      size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
+      if (b != std::string::npos && line.compare(b + 1, 4, "out ") == 0)
+        ++n;
+    }
+    return n;
+  }
   uint16_t port() const { return peer_.port(); }
 
   testing_transport::LoopContext loop;

@@ -3,6 +3,7 @@
 // its deadline, run-id changes, and the mirror map across reconnects.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <chrono>
 
 #include "SessionPeer.h"
 #include "common/object/TypeRegistry.h"
@@ -54,6 +55,8 @@ TEST(SessionTest, LoginChainInItsExactOrderOverEveryTransport) {
     p.connect();
     ASSERT_TRUE(p.runUntilState(2));
     EXPECT_EQ(p.reports, (std::vector<Report>{{1, "connecting"}, {1, "getting stuff"}, {2, "connected"}}));
+    // The SNMP profile list starts with the connected state: its requests may still be on the way.
+    (void)runUntil([&] { return p.incoming().size() >= expected.size(); }, 10);
     std::vector<std::string> in = p.incoming();
     ASSERT_EQ(in.size(), expected.size());
     for (size_t i = 0; i < in.size(); ++i) {
@@ -390,6 +393,22 @@ TEST(SessionTest, ASilentServerFailsAfterThreeUnansweredKeepAlives) {
     p.loop.advance(Session::keepaliveMs);
     return runUntil([&] { return settingsGets() == expectedGets; });
   };
+  // The login's last replies (the lists loading behind the configuration) may still be on
+  // their way; any of them would count as the server speaking. Wait until the traffic has been
+  // still for a while, so that only keep-alives are outstanding once the server falls silent.
+  {
+    size_t seen = 0;
+    auto stillSince = std::chrono::steady_clock::now();
+    (void)runUntil([&] {
+      size_t n = p.incoming().size() + p.outgoingCount();
+      auto now = std::chrono::steady_clock::now();
+      if (n != seen) {
+        seen = n;
+        stillSince = now;
+      }
+      return now - stillSince > std::chrono::milliseconds(300);
+    });
+  }
   ASSERT_TRUE(p.control(R"({"op": "faults", "silent": true})"));
   ASSERT_TRUE(nextKeepalive(2));
   ASSERT_TRUE(nextKeepalive(3));
