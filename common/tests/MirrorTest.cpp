@@ -10,6 +10,7 @@
 #include "common/mirror/Mirror.h"
 #include "common/mirror/MirrorRefresher.h"
 #include "common/object/TypeRegistry.h"
+#include "common/tests/MirrorRecords.h"
 #include "message/ReplyStatus.h"
 #include "message/tests/TransportFakes.h"
 
@@ -36,22 +37,10 @@ ob::bytes object(uint32_t id, char const* name, uint32_t nextId = BaseObject::no
   return m.flatten();
 }
 
-ob::bytes dead(uint32_t id) {
-  ob::message m;
-  m.set<ob::U32>(ob::STD_ID, id);
-  m.set<ob::U32>(ob::STD_DEAD, 1);
-  return m.flatten();
-}
+using mirror_records::dead;
 
 ob::message page(std::vector<ob::bytes> const& objs, uint32_t cursor = BaseObject::noId) {
-  ob::message m;
-  vector<ob::bytes> v;
-  for (auto const& o : objs)
-    v.push_back(o);
-  m.set<ob::MessageArray>(ob::STD_OBJS, v);
-  if (cursor != BaseObject::noId)
-    m.set<ob::U32>(ob::STD_GETALLID, cursor);
-  return m;
+  return mirror_records::objects(objs, false, cursor);
 }
 
 ob::message notify(std::vector<ob::bytes> const& objs) {

@@ -10,6 +10,7 @@
 #include "common/notes/NoteClassifier.h"
 #include "common/notes/NoteGroup.h"
 #include "common/object/TypeRegistry.h"
+#include "common/tests/MirrorRecords.h"
 #include "message/tests/TransportFakes.h"
 
 namespace {
@@ -21,23 +22,8 @@ ob::bytes note(uint32_t id, uint32_t objectId) {
   return m.flatten();
 }
 
-ob::bytes dead(uint32_t id) {
-  ob::message m;
-  m.set<ob::U32>(ob::STD_ID, id);
-  m.set<ob::U32>(ob::STD_DEAD, 1);
-  return m.flatten();
-}
-
-ob::message objects(std::vector<ob::bytes> const& list, bool notification) {
-  ob::message m;
-  vector<ob::bytes> v;
-  for (auto const& o : list)
-    v.push_back(o);
-  m.set<ob::MessageArray>(ob::STD_OBJS, v);
-  if (notification)
-    m.set<ob::U32>(ob::SYS_CMD, ob::CMD_NOTIFY);
-  return m;
-}
+using mirror_records::dead;
+using mirror_records::objects;
 
 // A set of objects by id, standing for what a view shows.
 class Members final : public ObjectEnum {

@@ -15,11 +15,15 @@
 #include "common/mirror/LocalEnum.h"
 #include "common/mirror/Mirror.h"
 #include "common/object/TypeRegistry.h"
+#include "common/tests/MirrorRecords.h"
 #include "common/tests/TypeTesting.h"
 #include "common/types/Device.h"
 #include "message/tests/TransportFakes.h"
 
 namespace {
+
+using mirror_records::dead;
+using mirror_records::objects;
 
 using type_testing::fieldId;
 
@@ -224,23 +228,7 @@ class FilteredMirrorTest : public ObjectFilterTest {
     m.set<ob::U32Array>(fieldId(probe_, "netMapIDs"), v);
     return m.flatten();
   }
-  ob::bytes dead(uint32_t id) {
-    ob::message m;
-    m.set<ob::U32>(ob::STD_ID, id);
-    m.set<ob::U32>(ob::STD_DEAD, 1);
-    return m.flatten();
-  }
-  ob::message objs(std::vector<ob::bytes> const& records, bool notification) {
-    ob::message m;
-    vector<ob::bytes> v;
-    for (auto const& r : records)
-      v.push_back(r);
-    m.set<ob::MessageArray>(ob::STD_OBJS, v);
-    if (notification)
-      m.set<ob::U32>(ob::SYS_CMD, ob::CMD_NOTIFY);
-    return m;
-  }
-  void notify(std::vector<ob::bytes> const& records) { mirror_->onNotify(objs(records, true)); }
+  void notify(std::vector<ob::bytes> const& records) { mirror_->onNotify(objects(records, true)); }
 
   ref_ptr<Mirror<Device>> mirror_;
   ref_ptr<Device> probe_;
@@ -256,7 +244,7 @@ std::ostream& operator<<(std::ostream& os, Seen const& s) {
 }
 
 TEST_F(FilteredMirrorTest, SourceChangesBecomeTheChangesOfTheSubset) {
-  mirror_->onGetall(objs({record(1, 1, "a", {}), record(2, 2, "b", {}), record(3, 1, "c", {})}, false));
+  mirror_->onGetall(objects({record(1, 1, "a", {}), record(2, 2, "b", {}), record(3, 1, "c", {})}, false));
   ref_ptr<IObjectFilter> up = filterEquals(status, 1);
   EXPECT_EQ(filterEnum(mirror_, nullptr), static_cast<IEnum*>(mirror_.get()));
   ref_ptr<FilteredEnum> view = static_cast<FilteredEnum*>(filterEnum(mirror_, up));
@@ -286,7 +274,7 @@ TEST_F(FilteredMirrorTest, SourceChangesBecomeTheChangesOfTheSubset) {
   EXPECT_EQ(view->count(), 2u);
   seen.clear();
   mirror_->refresh(7);
-  mirror_->onGetall(objs({record(2, 1, "b", {}), record(5, 2, "e", {})}, false));
+  mirror_->onGetall(objects({record(2, 1, "b", {}), record(5, 2, "e", {})}, false));
   // The sweep removes 1 (not in the subset, so unseen); 5 stops matching.
   EXPECT_EQ(seen, (std::vector<Seen>{{enum_change::changed, 2}, {enum_change::removed, 5}}));
   sub = nullptr;
@@ -339,7 +327,7 @@ TEST_F(FilteredMirrorTest, EveryRandomChangeKeepsTheViewEqualToARefilterOfTheWho
   std::vector<ob::bytes> first;
   for (uint32_t id = 1; id <= 40; ++id)
     first.push_back(randomRecord(id));
-  mirror_->onGetall(objs(first, false));
+  mirror_->onGetall(objects(first, false));
 
   struct Watch {
     ref_ptr<FilteredEnum> view;
@@ -397,7 +385,7 @@ TEST_F(FilteredMirrorTest, EveryRandomChangeKeepsTheViewEqualToARefilterOfTheWho
       truth = kept;
       truthMaps = keptMaps;
       mirror_->refresh(7);
-      mirror_->onGetall(objs(page, false));
+      mirror_->onGetall(objects(page, false));
     }
     for (size_t f = 0; f < filters.size(); ++f) {
       Watch& w = watches[f];
