@@ -6,6 +6,30 @@ namespace {
 char const lowerHex[] = "0123456789abcdef";
 char const upperHex[] = "0123456789ABCDEF";
 
+// The C escapes both directions share: the byte and the letter after the backslash.
+struct CEscape {
+  char byte;
+  char letter;
+};
+constexpr CEscape cEscapes[] = {{'\0', '0'}, {'\a', 'a'}, {'\b', 'b'}, {'\t', 't'}, {'\n', 'n'},
+                                {'\v', 'v'}, {'\f', 'f'}, {'\r', 'r'}, {'\\', '\\'}};
+
+CEscape const* escapeOfByte(char byte) {
+  for (CEscape const& e : cEscapes) {
+    if (e.byte == byte)
+      return &e;
+  }
+  return nullptr;
+}
+
+CEscape const* escapeOfLetter(char letter) {
+  for (CEscape const& e : cEscapes) {
+    if (e.letter == letter)
+      return &e;
+  }
+  return nullptr;
+}
+
 void appendLowerHexByte(string& out, uint8_t b) {
   out.push_back(lowerHex[b >> 4]);
   out.push_back(lowerHex[b & 15]);
@@ -15,6 +39,15 @@ bool isOctal(char c) {
   return c >= '0' && c <= '7';
 }
 
+// The byte two hex digits (either case) stand for, or -1 where either is not one.
+int hexPairValue(char hi, char lo) {
+  int h = hexDigitValue(hi);
+  int l = hexDigitValue(lo);
+  if (h < 0 || l < 0)
+    return -1;
+  return h * 16 + l;
+}
+
 }  // namespace
 
 string escapeCString(string const& text) {
@@ -22,41 +55,14 @@ string escapeCString(string const& text) {
   out.reserve(text.size());
   for (char ch : text) {
     uint8_t b = uint8_t(ch);
-    switch (b) {
-      case 0:
-        out.append("\\0");
-        break;
-      case 7:
-        out.append("\\a");
-        break;
-      case 8:
-        out.append("\\b");
-        break;
-      case 9:
-        out.append("\\t");
-        break;
-      case 10:
-        out.append("\\n");
-        break;
-      case 11:
-        out.append("\\v");
-        break;
-      case 12:
-        out.append("\\f");
-        break;
-      case 13:
-        out.append("\\r");
-        break;
-      case '\\':
-        out.append("\\\\");
-        break;
-      default:
-        if (b >= 0x20 && b <= 0x7E) {
-          out.push_back(ch);
-        } else {
-          out.append("\\x");
-          appendLowerHexByte(out, b);
-        }
+    if (CEscape const* e = escapeOfByte(ch)) {
+      out.push_back('\\');
+      out.push_back(e->letter);
+    } else if (b >= 0x20 && b <= 0x7E) {
+      out.push_back(ch);
+    } else {
+      out.append("\\x");
+      appendLowerHexByte(out, b);
     }
   }
   return out;
@@ -74,55 +80,23 @@ bool unescapeCString(string const& text, string& out) {
     if (++i >= n)
       return false;
     char c = s[i];
-    switch (c) {
-      case '0':
-        out.push_back('\0');
-        break;
-      case '\\':
-        out.push_back('\\');
-        break;
-      case 'a':
-        out.push_back('\a');
-        break;
-      case 'b':
-        out.push_back('\b');
-        break;
-      case 'f':
-        out.push_back('\f');
-        break;
-      case 'n':
-        out.push_back('\n');
-        break;
-      case 'r':
-        out.push_back('\r');
-        break;
-      case 't':
-        out.push_back('\t');
-        break;
-      case 'v':
-        out.push_back('\v');
-        break;
-      case '1':
-      case '2':
-        if (i + 2 >= n || !isOctal(s[i + 1]) || !isOctal(s[i + 2]))
-          return false;
-        out.push_back(char((c - '0') * 64 + (s[i + 1] - '0') * 8 + (s[i + 2] - '0')));
-        i += 2;
-        break;
-      case 'x': {
-        if (i + 2 >= n)
-          return false;
-        int hi = hexDigitValue(s[i + 1]);
-        int lo = hexDigitValue(s[i + 2]);
-        if (hi < 0 || lo < 0)
-          return false;
-        out.push_back(char(hi * 16 + lo));
-        i += 2;
-        break;
-      }
-      default:
-        return false;
+    if (CEscape const* e = escapeOfLetter(c)) {
+      out.push_back(e->byte);
+      continue;
     }
+    if (c == '1' || c == '2') {
+      if (i + 2 >= n || !isOctal(s[i + 1]) || !isOctal(s[i + 2]))
+        return false;
+      out.push_back(char((c - '0') * 64 + (s[i + 1] - '0') * 8 + (s[i + 2] - '0')));
+    } else if (c == 'x') {
+      int value = i + 2 < n ? hexPairValue(s[i + 1], s[i + 2]) : -1;
+      if (value < 0)
+        return false;
+      out.push_back(char(value));
+    } else {
+      return false;
+    }
+    i += 2;
   }
   return true;
 }
@@ -164,13 +138,10 @@ bool unescapeXmlText(string const& text, string& out) {
       i += 1;
       continue;
     }
-    if (i + 2 >= n)
+    int value = i + 2 < n ? hexPairValue(s[i + 1], s[i + 2]) : -1;
+    if (value < 0)
       return false;
-    int hi = hexDigitValue(s[i + 1]);
-    int lo = hexDigitValue(s[i + 2]);
-    if (hi < 0 || lo < 0)
-      return false;
-    out.push_back(char(hi * 16 + lo));
+    out.push_back(char(value));
     i += 2;
   }
   return true;
@@ -191,11 +162,10 @@ bool parseHex(string const& text, vector<uint8_t>& out) {
   if (text.size() % 2 != 0)
     return false;
   for (unsigned i = 0; i < text.size(); i += 2) {
-    int hi = hexDigitValue(text[i]);
-    int lo = hexDigitValue(text[i + 1]);
-    if (hi < 0 || lo < 0)
+    int value = hexPairValue(text[i], text[i + 1]);
+    if (value < 0)
       return false;
-    out.push_back(uint8_t(hi * 16 + lo));
+    out.push_back(uint8_t(value));
   }
   return true;
 }
