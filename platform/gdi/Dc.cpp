@@ -286,89 +286,42 @@ BOOL DeleteDC(HDC hdc) {
   return TRUE;
 }
 
-COLORREF SetBkColor(HDC hdc, COLORREF color) {
-  DeviceContext* dc = findDc(hdc);
-  if (!dc)
-    return CLR_INVALID;
-  COLORREF old = dc->background;
-  dc->background = color & 0xFFFFFF;
-  return old;
-}
-
-COLORREF GetBkColor(HDC hdc) {
-  DeviceContext* dc = findDc(hdc);
-  return dc ? dc->background : CLR_INVALID;
-}
-
-COLORREF SetTextColor(HDC hdc, COLORREF color) {
-  DeviceContext* dc = findDc(hdc);
-  if (!dc)
-    return CLR_INVALID;
-  COLORREF old = dc->text;
-  dc->text = color & 0xFFFFFF;
-  return old;
-}
-
-COLORREF GetTextColor(HDC hdc) {
-  DeviceContext* dc = findDc(hdc);
-  return dc ? dc->text : CLR_INVALID;
-}
-
-int SetBkMode(HDC hdc, int mode) {
-  DeviceContext* dc = findDc(hdc);
-  if (!dc)
-    return 0;
-  if (mode != TRANSPARENT && mode != OPAQUE) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  int old = dc->bkMode;
-  dc->bkMode = mode;
-  return old;
-}
-
-int GetBkMode(HDC hdc) {
-  DeviceContext* dc = findDc(hdc);
-  return dc ? dc->bkMode : 0;
-}
-
-int SetROP2(HDC hdc, int mode) {
-  DeviceContext* dc = findDc(hdc);
-  if (!dc)
-    return 0;
-  if (mode < R2_BLACK || mode > R2_WHITE) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  int old = dc->rop2;
-  dc->rop2 = mode;
-  return old;
-}
-
-int GetROP2(HDC hdc) {
-  DeviceContext* dc = findDc(hdc);
-  return dc ? dc->rop2 : 0;
-}
-
-BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* previous) {
-  DeviceContext* dc = findDc(hdc);
-  if (!dc)
-    return FALSE;
-  if (previous)
-    *previous = dc->brushOrg;
-  dc->brushOrg = POINT{x, y};
-  return TRUE;
-}
-
-BOOL GetBrushOrgEx(HDC hdc, POINT* origin) {
-  DeviceContext* dc = findDc(hdc);
-  if (!dc || !origin)
-    return FALSE;
-  *origin = dc->brushOrg;
-  return TRUE;
-}
-
 namespace {
+
+// The attribute calls share one shape: a bad handle answers the failure value, a setter
+// answers the old value.
+COLORREF setColor(HDC hdc, COLORREF DeviceContext::*which, COLORREF color) {
+  DeviceContext* dc = findDc(hdc);
+  if (!dc)
+    return CLR_INVALID;
+  COLORREF old = dc->*which;
+  dc->*which = color & 0xFFFFFF;
+  return old;
+}
+
+COLORREF getColor(HDC hdc, COLORREF DeviceContext::*which) {
+  DeviceContext* dc = findDc(hdc);
+  return dc ? dc->*which : CLR_INVALID;
+}
+
+// A mode out of range is refused (ERROR_INVALID_PARAMETER) and changes nothing.
+int setMode(HDC hdc, int DeviceContext::*which, int mode, bool valid) {
+  DeviceContext* dc = findDc(hdc);
+  if (!dc)
+    return 0;
+  if (!valid) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  int old = dc->*which;
+  dc->*which = mode;
+  return old;
+}
+
+int getMode(HDC hdc, int DeviceContext::*which) {
+  DeviceContext* dc = findDc(hdc);
+  return dc ? dc->*which : 0;
+}
 
 BOOL setOrigin(HDC hdc, POINT DeviceContext::*which, int x, int y, bool relative, POINT* previous) {
   DeviceContext* dc = findDc(hdc);
@@ -391,6 +344,36 @@ BOOL getOrigin(HDC hdc, POINT DeviceContext::*which, POINT* out) {
 
 }  // namespace
 
+COLORREF SetBkColor(HDC hdc, COLORREF color) {
+  return setColor(hdc, &DeviceContext::background, color);
+}
+COLORREF GetBkColor(HDC hdc) {
+  return getColor(hdc, &DeviceContext::background);
+}
+COLORREF SetTextColor(HDC hdc, COLORREF color) {
+  return setColor(hdc, &DeviceContext::text, color);
+}
+COLORREF GetTextColor(HDC hdc) {
+  return getColor(hdc, &DeviceContext::text);
+}
+int SetBkMode(HDC hdc, int mode) {
+  return setMode(hdc, &DeviceContext::bkMode, mode, mode == TRANSPARENT || mode == OPAQUE);
+}
+int GetBkMode(HDC hdc) {
+  return getMode(hdc, &DeviceContext::bkMode);
+}
+int SetROP2(HDC hdc, int mode) {
+  return setMode(hdc, &DeviceContext::rop2, mode, mode >= R2_BLACK && mode <= R2_WHITE);
+}
+int GetROP2(HDC hdc) {
+  return getMode(hdc, &DeviceContext::rop2);
+}
+BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* previous) {
+  return setOrigin(dc, &DeviceContext::brushOrg, x, y, false, previous);
+}
+BOOL GetBrushOrgEx(HDC dc, POINT* origin) {
+  return getOrigin(dc, &DeviceContext::brushOrg, origin);
+}
 BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous) {
   return setOrigin(dc, &DeviceContext::windowOrg, x, y, false, previous);
 }

@@ -49,6 +49,8 @@ InputState& inputState();
 // The character a key makes on the US layout with this shift and caps state, 0 for none.
 // Control is not applied here: TranslateMessage makes the control codes.
 WCHAR characterForKey(int virtualKey, bool shift, bool capsLock);
+// The plain key of a sided modifier (VK_LSHIFT gives VK_SHIFT); any other key stays as it is.
+int plainKey(int virtualKey);
 // The set-1 scan code of a (sided) virtual key; `extended` for the keys of the extended set.
 int scanCodeForKey(int virtualKey, bool* extended);
 

@@ -33,25 +33,25 @@ constexpr ScanCode scanCodes[] = {
     {VK_OEM_7, 0x28, false},
 };
 
+// The US layout's characters of the keys outside the letter and digit runs, without and with
+// Shift.
+struct KeyCharacters {
+  int vk;
+  char plain;
+  char shifted;
+};
+constexpr KeyCharacters keyCharacters[] = {
+    {VK_BACK, 0x08, 0x08},    {VK_TAB, 0x09, 0x09},     {VK_RETURN, 0x0D, 0x0D},   {VK_ESCAPE, 0x1B, 0x1B},
+    {VK_SPACE, ' ', ' '},     {VK_MULTIPLY, '*', '*'},  {VK_ADD, '+', '+'},        {VK_SUBTRACT, '-', '-'},
+    {VK_DECIMAL, '.', '.'},   {VK_DIVIDE, '/', '/'},    {VK_OEM_1, ';', ':'},      {VK_OEM_PLUS, '=', '+'},
+    {VK_OEM_COMMA, ',', '<'}, {VK_OEM_MINUS, '-', '_'}, {VK_OEM_PERIOD, '.', '>'}, {VK_OEM_2, '/', '?'},
+    {VK_OEM_3, '`', '~'},     {VK_OEM_4, '[', '{'},     {VK_OEM_5, '\\', '|'},     {VK_OEM_6, ']', '}'},
+    {VK_OEM_7, '\'', '"'},
+};
+
 // Letters in keyboard order by their scan codes: rows Q..P, A..L, Z..M.
 constexpr char letterRows[] = "QWERTYUIOP\0\0\0\0ASDFGHJKL\0\0\0\0\0ZXCVBNM";
 constexpr int numpadScan[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
-
-int plainKey(int vk) {
-  switch (vk) {
-    case VK_LSHIFT:
-    case VK_RSHIFT:
-      return VK_SHIFT;
-    case VK_LCONTROL:
-    case VK_RCONTROL:
-      return VK_CONTROL;
-    case VK_LMENU:
-    case VK_RMENU:
-      return VK_MENU;
-    default:
-      return vk;
-  }
-}
 
 // The sided key a key message stands for, from its scan code and extended bit.
 int sidedKeyOf(int vk, LPARAM lParam) {
@@ -114,6 +114,22 @@ char32_t controlCharacter(int vk, bool shift) {
 
 }  // namespace
 
+int plainKey(int vk) {
+  switch (vk) {
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+      return VK_SHIFT;
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+      return VK_CONTROL;
+    case VK_LMENU:
+    case VK_RMENU:
+      return VK_MENU;
+    default:
+      return vk;
+  }
+}
+
 WCHAR characterForKey(int vk, bool shift, bool caps) {
   if (vk >= 'A' && vk <= 'Z')
     return WCHAR((shift != caps) ? vk : vk + 32);
@@ -123,52 +139,11 @@ WCHAR characterForKey(int vk, bool shift, bool caps) {
   }
   if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9)
     return WCHAR('0' + vk - VK_NUMPAD0);
-  switch (vk) {
-    case VK_BACK:
-      return 0x08;
-    case VK_TAB:
-      return 0x09;
-    case VK_RETURN:
-      return 0x0D;
-    case VK_ESCAPE:
-      return 0x1B;
-    case VK_SPACE:
-      return ' ';
-    case VK_MULTIPLY:
-      return '*';
-    case VK_ADD:
-      return '+';
-    case VK_SUBTRACT:
-      return '-';
-    case VK_DECIMAL:
-      return '.';
-    case VK_DIVIDE:
-      return '/';
-    case VK_OEM_1:
-      return shift ? ':' : ';';
-    case VK_OEM_PLUS:
-      return shift ? '+' : '=';
-    case VK_OEM_COMMA:
-      return shift ? '<' : ',';
-    case VK_OEM_MINUS:
-      return shift ? '_' : '-';
-    case VK_OEM_PERIOD:
-      return shift ? '>' : '.';
-    case VK_OEM_2:
-      return shift ? '?' : '/';
-    case VK_OEM_3:
-      return shift ? '~' : '`';
-    case VK_OEM_4:
-      return shift ? '{' : '[';
-    case VK_OEM_5:
-      return shift ? '|' : '\\';
-    case VK_OEM_6:
-      return shift ? '}' : ']';
-    case VK_OEM_7:
-      return shift ? '"' : '\'';
-    default:
-      return 0;
+  for (KeyCharacters const& k : keyCharacters) {
+    if (k.vk == vk)
+      return WCHAR(shift ? k.shifted : k.plain);
   }
+  return 0;
 }
 
 int scanCodeForKey(int vk, bool* extended) {

@@ -71,23 +71,7 @@ RawInput stamped(RawInput::Kind kind) {
   return e;
 }
 
-// The plain key of a sided modifier, and the sided key a plain one stands for.
-int plainKey(int vk) {
-  switch (vk) {
-    case VK_LSHIFT:
-    case VK_RSHIFT:
-      return VK_SHIFT;
-    case VK_LCONTROL:
-    case VK_RCONTROL:
-      return VK_CONTROL;
-    case VK_LMENU:
-    case VK_RMENU:
-      return VK_MENU;
-    default:
-      return vk;
-  }
-}
-
+// The sided key a plain modifier stands for (the left one).
 int sidedKey(int vk) {
   switch (vk) {
     case VK_SHIFT:

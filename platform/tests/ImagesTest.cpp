@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SectionCanvas.h"
 #include "platform/Win32.h"
 
 namespace {
@@ -22,38 +23,7 @@ HINSTANCE module() {
   return GetModuleHandleW(nullptr);
 }
 
-// A memory context over a 32-bit section filled with one colour.
-class Canvas {
- public:
-  Canvas(int w, int h, COLORREF fill) {
-    dc_ = CreateCompatibleDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    old_ = SelectObject(dc_, bitmap_);
-    HBRUSH b = CreateSolidBrush(fill);
-    RECT all{0, 0, w, h};
-    FillRect(dc_, &all, b);
-    DeleteObject(b);
-  }
-  ~Canvas() {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-  HDC dc() const { return dc_; }
-  COLORREF at(int x, int y) const { return GetPixel(dc_, x, y) & 0xFFFFFF; }
-
- private:
-  HDC dc_;
-  HBITMAP bitmap_;
-  HGDIOBJ old_;
-};
+using Canvas = gdi_testing::SectionCanvas;
 
 // The pixels of a bitmap, read through a memory context.
 std::vector<COLORREF> pixelsOf(HBITMAP bitmap, int* w, int* h) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SectionCanvas.h"
 #include "platform/Win32.h"
 #include "platform/text/CaptionText.h"
 #include "platform/text/FontMatch.h"
@@ -18,57 +19,7 @@ constexpr COLORREF white = RGB(255, 255, 255);
 constexpr COLORREF black = RGB(0, 0, 0);
 constexpr COLORREF red = RGB(255, 0, 0);
 
-// A memory context over a 32-bit top-down section, filled white.
-class Canvas {
- public:
-  Canvas(int w, int h) : w_(w), h_(h) {
-    dc_ = CreateCompatibleDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    old_ = SelectObject(dc_, bitmap_);
-    RECT all{0, 0, w, h};
-    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  }
-  ~Canvas() {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-  }
-  HDC dc() const { return dc_; }
-  COLORREF at(int x, int y) const { return GetPixel(dc_, x, y) & 0xFFFFFF; }
-  // Bounding box of everything not white; empty when nothing was drawn.
-  RECT ink() const {
-    RECT r{w_, h_, 0, 0};
-    for (int y = 0; y < h_; ++y)
-      for (int x = 0; x < w_; ++x)
-        if (at(x, y) != white) {
-          r.left = std::min<LONG>(r.left, x);
-          r.top = std::min<LONG>(r.top, y);
-          r.right = std::max<LONG>(r.right, x + 1);
-          r.bottom = std::max<LONG>(r.bottom, y + 1);
-        }
-    return r;
-  }
-  bool samePixels(const Canvas& other) const {
-    for (int y = 0; y < h_; ++y)
-      for (int x = 0; x < w_; ++x)
-        if (at(x, y) != other.at(x, y))
-          return false;
-    return true;
-  }
-
- private:
-  int w_, h_;
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
-};
+using Canvas = gdi_testing::SectionCanvas;
 
 class TextCalls : public ::testing::Test {
  protected:
@@ -108,8 +59,9 @@ TEST_F(TextCalls, ExtentsNeverFallAndEndAtTheWholeExtent) {
     EXPECT_EQ(extents[std::size_t(n)], -1) << s.name << ": wrote past the count";
     for (int i = 1; i < n; ++i)
       EXPECT_GE(extents[std::size_t(i)], extents[std::size_t(i - 1)]) << s.name << " unit " << i;
-    if (n > 0)
+    if (n > 0) {
       EXPECT_EQ(extents[std::size_t(n - 1)], whole.cx) << s.name;
+    }
     for (int i = 0; i < n; ++i) {
       int e = extents[std::size_t(i)];
       ASSERT_TRUE(GetTextExtentExPointW(c.dc(), s.text.data(), n, e, &fit, nullptr, &size));
@@ -217,8 +169,9 @@ TEST_F(TextCalls, WrappedTextStaysInsideItsCalculatedRectangle) {
     int height = DrawTextW(c.dc(), w.text, -1, &calc, format | DT_CALCRECT);
     EXPECT_EQ(height, calc.bottom - calc.top);
     EXPECT_EQ(height % tm.tmHeight, 0);
-    if (w.lines)
+    if (w.lines) {
       EXPECT_EQ(height / tm.tmHeight, w.lines) << std::string(w.text, w.text + 5);
+    }
     EXPECT_LE(calc.right - calc.left, w.width);
     RECT draw{10, 10, 10 + w.width, 190};
     EXPECT_EQ(DrawTextW(c.dc(), w.text, -1, &draw, format), height);

@@ -119,19 +119,6 @@ BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics) {
   return TRUE;
 }
 
-BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
-  std::shared_ptr<FontFace> face = contextFace(dc, nullptr);
-  if (!face || badText(text, count))
-    return FALSE;
-  if (!size) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  size->cx = measureText(*face, text, count, nullptr);
-  size->cy = face->metrics().tmHeight;
-  return TRUE;
-}
-
 BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, LPINT fit, LPINT extents,
                            SIZE* size) {
   std::shared_ptr<FontFace> face = contextFace(dc, nullptr);
@@ -152,6 +139,10 @@ BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, LPINT
   if (fit)
     *fit = maxExtent < 0 ? 0 : fitCount(e, count, maxExtent);
   return TRUE;
+}
+
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
+  return GetTextExtentExPointW(dc, text, count, 0, nullptr, nullptr, size);
 }
 
 BOOL GetCharWidth32W(HDC dc, UINT first, UINT last, LPINT widths) {

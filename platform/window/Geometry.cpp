@@ -35,6 +35,22 @@ RECT frameInsets(DWORD style, DWORD exStyle, bool withScrollBars) {
   return r;
 }
 
+namespace {
+
+// Stores the client rectangle r (in w.rect's coordinates) as offsets kept inside the window,
+// and notes the styles it was computed for.
+void setClient(Wnd& w, RECT const& r) {
+  LONG width = w.rect.right - w.rect.left, height = w.rect.bottom - w.rect.top;
+  w.client.left = std::clamp<LONG>(r.left - w.rect.left, 0, width);
+  w.client.top = std::clamp<LONG>(r.top - w.rect.top, 0, height);
+  w.client.right = std::clamp<LONG>(r.right - w.rect.left, w.client.left, width);
+  w.client.bottom = std::clamp<LONG>(r.bottom - w.rect.top, w.client.top, height);
+  w.styleAtFrame = w.style;
+  w.exStyleAtFrame = w.exStyle;
+}
+
+}  // namespace
+
 void recomputeClient(Wnd& w, bool sendCalcSize) {
   RECT r = w.rect;
   if (sendCalcSize) {
@@ -53,14 +69,7 @@ void recomputeClient(Wnd& w, bool sendCalcSize) {
     r.right -= in.right;
     r.bottom -= in.bottom;
   }
-  // The client area stays inside the window.
-  LONG width = w.rect.right - w.rect.left, height = w.rect.bottom - w.rect.top;
-  w.client.left = std::clamp<LONG>(r.left - w.rect.left, 0, width);
-  w.client.top = std::clamp<LONG>(r.top - w.rect.top, 0, height);
-  w.client.right = std::clamp<LONG>(r.right - w.rect.left, w.client.left, width);
-  w.client.bottom = std::clamp<LONG>(r.bottom - w.rect.top, w.client.top, height);
-  w.styleAtFrame = w.style;
-  w.exStyleAtFrame = w.exStyle;
+  setClient(w, r);
 }
 
 void computeClientAtCreation(Wnd& w) {
@@ -68,13 +77,7 @@ void computeClientAtCreation(Wnd& w) {
   SendMessageW(w.handle, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&r));
   if (w.destroyed)
     return;
-  LONG width = w.rect.right - w.rect.left, height = w.rect.bottom - w.rect.top;
-  w.client.left = std::clamp<LONG>(r.left - w.rect.left, 0, width);
-  w.client.top = std::clamp<LONG>(r.top - w.rect.top, 0, height);
-  w.client.right = std::clamp<LONG>(r.right - w.rect.left, w.client.left, width);
-  w.client.bottom = std::clamp<LONG>(r.bottom - w.rect.top, w.client.top, height);
-  w.styleAtFrame = w.style;
-  w.exStyleAtFrame = w.exStyle;
+  setClient(w, r);
 }
 
 void sendSizeAndMove(Wnd& w) {
@@ -494,24 +497,27 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
   return TRUE;
 }
 
-BOOL ClientToScreen(HWND hwnd, POINT* point) {
+namespace {
+
+// Moves the point by the window's client origin on the screen: forwards (+1) or back (-1).
+BOOL shiftByClientOrigin(HWND hwnd, POINT* point, int sign) {
   WndPtr w = find(hwnd);
   if (!w || !point)
     return FALSE;
   POINT o = clientOriginOnScreen(*w);
-  point->x += o.x;
-  point->y += o.y;
+  point->x += sign * o.x;
+  point->y += sign * o.y;
   return TRUE;
 }
 
+}  // namespace
+
+BOOL ClientToScreen(HWND hwnd, POINT* point) {
+  return shiftByClientOrigin(hwnd, point, 1);
+}
+
 BOOL ScreenToClient(HWND hwnd, POINT* point) {
-  WndPtr w = find(hwnd);
-  if (!w || !point)
-    return FALSE;
-  POINT o = clientOriginOnScreen(*w);
-  point->x -= o.x;
-  point->y -= o.y;
-  return TRUE;
+  return shiftByClientOrigin(hwnd, point, -1);
 }
 
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
