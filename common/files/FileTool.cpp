@@ -164,11 +164,11 @@ bool deleteDirectory(string const& path) {
   // A link that stands where a directory was expected is removed, never followed.
   if (!S_ISDIR(st.st_mode))
     return deleteFile(bare);
-  bool cleared = clearDirectory(path);
+  // An entry that could not be removed shows in the rmdir's failure.
+  (void)clearDirectory(path);
   if (::rmdir(bare.c_str()) == 0)
     return true;
   cout << "remove directory " << path << ": " << getLastErrorText() << '\n';
-  (void)cleared;
   return false;
 }
 

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 
+#include "TextValues.h"
 #include "base/RefCounted.h"
 #include "base/RefCountedAs.h"
 #include "base/RefPtr.h"
@@ -18,15 +19,8 @@
 
 namespace {
 
-std::string str(string const& s) {
-  return std::string(s.data(), s.size());
-}
-
-uint32_t ip(char const* dotted) {
-  in_addr a;
-  EXPECT_EQ(inet_pton(AF_INET, dotted, &a), 1) << dotted;
-  return a.s_addr;
-}
+using testing_text::ip;
+using testing_text::str;
 
 TEST(AddressConvertor, Ipv4AndNetmask) {
   ref_ptr<IConvertor> any = newIpAddressConvertor(true);

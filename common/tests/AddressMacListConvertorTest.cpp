@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 
 #include "SessionPeer.h"
+#include "TextValues.h"
 #include "common/convert/AddressMacListConvertor.h"
 #include "common/convert/ClientContext.h"
 #include "common/convert/ManufacturerConvertors.h"
@@ -18,15 +19,8 @@ using testing_transport::runUntil;
 
 namespace {
 
-std::string str(string const& s) {
-  return std::string(s.data(), s.size());
-}
-
-uint32_t ip(char const* dotted) {
-  in_addr a;
-  EXPECT_EQ(inet_pton(AF_INET, dotted, &a), 1) << dotted;
-  return a.s_addr;
-}
+using testing_text::ip;
+using testing_text::str;
 
 // A row of the generated manufacturer table with a plain name whose MACs sort after 02:...
 NameEntry const* someRow() {

@@ -7,19 +7,13 @@
 #include <random>
 
 #include "PythonReference.h"
+#include "TextValues.h"
 #include "common/convert/text/AddressText.h"
 
 namespace {
 
-std::string str(string const& s) {
-  return std::string(s.data(), s.size());
-}
-
-uint32_t ip(char const* dotted) {
-  in_addr a;
-  EXPECT_EQ(inet_pton(AF_INET, dotted, &a), 1) << dotted;
-  return a.s_addr;
-}
+using testing_text::ip;
+using testing_text::str;
 
 TEST(AddressText, Ipv4Examples) {
   struct Case {

@@ -8,6 +8,7 @@
 
 #include "OutageTesting.h"
 #include "SessionPeer.h"
+#include "TextValues.h"
 #include "common/db/DBMirror.h"
 
 using namespace testing_session;
@@ -44,14 +45,7 @@ class DBMirrorPeerTest : public ::testing::Test {
   }
   // The records from the client that contain every one of the texts.
   static int count(SessionPeer& p, std::vector<std::string> const& texts) {
-    int n = 0;
-    for (auto const& line : p.incoming()) {
-      bool all = true;
-      for (auto const& t : texts)
-        all = all && line.find(t) != std::string::npos;
-      n += all;
-    }
-    return n;
+    return testing_text::countContaining(p.incoming(), texts);
   }
 };
 

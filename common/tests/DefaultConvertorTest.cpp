@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "TextValues.h"
 #include "common/object/DefaultConvertors.h"
 #include "common/object/IEnum.h"
 #include "common/object/TypeRegistry.h"
@@ -12,9 +13,7 @@
 
 namespace {
 
-std::string str(string const& s) {
-  return std::string(s.data(), s.size());
-}
+using testing_text::str;
 
 class DefaultConvertorTest : public ::testing::Test {
  protected:

@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 
+#include "TextValues.h"
 #include "base/RefCountedAs.h"
 #include "base/RefPtr.h"
 #include "common/convert/EnumConvertors.h"
@@ -15,9 +16,7 @@
 
 namespace {
 
-std::string str(string const& s) {
-  return std::string(s.data(), s.size());
-}
+using testing_text::str;
 
 // A source object: a name and the ids it refers to (one, or a list).
 class Source final : public BaseObject {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ScratchDir.h"
+#include "TextValues.h"
 #include "common/files/DirectoryWalker.h"
 #include "common/files/FileTool.h"
 #include "common/files/PathText.h"
@@ -17,9 +18,7 @@ using namespace testing_files;
 
 namespace {
 
-std::string s(string const& v) {
-  return v.c_str();
-}
+using testing_text::str;
 
 struct PathCase {
   char const* input;
@@ -35,18 +34,18 @@ TEST(PathText, ParentAndBaseIgnoreOneTrailingSeparator) {
       {"a//", "a/", ""},      {"dir/file.txt", "dir/", "file.txt"},
   };
   for (auto const& c : cases) {
-    EXPECT_EQ(s(parentDirectory(c.input)), c.parent) << c.input;
-    EXPECT_EQ(s(baseName(c.input)), c.base) << c.input;
+    EXPECT_EQ(str(parentDirectory(c.input)), c.parent) << c.input;
+    EXPECT_EQ(str(baseName(c.input)), c.base) << c.input;
   }
 }
 
 TEST(PathText, SeparatorsAndJoins) {
-  EXPECT_EQ(s(withTrailingBackslash("a")), "a/");
-  EXPECT_EQ(s(withTrailingBackslash("a/")), "a/");
-  EXPECT_EQ(s(withTrailingBackslash("")), "");
-  EXPECT_EQ(s(joinPath("a", "b")), "ab");
-  EXPECT_EQ(s(toWindowsPath("a/b/c")), "a\\b\\c");
-  EXPECT_EQ(s(toUnixPath("a\\b\\c")), "a/b/c");
+  EXPECT_EQ(str(withTrailingBackslash("a")), "a/");
+  EXPECT_EQ(str(withTrailingBackslash("a/")), "a/");
+  EXPECT_EQ(str(withTrailingBackslash("")), "");
+  EXPECT_EQ(str(joinPath("a", "b")), "ab");
+  EXPECT_EQ(str(toWindowsPath("a/b/c")), "a\\b\\c");
+  EXPECT_EQ(str(toUnixPath("a\\b\\c")), "a/b/c");
 }
 
 TEST(PathText, SafeFileNameReplacesReservedBytesOnly) {
@@ -63,7 +62,7 @@ TEST(PathText, SafeFileNameReplacesReservedBytesOnly) {
       {"", ""},
   };
   for (auto const& c : cases)
-    EXPECT_EQ(s(safeFileName(string(c.in.data(), unsigned(c.in.size())))), c.out) << c.in;
+    EXPECT_EQ(str(safeFileName(string(c.in.data(), unsigned(c.in.size())))), c.out) << c.in;
 }
 
 TEST(FileTool, ExistenceSizesAndLinks) {
@@ -111,7 +110,7 @@ TEST(DirectoryWalker, RecursiveWalkYieldsADirectoryBeforeItsContentsAndNeverEnte
   ref_ptr<DirectoryWalker> walker = new DirectoryWalker(dir.z("root"), true);
   std::vector<std::string> names;
   for (string n = walker->next(); !n.empty(); n = walker->next())
-    names.push_back(s(n));
+    names.push_back(str(n));
   auto at = [&](std::string const& n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
   std::vector<std::string> sorted = names;
   std::sort(sorted.begin(), sorted.end());
@@ -126,7 +125,7 @@ TEST(DirectoryWalker, RecursiveWalkYieldsADirectoryBeforeItsContentsAndNeverEnte
   ref_ptr<DirectoryWalker> flat = new DirectoryWalker(dir.z("root"), false);
   std::vector<std::string> top;
   for (string n = flat->next(); !n.empty(); n = flat->next())
-    top.push_back(s(n));
+    top.push_back(str(n));
   std::sort(top.begin(), top.end());
   EXPECT_EQ(top, (std::vector<std::string>{"a", "b", "out"}));
   EXPECT_FALSE(isDirectoryEmpty(dir.z("root")));
@@ -208,7 +207,7 @@ TEST(FileTool, WorkingDirectory) {
   string before = currentDirectory();
   ASSERT_FALSE(before.empty());
   ASSERT_TRUE(setCurrentDirectory(dir.zdir()));
-  EXPECT_EQ(s(baseName(currentDirectory())), s(baseName(dir.zdir())));
+  EXPECT_EQ(str(baseName(currentDirectory())), str(baseName(dir.zdir())));
   ASSERT_TRUE(setCurrentDirectory(before));
   testing_transport::CoutCapture log;
   EXPECT_FALSE(setCurrentDirectory(dir.z("missing")));

@@ -10,6 +10,7 @@
 
 #include "ScratchDir.h"
 #include "SessionPeer.h"
+#include "TextValues.h"
 #include "common/transfer/QenFileTrans.h"
 
 using namespace testing_files;
@@ -28,15 +29,7 @@ std::ostream& operator<<(std::ostream& os, Step const& s) {
   return os << "{\"" << s.text << "\", " << s.value << "}";
 }
 
-std::string hex(std::string const& bytes) {
-  static char const digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+using testing_text::hex;
 
 std::string unhex(std::string const& text) {
   std::string out;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "TextValues.h"
 #include "base/RefPtr.h"
 #include "common/convert/AddressConvertors.h"
 #include "common/convert/CombinedConvertors.h"
@@ -14,9 +15,7 @@
 
 namespace {
 
-std::string str(string const& s) {
-  return std::string(s.data(), s.size());
-}
+using testing_text::str;
 
 IConvertor* decimal() {
   return newIntegerConvertor(10, 0, 0xFFFFFFFF, 0xFFFFFFFF);

@@ -6,15 +6,14 @@
 #include <climits>
 #include <cmath>
 
+#include "TextValues.h"
 #include "base/RefPtr.h"
 #include "common/convert/NumberConvertors.h"
 #include "runtime/Vector.h"
 
 namespace {
 
-std::string str(string const& s) {
-  return std::string(s.data(), s.size());
-}
+using testing_text::str;
 
 template <class T>
 std::string show(IConvertor* c, T value) {

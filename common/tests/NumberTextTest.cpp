@@ -8,14 +8,13 @@
 #include <random>
 
 #include "PythonReference.h"
+#include "TextValues.h"
 #include "common/convert/text/NumberRead.h"
 #include "common/convert/text/NumberText.h"
 
 namespace {
 
-std::string str(string const& s) {
-  return std::string(s.data(), s.size());
-}
+using testing_text::str;
 
 TEST(NumberText, ReadsLikeThirtyTwoBitStrtoul) {
   struct Case {

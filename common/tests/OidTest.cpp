@@ -5,16 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "TextValues.h"
 #include "common/snmp/Oid.h"
 
 namespace {
 
+using testing_text::str;
+
 std::vector<uint32_t> partsOf(Oid const& oid) {
   return std::vector<uint32_t>(oid.parts.begin(), oid.parts.end());
-}
-
-std::string str(string const& s) {
-  return std::string(s.data(), s.size());
 }
 
 TEST(Oid, ParseReadsEveryTextLeniently) {

@@ -1,14 +1,13 @@
 // recodeText: the empty text, clean UTF-8 kept, an invalid byte replaced.
 #include <gtest/gtest.h>
 
+#include "TextValues.h"
 #include "common/convert/RecodeText.h"
 #include "platform/Win32.h"
 
 namespace {
 
-std::string str(string const& s) {
-  return std::string(s.data(), s.size());
-}
+using testing_text::str;
 
 TEST(RecodeText, CleansUtf8) {
   EXPECT_EQ(str(recodeText(string(), CP_UTF8, CP_UTF8)), "");

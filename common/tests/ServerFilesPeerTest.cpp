@@ -8,6 +8,7 @@
 
 #include "ScratchDir.h"
 #include "SessionPeer.h"
+#include "TextValues.h"
 #include "common/files/FileCache.h"
 #include "common/files/FileOperator.h"
 
@@ -17,15 +18,7 @@ using testing_transport::runUntil;
 
 namespace {
 
-std::string hex(std::string const& bytes) {
-  static char const digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
+using testing_text::hex;
 
 class ServerFilesPeerTest : public ::testing::Test {
  protected:

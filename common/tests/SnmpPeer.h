@@ -2,12 +2,11 @@
 // its SNMP profiles and to count the requests the server saw.
 #pragma once
 
-#include <arpa/inet.h>
-
 #include <string>
 #include <vector>
 
 #include "SessionPeer.h"
+#include "TextValues.h"
 #include "common/types/Device.h"
 
 namespace testing_snmp {
@@ -15,15 +14,8 @@ namespace testing_snmp {
 using testing_session::SessionPeer;
 using testing_transport::runUntil;
 
-inline uint32_t ip(char const* dotted) {
-  in_addr a{};
-  inet_pton(AF_INET, dotted, &a);
-  return a.s_addr;
-}
-
-inline std::string str(string const& s) {
-  return std::string(s.data(), s.size());
-}
+using testing_text::ip;
+using testing_text::str;
 
 // Sets the server up (control requests, each must succeed), logs in and waits until the
 // session's profiles and devices are read.
@@ -45,14 +37,7 @@ inline bool loginWith(SessionPeer& p, std::vector<std::string> const& setup) {
 
 // The requests the server saw that contain every one of the texts.
 inline int countSeen(SessionPeer& p, std::vector<std::string> const& texts) {
-  int n = 0;
-  for (auto const& line : p.incoming()) {
-    bool all = true;
-    for (auto const& t : texts)
-      all = all && line.find(t) != std::string::npos;
-    n += all;
-  }
-  return n;
+  return testing_text::countContaining(p.incoming(), texts);
 }
 
 }  // namespace testing_snmp

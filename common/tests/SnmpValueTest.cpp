@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "TextValues.h"
 #include "common/object/TypeRegistry.h"
 #include "common/snmp/MibTree.h"
 #include "common/snmp/OidConvertor.h"
@@ -15,9 +16,7 @@
 
 namespace {
 
-std::string str(string const& s) {
-  return std::string(s.data(), s.size());
-}
+using testing_text::str;
 
 // A MIB the test builds: nodes by id, walked in id order, telling subscribers of changes.
 class MibFixture final : public IEnum {

@@ -14,10 +14,6 @@ using namespace testing_files;
 
 namespace {
 
-std::string s(string const& v) {
-  return v.c_str();
-}
-
 bool create(std::vector<std::string> const& paths, std::string const& archive, bool compress,
             std::vector<std::string>* progress = nullptr) {
   vector<string> list;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ScratchDir.h"
+#include "TextValues.h"
 #include "common/files/FileTool.h"
 #include "common/files/TempFiles.h"
 #include "message/tests/TransportFakes.h"
@@ -18,9 +19,7 @@ using namespace testing_files;
 
 namespace {
 
-std::string s(string const& v) {
-  return v.c_str();
-}
+using testing_text::str;
 
 unsigned modeOf(std::string const& path) {
   struct stat st;
@@ -29,7 +28,7 @@ unsigned modeOf(std::string const& path) {
 
 TEST(TempFiles, PrivateDirectoryPerUserWithMode0700) {
   TempRoot temp;
-  EXPECT_EQ(s(tempDirectory()), temp.root());
+  EXPECT_EQ(str(tempDirectory()), temp.root());
   EXPECT_EQ(modeOf(temp.root()), 0700u);
 }
 
@@ -38,7 +37,7 @@ TEST(TempFiles, ADirectoryOpenToOthersIsNeverUsed) {
   ASSERT_EQ(::mkdir(temp.root().c_str(), 0777), 0);
   ASSERT_EQ(::chmod(temp.root().c_str(), 0777), 0);
   testing_transport::CoutCapture log;
-  std::string chosen = s(tempDirectory());
+  std::string chosen = str(tempDirectory());
   EXPECT_NE(chosen, temp.root());
   EXPECT_EQ(chosen.rfind(temp.root().substr(0, temp.root().size() - 1) + "-", 0), 0u) << chosen;
   EXPECT_EQ(modeOf(chosen), 0700u);
@@ -51,16 +50,16 @@ TEST(TempFiles, ALinkInPlaceOfTheDirectoryIsNeverFollowed) {
   ASSERT_EQ(::chmod(elsewhere.dir().c_str(), 0700), 0);
   ASSERT_EQ(::symlink(elsewhere.dir().c_str(), temp.root().substr(0, temp.root().size() - 1).c_str()), 0);
   testing_transport::CoutCapture log;
-  std::string chosen = s(tempDirectory());
+  std::string chosen = str(tempDirectory());
   EXPECT_NE(chosen, temp.root());
   EXPECT_FALSE(chosen.empty());
 }
 
 TEST(TempFiles, NamesCarryPidTickAndCounter) {
   TempRoot temp;
-  std::string a = s(tempFileName("", "fileop"));
-  std::string b = s(tempFileName("", "fileop"));
-  std::string c = s(tempFileName("/some/dir/", ""));
+  std::string a = str(tempFileName("", "fileop"));
+  std::string b = str(tempFileName("", "fileop"));
+  std::string c = str(tempFileName("/some/dir/", ""));
   std::regex form("zorv([0-9a-f]+)\\.([0-9a-f]{8})\\.([0-9a-f]+)\\.tmp(\\.fileop)?");
   std::smatch ma, mb;
   std::string na = a.substr(temp.root().size()), nb = b.substr(temp.root().size());
@@ -102,7 +101,7 @@ TEST(TempFiles, TempDirectoryIsPrivateAndGoesWithItsLastReference) {
   std::string path;
   {
     ref_ptr<TempDirectory> dir = new TempDirectory("fileop");
-    path = s(dir->path());
+    path = str(dir->path());
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.back(), '/');
     EXPECT_EQ(modeOf(path), 0700u);
@@ -117,7 +116,7 @@ TEST(TempFiles, CleanUpDeletesOnlyOurOwnLeftovers) {
   TempRoot temp;
   ScratchDir outside;
   writeFile(outside / "keep", "precious");
-  std::string root = s(tempDirectory());
+  std::string root = str(tempDirectory());
   writeFile(root + "zorv10.00000001.1.tmp", "old file");
   writeFile(root + "zorv10.00000001.2.tmp.fileop/icon.png", "old dir");
   writeFile(root + "notes-zorv1.00000001.1.tmp", "not ours");
@@ -142,7 +141,7 @@ TEST(TempFiles, CleanUpDeletesOnlyOurOwnLeftovers) {
 
 TEST(TempFiles, ASecondInstanceLeavesTheFirstInstancesFiles) {
   TempRoot temp;
-  std::string root = s(tempDirectory());
+  std::string root = str(tempDirectory());
   int ready[2], stop[2];
   ASSERT_EQ(::pipe(ready), 0);
   ASSERT_EQ(::pipe(stop), 0);
@@ -177,8 +176,8 @@ TEST(TempFiles, ASecondInstanceLeavesTheFirstInstancesFiles) {
 TEST(TempFiles, MakeTempDirectoryNeverReusesAName) {
   TempRoot temp;
   testing_transport::CoutCapture log;
-  std::string a = s(makeTempDirectory("x"));
-  std::string b = s(makeTempDirectory("x"));
+  std::string a = str(makeTempDirectory("x"));
+  std::string b = str(makeTempDirectory("x"));
   EXPECT_NE(a, b);
   EXPECT_TRUE(isDirectory(string(a.c_str())));
   EXPECT_EQ(modeOf(a), 0700u);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TextValues.h"
 #include "common/app/AppContext.h"
 #include "common/mirror/LocalEnum.h"
 #include "common/object/TypeRegistry.h"
@@ -40,9 +41,7 @@ void setText(BaseObject* object, char const* field, char const* text) {
   ASSERT_EQ(std::string(p->text(object).c_str()), text) << field;
 }
 
-std::string s(string const& x) {
-  return std::string(x.c_str(), x.size());
-}
+using testing_text::str;
 
 class TemplateTest : public ::testing::Test {
  protected:
@@ -119,11 +118,11 @@ class TemplateTest : public ::testing::Test {
     std::vector<std::string> out;
     TemplateVariables* v = set_->at(list);
     for (BaseObject* o = v->next(nullptr); o; o = v->next(o))
-      out.push_back(s(o->name()));
+      out.push_back(str(o->name()));
     return out;
   }
   std::string expand(unsigned list, char const* text, BaseObject* object) {
-    return s(expandTemplate(set_->at(list), string(text), object));
+    return str(expandTemplate(set_->at(list), string(text), object));
   }
 
   testing_transport::LoopContext loop_;
@@ -265,7 +264,7 @@ TEST_F(TemplateTest, CommandsSplitFirstSoValuesStayOneLiteralArgument) {
     bool ok = expandCommand(set_->at(9), string(c.text), gw_, args, error);
     std::vector<std::string> got;
     for (string const& a : args)
-      got.push_back(s(a));
+      got.push_back(str(a));
     if (c.expected.empty()) {
       EXPECT_FALSE(ok) << c.text << " with " << c.name;
       EXPECT_TRUE(got.empty());
@@ -282,9 +281,9 @@ TEST_F(TemplateTest, RefusalsNameTheVariable) {
   vector<string> args;
   string error;
   EXPECT_FALSE(expandCommand(set_->at(0), string("echo [Device.CustomField1]"), gw_, args, error));
-  EXPECT_NE(s(error).find("[Device.CustomField1]"), std::string::npos) << error.c_str();
+  EXPECT_NE(str(error).find("[Device.CustomField1]"), std::string::npos) << error.c_str();
   EXPECT_FALSE(expandCommand(set_->at(0), string("echo \"unclosed"), gw_, args, error));
-  EXPECT_EQ(s(error), "double quote not closed at byte 5");
+  EXPECT_EQ(str(error), "double quote not closed at byte 5");
 }
 
 TEST_F(TemplateTest, HugeAndHostileTextsStayLinearAndBounded) {

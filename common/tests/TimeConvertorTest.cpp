@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "TextValues.h"
 #include "base/BaseContext.h"
 #include "base/RefCountedAs.h"
 #include "base/RefPtr.h"
@@ -15,9 +16,7 @@
 
 namespace {
 
-std::string str(string const& s) {
-  return std::string(s.data(), s.size());
-}
+using testing_text::str;
 
 // A server two hours ahead of UTC whose clock the test sets.
 class FakeServer final : public RefCountedAs<IServerSettings> {

@@ -5,13 +5,12 @@
 #include <random>
 
 #include "PythonReference.h"
+#include "TextValues.h"
 #include "common/convert/text/TimeText.h"
 
 namespace {
 
-std::string str(string const& s) {
-  return std::string(s.data(), s.size());
-}
+using testing_text::str;
 
 TEST(TimeText, Intervals) {
   struct Case {
