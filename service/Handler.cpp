@@ -2,6 +2,8 @@
 // and changes are in HandlerNotify.cpp.
 #include "service/Handler.h"
 
+#include <utility>
+
 #include "message/ReplyStatus.h"
 #include "service/Looper.h"
 #include "service/Runner.h"
@@ -107,7 +109,7 @@ void Handler::handleMessage(message& msg) {
   else
     reply = handleCommand(msg);
   if (msg.get<Bool>(SYS_REPLYEXP))
-    sendReply(msg, static_cast<message&&>(reply));
+    sendReply(msg, std::move(reply));
 }
 
 message Handler::handleCommand(message& msg) {
@@ -171,7 +173,7 @@ message Handler::replyTo(message const& request, message reply) {
 }
 
 void Handler::sendReply(message const& request, message reply) {
-  reply = replyTo(request, static_cast<message&&>(reply));
+  reply = replyTo(request, std::move(reply));
   // Measured as it will leave, with this handler's id as SYS_FROM; the bound is cheap, the exact
   // size is taken only near the limit.
   if (reply.flattenedSize() + 16 > MAX_MSG_LEN) {
@@ -189,7 +191,7 @@ void Handler::handleReply(message const& reply) {
   auto it = requests_.find(reply.get<U32>(SYS_REQID));
   if (it == requests_.end())
     return;  // timed out or never ours: late replies are dropped
-  ReplyCallback callback = static_cast<ReplyCallback&&>(it->value.callback);
+  ReplyCallback callback = std::move(it->value.callback);
   requests_.erase(it);
   if (callback)
     callback(reply);
@@ -276,7 +278,7 @@ void Handler::request(message msg, ReplyCallback callback, uint32_t timeout) {
   msg.set<U32>(SYS_TYPE, TYPE_REQUEST);
   msg.set<Bool>(SYS_REPLYEXP, true);
   Outstanding& entry = requests_[requestId];
-  entry.callback = static_cast<ReplyCallback&&>(callback);
+  entry.callback = std::move(callback);
   Runner* runner = Runner::instance();
   if (timeout != 0 && runner)
     entry.timer = runner->addTimer(timeout, [this, requestId] { requestTimedOut(requestId); });
@@ -287,7 +289,7 @@ void Handler::requestTimedOut(uint32_t requestId) {
   auto it = requests_.find(requestId);
   if (it == requests_.end())
     return;
-  ReplyCallback callback = static_cast<ReplyCallback&&>(it->value.callback);
+  ReplyCallback callback = std::move(it->value.callback);
   requests_.erase(it);
   message timedOut;
   timedOut.set<U32>(SYS_REQID, requestId);

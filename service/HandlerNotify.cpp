@@ -1,6 +1,8 @@
 // ob::Handler's subscribers, notifications and batched changes.
 #include "service/Handler.h"
 
+#include <utility>
+
 #include "service/Assert.h"
 #include "service/Runner.h"
 
@@ -188,7 +190,7 @@ void Handler::sendChanges() {
     if (!objs.empty() && used + flat.size() > MAX_NOTIFY_OBJECTS_BYTES)
       flush();
     used += flat.size();
-    objs.push_back(static_cast<bytes&&>(flat));
+    objs.push_back(std::move(flat));
   }
   if (!objs.empty())
     flush();

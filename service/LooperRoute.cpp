@@ -1,6 +1,7 @@
 // ob::Looper's routing: destinations of outgoing messages (loader, this process, both, several),
 // local delivery through the spill queue, dispatch to handlers, and blocking exchanges.
 #include <cstdlib>
+#include <utility>
 
 #include "runtime/Ostream.h"
 #include "service/CrashLogger.h"
@@ -28,7 +29,7 @@ void Looper::sendMessage(message& msg) {
       if (n > 0 && to[pos + 1] == PATH_LOCAL) {
         message copy = msg;
         copy.set<U32Array>(SYS_TO, Path(to.begin() + pos + 2, to.begin() + pos + 1 + n));
-        deliverLocal(static_cast<message&&>(copy));
+        deliverLocal(std::move(copy));
       } else {
         rest.insert(rest.end(), to.begin() + pos, to.begin() + pos + 1 + n);
         ++remote;
@@ -51,7 +52,7 @@ void Looper::sendMessage(message& msg) {
       queueFrame(msg);
     message copy = msg;
     copy.set<U32Array>(SYS_TO, Path(to.begin() + 1, to.end()));
-    deliverLocal(static_cast<message&&>(copy));
+    deliverLocal(std::move(copy));
     return;
   }
   queueFrame(msg);
@@ -106,7 +107,7 @@ void Looper::brokenPath(message const& msg) {
     return;  // never answer an answer: two broken paths would bounce for ever
   message answer = errorReply(ERROR_BRKPATH);
   if (msg.get<Bool>(SYS_REPLYEXP)) {
-    answer = replyTo(msg, static_cast<message&&>(answer));
+    answer = replyTo(msg, std::move(answer));
   } else {
     answer.set<U32Array>(SYS_TO, msg.get<U32Array>(SYS_FROM));
   }
@@ -190,7 +191,7 @@ message Looper::exchangeMessage(message& msg, uint32_t limit) {
       }
       if (m.get<U32>(SYS_TYPE) == TYPE_REPLY && m.get<U32>(SYS_REQID) == requestId &&
           m.get<U32Array>(SYS_TO) == from) {
-        reply = static_cast<message&&>(m);
+        reply = std::move(m);
         done = true;
         break;
       }

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "runtime/Ostream.h"
 #include "service/CrashLogger.h"
@@ -117,7 +118,7 @@ void Runner::cleanup() {
 bool Runner::catchSignal(int signal, SignalCallback callback, bool install) {
   if (signal < 0 || signal > MAX_SIGNAL)
     return false;
-  signalTable[signal].callback = static_cast<SignalCallback&&>(callback);
+  signalTable[signal].callback = std::move(callback);
   return install ? setSignalMode(signal, SIGNAL_CAUGHT) : true;
 }
 

@@ -1,6 +1,8 @@
 // The display-only convertor kinds of ObjectConvertors.h.
 #include "common/object/ObjectConvertors.h"
 
+#include <utility>
+
 #include "base/Debug.h"
 #include "base/RefPtr.h"
 #include "common/object/BaseObject.h"
@@ -51,7 +53,7 @@ class ObjectVectorConvertor final : public Convertor {
 // files next to the program; the bytes go to the sink instead.
 class FileDataConvertor final : public Convertor {
  public:
-  explicit FileDataConvertor(FileDataSink sink) : sink_(static_cast<FileDataSink&&>(sink)) {}
+  explicit FileDataConvertor(FileDataSink sink) : sink_(std::move(sink)) {}
   void fromString(void* value, string const& text) const override {
     BaseObject* file = static_cast<BaseObject*>(value);
     if (sink_)
@@ -79,5 +81,5 @@ IConvertor* newObjectVectorConvertor() {
   return new ObjectVectorConvertor;
 }
 IConvertor* newFileDataConvertor(FileDataSink sink) {
-  return new FileDataConvertor(static_cast<FileDataSink&&>(sink));
+  return new FileDataConvertor(std::move(sink));
 }

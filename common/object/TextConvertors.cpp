@@ -2,6 +2,8 @@
 // vector of them); empty is "not set" and the default.
 #include "common/object/TextConvertors.h"
 
+#include <utility>
+
 #include "base/Regex.h"
 #include "base/Text.h"
 #include "common/object/EscapeText.h"
@@ -87,7 +89,7 @@ class EscapeStringConvertor : public PlainTextConvertor {
   void fromString(void* value, string const& text) const override {
     string out;
     if (unescapeCString(text, out))
-      str(value) = static_cast<string&&>(out);
+      str(value) = std::move(out);
   }
   bool isValid(string const& text) const override {
     string out;
@@ -113,7 +115,7 @@ class XmlStringConvertor final : public PlainTextConvertor {
   void fromString(void* value, string const& text) const override {
     string out;
     if (unescapeXmlText(text, out))
-      str(value) = static_cast<string&&>(out);
+      str(value) = std::move(out);
   }
   bool isValid(string const& text) const override {
     string out;

@@ -2,6 +2,7 @@
 #include "common/object/ValueConvertors.h"
 
 #include <cstring>
+#include <utility>
 
 #include "base/Text.h"
 #include "common/object/EscapeText.h"
@@ -80,7 +81,7 @@ class RawConvertor final : public Convertor {
   void fromString(void* value, string const& text) const override {
     Bytes parsed;
     if (parseHex(text, parsed))
-      *static_cast<Bytes*>(value) = static_cast<Bytes&&>(parsed);
+      *static_cast<Bytes*>(value) = std::move(parsed);
   }
   bool isValid(string const& text) const override {
     Bytes parsed;

@@ -1,6 +1,8 @@
 // BigNum division (Knuth's algorithm D), gcd, modular inverse, lcm and the special reduction.
 #include "installer/crypto/BigNum.h"
 
+#include <utility>
+
 namespace {
 
 void shortDivide(const BigNum& a, uint32_t d, BigNum* quotient, BigNum* remainder) {
@@ -15,7 +17,7 @@ void shortDivide(const BigNum& a, uint32_t d, BigNum* quotient, BigNum* remainde
   }
   q.normalise();
   if (quotient)
-    *quotient = static_cast<BigNum&&>(q);
+    *quotient = std::move(q);
   if (remainder)
     *remainder = BigNum::fromSmall(uint32_t(rem));
 }
@@ -94,11 +96,11 @@ bool divide(const BigNum& a, const BigNum& b, BigNum* quotient, BigNum* remainde
     for (unsigned i = 0; i < n; ++i)
       rl[i] = (un[i] >> s) | (s ? uint32_t(uint64_t(un[i + 1]) << (32 - s)) : 0);
     r.normalise();
-    *remainder = static_cast<BigNum&&>(r);
+    *remainder = std::move(r);
   }
   if (quotient) {
     q.normalise();
-    *quotient = static_cast<BigNum&&>(q);
+    *quotient = std::move(q);
   }
   return true;
 }
@@ -114,9 +116,9 @@ BigNum gcd(const BigNum& a, const BigNum& b) {
   while (!y.isZero()) {
     y.shiftRight(y.lowestSetBit());
     if (less(y, x)) {
-      BigNum t = static_cast<BigNum&&>(x);
-      x = static_cast<BigNum&&>(y);
-      y = static_cast<BigNum&&>(t);
+      BigNum t = std::move(x);
+      x = std::move(y);
+      y = std::move(t);
     }
     (void)subtract(y, x);  // y >= x here
   }
@@ -141,14 +143,14 @@ bool inverseMod(const BigNum& a, const BigNum& m, BigNum& out) {
     (void)subtract(t2, qtMod);
     if (!less(t2, m))
       (void)subtract(t2, m);
-    r0 = static_cast<BigNum&&>(r1);
-    r1 = static_cast<BigNum&&>(r2);
-    t0 = static_cast<BigNum&&>(t1);
-    t1 = static_cast<BigNum&&>(t2);
+    r0 = std::move(r1);
+    r1 = std::move(r2);
+    t0 = std::move(t1);
+    t1 = std::move(t2);
   }
   if (!(r0.limbCount() == 1 && r0.limb(0) == 1))
     return false;
-  out = static_cast<BigNum&&>(t0);
+  out = std::move(t0);
   return true;
 }
 
@@ -179,6 +181,6 @@ void reduceSpecial(BigNum& x, const BigNum& m, uint32_t k) {
   if (!less(x, m)) {
     BigNum r;
     (void)divide(x, m, nullptr, &r);
-    x = static_cast<BigNum&&>(r);
+    x = std::move(r);
   }
 }

@@ -5,6 +5,7 @@
 #include "runtime/FileStream.h"
 
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -50,7 +51,7 @@ bool readEntryListPart(vector<PackageEntry>& out, PackageReader& reader) {
     entry.minVersion = loadLe32(e + 16);
     entry.maxVersion = loadLe32(e + 24);
     entry.preference = int32_t(loadLe32(e + 28));
-    out.push_back(static_cast<PackageEntry&&>(entry));
+    out.push_back(std::move(entry));
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "service/Runner.h"
 
@@ -120,7 +121,7 @@ TEST_F(ThinRunnerTest, CancelledAndDroppedTimersNeverFire) {
   ob::TimerPtr waiting = runner.addTimerNextTurn(0, [&] { fired += 'w'; });
   cancelled.reset();
   waiting.reset();
-  ob::TimerPtr moved = static_cast<ob::TimerPtr&&>(kept);
+  ob::TimerPtr moved = std::move(kept);
   EXPECT_FALSE(kept.active());
   EXPECT_TRUE(moved.active());
   fakeTicks += 5;
