@@ -1,5 +1,6 @@
 // Applying a file set, and the copy that stands in for a rename across file systems.
 #include "installer/fileset/FileSet.h"
+#include "installer/util/FdIo.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -29,27 +30,6 @@ void spin(bool first) {
     return;
   }
   fflush(stdout);
-}
-
-ssize_t readRetrying(int fd, char* buffer, size_t size) {
-  for (;;) {
-    const ssize_t n = read(fd, buffer, size);
-    if (n >= 0 || errno != EINTR)
-      return n;
-  }
-}
-
-bool writeRetrying(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    data += n;
-    size -= size_t(n);
-  }
-  return true;
 }
 
 // A directory marked for deletion: its entries go (one level, dot-files kept), then the
@@ -109,7 +89,7 @@ bool copyWithSpinner(const char* source, const char* target, bool spinner) {
     const ssize_t n = readRetrying(in, block, sizeof block);
     if (n == 0)
       break;
-    if (n < 0 || !writeRetrying(out, block, size_t(n))) {
+    if (n < 0 || !writeAll(out, block, size_t(n))) {
       ok = false;
       break;
     }

@@ -6,7 +6,7 @@
 #include "installer/package/PackageManager.h"
 #include "installer/package/PackageReader.h"
 #include "installer/package/PackageRelations.h"
-#include "installer/package/WriteAll.h"
+#include "installer/util/FdIo.h"
 #include "runtime/FileStream.h"
 
 #include <dirent.h>

@@ -3,6 +3,7 @@
 // the package table and the debug dump.
 #include "installer/package/PackageManager.h"
 #include "installer/package/PackageReader.h"
+#include "installer/util/FdIo.h"
 
 #include "base/Version.h"
 
@@ -15,17 +16,6 @@ namespace {
 
 constexpr unsigned kLineLimit = 255;  // longest message line
 constexpr int kBarEnd = 76;           // the progress bar's closing bracket stands in this column
-
-bool writeAll(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    ssize_t n = ::write(fd, data, length);
-    if (n < 0)
-      return false;
-    data += n;
-    length -= size_t(n);
-  }
-  return true;
-}
 
 }  // namespace
 

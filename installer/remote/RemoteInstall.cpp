@@ -4,6 +4,7 @@
 #include "base/Version.h"
 #include "installer/remote/FileTransfer.h"
 #include "installer/remote/OfferText.h"
+#include "installer/util/FdIo.h"
 
 #include <errno.h>
 #include <sys/select.h>
@@ -40,19 +41,6 @@ void printMac(IRemoteHost& host, const char* format, const unsigned char* mac) {
   snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4],
            mac[5]);
   hostPrint(host, format, text);
-}
-
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    data += n;
-    size -= size_t(n);
-  }
-  return true;
 }
 
 // Puts a fresh transfer on the session's active interface in place of the previous one.

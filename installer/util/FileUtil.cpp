@@ -1,6 +1,7 @@
 // File routines (see FileUtil.h). Plain files only: these never touch devices or mounts, so they
 // go straight to the C library rather than through the installer's system layer.
 #include "installer/util/FileUtil.h"
+#include "installer/util/FdIo.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,27 +15,6 @@ namespace installer {
 namespace {
 
 constexpr size_t blockSize = 4096;
-
-ssize_t readRetrying(int fd, char* buffer, size_t size) {
-  ssize_t got;
-  do {
-    got = ::read(fd, buffer, size);
-  } while (got < 0 && errno == EINTR);
-  return got;
-}
-
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t written = ::write(fd, data, size);
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0)
-      return false;
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
 
 bool endsWith(const string& name, const char* suffix) {
   unsigned n = static_cast<unsigned>(std::strlen(suffix));
