@@ -12,10 +12,6 @@ std::string ext2format() {
   return std::string(ZORV_BINARY_DIR) + "/tools/ext2format/ext2format";
 }
 
-CommandResult fsck(const std::string& image) {
-  return run(tool("e2fsck") + " -fn " + quote(image));
-}
-
 TEST(Ext2FormatTool, CreatesASparseExt3Image) {
   TempDir dir;
   ASSERT_TRUE(dir.ok());
@@ -28,10 +24,8 @@ TEST(Ext2FormatTool, CreatesASparseExt3Image) {
   ASSERT_EQ(stat(image.c_str(), &st), 0);
   EXPECT_EQ(uint64_t(st.st_size), uint64_t(1) << 30);
   EXPECT_LT(uint64_t(st.st_blocks) * 512, uint64_t(1) << 27) << "the free space stays a hole";
-  CommandResult check = fsck(image);
-  EXPECT_EQ(check.exitCode, 0) << check.output;
-  EXPECT_EQ(fsckProblems(check.output), std::vector<std::string>{}) << check.output;
-  auto f = dumpFields(run(tool("dumpe2fs") + " -h " + quote(image)).output);
+  EXPECT_TRUE(fsckClean(image));
+  auto f = superblockFields(image);
   EXPECT_EQ(f["Filesystem volume name"], "data");
   EXPECT_EQ(f["Block count"], "262144");
   EXPECT_EQ(f["Total journal blocks"], "16384");
@@ -47,7 +41,7 @@ TEST(Ext2FormatTool, FormatsAnExistingFileAtItsSize) {
   EXPECT_NE(r.output.find("Formatting ext2 100%"), std::string::npos);
   CommandResult check = fsck(image);
   EXPECT_EQ(check.exitCode, 0) << check.output;
-  auto f = dumpFields(run(tool("dumpe2fs") + " -h " + quote(image)).output);
+  auto f = superblockFields(image);
   EXPECT_EQ(f["Block count"], "10240");
   EXPECT_EQ(f["Filesystem features"], "dir_index filetype sparse_super large_file");
 }
@@ -65,9 +59,7 @@ TEST(Ext2FormatTool, OffsetLeavesTheHeadAlone) {
   EXPECT_EQ(run("head -c 10 " + quote(image)).output, "BOOTRECORD");
   std::string part = dir.file("part.img");
   ASSERT_EQ(run("dd if=" + quote(image) + " of=" + quote(part) + " bs=1M skip=1 status=none").exitCode, 0);
-  CommandResult check = fsck(part);
-  EXPECT_EQ(check.exitCode, 0) << check.output;
-  EXPECT_EQ(fsckProblems(check.output), std::vector<std::string>{}) << check.output;
+  EXPECT_TRUE(fsckClean(part));
 }
 
 TEST(Ext2FormatTool, RefusesWhatIsNotARegularFile) {
@@ -130,7 +122,7 @@ TEST(Ext2FormatTool, Ext3TooSmallForAJournalSaysItMakesExt2) {
   EXPECT_NE(r.output.find("too small for an ext3 journal"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("Formatting ext2 100%"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("Formatting ext3"), std::string::npos) << r.output;
-  auto f = dumpFields(run(tool("dumpe2fs") + " -h " + quote(image)).output);
+  auto f = superblockFields(image);
   EXPECT_EQ(f["Filesystem features"].find("has_journal"), std::string::npos);
 }
 

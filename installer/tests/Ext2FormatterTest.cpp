@@ -77,9 +77,7 @@ TEST_P(Ext2FormatSizes, PassesE2fsckAndShowsTheGeometry) {
   std::string image = dir.file("fs.img");
   ASSERT_TRUE(formatFile(image, c.blocks * kBlock, c.journal));
 
-  CommandResult fsck = run(tool("e2fsck") + " -fn " + quote(image));
-  EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
-  EXPECT_EQ(fsckProblems(fsck.output), std::vector<std::string>{}) << fsck.output;
+  EXPECT_TRUE(fsckClean(image));
 
   CommandResult dump = run(tool("dumpe2fs") + " -h " + quote(image));
   ASSERT_EQ(dump.exitCode, 0) << dump.output;
@@ -146,10 +144,7 @@ TEST(Ext2Format, BackupSuperblocksAreUsable) {
   std::string image = dir.file("fs.img");
   ASSERT_TRUE(formatFile(image, 4456448 * kBlock, true));
   for (uint32_t group : {1u, 9u, 49u, 125u}) {
-    CommandResult fsck =
-        run(tool("e2fsck") + " -fn -B 4096 -b " + std::to_string(group * 32768) + " " + quote(image));
-    EXPECT_EQ(fsck.exitCode, 0) << "group " << group << "\n" << fsck.output;
-    EXPECT_EQ(fsckProblems(fsck.output), std::vector<std::string>{}) << fsck.output;
+    EXPECT_TRUE(fsckClean(image, "-B 4096 -b " + std::to_string(group * 32768))) << "group " << group;
   }
 }
 
@@ -300,7 +295,7 @@ TEST(Ext2Format, SuperblockCarriesTheUuid) {
   snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", uuid[0],
            uuid[1], uuid[2], uuid[3], uuid[4], uuid[5], uuid[6], uuid[7], uuid[8], uuid[9], uuid[10],
            uuid[11], uuid[12], uuid[13], uuid[14], uuid[15]);
-  auto f = dumpFields(run(tool("dumpe2fs") + " -h " + quote(image)).output);
+  auto f = superblockFields(image);
   EXPECT_EQ(f["Filesystem UUID"], text);
 }
 
@@ -309,10 +304,10 @@ TEST(Ext2Format, LabelIsCutToSixteenBytes) {
   ASSERT_TRUE(dir.ok());
   std::string image = dir.file("fs.img");
   ASSERT_TRUE(formatFile(image, 8192 * kBlock, false, "a-label-longer-than-sixteen"));
-  auto f = dumpFields(run(tool("dumpe2fs") + " -h " + quote(image)).output);
+  auto f = superblockFields(image);
   EXPECT_EQ(f["Filesystem volume name"], "a-label-longer-t");
-  CommandResult fsck = run(tool("e2fsck") + " -fn " + quote(image));
-  EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+  CommandResult check = fsck(image);
+  EXPECT_EQ(check.exitCode, 0) << check.output;
 }
 
 // Formatting must not rely on the device being zero: over a device full of old data every
@@ -332,9 +327,7 @@ TEST(Ext2Format, FormatsOverOldData) {
     ASSERT_EQ(ftruncate(fd, off_t(blocks * kBlock)), 0);
     Ext2Formatter formatter(fd, blocks * kBlock, "system", 0, journal);
     ASSERT_EQ(drive(formatter).back(), 101);
-    CommandResult fsck = run(tool("e2fsck") + " -fn " + quote(image));
-    EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
-    EXPECT_EQ(fsckProblems(fsck.output), std::vector<std::string>{}) << fsck.output;
+    EXPECT_TRUE(fsckClean(image));
   }
 }
 
@@ -358,9 +351,7 @@ TEST(Ext2Format, FormatsOverScatteredOldDataAndHoles) {
   dirty(blocks - 1, blocks, 1);  // the very last block stays free
   Ext2Formatter formatter(fd, blocks * kBlock, "system", 0, true);
   ASSERT_EQ(drive(formatter).back(), 101);
-  CommandResult fsck = run(tool("e2fsck") + " -fn " + quote(image));
-  EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
-  EXPECT_EQ(fsckProblems(fsck.output), std::vector<std::string>{}) << fsck.output;
+  EXPECT_TRUE(fsckClean(image));
   CommandResult log = run(tool("debugfs") + " -R logdump " + quote(image));
   EXPECT_NE(log.output.find("Journal starts at block 0, transaction 1"), std::string::npos) << log.output;
 }
@@ -374,8 +365,8 @@ TEST(Ext2Format, SparseImageStaysSparse) {
   struct stat st {};
   ASSERT_EQ(stat(image.c_str(), &st), 0);
   EXPECT_LT(uint64_t(st.st_blocks) * 512, uint64_t(2) << 20);
-  CommandResult fsck = run(tool("e2fsck") + " -fn " + quote(image));
-  EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
+  CommandResult check = fsck(image);
+  EXPECT_EQ(check.exitCode, 0) << check.output;
 }
 
 // At a byte offset the file system starts there and the bytes before it stay as they were.
@@ -412,9 +403,7 @@ TEST(Ext2Format, WritesAtTheByteOffset) {
   }
   close(out);
   close(reader);
-  CommandResult fsck = run(tool("e2fsck") + " -fn " + quote(part));
-  EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
-  EXPECT_EQ(fsckProblems(fsck.output), std::vector<std::string>{}) << fsck.output;
+  EXPECT_TRUE(fsckClean(part));
 }
 
 TEST(Ext2Format, DeviceLargerThanThirtyTwoBitBlocksIsCapped) {

@@ -59,9 +59,7 @@ TEST_P(Ext2Mount, KernelMountsWritesAndLeavesItClean) {
   CommandResult mounted = run("unshare -m --propagation private sh -c " + quote(script));
   ASSERT_EQ(mounted.exitCode, 0) << mounted.output;
 
-  CommandResult fsck = run(tool("e2fsck") + " -fn " + quote(image));
-  EXPECT_EQ(fsck.exitCode, 0) << fsck.output;
-  EXPECT_EQ(fsckProblems(fsck.output), std::vector<std::string>{}) << fsck.output;
+  EXPECT_TRUE(fsckClean(image));
   CommandResult note = run(tool("debugfs") + " -R 'cat /note' " + quote(image));
   EXPECT_NE(note.output.find("hello"), std::string::npos) << note.output;
   CommandResult data = run(tool("debugfs") + " -R 'stat /a/b/data' " + quote(image));

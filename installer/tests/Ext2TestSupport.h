@@ -123,6 +123,26 @@ inline std::map<std::string, std::string> dumpFields(const std::string& output) 
   return fields;
 }
 
+// e2fsck -fn over an image; options (such as "-B 4096 -b 32768") go before the file.
+inline CommandResult fsck(const std::string& image, const std::string& options = "") {
+  return run(tool("e2fsck") + " -fn " + (options.empty() ? "" : options + " ") + quote(image));
+}
+
+// Success when e2fsck -fn exits 0 and reports no problem; else what it printed.
+inline ::testing::AssertionResult fsckClean(const std::string& image, const std::string& options = "") {
+  CommandResult r = fsck(image, options);
+  if (r.exitCode != 0)
+    return ::testing::AssertionFailure() << "e2fsck exited " << r.exitCode << "\n" << r.output;
+  if (!fsckProblems(r.output).empty())
+    return ::testing::AssertionFailure() << "e2fsck found problems\n" << r.output;
+  return ::testing::AssertionSuccess();
+}
+
+// The superblock's fields as dumpe2fs -h shows them.
+inline std::map<std::string, std::string> superblockFields(const std::string& image) {
+  return dumpFields(run(tool("dumpe2fs") + " -h " + quote(image)).output);
+}
+
 // Steps a formatter until it answers 101 or -1 (or runs far past its block count) and gives
 // every answer.
 inline std::vector<int> drive(Ext2Formatter& formatter) {

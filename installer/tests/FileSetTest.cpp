@@ -5,6 +5,7 @@
 #include "runtime/StringBuf.h"
 
 #include "CryptoTestSupport.h"
+#include "ScratchNamespace.h"
 
 #include <gtest/gtest.h>
 
@@ -22,22 +23,10 @@
 
 namespace {
 
-std::string readAll(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f)
-    return "<missing>";
-  std::string out;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;)
-    out.append(buffer, n);
-  fclose(f);
-  return out;
-}
-
-bool exists(const std::string& path) {
-  struct stat status;
-  return lstat(path.c_str(), &status) == 0;
-}
+using scratch::exists;
+using scratch::inScratchNamespace;
+using scratch::mountTmpfs;
+using scratch::readFile;
 
 bool writeText(const std::string& path, const std::string& text) {
   return cryptotest::writeFile(path, text);
@@ -45,59 +34,6 @@ bool writeText(const std::string& path, const std::string& text) {
 
 std::string toStd(const string& s) {
   return std::string(s.data(), s.size());
-}
-
-bool writeMap(const char* file, const std::string& text) {
-  const int fd = open(file, O_WRONLY);
-  if (fd < 0)
-    return false;
-  const bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
-  close(fd);
-  return ok;
-}
-
-constexpr int kSkip = 77;
-
-// Runs the body in a child inside private user and mount namespaces where it may mount tmpfs.
-// The body answers 0 for success; anything else fails the test (its messages go to stderr).
-void inScratchNamespace(const std::function<int()>& body) {
-  fflush(nullptr);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const uid_t uid = getuid();
-    const gid_t gid = getgid();
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-      fprintf(stderr, "unshare: %s\n", strerror(errno));
-      _exit(kSkip);
-    }
-    writeMap("/proc/self/setgroups", "deny");
-    if (!writeMap("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-        !writeMap("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      fprintf(stderr, "namespace set-up: %s\n", strerror(errno));
-      _exit(kSkip);
-    }
-    const int result = body();
-    fflush(nullptr);
-    _exit(result);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == kSkip)
-    GTEST_SKIP() << "user and mount namespaces are refused here";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
-bool mountTmpfs(const std::string& path, unsigned long bytes) {
-  mkdir(path.c_str(), 0755);
-  const std::string options = "size=" + std::to_string(bytes);
-  if (mount("scratch", path.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-    fprintf(stderr, "mount %s: %s\n", path.c_str(), strerror(errno));
-    return false;
-  }
-  return true;
 }
 
 #define CHECK_OR_FAIL(condition)                                             \
@@ -191,8 +127,8 @@ TEST(FileSet, ApplyingDeletesLinksAndMoves) {
   char link[64] = {};
   ASSERT_GT(readlink((root + "/new/dir/link").c_str(), link, sizeof link - 1), 0);
   EXPECT_STREQ(link, "../target");
-  EXPECT_EQ(readAll(root + "/deep/er/moved"), "moved");
-  EXPECT_EQ(readAll(root + "/one/first"), "first");
+  EXPECT_EQ(readFile(root + "/deep/er/moved"), "moved");
+  EXPECT_EQ(readFile(root + "/one/first"), "first");
   EXPECT_EQ(set.entries.get(path("one/first")), nullptr);  // the first path's entry left the set
   EXPECT_EQ(set.entries.size(), 5u);
 }
@@ -211,7 +147,7 @@ TEST(FileSet, JournalRoundTrip) {
 
   const std::string journal = dir.path() + "/journal";
   ASSERT_TRUE(saveJournal(set, journal.c_str()));
-  EXPECT_EQ(readAll(journal), expected);
+  EXPECT_EQ(readFile(journal), expected);
   FileSet loaded;
   ASSERT_TRUE(loadJournal(loaded, journal.c_str()));
   ostringstream again;
@@ -297,8 +233,8 @@ TEST(FileSet, MoveAcrossFileSystemsCopiesWithPermissions) {
     putMove(set, string(target.c_str()), string(source.c_str()));
     putMove(set, string((root + "/flash/occupied").c_str()), string(source.c_str()));
     applyFileSet(set, nullptr, false);
-    CHECK_OR_FAIL(readAll(target) == data);
-    CHECK_OR_FAIL(readAll(root + "/flash/occupied") == data);
+    CHECK_OR_FAIL(readFile(target) == data);
+    CHECK_OR_FAIL(readFile(root + "/flash/occupied") == data);
     struct stat status;
     CHECK_OR_FAIL(stat(target.c_str(), &status) == 0 && (status.st_mode & 07777) == 0751);
     CHECK_OR_FAIL(stat((root + "/flash/occupied").c_str(), &status) == 0 && (status.st_mode & 07777) == 0751);

@@ -49,11 +49,7 @@ class PrepareDiskTest : public ::testing::Test {
         result.push_back(line.substr(image().size()));
     return result;
   }
-  void expectCleanFileSystem(int n) {
-    CommandResult check = run(tool("e2fsck") + " -fn " + quote(partition(n)));
-    EXPECT_EQ(check.exitCode, 0) << check.output;
-    EXPECT_EQ(fsckProblems(check.output), std::vector<std::string>{}) << check.output;
-  }
+  void expectCleanFileSystem(int n) { EXPECT_TRUE(fsckClean(partition(n))) << "partition " << n; }
 
   TempDir dir_;
   std::unique_ptr<ScratchSystem> system_;
@@ -69,7 +65,7 @@ TEST_F(PrepareDiskTest, LargeDiskGetsBootAndDataFileSystems) {
   EXPECT_EQ(run(tool("sfdisk") + " --verify " + quote(image())).exitCode, 0);
   expectCleanFileSystem(1);
   expectCleanFileSystem(2);
-  auto fields = dumpFields(run(tool("dumpe2fs") + " -h " + quote(partition(2))).output);
+  auto fields = superblockFields(partition(2));
   EXPECT_NE(fields["Filesystem features"].find("has_journal"), std::string::npos);
   EXPECT_EQ(fields["Filesystem volume name"], "system");
 

@@ -9,6 +9,7 @@
 #include "runtime/String.h"
 
 #include "PackageTestSupport.h"
+#include "ScratchNamespace.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,6 @@
 
 namespace scratch {
 
-constexpr int skipStatus = 77;
 constexpr unsigned long MiB = 1ul << 20;
 
 struct RootOptions {
@@ -42,18 +42,6 @@ inline std::string& standinBytes() {
   return bytes;
 }
 
-inline std::string readFile(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f)
-    return "<missing>";
-  std::string out;
-  char buffer[65536];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;)
-    out.append(buffer, n);
-  fclose(f);
-  return out;
-}
-
 inline bool writeFile(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
   if (fd < 0)
@@ -61,11 +49,6 @@ inline bool writeFile(const std::string& path, const std::string& bytes, mode_t 
   const bool ok = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
   close(fd);
   return ok;
-}
-
-inline bool exists(const std::string& path) {
-  struct stat status;
-  return lstat(path.c_str(), &status) == 0;
 }
 
 // Every path under the directory with its type, mode and content: two equal snapshots mean an
@@ -110,25 +93,6 @@ inline bool putStandin(const std::string& path) {
   return !standinBytes().empty() && writeFile(path, standinBytes(), 0755);
 }
 
-inline bool writeMap(const char* file, const std::string& text) {
-  const int fd = open(file, O_WRONLY);
-  if (fd < 0)
-    return false;
-  const bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
-  close(fd);
-  return ok;
-}
-
-inline bool mountTmpfs(const std::string& path, unsigned long bytes) {
-  mkdir(path.c_str(), 0755);
-  const std::string options = "size=" + std::to_string(bytes);
-  if (mount("scratch", path.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-    fprintf(stderr, "mount %s: %s\n", path.c_str(), strerror(errno));
-    return false;
-  }
-  return true;
-}
-
 // Runs the body inside the scratch root; it answers 0 for success (its complaints go to stderr).
 inline void inScratchRoot(const RootOptions& options, const std::function<int()>& body) {
 #ifdef INSTALLER_STANDIN
@@ -143,19 +107,7 @@ inline void inScratchRoot(const RootOptions& options, const std::function<int()>
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    const uid_t uid = getuid();
-    const gid_t gid = getgid();
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-      fprintf(stderr, "unshare: %s\n", strerror(errno));
-      _exit(skipStatus);
-    }
-    writeMap("/proc/self/setgroups", "deny");
-    if (!writeMap("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-        !writeMap("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      fprintf(stderr, "namespace set-up: %s\n", strerror(errno));
-      _exit(skipStatus);
-    }
+    enterNamespaces();
     const std::string base(root);
     if (!mountTmpfs(base, 4 * MiB) || !mountTmpfs(base + "/flash", options.flashBytes) ||
         !mountTmpfs(base + "/ram", options.ramBytes))
@@ -176,10 +128,7 @@ inline void inScratchRoot(const RootOptions& options, const std::function<int()>
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   rmdir(root);
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  if (WEXITSTATUS(status) == skipStatus)
-    GTEST_SKIP() << "user and mount namespaces are refused here";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  judgeChild(status);
 }
 
 // A failed check also shows what the code under test printed into "/ram/out", if anything.

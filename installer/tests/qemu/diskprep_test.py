@@ -298,6 +298,16 @@ def cdrom(args, kernel):
     return s
 
 
+def report(scenarios):
+    """Prints each scenario's problems (or "ok") and the count; the exit status."""
+    failed = 0
+    for s in scenarios:
+        print("%s: %s" % (s.name, "ok" if not s.problems else "\n  ".join([""] + s.problems)))
+        failed += bool(s.problems)
+    print("%d passed, %d failed" % (len(scenarios) - failed, failed))
+    return 1 if failed else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--diskprep", required=True)
@@ -322,12 +332,7 @@ def main():
             pool.submit(lambda f=f: [f(args, kernel)])
             for f in (small, medium_own_boot_record, medium_virtual_machine, cdrom)]
         scenarios = [s for job in jobs for s in job.result()]
-    failed = 0
-    for s in scenarios:
-        print("%s: %s" % (s.name, "ok" if not s.problems else "\n  ".join([""] + s.problems)))
-        failed += bool(s.problems)
-    print("%d passed, %d failed" % (len(scenarios) - failed, failed))
-    return 1 if failed else 0
+    return report(scenarios)
 
 
 if __name__ == "__main__":

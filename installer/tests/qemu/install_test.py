@@ -176,8 +176,8 @@ def cd_declined(args, kernel):
     return s
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def add_arguments(parser):
+    """The programs and places every installation test boots with (the remote test's too)."""
     parser.add_argument("--installer", required=True)
     parser.add_argument("--preinit", required=True)
     parser.add_argument("--pkgtool", required=True)
@@ -185,6 +185,11 @@ def main():
     parser.add_argument("--kernel-cache", required=True)
     parser.add_argument("--output", required=True)
     parser.add_argument("--timeout", type=int, default=300)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    add_arguments(parser)
     args = parser.parse_args()
     args.diskprep = args.installer  # the scenario helpers boot this program
     os.makedirs(args.output, exist_ok=True)
@@ -192,12 +197,7 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
         jobs = [pool.submit(f, args, kernel) for f in (hard_disk, cd_install, cd_declined)]
         scenarios = [job.result() for job in jobs]
-    failed = 0
-    for s in scenarios:
-        print("%s: %s" % (s.name, "ok" if not s.problems else "\n  ".join([""] + s.problems)))
-        failed += bool(s.problems)
-    print("%d passed, %d failed" % (len(scenarios) - failed, failed))
-    return 1 if failed else 0
+    return prep.report(scenarios)
 
 
 if __name__ == "__main__":

@@ -587,15 +587,9 @@ def tampered_stream(args, kernel, system, extra, driver):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--installer", required=True)
-    parser.add_argument("--preinit", required=True)
-    parser.add_argument("--pkgtool", required=True)
-    parser.add_argument("--standin", required=True)
-    parser.add_argument("--kernel-cache", required=True)
+    install_test.add_arguments(parser)
     parser.add_argument("--server", default=os.path.join(ROOT, "tools", "installserver"))
     parser.add_argument("--pkgsign", default=os.path.join(ROOT, "tools", "pkgtool", "pkgsign.py"))
-    parser.add_argument("--output", required=True)
-    parser.add_argument("--timeout", type=int, default=300)
     args = parser.parse_args()
     os.makedirs(args.output, exist_ok=True)
     kernel = qemuharness.fetch_kernel(args.kernel_cache)
