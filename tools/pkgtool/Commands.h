@@ -5,6 +5,7 @@
 #include "runtime/String.h"
 
 #include <cstdint>
+#include <string>
 
 // "%NAME[:MIN[:MAX[:PREF]]][,...]" (after the part's "TYPE=") as the data of an entry-list part
 // (depends, provides, conflicts, bundle members). False on a malformed list or a name over 16 bytes.
@@ -26,3 +27,6 @@ int installCommand(int argc, char** argv);
 
 // 64 hex digits of little-endian bytes.
 [[nodiscard]] bool parseKeyHex(const char* text, uint8_t out[32]);
+
+// The whole file; false when it cannot be opened or read.
+[[nodiscard]] bool readWholeFile(const char* path, std::string& out);

@@ -17,19 +17,6 @@
 
 namespace {
 
-bool readFile(const std::string& path, std::string& out) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f)
-    return false;
-  char buffer[65536];
-  out.clear();
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;)
-    out.append(buffer, n);
-  const bool ok = !ferror(f);
-  fclose(f);
-  return ok;
-}
-
 void appendRecord(std::string& raw, uint16_t mode, const std::string& path, const std::string& data) {
   uint8_t head[30] = {};
   storeLe16(head, mode);
@@ -58,7 +45,7 @@ bool walk(const std::string& root, const std::string& relative, std::string& raw
     const uint16_t mode = uint16_t(status.st_mode & 0xFFFF);
     std::string data;
     if (S_ISREG(status.st_mode)) {
-      if (!readFile(root + path, data) || data.size() > 0xFFFFFFFFu)
+      if (!readWholeFile((root + path).c_str(), data) || data.size() > 0xFFFFFFFFu)
         return false;
       appendRecord(raw, mode, path, data);
     } else if (S_ISLNK(status.st_mode)) {

@@ -28,19 +28,6 @@ bool writeMap(const char* file, const std::string& text) {
   return ok;
 }
 
-bool readFile(const char* path, std::string& out) {
-  FILE* f = fopen(path, "rb");
-  if (!f)
-    return false;
-  char buffer[65536];
-  out.clear();
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;)
-    out.append(buffer, n);
-  const bool ok = !ferror(f);
-  fclose(f);
-  return ok;
-}
-
 // Without root rights, a private user namespace gives the right to change the root.
 bool enterRoot(const char* root) {
   if (geteuid() != 0) {
@@ -88,7 +75,7 @@ int installCommand(int argc, char** argv) {
   std::vector<std::string> packages;
   for (int i = first; i < argc; ++i) {
     std::string bytes;
-    if (!readFile(argv[i], bytes)) {
+    if (!readWholeFile(argv[i], bytes)) {
       fprintf(stderr, "pkgtool: cannot read %s\n", argv[i]);
       return 1;
     }

@@ -43,25 +43,20 @@ bool parseKeyHex(const char* text, uint8_t out[32]) {
   return true;
 }
 
-namespace {
-
-bool parseKey(const char* text, uint8_t out[32]) {
-  return parseKeyHex(text, out);
-}
-
-bool readWhole(const char* path, string& out) {
+bool readWholeFile(const char* path, std::string& out) {
   FILE* f = fopen(path, "rb");
   if (!f)
     return false;
-  char buf[65536];
-  size_t n;
+  char buffer[65536];
   out.clear();
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-    out.append(buf, unsigned(n));
-  bool ok = !ferror(f);
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;)
+    out.append(buffer, n);
+  const bool ok = !ferror(f);
   fclose(f);
   return ok;
 }
+
+namespace {
 
 // NAME:VERSION:TIME[:FLAGS] as the data of a header part.
 bool headerData(const char* spec, string& out) {
@@ -136,10 +131,12 @@ int build(int argc, char** argv) {
           return 2;
         }
       } else if (eq[1] == '@') {
-        if (!readWhole(eq + 2, data)) {
+        std::string bytes;
+        if (!readWholeFile(eq + 2, bytes)) {
           fprintf(stderr, "pkgtool: cannot read %s\n", eq + 2);
           return 1;
         }
+        data = string(bytes.data(), unsigned(bytes.size()));
       } else {
         data = eq + 1;
       }
@@ -159,7 +156,7 @@ int build(int argc, char** argv) {
 // signPackageImage, for files of any size the format can describe.)
 int sign(const char* keyHex, const char* path) {
   uint8_t key[32];
-  if (!parseKey(keyHex, key)) {
+  if (!parseKeyHex(keyHex, key)) {
     fprintf(stderr, "pkgtool: bad key\n");
     return 2;
   }
@@ -232,7 +229,7 @@ int sign(const char* keyHex, const char* path) {
 
 int verify(const char* keyHex, const char* path) {
   uint8_t key[32];
-  if (!parseKey(keyHex, key))
+  if (!parseKeyHex(keyHex, key))
     return 2;
   ifstream in(path, ios::binary);
   PackageReader r(in, true);
@@ -294,7 +291,7 @@ int main(int argc, char** argv) {
     return installCommand(argc, argv);
   if (strcmp(cmd, "pubkey") == 0 && argc == 3) {
     uint8_t key[32], pub[32];
-    if (!parseKey(argv[2], key) || !packagePublicKey(key, pub))
+    if (!parseKeyHex(argv[2], key) || !packagePublicKey(key, pub))
       return 2;
     for (uint8_t b : pub)
       printf("%02x", b);
