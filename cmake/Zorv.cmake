@@ -53,6 +53,27 @@ function(zorv_tests name)
     DISCOVERY_TIMEOUT 120)
 endfunction()
 
+# zorv_python_unittests(NAME)
+# A Python peer's own tests: one ctest entry NAME_<module> per tests/test_<module>.py of the
+# current directory, run there with `python3 -B -m unittest`; labels "tools" and NAME.
+function(zorv_python_unittests name)
+  if(NOT ZORV_TESTS)
+    return()
+  endif()
+  # The system interpreter first: version-manager shims in PATH cost seconds per start.
+  find_program(ZORV_UNITTEST_PYTHON NAMES python3 PATHS /usr/bin /bin NO_DEFAULT_PATH)
+  find_program(ZORV_UNITTEST_PYTHON NAMES python3 REQUIRED)
+  file(GLOB modules RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/tests
+    CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.py)
+  foreach(file ${modules})
+    string(REGEX REPLACE "^test_(.*)\\.py$" "\\1" mod ${file})
+    add_test(NAME ${name}_${mod}
+      COMMAND ${ZORV_UNITTEST_PYTHON} -B -m unittest tests.test_${mod}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    set_tests_properties(${name}_${mod} PROPERTIES LABELS "tools;${name}" TIMEOUT 120)
+  endforeach()
+endfunction()
+
 # zorv_fuzzer(NAME SOURCE file [DIRS dir...] [FILES file...] [LINK flags...] [MAX_LEN n]
 #             [EXCLUDE regex...])
 # A libFuzzer program built with clang from the fuzz entry point, every .cpp of the listed library
