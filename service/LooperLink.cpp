@@ -8,8 +8,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "runtime/Ostream.h"
+#include "service/FdPassing.h"
 #include "service/Looper.h"
 
 namespace ob {
@@ -132,7 +134,7 @@ bool Looper::takeFrame(message& out) {
       m.dump(cout);
       cout << flush;
     }
-    out = static_cast<message&&>(m);
+    out = std::move(m);
     return true;
   }
 }
@@ -166,7 +168,7 @@ void Looper::queueFrame(message const& msg) {
   frame.fd = passFd;
   queuedBytes_ += 4 + length;
   ++queuedFrames_;
-  output_.push_back(static_cast<OutFrame&&>(frame));
+  output_.push_back(std::move(frame));
   if (queuedBytes_ > 1023)
     writeFlush(true);
   else
@@ -204,16 +206,9 @@ void Looper::writeFlush(bool wait) {
     msghdr mh{};
     mh.msg_iov = iov;
     mh.msg_iovlen = count;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-    if (passFd >= 0) {
-      mh.msg_control = control;
-      mh.msg_controllen = sizeof control;
-      cmsghdr* c = CMSG_FIRSTHDR(&mh);
-      c->cmsg_level = SOL_SOCKET;
-      c->cmsg_type = SCM_RIGHTS;
-      c->cmsg_len = CMSG_LEN(sizeof(int));
-      std::memcpy(CMSG_DATA(c), &passFd, sizeof passFd);
-    }
+    FdControl control;
+    if (passFd >= 0)
+      attachFd(mh, control, passFd);
     ssize_t n = ::sendmsg(fd_, &mh, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
       if (errno == EINTR)

@@ -6,6 +6,8 @@
 #include <errno.h>
 #include <time.h>
 
+#include <utility>
+
 #include "runtime/Ostream.h"
 #include "service/Assert.h"
 
@@ -43,18 +45,23 @@ uint64_t ThinRunner::now() {
 
 // ---- timers -------------------------------------------------------------------------------------
 
-TimerPtr ThinRunner::addTimer(uint32_t delay, function<void()> callback) {
+TimerRecord* ThinRunner::newTimer(uint32_t delay, function<void()> callback) {
   SERVICE_ASSERT(callback, "thinrunner", 158);
-  uint64_t t = now();
   if (delay > MAX_TIMER_DELAY) {
     cerr << "WARNING: limiting timer timeout to " << MAX_TIMER_DELAY << "cs\n" << flush;
     delay = MAX_TIMER_DELAY;
   }
   auto* record = new TimerRecord;
-  record->callback = static_cast<function<void()>&&>(callback);
+  record->callback = std::move(callback);
   record->delay = delay;
-  record->due = t + delay;
   record->runner = this;
+  return record;
+}
+
+TimerPtr ThinRunner::addTimer(uint32_t delay, function<void()> callback) {
+  uint64_t t = now();
+  TimerRecord* record = newTimer(delay, std::move(callback));
+  record->due = t + record->delay;
   // A timer added by a due timer's callback waits for the end of the batch, so that a delay of 0
   // cannot keep the batch running for ever.
   if (inDispatch_)
@@ -65,15 +72,7 @@ TimerPtr ThinRunner::addTimer(uint32_t delay, function<void()> callback) {
 }
 
 TimerPtr ThinRunner::addTimerNextTurn(uint32_t delay, function<void()> callback) {
-  SERVICE_ASSERT(callback, "thinrunner", 158);
-  if (delay > MAX_TIMER_DELAY) {
-    cerr << "WARNING: limiting timer timeout to " << MAX_TIMER_DELAY << "cs\n" << flush;
-    delay = MAX_TIMER_DELAY;
-  }
-  auto* record = new TimerRecord;
-  record->callback = static_cast<function<void()>&&>(callback);
-  record->delay = delay;
-  record->runner = this;
+  TimerRecord* record = newTimer(delay, std::move(callback));
   waiting_.push_back(record);
   return TimerPtr(record);
 }
@@ -183,7 +182,7 @@ void ThinRunner::runDueTimers() {
     heapRemove(0);
     // Fired: the handle goes inactive before the callback runs, so that resetting it there is a
     // no-op, and the record is gone before anything can reach it again.
-    function<void()> callback = static_cast<function<void()>&&>(record->callback);
+    function<void()> callback = std::move(record->callback);
     detachAndFree(record);
     callback();
   }
@@ -203,14 +202,14 @@ void ThinRunner::runDueTimers() {
 // ---- deferred calls -------------------------------------------------------------------------------
 
 void ThinRunner::addDeferred(function<void()> callback) {
-  deferred_.push_back(static_cast<function<void()>&&>(callback));
+  deferred_.push_back(std::move(callback));
 }
 
 void ThinRunner::runDeferred() {
   unsigned i = 0;
   for (; i < deferred_.size() && !stopped_; ++i) {
     // Out of the list first: a call may add calls and so move the list.
-    function<void()> callback = static_cast<function<void()>&&>(deferred_[i]);
+    function<void()> callback = std::move(deferred_[i]);
     if (callback)
       callback();
   }
@@ -229,7 +228,7 @@ void ThinRunner::addSocket(int fd, int events, SocketCallback callback) {
   p.events = short(events);
   p.revents = 0;
   polls_.push_back(p);
-  auto* watch = new SocketWatch{fd, static_cast<SocketCallback&&>(callback)};
+  auto* watch = new SocketWatch{fd, std::move(callback)};
   watches_.push_back(watch);
   byFd_.insert(fd, watch);
 }

@@ -76,6 +76,9 @@ class ThinRunner {
     SocketCallback callback;
   };
 
+  // A record of this runner for the callback, its delay limited to MAX_TIMER_DELAY (with a
+  // warning); not yet placed anywhere.
+  TimerRecord* newTimer(uint32_t delay, function<void()> callback);
   void cancel(TimerRecord* record);
   static void detachAndFree(TimerRecord* record);
   bool earlier(unsigned a, unsigned b) const { return heap_[a]->due < heap_[b]->due; }

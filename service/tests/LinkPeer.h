@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "service/FdPassing.h"
 #include "service/Looper.h"
 
 namespace linktest {
@@ -45,8 +46,9 @@ class LinkPeer {
   LinkPeer() {
     saved3_ = fcntl(3, F_GETFD) >= 0 ? dup(3) : -1;
     // Descriptor 3 taken first, so that the pair is made above it.
-    if (saved3_ < 0)
+    if (saved3_ < 0) {
       EXPECT_EQ(open("/dev/null", O_RDONLY), 3);
+    }
     int sv[2];
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     dup2(sv[1], 3);
@@ -79,16 +81,9 @@ class LinkPeer {
     iovec iov{const_cast<unsigned char*>(data), n};
     mh.msg_iov = &iov;
     mh.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-    if (passFd >= 0) {
-      mh.msg_control = control;
-      mh.msg_controllen = sizeof control;
-      cmsghdr* c = CMSG_FIRSTHDR(&mh);
-      c->cmsg_level = SOL_SOCKET;
-      c->cmsg_type = SCM_RIGHTS;
-      c->cmsg_len = CMSG_LEN(sizeof(int));
-      std::memcpy(CMSG_DATA(c), &passFd, sizeof passFd);
-    }
+    ob::FdControl control;
+    if (passFd >= 0)
+      ob::attachFd(mh, control, passFd);
     EXPECT_EQ(sendmsg(fd_, &mh, 0), ssize_t(n));
   }
   void send(message const& m, int passFd = -1) {
