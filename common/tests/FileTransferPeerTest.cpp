@@ -147,8 +147,9 @@ TEST_F(FileTransferPeerTest, DownloadsAreByteExactPrivateAndCloseTheRemoteFile) 
     putFile("/store/" + name, bytes);
     ref_ptr<QenFileTrans> t = start(dir / name, "/store/" + name, true);
     ASSERT_TRUE(runUntilEnded()) << c.size;
-    if (!c.steps.empty())
+    if (!c.steps.empty()) {
       EXPECT_EQ(steps, c.steps) << c.size;
+    }
     EXPECT_EQ(steps.back(), (Step{"done", -2}));
     EXPECT_TRUE(readFile(dir / name) == bytes) << c.size;
     struct stat st;
@@ -215,9 +216,10 @@ TEST_F(FileTransferPeerTest, FailuresLeaveNothingHalfWritten) {
        "server sent more data than announced"},
   };
   for (auto const& c : cases) {
-    if (c.fault)
+    if (c.fault) {
       ASSERT_TRUE(
           peer.control(std::string("{\"op\": \"file_faults\", \"path\": \"/store/lies\", ") + c.fault + "}"));
+    }
     ref_ptr<QenFileTrans> t = start(c.local, c.remote, c.download);
     ASSERT_TRUE(runUntilEnded()) << c.what;
     EXPECT_EQ(steps.back().value, -1) << c.what;

@@ -235,8 +235,9 @@ TEST(TarSafety, DamagedCompressedArchives) {
     ScratchDir dir;
     Outcome r = unpack(dir, c.archive, true);
     EXPECT_FALSE(r.ok) << c.what << "\n" << r.log;
-    if (!c.fileMayExist)
+    if (!c.fileMayExist) {
       EXPECT_FALSE(exists(dir / "dest/dir/file")) << c.what;
+    }
     EXPECT_EQ(strayNames(dir), std::vector<std::string>{}) << c.what;
   }
   ScratchDir dir;

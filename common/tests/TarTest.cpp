@@ -85,9 +85,10 @@ TEST(TarLayout, BlocksOfFilesAndDirectories) {
     EXPECT_EQ(bytes[154], '\0');
     EXPECT_EQ(bytes[155], ' ');
     EXPECT_TRUE(tar::checksumMatches(block));
-    if (!isDir && c.fileSize % 512)
+    if (!isDir && c.fileSize % 512) {
       EXPECT_EQ(bytes.substr(512 + c.fileSize, 512 - c.fileSize % 512),
                 std::string(512 - c.fileSize % 512, '\0'));
+    }
     EXPECT_EQ(bytes.substr(bytes.size() - 1024), std::string(1024, '\0'));
   }
 }

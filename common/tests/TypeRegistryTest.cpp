@@ -52,8 +52,9 @@ TEST_F(TypeRegistryTest, DerivedTypesShareTheBaseFieldRecordsFirst) {
   ASSERT_EQ(row->properties.size(), 2u + 4u + 32u);
   EXPECT_EQ(row->properties[0]->name, "sys-id");
   EXPECT_EQ(row->properties[1]->name, "sys-name");
-  for (unsigned i = 0; i < 6; ++i)
+  for (unsigned i = 0; i < 6; ++i) {
     EXPECT_EQ(row->properties[i].get(), snmp->properties[i].get()) << i;
+  }
   EXPECT_EQ(row->properties[2]->owner, snmp);
   EXPECT_EQ(row->properties[6]->owner, row);
   EXPECT_EQ(row->properties[0].get(), reg.root()->properties[0].get());
@@ -239,8 +240,9 @@ TEST(EveryType, WrongKindsKeepDefaultsAndOwnKindsRoundTrip) {
     untouched->readFields(ob::message(), field::maskRead);
     fresh->readFields(wrong, field::maskRead);
     for (ObjectProperty* p : t->properties)
-      if (p->typeCode != vt::none)
+      if (p->typeCode != vt::none) {
         EXPECT_TRUE(p->equalValues(fresh, untouched)) << t->typeName.c_str() << "." << p->name.c_str();
+      }
 
     // Changed values: every fixed-size byte form filled with 0x5A, texts and lists of one element.
     ref_ptr<BaseObject> changed = t->factory();
@@ -258,8 +260,9 @@ TEST(EveryType, WrongKindsKeepDefaultsAndOwnKindsRoundTrip) {
     ref_ptr<BaseObject> back = t->factory();
     back->readFields(msg, field::maskRead);
     for (ObjectProperty* p : t->properties)
-      if (p->inMask(field::maskRead) && p->typeCode != vt::none && p->typeCode != vt::ipv4Range)
+      if (p->inMask(field::maskRead) && p->typeCode != vt::none && p->typeCode != vt::ipv4Range) {
         EXPECT_TRUE(p->equalValues(changed, back)) << t->typeName.c_str() << "." << p->name.c_str();
+      }
   }
 }
 
@@ -299,8 +302,9 @@ TEST(EveryType, TakingFieldsReadsWhatReadingDoes) {
     ref_ptr<BaseObject> again = t->factory();
     t->readFields(again.get(), kept, field::maskRead);
     for (ObjectProperty* p : t->properties)
-      if (p->typeCode != vt::none)
+      if (p->typeCode != vt::none) {
         EXPECT_TRUE(p->equalValues(read, again)) << t->typeName.c_str() << "." << p->name.c_str();
+      }
   }
 }
 
@@ -377,9 +381,10 @@ TEST(EveryType, AMessageOfAFewFieldsReadsWhatTheWholeWalkDoes) {
           t->readFields(want.get(), w, field::maskRead);
         }
         for (ObjectProperty* q : t->properties)
-          if (q->typeCode != vt::none && q->typeCode != vt::ipv4Range)
+          if (q->typeCode != vt::none && q->typeCode != vt::ipv4Range) {
             EXPECT_TRUE(q->equalValues(got, want)) << t->typeName.c_str() << "." << p->name.c_str() << " -> "
                                                    << q->name.c_str() << (take ? " (take)" : " (read)");
+          }
         EXPECT_TRUE(p->equalValues(got, changed)) << t->typeName.c_str() << "." << p->name.c_str();
         // Outside the mask nothing is read.
         ref_ptr<BaseObject> masked = t->factory();
@@ -387,8 +392,9 @@ TEST(EveryType, AMessageOfAFewFieldsReadsWhatTheWholeWalkDoes) {
           q->copyValue(masked, base);
         t->readFields(masked.get(), few, 0);
         for (ObjectProperty* q : t->properties)
-          if (q->typeCode != vt::none && q->typeCode != vt::ipv4Range)
+          if (q->typeCode != vt::none && q->typeCode != vt::ipv4Range) {
             EXPECT_TRUE(q->equalValues(masked, base)) << t->typeName.c_str() << "." << q->name.c_str();
+          }
       }
     }
   }

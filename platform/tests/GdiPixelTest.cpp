@@ -87,8 +87,9 @@ TEST(GdiPixelTest, LineToExcludesItsEndPointAtAnySlope) {
     int steps = std::max(std::abs(c.to.x - c.from.x), std::abs(c.to.y - c.from.y));
     EXPECT_EQ(canvas.marked().size(), std::size_t(steps));
     EXPECT_EQ(canvas.at(c.to.x, c.to.y), white);
-    if (steps)
+    if (steps) {
       EXPECT_EQ(canvas.at(c.from.x, c.from.y), black);
+    }
     POINT now;
     GetCurrentPositionEx(canvas.dc(), &now);
     EXPECT_EQ(now.x, c.to.x);
@@ -273,8 +274,9 @@ TEST(GdiPixelTest, GradientRunsFromTheFirstToTheLastColumn) {
   COLORREF last = canvas.at(63, 3);
   EXPECT_GE(GetRValue(last), 0xEC);
   EXPECT_LE(GetBValue(last), 0x04);
-  for (int x = 1; x < 64; ++x)
+  for (int x = 1; x < 64; ++x) {
     EXPECT_GE(GetRValue(canvas.at(x, 3)), GetRValue(canvas.at(x - 1, 3)));
+  }
   ASSERT_TRUE(GradientFill(canvas.dc(), v, 2, &g, 1, GRADIENT_FILL_RECT_V));
   EXPECT_EQ(canvas.at(40, 0), RGB(0x10, 0x80, 0xFF));
   GRADIENT_RECT bad{0, 2};

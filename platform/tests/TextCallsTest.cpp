@@ -57,8 +57,9 @@ TEST_F(TextCalls, ExtentsNeverFallAndEndAtTheWholeExtent) {
     EXPECT_EQ(size.cy, whole.cy) << s.name;
     EXPECT_EQ(fit, n) << s.name;
     EXPECT_EQ(extents[std::size_t(n)], -1) << s.name << ": wrote past the count";
-    for (int i = 1; i < n; ++i)
+    for (int i = 1; i < n; ++i) {
       EXPECT_GE(extents[std::size_t(i)], extents[std::size_t(i - 1)]) << s.name << " unit " << i;
+    }
     if (n > 0) {
       EXPECT_EQ(extents[std::size_t(n - 1)], whole.cx) << s.name;
     }
