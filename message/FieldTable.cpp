@@ -127,4 +127,14 @@ bool FieldTable::erase(uint32_t key) {
   return true;
 }
 
+FieldTable::Entry* FieldTable::adoptLayout(Entry const* layout, uint32_t capacity, uint32_t count) {
+  if (entries_ && !borrowed_)
+    rt_free(entries_);
+  entries_ = nullptr;
+  allocate(capacity);
+  std::memcpy(entries_, layout, sizeof(Entry) * capacity);
+  count_ = count;
+  return entries_;
+}
+
 }  // namespace ob

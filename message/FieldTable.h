@@ -45,6 +45,12 @@ class FieldTable {
   // The entries lendStorage needs so that n inserts into an empty table take every array from
   // it: the sum of the capacities the table passes through.
   static uint32_t storageFor(uint32_t n);
+  // Makes an empty table a copy of a finished layout: `capacity` entries (another table's
+  // begin()..end(), made by the same inserts this table would see), `count` of them live. The
+  // array comes from lent storage when it suffices. Answers the entries, so that a writer that
+  // knows each key's slot sets the values without probing; the slot order, and so the wire
+  // order, is the one those inserts give.
+  Entry* adoptLayout(Entry const* layout, uint32_t capacity, uint32_t count);
   Entry const* begin() const { return entries_; }
   Entry const* end() const { return entries_ + (entries_ ? capacity_ : 0); }
 
