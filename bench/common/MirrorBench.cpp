@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include "common/mirror/Mirror.h"
@@ -114,18 +115,62 @@ ref_ptr<Mirror<Device>> newMirror() {
   return m;
 }
 
+// Both sides must agree before anything is timed: every object the bare side parses is in the
+// mirror with the same fields, and after the notifications every device shows the new status.
+void checkLoadAgrees() {
+  ref_ptr<Mirror<Device>> m = newMirror();
+  loadSeconds(m);
+  uint32_t seen = 0;
+  for (ob::bytes const& r : pages()) {
+    ob::message page(r);
+    auto const& objs = page.get<ob::MessageArray>(ob::STD_OBJS);
+    for (uint32_t i = 0; i < objs.size(); ++i) {
+      ob::message parsed(objs[i]);
+      Device* d = m->find(parsed.get<ob::U32>(ob::STD_ID));
+      ob::message written;
+      if (d)
+        d->writeFields(written, field::maskRead);
+      if (!d || !(written == parsed)) {
+        std::fprintf(stderr, "the mirror does not hold what the pages carry\n");
+        std::abort();
+      }
+      ++seen;
+    }
+  }
+  for (ob::bytes const& r : notifications()) {
+    ob::message n(r);
+    m->onNotify(n);
+  }
+  for (Device* d = m->find(0x1000); d; d = static_cast<Device*>(m->next(d)))
+    if (d->status != 2)
+      std::abort();
+  if (seen != DEVICES || m->count() != DEVICES)
+    std::abort();
+}
+
 void BM_MirrorLoadDevicesInPages(benchmark::State& state) {
   pages();
+  checkLoadAgrees();
+  state.SetLabel("goal bare_over_mirror >= 0.5, a few allocs_per_object");
   double bare = 0, mirror = 0;
   uint64_t allocs = 0, bareAllocs = 0;
+  bool bareFirst = true;
   for (auto _ : state) {
-    AllocProbe bareProbe;
-    bare += bareSeconds(pages());
-    bareAllocs += bareProbe.allocs();
     ref_ptr<Mirror<Device>> m = newMirror();
+    auto runBare = [&] {
+      AllocProbe bareProbe;
+      bare += bareSeconds(pages());
+      bareAllocs += bareProbe.allocs();
+    };
+    // Which side goes first alternates, so that neither always finds the caches the other left.
+    if (bareFirst)
+      runBare();
     AllocProbe probe;
     double t = loadSeconds(m);
     allocs += probe.allocs();
+    if (!bareFirst)
+      runBare();
+    bareFirst = !bareFirst;
     if (m->count() != DEVICES)
       std::abort();
     mirror += t;
@@ -144,10 +189,16 @@ void BM_MirrorApplyNotifications(benchmark::State& state) {
   ref_ptr<Mirror<Device>> m = newMirror();
   loadSeconds(m);
   notifications();
+  state.SetLabel("goal bare_over_mirror >= 0.5");
   double bare = 0, mirror = 0;
+  bool bareFirst = true;
   for (auto _ : state) {
-    bare += bareSeconds(notifications());
+    if (bareFirst)
+      bare += bareSeconds(notifications());
     double t = notifySeconds(m);
+    if (!bareFirst)
+      bare += bareSeconds(notifications());
+    bareFirst = !bareFirst;
     mirror += t;
     state.SetIterationTime(t);
   }

@@ -6,6 +6,9 @@
 
 #include <time.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "common/object/TypeRegistry.h"
 #include "common/object/ValueCodes.h"
 #include "common/object/gen/TypeClasses.h"
@@ -46,13 +49,32 @@ vector<ob::bytes> const& deviceMessages() {
   return flats;
 }
 
+// The bare side: each message parsed and flattened again.
+ob::bytes bareRound(ob::bytes const& flat) {
+  ob::message m;
+  if (!m.parse(flat.data(), flat.size()))
+    std::abort();
+  return m.flatten();
+}
+
+// The object side: each message decoded into a new device and written back.
+ob::bytes objectRound(ob::bytes const& flat) {
+  ob::message in;
+  if (!in.parse(flat.data(), flat.size()))
+    std::abort();
+  ref_ptr<Device> d = new Device;
+  // As a mirror applies a reply: through the class's own read (which drops the password
+  // copy), taking the texts and lists of the message it drops next.
+  d->takeFields(in, field::maskRead);
+  ob::message out;
+  d->writeFields(out, field::maskRead);
+  return out.flatten();
+}
+
 double bareSeconds(vector<ob::bytes> const& flats) {
   double start = cpuSeconds();
   for (ob::bytes const& flat : flats) {
-    ob::message m;
-    if (!m.parse(flat.data(), flat.size()))
-      std::abort();
-    ob::bytes again = m.flatten();
+    ob::bytes again = bareRound(flat);
     benchmark::DoNotOptimize(again.data());
   }
   return cpuSeconds() - start;
@@ -61,18 +83,22 @@ double bareSeconds(vector<ob::bytes> const& flats) {
 double objectSeconds(vector<ob::bytes> const& flats) {
   double start = cpuSeconds();
   for (ob::bytes const& flat : flats) {
-    ob::message in;
-    if (!in.parse(flat.data(), flat.size()))
-      std::abort();
-    ref_ptr<Device> d = new Device;
-    // As a mirror applies a reply: through the class's own read, which drops the password copy.
-    d->readFields(in, field::maskRead);
-    ob::message out;
-    d->writeFields(out, field::maskRead);
-    ob::bytes again = out.flatten();
+    ob::bytes again = objectRound(flat);
     benchmark::DoNotOptimize(again.data());
   }
   return cpuSeconds() - start;
+}
+
+// Both sides must come back with the same fields and values (their byte orders may differ: a
+// parsed table is laid out in wire order, a written one in field order).
+void checkSidesAgree(vector<ob::bytes> const& flats) {
+  for (ob::bytes const& flat : flats) {
+    ob::message original(flat), bare(bareRound(flat)), object(objectRound(flat));
+    if (!(bare == original) || !(object == original)) {
+      std::fprintf(stderr, "the object round trip changed a device message\n");
+      std::abort();
+    }
+  }
 }
 
 void BM_DeviceBareParseFlatten(benchmark::State& state) {
@@ -85,11 +111,22 @@ BENCHMARK(BM_DeviceBareParseFlatten)->UseManualTime()->Unit(benchmark::kMillisec
 
 void BM_DeviceObjectsDecodeWrite(benchmark::State& state) {
   auto const& flats = deviceMessages();
+  checkSidesAgree(flats);
+  state.SetLabel("goal bare_over_object >= 0.5");
   double bare = 0, object = 0;
+  bool bareFirst = true;
   for (auto _ : state) {
-    // The limit is measured in the same iteration, so both see the same machine load.
-    bare += bareSeconds(flats);
-    double t = objectSeconds(flats);
+    // The limit is measured in the same iteration, so both see the same machine load; which
+    // side goes first alternates, so that neither always finds the caches the other left.
+    double t;
+    if (bareFirst) {
+      bare += bareSeconds(flats);
+      t = objectSeconds(flats);
+    } else {
+      t = objectSeconds(flats);
+      bare += bareSeconds(flats);
+    }
+    bareFirst = !bareFirst;
     object += t;
     state.SetIterationTime(t);
   }

@@ -173,7 +173,7 @@ void AMirror::applyMessageObjects(ob::message const& msg) {
   }
 }
 
-void AMirror::applyObject(ob::message const& msg) {
+void AMirror::applyObject(ob::message& msg) {
   uint32_t id = msg.get<ob::U32>(ob::STD_ID);
   uint32_t dead = msg.get<ob::U32>(ob::STD_DEAD);
   BaseObject* known = find(id);
@@ -189,7 +189,7 @@ void AMirror::applyObject(ob::message const& msg) {
   }
   if (known) {
     known->setFlags(known->flags() & ~BaseObject::staleFlag);
-    known->readFields(msg, 7);
+    known->takeFields(msg, 7);
     // The object's id is its key in the tree; a message that names another id there would
     // leave the tree out of order.
     known->setId(id);
@@ -211,7 +211,7 @@ void AMirror::applyObject(ob::message const& msg) {
     cout << logPrefix() << "cannot make objects of this list, id " << id << '\n';
     return;
   }
-  created->readFields(msg, 7);
+  created->takeFields(msg, 7);
   created->setId(id);
   insert(created);
   if (ordered) {

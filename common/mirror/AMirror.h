@@ -75,7 +75,8 @@ class AMirror : public ObjectEnum {
 
  private:
   void getall(uint32_t cursor);
-  void applyObject(ob::message const& msg);
+  // Applies one decoded element, which the caller drops next: its texts and lists are taken.
+  void applyObject(ob::message& msg);
   void applyMessageObjects(ob::message const& msg);
   void endRead(bool failed);
   void sweepStale();

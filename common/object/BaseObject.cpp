@@ -49,9 +49,29 @@ void BaseObject::writeFields(ob::message& msg, uint32_t mask) const {
     iface->writeFields(this, msg, mask);
 }
 
+namespace {
+
+// The message takeFields hands to readFields on this thread; only the descriptor's read of
+// exactly that message may take from it.
+thread_local ob::message const* takenMessage = nullptr;
+
+}  // namespace
+
 void BaseObject::readFields(ob::message const& msg, uint32_t mask) {
-  if (ObjectInterface* iface = getIface())
+  ObjectInterface* iface = getIface();
+  if (!iface)
+    return;
+  if (&msg == takenMessage)
+    iface->takeFields(this, const_cast<ob::message&>(msg), mask);  // takeFields was given it writable
+  else
     iface->readFields(this, msg, mask);
+}
+
+void BaseObject::takeFields(ob::message& msg, uint32_t mask) {
+  ob::message const* outer = takenMessage;
+  takenMessage = &msg;
+  readFields(msg, mask);
+  takenMessage = outer;
 }
 
 bool BaseObject::isEditable() const {

@@ -38,6 +38,12 @@ class BaseObject : public RefCounted {
   virtual ObjectInterface* getIface() const;
   virtual void writeFields(ob::message& msg, uint32_t mask) const;
   virtual void readFields(ob::message const& msg, uint32_t mask);
+  // readFields for a message the caller holds alone and drops next (a decoded reply or
+  // notification): the class's own readFields runs as always, but the descriptor's read takes
+  // texts, byte blocks and lists from the message instead of copying them, leaving the
+  // members' old values there (ObjectInterface::takeFields). An override that looks at the
+  // message's texts or lists after its base's read would see those old values.
+  void takeFields(ob::message& msg, uint32_t mask);
   // Appends the row marks: the shared "disabled" mark when the object is not enabled.
   virtual void getFlagMarks(vector<FlagLetter*>& marks) const;
   virtual uintptr_t getIcon() const { return 0; }

@@ -24,6 +24,15 @@ int& dumpDepth() {
   return base ? base->dumpDepth : depthWithoutContext;
 }
 
+namespace {
+
+// Room in a message body is taken in multiples of 16 bytes.
+size_t roundedRoom(size_t bytes) {
+  return (bytes + 15) & ~size_t(15);
+}
+
+}  // namespace
+
 ObjectInterface::ObjectInterface(Factory factory, ObjectInterface* base, uint32_t typeId,
                                  char const* typeName)
     : factory(factory), typeId(typeId), base(base) {
@@ -62,27 +71,133 @@ void ObjectInterface::setTypeName(string const& name) {
 }
 
 void ObjectInterface::writeFields(BaseObject const* object, ob::message& msg, uint32_t mask) const {
+  MaskPlan const& plan = maskPlan(mask);
+  BaseObject* from = const_cast<BaseObject*>(object);  // members are only read
   // Into an empty message every field is new, so none is searched for first; that holds only
   // while no two fields share a key, which a descriptor built at run time may break.
   if (msg.empty() && keysDistinct()) {
     // The nodes and tables of the fields come from the body's own block.
-    if (plannedFor_ != properties.size() || plannedMask_ != mask) {
-      planned_ = ob::RoomPlan();
-      for (ObjectProperty const* p : properties)
-        if (p->inMask(mask) && p->codec->fieldId())
-          planned_.add(ob::storageKey(p->codec->kind(), p->codec->fieldId()));
-      plannedFor_ = properties.size();
-      plannedMask_ = mask;
+    bool fresh = msg.usesSharedEmpty();
+    msg.prepare(plan.room);
+    ob::FieldTable::Entry* u32Slots = nullptr;
+    ob::FieldTable::Entry* boolSlots = nullptr;
+    if (fresh) {
+      // A body prepare has just made is this handle's alone, so its tables may be set up here,
+      // in the room the plan asked for.
+      ob::MessageBody& body = const_cast<ob::MessageBody&>(msg.body());
+      if (plan.u32Count) {
+        uint32_t capacity = plan.u32Layout.size();
+        if (void* room = body.fromRoom(roundedRoom(sizeof(ob::FieldTable::Entry) * capacity)))
+          body.u32s.lendStorage(static_cast<ob::FieldTable::Entry*>(room), capacity);
+        u32Slots = body.u32s.adoptLayout(plan.u32Layout.data(), capacity, plan.u32Count);
+      }
+      if (plan.boolCount) {
+        // The table a second bool would make; the room holds it and its entries.
+        uint32_t capacity = plan.boolLayout.size();
+        void* table = body.fromRoom(roundedRoom(sizeof(ob::FieldTable)));
+        void* room = table ? body.fromRoom(roundedRoom(sizeof(ob::FieldTable::Entry) * capacity)) : nullptr;
+        if (room) {
+          body.boolTable = ::new (table) ob::FieldTable();
+          body.boolTable->lendStorage(static_cast<ob::FieldTable::Entry*>(room), capacity);
+          boolSlots = body.boolTable->adoptLayout(plan.boolLayout.data(), capacity, plan.boolCount);
+        }
+      }
     }
-    msg.prepare(planned_);
-    for (ObjectProperty const* p : properties)
-      if (p->inMask(mask))
-        p->codec->add(msg, p->member(object));
+    for (FieldStep const& step : plan.steps) {
+      if (u32Slots && step.form == plainU32 && step.slot != noSlot)
+        u32Slots[step.slot].value = *static_cast<uint32_t const*>(memberOf(step, from));
+      else if (boolSlots && step.form == plainBool && step.slot != noSlot)
+        boolSlots[step.slot].value = *static_cast<uint8_t const*>(memberOf(step, from)) != 0;
+      else
+        step.codec->add(msg, memberOf(step, from));
+    }
     return;
   }
-  for (ObjectProperty const* p : properties)
-    if (p->inMask(mask))
-      p->codec->write(msg, p->member(object));
+  for (FieldStep const& step : plan.steps)
+    step.codec->write(msg, memberOf(step, from));
+}
+
+ObjectInterface::MaskPlan const& ObjectInterface::maskPlan(uint32_t mask) const {
+  for (MaskPlan const& plan : maskPlans_)
+    if (plan.fields == properties.size() && plan.mask == mask)
+      return plan;
+  MaskPlan& plan = maskPlans_[nextMaskPlan_];
+  nextMaskPlan_ = (nextMaskPlan_ + 1) % maskPlanCount;
+  plan.fields = properties.size();
+  plan.mask = mask;
+  plan.steps.clear();
+  plan.room = ob::RoomPlan();
+  plan.u32Layout.clear();
+  plan.u32Count = 0;
+  plan.boolLayout.clear();
+  plan.boolCount = 0;
+  bool copyLayout = keysDistinct();
+  for (uint32_t i = 0; i < properties.size(); ++i) {
+    ObjectProperty const* p = properties[i];
+    if (!p->inMask(mask))
+      continue;
+    IQenField const* codec = p->codec.get();
+    FieldStep step{p->access, codec, i, noSlot, byCodec, codec->fieldId() != 0};
+    if (step.hasId) {
+      ob::Kind kind = codec->kind();
+      if (kind == ob::KIND_U32)
+        step.form = codec->plainU32() ? plainU32 : byCodec;
+      else if (kind == ob::KIND_BOOL)
+        step.form = codec->plainBool() ? plainBool : byCodec;
+      else
+        step.form = inNode;
+      if (kind == ob::KIND_U32 && !codec->plainU32())
+        copyLayout = false;
+    }
+    plan.steps.push_back(step);
+  }
+  // The tables go through the inserts the general write makes, in field order: their final
+  // layouts are theirs. The bools make a table only from the second one on.
+  uint32_t bools = 0;
+  bool plainBools = true;
+  for (FieldStep const& step : plan.steps) {
+    if (step.hasId && step.codec->kind() == ob::KIND_BOOL) {
+      ++bools;
+      plainBools = plainBools && step.form == plainBool;
+    }
+  }
+  bool boolLayout = copyLayout && plainBools && bools > 1;
+  ob::FieldTable u32Table, boolTable;
+  for (FieldStep const& step : plan.steps) {
+    if (!step.hasId)
+      continue;
+    uint32_t key = ob::storageKey(step.codec->kind(), step.codec->fieldId());
+    if (copyLayout && step.form == plainU32)
+      u32Table.findOrCreate(key);
+    else if (boolLayout && step.form == plainBool)
+      boolTable.findOrCreate(key);
+    else
+      plan.room.add(key);
+  }
+  auto keep = [&](ob::FieldTable const& table, vector<ob::FieldTable::Entry>& layout, uint32_t& count,
+                  StepForm form) {
+    if (!table.count())
+      return;
+    for (ob::FieldTable::Entry const& e : table)
+      layout.push_back(e);
+    count = table.count();
+    for (FieldStep& step : plan.steps) {
+      if (step.form != form)
+        continue;
+      uint32_t key = ob::storageKey(step.codec->kind(), step.codec->fieldId());
+      for (uint32_t j = 0; j < layout.size(); ++j)
+        if (layout[j].key == key)
+          step.slot = j;
+    }
+  };
+  keep(u32Table, plan.u32Layout, plan.u32Count, plainU32);
+  keep(boolTable, plan.boolLayout, plan.boolCount, plainBool);
+  if (plan.u32Count)
+    plan.room.nodes += roundedRoom(sizeof(ob::FieldTable::Entry) * plan.u32Layout.size());
+  if (plan.boolCount)
+    plan.room.nodes += roundedRoom(sizeof(ob::FieldTable)) +
+                       roundedRoom(sizeof(ob::FieldTable::Entry) * plan.boolLayout.size());
+  return plan;
 }
 
 bool ObjectInterface::keysDistinct() const {
@@ -137,14 +252,15 @@ void ObjectInterface::indexKeys() const {
     return;
   byKeyFor_ = properties.size();
   byKey_.clear();
-  inLists_.clear();
+  seenNodes_.clear();
+  seenU32s_.clear();
+  seenBools_.clear();
   countedMask_ = 0;
   for (uint32_t i = 0; i < properties.size(); ++i) {
     uint32_t id = properties[i]->codec->fieldId();
     ob::Kind kind = properties[i]->codec->kind();
     if (id)
       byKey_.push_back({ob::storageKey(kind, id), i});
-    inLists_.push_back(id && kind != ob::KIND_BOOL && kind != ob::KIND_U32);
   }
   shellSort(byKey_.data(), byKey_.size(), [](KeyedField const& a, KeyedField const& b) {
     return a.key != b.key ? a.key < b.key : a.index < b.index;
@@ -200,51 +316,118 @@ bool ObjectInterface::readFew(BaseObject* object, ob::message const& msg, uint32
   return true;
 }
 
-void ObjectInterface::readFields(BaseObject* object, ob::message const& msg, uint32_t mask) const {
-  if (readFew(object, msg, mask,
-              [&](IQenField const* codec, void* member) { return codec->read(msg, member); }))
-    return;
-  // Fields held in the message's lists are found in one pass over the lists (a search of the
-  // list per field costs fields times nodes); bools and u32 fields are looked up in their tables.
-  constexpr uint32_t foundLimit = 256;
-  uint32_t n = properties.size();
-  ob::Node const* found[foundLimit];
-  bool walked = n <= foundLimit;
-  if (walked) {
-    indexKeys();
-    for (uint32_t i = 0; i < n; ++i)
-      found[i] = nullptr;
-    KeyedField const* begin = byKey_.data();
-    KeyedField const* end = begin + byKey_.size();
-    ob::MessageBody const& body = msg.body();
-    for (ob::Node const* list : {body.scalars, body.arrays}) {
-      for (ob::Node const* node = list; node; node = node->next) {
-        KeyedField const* at = ::lower_bound(begin, end, node->key,
-                                             [](KeyedField const& a, uint32_t key) { return a.key < key; });
-        // The first node of a key is the one a search finds.
-        for (; at != end && at->key == node->key; ++at)
-          if (!found[at->index])
-            found[at->index] = node;
-      }
-    }
+ObjectInterface::SeenKey ObjectInterface::fieldsOf(vector<SeenKey>& seen, uint32_t at, uint32_t key) const {
+  // Positions past this are searched every time: a message of thousands of fields would
+  // otherwise leave a list that long behind.
+  constexpr uint32_t seenLimit = 256;
+  if (at < seen.size() && seen[at].key == key)
+    return seen[at];
+  KeyedField const* begin = byKey_.data();
+  KeyedField const* end = begin + byKey_.size();
+  KeyedField const* first =
+      ::lower_bound(begin, end, key, [](KeyedField const& a, uint32_t k) { return a.key < k; });
+  uint32_t count = 0;
+  while (first + count != end && first[count].key == key)
+    ++count;
+  SeenKey found{key, uint32_t(first - begin), count};
+  if (at < seenLimit) {
+    // Key 0 is no field's (fields without an id are not indexed): a gap matches nothing.
+    while (seen.size() <= at)
+      seen.push_back(SeenKey{0, 0, 0});
+    seen[at] = found;
   }
+  return found;
+}
+
+template <class Read, class ReadNode>
+void ObjectInterface::readAll(BaseObject* object, ob::message const& msg, uint32_t mask, Read&& read,
+                              ReadNode&& readNode) const {
+  constexpr uint32_t fieldLimit = 256;
+  MaskPlan const& plan = maskPlan(mask);
+  uint32_t n = properties.size();
   uint32_t consumed = 0;
   bool absent = false;
-  for (uint32_t i = 0; i < n; ++i) {
-    ObjectProperty const* p = properties[i];
-    if (!p->inMask(mask))
-      continue;
-    bool read;
-    if (walked && inLists_[i])
-      read = found[i] && p->codec->readNode(msg, found[i], p->member(object));
-    else
-      read = p->codec->read(msg, p->member(object));
-    if (read)
+  if (n > fieldLimit) {
+    for (FieldStep const& step : plan.steps) {
+      if (read(step.codec, memberOf(step, object)))
+        ++consumed;
+      else if (step.hasId)
+        absent = true;
+    }
+    warnLeftovers(msg, mask, consumed, absent);
+    return;
+  }
+  // First, where the message holds each field: its node, its u32 value or its bool, found in
+  // one pass over the lists and tables (a search per field costs a list walk or a hash probe
+  // each). Then the fields are read in field order, as fields sharing a member need.
+  indexKeys();
+  void const* at[fieldLimit];
+  for (uint32_t i = 0; i < n; ++i)
+    at[i] = nullptr;
+  auto place = [&](vector<SeenKey>& seen, uint32_t position, uint32_t key, void const* where) {
+    SeenKey k =
+        position < seen.size() && seen[position].key == key ? seen[position] : fieldsOf(seen, position, key);
+    for (uint32_t j = 0; j < k.count; ++j) {
+      uint32_t index = byKey_[k.first + j].index;
+      // The first node of a key is the one a search finds.
+      if (!at[index])
+        at[index] = where;
+    }
+  };
+  static bool const truth[2] = {false, true};
+  ob::MessageBody const& body = msg.body();
+  uint32_t position = 0;
+  for (ob::Node const* list : {body.scalars, body.arrays})
+    for (ob::Node const* node = list; node; node = node->next)
+      place(seenNodes_, position++, node->key, node);
+  position = 0;
+  for (ob::FieldTable::Entry const& e : body.u32s) {
+    if (ob::FieldTable::isLive(e.key))
+      place(seenU32s_, position, e.key, &e.value);
+    ++position;
+  }
+  if (body.boolTable) {
+    position = 0;
+    for (ob::FieldTable::Entry const& e : *body.boolTable) {
+      if (ob::FieldTable::isLive(e.key))
+        place(seenBools_, position, e.key, &truth[(e.value & 0xFF) != 0]);
+      ++position;
+    }
+  } else if (body.inlineBoolKey != ob::MessageBody::NO_BOOL) {
+    place(seenBools_, 0, body.inlineBoolKey, &truth[body.inlineBoolValue ? 1 : 0]);
+  }
+  for (FieldStep const& step : plan.steps) {
+    void const* where = at[step.index];
+    bool got = true;
+    if (!step.hasId) {
+      got = read(step.codec, memberOf(step, object));
+    } else if (!where) {
+      // Not in the message (or only in another kind): nothing is read.
+      got = false;
+    } else if (step.form == plainU32) {
+      *static_cast<uint32_t*>(memberOf(step, object)) = *static_cast<uint32_t const*>(where);
+    } else if (step.form == plainBool) {
+      *static_cast<bool*>(memberOf(step, object)) = *static_cast<bool const*>(where);
+    } else if (step.form == inNode) {
+      got = readNode(step.codec, static_cast<ob::Node const*>(where), memberOf(step, object));
+    } else {
+      got = read(step.codec, memberOf(step, object));
+    }
+    if (got)
       ++consumed;
-    else if (p->codec->fieldId())
+    else if (step.hasId)
       absent = true;
   }
   warnLeftovers(msg, mask, consumed, absent);
+}
+
+void ObjectInterface::readFields(BaseObject* object, ob::message const& msg, uint32_t mask) const {
+  auto read = [&](IQenField const* codec, void* member) { return codec->read(msg, member); };
+  if (readFew(object, msg, mask, read))
+    return;
+  readAll(object, msg, mask, read, [&](IQenField const* codec, ob::Node const* node, void* member) {
+    return codec->readNode(msg, node, member);
+  });
 }
 
 void ObjectInterface::warnLeftovers(ob::message const& msg, uint32_t mask, uint32_t consumed,
@@ -287,20 +470,12 @@ void ObjectInterface::warnUnknownFields(ob::message const& msg) const {
 }
 
 void ObjectInterface::takeFields(BaseObject* object, ob::message& msg, uint32_t mask) const {
-  if (readFew(object, msg, mask,
-              [&](IQenField const* codec, void* member) { return codec->take(msg, member); }))
+  auto take = [&](IQenField const* codec, void* member) { return codec->take(msg, member); };
+  if (readFew(object, msg, mask, take))
     return;
-  uint32_t consumed = 0;
-  bool absent = false;
-  for (ObjectProperty const* p : properties) {
-    if (!p->inMask(mask))
-      continue;
-    if (p->codec->take(msg, p->member(object)))
-      ++consumed;
-    else if (p->codec->fieldId())
-      absent = true;
-  }
-  warnLeftovers(msg, mask, consumed, absent);
+  readAll(object, msg, mask, take, [&](IQenField const* codec, ob::Node const* node, void* member) {
+    return codec->takeNode(msg, node, member);
+  });
 }
 
 void ObjectInterface::warnWrongKinds(ob::message const& msg, uint32_t mask) const {

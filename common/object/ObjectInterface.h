@@ -102,10 +102,47 @@ class ObjectInterface {
 
   mutable unsigned fieldsChecked_ = ~0u;
   mutable bool distinctKeys_ = false;
-  // The room a message written with the last mask needs.
-  mutable ob::RoomPlan planned_;
-  mutable unsigned plannedFor_ = ~0u;
-  mutable uint32_t plannedMask_ = 0;
+
+  // The fields of one mask, packed so that a walk over them touches one array, and what a
+  // write with the mask into an empty message ends up as: the room its nodes and tables need,
+  // and the final slot layout of its u32 table (the order those fields go on the wire in).
+  // Such a write copies the layout and stores each u32 member straight into its slot, instead
+  // of growing the table step by step and probing every key. Made on first use of a mask.
+  enum StepForm : uint8_t {
+    byCodec,    // read through the codec
+    inNode,     // a value in the message's lists
+    plainU32,   // a u32 member copied to and from the u32 table as it stands
+    plainBool,  // a bool member, likewise with the bools
+  };
+  struct FieldStep {
+    MemberAccess access;  // null: the field works on the object itself
+    IQenField const* codec;
+    uint32_t index;  // in properties
+    uint32_t slot;   // in the plan's u32 or bool layout, or noSlot
+    StepForm form;
+    bool hasId;  // the codec has a message field
+  };
+  struct MaskPlan {
+    unsigned fields = ~0u;  // the field count it was made for; ~0u for an unused plan
+    uint32_t mask = 0;
+    vector<FieldStep> steps;
+    ob::RoomPlan room;
+    // Empty when the write cannot copy a layout (fields share keys, or a u32 field has a codec
+    // of its own): then every field is added through its codec.
+    vector<ob::FieldTable::Entry> u32Layout;
+    uint32_t u32Count = 0;
+    // Likewise for the bool table, which a message makes from its second bool on.
+    vector<ob::FieldTable::Entry> boolLayout;
+    uint32_t boolCount = 0;
+  };
+  static constexpr uint32_t noSlot = 0xFFFFFFFF;
+  static constexpr unsigned maskPlanCount = 4;
+  mutable MaskPlan maskPlans_[maskPlanCount];
+  mutable unsigned nextMaskPlan_ = 0;
+  MaskPlan const& maskPlan(uint32_t mask) const;
+  static void* memberOf(FieldStep const& step, BaseObject* object) {
+    return step.access ? step.access(object) : object;
+  }
 
   // A message of a few fields (a notification of one change) is read by looking its keys up
   // here instead of asking every field of the type whether the message holds it. Sorted by
@@ -115,11 +152,21 @@ class ObjectInterface {
     uint32_t index;  // in properties
   };
   mutable vector<KeyedField> byKey_;
-  // Per field: whether its value lives in a message's lists (not a bool or u32 table).
-  mutable vector<bool> inLists_;
   mutable unsigned byKeyFor_ = ~0u;
-  // Makes byKey_ and inLists_ again when fields were added since.
+  // Makes byKey_ again when fields were added since.
   void indexKeys() const;
+  // Where the fields of the last messages read sat: per node position, u32 slot and bool slot,
+  // the key found there and its fields' range in byKey_. Messages of one type mostly come in
+  // one shape, so a key is mostly matched by one comparison instead of a search.
+  struct SeenKey {
+    uint32_t key;
+    uint32_t first;  // in byKey_
+    uint32_t count;
+  };
+  mutable vector<SeenKey> seenNodes_, seenU32s_, seenBools_;
+  // The fields of the key at position `at` of one of those lists: remembered when the key is
+  // the one seen there last, else searched for (and remembered for the first positions).
+  SeenKey fieldsOf(vector<SeenKey>& seen, uint32_t at, uint32_t key) const;
   // How many fields of the last mask asked have a message field.
   mutable uint32_t countedMask_ = 0;
   mutable uint32_t idFieldsInMask_ = 0;
@@ -127,6 +174,12 @@ class ObjectInterface {
   // the message holds too many fields for that to pay.
   template <class Read>
   bool readFew(BaseObject* object, ob::message const& msg, uint32_t mask, Read&& read) const;
+  // The walk over every field of the mask; fields held in the message's lists are found in one
+  // pass over the lists and handed to readNode(codec, node, member), the others to read(codec,
+  // member).
+  template <class Read, class ReadNode>
+  void readAll(BaseObject* object, ob::message const& msg, uint32_t mask, Read&& read,
+               ReadNode&& readNode) const;
 };
 
 namespace object_detail {

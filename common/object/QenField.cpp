@@ -53,6 +53,20 @@ class QenField final : public RefCountedAs<IQenField> {
       return msg.exchange<Tag>(id_, *static_cast<V*>(member));
     }
   }
+  bool takeNode(ob::message& msg, ob::Node const* node, void* member) const override {
+    using V = typename Tag::value;
+    if constexpr (Tag::kind == ob::KIND_U32 || !requires(V & v) { v.swap(v); }) {
+      return readNode(msg, node, member);
+    } else {
+      // As exchange: the node changes places with the member only while no other handle shares
+      // the body; the body is the taker's, so its node may change.
+      if (msg.body().refs != 1)
+        return readNode(msg, node, member);
+      const_cast<V&>(static_cast<ob::ValueNode<V> const*>(node)->value).swap(*static_cast<V*>(member));
+      return true;
+    }
+  }
+  bool plainU32() const override { return Tag::kind == ob::KIND_U32; }
   void write(ob::message& msg, void const* member) const override {
     msg.set<Tag>(id_, *static_cast<typename Tag::value const*>(member));
   }
@@ -81,6 +95,7 @@ class BoolQenField final : public RefCountedAs<IQenField> {
   void write(ob::message& msg, void const* member) const override {
     msg.set<ob::Bool>(id_, *static_cast<uint8_t const*>(member) != 0);
   }
+  bool plainBool() const override { return true; }
   uint32_t fieldId() const override { return id_; }
   ob::Kind kind() const override { return ob::KIND_BOOL; }
 

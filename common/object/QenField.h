@@ -24,6 +24,15 @@ class IQenField : public IBase {
   virtual void write(ob::message& msg, void const* member) const = 0;
   // As write, for a message known not to hold the field yet: no search for it.
   virtual void add(ob::message& msg, void const* member) const { write(msg, member); }
+  // As readNode, but taking the value as take does.
+  virtual bool takeNode(ob::message& msg, ob::Node const* node, void* member) const {
+    return take(msg, member);
+  }
+  // Whether the member is a uint32_t that read and write copy to and from the message's u32
+  // field unchanged, so that a writer may store it straight into the field's table slot.
+  virtual bool plainU32() const { return false; }
+  // Likewise for a bool member and the message's bool field.
+  virtual bool plainBool() const { return false; }
   // The message field id, 0 for none.
   virtual uint32_t fieldId() const = 0;
   // The message value kind read and written (KIND_BOOL ... ), meaningless for none.
