@@ -9,6 +9,21 @@
 
 namespace {
 
+// An object of the type with every value changed: each fixed-size byte form filled with 0x5A,
+// texts and lists of one element.
+ref_ptr<BaseObject> changedObject(ObjectInterface* t) {
+  ref_ptr<BaseObject> changed = t->factory();
+  for (ObjectProperty* p : t->properties) {
+    string form = p->encodeValue(changed);
+    if (form.empty())
+      form = string(8, '\x5A');
+    for (char& c : form)
+      c = '\x5A';
+    p->decodeValue(changed, form);
+  }
+  return changed;
+}
+
 class TypeRegistryTest : public ::testing::Test {
  protected:
   void SetUp() override { registerObjectTypes(); }
@@ -244,16 +259,7 @@ TEST(EveryType, WrongKindsKeepDefaultsAndOwnKindsRoundTrip) {
         EXPECT_TRUE(p->equalValues(fresh, untouched)) << t->typeName.c_str() << "." << p->name.c_str();
       }
 
-    // Changed values: every fixed-size byte form filled with 0x5A, texts and lists of one element.
-    ref_ptr<BaseObject> changed = t->factory();
-    for (ObjectProperty* p : t->properties) {
-      string form = p->encodeValue(changed);
-      if (form.empty())
-        form = string(8, '\x5A');
-      for (char& c : form)
-        c = '\x5A';
-      p->decodeValue(changed, form);
-    }
+    ref_ptr<BaseObject> changed = changedObject(t);
     changed->readFields(ob::message(), field::maskRead);
     ob::message msg;
     changed->writeFields(msg, field::maskRead);
@@ -277,15 +283,7 @@ TEST(EveryType, TakingFieldsReadsWhatReadingDoes) {
   for (ObjectInterface* t : TypeRegistry::instance().types()) {
     if (!t->factory)
       continue;
-    ref_ptr<BaseObject> changed = t->factory();
-    for (ObjectProperty* p : t->properties) {
-      string form = p->encodeValue(changed);
-      if (form.empty())
-        form = string(8, '\x5A');
-      for (char& c : form)
-        c = '\x5A';
-      p->decodeValue(changed, form);
-    }
+    ref_ptr<BaseObject> changed = changedObject(t);
     ob::message msg;
     changed->writeFields(msg, field::maskRead);
     ob::message kept = msg;
@@ -338,15 +336,7 @@ TEST(EveryType, AMessageOfAFewFieldsReadsWhatTheWholeWalkDoes) {
   for (ObjectInterface* t : TypeRegistry::instance().types()) {
     if (!t->factory)
       continue;
-    ref_ptr<BaseObject> changed = t->factory();
-    for (ObjectProperty* p : t->properties) {
-      string form = p->encodeValue(changed);
-      if (form.empty())
-        form = string(8, '\x5A');
-      for (char& c : form)
-        c = '\x5A';
-      p->decodeValue(changed, form);
-    }
+    ref_ptr<BaseObject> changed = changedObject(t);
     ob::message whole;
     changed->writeFields(whole, field::maskRead);
     for (ObjectProperty* p : t->properties) {
