@@ -5,6 +5,7 @@
 #include "base/Function.h"
 #include "base/RefCounted.h"
 #include "runtime/String.h"
+#include "runtime/Vector.h"
 
 namespace ob {
 
@@ -20,6 +21,16 @@ class ByteMedium : public RefCounted {
   // Queues the bytes; with flush the queue starts to leave once the stream is up. Headers go with
   // flush false so that they leave together with their payload.
   virtual void send(unsigned char const* data, unsigned length, bool flush) = 0;
+  // The same in two steps, for a caller that lays its bytes out itself (the frame layer): room for
+  // `length` bytes to be written, valid until commitSend, which queues the first `length` of them
+  // exactly as send would. A medium with a queue of its own hands out room in it; this default
+  // stages the bytes and passes them to send.
+  virtual unsigned char* sendRoom(unsigned length) {
+    if (staging_.size() < length)
+      staging_.resize(length);
+    return staging_.data();
+  }
+  virtual void commitSend(unsigned length, bool flush) { send(staging_.data(), length, flush); }
   // "Medium-<name>(<address>): ", the start of every log line about this stream.
   virtual string logPrefix() const = 0;
 
@@ -32,6 +43,9 @@ class ByteMedium : public RefCounted {
   ~ByteMedium() override = default;
   DataCallback data_;
   CloseCallback close_;
+
+ private:
+  vector<unsigned char> staging_;
 };
 
 }  // namespace ob

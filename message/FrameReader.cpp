@@ -23,20 +23,20 @@ void FrameReader::input(unsigned char const* data, unsigned length) {
   ref_ptr<FrameReader> hold(this);
   // Re-entered from a frame callback: the outer call's undelivered bytes come before these.
   keepChunkRest();
-  if (buffer_.size() > head_ || chunk_) {
-    appendBytes(buffer_, data, length);
-  } else {
-    // Whole frames go on straight from the medium's bytes; only an incomplete tail is kept.
-    chunk_ = data;
-    chunkLength_ = length;
-    chunkPos_ = 0;
-  }
-  // Each frame is copied out before its callback, and every position lives in members, so a
-  // nested call may grow, shift or empty the buffer and take the chunk over in between.
-  unsigned char payload[255];
+  // Whole frames go on straight from the medium's bytes: a held part frame is completed from
+  // them first, and only an incomplete tail is kept.
+  chunk_ = data;
+  chunkLength_ = length;
+  chunkPos_ = 0;
+  // A frame held in the buffer is copied out before its callback, and every position lives in
+  // members, so a nested call may grow, shift or empty the buffer and take the chunk over in
+  // between. A frame in the chunk is handed on where it lies: a nested call copies the chunk's
+  // rest but never changes it, and the medium keeps it until this call returns.
+  unsigned char scratch[255];
+  unsigned char const* payload;
   unsigned n;
   uint32_t proto;
-  while (nextFrame(payload, n, proto)) {
+  while (nextFrame(scratch, payload, n, proto)) {
     callback_(payload, n, proto);
     if (refCount() == 1)
       return;  // released inside the callback: the hold frees us on the way out
@@ -59,7 +59,8 @@ void FrameReader::keepChunkRest() {
   chunk_ = nullptr;
 }
 
-bool FrameReader::nextFrame(unsigned char* payload, unsigned& length, uint32_t& proto) {
+bool FrameReader::nextFrame(unsigned char* scratch, unsigned char const*& payload, unsigned& length,
+                            uint32_t& proto) {
   unsigned char const* frame;
   unsigned held = buffer_.size() - head_;
   if (held) {
@@ -79,9 +80,12 @@ bool FrameReader::nextFrame(unsigned char* payload, unsigned& length, uint32_t& 
       return false;
     frame = buffer_.data() + head_;
     head_ += 2 + frame[0];
+    std::memcpy(scratch, frame + 2, frame[0]);
+    payload = scratch;
   } else if (chunk_ && chunkLength_ - chunkPos_ >= 2 && chunkLength_ - chunkPos_ >= 2u + chunk_[chunkPos_]) {
     frame = chunk_ + chunkPos_;
     chunkPos_ += 2 + frame[0];
+    payload = frame + 2;
   } else {
     return false;
   }
@@ -90,7 +94,6 @@ bool FrameReader::nextFrame(unsigned char* payload, unsigned& length, uint32_t& 
   if (proto == FRAME_PROTO_SAME)
     proto = previousProto_;
   previousProto_ = proto;
-  std::memcpy(payload, frame + 2, length);
   return true;
 }
 
@@ -98,22 +101,30 @@ void sendFrames(FrameReader* reader, unsigned char const* data, unsigned length,
   if (!reader || !length || !reader->medium())
     return;
   ByteMedium* medium = reader->medium();
-  // Frames are laid out in a block and queued a block at a time, rather than two small queue
-  // calls per frame.
-  unsigned char block[16 * 257];
-  unsigned fill = 0;
+  // The frames are laid out once, straight in the medium's queue. A very large message goes in
+  // slices (bounding the room asked for at once); only the last one flushes.
+  constexpr unsigned SLICE_FRAMES = 4096;
   while (length) {
-    unsigned piece = length < 255 ? length : 255;
-    block[fill] = static_cast<unsigned char>(piece);
-    block[fill + 1] = static_cast<unsigned char>(proto);
-    std::memcpy(block + fill + 2, data, piece);
-    fill += 2 + piece;
-    data += piece;
-    length -= piece;
-    if (!length || fill + 257 > sizeof block) {
-      medium->send(block, fill, length == 0);
-      fill = 0;
+    unsigned frames = length / 255 + (length % 255 != 0);
+    if (frames > SLICE_FRAMES)
+      frames = SLICE_FRAMES;
+    unsigned payload = frames * 255 < length ? frames * 255 : length;
+    unsigned char* out = medium->sendRoom(payload + 2 * frames);
+    for (unsigned full = payload / 255; full; --full) {
+      out[0] = 255;
+      out[1] = static_cast<unsigned char>(proto);
+      std::memcpy(out + 2, data, 255);  // a fixed size: a few wide moves, no call
+      out += 257;
+      data += 255;
     }
+    if (unsigned rest = payload % 255) {
+      out[0] = static_cast<unsigned char>(rest);
+      out[1] = static_cast<unsigned char>(proto);
+      std::memcpy(out + 2, data, rest);
+      data += rest;
+    }
+    length -= payload;
+    medium->commitSend(payload + 2 * frames, length == 0);
   }
 }
 

@@ -34,8 +34,9 @@ class FrameReader final : public RefCounted {
  private:
   ~FrameReader() override;
   // Takes the next whole frame, from the held bytes first, then from the chunk being delivered;
-  // false when no whole frame is left.
-  bool nextFrame(unsigned char* payload, unsigned& length, uint32_t& proto);
+  // false when no whole frame is left. The payload is a frame of the chunk where it lies, or a
+  // held frame copied to scratch.
+  bool nextFrame(unsigned char* scratch, unsigned char const*& payload, unsigned& length, uint32_t& proto);
   // Moves the undelivered rest of the chunk into buffer_.
   void keepChunkRest();
 
@@ -52,8 +53,9 @@ class FrameReader final : public RefCounted {
   uint32_t previousProto_ = FRAME_PROTO_SAME;
 };
 
-// Queues data on the reader's medium as frames of `proto`; only the last piece flushes, so a whole
-// message leaves in one write. Nothing for length 0 or a null reader.
+// Queues data on the reader's medium as frames of `proto`, laid out in the medium's own queue;
+// only the end flushes, so a whole message leaves in one write. Nothing for length 0 or a null
+// reader.
 void sendFrames(FrameReader* reader, unsigned char const* data, unsigned length, uint32_t proto);
 
 }  // namespace ob

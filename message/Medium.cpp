@@ -11,7 +11,6 @@
 #include "base/MemberListener.h"
 #include "base/MessageWindow.h"
 #include "base/Text.h"
-#include "message/ByteAppend.h"
 #include "platform/WinSock.h"
 #include "runtime/Addr6.h"
 #include "runtime/Ostream.h"
@@ -207,7 +206,7 @@ void Medium::startWriting() {
 bool Medium::write() {
   if (!queued())
     return true;
-  ssize_t put = ::send(socket_, sendBuffer_.data() + sendHead_, queued(), MSG_NOSIGNAL);
+  ssize_t put = ::send(socket_, sendBuffer_.data(), queued(), MSG_NOSIGNAL);
   if (put < 0) {
     int error = errno;
     if (wouldBlock(error))
@@ -221,21 +220,19 @@ bool Medium::write() {
   }
   trafficCounters()[0] += uint64_t(put);
   trafficCounters()[3] += uint64_t(put);
-  sendHead_ += unsigned(put);
-  if (sendHead_ == sendBuffer_.size()) {
-    sendBuffer_.clear();
-    sendHead_ = 0;
-  } else if (sendHead_ >= sendBuffer_.size() / 2) {
-    sendBuffer_.erase(sendBuffer_.begin(), sendBuffer_.begin() + sendHead_);
-    sendHead_ = 0;
-  }
+  sendBuffer_.consume(unsigned(put));
   if ((eventMask_ & FD_WRITE) && !queued())
     select(eventMask_ & ~FD_WRITE);
   return true;
 }
 
 void Medium::send(unsigned char const* data, unsigned length, bool flush) {
-  appendBytes(sendBuffer_, data, length);
+  sendBuffer_.append(data, length);
+  commitSend(0, flush);
+}
+
+void Medium::commitSend(unsigned length, bool flush) {
+  sendBuffer_.commit(length);
   if (!connected_ || !flush || socket_ == INVALID_SOCKET)
     return;
   if (delivering_) {

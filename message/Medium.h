@@ -10,6 +10,7 @@
 #include "base/RefPtr.h"
 #include "base/Timer.h"
 #include "message/ByteMedium.h"
+#include "message/ByteQueue.h"
 #include "message/IoArea.h"
 #include "runtime/String.h"
 #include "runtime/Vector.h"
@@ -32,6 +33,10 @@ class Medium final : public ByteMedium {
   // immediate connect.
   void adopt(int socket);
   void send(unsigned char const* data, unsigned length, bool flush) override;
+  // Room straight in the send queue, so that framed bytes are laid out once, where the socket
+  // takes them from.
+  unsigned char* sendRoom(unsigned length) override { return sendBuffer_.room(length); }
+  void commitSend(unsigned length, bool flush) override;
   // Closes the socket and reports the first reason given, once, from the loop.
   void close(string const& reason);
   string logPrefix() const override;
@@ -41,7 +46,7 @@ class Medium final : public ByteMedium {
   int messageId() const { return messageId_; }
   int socket() const { return socket_; }
   // Bytes accepted by send and not yet taken by the socket.
-  unsigned queued() const { return sendBuffer_.size() - sendHead_; }
+  unsigned queued() const { return sendBuffer_.size(); }
 
  private:
   ~Medium() override;
@@ -68,10 +73,8 @@ class Medium final : public ByteMedium {
   string closeReason_;
   bool connected_ = false;
   long eventMask_ = 0;
-  // Bytes before sendHead_ have left; they are dropped in one move once they are the bigger
-  // part, so a large queue that drains in pieces is not shifted for every piece.
-  vector<unsigned char> sendBuffer_;
-  unsigned sendHead_ = 0;
+  // A large queue that drains in pieces is not shifted for every piece (see ByteQueue).
+  ByteQueue sendBuffer_;
   // Inside the data callback (nesting depth), and whether a flush waits for its return.
   unsigned delivering_ = 0;
   bool flushWanted_ = false;

@@ -7,14 +7,17 @@
 #include <openssl/ssl.h>
 
 #include <cstdio>
+#include <cstring>
 
-#include "message/ByteAppend.h"
 #include "runtime/ByteOrder.h"
 #include "runtime/Ostream.h"
 
 namespace ob {
 
 namespace {
+
+// The most one engine or BIO call is asked to take (their lengths are ints).
+constexpr unsigned CALL_MAX = 1u << 30;
 
 // One context for the process. OpenSSL 3 has neither of the old anonymous RC4/3DES suites; the
 // anonymous AES suites need security level 0, and TLS 1.3 has no anonymous suites at all, hence
@@ -49,6 +52,13 @@ int checkSecurity(SSL const* ssl, SSL_CTX const*, int op, int, int, void* other,
   return verdict != DhVerdict::Refuse;
 }
 
+// A TLS 1.2 record header as the engine accepts it: a known content type, major version 3 and at
+// most the largest protected record.
+bool plausibleRecordHeader(unsigned char const* header) {
+  constexpr unsigned MAX_RECORD = 16384 + 2048;
+  return header[0] >= 20 && header[0] <= 24 && header[1] == 3 && loadBe16(header + 3) <= MAX_RECORD;
+}
+
 }  // namespace
 
 DhVerdict dhGroupVerdict(int bits) {
@@ -56,7 +66,6 @@ DhVerdict dhGroupVerdict(int bits) {
 }
 
 SecConn::SecConn(ByteMedium* medium, bool server) : PlainConn(medium, FRAME_PROTO_TLS) {
-  incoming_.reserve(16384);
   SSL_CTX* ctx = sharedContext();
   ssl_ = ctx ? SSL_new(ctx) : nullptr;
   if (!ssl_ || SSL_set_cipher_list(ssl_, SEC_CIPHERS) != 1) {
@@ -73,7 +82,9 @@ SecConn::SecConn(ByteMedium* medium, bool server) : PlainConn(medium, FRAME_PROT
   SSL_set_bio(ssl_, internal_, internal_);
   SSL_set_app_data(ssl_, this);
   SSL_set_security_callback(ssl_, checkSecurity);
-  SSL_set_mode(ssl_, SSL_MODE_ENABLE_PARTIAL_WRITE);
+  // A send that the engine cannot take at once is retried from the queue, where its bytes may
+  // have moved (the queue grows and compacts): the same bytes, at another address.
+  SSL_set_mode(ssl_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   // Anonymous suites carry no certificate; there is nothing to verify.
   SSL_set_verify(ssl_, SSL_VERIFY_NONE, nullptr);
   if (server) {
@@ -106,18 +117,93 @@ string SecConn::describe() const {
 }
 
 void SecConn::send(unsigned char const* data, unsigned length) {
-  if (!length)
+  if (!length || !network_ || !reader_)
+    return;  // never built, or failed: carries nothing more
+  if (directLeft_ || !outgoing_.empty()) {
+    // Behind what waits: a send from inside the pump's callbacks comes after the direct one
+    // whose pump runs them, so that one's rest is queued first.
+    queueDirectRest();
+    queuePiece(data, length);
+    pump();  // only marks it to run again when it runs already
     return;
-  outgoing_.push_back(vector<unsigned char>(data, data + length));
-  pump();
+  }
+  // Nothing waits: the engine takes what it can straight from the caller's bytes.
+  commitRoom();  // a write may read too (the handshake)
+  ref_ptr<SecConn> hold(this);
+  direct_ = data;
+  directLeft_ = length;
+  if (pumping_) {
+    // From a callback inside the pump, between engine calls. Writing and draining take turns
+    // while the engine takes more, so that a callback that sends much does not leave all but
+    // its first record to the queue.
+    for (unsigned before = directLeft_ + 1; directLeft_ && directLeft_ < before;) {
+      before = directLeft_;
+      if (!writePlain() || !drain())
+        break;
+    }
+  } else {
+    pump();
+  }
+  queueDirectRest();
+}
+
+void SecConn::queuePiece(unsigned char const* data, unsigned length) {
+  outgoing_.append(data, length);
+  pieces_.push_back(length);
+}
+
+void SecConn::queueDirectRest() {
+  if (directLeft_ && reader_)
+    queuePiece(direct_, directLeft_);
+  direct_ = nullptr;
+  directLeft_ = 0;
 }
 
 void SecConn::frameInput(unsigned char const* data, unsigned length) {
-  appendBytes(incoming_, data, length);
+  if (!network_)
+    return;
   // The engine acts on a record once its header is in (to check it) and once it is whole;
   // pumping for every frame in between only fails to read.
-  if (recordStep(data, length))
+  bool due = recordStep(data, length);
+  // Straight into the pair while nothing waits before these bytes: frame after frame into room
+  // taken once, rather than one write call per frame.
+  while (length && incoming_.empty()) {
+    if (!roomLeft_ && !takeRoom())
+      break;
+    unsigned take = length < roomLeft_ ? length : roomLeft_;
+    std::memcpy(room_ + roomFilled_, data, take);
+    roomFilled_ += take;
+    roomLeft_ -= take;
+    data += take;
+    length -= take;
+  }
+  incoming_.append(data, length);
+  // Inside the pump (a nested loop in a callback) the engine reads between frames: what is
+  // written must count at once. Otherwise the pump counts it before the engine reads.
+  if (pumping_)
+    commitRoom();
+  if (due)
     pump();
+}
+
+bool SecConn::takeRoom() {
+  commitRoom();
+  char* at = nullptr;
+  int room = BIO_nwrite0(network_, &at);
+  if (room <= 0)
+    return false;  // full (feeding takes the rest later), or closed (feeding reports it)
+  room_ = reinterpret_cast<unsigned char*>(at);
+  roomLeft_ = unsigned(room);
+  return true;
+}
+
+void SecConn::commitRoom() {
+  if (roomFilled_) {
+    char* at = nullptr;
+    (void)BIO_nwrite(network_, &at, int(roomFilled_));
+  }
+  room_ = nullptr;
+  roomLeft_ = roomFilled_ = 0;
 }
 
 bool SecConn::recordStep(unsigned char const* data, unsigned length) {
@@ -127,9 +213,13 @@ bool SecConn::recordStep(unsigned char const* data, unsigned length) {
       header_[headerHave_++] = data[i++];
       if (headerHave_ == sizeof header_) {
         recordLeft_ = loadBe16(header_ + 3);
-        due = true;
-        if (!recordLeft_)
+        // The engine only waits on a header it accepts; one it would refuse goes to it at once,
+        // so that a peer speaking something else is found without waiting for a whole record.
+        due = due || !plausibleRecordHeader(header_);
+        if (!recordLeft_) {
           headerHave_ = 0;
+          due = true;
+        }
       }
       continue;
     }
@@ -151,6 +241,7 @@ void SecConn::pump() {
     again_ = true;
     return;
   }
+  commitRoom();  // the engine is about to read: every byte written must count
   pumping_ = true;
   ref_ptr<SecConn> hold(this);
   for (;;) {
@@ -161,7 +252,8 @@ void SecConn::pump() {
     // that is blocked halfway still moves bytes, though SSL_write reports no progress.)
     for (int pass = 0; usable; ++pass) {
       moved_ = false;
-      usable = feed() && readPlain() && writePlain() && drain();
+      // A callback inside a step may have failed the connection (reader gone).
+      usable = reader_.get() && feed() && readPlain() && writePlain() && drain();
       if (pass >= 1 && !moved_)
         break;
     }
@@ -174,10 +266,11 @@ void SecConn::pump() {
 
 bool SecConn::feed() {
   while (!incoming_.empty()) {
-    int taken = BIO_write(network_, incoming_.data(), int(incoming_.size()));
+    int taken =
+        BIO_write(network_, incoming_.data(), int(incoming_.size() < CALL_MAX ? incoming_.size() : CALL_MAX));
     if (taken > 0) {
       moved_ = true;
-      incoming_.erase(incoming_.begin(), incoming_.begin() + taken);
+      incoming_.consume(unsigned(taken));
       continue;
     }
     if (BIO_should_retry(network_))
@@ -198,6 +291,8 @@ bool SecConn::readPlain() {
         again_ = false;  // our owner let go inside the callback
         return false;
       }
+      if (!reader_)
+        return false;  // a send inside the callback failed the connection
       continue;
     }
     if (waiting(got))
@@ -207,35 +302,68 @@ bool SecConn::readPlain() {
   }
 }
 
-bool SecConn::writePlain() {
-  while (!outgoing_.empty()) {
-    vector<unsigned char>& first = outgoing_.front();
-    int taken = SSL_write(ssl_, first.data() + offset_, int(first.size() - offset_));
-    if (taken > 0) {
+bool SecConn::writePiece(unsigned char const* data, unsigned length, unsigned& taken) {
+  taken = 0;
+  while (taken < length) {
+    unsigned left = length - taken;
+    int n = SSL_write(ssl_, data + taken, int(left < CALL_MAX ? left : CALL_MAX));
+    if (n > 0) {
       moved_ = true;
-      offset_ += unsigned(taken);
-      if (offset_ == first.size()) {
-        outgoing_.pop_front();
-        offset_ = 0;
-      }
+      taken += unsigned(n);
       continue;
     }
-    if (waiting(taken))
+    if (waiting(n))
       return true;
-    fail("SSL_write: " + engineError(taken));
+    fail("SSL_write: " + engineError(n));
     return false;
   }
   return true;
 }
 
+bool SecConn::writePlain() {
+  unsigned taken;
+  if (directLeft_) {
+    // Nothing is queued while a direct send is written: it comes first.
+    if (!writePiece(direct_, directLeft_, taken))
+      return false;
+    direct_ += taken;
+    directLeft_ -= taken;
+    if (directLeft_)
+      return true;  // the engine waits
+  }
+  bool usable = true;
+  while (pieceHead_ < pieces_.size()) {
+    unsigned length = pieces_[pieceHead_];
+    usable = writePiece(outgoing_.data(), length - offset_, taken);
+    if (!usable)
+      break;
+    outgoing_.consume(taken);
+    offset_ += taken;
+    if (offset_ < length)
+      break;  // the engine waits
+    offset_ = 0;
+    ++pieceHead_;
+  }
+  // The lengths of written sends go once they are the bigger part (a queue that never empties).
+  if (pieceHead_ == pieces_.size()) {
+    pieces_.clear();
+    pieceHead_ = 0;
+  } else if (pieceHead_ >= 64 && 2 * pieceHead_ >= pieces_.size()) {
+    pieces_.erase(pieces_.begin(), pieces_.begin() + pieceHead_);
+    pieceHead_ = 0;
+  }
+  return usable;
+}
+
 bool SecConn::drain() {
-  // One TLS record and more at once, so that a record leaves in one write.
-  unsigned char block[17 * 1024];
   for (;;) {
-    int got = BIO_read(network_, block, sizeof block);
+    // The records go from the pair's buffer straight into frames in the medium's queue.
+    char* at = nullptr;
+    int got = BIO_nread0(network_, &at);
     if (got > 0) {
       moved_ = true;
-      sendFrames(reader_, block, unsigned(got), proto_);
+      sendFrames(reader_, reinterpret_cast<unsigned char const*>(at), unsigned(got), proto_);
+      (void)BIO_nread(network_, &at, got);
       if (refCount() == 1) {
         again_ = false;
         return false;

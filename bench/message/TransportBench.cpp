@@ -1,8 +1,10 @@
 // Transport speed over loopback TCP: 10 MB each way through plain and TLS connections, as bare
 // frames and as messenger records, and request/reply round trips, against an echo end built
 // from the same classes on the same thread. Each iteration also moves the same bytes (or makes
-// the same round trips) over a raw TCP socket pair: "raw_MBps" / "raw_rtps" is the physical
-// limit here and "ratio" ours / raw.
+// the same round trips) over a raw TCP socket pair, the two taking turns to go first:
+// "raw_MBps" / "raw_rtps" is the physical limit here and "ratio" ours / raw (a speed ratio:
+// higher is better). Before the timing, one checked round of each side must bring back exactly
+// the bytes that were sent.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -27,15 +30,41 @@ using namespace ob;
 
 namespace {
 
-constexpr size_t TOTAL = 10u << 20;  // each way
-constexpr size_t WINDOW = 1u << 20;  // bytes in flight at most
-constexpr unsigned CHUNK = 16000;    // one send of the frame path; one record's payload
+constexpr unsigned CHUNK = 16000;              // one send of the frame path; one record's payload
+constexpr size_t TOTAL = 655 * size_t(CHUNK);  // each way: about 10 MB in whole chunks
+constexpr size_t WINDOW = 1u << 20;            // bytes in flight at most
 constexpr int ROUND_TRIPS = 5000;
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
+
+// The payload of every stream: not one repeated byte, so that the check sees order and content.
+std::vector<unsigned char> payload() {
+  std::vector<unsigned char> out(CHUNK);
+  for (unsigned i = 0; i < CHUNK; ++i)
+    out[i] = static_cast<unsigned char>(i * 7 + (i >> 8));
+  return out;
+}
+
+// What came back in a checked round: the byte count, and whether every byte was the one sent at
+// its place in the stream (the payload repeated, chunk after chunk).
+struct Echo {
+  std::vector<unsigned char> expected = payload();
+  size_t bytes = 0;
+  bool same = true;
+  void add(unsigned char const* data, size_t n) {
+    while (n) {
+      size_t at = bytes % CHUNK, run = std::min<size_t>(n, CHUNK - at);
+      same = same && std::memcmp(data, expected.data() + at, run) == 0;
+      data += run;
+      n -= run;
+      bytes += run;
+    }
+  }
+  bool whole() const { return same && bytes == TOTAL; }
+};
 
 // A connected loopback pair: the connecting end and the accepted end.
 struct SocketPair {
@@ -60,11 +89,11 @@ struct SocketPair {
 
 // One thread, both ends non-blocking: the client writes TOTAL bytes, the server writes back what
 // it reads, the client reads TOTAL bytes.
-double rawStream() {
+double rawStream(Echo* check = nullptr) {
   SocketPair p;
   fcntl(p.client, F_SETFL, O_NONBLOCK);
   fcntl(p.server, F_SETFL, O_NONBLOCK);
-  std::vector<unsigned char> out(CHUNK, 0x5A), back, in(65536);
+  std::vector<unsigned char> out = payload(), back, in(65536);
   size_t sent = 0, received = 0;
   auto t0 = Clock::now();
   while (received < TOTAL) {
@@ -72,7 +101,9 @@ double rawStream() {
                      {p.server, short(POLLIN | (back.empty() ? 0 : POLLOUT)), 0}};
     poll(fds, 2, -1);
     if (fds[0].revents & POLLOUT) {
-      ssize_t n = ::send(p.client, out.data(), std::min<size_t>(CHUNK, TOTAL - sent), 0);
+      // A chunk goes from where the last one stopped, so the stream is the payload repeated.
+      size_t at = sent % CHUNK;
+      ssize_t n = ::send(p.client, out.data() + at, std::min<size_t>(CHUNK - at, TOTAL - sent), 0);
       if (n > 0)
         sent += size_t(n);
     }
@@ -88,8 +119,11 @@ double rawStream() {
     }
     if (fds[0].revents & POLLIN) {
       ssize_t n = ::recv(p.client, in.data(), in.size(), 0);
-      if (n > 0)
+      if (n > 0) {
         received += size_t(n);
+        if (check)
+          check->add(in.data(), size_t(n));
+      }
     }
   }
   double s = seconds(t0);
@@ -171,8 +205,8 @@ struct Link {
 };
 
 // Bare frames: the echo end sends back every chunk it receives.
-double ourStream(Link& link) {
-  std::vector<unsigned char> out(CHUNK, 0x5A);
+double ourStream(Link& link, Echo* check = nullptr) {
+  std::vector<unsigned char> out = payload();
   size_t sent = 0, received = 0;
   Conn* server = link.server.get();
   link.server->setReceiveCallback([server](unsigned char const* d, unsigned n) { server->send(d, n); });
@@ -183,8 +217,10 @@ double ourStream(Link& link) {
       sent += n;
     }
   };
-  link.client->setReceiveCallback([&](unsigned char const*, unsigned n) {
+  link.client->setReceiveCallback([&](unsigned char const* d, unsigned n) {
     received += n;
+    if (check)
+      check->add(d, n);
     topUp();
   });
   auto t0 = Clock::now();
@@ -205,7 +241,7 @@ struct Messengers {
   }
 };
 
-double ourRecords(Link& link, Messengers& m) {
+double ourRecords(Link& link, Messengers& m, Echo* check = nullptr) {
   size_t sent = 0, received = 0;
   ZorvMessenger* server = m.server.get();
   uint32_t const* echoTo = &m.echoTo;
@@ -216,7 +252,8 @@ double ourRecords(Link& link, Messengers& m) {
   });
   message proto;
   proto.setPath1(SYS_TO, m.serverHandler->id());
-  proto.set<Raw>(1, bytes(CHUNK, 0x5A));
+  std::vector<unsigned char> out = payload();
+  proto.set<Raw>(1, bytes(out.data(), out.data() + CHUNK));
   auto topUp = [&] {
     while (sent < TOTAL && sent - received < WINDOW) {
       message msg = proto;
@@ -225,7 +262,10 @@ double ourRecords(Link& link, Messengers& m) {
     }
   };
   m.clientHandler = m.client->addHandler([&](message const& msg) {
-    received += msg.get<Raw>(1).size();
+    bytes const& data = msg.get<Raw>(1);
+    received += data.size();
+    if (check)
+      check->add(data.data(), data.size());
     topUp();
   });
   m.echoTo = m.clientHandler->id();
@@ -286,18 +326,37 @@ void BM_Stream(benchmark::State& state, bool tls, bool records) {
   std::optional<Messengers> m;
   if (records)
     m.emplace(link);
+  auto ours = [&](Echo* check) { return records ? ourRecords(link, *m, check) : ourStream(link, check); };
+  // The checked round also completes the TLS handshake before anything is timed.
+  Echo ourEcho, rawEcho;
+  ours(&ourEcho);
+  rawStream(&rawEcho);
+  if (link.closed || !ourEcho.whole() || !rawEcho.whole()) {
+    state.SkipWithError("the two sides did not bring back the bytes sent");
+    return;
+  }
   double oursTotal = 0, rawTotal = 0;
+  bool oursFirst = true;
   for (auto _ : state) {
-    double ours = records ? ourRecords(link, *m) : ourStream(link);
-    double raw = rawStream();
-    oursTotal += ours;
+    double our, raw;
+    if (oursFirst) {
+      our = ours(nullptr);
+      raw = rawStream();
+    } else {
+      raw = rawStream();
+      our = ours(nullptr);
+    }
+    oursFirst = !oursFirst;
+    oursTotal += our;
     rawTotal += raw;
-    state.SetIterationTime(ours);
+    state.SetIterationTime(our);
     if (link.closed)
       state.SkipWithError("the connection closed");
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(2 * TOTAL));
   report(state, oursTotal, rawTotal, double(state.iterations()) * 2 * TOTAL / 1e6, "MBps", "raw_MBps");
+  if (tls)
+    state.SetLabel("goal ratio >= 0.35");
 }
 
 void BM_RoundTrips(benchmark::State& state, bool tls) {

@@ -51,6 +51,26 @@ TEST_F(FrameTest, MessagesAreCutIntoFullFramesAndOneShorterOneThatLeaveInOneWrit
   }
 }
 
+// Past 4096 frames a message is laid out in several pieces of room; they still leave as one
+// write, in order, as full frames and one shorter last frame.
+TEST_F(FrameTest, AMessageOfManyThousandFramesLeavesInOneWrite) {
+  for (unsigned length : {255u * 4096, 255u * 4096 + 1, 255u * 4096 * 2 + 77}) {
+    ref_ptr<FakeMedium> medium = new FakeMedium;
+    ref_ptr<ob::PlainConn> conn = new ob::PlainConn(medium);
+    std::vector<unsigned char> data = pattern(length);
+    conn->send(data.data(), length);
+    EXPECT_EQ(medium->writes.size(), 1u);
+    auto frames = parseFrames(medium->wire);
+    ASSERT_EQ(frames.size(), length / 255 + (length % 255 != 0));
+    std::vector<unsigned char> joined;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      ASSERT_EQ(frames[i].data.size(), i + 1 < frames.size() || length % 255 == 0 ? 255u : length % 255);
+      joined.insert(joined.end(), frames[i].data.begin(), frames[i].data.end());
+    }
+    EXPECT_TRUE(joined == data);
+  }
+}
+
 struct Got {
   std::vector<unsigned> lengths;
   std::vector<unsigned> protos;

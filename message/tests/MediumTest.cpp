@@ -147,6 +147,44 @@ TEST_F(MediumTest, EachEndOfAConnectionGivesExactlyItsOneReason) {
   }
 }
 
+// A peer that does not read: the socket takes part and the rest waits in the queue, given through
+// send and through room in the queue itself; it all leaves in order once the peer reads.
+TEST_F(MediumTest, ABacklogTheSocketCannotTakeLeavesInOrderOnceThePeerReads) {
+  Listener listener;
+  ref_ptr<ob::Medium> medium = makeMedium();
+  medium->connect(loopbackAddress(), listener.port());
+  int peer = listener.accept();
+  ASSERT_GE(peer, 0);
+  ASSERT_TRUE(runUntil([&] { return connectedSignals_ == 1; }));
+  int small = 65536;
+  ASSERT_EQ(setsockopt(medium->socket(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  ASSERT_EQ(setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+  Bytes expect;
+  for (unsigned i = 0; i < 40; ++i) {
+    Bytes piece = pattern(50000 + i * 101);
+    piece[0] = static_cast<unsigned char>(i);
+    if (i % 2) {
+      medium->send(piece.data(), unsigned(piece.size()), i % 4 == 1);
+    } else {
+      unsigned char* room = medium->sendRoom(unsigned(piece.size()));
+      std::memcpy(room, piece.data(), piece.size());
+      medium->commitSend(unsigned(piece.size()), true);
+    }
+    expect.insert(expect.end(), piece.begin(), piece.end());
+  }
+  settle();
+  EXPECT_GT(medium->queued(), 0u) << "the socket took everything at once";
+  Bytes atPeer;
+  ASSERT_TRUE(runUntil([&] {
+    (void)readAvailable(peer, atPeer);
+    return atPeer.size() >= expect.size();
+  }));
+  EXPECT_TRUE(atPeer == expect);
+  EXPECT_EQ(medium->queued(), 0u);
+  EXPECT_TRUE(reasons_.empty());
+  ::close(peer);
+}
+
 TEST_F(MediumTest, TheOwnerMayReleaseTheMediumInsideItsCallbacks) {
   Listener listener;
   // Inside the data callback, while the read is in progress.
