@@ -1,6 +1,7 @@
 // The messenger's record stream, request numbering and dispatch.
 #include "message/ZorvMessenger.h"
 
+#include "base/BaseContext.h"
 #include "message/ByteAppend.h"
 #include "message/IoArea.h"
 #include "message/ReplyStatus.h"
@@ -19,23 +20,34 @@ MessengerHandler::~MessengerHandler() {
     owner_->unlink(this);
 }
 
-void MessengerHandler::completeLocally(uint32_t code) {
+void MessengerHandler::completeLocally(uint32_t code, string const& text) {
   ref_ptr<MessengerHandler> hold(this);
   completed_ = true;
   message reply;
-  makeErrorReply(reply, code, string());
+  makeErrorReply(reply, code, text);
   if (callback_)
     callback_(reply);
 }
 
+void MessengerHandler::completeLater(uint32_t code, char const* text) {
+  // The timer belongs to the handle: a caller that lets go of its handle first is not called.
+  timer_ = new Timer(0, [this, code, text]() { completeLocally(code, string(text)); });
+}
+
 ZorvMessenger::ZorvMessenger(Conn* conn) : conn_(conn) {
-  if (conn_)
-    conn_->setReceiveCallback(Conn::ReceiveCallback(this, &ZorvMessenger::receive));
+  if (!conn_)
+    return;
+  conn_->setReceiveCallback(Conn::ReceiveCallback(this, &ZorvMessenger::receive));
+  // The entry does not count the messenger; it goes with it.
+  closedSubscription_ = conn_->closedCallbacks().connect([this](string) {
+    closed_ = true;
+    abandonPending();
+  });
 }
 
 ZorvMessenger::~ZorvMessenger() {
-  for (auto it = pending_.begin(); it != pending_.end(); ++it)
-    it->value->owner_ = nullptr;
+  closedSubscription_ = nullptr;
+  abandonPending();
   for (auto it = handlers_.begin(); it != handlers_.end(); ++it)
     it->value->owner_ = nullptr;
   pending_.clear();
@@ -60,6 +72,19 @@ void ZorvMessenger::unlink(MessengerHandler* handler) {
   handler->owner_ = nullptr;
 }
 
+void ZorvMessenger::abandonPending() {
+  // Local replies run from timers; without the loop's timer manager (a messenger let go after
+  // the loop ended) nothing could run them, and nobody waits any more.
+  bool loopAlive = base && base->timerManager;
+  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+    MessengerHandler* h = it->value;
+    h->owner_ = nullptr;
+    if (!h->completed_ && loopAlive)
+      h->completeLater(ERROR_FAILED, MessengerHandler::disconnectedText);
+  }
+  pending_.clear();
+}
+
 uint32_t ZorvMessenger::nextRequestId() {
   // 0 and 0xFFFFFFFF never name a request: the latter means "no SYS_REQID" on receipt.
   lastRequestId_ = lastRequestId_ >= 0xFFFFFFFEu ? 1 : lastRequestId_ + 1;
@@ -75,6 +100,14 @@ ref_ptr<MessengerHandler> ZorvMessenger::addHandler(Callback callback) {
 
 ref_ptr<MessengerHandler> ZorvMessenger::send(message& msg, Callback reply, uint32_t timeoutMs) {
   ref_ptr<MessengerHandler> handler;
+  if (closed_) {
+    // Nothing can answer on a closed connection: the caller hears so instead of waiting.
+    if (reply) {
+      handler = new MessengerHandler(nullptr, true, 0, static_cast<Callback&&>(reply));
+      handler->completeLater(ERROR_FAILED, MessengerHandler::disconnectedText);
+    }
+    return handler;
+  }
   if (reply) {
     uint32_t id = nextRequestId();
     handler = new MessengerHandler(this, true, id, static_cast<Callback&&>(reply));

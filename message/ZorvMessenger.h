@@ -27,12 +27,17 @@ class MessengerHandler final : public RefCounted {
   // the server is then dropped.
   bool completed() const { return completed_; }
 
+  // The text of the local reply to a request the connection can no longer answer.
+  static constexpr char const disconnectedText[] = "disconnected";
+
  private:
   friend class ZorvMessenger;
   MessengerHandler(ZorvMessenger* owner, bool request, uint32_t id, Callback&& callback);
   ~MessengerHandler() override;
   // Called from a timer: the local error reply of a request.
-  void completeLocally(uint32_t code);
+  void completeLocally(uint32_t code, string const& text = string());
+  // The same from the event loop, replacing a pending time-out.
+  void completeLater(uint32_t code, char const* text);
 
   ZorvMessenger* owner_;  // null once detached (reply matched, messenger gone)
   bool request_;
@@ -63,6 +68,9 @@ class ZorvMessenger final : public RefCounted {
   // The connection's receive callback.
   void receive(unsigned char const* data, unsigned length);
 
+  // True once the connection reported its end.
+  bool closed() const { return closed_; }
+
   // Test hook: the id after which the next request is numbered.
   void setLastRequestId(uint32_t id) { lastRequestId_ = id; }
 
@@ -71,9 +79,17 @@ class ZorvMessenger final : public RefCounted {
   ~ZorvMessenger() override;
   void dispatch(message const& msg);
   void unlink(MessengerHandler* handler);
+  // Detaches every pending request and answers each one not yet answered with a local
+  // "disconnected" error reply from the event loop. Callers waited for ever for replies that
+  // a closed connection or a gone messenger can no longer bring (a transaction in the middle,
+  // a mirror's page). Never from here: this runs inside the connection's teardown or our
+  // destructor, where a callback could re-enter what is being taken down.
+  void abandonPending();
   uint32_t nextRequestId();
 
   ref_ptr<Conn> conn_;
+  ref_ptr<IBase> closedSubscription_;
+  bool closed_ = false;
   // Received bytes; those before readPos_ were handed on. A callback may run a nested message
   // loop that receives again: every position lives here, so the nested call goes on where the
   // outer one stopped and the outer one finds what is left when it resumes.

@@ -637,6 +637,112 @@ TEST_F(ConfirmerPeerTest, DoneMayReleaseTheConfirmer) {
   EXPECT_FALSE(exists(p, 1101));
 }
 
+TEST_F(ConfirmerPeerTest, ADroppedConnectionEndsABatchInTheMiddleOfItsTransaction) {
+  enum Report { toDone, inABox, quietly };
+  struct Row {
+    char const* held;  // the step whose reply the server holds when it drops the connection
+    Steps steps;       // what the server received by then
+    Report report;
+    bool keepMirror;
+  } rows[] = {
+      {"15", {"15"}, toDone, false},
+      {"14", {"15", "14"}, toDone, true},
+      {"16", {"15", "14", "16"}, toDone, false},
+      {"14", {"15", "14"}, inABox, false},
+      {"14", {"15", "14"}, quietly, true},
+  };
+  for (auto const& row : rows) {
+    Report report = row.report;
+    SCOPED_TRACE(std::string(row.held) + " " + std::to_string(int(report)));
+    toolkit_fakes::reset();
+    confirmer = nullptr;
+    SessionPeer& p = start();
+    // A mirror kept beyond the session keeps the messenger too: its requests then end through
+    // the connection's end rather than the messenger's.
+    ref_ptr<AMirror> kept = row.keepMirror ? devices : nullptr;
+    ASSERT_TRUE(p.control(std::string(R"({"op": "hold", "cmd": )") + row.held + "}"));
+    Replies replies;
+    ref_ptr<Answers> told = new Answers;
+    confirmer->begin(told, report == toDone ? replies.done() : ConfirmBatch::Done());
+    confirmer->add(devices, ob::CMD_REMOVEOBJ, devices->find(1101), 0);
+    confirmer->add(devices, ob::CMD_REMOVEOBJ, devices->find(1102), 0);
+    if (report == quietly)
+      confirmer->commit();
+    else
+      confirmer->commitAsk(nullptr);
+    ASSERT_TRUE(p.runUntilServerLogged("held reply"));
+    EXPECT_EQ(confirmer->pendingCount(), 1u);
+    ASSERT_TRUE(p.control(R"({"op": "inject", "what": "close"})"));
+    ASSERT_TRUE(runUntil([&] { return confirmer->pendingCount() == 0; }));
+    platform::pumpUntilIdle();
+    EXPECT_EQ(p.reports.back(), (testing_session::Report{0, "connection closed"}));
+    EXPECT_EQ(edits(p), row.steps);
+    EXPECT_EQ(told->values, std::vector<int>{1});
+    if (report == toDone) {
+      ASSERT_EQ(replies.got.size(), 1u);
+      EXPECT_EQ(replies.got[0].get<ob::U32>(ob::SYS_ERRNO), ob::ERROR_FAILED);
+      EXPECT_EQ(replies.text(), "disconnected (6)");
+      EXPECT_TRUE(dialogs().empty());
+    } else if (report == inABox) {
+      auto shown = dialogs();
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0]->caption, "Error");
+      EXPECT_EQ(shown[0]->text, "disconnected (6)");
+    } else {
+      EXPECT_TRUE(dialogs().empty());
+    }
+    // The server applies a transaction at its end; a held reply was handled all the same, so
+    // only an end that reached the server applied it (the client cannot know: it says so).
+    bool applied = std::string(row.held) == "16";
+    EXPECT_EQ(exists(p, 1101), !applied);
+    EXPECT_EQ(exists(p, 1102), !applied);
+    // A batch after the drop fails at once, from the loop, as without a connection.
+    Replies after;
+    confirmer->begin(nullptr, after.done());
+    ref_ptr<Mirror<Device>> spare = new Mirror<Device>;
+    ref_ptr<Device> d = new Device;
+    d->setId(1101);
+    confirmer->add(spare, ob::CMD_REMOVEOBJ, d, 0);
+    confirmer->commit();
+    ASSERT_TRUE(runUntil([&] { return !after.got.empty(); }));
+    EXPECT_EQ(after.text(), "not connected (6)");
+  }
+}
+
+// The session's state callback lets go of the Confirmer inside the connection's end: the batch
+// waiting for its reply must then not be called back, nor anything of the Confirmer touched.
+TEST_F(ConfirmerPeerTest, AConfirmerGoneWithTheConnectionIsNotCalledBack) {
+  peer_.emplace();
+  SessionPeer& p = *peer_;
+  ASSERT_TRUE(p.ready());
+  p.session->connect(*p.info, [&](int state) {
+    p.reports.push_back({state, p.session->stateText().c_str()});
+    if (state == 0)
+      confirmer = nullptr;
+  });
+  ASSERT_TRUE(p.runUntilState(2));
+  devices = p.session->getListMirror<Device>(15, false);
+  ASSERT_TRUE(devices && runUntil([&] { return devices->isFresh(); }));
+  ref_ptr<AMirror> keepDevices = devices;
+  confirmer = new Confirmer(p.session);
+  ASSERT_TRUE(p.control(R"({"op": "hold", "cmd": 14})"));
+  int calls = 0;
+  ref_ptr<Answers> told = new Answers;
+  confirmer->begin(told, [&calls](ob::message const&) { ++calls; });
+  confirmer->add(devices, ob::CMD_REMOVEOBJ, devices->find(1101), 0);
+  confirmer->add(devices, ob::CMD_REMOVEOBJ, devices->find(1102), 0);
+  confirmer->commitAsk(nullptr);
+  ASSERT_TRUE(p.runUntilServerLogged("held reply"));
+  ASSERT_TRUE(p.control(R"({"op": "inject", "what": "close"})"));
+  ASSERT_TRUE(p.runUntilState(0));
+  EXPECT_EQ(confirmer, nullptr);
+  platform::pumpUntilIdle();
+  p.loop.advance(AMirror::pageTimeoutMs);
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(dialogs().empty());
+  EXPECT_EQ(told->values, std::vector<int>{1});
+}
+
 TEST_F(ConfirmerPeerTest, WithoutAConnectionTheBatchFailsInsteadOfWaiting) {
   testing_transport::LoopContext loop;
   testing_transport::CoutCapture quiet;

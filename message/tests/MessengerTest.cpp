@@ -321,6 +321,90 @@ TEST_F(MessengerTest, MalformedRecordsAreLoggedAndDroppedAndTheirRequestFails) {
   EXPECT_EQ(notes, 1);
 }
 
+// What a request's callback received.
+struct Got {
+  std::vector<ob::message> replies;
+  ob::MessengerHandler::Callback callback() {
+    return [this](ob::message const& m) { replies.push_back(m); };
+  }
+  std::string text(size_t i = 0) const { return ob::replyErrorText(replies.at(i)).c_str(); }
+};
+
+TEST_F(MessengerTest, AClosedConnectionAnswersEveryWaitingRequestFromTheLoop) {
+  Got first, plain, timed, released;
+  ob::message a, b, c, d;
+  ref_ptr<ob::MessengerHandler> gone;
+  // The first answer lets go of the last request: that one must then not be answered.
+  auto releasing = messenger_->send(a, [&](ob::message const& m) {
+    first.replies.push_back(m);
+    gone = nullptr;
+  });
+  auto waiting = messenger_->send(b, plain.callback());
+  auto withTimeOut = messenger_->send(c, timed.callback(), 10000);
+  gone = messenger_->send(d, released.callback());
+  int notes = 0;
+  auto handler = messenger_->addHandler([&](ob::message const&) { ++notes; });
+  size_t written = medium_->wire.size();
+  medium_->closeWith("connection closed");
+  EXPECT_TRUE(messenger_->closed());
+  EXPECT_TRUE(first.replies.empty()) << "answered from the loop, not inside the connection's end";
+  EXPECT_TRUE(plain.replies.empty());
+  platform::pumpUntilIdle();
+  for (Got* g : {&first, &plain, &timed}) {
+    ASSERT_EQ(g->replies.size(), 1u);
+    EXPECT_EQ(g->replies[0].get<ob::U32>(ob::SYS_ERRNO), ob::ERROR_FAILED);
+    EXPECT_EQ(g->text(), "disconnected (6)");
+  }
+  EXPECT_TRUE(released.replies.empty());
+  EXPECT_TRUE(waiting->completed());
+  // The time-out does not answer a second time.
+  advance(20000);
+  EXPECT_EQ(timed.replies.size(), 1u);
+  // A request after the end is answered so too, from the loop, and nothing is written.
+  Got after;
+  ob::message e;
+  auto late = messenger_->send(e, after.callback());
+  EXPECT_TRUE(after.replies.empty());
+  platform::pumpUntilIdle();
+  ASSERT_EQ(after.replies.size(), 1u);
+  EXPECT_EQ(after.text(), "disconnected (6)");
+  EXPECT_EQ(medium_->wire.size(), written);
+  EXPECT_EQ(notes, 0);
+}
+
+TEST_F(MessengerTest, CallersThatLetGoBeforeTheLoopRunsHearNothing) {
+  Got kept, dropped;
+  ob::message a, b;
+  auto keep = messenger_->send(a, kept.callback());
+  auto drop = messenger_->send(b, dropped.callback());
+  medium_->closeWith("connection closed");
+  drop = nullptr;
+  platform::pumpUntilIdle();
+  EXPECT_EQ(kept.replies.size(), 1u);
+  EXPECT_TRUE(dropped.replies.empty());
+}
+
+TEST_F(MessengerTest, LettingGoOfTheMessengerAnswersItsWaitingRequests) {
+  Got waiting, answered, timedOut;
+  ob::message a, b, c;
+  auto h = messenger_->send(a, waiting.callback());
+  auto done = messenger_->send(b, answered.callback());
+  auto expired = messenger_->send(c, timedOut.callback(), 100);
+  deliverRecords(record(reply(2, 7)));
+  advance(100);
+  ASSERT_EQ(answered.replies.size(), 1u);
+  ASSERT_EQ(timedOut.replies.size(), 1u);
+  messenger_ = nullptr;
+  conn_ = nullptr;
+  EXPECT_TRUE(waiting.replies.empty());
+  platform::pumpUntilIdle();
+  ASSERT_EQ(waiting.replies.size(), 1u);
+  EXPECT_EQ(waiting.text(), "disconnected (6)");
+  // Requests answered already hear nothing more.
+  EXPECT_EQ(answered.replies.size(), 1u);
+  EXPECT_EQ(timedOut.replies.size(), 1u);
+}
+
 TEST_F(MessengerTest, ReleasingTheMessengerInsideACallbackStopsTheRecordLoop) {
   int calls = 0;
   auto handler = messenger_->addHandler([&](ob::message const&) {
