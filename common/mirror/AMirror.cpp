@@ -90,7 +90,8 @@ void AMirror::getall(uint32_t cursor) {
   if (singleId_ != BaseObject::noId)
     page.set<ob::U32>(ob::STD_ID, singleId_);
   askedCursor_ = cursor;
-  pendingRead_ = messenger_->send(page, [this](ob::message const& reply) { onGetall(reply); });
+  pendingRead_ = messenger_->send(
+      page, [this](ob::message const& reply) { onGetall(reply); }, pageTimeoutMs);
 }
 
 void AMirror::onGetall(ob::message const& reply) {

@@ -22,6 +22,11 @@ class AMirror : public ObjectEnum {
  public:
   using ReplyCallback = function<void(ob::message const&)>;
   static constexpr uint32_t defaultFilter = 7;
+  // A page the server has not answered within this ends the read like an error reply: the
+  // objects stay, and the next refresh may run. Without it a lost reply left the mirror
+  // refreshing, and everything waiting for it, for ever. Longer than a login step, whose own
+  // time-out names the step that hung.
+  static constexpr uint32_t pageTimeoutMs = 60000;
 
   AMirror();
 
