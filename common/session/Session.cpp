@@ -2,14 +2,13 @@
 #include "common/session/Session.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
-#include <sys/socket.h>
 
 #include <cstring>
 #include <utility>
 
 #include "base/Text.h"
 #include "common/object/TypeRegistry.h"
+#include "common/session/HostLookup.h"
 #include "common/template/TemplateVariables.h"
 #include "message/Medium.h"
 #include "message/PlainConn.h"
@@ -64,18 +63,6 @@ string Session::logPrefix() const {
                       info_ ? info_->address.c_str() : "");
 }
 
-bool Session::lookupHost(string const& name, uint32_t& address) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || !found)
-    return false;
-  address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
-  freeaddrinfo(found);
-  return true;
-}
-
 void Session::reportLater(uint32_t state, string const& text) {
   state_ = state;
   stateText_ = text;
@@ -102,19 +89,40 @@ void Session::connect(ServerInfo const& info, StateCallback const& callback) {
   info_->port = info.port;
   info_->userName = info.userName;
   info_->password = info.password;
-  uint32_t address = 0;
-  if (!parseDottedAddress(info_->address, address) && !lookupHost(info_->address, address)) {
-    setState(0, "cannot resolve address");
-    return;
-  }
-  address_ = address;
   if (info_->mode != ServerInfo::modePlain && info_->mode != ServerInfo::modeTls) {
     // Nothing to open: waiting in "connecting" would wait for ever.
     setState(0, formatString("unknown connection mode %u", info_->mode));
     return;
   }
-  openConnection();
+  uint32_t address = 0;
+  if (parseDottedAddress(info_->address, address)) {
+    address_ = address;
+    openConnection();
+  } else {
+    // A name server may take seconds to answer; asked from here it froze the whole window
+    // meanwhile. The answer comes back through the event loop.
+    lookup_ = new HostLookup(info_->address, [this](bool found, uint32_t a) { onHostLookedUp(found, a); });
+  }
   reportLater(1, "connecting");
+}
+
+void Session::onHostLookedUp(bool found, uint32_t address) {
+  ref_ptr<Session> keep(this);
+  lookup_ = nullptr;
+  uint32_t attempt = attempt_;
+  // "connecting" was promised when the lookup began: it comes first, whatever the lookup
+  // found and however fast, so that every connect reports alike.
+  if (stateTimer_)
+    setState(state_, stateText_);
+  // The callback may have disconnected, connected again or let go of the session's owner.
+  if (attempt != attempt_)
+    return;
+  if (!found) {
+    setState(0, "cannot resolve address");
+    return;
+  }
+  address_ = address;
+  openConnection();
 }
 
 void Session::openConnection() {
@@ -321,6 +329,8 @@ Config* Session::getConfig() {
 
 void Session::disconnect() {
   onDisconnect();
+  ++attempt_;
+  lookup_ = nullptr;
   settingsHandler_ = nullptr;
   pending_ = nullptr;
   keepaliveTimer_ = nullptr;

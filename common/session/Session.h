@@ -25,6 +25,7 @@
 #include "runtime/String.h"
 
 class Config;
+class HostLookup;
 class ObjectList;
 class TemplateVariableSet;
 
@@ -41,6 +42,8 @@ class Session : public RefCounted {
   // Each step of the login chain (login, version, settings, object lists, configuration) must
   // end within this; a silent server or a TLS login to a plain one would wait for ever.
   static constexpr uint32_t loginStepMs = keepaliveMisses * keepaliveMs;
+  // A mirror's own page time-out must not come first, or the step's failure would name the page.
+  static_assert(AMirror::pageTimeoutMs > loginStepMs);
 
   Session();
 
@@ -51,7 +54,7 @@ class Session : public RefCounted {
   virtual void createServices();
 
   // Disconnects, takes the connection values of info and connects; "connecting" is reported
-  // from the event loop after this returns.
+  // from the event loop after this returns. A host name is looked up off this thread first.
   void connect(ServerInfo const& info, StateCallback const& callback);
   // Drops everything of the connection; a session that was not disconnected reports
   // "disconnected" from the event loop.
@@ -94,6 +97,8 @@ class Session : public RefCounted {
   uint32_t loginPanelId() const { return loginPanelId_; }
   SessionSnmpContext* snmpContext() const { return snmpContext_; }
   uint32_t mirrorCount() const { return mirrors_.size(); }
+  // True while the server's host name is being looked up.
+  bool lookingUp() const { return lookup_ != nullptr; }
   // Keep-alives sent since the server last sent anything; 0 while disconnected.
   uint32_t unansweredKeepalives() const { return hearing_ ? hearing_->unanswered : 0; }
   // "Session <address>:<state>:<server address>: ", the start of its log lines.
@@ -101,9 +106,6 @@ class Session : public RefCounted {
 
  protected:
   ~Session() override;
-  // The IPv4 address (network order) of a host name; false when there is none. Dotted
-  // addresses never come here.
-  [[nodiscard]] virtual bool lookupHost(string const& name, uint32_t& address);
 
   uint32_t loginPanelId_ = BaseObject::noId;
 
@@ -115,6 +117,8 @@ class Session : public RefCounted {
   };
 
   void reportLater(uint32_t state, string const& text);
+  // The answer to the host-name lookup of the current connect.
+  void onHostLookedUp(bool found, uint32_t address);
   void openConnection();
   void onLoginReply(ob::message const& reply);
   void onVersionReply(ob::message const& reply);
@@ -142,6 +146,11 @@ class Session : public RefCounted {
   ref_ptr<Hearing> hearing_;
   ref_ptr<ServerInfo> info_;
   uint32_t address_ = 0;
+  // The lookup of the server's host name; dropping it cancels it.
+  ref_ptr<HostLookup> lookup_;
+  // Moves on at every disconnect (every connect begins with one): a callback run from inside a
+  // step shows by it that the step's connection attempt is over.
+  uint32_t attempt_ = 0;
   ref_ptr<MirrorRefresher> refresher_;
   uint32_t state_ = 0;
   string stateText_;

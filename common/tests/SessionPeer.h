@@ -28,17 +28,8 @@ inline std::ostream& operator<<(std::ostream& os, Report const& r) {
   return os << "{" << r.state << ", \"" << r.text << "\"}";
 }
 
-// Counts host-name lookups, so that tests see which addresses needed one.
-class TestSession : public Session {
- public:
-  int lookups = 0;
-
- protected:
-  bool lookupHost(string const& name, uint32_t& address) override {
-    ++lookups;
-    return Session::lookupHost(name, address);
-  }
-};
+// The session as tests make it (derived sessions are what the program uses).
+class TestSession : public Session {};
 
 inline std::string trafficPath() {
   static int n = 0;

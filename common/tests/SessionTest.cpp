@@ -288,19 +288,6 @@ TEST(SessionTest, ServerClosingMidPageFailsWithTheConnectionsText) {
   EXPECT_EQ(p.session->mirrorCount(), 0u);
 }
 
-TEST(SessionTest, DottedAddressNeedsNoLookupAndAHostNameDoes) {
-  for (char const* address : {"127.0.0.1", "localhost"}) {
-    SCOPED_TRACE(address);
-    SessionPeer p;
-    ASSERT_TRUE(p.ready());
-    p.info->address = address;
-    CoutCapture log;
-    p.connect();
-    ASSERT_TRUE(p.runUntilState(2));
-    EXPECT_EQ(p.session->lookups, std::string(address) == "localhost" ? 1 : 0);
-  }
-}
-
 TEST(SessionTest, ReconnectHearsConnectingOnlyAndGetsNewMirrors) {
   SessionPeer p;
   ASSERT_TRUE(p.ready());
