@@ -75,6 +75,16 @@ ObjectEnum::~ObjectEnum() {
 }
 
 BaseObject* ObjectEnum::find(uint32_t id) {
+  if (byIdCount_) {
+    uint32_t mask = byId_.size() - 1;
+    for (uint32_t i = slotOf(id);; i = (i + 1) & mask) {
+      IdSlot const& s = byId_[i];
+      if (!s.object)
+        break;
+      if (s.id == id && s.object->getId() == id)
+        return s.object;
+    }
+  }
   tree_node_base* node = ids_.lower_bound(id, IdOrder{});
   if (node == ids_.end() || idOf(node) != id)
     return nullptr;
@@ -116,10 +126,73 @@ IBase* ObjectEnum::subscribe(EnumCallback callback) {
 
 void ObjectEnum::insert(BaseObject* object) {
   object->addRef();
-  ids_.insert_unique(IdOrder{}, object->idNode());
+  if (ids_.insert_unique(IdOrder{}, object->idNode()).inserted)
+    indexAdd(object);
+}
+
+void ObjectEnum::indexAdd(BaseObject* object) {
+  if (2 * (byIdCount_ + 1) > byId_.size()) {
+    // Twice as many slots, every object entered again.
+    vector<IdSlot> old;
+    old.swap(byId_);
+    uint32_t size = old.size() ? 2 * old.size() : 16;
+    byId_ = vector<IdSlot>(size, IdSlot{0, nullptr});
+    byIdBits_ = __builtin_ctz(size);
+    byIdCount_ = 0;
+    for (IdSlot const& s : old) {
+      if (!s.object)
+        continue;
+      uint32_t i = slotOf(s.id);
+      while (byId_[i].object)
+        i = (i + 1) & (size - 1);
+      byId_[i] = s;
+      ++byIdCount_;
+    }
+  }
+  uint32_t mask = byId_.size() - 1;
+  uint32_t i = slotOf(object->getId());
+  while (byId_[i].object)
+    i = (i + 1) & mask;
+  byId_[i] = IdSlot{object->getId(), object};
+  ++byIdCount_;
+}
+
+void ObjectEnum::indexRemove(BaseObject* object) {
+  if (!byIdCount_)
+    return;
+  uint32_t mask = byId_.size() - 1;
+  uint32_t at = mask + 1;
+  for (uint32_t i = slotOf(object->getId()); byId_[i].object; i = (i + 1) & mask) {
+    if (byId_[i].object == object) {
+      at = i;
+      break;
+    }
+  }
+  // An object whose id changed while held is found by its address.
+  for (uint32_t i = 0; at > mask && i <= mask; ++i)
+    if (byId_[i].object == object)
+      at = i;
+  if (at > mask)
+    return;
+  // The entries behind it that probed past its slot move up, so no probe stops short of them.
+  uint32_t hole = at;
+  for (uint32_t j = (hole + 1) & mask; byId_[j].object; j = (j + 1) & mask) {
+    uint32_t home = slotOf(byId_[j].id);
+    bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+    if (stays)
+      continue;
+    byId_[hole] = byId_[j];
+    hole = j;
+  }
+  byId_[hole] = IdSlot{0, nullptr};
+  --byIdCount_;
 }
 
 void ObjectEnum::clear() {
+  // Emptied first: an object let go below may be freed, and a listener reached from its
+  // destructor must not find it through the index.
+  byId_ = vector<IdSlot>();
+  byIdCount_ = 0;
   while (!ids_.empty()) {
     BaseObject* object = objectOfNode(ids_.leftmost());
     if (OrderLink* link = linkOf(object))
@@ -146,6 +219,7 @@ BaseObject* ObjectEnum::findByName(string const& name, uint32_t skipId) {
 
 void ObjectEnum::removeObject(BaseObject* object) {
   unlinkOrder(object);
+  indexRemove(object);
   ids_.erase_node(object->idNode());
   object->setId(BaseObject::noId);
   object->release();

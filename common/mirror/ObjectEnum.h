@@ -10,6 +10,7 @@
 #include "common/object/IEnum.h"
 #include "common/object/ObjectMembers.h"
 #include "runtime/IntrusiveTree.h"
+#include "runtime/Vector.h"
 
 class ObjectEnum : public IEnum {
  public:
@@ -55,4 +56,23 @@ class ObjectEnum : public IEnum {
 
  private:
   static BaseObject* objectOfNode(tree_node_base* node);
+
+  // The objects by id beside the tree, which keeps the walking order: open addressing over
+  // {id as entered, object}, at most half full, so that finding an object costs a probe or two
+  // instead of a descent through the objects. A miss still asks the tree.
+  struct IdSlot {
+    uint32_t id;
+    BaseObject* object;  // null: a free slot
+  };
+  vector<IdSlot> byId_;
+  uint32_t byIdCount_ = 0;
+  // Ids that differ only in their low bits land in neighbouring slots (a server numbers its
+  // objects mostly in runs, so lookups in id order stay within a few cache lines); the higher
+  // bits are mixed in, so that ids in steps of the table's size still spread.
+  uint32_t slotOf(uint32_t id) const {
+    return (id ^ ((id >> byIdBits_) * 0x9E3779B1u)) & uint32_t(byId_.size() - 1);
+  }
+  uint32_t byIdBits_ = 0;
+  void indexAdd(BaseObject* object);
+  void indexRemove(BaseObject* object);
 };

@@ -221,6 +221,9 @@ namespace {
 // Collects a message's storage keys while they are at most `limit`; answers their count, or
 // limit + 1 when there are more.
 uint32_t fewKeys(ob::MessageBody const& body, uint32_t* keys, uint32_t limit) {
+  // A whole object's message has more table fields alone than that: no need to look further.
+  if (body.boolCount() + body.u32s.count() > limit)
+    return limit + 1;
   uint32_t n = 0;
   auto put = [&](uint32_t key) {
     if (n < limit)
