@@ -54,7 +54,7 @@ void FieldTable::allocate(uint32_t capacity) {
 uint32_t const* FieldTable::find(uint32_t key) const {
   if (!entries_)
     return nullptr;
-  uint32_t start = key % capacity_;
+  uint32_t start = home(key);
   uint32_t i = start;
   do {
     uint32_t k = entries_[i].key;
@@ -77,7 +77,7 @@ void FieldTable::grow() {
   for (uint32_t i = 0; i < oldCapacity; ++i) {
     if (!isLive(old[i].key))
       continue;
-    uint32_t j = old[i].key % capacity_;
+    uint32_t j = home(old[i].key);
     while (entries_[j].key != EMPTY)
       j = j + 1 == capacity_ ? 0 : j + 1;
     entries_[j] = old[i];
@@ -91,7 +91,7 @@ uint32_t& FieldTable::findOrCreate(uint32_t key) {
     allocate(INITIAL_CAPACITY);
   if (count_ + 1 > capacity_ / 2 + capacity_ / 16)
     grow();
-  uint32_t start = key % capacity_;
+  uint32_t start = home(key);
   uint32_t i = start;
   Entry* firstDeleted = nullptr;
   Entry* stop = nullptr;

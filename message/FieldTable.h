@@ -57,6 +57,12 @@ class FieldTable {
  private:
   void grow();
   void allocate(uint32_t capacity);
+  // key mod capacity without a division: the capacity is always 11 << k, so the remainder is
+  // (key >> k) mod 11 (a multiply by a constant) in front of the key's low k bits.
+  uint32_t home(uint32_t key) const {
+    uint32_t k = uint32_t(__builtin_ctz(capacity_));
+    return ((key >> k) % INITIAL_CAPACITY) << k | (key & ((1u << k) - 1));
+  }
 
   // Entries are allocated on first insert, so an empty table costs nothing.
   Entry* entries_ = nullptr;

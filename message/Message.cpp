@@ -7,11 +7,7 @@
 
 namespace ob {
 
-MessageBody* message::sharedEmpty() {
-  // Never freed or written, its reference count never touched: empty handles allocate nothing.
-  static MessageBody body;
-  return &body;
-}
+constinit MessageBody message::emptyBody_;
 
 void message::release(MessageBody* body) {
   if (body == sharedEmpty())

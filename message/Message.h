@@ -129,7 +129,11 @@ class message {
   MessageBody const& body() const { return *body_; }
 
  private:
-  static MessageBody* sharedEmpty();
+  // Never freed or written, its reference count never touched: empty handles allocate nothing.
+  // Constant-initialised, so it is there before any other static is constructed; its destructor
+  // at exit has nothing to free, and handles released after it only compare its address.
+  static MessageBody emptyBody_;
+  static MessageBody* sharedEmpty() { return &emptyBody_; }
   static void release(MessageBody* body);
   MessageBody* acquire(MessageBody* body) const;
 

@@ -1,6 +1,7 @@
 // The reader of the flat "M2" form. Every length and count is checked against the end of the
 // input before it is used, so a damaged record can fail but never reads outside it. Payloads are
 // read through the kind table of MessageBody.h: one reader per element type, one per shape.
+#include <array>
 #include <cstring>
 #include <optional>
 #include <type_traits>
@@ -163,42 +164,82 @@ bool readPayload(FlatReader& r, bool shortForm, Slot&& slot) {
   }
 }
 
-// The extent of a payload without storing it (raw-tail fields).
-bool skipPayload(FlatReader& r, uint32_t key) {
+// How the extent of a payload follows from its key, per kind (the key's top five bits): the
+// raw tail and the room plan step over payloads with this table instead of a reader per type.
+enum class Extent : uint8_t { Unknown, None, U32, Fixed, Sized, FixedArray, SizedArray };
+struct KindExtent {
+  Extent extent = Extent::Unknown;
+  uint8_t size = 0;   // Fixed: the payload; FixedArray: one element
+  uint16_t room = 0;  // bytes of room a node of the kind takes
+};
+
+template <class Tag>
+constexpr KindExtent extentOf() {
+  using V = typename Tag::value;
+  if constexpr (Tag::kind & ARRAY_BIT) {
+    using E = typename V::value_type;
+    if constexpr (isSized<E>)
+      return {Extent::SizedArray, 0, roomSize<V>};
+    else
+      return {Extent::FixedArray, uint8_t(minWireSize<E>), roomSize<V>};
+  } else if constexpr (isSized<V>) {
+    return {Extent::Sized, 0, roomSize<V>};
+  } else {
+    return {Extent::Fixed, uint8_t(minWireSize<V>), roomSize<V>};
+  }
+}
+
+constexpr auto kindExtents = [] {
+  std::array<KindExtent, 32> t{};
+  t[KIND_BOOL >> 27] = {Extent::None, 0, 0};
+  t[KIND_U32 >> 27] = {Extent::U32, 0, 0};
+  t[KIND_U64 >> 27] = extentOf<U64>();
+  t[KIND_ADDR6 >> 27] = extentOf<Addr6>();
+  t[KIND_STRING >> 27] = extentOf<String>();
+  t[KIND_MESSAGE >> 27] = extentOf<Message>();
+  t[KIND_RAW >> 27] = extentOf<Raw>();
+  t[KIND_BOOL_ARRAY >> 27] = extentOf<BoolArray>();
+  t[KIND_U32_ARRAY >> 27] = extentOf<U32Array>();
+  t[KIND_U64_ARRAY >> 27] = extentOf<U64Array>();
+  t[KIND_ADDR6_ARRAY >> 27] = extentOf<Addr6Array>();
+  t[KIND_STRING_ARRAY >> 27] = extentOf<StringArray>();
+  t[KIND_MESSAGE_ARRAY >> 27] = extentOf<MessageArray>();
+  t[KIND_RAW_ARRAY >> 27] = extentOf<RawArray>();
+  return t;
+}();
+
+// The extent of a payload without storing it (raw-tail fields, the room plan); false for a
+// payload that runs past the end or a kind not in the table.
+inline bool skipPayload(FlatReader& r, KindExtent const& k, uint32_t key) {
   bool shortForm = (key & SHORT_BIT) != 0;
-  switch (kindOf(key)) {
-    case KIND_BOOL:
+  uint32_t n;
+  switch (k.extent) {
+    case Extent::None:
       return true;
-    case KIND_U32:
+    case Extent::U32:
       return r.skip(shortForm ? 1 : 4);
-    default:
+    case Extent::Fixed:
+      return r.skip(k.size);
+    case Extent::Sized:
+      return (shortForm ? r.u8(n) : r.u16(n)) && r.skip(n);
+    case Extent::FixedArray:
+      return r.u16(n) && r.skip(n * k.size);
+    case Extent::SizedArray: {
+      if (!r.u16(n))
+        return false;
+      uint32_t len;
+      for (uint32_t i = 0; i < n; ++i)
+        if (!r.u16(len) || !r.skip(len))
+          return false;
+      return true;
+    }
+    case Extent::Unknown:
       break;
   }
-  bool ok = false;
-  bool known = visitNodeKind(key, [&](auto tag) {
-    using Tag = decltype(tag);
-    using V = typename Tag::value;
-    uint32_t n;
-    if constexpr (Tag::kind & ARRAY_BIT) {
-      using E = typename V::value_type;
-      if (!r.u16(n))
-        return;
-      if constexpr (isSized<E>) {
-        uint32_t len;
-        for (uint32_t i = 0; i < n; ++i)
-          if (!r.u16(len) || !r.skip(len))
-            return;
-        ok = true;
-      } else {
-        ok = r.skip(minWireSize<E> * n);
-      }
-    } else if constexpr (isSized<V>) {
-      ok = (shortForm ? r.u8(n) : r.u16(n)) && r.skip(n);
-    } else {
-      ok = r.skip(minWireSize<V>);
-    }
-  });
-  return known && ok;
+  return false;
+}
+bool skipPayload(FlatReader& r, uint32_t key) {
+  return skipPayload(r, kindExtents[key >> 27], key);
 }
 
 // The room a fresh body needs for the fields of a flat form. A key given twice is counted twice;
@@ -211,8 +252,13 @@ RoomPlan planRoom(unsigned char const* data, uint32_t length, ParseMode mode) {
   while (r.left() >= 4) {
     uint32_t key;
     (void)r.u32(key);
-    plan.add(key);
-    if (!skipPayload(r, key))
+    KindExtent const& k = kindExtents[key >> 27];
+    if (k.extent == Extent::U32)
+      ++plan.u32s;
+    else if (k.extent == Extent::None)
+      ++plan.bools;
+    plan.nodes += k.room;
+    if (!skipPayload(r, k, key))
       break;
   }
   return plan;
