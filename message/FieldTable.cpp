@@ -86,7 +86,7 @@ void FieldTable::grow() {
     rt_free(old);
 }
 
-uint32_t& FieldTable::findOrCreate(uint32_t key) {
+uint32_t& FieldTable::findOrCreateSlow(uint32_t key) {
   if (!entries_)
     allocate(INITIAL_CAPACITY);
   if (count_ + 1 > capacity_ / 2 + capacity_ / 16)

@@ -28,7 +28,29 @@ class FieldTable {
     return const_cast<uint32_t*>(static_cast<FieldTable const*>(this)->find(key));
   }
   // The value slot of key; a new entry starts at 0.
-  uint32_t& findOrCreate(uint32_t key);
+  uint32_t& findOrCreate(uint32_t key) {
+    // Inline while the table needs neither its first array nor a growth step and the probe meets
+    // the key or an empty slot before any deleted one (always so in a table nothing was erased
+    // from): the parse of a record inserts every u32 field through here.
+    if (entries_ && count_ + 1 <= capacity_ / 2 + capacity_ / 16) {
+      uint32_t i = home(key);
+      for (;;) {
+        Entry& e = entries_[i];
+        if (e.key == key)
+          return e.value;
+        if (e.key == EMPTY) {
+          e = {key, 0};
+          ++count_;
+          return e.value;
+        }
+        if (e.key == DELETED)
+          break;
+        if (++i == capacity_)
+          i = 0;
+      }
+    }
+    return findOrCreateSlow(key);
+  }
   bool erase(uint32_t key);
 
   uint32_t count() const { return count_; }
@@ -55,6 +77,7 @@ class FieldTable {
   Entry const* end() const { return entries_ + (entries_ ? capacity_ : 0); }
 
  private:
+  uint32_t& findOrCreateSlow(uint32_t key);
   void grow();
   void allocate(uint32_t capacity);
   // key mod capacity without a division: the capacity is always 11 << k, so the remainder is

@@ -142,10 +142,19 @@ bool readPayload(FlatReader& r, bool shortForm, Slot&& slot) {
     v.clear();
     v.reserve(n);
     for (uint32_t i = 0; i < n; ++i) {
-      E e{};
-      if (!readValue(r, false, e))
-        return false;
-      v.push_back(static_cast<E&&>(e));
+      if constexpr (isSized<E>) {
+        // Checked first, then copied straight into a new last element.
+        unsigned char const* p;
+        uint32_t len;
+        if (!r.sized(false, p, len))
+          return false;
+        assignSpan(v.emplace_back(), p, len);
+      } else {
+        E e{};
+        if (!readValue(r, false, e))
+          return false;
+        v.push_back(e);
+      }
     }
     return true;
   } else if constexpr (isSized<V>) {
@@ -253,10 +262,8 @@ RoomPlan planRoom(unsigned char const* data, uint32_t length, ParseMode mode) {
     uint32_t key;
     (void)r.u32(key);
     KindExtent const& k = kindExtents[key >> 27];
-    if (k.extent == Extent::U32)
-      ++plan.u32s;
-    else if (k.extent == Extent::None)
-      ++plan.bools;
+    plan.u32s += k.extent == Extent::U32;
+    plan.bools += k.extent == Extent::None;
     plan.nodes += k.room;
     if (!skipPayload(r, k, key))
       break;
@@ -306,7 +313,7 @@ class BodyFiller {
   typename Tag::value& slot(uint32_t key) {
     using V = typename Tag::value;
     if (fresh_) {
-      uint32_t h = (key * 0x9E3779B1u) >> 22;
+      uint32_t h = (key * 0x9E3779B1u) >> 23;
       uint64_t bit = uint64_t(1) << (h & 63);
       uint64_t& word = seen_[h >> 6];
       if (!(word & bit)) {
@@ -329,7 +336,9 @@ class BodyFiller {
 
   MessageBody& body_;
   bool fresh_;
-  uint64_t seen_[16] = {};
+  // 512 bits: a record of a few dozen nodes rarely sees a false "maybe seen", and clearing it
+  // takes a few vector stores where a larger one took a string instruction.
+  uint64_t seen_[8] = {};
   std::optional<NodeIndex> index_;
 };
 
@@ -369,11 +378,12 @@ bool message::parse(unsigned char const* data, uint32_t length, ParseMode mode) 
       return false;
   }
   BodyFiller filler(b, fresh);
+  // Fields are stored through mutable references, so a body that parsed one is unshareable.
+  if (r.left() >= 4)
+    b.unshareable = true;
   while (r.left() >= 4) {
     uint32_t key;
     (void)r.u32(key);
-    // Fields are stored through mutable references, so a body that parsed one is unshareable.
-    b.unshareable = true;
     if (tail && (key & RAWTAIL_BIT)) {
       unsigned char const* start = r.here() - 4;
       if (!skipPayload(r, key))
