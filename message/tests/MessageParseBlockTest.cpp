@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "message/Message.h"
 #include "runtime/Alloc.h"
@@ -65,12 +67,85 @@ Record manyOf(uint32_t u32s, uint32_t bools, uint32_t texts) {
 }
 
 // The reference: the same record read into a body that existed before (the general path).
-message intoExistingBody(bytes const& flat, bool& ok) {
+message intoExistingBody(unsigned char const* data, uint32_t length, bool& ok,
+                         ParseMode mode = ParseMode::Normal) {
   message m;
   m.set<U32>(0xABCDEF, 1);
   m.erase<U32>(0xABCDEF);
-  ok = m.parse(flat.data(), flat.size());
+  ok = m.parse(data, length, mode);
   return m;
+}
+message intoExistingBody(bytes const& flat, bool& ok) {
+  return intoExistingBody(flat.data(), flat.size(), ok);
+}
+
+// One field of every kind in each payload form, raw bytes as a peer may send them; `mark` adds
+// the raw-tail bit to every other field. Returns where each marked field starts and ends.
+bytes everyKind(bool mark, std::vector<std::pair<size_t, size_t>>* marked = nullptr) {
+  bytes out{'M', '2'};
+  uint32_t id = 0x100;
+  bool odd = false;
+  auto field = [&](uint32_t kind, bool shortForm, bytes const& payload) {
+    size_t start = out.size();
+    uint32_t key = kind | id++ | (shortForm ? SHORT_BIT : 0);
+    if (mark && odd)
+      key |= RAWTAIL_BIT;
+    putU32(out, key);
+    out.insert(out.end(), payload.begin(), payload.end());
+    if (mark && odd && marked)
+      marked->push_back({start, out.size()});
+    odd = !odd;
+  };
+  auto run = [](uint32_t n, uint8_t first) {
+    bytes b;
+    for (uint32_t i = 0; i < n; ++i)
+      b.push_back(uint8_t(first + i));
+    return b;
+  };
+  auto sized = [&](bool shortForm, uint32_t n) {
+    bytes b;
+    b.push_back(uint8_t(n));
+    if (!shortForm)
+      b.push_back(uint8_t(n >> 8));
+    bytes body = run(n, 'a');
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+  };
+  auto list = [&](uint32_t n, uint32_t elementSize) {
+    bytes b{uint8_t(n), uint8_t(n >> 8)};
+    bytes body = run(n * elementSize, 1);
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+  };
+  auto sizedList = [&](std::initializer_list<uint32_t> lengths) {
+    bytes b{uint8_t(lengths.size()), 0};
+    for (uint32_t n : lengths) {
+      bytes e = sized(false, n);
+      b.insert(b.end(), e.begin(), e.end());
+    }
+    return b;
+  };
+  for (bool value : {false, true})
+    field(KIND_BOOL, value, {});
+  field(KIND_U32, true, {0x7F});
+  field(KIND_U32, false, {1, 2, 3, 4});
+  field(KIND_U64, false, run(8, 9));
+  field(KIND_U64, true, run(8, 9));
+  field(KIND_ADDR6, false, run(16, 0x20));
+  for (uint32_t kind : {KIND_STRING, KIND_MESSAGE, KIND_RAW}) {
+    field(kind, true, sized(true, 0));
+    field(kind, true, sized(true, 200));
+    field(kind, false, sized(false, 300));
+  }
+  field(KIND_BOOL_ARRAY, false, list(3, 1));
+  field(KIND_U32_ARRAY, false, list(2, 4));
+  field(KIND_U64_ARRAY, true, list(2, 8));
+  field(KIND_ADDR6_ARRAY, false, list(1, 16));
+  for (uint32_t kind : {KIND_STRING_ARRAY, KIND_MESSAGE_ARRAY, KIND_RAW_ARRAY}) {
+    field(kind, false, sizedList({0, 5, 260}));
+    field(kind, false, sizedList({}));
+  }
+  return out;
 }
 
 struct Case {
@@ -115,6 +190,53 @@ TEST(MessageParseBlock, FreshParseReadsWhatTheGeneralPathReads) {
     EXPECT_TRUE(fresh == ref) << c.what;
     EXPECT_EQ(fresh.flatten(), ref.flatten()) << c.what;
     EXPECT_EQ(fresh.keys(), ref.keys()) << c.what;
+  }
+}
+
+TEST(MessageParseBlock, EveryKindCutAtEveryByteReadsAsOnTheGeneralPath) {
+  bytes flat = everyKind(false);
+  for (ParseMode mode : {ParseMode::Normal, ParseMode::NoMark}) {
+    uint32_t skip = mode == ParseMode::NoMark ? 2 : 0;
+    for (uint32_t cut = skip; cut <= flat.size(); ++cut) {
+      message fresh;
+      bool freshOk = fresh.parse(flat.data() + skip, cut - skip, mode);
+      bool refOk;
+      message ref = intoExistingBody(flat.data() + skip, cut - skip, refOk, mode);
+      ASSERT_EQ(freshOk, refOk) << cut;
+      ASSERT_EQ(fresh.fieldCount(), ref.fieldCount()) << cut;
+      ASSERT_TRUE(fresh == ref) << cut;
+      ASSERT_EQ(fresh.flatten(), ref.flatten()) << cut;
+    }
+  }
+  message whole;
+  ASSERT_TRUE(whole.parse(flat.data(), flat.size()));
+  EXPECT_EQ(whole.fieldCount(), 26u);
+  EXPECT_EQ(whole.get<StringArray>(0x114).size(), 3u);
+  EXPECT_EQ(whole.get<StringArray>(0x114)[2].size(), 260u);
+}
+
+TEST(MessageParseBlock, TheRawTailKeepsEveryMarkedKindWhole) {
+  std::vector<std::pair<size_t, size_t>> marked;
+  bytes flat = everyKind(true, &marked);
+  bytes tail;
+  for (auto [from, to] : marked)
+    tail.insert(tail.end(), flat.begin() + long(from), flat.begin() + long(to));
+  message m;
+  ASSERT_TRUE(m.parse(flat.data(), flat.size(), ParseMode::KeepRawTail));
+  ASSERT_NE(m.rawTail(), nullptr);
+  EXPECT_EQ(*m.rawTail(), tail);
+  EXPECT_EQ(marked.size(), 13u);
+  EXPECT_EQ(m.fieldCount(), 26u - uint32_t(marked.size()));
+  for (uint32_t cut = 0; cut <= flat.size(); ++cut) {
+    message fresh;
+    bool freshOk = fresh.parse(flat.data(), cut, ParseMode::KeepRawTail);
+    bool refOk;
+    message ref = intoExistingBody(flat.data(), cut, refOk, ParseMode::KeepRawTail);
+    ASSERT_EQ(freshOk, refOk) << cut;
+    ASSERT_TRUE(fresh == ref) << cut;
+    ASSERT_EQ(fresh.rawTail() != nullptr, ref.rawTail() != nullptr) << cut;
+    if (freshOk && cut > 0)
+      EXPECT_EQ(*fresh.rawTail(), *ref.rawTail()) << cut;
   }
 }
 
