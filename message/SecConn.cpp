@@ -2,6 +2,7 @@
 #include "message/SecConn.h"
 
 #include <openssl/bio.h>
+#include <openssl/dh.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
@@ -19,9 +20,21 @@ namespace {
 // The most one engine or BIO call is asked to take (their lengths are ints).
 constexpr unsigned CALL_MAX = 1u << 30;
 
+// The DH parameters of the ffdhe2048 group (RFC 7919), or null if the library cannot make them.
+EVP_PKEY* serverDhGroup() {
+  EVP_PKEY_CTX* pctx = EVP_PKEY_CTX_new_from_name(nullptr, "DH", nullptr);
+  EVP_PKEY* group = nullptr;
+  if (pctx && EVP_PKEY_paramgen_init(pctx) == 1 && EVP_PKEY_CTX_set_dh_nid(pctx, NID_ffdhe2048) == 1 &&
+      EVP_PKEY_paramgen(pctx, &group) != 1)
+    group = nullptr;
+  EVP_PKEY_CTX_free(pctx);
+  return group;
+}
+
 // One context for the process. OpenSSL 3 has neither of the old anonymous RC4/3DES suites; the
 // anonymous AES suites need security level 0, and TLS 1.3 has no anonymous suites at all, hence
-// TLS 1.2 at most. A server end uses the library's built-in 2048-bit (RFC 7919) DH groups.
+// TLS 1.2 at most. A server end uses the 2048-bit RFC 7919 group: the library's automatic choice
+// would give the anonymous AES-128 suites a 1024-bit group.
 SSL_CTX* sharedContext() {
   static SSL_CTX* context = [] {
     OPENSSL_init_ssl(0, nullptr);
@@ -29,7 +42,11 @@ SSL_CTX* sharedContext() {
     if (ctx) {
       SSL_CTX_set_security_level(ctx, 0);
       SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
-      SSL_CTX_set_dh_auto(ctx, 1);
+      EVP_PKEY* group = serverDhGroup();
+      if (!group || SSL_CTX_set0_tmp_dh_pkey(ctx, group) != 1) {
+        EVP_PKEY_free(group);
+        SSL_CTX_set_dh_auto(ctx, 1);
+      }
       SSL_CTX_set_options(ctx, SSL_OP_SINGLE_DH_USE);
     }
     return ctx;

@@ -12,6 +12,7 @@
 #include "message/SecConn.h"
 #include "platform/Clock.h"
 #include "platform/Loop.h"
+#include "runtime/Ostream.h"
 
 using testing_transport::FakeMedium;
 using testing_transport::parseFrames;
@@ -79,6 +80,25 @@ TEST_F(SecConnTest, DataSentBeforeTheHandshakeArrivesInOrderAndRepliesFromTheCal
   for (auto const& f : parseFrames(pipe.a->wire))
     ASSERT_EQ(f.proto, 3u);
   EXPECT_NE(client->describe().find("SecConn("), std::string_view::npos);
+}
+
+TEST_F(SecConnTest, OurServerEndOffersAGroupTheClientTakesWithoutAWarning) {
+  // The library's automatic choice gives the AES-128 anonymous suites a 1024-bit group, which our
+  // own client end would log as weak.
+  Pipe pipe;
+  ref_ptr<ob::SecConn> client = new ob::SecConn(pipe.a, false);
+  ref_ptr<ob::SecConn> server = new ob::SecConn(pipe.b, true);
+  Bytes atServer;
+  server->setReceiveCallback(
+      [&](unsigned char const* d, unsigned n) { atServer.insert(atServer.end(), d, d + n); });
+  Bytes hello = pattern(10, 4);
+  testing::internal::CaptureStdout();
+  client->send(hello.data(), unsigned(hello.size()));
+  pipe.run();
+  cout << flush;
+  std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(atServer, hello);
+  EXPECT_EQ(log.find("DH group"), std::string::npos) << log;
 }
 
 TEST_F(SecConnTest, ReleasingTheConnectionInsideItsReceiveCallbackEndsThePump) {
