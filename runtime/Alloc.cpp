@@ -1,19 +1,75 @@
 // The allocation layer: a 16-byte header in front of every block holds the requested size (16
 // keeps the payload as aligned as malloc's own). Each thread counts its own requests in plain
-// (unlocked) increments; a reader sums the live threads' counts and those of threads gone. The
-// fault injection is meant for single-threaded tests.
+// (unlocked) increments; a reader sums the live threads' counts and those of threads gone. Node
+// blocks are reused from a small per-thread cache in front of the heap. The fault injection is
+// meant for single-threaded tests.
 #include "runtime/Alloc.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
 
+#include "runtime/AllocPool.h"
+#include "runtime/Fatal.h"
+
 namespace {
+
+using alloc_pool::batchSize;
+using alloc_pool::classCount;
+using alloc_pool::FreeBlock;
+
+// Free node blocks by class, kept for reuse by the thread that freed them (whichever thread
+// allocated them: every block is the heap's own). A thread keeps fewer than two batches of a
+// class and gives the older batch back to the heap, so nothing piles up on a thread that frees
+// what another allocates, and the heap still decides where new blocks lie.
+struct NodeCache {
+  FreeBlock* head[classCount];
+  unsigned count[classCount];
+
+  FreeBlock* pop(unsigned cls) {
+    FreeBlock* b = head[cls];
+    if (b) {
+      head[cls] = b->next;
+      --count[cls];
+    }
+    return b;
+  }
+  void push(unsigned cls, FreeBlock* b) {
+    b->next = head[cls];
+    head[cls] = b;
+    if (++count[cls] == 2 * batchSize) [[unlikely]]
+      trim(cls);
+  }
+  // Keeps the batch freed last (the warmest) and frees the older one.
+  void trim(unsigned cls) {
+    FreeBlock* keep = head[cls];
+    for (unsigned i = 1; i < batchSize; ++i)
+      keep = keep->next;
+    freeList(keep->next);
+    keep->next = nullptr;
+    count[cls] = batchSize;
+  }
+  void releaseAll() {
+    for (unsigned cls = 0; cls < classCount; ++cls) {
+      freeList(head[cls]);
+      head[cls] = nullptr;
+      count[cls] = 0;
+    }
+  }
+  static void freeList(FreeBlock* b) {
+    while (b) {
+      FreeBlock* next = b->next;
+      std::free(b);
+      b = next;
+    }
+  }
+};
 
 constexpr size_t headerSize = allocHeaderSize;
 
-// One thread's counts. Only the owning thread writes them, so an increment is a relaxed load and
-// store (no lock prefix); other threads read them relaxed when they sum.
+// One thread's counts and free node blocks. Only the owning thread writes the counts, so an
+// increment is a relaxed load and store (no lock prefix); other threads read them relaxed when
+// they sum.
 struct ThreadCounts {
   std::atomic<uint64_t> allocs;
   std::atomic<uint64_t> reallocs;
@@ -24,6 +80,7 @@ struct ThreadCounts {
   // 0: not yet listed, 1: listed, 2: the thread is ending and its counts were folded into the
   // totals of ended threads (blocks freed by later thread-exit destructors count there directly).
   unsigned char state;
+  NodeCache nodes;
 };
 
 constinit thread_local ThreadCounts counts{};
@@ -45,6 +102,7 @@ std::atomic<long long> allowedBeforeFailure{-1};
 // counted request.
 struct Unlister {
   ~Unlister() {
+    counts.nodes.releaseAll();
     std::lock_guard<std::mutex> hold(registryLock());
     endedAllocs.fetch_add(counts.allocs.load(std::memory_order_relaxed), std::memory_order_relaxed);
     endedReallocs.fetch_add(counts.reallocs.load(std::memory_order_relaxed), std::memory_order_relaxed);
@@ -170,4 +228,93 @@ AllocCounters allocCounters() {
 
 void failAllocationsAfter(long long n) {
   allowedBeforeFailure.store(n < 0 ? -1 : n, std::memory_order_relaxed);
+}
+
+// ---- node blocks
+
+namespace {
+
+inline void bump(std::atomic<uint64_t>& c) {
+  c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+#ifndef ZORV_NODE_POOL_OFF
+// A block from the heap when the thread has none of the class (or has ended: thread-exit
+// destructors that run after the layer's own count with the ended threads).
+[[gnu::noinline]] void* allocNodeSlow(unsigned cls) {
+  if (counts.state == 0)
+    list();
+  if (counts.state == 1)
+    if (FreeBlock* b = counts.nodes.pop(cls)) {
+      bump(counts.allocs);
+      return b;
+    }
+  void* b = std::malloc(alloc_pool::blockSize(cls));
+  if (counts.state == 2)
+    (b ? endedAllocs : endedFailed).fetch_add(1, std::memory_order_relaxed);
+  else
+    bump(b ? counts.allocs : counts.failed);
+  return b;
+}
+
+[[gnu::noinline]] void freeNodeSlow(FreeBlock* block, unsigned cls) {
+  if (counts.state == 0)
+    list();
+  if (counts.state == 2) {
+    endedFrees.fetch_add(1, std::memory_order_relaxed);
+    std::free(block);
+    return;
+  }
+  bump(counts.frees);
+  counts.nodes.push(cls, block);
+}
+#endif
+
+}  // namespace
+
+void* rt_alloc_node(size_t bytes) {
+#ifdef ZORV_NODE_POOL_OFF
+  return rt_alloc(bytes);
+#else
+  if (bytes > nodePoolLimit)
+    return rt_alloc(bytes);
+  if (injectedFailure()) [[unlikely]] {
+    count(&ThreadCounts::failed, endedFailed);
+    return nullptr;
+  }
+  unsigned cls = alloc_pool::classOf(bytes);
+  if (counts.state == 1) [[likely]] {
+    if (FreeBlock* b = counts.nodes.head[cls]) [[likely]] {
+      counts.nodes.head[cls] = b->next;
+      --counts.nodes.count[cls];
+      bump(counts.allocs);
+      return b;
+    }
+  }
+  return allocNodeSlow(cls);
+#endif
+}
+
+void rt_free_node(void* block, size_t bytes) {
+  if (!block)
+    return;
+#ifdef ZORV_NODE_POOL_OFF
+  // Each node is an ordinary block here, so the size handed back can be checked.
+  if (sizeOfAllocatedMem(block) != bytes)
+    fatalStop(fatal_text::nodeFreeSize);
+  rt_free(block);
+#else
+  if (bytes > nodePoolLimit) {
+    rt_free(block);
+    return;
+  }
+  unsigned cls = alloc_pool::classOf(bytes);
+  auto* b = static_cast<FreeBlock*>(block);
+  if (counts.state == 1) [[likely]] {
+    bump(counts.frees);
+    counts.nodes.push(cls, b);
+    return;
+  }
+  freeNodeSlow(b, cls);
+#endif
 }

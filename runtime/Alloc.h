@@ -12,6 +12,14 @@
 [[nodiscard]] void* rt_realloc(void* block, size_t bytes);
 void rt_free(void* block);
 
+// Small blocks of a fixed size (tree and list nodes) without the size header: the caller hands
+// the size it asked for back to the free. Each thread keeps a few freed blocks of every 16-byte
+// size class up to nodePoolLimit bytes for reuse (larger ones are ordinary blocks). They count as
+// rt_alloc and rt_free do, and may be freed on any thread. Null on failure, as rt_alloc.
+[[nodiscard]] void* rt_alloc_node(size_t bytes);
+void rt_free_node(void* block, size_t bytes);
+inline constexpr size_t nodePoolLimit = 256;
+
 // Every block is preceded by a header of this size whose first word is the requested size.
 inline constexpr size_t allocHeaderSize = 16;
 

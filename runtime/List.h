@@ -172,14 +172,14 @@ class list : protected list_base {
 
  private:
   static node* allocate() {
-    auto* n = static_cast<node*>(rt_alloc(sizeof(node)));
+    auto* n = static_cast<node*>(rt_alloc_node(sizeof(node)));
     if (!n)
       fatalStop(fatal_text::listNode);
     return n;
   }
   static void destroy(list_node* n) {
     static_cast<node*>(n)->value.~T();
-    rt_free(n);
+    rt_free_node(n, sizeof(node));
   }
 };
 

@@ -160,7 +160,7 @@ class ordered_tree {
   static void destroyer(tree_node_base* n) {
     node* x = static_cast<node*>(n);
     x->~node();
-    tree_free_node(x);
+    tree_free_node(x, sizeof(node));
   }
 
   template <class... A>

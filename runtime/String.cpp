@@ -6,6 +6,7 @@
 
 #include "runtime/Alloc.h"
 #include "runtime/Fatal.h"
+#include "runtime/SignedCompare.h"
 
 namespace {
 
@@ -27,16 +28,6 @@ struct ByteSet {
     return (bits[c >> 6] >> (c & 63)) & 1;
   }
 };
-
-// Two words side by side: the compiler's generic vectors, which become one register where the
-// machine has 128-bit vectors, and plain word pairs elsewhere.
-typedef uint64_t Block __attribute__((vector_size(16)));
-
-inline Block loadBlock(char const* p) {
-  Block b;
-  std::memcpy(&b, p, 16);
-  return b;
-}
 
 inline uint64_t loadWord(char const* p) {
   uint64_t w;
@@ -358,30 +349,27 @@ string& string::replaceAll(string const& from, string const& to) {
 int string::compare(char const* first1, char const* last1, char const* first2, char const* last2) {
   size_t n1 = size_t(last1 - first1), n2 = size_t(last2 - first2);
   size_t n = n1 < n2 ? n1 : n2;
-  size_t i = 0;
-  // Bytes order signed, so memcmp (unsigned) cannot decide: equal stretches are skipped eight
-  // bytes at a time (64 per step), and the first differing byte of a word decides as signed char.
-  for (; i + 64 <= n; i += 64) {
-    Block diff = loadBlock(first1 + i) ^ loadBlock(first2 + i);
-    for (unsigned k = 16; k < 64; k += 16)
-      diff |= loadBlock(first1 + i + k) ^ loadBlock(first2 + i + k);
-    if (diff[0] | diff[1])
-      break;
+  // Bytes order signed, so memcmp (unsigned) cannot decide: the first differing byte is found
+  // (short ranges a word at a time here, the last word overlapping) and decides as signed char.
+  int tie = n1 == n2 ? 0 : n1 < n2 ? -1 : 1;
+  if (n >= 32)
+    return compareSigned(first1, first2, n, tie);
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+      uint64_t a = loadWord(first1 + i), b = loadWord(first2 + i);
+      if (a != b)
+        return orderFirstDifference(a, b);
+    }
+    uint64_t a = loadWord(first1 + n - 8), b = loadWord(first2 + n - 8);
+    return a != b ? orderFirstDifference(a, b) : tie;
   }
-  for (; i + 8 <= n; i += 8) {
-    uint64_t a = loadWord(first1 + i), b = loadWord(first2 + i);
-    if (a != b)
-      return orderFirstDifference(a, b);
-  }
-  for (; i < n; ++i) {
+  for (size_t i = 0; i < n; ++i) {
     signed char a = static_cast<signed char>(first1[i]);
     signed char b = static_cast<signed char>(first2[i]);
     if (a != b)
       return a < b ? -1 : 1;
   }
-  if (n1 == n2)
-    return 0;
-  return n1 < n2 ? -1 : 1;
+  return tie;
 }
 
 int string::compare(unsigned pos, unsigned n, char const* text, unsigned tn) const {

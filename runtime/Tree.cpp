@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "runtime/Alloc.h"
 #include "runtime/Fatal.h"
 
 // The C library's assertion stop, called directly so that it stays in release builds too.
@@ -361,12 +362,12 @@ void tree_base::assign(tree_base const& other, tree_copier_fn copier, tree_destr
 }
 
 void* tree_allocate_node(size_t bytes) {
-  void* node = std::malloc(bytes);
+  void* node = rt_alloc_node(bytes);
   if (!node)
     fatalStop(fatal_text::treeNode);
   return node;
 }
 
-void tree_free_node(void* node) {
-  std::free(node);
+void tree_free_node(void* node, size_t bytes) {
+  rt_free_node(node, bytes);
 }

@@ -360,8 +360,9 @@ struct tree_order {
   bool operator()(K const& a, K const& b) const { return a < b; }
 };
 
-// Node storage of the typed containers: malloc of exactly the node's size, without the allocation
-// layer's size header (nothing reads a node's block size back, and the header would make a small
-// node half as large again). Running out of memory is the fatal stop, as for the other containers.
+// Node storage of the typed containers: the allocation layer's node blocks, without its size
+// header (nothing reads a node's block size back, and the header would make a small node half as
+// large again); the free is handed the same size. Running out of memory is the fatal stop, as for
+// the other containers.
 void* tree_allocate_node(size_t bytes);
-void tree_free_node(void* node);
+void tree_free_node(void* node, size_t bytes);

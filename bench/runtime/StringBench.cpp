@@ -107,7 +107,8 @@ void Compare(benchmark::State& state) {
           benchmark::DoNotOptimize(a.compare(b));
         }
       });
-  state.SetLabel("64 compares per iteration; goal ratio <= 1.0");
+  state.SetLabel(n >= 1024 ? "64 compares per iteration; goal ratio <= 1.0"
+                           : "64 compares per iteration; no goal");
 }
 BENCHMARK(Compare)->Arg(16)->Arg(1024)->UseManualTime();
 

@@ -1,7 +1,9 @@
-// map against std::map on 1,000,000 shuffled int keys: insert, find and erase, in the same run.
+// map beside std::map on shuffled int keys: insert, find and erase, both sides in the same
+// iteration (alternating which goes first), each round checked to agree before it counts.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <numeric>
 #include <random>
@@ -11,95 +13,174 @@
 
 namespace {
 
-constexpr int keyCount = 1000000;
-
-std::vector<int> const& shuffledKeys() {
-  static std::vector<int> keys = [] {
-    std::vector<int> k(keyCount);
-    std::iota(k.begin(), k.end(), 0);
-    std::shuffle(k.begin(), k.end(), std::mt19937(42));
-    return k;
-  }();
-  return keys;
+std::vector<int> shuffledKeys(unsigned count) {
+  std::vector<int> k(count);
+  std::iota(k.begin(), k.end(), 0);
+  std::shuffle(k.begin(), k.end(), std::mt19937(42));
+  return k;
 }
 
-// The two containers behind one face.
+// The two containers behind one face. `sum` folds the entries in key order, so that two maps
+// holding the same entries give the same number.
 struct Ours {
   map<int, int> m;
   void insert(int k) { m.insert(k, k); }
   bool find(int k) const { return m.find(k) != m.end(); }
   void erase(int k) { m.erase(k); }
+  size_t size() const { return m.size(); }
+  long long sum() const {
+    long long s = 0;
+    for (auto const& e : m)
+      s = s * 31 + e.key + e.value;
+    return s;
+  }
 };
 struct Std {
   std::map<int, int> m;
   void insert(int k) { m.emplace(k, k); }
   bool find(int k) const { return m.find(k) != m.end(); }
   void erase(int k) { m.erase(k); }
+  size_t size() const { return m.size(); }
+  long long sum() const {
+    long long s = 0;
+    for (auto const& [k, v] : m)
+      s = s * 31 + k + v;
+    return s;
+  }
 };
 
-// One untimed round first, so that neither container pays the first page faults of the heap.
-template <class C>
-void warmUp() {
-  C c;
-  for (int k : shuffledKeys())
-    c.insert(k);
+// Runs `prepare` for both sides untimed, then times `ours` and `theirs` alternately first; both
+// return a result that must be equal. Reports our time, std's as "std_ms" and the ratio.
+template <class Prepare, class RunOurs, class RunStd>
+void mapsSideBySide(benchmark::State& state, Prepare prepare, RunOurs ours, RunStd theirs, char const* goal) {
+  using clock = std::chrono::steady_clock;
+  double oursNs = 0, stdNs = 0;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    prepare();
+    long long a = 0, b = 0;
+    auto t0 = clock::now();
+    (oursFirst ? a : b) = oursFirst ? ours() : theirs();
+    auto t1 = clock::now();
+    (oursFirst ? b : a) = oursFirst ? theirs() : ours();
+    auto t2 = clock::now();
+    double first = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    double second = std::chrono::duration<double, std::nano>(t2 - t1).count();
+    double oursTime = oursFirst ? first : second;
+    oursNs += oursTime;
+    stdNs += oursFirst ? second : first;
+    oursFirst = !oursFirst;
+    if (a != b) {
+      state.SkipWithError("map and std::map disagree");
+      return;
+    }
+    state.SetIterationTime(oursTime * 1e-9);
+  }
+  state.counters["std_ms"] = stdNs / 1e6 / double(state.iterations());
+  state.counters["ratio"] = stdNs > 0 ? oursNs / stdNs : 0;
+  state.SetLabel(goal);
 }
 
-template <class C>
-void Insert(benchmark::State& state) {
-  auto const& keys = shuffledKeys();
-  warmUp<C>();
-  for (auto _ : state) {
-    C c;
+// One untimed round of each first, so that neither pays the first page faults of the heap.
+void warmUp(std::vector<int> const& keys) {
+  Ours o;
+  Std s;
+  for (int k : keys) {
+    o.insert(k);
+    s.insert(k);
+  }
+}
+
+void InsertBesideStd(benchmark::State& state) {
+  auto keys = shuffledKeys(unsigned(state.range(0)));
+  warmUp(keys);
+  Ours o;
+  Std s;
+  auto fill = [&keys](auto& c) {
     for (int k : keys)
       c.insert(k);
-    benchmark::DoNotOptimize(c);
-    state.PauseTiming();
-    c = C();  // the teardown is not part of the insertion
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * keyCount);
+    return (long long)c.size();
+  };
+  mapsSideBySide(
+      state,
+      [&] {
+        // The teardown of the last round is not part of the insertion.
+        o = Ours();
+        s = Std();
+      },
+      [&] { return fill(o); }, [&] { return fill(s); }, "no goal of its own (erase's partner)");
+  if (o.sum() != s.sum())
+    state.SkipWithError("map and std::map hold different entries");
+  state.SetItemsProcessed(state.iterations() * int64_t(keys.size()));
 }
 
-template <class C>
-void Find(benchmark::State& state) {
-  auto const& keys = shuffledKeys();
-  C c;
-  for (int k : keys)
-    c.insert(k);
+void FindBesideStd(benchmark::State& state) {
+  auto keys = shuffledKeys(unsigned(state.range(0)));
+  Ours o;
+  Std s;
+  for (int k : keys) {
+    o.insert(k);
+    s.insert(k);
+  }
   std::vector<int> probes(keys.rbegin(), keys.rend());
-  for (auto _ : state) {
-    int found = 0;
+  for (int& p : probes)
+    p = p % 2 ? p : -p - 1;  // half the probes miss
+  auto findAll = [&probes](auto const& c) {
+    long long found = 0;
     for (int k : probes)
       found += c.find(k);
-    benchmark::DoNotOptimize(found);
-  }
-  state.SetItemsProcessed(state.iterations() * keyCount);
+    return found;
+  };
+  mapsSideBySide(
+      state, [] {}, [&] { return findAll(o); }, [&] { return findAll(s); }, "no goal of its own");
+  state.SetItemsProcessed(state.iterations() * int64_t(keys.size()));
 }
 
-template <class C>
-void Erase(benchmark::State& state) {
-  auto const& keys = shuffledKeys();
+void EraseBesideStd(benchmark::State& state) {
+  auto keys = shuffledKeys(unsigned(state.range(0)));
   std::vector<int> order(keys.rbegin(), keys.rend());
-  warmUp<C>();
-  for (auto _ : state) {
-    state.PauseTiming();
-    C c;
-    for (int k : keys)
-      c.insert(k);
-    state.ResumeTiming();
+  warmUp(keys);
+  Ours o;
+  Std s;
+  long long expected = 0;
+  auto eraseAll = [&order](auto& c) {
     for (int k : order)
       c.erase(k);
-    benchmark::DoNotOptimize(c);
-  }
-  state.SetItemsProcessed(state.iterations() * keyCount);
+    return (long long)c.size();
+  };
+  mapsSideBySide(
+      state,
+      [&] {
+        for (int k : keys) {
+          o.insert(k);
+          s.insert(k);
+        }
+        expected = o.sum();
+        if (expected != s.sum())
+          state.SkipWithError("map and std::map hold different entries");
+      },
+      [&] { return eraseAll(o); }, [&] { return eraseAll(s); }, "goal ratio <= 1.0");
+  if (o.size() || s.size())
+    state.SkipWithError("an entry survived the erase");
+  state.SetItemsProcessed(state.iterations() * int64_t(keys.size()));
 }
 
-BENCHMARK(Insert<Ours>)->Name("map/insert")->Unit(benchmark::kMillisecond);
-BENCHMARK(Insert<Std>)->Name("std::map/insert")->Unit(benchmark::kMillisecond);
-BENCHMARK(Find<Ours>)->Name("map/find")->Unit(benchmark::kMillisecond);
-BENCHMARK(Find<Std>)->Name("std::map/find")->Unit(benchmark::kMillisecond);
-BENCHMARK(Erase<Ours>)->Name("map/erase")->Unit(benchmark::kMillisecond);
-BENCHMARK(Erase<Std>)->Name("std::map/erase")->Unit(benchmark::kMillisecond);
+BENCHMARK(InsertBesideStd)
+    ->Name("map/insert beside std::map")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(FindBesideStd)
+    ->Name("map/find beside std::map")
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(EraseBesideStd)
+    ->Name("map/erase beside std::map")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,0 +1,187 @@
+// Signed order of two ranges by their first differing byte. On x86-64 the search compares 128
+// bytes a step with AVX2 where the processor has it (decided once, without building the program
+// for it) and 64 with SSE2 otherwise; the rest is compared in overlapping vectors, so no load
+// leaves the ranges. Other machines compare a word at a time.
+#include "runtime/SignedCompare.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+inline uint64_t loadWord(char const* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// Words, then bytes: short ranges, and machines without the vector paths.
+size_t firstDifferenceByWords(char const* a, char const* b, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t diff = loadWord(a + i) ^ loadWord(b + i);
+    if (diff) {
+      if constexpr (std::endian::native == std::endian::little)
+        return i + size_t(std::countr_zero(diff)) / 8;
+      else
+        return i + size_t(std::countl_zero(diff)) / 8;
+    }
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i])
+      return i;
+  return n;
+}
+
+// The order of the byte at i (< n), or tie when i == n.
+inline int orderAt(char const* a, char const* b, size_t i, size_t n, int tie) {
+  if (i == n)
+    return tie;
+  return static_cast<signed char>(a[i]) < static_cast<signed char>(b[i]) ? -1 : 1;
+}
+
+#if defined(__x86_64__)
+
+// Bit k set where byte k of the two 16-byte vectors differs.
+inline unsigned differing16(char const* a, char const* b) {
+  __m128i x = _mm_loadu_si128(reinterpret_cast<__m128i const*>(a));
+  __m128i y = _mm_loadu_si128(reinterpret_cast<__m128i const*>(b));
+  return ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+}
+
+// After the first vector the steps start where `a` is aligned, so its loads never straddle two
+// cache lines (nor do b's when both ranges lie alike, as two strings' texts do).
+size_t firstDifferenceSse2(char const* a, char const* b, size_t n) {
+  if (n < 16)
+    return firstDifferenceByWords(a, b, n);
+  if (unsigned d = differing16(a, b))
+    return size_t(std::countr_zero(d));
+  if (n <= 32) {
+    size_t j = n - 16;
+    unsigned d = differing16(a + j, b + j);
+    return d ? j + size_t(std::countr_zero(d)) : n;
+  }
+  size_t i = 16 - (reinterpret_cast<uintptr_t>(a) & 15);
+  for (; i + 64 <= n; i += 64) {
+    __m128i e = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<__m128i const*>(a + i)),
+                               _mm_loadu_si128(reinterpret_cast<__m128i const*>(b + i)));
+    for (size_t k = 16; k < 64; k += 16)
+      e = _mm_and_si128(e, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<__m128i const*>(a + i + k)),
+                                          _mm_loadu_si128(reinterpret_cast<__m128i const*>(b + i + k))));
+    if (_mm_movemask_epi8(e) != 0xFFFF)
+      break;
+  }
+  for (; i + 16 <= n; i += 16)
+    if (unsigned d = differing16(a + i, b + i))
+      return i + size_t(std::countr_zero(d));
+  if (i < n) {
+    size_t j = n - 16;
+    if (unsigned d = differing16(a + j, b + j))
+      return j + size_t(std::countr_zero(d));
+  }
+  return n;
+}
+
+// 0xFF in each byte where the two 32-byte vectors agree.
+__attribute__((target("avx2"))) inline __m256i equal32(char const* a, char const* b) {
+  return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<__m256i const*>(a)),
+                           _mm256_loadu_si256(reinterpret_cast<__m256i const*>(b)));
+}
+
+// Bit k set where byte k of the two 32-byte vectors differs.
+__attribute__((target("avx2"))) inline unsigned differing32(char const* a, char const* b) {
+  return ~unsigned(_mm256_movemask_epi8(equal32(a, b)));
+}
+
+// The first differing byte of the 128 bytes at a and b, or 128 when they agree: four vectors and
+// one test while they agree, the masks of each only to place a difference.
+__attribute__((target("avx2"))) inline size_t differenceIn128(char const* a, char const* b) {
+  __m256i e0 = equal32(a, b), e1 = equal32(a + 32, b + 32);
+  __m256i e2 = equal32(a + 64, b + 64), e3 = equal32(a + 96, b + 96);
+  __m256i e = _mm256_and_si256(_mm256_and_si256(e0, e1), _mm256_and_si256(e2, e3));
+  if (unsigned(_mm256_movemask_epi8(e)) == 0xFFFFFFFFu) [[likely]]
+    return 128;
+  uint64_t low = uint64_t(unsigned(_mm256_movemask_epi8(e0))) | uint64_t(unsigned(_mm256_movemask_epi8(e1)))
+                                                                    << 32;
+  if (~low)
+    return size_t(std::countr_zero(~low));
+  uint64_t high = uint64_t(unsigned(_mm256_movemask_epi8(e2))) | uint64_t(unsigned(_mm256_movemask_epi8(e3)))
+                                                                     << 32;
+  return 64 + size_t(std::countr_zero(~high));
+}
+
+// n >= 32.
+__attribute__((target("avx2"))) size_t firstDifferenceAvx2(char const* a, char const* b, size_t n) {
+  if (unsigned d = differing32(a, b))
+    return size_t(std::countr_zero(d));
+  if (n <= 64) {
+    size_t j = n - 32;
+    unsigned d = differing32(a + j, b + j);
+    return d ? j + size_t(std::countr_zero(d)) : n;
+  }
+  size_t i = 32 - (reinterpret_cast<uintptr_t>(a) & 31);
+  for (; i + 128 <= n; i += 128)
+    if (size_t d = differenceIn128(a + i, b + i); d < 128)
+      return i + d;
+  if (i < n && n >= 128) {
+    // The rest in one step over the last 128 bytes, overlapping what was compared.
+    size_t j = n - 128;
+    size_t d = differenceIn128(a + j, b + j);
+    return d < 128 ? j + d : n;
+  }
+  for (; i + 32 <= n; i += 32)
+    if (unsigned d = differing32(a + i, b + i))
+      return i + size_t(std::countr_zero(d));
+  if (i < n) {
+    size_t j = n - 32;
+    if (unsigned d = differing32(a + j, b + j))
+      return j + size_t(std::countr_zero(d));
+  }
+  return n;
+}
+
+// Not inlined into the AVX2 compare, which then reaches it by a jump and keeps no frame.
+[[gnu::noinline]] int compareSse2(char const* a, char const* b, size_t n, int tie) {
+  return orderAt(a, b, firstDifferenceSse2(a, b, n), n, tie);
+}
+
+__attribute__((target("avx2"))) int compareAvx2(char const* a, char const* b, size_t n, int tie) {
+  if (n < 32)
+    return compareSse2(a, b, n, tie);
+  return orderAt(a, b, firstDifferenceAvx2(a, b, n), n, tie);
+}
+
+constexpr compare_signed_fn baseline = compareSse2;
+#else
+int compareByWords(char const* a, char const* b, size_t n, int tie) {
+  return orderAt(a, b, firstDifferenceByWords(a, b, n), n, tie);
+}
+
+constexpr compare_signed_fn baseline = compareByWords;
+#endif
+
+}  // namespace
+
+constinit compare_signed_fn compareSigned = baseline;
+compare_signed_fn const compareSignedBaseline = baseline;
+
+#if defined(__x86_64__)
+namespace {
+
+// Chosen before main: the baseline search until then (compares made by other start-up code are
+// correct either way), AVX2 from then on where the processor has it.
+struct Chooser {
+  Chooser() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+      compareSigned = compareAvx2;
+  }
+} const chooser;
+
+}  // namespace
+#endif

@@ -1,0 +1,111 @@
+// string's signed-byte order through the vector searches: every length up to 300 with a single
+// difference at every position, bytes on both sides of 0x80, starts at every alignment, and the
+// chosen search held to the same results as the baseline one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "runtime/SignedCompare.h"
+#include "runtime/String.h"
+
+namespace {
+
+// The order of two ranges by an independent lexicographic compare over signed bytes.
+int reference(char const* a, size_t na, char const* b, size_t nb) {
+  std::vector<signed char> sa(a, a + na), sb(b, b + nb);
+  if (sa == sb)
+    return 0;
+  return std::lexicographical_compare(sa.begin(), sa.end(), sb.begin(), sb.end()) ? -1 : 1;
+}
+
+struct BytePair {
+  unsigned char x, y;
+};
+// Pairs whose signed and unsigned orders agree and pairs where they do not.
+constexpr BytePair pairs[] = {{0x7F, 0x80}, {0x80, 0x7F}, {0x00, 0xFF},
+                              {0xFF, 0x00}, {'a', 'b'},   {0x80, 0x81}};
+
+// Start offsets of the two ranges inside their buffers: aligned, both moved alike (as two
+// strings' texts are), and moved differently.
+struct Starts {
+  unsigned a, b;
+} constexpr starts[] = {{0, 0}, {4, 4}, {1, 7}, {31, 0}, {13, 50}};
+
+constexpr unsigned maxLength = 300;
+
+TEST(SignedCompare, EveryLengthAndPositionAgreesWithTheReference) {
+  std::vector<char> bufA(maxLength + 64), bufB(maxLength + 64);
+  for (Starts s : starts) {
+    char* a = bufA.data() + s.a;
+    char* b = bufB.data() + s.b;
+    for (unsigned n = 0; n <= maxLength; ++n) {
+      for (unsigned i = 0; i < n; ++i)
+        a[i] = b[i] = char(i % 3 == 0 ? 0x80 : i % 3 == 1 ? 0x7F : 'a' + int(i % 26));
+      // Equal ranges: the lengths decide.
+      ASSERT_EQ(string::compare(a, a + n, b, b + n), 0) << n;
+      if (n) {
+        ASSERT_EQ(string::compare(a, a + n - 1, b, b + n), -1) << n;
+        ASSERT_EQ(string::compare(a, a + n, b, b + n - 1), 1) << n;
+      }
+      for (unsigned pos = 0; pos < n; ++pos)
+        for (BytePair p : pairs) {
+          char keepA = a[pos], keepB = b[pos];
+          a[pos] = char(p.x);
+          b[pos] = char(p.y);
+          // A later difference ordered the other way must not decide.
+          char nextA = 0, nextB = 0;
+          if (pos + 1 < n) {
+            nextA = a[pos + 1];
+            nextB = b[pos + 1];
+            a[pos + 1] = char(0x80);
+            b[pos + 1] = char(0x7F);
+            if (static_cast<signed char>(p.x) > static_cast<signed char>(p.y))
+              std::swap(a[pos + 1], b[pos + 1]);
+          }
+          int expected = static_cast<signed char>(p.x) < static_cast<signed char>(p.y) ? -1 : 1;
+          ASSERT_EQ(string::compare(a, a + n, b, b + n), expected) << "length " << n << " position " << pos;
+          ASSERT_EQ(string::compare(b, b + n, a, a + n), -expected) << "length " << n << " position " << pos;
+          // The difference decides over the lengths too.
+          if (n > 1) {
+            ASSERT_EQ(string::compare(a, a + n, b, b + n - 1), pos + 1 < n ? expected : 1);
+          }
+          ASSERT_EQ(compareSignedBaseline(a, b, n, 0), expected) << "length " << n << " position " << pos;
+          a[pos] = keepA;
+          b[pos] = keepB;
+          if (pos + 1 < n) {
+            a[pos + 1] = nextA;
+            b[pos + 1] = nextB;
+          }
+        }
+    }
+  }
+}
+
+// The search chosen at start-up (the widest vectors) and the baseline give the same order and
+// the tie when nothing differs, for ranges of every length with up to two differences.
+TEST(SignedCompare, ChosenSearchMatchesTheBaseline) {
+  std::vector<char> bufA(1100), bufB(1100);
+  unsigned seed = 1;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (unsigned n : {0u,   1u,   15u,  16u,  17u,  31u,  32u,  33u,  63u,   64u,  65u,
+                     127u, 128u, 129u, 160u, 255u, 256u, 257u, 511u, 1024u, 1025u})
+    for (Starts s : starts)
+      for (int round = 0; round < 40; ++round) {
+        char* a = bufA.data() + s.a;
+        char* b = bufB.data() + s.b;
+        for (unsigned i = 0; i < n; ++i)
+          a[i] = b[i] = char(next() >> 16);
+        for (int d = int(next() % 3); d > 0 && n; --d)
+          b[next() % n] = char(next() >> 16);
+        for (int tie : {-1, 0, 1}) {
+          int expected = reference(a, n, b, n);
+          if (expected == 0)
+            expected = tie;
+          ASSERT_EQ(compareSigned(a, b, n, tie), expected) << "length " << n;
+          ASSERT_EQ(compareSignedBaseline(a, b, n, tie), expected) << "length " << n;
+        }
+      }
+}
+
+}  // namespace
