@@ -15,6 +15,7 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "..", "tools", "qemu"))
@@ -61,7 +62,10 @@ def paste(image, start, part):
 
 
 def fsck_problems(part):
-    result = run([sbin("e2fsck"), "-fn", part])
+    # A guest's clock can run a little ahead of ours, and e2fsck reports a superblock time after its
+    # own "now" as a problem: it checks with a day of slack, so only a guest clock far off shows.
+    env = dict(os.environ, E2FSCK_TIME=str(int(time.time()) + 86400))
+    result = run([sbin("e2fsck"), "-fn", part], env=env)
     problems = [line for line in result.stdout.splitlines()
                 if line and not line.startswith(("e2fsck ", "Pass "))
                 and not (" files (" in line and " blocks" in line)]
