@@ -17,6 +17,7 @@
 #include "base/Timer.h"
 #include "base/TimerManager.h"
 #include "bench/base/NewCounter.h"
+#include "bench/runtime/SideBySide.h"
 #include "platform/Clock.h"
 #include "platform/Loop.h"
 #include "runtime/Alloc.h"
@@ -303,31 +304,9 @@ long queueSteady(uint64_t& now, std::vector<std::unique_ptr<PlainTimer>>& timers
   return fired;
 }
 
-template <class Ours, class Theirs>
-void timersSideBySide(benchmark::State& state, Ours ours, Theirs theirs, char const* goal) {
-  using clock = std::chrono::steady_clock;
-  double oursNs = 0, stdNs = 0;
-  bool oursFirst = true;
-  for (auto _ : state) {
-    long a = 0, b = 0;
-    auto t0 = clock::now();
-    (oursFirst ? a : b) = oursFirst ? ours() : theirs();
-    auto t1 = clock::now();
-    (oursFirst ? b : a) = oursFirst ? theirs() : ours();
-    auto t2 = clock::now();
-    double first = std::chrono::duration<double, std::nano>(t1 - t0).count();
-    double second = std::chrono::duration<double, std::nano>(t2 - t1).count();
-    double oursTime = oursFirst ? first : second;
-    oursNs += oursTime;
-    stdNs += oursFirst ? second : first;
-    oursFirst = !oursFirst;
-    if (a != b || a == 0)
-      state.SkipWithError("the two queues fired different timers");
-    state.SetIterationTime(oursTime * 1e-9);
-  }
-  state.counters["std_ms"] = stdNs / 1e6 / double(state.iterations());
-  state.counters["ratio"] = stdNs > 0 ? oursNs / stdNs : 0;
-  state.SetLabel(goal);
+// Both sides fire the same timers, and at least one.
+char const* disagree(long ours, long theirs) {
+  return ours == theirs && ours ? nullptr : "the two queues fired different timers";
 }
 
 void RandomBesidePriorityQueue(benchmark::State& state) {
@@ -337,9 +316,9 @@ void RandomBesidePriorityQueue(benchmark::State& state) {
   std::vector<ref_ptr<Timer>> timers(count);
   std::vector<std::unique_ptr<PlainTimer>> plain(count);
   uint64_t now = 1000;
-  timersSideBySide(
-      state, [&] { return managerRound(clock, timers, count); },
-      [&] { return queueRound(now, plain, count); }, count <= 10000 ? "goal ratio <= 1.5" : "");
+  checkedSideBySide(
+      state, [] {}, [&] { return managerRound(clock, timers, count); },
+      [&] { return queueRound(now, plain, count); }, disagree, count <= 10000 ? "goal ratio <= 1.5" : "");
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(RandomBesidePriorityQueue)
@@ -357,9 +336,9 @@ void SteadyBesidePriorityQueue(benchmark::State& state) {
   std::vector<ref_ptr<Timer>> timers(ring);
   std::vector<std::unique_ptr<PlainTimer>> plain(ring);
   uint64_t now = 1000;
-  timersSideBySide(
-      state, [&] { return managerSteady(clock, timers, stretch, fixed); },
-      [&] { return queueSteady(now, plain, stretch, fixed); }, fixed ? "goal ratio <= 1.2" : "");
+  checkedSideBySide(
+      state, [] {}, [&] { return managerSteady(clock, timers, stretch, fixed); },
+      [&] { return queueSteady(now, plain, stretch, fixed); }, disagree, fixed ? "goal ratio <= 1.2" : "");
   state.SetItemsProcessed(state.iterations() * stretch * perRound);
 }
 // Argument: the fixed delay in ms, or 0 for delays of 1-100 ms.

@@ -40,3 +40,38 @@ void sideBySide(benchmark::State& state, Ours ours, Std reference) {
   state.counters["std_ns"] = benchmark::Counter(n ? stdNs / n : 0);
   state.counters["ratio"] = benchmark::Counter(stdNs > 0 ? oursNs / stdNs : 0);
 }
+
+// The checked form, for rounds that compute something: `prepare` runs untimed before each round,
+// both sides return a result, and `disagree(ours, std)` names a round whose results do not match
+// (null when they do); such a round stops the benchmark. Reports std's time as "std_ms" and the
+// ratio ours / std, with `goal` as the label.
+template <class Prepare, class Ours, class Std, class Disagree>
+void checkedSideBySide(benchmark::State& state, Prepare prepare, Ours ours, Std reference, Disagree disagree,
+                       char const* goal) {
+  using clock = std::chrono::steady_clock;
+  double oursNs = 0, stdNs = 0;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    prepare();
+    decltype(ours()) a{}, b{};
+    auto t0 = clock::now();
+    (oursFirst ? a : b) = oursFirst ? ours() : reference();
+    auto t1 = clock::now();
+    (oursFirst ? b : a) = oursFirst ? reference() : ours();
+    auto t2 = clock::now();
+    double first = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    double second = std::chrono::duration<double, std::nano>(t2 - t1).count();
+    double oursTime = oursFirst ? first : second;
+    oursNs += oursTime;
+    stdNs += oursFirst ? second : first;
+    oursFirst = !oursFirst;
+    if (char const* why = disagree(a, b)) {
+      state.SkipWithError(why);
+      return;
+    }
+    state.SetIterationTime(oursTime * 1e-9);
+  }
+  state.counters["std_ms"] = stdNs / 1e6 / double(state.iterations());
+  state.counters["ratio"] = stdNs > 0 ? oursNs / stdNs : 0;
+  state.SetLabel(goal);
+}

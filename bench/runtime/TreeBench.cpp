@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "SideBySide.h"
 #include "runtime/Map.h"
 
 namespace {
@@ -49,36 +50,8 @@ struct Std {
   }
 };
 
-// Runs `prepare` for both sides untimed, then times `ours` and `theirs` alternately first; both
-// return a result that must be equal. Reports our time, std's as "std_ms" and the ratio.
-template <class Prepare, class RunOurs, class RunStd>
-void mapsSideBySide(benchmark::State& state, Prepare prepare, RunOurs ours, RunStd theirs, char const* goal) {
-  using clock = std::chrono::steady_clock;
-  double oursNs = 0, stdNs = 0;
-  bool oursFirst = true;
-  for (auto _ : state) {
-    prepare();
-    long long a = 0, b = 0;
-    auto t0 = clock::now();
-    (oursFirst ? a : b) = oursFirst ? ours() : theirs();
-    auto t1 = clock::now();
-    (oursFirst ? b : a) = oursFirst ? theirs() : ours();
-    auto t2 = clock::now();
-    double first = std::chrono::duration<double, std::nano>(t1 - t0).count();
-    double second = std::chrono::duration<double, std::nano>(t2 - t1).count();
-    double oursTime = oursFirst ? first : second;
-    oursNs += oursTime;
-    stdNs += oursFirst ? second : first;
-    oursFirst = !oursFirst;
-    if (a != b) {
-      state.SkipWithError("map and std::map disagree");
-      return;
-    }
-    state.SetIterationTime(oursTime * 1e-9);
-  }
-  state.counters["std_ms"] = stdNs / 1e6 / double(state.iterations());
-  state.counters["ratio"] = stdNs > 0 ? oursNs / stdNs : 0;
-  state.SetLabel(goal);
+char const* disagree(long long ours, long long theirs) {
+  return ours == theirs ? nullptr : "map and std::map disagree";
 }
 
 // One untimed round of each first, so that neither pays the first page faults of the heap.
@@ -101,14 +74,14 @@ void InsertBesideStd(benchmark::State& state) {
       c.insert(k);
     return (long long)c.size();
   };
-  mapsSideBySide(
+  checkedSideBySide(
       state,
       [&] {
         // The teardown of the last round is not part of the insertion.
         o = Ours();
         s = Std();
       },
-      [&] { return fill(o); }, [&] { return fill(s); }, "no goal of its own (erase's partner)");
+      [&] { return fill(o); }, [&] { return fill(s); }, disagree, "no goal of its own (erase's partner)");
   if (o.sum() != s.sum())
     state.SkipWithError("map and std::map hold different entries");
   state.SetItemsProcessed(state.iterations() * int64_t(keys.size()));
@@ -131,8 +104,8 @@ void FindBesideStd(benchmark::State& state) {
       found += c.find(k);
     return found;
   };
-  mapsSideBySide(
-      state, [] {}, [&] { return findAll(o); }, [&] { return findAll(s); }, "no goal of its own");
+  checkedSideBySide(
+      state, [] {}, [&] { return findAll(o); }, [&] { return findAll(s); }, disagree, "no goal of its own");
   state.SetItemsProcessed(state.iterations() * int64_t(keys.size()));
 }
 
@@ -148,7 +121,7 @@ void EraseBesideStd(benchmark::State& state) {
       c.erase(k);
     return (long long)c.size();
   };
-  mapsSideBySide(
+  checkedSideBySide(
       state,
       [&] {
         for (int k : keys) {
@@ -159,7 +132,7 @@ void EraseBesideStd(benchmark::State& state) {
         if (expected != s.sum())
           state.SkipWithError("map and std::map hold different entries");
       },
-      [&] { return eraseAll(o); }, [&] { return eraseAll(s); }, "goal ratio <= 1.0");
+      [&] { return eraseAll(o); }, [&] { return eraseAll(s); }, disagree, "goal ratio <= 1.0");
   if (o.size() || s.size())
     state.SkipWithError("an entry survived the erase");
   state.SetItemsProcessed(state.iterations() * int64_t(keys.size()));
