@@ -63,6 +63,8 @@ void discardFileSet(FileSet& set);
 
 // The journal form, one line per entry: "U path", "L path contents", "M path source".
 void printFileSet(const FileSet& set, ostream& out);
+// False, the file untouched, for a set whose path or text is empty or holds a space or a line
+// end (it would load back as other entries).
 [[nodiscard]] bool saveJournal(const FileSet& set, const char* path);
 // Puts the journal's entries into the set; false when the file cannot be opened or a line has
 // too few words. An empty line ends the journal.

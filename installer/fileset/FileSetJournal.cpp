@@ -18,6 +18,18 @@ void journalLine(const string& path, const FileAction& action, string& out) {
   out += "\n";
 }
 
+// Whether a path or text comes back from the journal as it went in: the loader splits lines at
+// spaces, so a space would cut it and a line end would start another entry (an injected
+// deletion, say). An empty text leaves a line with too few words.
+bool fitsJournal(const string& word) {
+  if (word.empty())
+    return false;
+  for (char c : word)
+    if (c == ' ' || c == '\n')
+      return false;
+  return true;
+}
+
 // The line's words split at spaces (runs of spaces count as one separator).
 void splitWords(const string& line, vector<string>& words) {
   words.clear();
@@ -44,6 +56,11 @@ void printFileSet(const FileSet& set, ostream& out) {
 }
 
 bool saveJournal(const FileSet& set, const char* path) {
+  // A set the journal cannot carry is refused before the old journal is touched: a journal
+  // that loads as another set would carry out changes nobody asked for.
+  for (const auto& entry : set.entries)
+    if (!fitsJournal(entry.key) || (entry.value.code != FILE_DELETE && !fitsJournal(entry.value.text)))
+      return false;
   FILE* file = fopen(path, "w");
   if (!file)
     return false;

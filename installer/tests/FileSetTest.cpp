@@ -178,6 +178,37 @@ TEST(FileSet, JournalRoundTrip) {
   EXPECT_FALSE(allUnderFlash(none));
 }
 
+// A path or text with a space or a line end reads back as other entries (a file moved under
+// a cut name, an injected deletion): such a set is refused rather than saved.
+TEST(FileSet, JournalRefusesEntriesItCannotReadBack) {
+  cryptotest::TempDir dir;
+  const std::string journal = dir.path() + "/journal";
+  struct Case {
+    const char* path;
+    const char* text;
+    bool link;
+  } cases[] = {
+      {"/flash/a b", "/ram/tmpA", false},
+      {"/flash/a", "/ram/tmp A", false},
+      {"/flash/l", "x\nU /flash/etc", true},
+      {"/flash/a\nU /flash/etc", "/ram/t", false},
+      {"/flash/l", "", true},
+  };
+  for (const Case& c : cases) {
+    FileSet set;
+    if (c.link)
+      putSymlink(set, string(c.path), string(c.text));
+    else
+      putMove(set, string(c.path), string(c.text));
+    ASSERT_TRUE(writeText(journal, "U /flash/old\n"));
+    EXPECT_FALSE(saveJournal(set, journal.c_str())) << c.path << " " << c.text;
+    EXPECT_EQ(readFile(journal), "U /flash/old\n") << "the old journal stays: " << c.path;
+  }
+  FileSet gone;
+  putAction(gone, string("/flash/a b"), FileAction{FILE_DELETE, string()});
+  EXPECT_FALSE(saveJournal(gone, journal.c_str()));
+}
+
 TEST(FileSet, TemporariesGoWhereThereIsRoom) {
   cryptotest::TempDir dir;
   const std::string root = dir.path();
