@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "common/convert/text/GrowingText.h"
 #include "runtime/String.h"
 #include "runtime/Vector.h"
 
@@ -14,17 +15,7 @@ inline bool isControl(unsigned char c) {
   return c < 0x20 || c == 0x7F;
 }
 
-// The runtime's string grows by a few bytes at a time and leaves the rest to realloc; where
-// realloc moves the block (always, under the address sanitizer), appending a long text piece by
-// piece would copy it over and over. The capacity is at least doubled instead.
-inline void appendGrowing(string& out, char const* text, size_t n) {
-  size_t need = size_t(out.size()) + n;
-  if (out.capacity() < need) {
-    size_t twice = size_t(out.capacity()) * 2;
-    out.reserve(unsigned(need > twice ? need : twice));
-  }
-  out.append(text, unsigned(n));
-}
+using ::appendGrowing;
 
 // Walks the text once: each "[" is paired with the next "]" unless another "[" comes first, so
 // every byte is looked at a bounded number of times whatever the text holds. Calls

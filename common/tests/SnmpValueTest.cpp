@@ -13,6 +13,7 @@
 #include "common/snmp/SnmpValue.h"
 #include "common/snmp/text/DisplayHint.h"
 #include "common/snmp/text/TimeTicks.h"
+#include "runtime/Alloc.h"
 
 namespace {
 
@@ -178,6 +179,24 @@ TEST(DisplayHint, OctetStrings) {
   for (auto const& c : cases) {
     string text = formatOctetsByHint(string(c.hint), c.octets.data(), unsigned(c.octets.size()));
     EXPECT_EQ(str(text), c.text) << c.hint;
+  }
+}
+
+// A repeated item of count 0 takes no octets: each octet of a string can make 255 items, and a
+// text built a byte at a time was copied again at every few bytes (a 200-octet value from an
+// agent took seconds). The text grows geometrically instead.
+TEST(DisplayHint, ItemsThatTakeNoOctetsGrowTheTextGeometrically) {
+  std::vector<unsigned char> octets(200, 255);
+  AllocProbe probe;
+  string text = formatOctetsByHint(string("*0d,"), octets.data(), unsigned(octets.size()));
+  EXPECT_LE(probe.allocs() + probe.reallocs(), 40u);
+  // 255 items per count octet, but the last count has nothing after it and its items stop there.
+  ASSERT_EQ(text.size(), 199u * 255 * 2 - 1);
+  for (unsigned i = 0; i < text.size(); ++i) {
+    if (text[i] != (i % 2 ? ',' : '0')) {
+      ADD_FAILURE() << "at " << i;
+      break;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "common/convert/text/GrowingText.h"
 #include "common/convert/text/NumberText.h"
 
 namespace {
@@ -73,12 +74,12 @@ void appendItem(string& out, char format, unsigned char const* octets, unsigned 
           value /= base;
         } while (value);
       }
-      out.append(p, unsigned(digits + sizeof digits - p));
+      appendGrowing(out, p, size_t(digits + sizeof digits - p));
       break;
     }
     case 'a':
     case 't':
-      out.append(reinterpret_cast<char const*>(octets), count);
+      appendGrowing(out, reinterpret_cast<char const*>(octets), count);
       break;
     default:
       break;
@@ -104,8 +105,10 @@ string formatOctetsByHint(string const& hint, unsigned char const* octets, unsig
       repeats = octets[at++];
     unsigned before = at;
     for (unsigned r = 0; r < repeats && at < length; ++r) {
+      // A repeated item may take no octets at all: up to 255 items per octet of input, so the
+      // text grows geometrically (appended byte-wise it was copied over and over).
       if (pending)
-        out.push_back(pending);
+        appendGrowing(out, pending);
       unsigned take = length - at < spec.count ? length - at : spec.count;
       appendItem(out, spec.format, octets + at, take);
       at += take;
