@@ -215,11 +215,14 @@ bool runRemoteInstall(InstallContext& context, IRemoteHost& host, RemoteSession&
         host.print("\nFATAL ERROR: couldn't make a file\n");
         return false;
       }
+      // The name was cut to nameLimit above, so "/flash/" and the name always fit the target;
+      // the precision says so to the compiler as well.
       char target[80];
+      static_assert(sizeof "/flash/" + nameLimit <= sizeof target, "a script's path must never be cut");
       if (transfer.fileSize == 0)
         snprintf(target, sizeof target, "%s", "/empty");
       else
-        snprintf(target, sizeof target, "/flash/%s", transfer.name);
+        snprintf(target, sizeof target, "/flash/%.*s", int(nameLimit), transfer.name);
       if (!writeScript(session, host, target))
         return false;
       scriptArrived = true;
