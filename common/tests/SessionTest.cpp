@@ -15,6 +15,16 @@ using testing_transport::runUntil;
 
 namespace {
 
+// The settings requests (the keep-alives) the client has sent so far.
+int keepaliveRequests(SessionPeer& p) {
+  int n = 0;
+  for (auto const& line : p.incoming()) {
+    if (line.find("SYS_TO=[103, 100]; bool SYS_REPLYEXP") != std::string::npos)
+      ++n;
+  }
+  return n;
+}
+
 bool startsWith(std::string const& text, std::string const& head) {
   return text.compare(0, head.size(), head) == 0;
 }
@@ -336,14 +346,7 @@ TEST(SessionTest, KeepAliveEveryTenSecondsAndARunIdChangeEndsTheSession) {
   CoutCapture log;
   p.connect();
   ASSERT_TRUE(p.runUntilState(2));
-  auto settingsGets = [&] {
-    int n = 0;
-    for (auto const& line : p.incoming()) {
-      if (line.find("SYS_TO=[103, 100]; bool SYS_REPLYEXP") != std::string::npos)
-        ++n;
-    }
-    return n;
-  };
+  auto settingsGets = [&] { return keepaliveRequests(p); };
   EXPECT_EQ(settingsGets(), 1);
   p.loop.advance(9999);
   platform::pumpUntilIdle();
@@ -368,14 +371,7 @@ TEST(SessionTest, ASilentServerFailsAfterThreeUnansweredKeepAlives) {
   CoutCapture log;
   p.connect();
   ASSERT_TRUE(p.runUntilState(2));
-  auto settingsGets = [&] {
-    int n = 0;
-    for (auto const& line : p.incoming()) {
-      if (line.find("SYS_TO=[103, 100]; bool SYS_REPLYEXP") != std::string::npos)
-        ++n;
-    }
-    return n;
-  };
+  auto settingsGets = [&] { return keepaliveRequests(p); };
   auto nextKeepalive = [&](int expectedGets) {
     p.loop.advance(Session::keepaliveMs);
     return runUntil([&] { return settingsGets() == expectedGets; });
