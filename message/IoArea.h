@@ -5,9 +5,11 @@
 
 namespace ob {
 
-// An 8192-byte read area, then the 2-byte length slot and the 65535-byte flatten area of the
-// messenger, so that a record's prefix and body lie together and leave in one call.
-inline constexpr unsigned IO_READ_AREA = 8192;
+// A 64 KB read area, then the 2-byte length slot and the 65535-byte flatten area of the
+// messenger, so that a record's prefix and body lie together and leave in one call. A read
+// takes up to 64 KB (what loopback and a fast link hand over at once): each read is a system
+// call, and in 8 KB steps their fixed cost was the largest part of a bulk transfer.
+inline constexpr unsigned IO_READ_AREA = 65536;
 inline constexpr unsigned IO_FLATTEN_AREA = 0xFFFF;
 unsigned char* ioArea();
 // How many deliveries are reading from the read area right now. A read made while one runs (a

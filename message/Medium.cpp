@@ -12,6 +12,7 @@
 #include "base/MessageWindow.h"
 #include "base/Text.h"
 #include "platform/WinSock.h"
+#include "platform/WinUser.h"
 #include "runtime/Addr6.h"
 #include "runtime/Ostream.h"
 
@@ -19,7 +20,9 @@ namespace ob {
 
 namespace {
 
-constexpr unsigned READS_PER_EVENT = 64;
+// At most 512 KB per readiness event, so that one busy connection does not hold up the rest of
+// the loop for long.
+constexpr unsigned READS_PER_EVENT = 8;
 
 bool wouldBlock(int error) {
   return error == WSAEWOULDBLOCK || error == EAGAIN || error == EINTR;
@@ -141,7 +144,10 @@ void Medium::onSocketEvent(IMsgEvent* event) {
       read();
       break;
     case FD_WRITE:
-      (void)write();
+      // Also the write posted for a send made inside the data callback, when FD_WRITE is not
+      // asked for: bytes the socket cannot take yet wait for the real one.
+      if (write() && queued() && !(eventMask_ & FD_WRITE))
+        select(eventMask_ | FD_WRITE);
       break;
     case FD_CONNECT:
       onConnected();
@@ -185,12 +191,14 @@ void Medium::read() {
       ioReadAreaUsers() -= shared ? 1 : 0;
       --delivering_;
     }
+    // The answers to this chunk leave before the next chunk is read: one write per chunk, from
+    // a queue that is still small and in cache, rather than one large write per event.
+    if (flushWanted_ && !delivering_) {
+      flushWanted_ = false;
+      startWriting();
+    }
     if (socket_ == INVALID_SOCKET || unsigned(got) < IO_READ_AREA)
       break;  // closed inside the callback, or drained
-  }
-  if (flushWanted_ && !delivering_) {
-    flushWanted_ = false;
-    startWriting();
   }
 }
 
@@ -236,9 +244,15 @@ void Medium::commitSend(unsigned length, bool flush) {
   if (!connected_ || !flush || socket_ == INVALID_SOCKET)
     return;
   if (delivering_) {
-    // An answer from inside the data callback: it leaves when the read returns, in one write
-    // with everything else the callback queues.
-    flushWanted_ = true;
+    // An answer from inside the data callback: it leaves when the callback returns, in one
+    // write with everything else the callback queues for that chunk. A callback that waits in
+    // a nested message loop instead (for the answer to this very send, say) gets the write
+    // from that loop: a write event is posted once per chunk.
+    if (!flushWanted_) {
+      flushWanted_ = true;
+      PostMessageW(window_->getHandle(), UINT(messageId_), WPARAM(socket_),
+                   WSAMAKESELECTREPLY(WORD(FD_WRITE), 0));
+    }
     return;
   }
   startWriting();

@@ -1,6 +1,6 @@
 // The TCP medium against plain loopback sockets: bytes queued before the connection is up, the
-// one close report of each way a connection ends, release inside the medium's own callbacks,
-// and a connect with no private message id left.
+// one close report of each way a connection ends, large reads and the answers given between
+// them, release inside the medium's own callbacks, and a connect with no private message id left.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "LoopbackSocket.h"
 #include "TransportFakes.h"
 #include "base/MessageWindow.h"
+#include "message/IoArea.h"
 #include "message/Medium.h"
 #include "platform/WinSock.h"
 
@@ -182,6 +183,99 @@ TEST_F(MediumTest, ABacklogTheSocketCannotTakeLeavesInOrderOnceThePeerReads) {
   EXPECT_TRUE(atPeer == expect);
   EXPECT_EQ(medium->queued(), 0u);
   EXPECT_TRUE(reasons_.empty());
+  ::close(peer);
+}
+
+// A burst is read in chunks of up to the read area, not 8 KB steps, and what the data callback
+// sends in answer to a chunk is on the wire before the next chunk of the same burst is handed on
+// (not held until the whole burst is read).
+TEST_F(MediumTest, ABurstComesInLargeChunksAndEachChunksAnswerLeavesBeforeTheNext) {
+  Listener listener;
+  ref_ptr<ob::Medium> medium = new ob::Medium;
+  medium->connect(loopbackAddress(), listener.port());
+  int peer = listener.accept();
+  ASSERT_GE(peer, 0);
+  int big = 1 << 20;
+  ASSERT_EQ(setsockopt(peer, SOL_SOCKET, SO_SNDBUF, &big, sizeof big), 0);
+  struct Chunk {
+    unsigned size;
+    size_t answersAtPeer;  // answer bytes the peer held when the chunk was handed on
+  };
+  std::vector<Chunk> chunks;
+  Bytes received, atPeer;
+  medium->setDataCallback([&](unsigned char const* d, unsigned n) {
+    if (!d)
+      return;
+    (void)readAvailable(peer, atPeer);
+    chunks.push_back({n, atPeer.size()});
+    received.insert(received.end(), d, d + n);
+    unsigned char answer[4] = {'a', 'n', 's', static_cast<unsigned char>(chunks.size())};
+    medium->send(answer, 2, false);
+    medium->send(answer + 2, 2, true);
+  });
+  ASSERT_TRUE(runUntil([&] { return medium->connected(); }));
+  ASSERT_GE(setsockopt(medium->socket(), SOL_SOCKET, SO_RCVBUF, &big, sizeof big), 0);
+  Bytes burst = pattern(3 * ob::IO_READ_AREA + 1000);
+  size_t sent = 0;
+  ASSERT_TRUE(runUntil([&] {
+    while (sent < burst.size()) {
+      ssize_t n = ::send(peer, burst.data() + sent, burst.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n <= 0)
+        break;
+      sent += size_t(n);
+    }
+    (void)readAvailable(peer, atPeer);
+    return received.size() >= burst.size() && atPeer.size() >= 4 * chunks.size();
+  }));
+  EXPECT_TRUE(received == burst);
+  ASSERT_GE(chunks.size(), 2u);
+  EXPECT_GT(chunks[0].size, 8192u) << "read in small steps";
+  for (size_t i = 0; i < chunks.size(); ++i) {
+    EXPECT_LE(chunks[i].size, ob::IO_READ_AREA);
+    EXPECT_EQ(chunks[i].answersAtPeer, 4 * i)
+        << "chunk " << i << " came before the answers to the earlier ones left";
+  }
+  Bytes answers;
+  for (size_t i = 1; i <= chunks.size(); ++i)
+    answers.insert(answers.end(), {'a', 'n', 's', static_cast<unsigned char>(i)});
+  EXPECT_TRUE(atPeer == answers);
+  ::close(peer);
+}
+
+// A data callback that sends a request and then waits for the answer in a nested message loop
+// (a modal dialog, say): the request must leave while it waits, not when the callback returns.
+TEST_F(MediumTest, ARequestSentInsideTheDataCallbackLeavesWhileTheCallbackWaitsInANestedLoop) {
+  Listener listener;
+  ref_ptr<ob::Medium> medium = new ob::Medium;
+  medium->connect(loopbackAddress(), listener.port());
+  int peer = listener.accept();
+  ASSERT_GE(peer, 0);
+  Bytes atPeer, received;
+  bool answered = false, waited = false;
+  medium->setDataCallback([&](unsigned char const* d, unsigned n) {
+    if (!d)
+      return;
+    received.insert(received.end(), d, d + n);
+    if (waited)
+      return;
+    waited = true;
+    unsigned char request[] = {'r', 'e', 'q'};
+    medium->send(request, 3, true);
+    answered = runUntil(
+        [&] {
+          (void)readAvailable(peer, atPeer);
+          if (atPeer.size() == 3 && received.size() == 1)
+            (void)::send(peer, "A", 1, MSG_NOSIGNAL);  // the answer, read by the nested loop
+          return received.size() >= 2;
+        },
+        5);
+  });
+  ASSERT_TRUE(runUntil([&] { return medium->connected(); }));
+  ASSERT_EQ(::send(peer, "Q", 1, MSG_NOSIGNAL), 1);
+  ASSERT_TRUE(runUntil([&] { return waited; }));
+  EXPECT_TRUE(answered) << "the request stayed queued while the callback waited";
+  EXPECT_EQ(std::string(atPeer.begin(), atPeer.end()), "req");
+  EXPECT_EQ(std::string(received.begin(), received.end()), "QA");
   ::close(peer);
 }
 
