@@ -39,7 +39,15 @@ Handler::Handler() {
     policies_.push_back(p);
 }
 
-Handler::~Handler() = default;
+Handler::~Handler() {
+  // A handler that goes while registered must not stay in the Looper's table: the next message
+  // for its id would call into freed memory. The Looper's own table check keeps an entry that a
+  // newer handler took over.
+  if (id_ >= 0) {
+    if (Looper* looper = Looper::instance())
+      looper->unregisterHandler(this);
+  }
+}
 
 // ---- policies -------------------------------------------------------------------------------------
 

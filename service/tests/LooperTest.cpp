@@ -119,6 +119,33 @@ TEST(Looper, BrokenPathsAreAnsweredOnce) {
   EXPECT_EQ(h7.broken.size(), 1u);
 }
 
+// A handler destroyed without unregistering leaves no dangling entry: what comes for its id
+// is a broken path, not a call into freed memory.
+TEST(Looper, AHandlerDestroyedWhileRegisteredIsForgotten) {
+  LinkPeer peer;
+  peer.start();
+  Recorder kept;
+  peer.looper->registerHandler(&kept, 8);
+  {
+    Recorder gone;
+    peer.looper->registerHandler(&gone, 7);
+  }
+  EXPECT_EQ(peer.looper->handler(7), nullptr);
+  EXPECT_EQ(peer.looper->handler(8), &kept);
+  peer.send(requestTo(Path{7}, ob::CMD_GET));
+  std::vector<message> out = peer.turn();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(errorCode(out[0]), ob::ERROR_BRKPATH);
+  // One that another handler replaced under its id leaves that handler's entry alone.
+  Recorder second;
+  {
+    Recorder first;
+    peer.looper->registerHandler(&first, 9);
+    peer.looper->registerHandler(&second, 9);
+  }
+  EXPECT_EQ(peer.looper->handler(9), &second);
+}
+
 TEST(Looper, PolicyFromTheLoaderLimitsCommands) {
   LinkPeer peer;
   peer.start();
