@@ -206,14 +206,19 @@ void ThinRunner::addDeferred(function<void()> callback) {
 }
 
 void ThinRunner::runDeferred() {
-  unsigned i = 0;
-  for (; i < deferred_.size() && !stopped_; ++i) {
+  unsigned done = 0;
+  while (done < deferred_.size() && !stopped_) {
     // Out of the list first: a call may add calls and so move the list.
-    function<void()> callback = std::move(deferred_[i]);
+    function<void()> callback = std::move(deferred_[done++]);
+    deferredCleared_ = false;
     if (callback)
       callback();
+    // A call that ran cleanup() emptied the list: what it holds now came afterwards and has not
+    // run, and counting on from the old place would erase past its end.
+    if (deferredCleared_)
+      done = 0;
   }
-  deferred_.erase(deferred_.begin(), deferred_.begin() + i);
+  deferred_.erase(deferred_.begin(), deferred_.begin() + done);
 }
 
 // ---- descriptors ----------------------------------------------------------------------------------
@@ -323,12 +328,18 @@ void ThinRunner::cleanup() {
   for (TimerRecord* r : waiting_)
     detachAndFree(r);
   waiting_.clear();
-  for (SocketWatch* w : watches_)
-    delete w;
+  // A watch whose callback is running (it called this) is freed after the dispatch.
+  for (SocketWatch* w : watches_) {
+    if (inSockets_)
+      retired_.push_back(w);
+    else
+      delete w;
+  }
   watches_.clear();
   polls_.clear();
   byFd_.clear();
   deferred_.clear();
+  deferredCleared_ = true;
 }
 
 }  // namespace ob

@@ -109,6 +109,7 @@ class ThinRunner {
   bool stopped_ = false;
   bool inDispatch_ = false;
   bool inSockets_ = false;
+  bool deferredCleared_ = false;  // cleanup() ran since the deferred call now running began
 };
 
 }  // namespace ob

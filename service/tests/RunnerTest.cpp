@@ -197,6 +197,37 @@ TEST_F(ThinRunnerTest, StopEndsRunAndCleanupLetsHandlesGo) {
   EXPECT_FALSE(pending.active());
 }
 
+// A callback may free everything the loop holds (a shutdown path): the calls that were due in
+// the turn end without touching what went, and calls added afterwards still run.
+TEST_F(ThinRunnerTest, CleanupFromInsideACallbackLeavesTheTurnSound) {
+  std::string ran;
+  runner.addDeferred([&] {
+    runner.cleanup();
+    ran += 'a';
+    runner.addDeferred([&] { ran += 'c'; });
+  });
+  runner.addDeferred([&] { ran += 'b'; });  // dropped by the cleanup before its turn
+  runner.runOnce(false);
+  runner.runOnce(false);
+  EXPECT_EQ(ran, "ac");
+
+  int p[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, p), 0);
+  // The watch's own callback goes with the cleanup while it runs: its captures must outlive it.
+  std::string const captured(64, 'x');
+  std::string seen;
+  runner.addSocket(p[0], POLLIN, [&, captured](int, int) {
+    runner.cleanup();
+    seen = captured;
+  });
+  ASSERT_EQ(write(p[1], "x", 1), 1);
+  runner.runOnce(false);
+  EXPECT_EQ(seen, captured);
+  EXPECT_EQ(runner.socketCount(), 0u);
+  close(p[0]);
+  close(p[1]);
+}
+
 TEST(Runner, SignalsShareOnePipeClosedWithTheLast) {
   ob::Runner runner;
   std::string got;
