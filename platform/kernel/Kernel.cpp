@@ -5,7 +5,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "platform/Clock.h"
 #include "platform/handle/HandleTable.h"
@@ -53,6 +55,19 @@ void* threadMain(void* arg) {
 
 // Waits on the objects until one can be taken (or, with `all`, every one at once).
 DWORD waitObjects(std::vector<std::shared_ptr<KernelObject>>& objects, bool all, DWORD ms) {
+  // A wait for all locks every object at once, always in address order: two threads listing
+  // the same objects in different orders would otherwise each hold one lock and wait for the
+  // other's. An object named twice would be locked twice by one thread.
+  std::vector<KernelObject*> lockOrder;
+  if (all) {
+    for (auto& o : objects)
+      lockOrder.push_back(o.get());
+    std::sort(lockOrder.begin(), lockOrder.end(), std::less<KernelObject*>());
+    if (std::adjacent_find(lockOrder.begin(), lockOrder.end()) != lockOrder.end()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return WAIT_FAILED;
+    }
+  }
   Waiter waiter;
   for (auto& o : objects)
     o->addWaiter(&waiter);
@@ -60,10 +75,10 @@ DWORD waitObjects(std::vector<std::shared_ptr<KernelObject>>& objects, bool all,
   DWORD result = WAIT_TIMEOUT;
   for (;;) {
     if (all) {
-      // Take all only when all are ready; lock in handle order to stay consistent.
+      // Take all only when all are ready.
       std::vector<std::unique_lock<std::mutex>> locks;
       bool ready = true;
-      for (auto& o : objects) {
+      for (KernelObject* o : lockOrder) {
         locks.emplace_back(o->mutex);
         if (!o->readyLocked())
           ready = false;
