@@ -301,7 +301,8 @@ BOOL WaitMessage();
 DWORD GetQueueStatus(UINT flags);
 // Waits for input of the calling thread's queue (always as if MWMO_INPUTAVAILABLE were given)
 // or for one of the handles: answers WAIT_OBJECT_0 + index of a signalled handle,
-// WAIT_OBJECT_0 + count for input, or WAIT_TIMEOUT.
+// WAIT_OBJECT_0 + count for input, or WAIT_TIMEOUT. MWMO_WAITALL (a wait for all handles) with
+// handles fails with ERROR_NOT_SUPPORTED.
 DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask,
                                   DWORD flags);
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,

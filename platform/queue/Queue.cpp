@@ -646,6 +646,12 @@ DWORD GetQueueStatus(UINT flags) {
 
 DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask,
                                   DWORD flags) {
+  // Waiting for all handles (and input) is not offered; answering when one is ready, as a wait
+  // for any does, would tell a caller that asked for all of them a falsehood.
+  if ((flags & MWMO_WAITALL) && count > 0) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return WAIT_FAILED;
+  }
   ThreadQueue& q = currentQueue();
   std::vector<std::shared_ptr<KernelObject>> objects;
   for (DWORD i = 0; i < count; ++i) {

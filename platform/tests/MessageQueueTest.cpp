@@ -222,6 +222,14 @@ TEST_F(MessageQueueTest, WaitReturnsForHandlesAndForInput) {
   MSG msg;
   GetMessageW(&msg, nullptr, 0, 0);
   EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE), WAIT_TIMEOUT);
+  // A wait for all of the handles is not offered: one handle ready must not answer as if all were.
+  HANDLE ready = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  HANDLE both[2] = {ready, sem};
+  SetLastError(0);
+  EXPECT_EQ(MsgWaitForMultipleObjects(2, both, TRUE, 0, QS_ALLINPUT), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
+  EXPECT_EQ(MsgWaitForMultipleObjects(2, both, FALSE, 0, QS_ALLINPUT), WAIT_OBJECT_0);
+  CloseHandle(ready);
   CloseHandle(sem);
 }
 
