@@ -52,6 +52,14 @@ bool isPrivateDirectory(string const& path) {
          (st.st_mode & 077) == 0;
 }
 
+// The process's lock taken (or turned) shared, as every running instance holds it.
+void holdShared() {
+  if (heldLock < 0)
+    return;
+  while (::flock(heldLock, LOCK_SH) != 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 
 string tempDirectory() {
@@ -132,14 +140,16 @@ void cleanTempFiles() {
       cout << "filetool: open " << lockPath << ": " << getLastErrorText() << '\n';
       return;
     }
-    // Every running instance holds the lock shared; only a lone instance gets it exclusively.
+    // Every running instance holds the lock shared; only a lone instance gets it exclusively,
+    // and keeps it so until its leftovers are gone: an instance starting meanwhile waits for its
+    // shared lock instead of making files that this clean-up would take for leftovers.
     if (::flock(heldLock, LOCK_EX | LOCK_NB) != 0)
       otherInstance = true;
-    while (::flock(heldLock, LOCK_SH) != 0 && errno == EINTR) {
-    }
   }
-  if (otherInstance)
+  if (otherInstance) {
+    holdShared();
     return;
+  }
   uid_t uid = ::getuid();
   ref_ptr<DirectoryWalker> walker = new DirectoryWalker(root, false);
   for (string name = walker->next(); !name.empty(); name = walker->next()) {
@@ -153,6 +163,7 @@ void cleanTempFiles() {
     if (!deleteNode(full))
       cout << "filetool: could not delete " << full << '\n';
   }
+  holdShared();
 }
 
 TempDirectory::TempDirectory(string const& extension) : path_(makeTempDirectory(extension)) {}

@@ -1,6 +1,8 @@
 // Temporary names and directories in the private per-user directory, the leftover clean-up and
 // its lock between processes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,6 +173,55 @@ TEST(TempFiles, ASecondInstanceLeavesTheFirstInstancesFiles) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   for (int fd : {ready[0], ready[1], stop[0], stop[1]})
     ::close(fd);
+}
+
+// Looks, whenever the clean-up reports a leftover, whether another instance could take the lock
+// shared at that moment (and so start making temporary files the clean-up would delete).
+class LockProbe : public streambuf {
+ public:
+  explicit LockProbe(std::string lockPath) : lockPath_(std::move(lockPath)) {}
+  unsigned xsputn(char const* bytes, unsigned n) override {
+    text_.append(bytes, n);
+    if (text_.find("leftover") != std::string::npos && !probed_) {
+      probed_ = true;
+      int fd = ::open(lockPath_.c_str(), O_RDWR | O_CLOEXEC);
+      othersCouldEnter_ = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+      if (fd >= 0)
+        ::close(fd);
+    }
+    return n;
+  }
+  int overflow(int c) override {
+    char b = char(c);
+    return xsputn(&b, 1) == 1 ? c : -1;
+  }
+  bool probed_ = false;
+  bool othersCouldEnter_ = false;
+
+ private:
+  std::string lockPath_;
+  std::string text_;
+};
+
+// Leftovers go while the lock is held exclusively: an instance starting meanwhile waits, instead
+// of making files that the clean-up then takes for leftovers.
+TEST(TempFiles, LeftoversGoBeforeAnotherInstanceCanStart) {
+  TempRoot temp;
+  std::string root = str(tempDirectory());
+  writeFile(root + "zorv10.00000001.1.tmp", "old file");
+  LockProbe probe(root + "zorv-tempdir.lock");
+  streambuf* old = cout.rdbuf(&probe);
+  cleanTempFiles();
+  cout.rdbuf(old);
+  EXPECT_TRUE(probe.probed_);
+  EXPECT_FALSE(probe.othersCouldEnter_);
+  EXPECT_FALSE(exists(root + "zorv10.00000001.1.tmp"));
+  // Once done, it holds the lock shared like every other instance.
+  int fd = ::open((root + "zorv-tempdir.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::flock(fd, LOCK_SH | LOCK_NB), 0);
+  EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  ::close(fd);
 }
 
 TEST(TempFiles, MakeTempDirectoryNeverReusesAName) {
