@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "base/Debug.h"
+#include "base/Text.h"
 #include "common/files/DirectoryWalker.h"
 #include "common/files/PathText.h"
 
@@ -240,20 +241,43 @@ bool copyNode(string const& from, string const& to) {
 }
 
 bool moveNode(string const& from, string const& to) {
-  if (::rename(trimmed(from).c_str(), trimmed(to).c_str()) == 0)
+  string source = trimmed(from);
+  string target = trimmed(to);
+  if (::rename(source.c_str(), target.c_str()) == 0)
     return true;
+  int error = errno;
   cout << "move file: " << getLastErrorText() << '\n';
-  // rename refuses to put a directory over a file or over a non-empty directory, and to cross
-  // file systems. The move replaces its target: drop that first, then copy and drop the source.
+  // Only a target in the way or another file system is worked around. Anything else (a missing
+  // source, a directory moved into itself, a refused access) fails with both left alone: going
+  // on dropped the target, or copied a tree into its own depths.
+  bool inTheWay = error == EEXIST || error == ENOTEMPTY || error == EISDIR || error == ENOTDIR;
   struct stat st;
-  if (::lstat(trimmed(to).c_str(), &st) == 0) {
+  if ((error != EXDEV && !inTheWay) || ::lstat(source.c_str(), &st) != 0)
+    return false;
+  if (inTheWay) {
+    // rename refuses a directory over a file or over a non-empty directory: the move replaces
+    // its target.
     if (!deleteNode(to))
       return false;
-    if (::rename(trimmed(from).c_str(), trimmed(to).c_str()) == 0)
+    if (::rename(source.c_str(), target.c_str()) == 0)
       return true;
-  }
-  if (!copyNode(from, to))
+    cout << "move file: " << getLastErrorText() << '\n';
     return false;
+  }
+  // Across file systems the copy is made beside the target and takes its place only when whole:
+  // a copy that fails half-way leaves the target as it was.
+  string staging = target + formatString(".zorv-move-%d", int(::getpid()));
+  (void)deleteNode(staging);
+  if (!copyNode(from, staging)) {
+    (void)deleteNode(staging);
+    return false;
+  }
+  if (::rename(staging.c_str(), target.c_str()) != 0 &&
+      (!deleteNode(to) || ::rename(staging.c_str(), target.c_str()) != 0)) {
+    cout << "move file: " << getLastErrorText() << '\n';
+    (void)deleteNode(staging);
+    return false;
+  }
   return deleteNode(from);
 }
 

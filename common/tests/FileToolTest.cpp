@@ -1,9 +1,12 @@
 // Path texts, tree helpers and the directory walker, on scratch directories.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -174,6 +177,60 @@ TEST(FileTool, CopyAndMoveTrees) {
   EXPECT_FALSE(copyFile(dir.z("none"), dir.z("other")));
   EXPECT_NE(log.text().find("copy file: " + (dir / "none") + "->" + (dir / "other") + ": "),
             std::string::npos);
+}
+
+// A move that fails leaves its target and its source as they were: a missing source or a tree
+// moved into itself once dropped the target or copied the tree into its own depths, and a copy
+// across file systems that failed half-way had dropped the target before it began.
+TEST(FileTool, AFailedMoveKeepsTargetAndSource) {
+  ScratchDir dir;
+  testing_transport::CoutCapture log;
+  writeFile(dir / "target", "keep");
+  EXPECT_FALSE(moveNode(dir.z("missing"), dir.z("target")));
+  EXPECT_EQ(readFile(dir / "target"), "keep");
+
+  writeFile(dir / "tree/inner/file", "tree");
+  EXPECT_FALSE(moveNode(dir.z("tree"), dir.z("tree/inner/moved")));
+  EXPECT_FALSE(exists(dir / "tree/inner/moved"));
+  EXPECT_EQ(readFile(dir / "tree/inner/file"), "tree");
+
+  // Across file systems, with a source the copy cannot read (a socket in the tree).
+  struct stat here, shm;
+  if (::stat(dir.dir().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  char pattern[] = "/dev/shm/zorv-move-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  std::string other = pattern;
+  struct Cleanup {
+    std::string path;
+    ~Cleanup() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } cleanup{other};
+  writeFile(other + "/src/a", "alpha");
+  int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s/src/socket", other.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  writeFile(dir / "dest/old", "old");
+  EXPECT_FALSE(moveNode(string((other + "/src").c_str()), dir.z("dest")));
+  EXPECT_EQ(readFile(dir / "dest/old"), "old");
+  EXPECT_EQ(readFile(other + "/src/a"), "alpha");
+  // A good copy across file systems replaces the target whole.
+  ::close(sock);
+  ::unlink(address.sun_path);
+  ASSERT_TRUE(moveNode(string((other + "/src").c_str()), dir.z("dest")));
+  EXPECT_EQ(readFile(dir / "dest/a"), "alpha");
+  EXPECT_FALSE(exists(dir / "dest/old"));
+  EXPECT_FALSE(exists(other + "/src"));
+  std::vector<std::string> left;
+  ref_ptr<DirectoryWalker> walker = new DirectoryWalker(dir.zdir(), false);
+  for (string n = walker->next(); !n.empty(); n = walker->next())
+    left.push_back(str(n));
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"dest", "target", "tree"}));
 }
 
 TEST(FileTool, ClearDirectoryKeepsTheDirectory) {
