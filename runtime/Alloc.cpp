@@ -1,12 +1,13 @@
 // The allocation layer: a 16-byte header in front of every block holds the requested size (16
 // keeps the payload as aligned as malloc's own). Each thread counts its own requests in plain
 // (unlocked) increments; a reader sums the live threads' counts and those of threads gone. Node
-// blocks are reused from a small per-thread cache in front of the heap. The fault injection is
-// meant for single-threaded tests.
+// blocks and small blocks are reused from a small per-thread cache in front of the heap. The
+// fault injection is meant for single-threaded tests.
 #include "runtime/Alloc.h"
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "runtime/AllocPool.h"
@@ -18,7 +19,7 @@ using alloc_pool::batchSize;
 using alloc_pool::classCount;
 using alloc_pool::FreeBlock;
 
-// Free node blocks by class, kept for reuse by the thread that freed them (whichever thread
+// Free node and small blocks by class, kept for reuse by the thread that freed them (whichever thread
 // allocated them: every block is the heap's own). A thread keeps fewer than two batches of a
 // class and gives the older batch back to the heap, so nothing piles up on a thread that frees
 // what another allocates, and the heap still decides where new blocks lie.
@@ -171,13 +172,73 @@ size_t* headerOf(void const* block) {
 
 }  // namespace
 
+#ifndef ZORV_NODE_POOL_OFF
+namespace {
+
+// Small blocks (the header and the request within nodePoolLimit) are node-class blocks with the
+// header in front: the same per-thread caches serve both, and the header's size tells the free
+// which class a block is. A block of a class is always a heap block of the class's full size, so
+// any block of the class may serve any request of it.
+constexpr size_t smallLimit = nodePoolLimit - headerSize;
+
+inline unsigned smallClass(size_t bytes) {
+  return alloc_pool::classOf(headerSize + bytes);
+}
+
+// A block of the class from the thread's cache, else from the heap; uncounted.
+[[gnu::noinline]] void* takeSmallSlow(unsigned cls) {
+  if (counts.state == 0)
+    list();
+  if (counts.state == 1)
+    if (FreeBlock* b = counts.nodes.pop(cls))
+      return b;
+  return std::malloc(alloc_pool::blockSize(cls));
+}
+inline void* takeSmall(unsigned cls) {
+  if (counts.state == 1) [[likely]] {
+    if (FreeBlock* b = counts.nodes.head[cls]) [[likely]] {
+      counts.nodes.head[cls] = b->next;
+      --counts.nodes.count[cls];
+      return b;
+    }
+  }
+  return takeSmallSlow(cls);
+}
+
+// Keeps a block of the class in the thread's cache (the heap's once the thread has ended);
+// uncounted.
+[[gnu::noinline]] void giveSmallSlow(void* raw, unsigned cls) {
+  if (counts.state == 0)
+    list();
+  if (counts.state == 2) {
+    std::free(raw);
+    return;
+  }
+  counts.nodes.push(cls, static_cast<FreeBlock*>(raw));
+}
+inline void giveSmall(void* raw, unsigned cls) {
+  if (counts.state == 1) [[likely]] {
+    counts.nodes.push(cls, static_cast<FreeBlock*>(raw));
+    return;
+  }
+  giveSmallSlow(raw, cls);
+}
+
+}  // namespace
+#endif
+
 void* rt_alloc(size_t bytes) {
   if (bytes > maxAllocation || injectedFailure()) {
     count(&ThreadCounts::failed, endedFailed);
     return nullptr;
   }
+#ifndef ZORV_NODE_POOL_OFF
+  char* raw = static_cast<char*>(bytes <= smallLimit ? takeSmall(smallClass(bytes))
+                                                     : std::malloc(headerSize + bytes));
+#else
   char* raw = static_cast<char*>(std::malloc(headerSize + bytes));
-  if (!raw) {
+#endif
+  if (!raw) [[unlikely]] {
     count(&ThreadCounts::failed, endedFailed);
     return nullptr;
   }
@@ -193,7 +254,33 @@ void* rt_realloc(void* block, size_t bytes) {
     count(&ThreadCounts::failed, endedFailed);
     return nullptr;
   }
-  char* raw = static_cast<char*>(std::realloc(headerOf(block), headerSize + bytes));
+  char* raw;
+#ifndef ZORV_NODE_POOL_OFF
+  size_t had = *headerOf(block);
+  if (had <= smallLimit || bytes <= smallLimit) {
+    // A small block stays in its class or moves: a heap realloc could leave a block smaller than
+    // its new class (or hand a class block to the heap's realloc at another size).
+    if (had <= smallLimit && bytes <= smallLimit && smallClass(had) == smallClass(bytes)) {
+      raw = reinterpret_cast<char*>(headerOf(block));
+    } else {
+      raw = static_cast<char*>(bytes <= smallLimit ? takeSmall(smallClass(bytes))
+                                                   : std::malloc(headerSize + bytes));
+      if (!raw) [[unlikely]] {
+        count(&ThreadCounts::failed, endedFailed);
+        return nullptr;
+      }
+      std::memcpy(raw + headerSize, block, had < bytes ? had : bytes);
+      if (had <= smallLimit)
+        giveSmall(headerOf(block), smallClass(had));
+      else
+        std::free(headerOf(block));
+    }
+  } else {
+    raw = static_cast<char*>(std::realloc(headerOf(block), headerSize + bytes));
+  }
+#else
+  raw = static_cast<char*>(std::realloc(headerOf(block), headerSize + bytes));
+#endif
   if (!raw) {
     count(&ThreadCounts::failed, endedFailed);
     return nullptr;
@@ -207,6 +294,13 @@ void rt_free(void* block) {
   if (!block)
     return;
   count(&ThreadCounts::frees, endedFrees);
+#ifndef ZORV_NODE_POOL_OFF
+  size_t bytes = *headerOf(block);
+  if (bytes <= smallLimit) {
+    giveSmall(headerOf(block), smallClass(bytes));
+    return;
+  }
+#endif
   std::free(headerOf(block));
 }
 

@@ -20,8 +20,9 @@ namespace alloc_pool {
 inline constexpr size_t step = 16;
 inline constexpr unsigned classCount = 16;
 // A thread keeps fewer than two batches of free blocks of a class; a full second batch goes back
-// to the heap.
-inline constexpr unsigned batchSize = 64;
+// to the heap. 128: the records of a page of a few hundred objects, freed together, are all
+// taken again by the next page (the cache holds at most about 64 KB of the largest class).
+inline constexpr unsigned batchSize = 128;
 
 inline constexpr unsigned classOf(size_t bytes) {
   return bytes ? unsigned((bytes - 1) / step) : 0;
