@@ -64,7 +64,7 @@ class map : public tree_detail::ordered_tree<tree_detail::map_traits<K, V, Order
 
   // The value under the key, or null.
   V* get(K const& key) {
-    tree_node_base* x = this->tree_.find_with(typename base_type::order{}, key);
+    tree_node_base* x = this->find_node(key);
     return x == this->tree_.header() ? nullptr : &static_cast<typename base_type::node*>(x)->value;
   }
   V const* get(K const& key) const { return const_cast<map*>(this)->get(key); }

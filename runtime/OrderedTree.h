@@ -102,9 +102,9 @@ class ordered_tree {
   const_iterator begin() const { return const_iterator(tree_.leftmost()); }
   const_iterator end() const { return const_iterator(const_cast<tree_node_base*>(tree_.header())); }
 
-  iterator find(key_type const& key) { return iterator(tree_.find_with(order{}, key)); }
-  const_iterator find(key_type const& key) const { return const_iterator(tree_.find_with(order{}, key)); }
-  bool contains(key_type const& key) const { return tree_.find_with(order{}, key) != tree_.header(); }
+  iterator find(key_type const& key) { return iterator(find_node(key)); }
+  const_iterator find(key_type const& key) const { return const_iterator(find_node(key)); }
+  bool contains(key_type const& key) const { return find_node(key) != tree_.header(); }
   iterator lower_bound(key_type const& key) { return iterator(tree_.lower_bound_with(order{}, key)); }
   const_iterator lower_bound(key_type const& key) const {
     return const_iterator(tree_.lower_bound_with(order{}, key));
@@ -114,6 +114,8 @@ class ordered_tree {
     return const_iterator(tree_.upper_bound_with(order{}, key));
   }
   uint32_t count(key_type const& key) const {
+    if constexpr (Unique)
+      return contains(key) ? 1 : 0;
     uint32_t n = 0;
     tree_node_base* last = tree_.upper_bound_with(order{}, key);
     for (tree_node_base* x = tree_.lower_bound_with(order{}, key); x != last; x = tree_ops::next(x))
@@ -123,7 +125,7 @@ class ordered_tree {
 
   // Erases the first element with the key (all forms, the multi ones included); false when none.
   bool erase(key_type const& key) {
-    tree_node_base* x = tree_.find_with(order{}, key);
+    tree_node_base* x = find_node(key);
     if (x == tree_.header())
       return false;
     tree_.unlink_node(x);
@@ -174,7 +176,17 @@ class ordered_tree {
     using key_ref = key_type const&;
     key_ref key(tree_node_base const* n) const { return static_cast<node const*>(n)->key; }
     bool operator()(key_ref a, key_ref b) const { return typename Traits::order{}(a, b); }
+    int order3(key_ref a, key_ref b) const { return tree_order3(a, b); }
   };
+
+  // The node holding the key (the first of equal ones), or the header. Unique trees whose order
+  // compares in one step stop where the key is (tree_ops::find_unique).
+  tree_node_base* find_node(key_type const& key) const {
+    if constexpr (Unique && tree_has_order3<typename Traits::order, key_type>)
+      return tree_ops::find_unique(*tree_.header(), order{}, key);
+    else
+      return tree_.find_with(order{}, key);
+  }
 
   static size_t key_offset() {
 #pragma GCC diagnostic push

@@ -1,7 +1,7 @@
-// Signed order of two ranges by their first differing byte. On x86-64 the search compares 128
-// bytes a step with AVX2 where the processor has it (decided once, without building the program
-// for it) and 64 with SSE2 otherwise; the rest is compared in overlapping vectors, so no load
-// leaves the ranges. Other machines compare a word at a time.
+// Signed order of two ranges by their first differing byte. On x86-64 the search compares 256
+// bytes a step with AVX-512 or 128 with AVX2 where the processor has them (decided once, without
+// building the program for them) and 64 with SSE2 otherwise; the rest is compared in overlapping
+// vectors, so no load leaves the ranges. Other machines compare a word at a time.
 #include "runtime/SignedCompare.h"
 
 #include <bit>
@@ -145,15 +145,82 @@ __attribute__((target("avx2"))) size_t firstDifferenceAvx2(char const* a, char c
   return n;
 }
 
-// Not inlined into the AVX2 compare, which then reaches it by a jump and keeps no frame.
+#define ZORV_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+// Bit k set where byte k of the two 64-byte vectors differs.
+ZORV_AVX512 inline uint64_t differing64(char const* a, char const* b) {
+  return _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(a), _mm512_loadu_si512(b));
+}
+
+// The first differing byte of the 256 bytes at a and b, or 256 when they agree: four vectors
+// folded into one test while they agree, each one's mask only to place a difference.
+ZORV_AVX512 inline size_t differenceIn256(char const* a, char const* b) {
+  __m512i x0 = _mm512_xor_si512(_mm512_loadu_si512(a), _mm512_loadu_si512(b));
+  __m512i x1 = _mm512_xor_si512(_mm512_loadu_si512(a + 64), _mm512_loadu_si512(b + 64));
+  __m512i x2 = _mm512_xor_si512(_mm512_loadu_si512(a + 128), _mm512_loadu_si512(b + 128));
+  __m512i x3 = _mm512_xor_si512(_mm512_loadu_si512(a + 192), _mm512_loadu_si512(b + 192));
+  // 0xFE: the OR of the three operands.
+  __m512i any = _mm512_ternarylogic_epi64(x0, x1, _mm512_or_si512(x2, x3), 0xFE);
+  if (!_mm512_test_epi64_mask(any, any)) [[likely]]
+    return 256;
+  if (uint64_t m = _mm512_test_epi8_mask(x0, x0))
+    return size_t(std::countr_zero(m));
+  if (uint64_t m = _mm512_test_epi8_mask(x1, x1))
+    return 64 + size_t(std::countr_zero(m));
+  if (uint64_t m = _mm512_test_epi8_mask(x2, x2))
+    return 128 + size_t(std::countr_zero(m));
+  return 192 + size_t(std::countr_zero(uint64_t(_mm512_test_epi8_mask(x3, x3))));
+}
+
+// n >= 64. As the AVX2 search with 64-byte vectors and 256-byte steps; `a` is 64-byte aligned
+// from the second vector on, so its loads never straddle two cache lines. b's do when the two
+// ranges lie differently; measured against realigning b through byte permutes, the straddling
+// loads are the faster.
+ZORV_AVX512 size_t firstDifferenceAvx512(char const* a, char const* b, size_t n) {
+  if (uint64_t m = differing64(a, b))
+    return size_t(std::countr_zero(m));
+  if (n <= 128) {
+    size_t j = n - 64;
+    uint64_t m = differing64(a + j, b + j);
+    return m ? j + size_t(std::countr_zero(m)) : n;
+  }
+  size_t i = 64 - (reinterpret_cast<uintptr_t>(a) & 63);
+  for (; i + 256 <= n; i += 256)
+    if (size_t d = differenceIn256(a + i, b + i); d < 256)
+      return i + d;
+  if (i < n && n >= 256) {
+    // The rest in one step over the last 256 bytes, overlapping what was compared.
+    size_t j = n - 256;
+    size_t d = differenceIn256(a + j, b + j);
+    return d < 256 ? j + d : n;
+  }
+  for (; i + 64 <= n; i += 64)
+    if (uint64_t m = differing64(a + i, b + i))
+      return i + size_t(std::countr_zero(m));
+  if (i < n) {
+    size_t j = n - 64;
+    if (uint64_t m = differing64(a + j, b + j))
+      return j + size_t(std::countr_zero(m));
+  }
+  return n;
+}
+
+// Not inlined into the wider compares, which then reach it by a jump and keep no frame.
 [[gnu::noinline]] int compareSse2(char const* a, char const* b, size_t n, int tie) {
   return orderAt(a, b, firstDifferenceSse2(a, b, n), n, tie);
 }
 
-__attribute__((target("avx2"))) int compareAvx2(char const* a, char const* b, size_t n, int tie) {
+[[gnu::noinline]] __attribute__((target("avx2"))) int compareAvx2(char const* a, char const* b, size_t n,
+                                                                  int tie) {
   if (n < 32)
     return compareSse2(a, b, n, tie);
   return orderAt(a, b, firstDifferenceAvx2(a, b, n), n, tie);
+}
+
+ZORV_AVX512 int compareAvx512(char const* a, char const* b, size_t n, int tie) {
+  if (n < 64)
+    return compareAvx2(a, b, n, tie);
+  return orderAt(a, b, firstDifferenceAvx512(a, b, n), n, tie);
 }
 
 constexpr compare_signed_fn baseline = compareSse2;
@@ -170,16 +237,33 @@ constexpr compare_signed_fn baseline = compareByWords;
 constinit compare_signed_fn compareSigned = baseline;
 compare_signed_fn const compareSignedBaseline = baseline;
 
+unsigned compareSignedSearches(compare_signed_search (&out)[3]) {
+  unsigned count = 0;
+  out[count++] = {"baseline", baseline};
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2"))
+    out[count++] = {"avx2", compareAvx2};
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+      __builtin_cpu_supports("avx512bw"))
+    out[count++] = {"avx512", compareAvx512};
+#endif
+  return count;
+}
+
 #if defined(__x86_64__)
 namespace {
 
 // Chosen before main: the baseline search until then (compares made by other start-up code are
-// correct either way), AVX2 from then on where the processor has it.
+// correct either way), AVX-512 or AVX2 from then on where the processor has it.
 struct Chooser {
   Chooser() {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
+    if (__builtin_cpu_supports("avx2")) {
       compareSigned = compareAvx2;
+      if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+        compareSigned = compareAvx512;
+    }
   }
 } const chooser;
 

@@ -13,3 +13,11 @@ extern constinit compare_signed_fn compareSigned;
 // The search every machine of the architecture has (the start-up value of compareSigned), for
 // tests that hold it to the same results as the chosen one.
 extern compare_signed_fn const compareSignedBaseline;
+
+// Every search this processor can run (the baseline first), named, for tests that hold each to
+// the same results; answers how many were written.
+struct compare_signed_search {
+  char const* name;
+  compare_signed_fn fn;
+};
+unsigned compareSignedSearches(compare_signed_search (&out)[3]);

@@ -104,6 +104,16 @@ void erase_rebalance(tree_node_base* z, tree_node_base& header) {
   tree_node_base* x;      // the node that takes y's place (may be null)
   tree_node_base* xParent;
 
+  // The lines the unlink and the repair will read, asked for at once: in a large tree they are
+  // rarely cached, and each would otherwise be waited for only after the one before it (the
+  // successor's descent, then z's other child, then the sibling whose colours decide the repair).
+  __builtin_prefetch(z->left, 1);
+  __builtin_prefetch(z->right, 1);
+  if (!z->left || !z->right) {
+    tree_node_base* p = z->parent();
+    if (p != &header)
+      __builtin_prefetch(p->left == z ? p->right : p->left, 1);
+  }
   if (!y->left) {
     x = y->right;
   } else if (!y->right) {
@@ -111,6 +121,8 @@ void erase_rebalance(tree_node_base* z, tree_node_base& header) {
   } else {
     y = minimum(y->right);
     x = y->right;
+    if (y != z->right)
+      __builtin_prefetch(y->parent()->right, 1);  // the sibling of x
   }
 
   bool removedRed;

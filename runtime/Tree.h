@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+
+class string;
 
 // The three words at the head of every node: {parent, left, right}. The parent word carries the
 // colour in bit 0 (1 = red); bit 1 belongs to whoever embeds the node and survives every operation
@@ -137,6 +140,22 @@ template <class C, class K>
 tree_node_base* find(tree_node_base const& header, C const& c, K const& k) {
   tree_node_base* j = lower_bound(header, c, k);
   return j == &header || c(k, c.key(j)) ? const_cast<tree_node_base*>(&header) : j;
+}
+
+// The node holding k in a tree of unique keys, or the header. `c.order3(a, b)` orders a and b
+// in one comparison (negative, zero, positive). The descent stops at the node that holds k: with
+// unique keys no equal one lies below it, so it does not walk on down the predecessor's spine to
+// the bottom the way lower_bound must (about one deep, rarely cached node per lookup).
+template <class C, class K>
+tree_node_base* find_unique(tree_node_base const& header, C const& c, K const& k) {
+  tree_node_base* x = header.parent();
+  while (x) {
+    int o = c.order3(k, c.key(x));
+    if (o == 0)
+      return x;
+    x = o < 0 ? x->left : x->right;
+  }
+  return const_cast<tree_node_base*>(&header);
 }
 
 // Where a new node with key k goes when keys are unique, or the node that already holds k.
@@ -359,6 +378,22 @@ template <class K>
 struct tree_order {
   bool operator()(K const& a, K const& b) const { return a < b; }
 };
+
+// Whether `Order` over K also orders two keys in one comparison, tree_order3: numbers and
+// pointers by their built-in order, string by its signed-byte compare (its operator< is
+// compare() < 0). Lookups in trees of unique keys then stop at the node holding the key.
+template <class Order, class K>
+inline constexpr bool tree_has_order3 = false;
+template <class K>
+inline constexpr bool tree_has_order3<tree_order<K>, K> = std::is_scalar_v<K> || std::is_same_v<K, string>;
+
+template <class K>
+int tree_order3(K const& a, K const& b) {
+  if constexpr (std::is_scalar_v<K>)
+    return a < b ? -1 : b < a ? 1 : 0;
+  else
+    return a.compare(b);
+}
 
 // Node storage of the typed containers: the allocation layer's node blocks, without its size
 // header (nothing reads a node's block size back, and the header would make a small node half as

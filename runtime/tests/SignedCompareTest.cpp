@@ -1,7 +1,10 @@
 // string's signed-byte order through the vector searches: every length up to 300 with a single
-// difference at every position, bytes on both sides of 0x80, starts at every alignment, and the
-// chosen search held to the same results as the baseline one.
+// difference at every position, bytes on both sides of 0x80, starts at every alignment, every
+// search the processor runs held to the reference, none reading outside its ranges.
 #include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -106,6 +109,93 @@ TEST(SignedCompare, ChosenSearchMatchesTheBaseline) {
           ASSERT_EQ(compareSignedBaseline(a, b, n, tie), expected) << "length " << n;
         }
       }
+}
+
+// Every search the processor runs (the AVX-512 one steps 256 bytes from where `a` is 64-byte
+// aligned, so every start of `a` and every placement of `b` relative to it lead to a different
+// split), a single difference placed around every vector and step boundary, ordered the other
+// way by a later difference that must not decide.
+TEST(SignedCompare, EverySearchAtEveryRelativePlacement) {
+  compare_signed_search searches[3];
+  unsigned count = compareSignedSearches(searches);
+  ASSERT_GE(count, 1u);
+  std::vector<char> bufA(1300 + 64), bufB(1300 + 128);
+  unsigned const lengths[] = {0,   1,   31,  32,  63,  64,  65,  127, 128, 129, 191,  192,  193,  255, 256,
+                              257, 300, 319, 320, 321, 383, 384, 385, 447, 448, 449,  511,  512,  513, 575,
+                              576, 577, 639, 640, 700, 767, 768, 769, 831, 832, 1023, 1024, 1025, 1100};
+  for (unsigned si = 0; si < count; ++si) {
+    SCOPED_TRACE(searches[si].name);
+    compare_signed_fn fn = searches[si].fn;
+    for (unsigned startA : {0u, 1u, 4u, 33u, 63u})
+      for (unsigned startB = 0; startB < 64; ++startB) {
+        char* a = bufA.data() + startA;
+        char* b = bufB.data() + startB;
+        for (unsigned n : lengths) {
+          for (unsigned i = 0; i < n; ++i)
+            a[i] = b[i] = char(0x7B + int(i % 11));  // bytes on both sides of 0x80
+          ASSERT_EQ(fn(a, b, n, -1), -1) << n;
+          ASSERT_EQ(fn(a, b, n, 1), 1) << n;
+          // Positions: the ends, and either side of every 64-byte boundary of a and of b.
+          std::vector<unsigned> positions = {0, n / 2, n - 1};
+          for (unsigned edge = 64; edge < n + 64; edge += 64)
+            for (char const* base : {a, b}) {
+              unsigned boundary = unsigned(edge - (reinterpret_cast<uintptr_t>(base) & 63));
+              for (unsigned p : {boundary - 1, boundary})
+                positions.push_back(p);
+            }
+          for (unsigned pos : positions) {
+            if (pos >= n)
+              continue;
+            BytePair p = pairs[pos % std::size(pairs)];
+            char keepA = a[pos], keepB = b[pos];
+            a[pos] = char(p.x);
+            b[pos] = char(p.y);
+            int expected = static_cast<signed char>(p.x) < static_cast<signed char>(p.y) ? -1 : 1;
+            if (pos + 1 < n) {
+              a[pos + 1] = char(expected < 0 ? 0x7F : 0x80);
+              b[pos + 1] = char(expected < 0 ? 0x80 : 0x7F);
+            }
+            ASSERT_EQ(fn(a, b, n, 0), expected)
+                << "length " << n << " position " << pos << " starts " << startA << "/" << startB;
+            ASSERT_EQ(fn(b, a, n, 0), -expected) << "length " << n << " position " << pos;
+            a[pos] = keepA;
+            b[pos] = keepB;
+            if (pos + 1 < n)
+              a[pos + 1] = b[pos + 1];
+          }
+        }
+      }
+  }
+}
+
+// Ranges that end right before an unmapped page or begin right after one: a search that loaded
+// a byte outside its ranges would fault here.
+TEST(SignedCompare, NoSearchReadsOutsideItsRanges) {
+  size_t page = size_t(sysconf(_SC_PAGESIZE));
+  // guard | page A | guard | page B | guard
+  char* map =
+      static_cast<char*>(mmap(nullptr, 5 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(map, MAP_FAILED);
+  for (int g : {0, 2, 4})
+    ASSERT_EQ(mprotect(map + size_t(g) * page, page, PROT_NONE), 0);
+  char* pageA = map + page;
+  char* pageB = map + 3 * page;
+  std::fill(pageA, pageA + page, 'q');
+  std::fill(pageB, pageB + page, 'q');
+  compare_signed_search searches[3];
+  unsigned count = compareSignedSearches(searches);
+  for (unsigned si = 0; si < count; ++si) {
+    SCOPED_TRACE(searches[si].name);
+    for (size_t n = 0; n <= 1100; n += n < 300 ? 1 : 7)
+      for (size_t shift : {size_t(0), size_t(1), size_t(17), size_t(40)}) {
+        // a ends at its page's end, b starts at its page's start, and the other way round.
+        char const* aEnd = pageA + page - shift - n;
+        char const* bStart = pageB + shift;
+        ASSERT_EQ(searches[si].fn(aEnd, bStart, n, 1), 1) << n;
+        ASSERT_EQ(searches[si].fn(pageA + shift, pageB + page - n - shift, n, -1), -1) << n;
+      }
+  }
+  ASSERT_EQ(munmap(map, 5 * page), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "runtime/IntrusiveTree.h"
 #include "runtime/Map.h"
 #include "runtime/Set.h"
+#include "runtime/String.h"
 
 namespace {
 
@@ -478,6 +480,140 @@ TEST(TreeDifferential, IntrusiveTreeMatchesStandardMultimap) {
     trees[1].clear();
     for (Item& x : items)
       ASSERT_FALSE(ItemSet::linked(&x));
+  }
+}
+
+// Lookups of unique keys stop at the node holding the key when the order compares in one step
+// (numbers, string) and take the lower bound otherwise (a record with its own operator<). Each
+// kind against std::map through random inserts, erases and lookups of present and absent keys,
+// the invariants checked after every change.
+struct Pair {
+  int major, minor;
+  bool operator<(Pair const& o) const { return major != o.major ? major < o.major : minor < o.minor; }
+};
+
+struct SignedLess {
+  bool operator()(std::string const& a, std::string const& b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return static_cast<signed char>(x) < static_cast<signed char>(y);
+    });
+  }
+};
+struct PairLess {
+  bool operator()(Pair const& a, Pair const& b) const { return a < b; }
+};
+
+template <class K>
+bool keyLess(tree_node_base const* a, tree_node_base const* b) {
+  size_t offset = tree_key_offset<K>();
+  return *reinterpret_cast<K const*>(reinterpret_cast<char const*>(a) + offset) <
+         *reinterpret_cast<K const*>(reinterpret_cast<char const*>(b) + offset);
+}
+
+// Keys as the tests' own type, and the runtime's type from them.
+template <class K>
+struct KeyKind;
+template <>
+struct KeyKind<int> {
+  using Model = int;
+  using ModelLess = std::less<int>;
+  static int make(std::mt19937& rng) { return int(rng() % 400) - 200; }
+  static int ours(int k) { return k; }
+};
+template <>
+struct KeyKind<double> {
+  using Model = double;
+  using ModelLess = std::less<double>;
+  static double make(std::mt19937& rng) { return double(int(rng() % 400)) / 4; }
+  static double ours(double k) { return k; }
+};
+template <>
+struct KeyKind<string> {
+  using Model = std::string;
+  using ModelLess = SignedLess;
+  // Short and long keys sharing prefixes, with bytes on both sides of 0x80 where they differ.
+  static std::string make(std::mt19937& rng) {
+    static char const bytes[] = {'a', 'b', char(0x7F), char(0x80), char(0xFF), char(0x01)};
+    std::string k(size_t(rng() % 3 == 0 ? 40 + rng() % 60 : rng() % 6), 'k');
+    for (size_t i = k.size() > 6 ? k.size() - 3 : 0; i < k.size(); ++i)
+      k[i] = bytes[rng() % std::size(bytes)];
+    return k;
+  }
+  static string ours(std::string const& k) { return string(k.data(), unsigned(k.size())); }
+};
+template <>
+struct KeyKind<Pair> {
+  using Model = Pair;
+  using ModelLess = PairLess;
+  static Pair make(std::mt19937& rng) { return {int(rng() % 20), int(rng() % 20)}; }
+  static Pair ours(Pair k) { return k; }
+};
+
+template <class K>
+void runUniqueLookups(unsigned seed) {
+  using Kind = KeyKind<K>;
+  std::mt19937 rng(seed);
+  map<K, int> m;
+  set<K> s;
+  std::map<typename Kind::Model, int, typename Kind::ModelLess> ref;
+  for (int step = 0; step < 1500; ++step) {
+    Step here(seed, step);
+    auto model = Kind::make(rng);
+    K k = Kind::ours(model);
+    switch (rng() % 4) {
+      case 0: {
+        bool fresh = ref.emplace(model, step).second;
+        ASSERT_EQ(m.insert(k, step).inserted, fresh);
+        ASSERT_EQ(s.insert(k).inserted, fresh);
+        break;
+      }
+      case 1: {
+        bool present = ref.erase(model) == 1;
+        ASSERT_EQ(m.erase(k), present);
+        ASSERT_EQ(s.erase(k), present);
+        break;
+      }
+      default: {
+        auto it = ref.find(model);
+        bool present = it != ref.end();
+        ASSERT_EQ(m.contains(k), present);
+        ASSERT_EQ(s.contains(k), present);
+        ASSERT_EQ(m.count(k), present ? 1u : 0u);
+        ASSERT_EQ(s.count(k), present ? 1u : 0u);
+        ASSERT_EQ(m.find(k) != m.end(), present);
+        ASSERT_EQ(s.find(k) != s.end(), present);
+        int* v = m.get(k);
+        ASSERT_EQ(v != nullptr, present);
+        if (present) {
+          ASSERT_EQ(*v, it->second);
+          ASSERT_FALSE(m.find(k)->key < k || k < m.find(k)->key);
+          ASSERT_FALSE(*s.find(k) < k || k < *s.find(k));
+        }
+        continue;
+      }
+    }
+    ASSERT_TRUE(tree_check::valid(m.base().header(), m.size(), keyLess<K>));
+    ASSERT_TRUE(tree_check::valid(s.base().header(), s.size(), keyLess<K>));
+    ASSERT_EQ(m.size(), ref.size());
+    ASSERT_EQ(s.size(), ref.size());
+  }
+  auto r = ref.begin();
+  for (auto const& e : m) {
+    ASSERT_TRUE(r != ref.end());
+    ASSERT_FALSE(e.key < Kind::ours(r->first) || Kind::ours(r->first) < e.key);
+    ASSERT_EQ(e.value, r->second);
+    ++r;
+  }
+}
+
+TEST(TreeDifferential, UniqueLookupsOfEveryKeyKindMatchStdMap) {
+  static_assert(tree_has_order3<tree_order<int>, int> && tree_has_order3<tree_order<string>, string>);
+  static_assert(!tree_has_order3<tree_order<Pair>, Pair>);
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    runUniqueLookups<int>(seed);
+    runUniqueLookups<double>(seed);
+    runUniqueLookups<string>(seed);
+    runUniqueLookups<Pair>(seed);
   }
 }
 
