@@ -293,6 +293,29 @@ TEST_F(WindowTreeTest, WindowLongsHoldValuesAndRejectBadIndexes) {
   DestroyWindow(w);
 }
 
+// An owner change that would make a window own itself through others is refused: walks up the
+// owners (the root owner, destruction of owned windows first) would never end.
+TEST_F(WindowTreeTest, OwnerChangesThatCloseACircleAreRefused) {
+  HWND a = trace::create("a", u"trace", WS_POPUP, nullptr);
+  HWND b = trace::create("b", u"trace", WS_POPUP, a);
+  HWND c = trace::create("c", u"trace", WS_POPUP, b);
+  ASSERT_TRUE(a && b && c);
+  for (HWND newOwner : {c, b}) {
+    SetLastError(0);
+    EXPECT_EQ(SetWindowLongPtrW(a, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(newOwner)), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(GetWindow(a, GW_OWNER), nullptr);
+  }
+  EXPECT_EQ(GetAncestor(c, GA_ROOTOWNER), a);
+  // Moving a window under another branch of the same owner is fine.
+  EXPECT_EQ(SetWindowLongPtrW(c, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(a)),
+            reinterpret_cast<LONG_PTR>(b));
+  EXPECT_EQ(GetWindow(c, GW_OWNER), a);
+  DestroyWindow(a);
+  EXPECT_FALSE(IsWindow(b));
+  EXPECT_FALSE(IsWindow(c));
+}
+
 TEST_F(WindowTreeTest, StyleChangesAreVisibleAtOnceAndAnnounced) {
   HWND w = trace::create("w", u"trace", WS_POPUP, nullptr);
   Log::get().clear();

@@ -502,11 +502,20 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
         WndPtr o = findQuiet(reinterpret_cast<HWND>(value));
         Globals& g = globals();
         std::lock_guard lock(g.mutex);
+        Wnd* owner = o ? topLevelOf(*o) : nullptr;
+        if (owner == w.get())
+          owner = nullptr;
+        // A window that `w` owns, directly or through others, cannot become its owner: every
+        // walk up the owners (the root owner, destroying owned windows first) would go round.
+        for (Wnd* up = owner; up; up = up->owner) {
+          if (up == w.get()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+          }
+        }
         if (w->owner)
           std::erase(w->owner->owned, w.get());
-        w->owner = o ? topLevelOf(*o) : nullptr;
-        if (w->owner == w.get())
-          w->owner = nullptr;
+        w->owner = owner;
         if (w->owner)
           w->owner->owned.push_back(w.get());
       }
