@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 
 #include <cerrno>
 
@@ -76,6 +77,7 @@ void Medium::connect(uint32_t address, uint16_t port) {
     close("socket failed: " + getLastWsaErrorText(uint32_t(errno)));
     return;
   }
+  noDelay();
   select(eventMask_ | FD_CONNECT);
   sockaddr_in to{};
   to.sin_family = AF_INET;
@@ -103,7 +105,16 @@ void Medium::adopt(int socket) {
   }
   socket_ = socket;
   (void)fcntl(socket_, F_SETFD, fcntl(socket_, F_GETFD) | FD_CLOEXEC);
+  noDelay();
   onConnected();
+}
+
+void Medium::noDelay() {
+  // Every write is already a whole message or a whole batch of answers. Left to the kernel, the
+  // small tail of a write waits for the peer to acknowledge the write before it, which a peer
+  // may delay by 40 ms when it has nothing to say until that tail arrives.
+  int one = 1;
+  (void)setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
 void Medium::onConnectTimeout() {

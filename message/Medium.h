@@ -53,6 +53,8 @@ class Medium final : public ByteMedium {
   // Names the medium after its peer and takes a private message id for its socket's news;
   // false (closed with "too many connections") when none is left.
   [[nodiscard]] bool takeMessageId(uint32_t address, uint16_t port);
+  // Writes leave at once, without waiting for the acknowledgement of earlier ones.
+  void noDelay();
   void onSocketEvent(IMsgEvent* event);
   void onConnected();
   void onConnectTimeout();

@@ -3,8 +3,8 @@
 // from the same classes on the same thread. Each iteration also moves the same bytes (or makes
 // the same round trips) over a raw TCP socket pair, the two taking turns to go first:
 // "raw_MBps" / "raw_rtps" is the physical limit here and "ratio" ours / raw (a speed ratio:
-// higher is better). Before the timing, one checked round of each side must bring back exactly
-// the bytes that were sent.
+// higher is better). Both sides' sockets have TCP_NODELAY set. Before the timing, one checked
+// round of each side must bring back exactly the bytes that were sent.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -66,6 +66,12 @@ struct Echo {
   bool whole() const { return same && bytes == TOTAL; }
 };
 
+// TCP_NODELAY, which the medium sets on its sockets too.
+void noDelay(int fd) {
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
 // A connected loopback pair: the connecting end and the accepted end.
 struct SocketPair {
   int client = -1, server = -1;
@@ -91,6 +97,8 @@ struct SocketPair {
 // it reads, the client reads TOTAL bytes.
 double rawStream(Echo* check = nullptr) {
   SocketPair p;
+  noDelay(p.client);  // as the medium does: the sides differ in what lies between, not in TCP
+  noDelay(p.server);
   fcntl(p.client, F_SETFL, O_NONBLOCK);
   fcntl(p.server, F_SETFL, O_NONBLOCK);
   std::vector<unsigned char> out = payload(), back, in(65536);
@@ -135,9 +143,8 @@ double rawStream(Echo* check = nullptr) {
 // Ping-pong of `size`-byte records, one at a time.
 double rawRoundTrips(size_t size) {
   SocketPair p;
-  int one = 1;
-  setsockopt(p.client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  setsockopt(p.server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  noDelay(p.client);
+  noDelay(p.server);
   std::vector<unsigned char> buf(size, 1);
   auto exact = [&](int fd, bool write) {
     size_t done = 0;

@@ -2,6 +2,7 @@
 // one close report of each way a connection ends, large reads and the answers given between
 // them, release inside the medium's own callbacks, and a connect with no private message id left.
 #include <gtest/gtest.h>
+#include <netinet/tcp.h>
 
 #include <cstring>
 #include <string>
@@ -277,6 +278,24 @@ TEST_F(MediumTest, ARequestSentInsideTheDataCallbackLeavesWhileTheCallbackWaitsI
   EXPECT_EQ(std::string(atPeer.begin(), atPeer.end()), "req");
   EXPECT_EQ(std::string(received.begin(), received.end()), "QA");
   ::close(peer);
+}
+
+// Writes leave at once on a connected and on an adopted socket: the kernel would otherwise hold
+// a write's small tail until the peer acknowledged the write before it, and a peer waiting for
+// that tail may hold its acknowledgement back for 40 ms.
+TEST_F(MediumTest, ConnectedAndAdoptedSocketsSendWithoutWaitingForAcknowledgements) {
+  auto noDelay = [](int fd) {
+    int value = 0;
+    socklen_t length = sizeof value;
+    return getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &length) == 0 && value != 0;
+  };
+  Listener listener;
+  ref_ptr<ob::Medium> near = makeMedium(), far = new ob::Medium;
+  near->connect(loopbackAddress(), listener.port());
+  far->adopt(listener.accept());
+  ASSERT_TRUE(runUntil([&] { return near->connected() && far->connected(); }));
+  EXPECT_TRUE(noDelay(near->socket()));
+  EXPECT_TRUE(noDelay(far->socket()));
 }
 
 TEST_F(MediumTest, TheOwnerMayReleaseTheMediumInsideItsCallbacks) {
