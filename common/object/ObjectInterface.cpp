@@ -31,6 +31,52 @@ size_t roundedRoom(size_t bytes) {
   return (bytes + 15) & ~size_t(15);
 }
 
+// What message::add does for a node field, on a body the caller holds alone: the member is of
+// the kind's value type. An empty value leaves the new node without a block of its own.
+template <class Tag>
+void addPlainValue(ob::MessageBody& body, uint32_t key, void const* member) {
+  using V = typename Tag::value;
+  V const& value = *static_cast<V const*>(member);
+  V& slot = body.addNode<Tag>(key);
+  if constexpr (requires { value.empty(); }) {
+    if (value.empty())
+      return;
+  }
+  slot = value;
+}
+
+void addPlainNode(ob::MessageBody& body, uint32_t key, void const* member) {
+  ob::visitNodeKind(key, [&](auto tag) { addPlainValue<decltype(tag)>(body, key, member); });
+}
+
+// The member, of the node kind's value type, and the node's value change places (a number or
+// an address is copied).
+void swapPlainNode(ob::Node* node, void* member) {
+  ob::visitNodeKind(node->key, [&](auto tag) {
+    using V = typename decltype(tag)::value;
+    V& value = static_cast<ob::ValueNode<V>*>(node)->value;
+    if constexpr (requires(V & v) { v.swap(v); })
+      value.swap(*static_cast<V*>(member));
+    else
+      *static_cast<V*>(member) = value;
+  });
+}
+
+// A whole-object read keeps one word per field on the stack: types with more fields are read
+// field by field.
+constexpr uint32_t fieldLimit = 256;
+
+// The bytes of the member a codec of that kind reads and writes.
+size_t memberBytes(ob::Kind kind) {
+  if (kind == ob::KIND_BOOL)
+    return sizeof(bool);
+  if (kind == ob::KIND_U32)
+    return sizeof(uint32_t);
+  size_t bytes = 0;
+  ob::visitNodeKind(kind, [&](auto tag) { bytes = sizeof(typename decltype(tag)::value); });
+  return bytes;
+}
+
 }  // namespace
 
 ObjectInterface::ObjectInterface(Factory factory, ObjectInterface* base, uint32_t typeId,
@@ -103,12 +149,16 @@ void ObjectInterface::writeFields(BaseObject const* object, ob::message& msg, ui
         }
       }
     }
+    // A body made here is this handle's alone: plain values go straight into new nodes.
+    ob::MessageBody* own = fresh ? &const_cast<ob::MessageBody&>(msg.body()) : nullptr;
     for (FieldStep const& step : plan.steps) {
       if (u32Slots && step.form == plainU32 && step.slot != noSlot)
         u32Slots[step.slot].value = *static_cast<uint32_t const*>(memberOf(step, from));
       else if (boolSlots && step.form == plainBool && step.slot != noSlot)
         boolSlots[step.slot].value = *static_cast<uint8_t const*>(memberOf(step, from)) != 0;
-      else
+      else if (own && step.form == inNode && step.memberOnly)
+        addPlainNode(*own, step.key, step.access(from));
+      else if (step.hasId || !step.memberOnly)
         step.codec->add(msg, memberOf(step, from));
     }
     return;
@@ -137,9 +187,11 @@ ObjectInterface::MaskPlan const& ObjectInterface::maskPlan(uint32_t mask) const 
     if (!p->inMask(mask))
       continue;
     IQenField const* codec = p->codec.get();
-    FieldStep step{p->access, codec, i, noSlot, byCodec, codec->fieldId() != 0};
+    uint32_t id = codec->fieldId();
+    FieldStep step{p->access, codec, i, noSlot, 0, byCodec, id != 0, codec->memberOnly()};
     if (step.hasId) {
       ob::Kind kind = codec->kind();
+      step.key = ob::storageKey(kind, id);
       if (kind == ob::KIND_U32)
         step.form = codec->plainU32() ? plainU32 : byCodec;
       else if (kind == ob::KIND_BOOL)
@@ -197,7 +249,45 @@ ObjectInterface::MaskPlan const& ObjectInterface::maskPlan(uint32_t mask) const 
   if (plan.boolCount)
     plan.room.nodes += roundedRoom(sizeof(ob::FieldTable)) +
                        roundedRoom(sizeof(ob::FieldTable::Entry) * plan.boolLayout.size());
+  planInPlace(plan);
   return plan;
+}
+
+void ObjectInterface::planInPlace(MaskPlan& plan) const {
+  plan.inPlace = false;
+  plan.idSteps = 0;
+  plan.stepOf.clear();
+  plan.seenNodes.clear();
+  plan.seenU32s.clear();
+  plan.seenBools.clear();
+  // The members are told apart on the prototype: a run-time descriptor has none.
+  if (!prototype || properties.size() > fieldLimit || !keysDistinct())
+    return;
+  plan.stepOf.resize(properties.size(), noSlot);
+  struct Span {
+    char const* begin;
+    char const* end;
+  };
+  vector<Span> spans;
+  for (uint32_t s = 0; s < plan.steps.size(); ++s) {
+    FieldStep const& step = plan.steps[s];
+    if (!step.codec->memberOnly())
+      return;
+    if (!step.hasId)
+      continue;  // reads nothing
+    if (!step.access)
+      return;
+    plan.stepOf[step.index] = s;
+    ++plan.idSteps;
+    char const* member = static_cast<char const*>(step.access(prototype.get()));
+    spans.push_back(Span{member, member + memberBytes(step.codec->kind())});
+  }
+  // Fields whose members overlap must be read in field order, the later one winning.
+  shellSort(spans.data(), spans.size(), [](Span const& a, Span const& b) { return a.begin < b.begin; });
+  for (uint32_t i = 1; i < spans.size(); ++i)
+    if (spans[i].begin < spans[i - 1].end)
+      return;
+  plan.inPlace = true;
 }
 
 bool ObjectInterface::keysDistinct() const {
@@ -345,8 +435,12 @@ ObjectInterface::SeenKey ObjectInterface::fieldsOf(vector<SeenKey>& seen, uint32
 template <class Read, class ReadNode>
 void ObjectInterface::readAll(BaseObject* object, ob::message const& msg, uint32_t mask, Read&& read,
                               ReadNode&& readNode) const {
-  constexpr uint32_t fieldLimit = 256;
   MaskPlan const& plan = maskPlan(mask);
+  if (plan.inPlace) {
+    indexKeys();
+    readInPlace(plan, object, msg, mask, read, readNode);
+    return;
+  }
   uint32_t n = properties.size();
   uint32_t consumed = 0;
   bool absent = false;
@@ -412,7 +506,7 @@ void ObjectInterface::readAll(BaseObject* object, ob::message const& msg, uint32
     } else if (step.form == plainBool) {
       *static_cast<bool*>(memberOf(step, object)) = *static_cast<bool const*>(where);
     } else if (step.form == inNode) {
-      got = readNode(step.codec, static_cast<ob::Node const*>(where), memberOf(step, object));
+      got = readNode(step, static_cast<ob::Node const*>(where), memberOf(step, object));
     } else {
       got = read(step.codec, memberOf(step, object));
     }
@@ -424,22 +518,106 @@ void ObjectInterface::readAll(BaseObject* object, ob::message const& msg, uint32
   warnLeftovers(msg, mask, consumed, absent);
 }
 
+uint32_t ObjectInterface::stepAt(MaskPlan const& plan, vector<MaskPlan::Seen>& seen, uint32_t at,
+                                 uint32_t key) const {
+  // Positions past this are searched every time: a message of thousands of fields would
+  // otherwise leave a list that long behind.
+  constexpr uint32_t seenLimit = 256;
+  KeyedField const* begin = byKey_.data();
+  KeyedField const* end = begin + byKey_.size();
+  KeyedField const* found =
+      ::lower_bound(begin, end, key, [](KeyedField const& a, uint32_t k) { return a.key < k; });
+  uint32_t step = found != end && found->key == key ? plan.stepOf[found->index] : noSlot;
+  if (at < seenLimit) {
+    // Key 0 is no field's (fields without an id have no key): a gap matches nothing.
+    while (seen.size() <= at)
+      seen.push_back(MaskPlan::Seen{0, noSlot});
+    seen[at] = MaskPlan::Seen{key, step};
+  }
+  return step;
+}
+
+template <class Read, class ReadNode>
+void ObjectInterface::readInPlace(MaskPlan const& plan, BaseObject* object, ob::message const& msg,
+                                  uint32_t mask, Read&& read, ReadNode&& readNode) const {
+  // Which steps were handed a field: a message may hold a node key twice, and only the first
+  // node counts, as a search would find it.
+  uint64_t done[fieldLimit / 64] = {};
+  uint32_t got = 0;
+  auto stepFor = [&](vector<MaskPlan::Seen>& seen, uint32_t at, uint32_t key) -> FieldStep const* {
+    uint32_t s = at < seen.size() && seen[at].key == key ? seen[at].step : stepAt(plan, seen, at, key);
+    if (s == noSlot)
+      return nullptr;
+    uint64_t bit = uint64_t(1) << (s & 63);
+    if (done[s >> 6] & bit)
+      return nullptr;
+    done[s >> 6] |= bit;
+    return &plan.steps[s];
+  };
+  ob::MessageBody const& body = msg.body();
+  uint32_t position = 0;
+  for (ob::Node const* list : {body.scalars, body.arrays}) {
+    for (ob::Node const* node = list; node; node = node->next) {
+      if (FieldStep const* step = stepFor(plan.seenNodes, position, node->key))
+        got += readNode(*step, node, step->access(object)) ? 1 : 0;
+      ++position;
+    }
+  }
+  uint32_t fields = position + body.u32s.count() + body.boolCount();
+  position = 0;
+  for (ob::FieldTable::Entry const& e : body.u32s) {
+    if (ob::FieldTable::isLive(e.key)) {
+      if (FieldStep const* step = stepFor(plan.seenU32s, position, e.key)) {
+        if (step->form == plainU32) {
+          *static_cast<uint32_t*>(step->access(object)) = e.value;
+          ++got;
+        } else {
+          got += read(step->codec, step->access(object)) ? 1 : 0;
+        }
+      }
+    }
+    ++position;
+  }
+  auto putBool = [&](FieldStep const* step, bool value) {
+    if (step->form == plainBool) {
+      *static_cast<bool*>(step->access(object)) = value;
+      ++got;
+    } else {
+      got += read(step->codec, step->access(object)) ? 1 : 0;
+    }
+  };
+  if (body.boolTable) {
+    position = 0;
+    for (ob::FieldTable::Entry const& e : *body.boolTable) {
+      if (ob::FieldTable::isLive(e.key))
+        if (FieldStep const* step = stepFor(plan.seenBools, position, e.key))
+          putBool(step, (e.value & 0xFF) != 0);
+      ++position;
+    }
+  } else if (body.inlineBoolKey != ob::MessageBody::NO_BOOL) {
+    if (FieldStep const* step = stepFor(plan.seenBools, 0, body.inlineBoolKey))
+      putBool(step, body.inlineBoolValue);
+  }
+  // Every field read counts as consumed; a field of the mask that was not handed one is absent.
+  warnLeftovers(msg, mask, got, got < plan.idSteps, fields);
+}
+
 void ObjectInterface::readFields(BaseObject* object, ob::message const& msg, uint32_t mask) const {
   auto read = [&](IQenField const* codec, void* member) { return codec->read(msg, member); };
   if (readFew(object, msg, mask, read))
     return;
-  readAll(object, msg, mask, read, [&](IQenField const* codec, ob::Node const* node, void* member) {
-    return codec->readNode(msg, node, member);
+  readAll(object, msg, mask, read, [&](FieldStep const& step, ob::Node const* node, void* member) {
+    return step.codec->readNode(msg, node, member);
   });
 }
 
-void ObjectInterface::warnLeftovers(ob::message const& msg, uint32_t mask, uint32_t consumed,
-                                    bool absent) const {
+void ObjectInterface::warnLeftovers(ob::message const& msg, uint32_t mask, uint32_t consumed, bool absent,
+                                    uint32_t fields) const {
   // A field held in the wrong kind is a message field nobody read: only then are the keys looked
   // at, so the usual whole-object message costs nothing more.
-  if (absent && consumed < msg.fieldCount())
+  if (absent && consumed < fields)
     warnWrongKinds(msg, mask);
-  if (!unknownWarned_ && consumed < msg.fieldCount())
+  if (!unknownWarned_ && consumed < fields)
     warnUnknownFields(msg);
 }
 
@@ -476,8 +654,15 @@ void ObjectInterface::takeFields(BaseObject* object, ob::message& msg, uint32_t 
   auto take = [&](IQenField const* codec, void* member) { return codec->take(msg, member); };
   if (readFew(object, msg, mask, take))
     return;
-  readAll(object, msg, mask, take, [&](IQenField const* codec, ob::Node const* node, void* member) {
-    return codec->takeNode(msg, node, member);
+  // The body is the taker's: while no other handle shares it, a plain member changes places
+  // with its node here, as the codec's takeNode would do it.
+  bool alone = msg.body().refs == 1;
+  readAll(object, msg, mask, take, [&](FieldStep const& step, ob::Node const* node, void* member) {
+    if (alone && step.memberOnly) {
+      swapPlainNode(const_cast<ob::Node*>(node), member);
+      return true;
+    }
+    return step.codec->takeNode(msg, node, member);
   });
 }
 

@@ -86,7 +86,12 @@ class ObjectInterface {
  private:
   // Logs, once per field, the fields in the mask that the message holds only in another kind.
   // After a read: `consumed` fields were taken, `absent` if a known field was missing.
-  void warnLeftovers(ob::message const& msg, uint32_t mask, uint32_t consumed, bool absent) const;
+  void warnLeftovers(ob::message const& msg, uint32_t mask, uint32_t consumed, bool absent) const {
+    warnLeftovers(msg, mask, consumed, absent, msg.fieldCount());
+  }
+  // The same, for a caller that counted the message's fields (`fields`) already.
+  void warnLeftovers(ob::message const& msg, uint32_t mask, uint32_t consumed, bool absent,
+                     uint32_t fields) const;
   void warnWrongKinds(ob::message const& msg, uint32_t mask) const;
   // Logs, once per type, the message fields that no field of the type reads (protocol fields,
   // 0xFE0000 and up, are not counted). Nothing reads them, so they never reach the object.
@@ -119,8 +124,10 @@ class ObjectInterface {
     IQenField const* codec;
     uint32_t index;  // in properties
     uint32_t slot;   // in the plan's u32 or bool layout, or noSlot
+    uint32_t key;    // the message key, 0 for none
     StepForm form;
-    bool hasId;  // the codec has a message field
+    bool hasId;       // the codec has a message field
+    bool memberOnly;  // the codec's memberOnly()
   };
   struct MaskPlan {
     unsigned fields = ~0u;  // the field count it was made for; ~0u for an unused plan
@@ -134,6 +141,19 @@ class ObjectInterface {
     // Likewise for the bool table, which a message makes from its second bool on.
     vector<ob::FieldTable::Entry> boolLayout;
     uint32_t boolCount = 0;
+    // Whether a read may take the fields in the order the message holds them (readInPlace):
+    // no two fields share a key or a member, and every codec touches only its member.
+    bool inPlace = false;
+    uint32_t idSteps = 0;     // steps with a message field
+    vector<uint32_t> stepOf;  // per field (index in properties): its step, or noSlot
+    // Per position in the message's node lists, u32 table and bool table: the key met there
+    // last and its step (noSlot: no field of the mask), so that messages of one shape find
+    // each field with one comparison.
+    struct Seen {
+      uint32_t key;
+      uint32_t step;
+    };
+    mutable vector<Seen> seenNodes, seenU32s, seenBools;
   };
   static constexpr uint32_t noSlot = 0xFFFFFFFF;
   static constexpr unsigned maskPlanCount = 4;
@@ -175,11 +195,20 @@ class ObjectInterface {
   template <class Read>
   bool readFew(BaseObject* object, ob::message const& msg, uint32_t mask, Read&& read) const;
   // The walk over every field of the mask; fields held in the message's lists are found in one
-  // pass over the lists and handed to readNode(codec, node, member), the others to read(codec,
+  // pass over the lists and handed to readNode(step, node, member), the others to read(codec,
   // member).
   template <class Read, class ReadNode>
   void readAll(BaseObject* object, ob::message const& msg, uint32_t mask, Read&& read,
                ReadNode&& readNode) const;
+  // readAll for a plan whose fields may be read in any order: each field of the message is
+  // handed to its field as the walk over the message meets it.
+  template <class Read, class ReadNode>
+  void readInPlace(MaskPlan const& plan, BaseObject* object, ob::message const& msg, uint32_t mask,
+                   Read&& read, ReadNode&& readNode) const;
+  // The step of the message key at `at` of one of a plan's position lists.
+  uint32_t stepAt(MaskPlan const& plan, vector<MaskPlan::Seen>& seen, uint32_t at, uint32_t key) const;
+  // Sets plan.inPlace and what it needs.
+  void planInPlace(MaskPlan& plan) const;
 };
 
 namespace object_detail {

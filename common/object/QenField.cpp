@@ -67,6 +67,8 @@ class QenField final : public RefCountedAs<IQenField> {
     }
   }
   bool plainU32() const override { return Tag::kind == ob::KIND_U32; }
+  // A field id of 0 is still looked for in the message, which a codec without one never is.
+  bool memberOnly() const override { return id_ != 0; }
   void write(ob::message& msg, void const* member) const override {
     msg.set<Tag>(id_, *static_cast<typename Tag::value const*>(member));
   }
@@ -96,6 +98,7 @@ class BoolQenField final : public RefCountedAs<IQenField> {
     msg.set<ob::Bool>(id_, *static_cast<uint8_t const*>(member) != 0);
   }
   bool plainBool() const override { return true; }
+  bool memberOnly() const override { return id_ != 0; }
   uint32_t fieldId() const override { return id_; }
   ob::Kind kind() const override { return ob::KIND_BOOL; }
 
@@ -107,6 +110,7 @@ class NullQenField final : public RefCountedAs<IQenField> {
  public:
   bool read(ob::message const&, void*) const override { return false; }
   void write(ob::message&, void const*) const override {}
+  bool memberOnly() const override { return true; }
   uint32_t fieldId() const override { return 0; }
   ob::Kind kind() const override { return ob::KIND_BOOL; }
 };

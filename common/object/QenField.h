@@ -33,6 +33,11 @@ class IQenField : public IBase {
   virtual bool plainU32() const { return false; }
   // Likewise for a bool member and the message's bool field.
   virtual bool plainBool() const { return false; }
+  // Whether the member is a value of the kind's own type (ob::String: string, ...) that reading,
+  // taking and writing copy to and from the message field of the codec's key unchanged, touching
+  // nothing else; a codec without a field id that says so reads and writes nothing. The object
+  // layer then moves such fields itself, in any order.
+  virtual bool memberOnly() const { return false; }
   // The message field id, 0 for none.
   virtual uint32_t fieldId() const = 0;
   // The message value kind read and written (KIND_BOOL ... ), meaningless for none.

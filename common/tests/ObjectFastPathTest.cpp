@@ -4,6 +4,8 @@
 // shapes; wire bytes must be identical.
 #include <gtest/gtest.h>
 
+#include "base/Debug.h"
+#include "base/RefCountedAs.h"
 #include "common/object/ObjectInterface.h"
 #include "common/object/TypeRegistry.h"
 #include "common/object/ValueCodes.h"
@@ -292,6 +294,173 @@ TEST(ObjectTake, TakingGoesThroughTheClassRead) {
   c->takeFields(clock, field::maskRead);
   EXPECT_EQ(c->currentSeconds, 1000u);
   EXPECT_TRUE(c->clockSynchronised());
+}
+
+// A row whose descriptors below have a prototype, so that whole reads may take the message's
+// fields in the order the message holds them when the fields allow it.
+struct InPlaceRow : BaseObject {
+  uint32_t a = 0;
+  uint32_t b = 0;
+  string text;
+  bool flag = false;
+  vector<uint32_t> list;
+};
+BaseObject* newInPlaceRow() {
+  return new InPlaceRow;
+}
+
+// Reads a string field and notes its id, so that the order codecs are asked in shows.
+vector<uint32_t> codecCalls;
+class NotingCodec final : public RefCountedAs<IQenField> {
+ public:
+  explicit NotingCodec(uint32_t id) : id_(id) {}
+  bool read(ob::message const& msg, void* member) const override {
+    codecCalls.push_back(id_);
+    return msg.tryGet<ob::String>(id_, *static_cast<string*>(member));
+  }
+  void write(ob::message& msg, void const* member) const override {
+    msg.set<ob::String>(id_, *static_cast<string const*>(member));
+  }
+  uint32_t fieldId() const override { return id_; }
+  ob::Kind kind() const override { return ob::KIND_STRING; }
+
+ private:
+  uint32_t id_;
+};
+
+// What reading and taking the message give, against the codecs asked in field order.
+void expectReadsAsCodecs(ObjectInterface& d, ob::message const& msg, char const* what) {
+  for (bool take : {false, true}) {
+    ref_ptr<InPlaceRow> got = new InPlaceRow, want = new InPlaceRow;
+    got->text = want->text = "old";
+    ob::message m = msg;
+    m.detach();
+    if (take)
+      d.takeFields(got, m, field::maskRead);
+    else
+      d.readFields(got, msg, field::maskRead);
+    codecRead(&d, want, msg, field::maskRead);
+    EXPECT_EQ(got->a, want->a) << what << (take ? " take" : " read");
+    EXPECT_EQ(got->b, want->b) << what << (take ? " take" : " read");
+    EXPECT_EQ(got->text, want->text) << what << (take ? " take" : " read");
+    EXPECT_EQ(got->flag, want->flag) << what << (take ? " take" : " read");
+    EXPECT_EQ(got->list, want->list) << what << (take ? " take" : " read");
+  }
+}
+
+TEST(ObjectReadInPlace, FieldsSharingAMemberOrWithCodecsOfTheirOwnAreReadInFieldOrder) {
+  // Distinct keys and members: read in message order, same result.
+  ObjectInterface plain(newInPlaceRow, nullptr, 0xFFFFFFFF, nullptr);
+  plain.addMember<&InPlaceRow::a>("a", 1);
+  plain.addMember<&InPlaceRow::b>("b", 2);
+  plain.addMember<&InPlaceRow::text>("text", 3);
+  plain.addMember<&InPlaceRow::flag>("flag", 4);
+  plain.addMember<&InPlaceRow::list>("list", 5);
+  ob::message msg;
+  msg.set<ob::U32Array>(5, vector<uint32_t>{9, 8});
+  msg.set<ob::String>(3, string("three"));
+  msg.set<ob::Bool>(4, true);
+  msg.set<ob::U32>(2, 0x12345);
+  msg.set<ob::U32>(1, 7);
+  expectReadsAsCodecs(plain, msg, "distinct");
+
+  // Two fields in one member: the later field wins whichever key the message lists first.
+  ObjectInterface shared(newInPlaceRow, nullptr, 0xFFFFFFFF, nullptr);
+  shared.addMember<&InPlaceRow::text>("first", 3);
+  shared.addMember<&InPlaceRow::text>("second", 6);
+  shared.addMember<&InPlaceRow::a>("one", 1);
+  shared.addMember<&InPlaceRow::a>("two", 2);
+  for (bool secondFirst : {false, true}) {
+    ob::message m;
+    if (secondFirst) {
+      m.set<ob::String>(6, string("second"));
+      m.set<ob::String>(3, string("first"));
+    } else {
+      m.set<ob::String>(3, string("first"));
+      m.set<ob::String>(6, string("second"));
+    }
+    m.set<ob::U32>(2, 22);
+    m.set<ob::U32>(1, 11);
+    expectReadsAsCodecs(shared, m, "shared member");
+    ref_ptr<InPlaceRow> row = new InPlaceRow;
+    shared.readFields(row, m, field::maskRead);
+    EXPECT_EQ(row->text, string("second"));
+    EXPECT_EQ(row->a, 22u);
+  }
+
+  // A codec of its own is asked in field order, after the fields before it.
+  ObjectInterface noted(newInPlaceRow, nullptr, 0xFFFFFFFF, nullptr);
+  noted.add(
+      "late", [](BaseObject* o) -> void* { return &static_cast<InPlaceRow*>(o)->text; }, new NotingCodec(8),
+      1004, nullptr, field::stored);
+  noted.add(
+      "early", [](BaseObject* o) -> void* { return &static_cast<InPlaceRow*>(o)->text; }, new NotingCodec(7),
+      1004, nullptr, field::stored);
+  noted.addMember<&InPlaceRow::a>("a", 1);
+  ob::message m;
+  m.set<ob::U32>(1, 3);
+  m.set<ob::String>(8, string("eight"));
+  m.set<ob::String>(7, string("seven"));
+  codecCalls.clear();
+  ref_ptr<InPlaceRow> row = new InPlaceRow;
+  noted.readFields(row, m, field::maskRead);
+  EXPECT_EQ(codecCalls, (vector<uint32_t>{8, 7}));
+  EXPECT_EQ(row->text, string("seven"));
+  EXPECT_EQ(row->a, 3u);
+}
+
+TEST(ObjectReadInPlace, AKeyHeldTwiceIsReadAsASearchFindsIt) {
+  ObjectInterface d(newInPlaceRow, nullptr, 0xFFFFFFFF, nullptr);
+  d.addMember<&InPlaceRow::text>("text", 3);
+  d.addMember<&InPlaceRow::list>("list", 5);
+  d.addMember<&InPlaceRow::a>("a", 1);
+  // The flat form of each field after the mark, twice over with other values.
+  auto fieldBytes = [](auto set) {
+    ob::message m;
+    set(m);
+    ob::bytes flat = m.flatten();
+    return ob::bytes(flat.data() + 2, flat.data() + flat.size());
+  };
+  ob::bytes flat{'M', '2'};
+  for (char const* text : {"one", "two"}) {
+    ob::bytes f = fieldBytes([&](ob::message& m) {
+      m.set<ob::String>(3, string(text));
+      m.set<ob::U32Array>(5, vector<uint32_t>{uint32_t(text[1])});
+    });
+    flat.insert(flat.end(), f.begin(), f.end());
+  }
+  ob::message msg;
+  if (!msg.parse(flat.data(), flat.size()))
+    GTEST_SKIP() << "the parser refuses a key held twice";
+  expectReadsAsCodecs(d, msg, "twice");
+}
+
+TEST(ObjectReadInPlace, WrongKindsAndUnknownFieldsAreLogged) {
+  ObjectInterface d(newInPlaceRow, nullptr, 0xFFFFFFFF, nullptr);
+  d.setTypeName("In Place Row");  // named in the log, still not registered
+  d.prototype = newInPlaceRow();
+  d.addMember<&InPlaceRow::a>("a", 1);
+  d.addMember<&InPlaceRow::text>("text", 3);
+  ob::message clean;
+  clean.set<ob::U32>(1, 4);
+  clean.set<ob::String>(3, string("x"));
+  string before = debugLogTail();
+  ref_ptr<InPlaceRow> row = new InPlaceRow;
+  d.readFields(row, clean, field::maskRead);
+  EXPECT_EQ(debugLogTail(), before);
+
+  ob::message wrong;
+  wrong.set<ob::U32>(1, 5);
+  wrong.set<ob::U32>(3, 6);  // text sent as a number
+  d.takeFields(row, wrong, field::maskRead);
+  EXPECT_EQ(row->a, 5u);
+  EXPECT_EQ(row->text, string("x"));
+  EXPECT_NE(debugLogTail().find("another value kind"), string::npos);
+
+  ob::message unknown = clean;
+  unknown.set<ob::String>(0x7FFF20, string("?"));
+  d.readFields(row, unknown, field::maskRead);
+  EXPECT_NE(debugLogTail().find("0x7FFF20"), string::npos);
 }
 
 }  // namespace
