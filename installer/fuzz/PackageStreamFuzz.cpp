@@ -55,8 +55,15 @@ void enterPrivateRoot() {
   writeMap("/proc/self/gid_map", map);
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
     die("private mounts");
-  char root[] = "/tmp/zorv-stream-fuzz-XXXXXX";
-  if (!mkdtemp(root) || mount("fuzzroot", root, "tmpfs", 0, "size=1m") != 0)
+  // One empty directory per user, made once and reused: the tmpfs goes over it in this private
+  // namespace only, so every run (and every run at the same time) sees a root of its own, and
+  // nothing is left behind in /tmp.
+  char root[64];
+  snprintf(root, sizeof root, "/tmp/zorv-stream-fuzz-%u", uid);
+  mkdir(root, 0700);
+  struct stat rootStatus;
+  if (lstat(root, &rootStatus) != 0 || !S_ISDIR(rootStatus.st_mode) || rootStatus.st_uid != getuid() ||
+      mount("fuzzroot", root, "tmpfs", 0, "size=1m") != 0)
     die("root");
   DIR* top = opendir("/");
   if (!top)
