@@ -98,7 +98,9 @@ template <class Out>
 void fieldHead(Out& out, char const* prefix, unsigned depth, char const* kind, uint32_t key) {
   indent(out, prefix, depth);
   out.text(kind);
-  out.str(fieldName(key));
+  char name[32];  // on the stack: the crash handler dumps with this too and must not allocate
+  fieldName(key, name);
+  out.text(name);
 }
 
 template <class Out>
@@ -107,7 +109,9 @@ void arrayHead(Out& out, char const* prefix, unsigned depth, char const* kind, u
   out.text(kind);
   out.count(n);
   out.text("] [");
-  out.str(fieldName(key));
+  char name[32];
+  fieldName(key, name);
+  out.text(name);
 }
 
 // A nested message, one level deeper; past MAX_NESTING levels only a line saying so.
@@ -229,7 +233,9 @@ void dumpBody(message const& m, Out& out, char const* prefix, unsigned depth, un
       continue;
     fieldHead(out, prefix, depth, " u32 [", e.key);
     out.text("]=");
-    out.str(valueText(e.key, e.value));
+    char value[80];
+    valueText(e.key, e.value, value);
+    out.text(value);
     out.endLine();
   }
   for (Node const* n = b.scalars; n; n = n->next)
