@@ -104,15 +104,6 @@ class ConfirmerPeerTest : public ::testing::Test {
     confirmer = new Confirmer(p.session);
     return p;
   }
-  // A request through the session answered after every reply sent before it.
-  void settle(SessionPeer& p) {
-    ob::message m;
-    m.setPath2(ob::SYS_TO, 24, 2);
-    m.set<ob::U32>(ob::SYS_CMD, ob::CMD_GET);
-    bool answered = false;
-    ref_ptr<IBase> h = p.session->request(m, [&answered](ob::message const&) { answered = true; });
-    ASSERT_TRUE(runUntil([&] { return answered; }));
-  }
   // A copy of a mirrored device to edit.
   ref_ptr<BaseObject> editable(uint32_t id) {
     ref_ptr<BaseObject> copy = devices->createObject();
@@ -262,7 +253,7 @@ TEST_F(ConfirmerPeerTest, RemovalsAreAskedAboutOnlyWhenTheServerSaysSo) {
   EXPECT_EQ(shown[0]->parent, getTopWindow());
   EXPECT_EQ(shown[0]->caption, "Confirm More Than One Device Remove");
   EXPECT_EQ(shown[0]->text, "Are you sure you want to remove these 2 Devices");
-  settle(p);
+  EXPECT_TRUE(p.settle());
   EXPECT_EQ(edits(p), (Steps{"CMD_REMOVEOBJ", "CMD_SETOBJ"}));
   EXPECT_EQ(told->values, (std::vector<int>{1, 1}));
   EXPECT_EQ(confirmer->pendingCount(), 1u);
@@ -286,7 +277,7 @@ TEST_F(ConfirmerPeerTest, RemovalsAreAskedAboutOnlyWhenTheServerSaysSo) {
   EXPECT_EQ(shown[0]->text, "Are you sure you want to remove this Device");
   shown[0]->answer(0);
   EXPECT_EQ(told->values, (std::vector<int>{1, 1, 1, 0}));
-  settle(p);
+  EXPECT_TRUE(p.settle());
   EXPECT_EQ(edits(p).size(), 5u);
   EXPECT_EQ(replies.got.size(), 3u);
   EXPECT_TRUE(exists(p, 1115));
@@ -440,7 +431,7 @@ TEST_F(ConfirmerPeerTest, UndoAndRedoGoToTheServer) {
   // A refused redo shows the server's text once.
   confirmer->redo();
   ASSERT_TRUE(runUntil([&] { return !dialogs().empty(); }));
-  settle(p);
+  EXPECT_TRUE(p.settle());
   auto shown = dialogs();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_FALSE(shown[0]->question);
@@ -506,7 +497,7 @@ TEST_F(ConfirmerPeerTest, AnErrorAtAnyStepEndsTheBatchAndIsReportedOnce) {
       else
         confirmer->commitAsk(nullptr);
       ASSERT_TRUE(runUntil([&] { return confirmer->pendingCount() == 0; }));
-      settle(p);
+      EXPECT_TRUE(p.settle());
       Steps all = edits(p);
       EXPECT_EQ(Steps(all.begin() + before, all.end()), row.steps);
       EXPECT_EQ(told->values, std::vector<int>{1});
@@ -559,7 +550,7 @@ TEST_F(ConfirmerPeerTest, ASecondBeginDropsTheFirstBatchSilently) {
   confirmer->add(devices, ob::CMD_SETOBJ, gw, 0);
   confirmer->commit();
   ASSERT_TRUE(runUntil([&] { return !replies.got.empty(); }));
-  settle(p);
+  EXPECT_TRUE(p.settle());
   EXPECT_EQ(edits(p), Steps{"CMD_SETOBJ"});
   EXPECT_TRUE(first->values.empty());
   EXPECT_TRUE(dropped.got.empty());
@@ -597,7 +588,7 @@ TEST_F(ConfirmerPeerTest, DestroyingTheConfirmerClosesItsQuestions) {
   confirmer = nullptr;
   EXPECT_FALSE(dialogs()[0]->open);
   EXPECT_EQ(told->values, std::vector<int>{0});
-  settle(p);
+  EXPECT_TRUE(p.settle());
   EXPECT_TRUE(edits(p).empty());
   EXPECT_TRUE(replies.got.empty());
 }
@@ -609,7 +600,7 @@ TEST_F(ConfirmerPeerTest, AnEmptyBatchSendsNothingButTellsItsListener) {
   confirmer->begin(told, replies.done());
   confirmer->commitAsk(nullptr);
   EXPECT_EQ(told->values, std::vector<int>{1});
-  settle(p);
+  EXPECT_TRUE(p.settle());
   EXPECT_TRUE(edits(p).empty());
   EXPECT_TRUE(replies.got.empty());
   EXPECT_EQ(confirmer->pendingCount(), 0u);
@@ -631,7 +622,7 @@ TEST_F(ConfirmerPeerTest, DoneMayReleaseTheConfirmer) {
   confirmer->add(devices, ob::CMD_REMOVEOBJ, devices->find(1102), 0);
   confirmer->commit();
   ASSERT_TRUE(runUntil([&] { return closer.calls > 0; }));
-  settle(p);
+  EXPECT_TRUE(p.settle());
   EXPECT_EQ(closer.calls, 1);
   EXPECT_EQ(confirmer, nullptr);
   EXPECT_FALSE(exists(p, 1101));

@@ -57,16 +57,6 @@ class MirrorRefresherPeerTest : public ::testing::Test {
     }
   }
 
-  // A request answered after every reply the server sent before it.
-  void settle(SessionPeer& p) {
-    ob::message m;
-    m.setPath2(ob::SYS_TO, 24, 2);
-    m.set<ob::U32>(ob::SYS_CMD, ob::CMD_GET);
-    bool answered = false;
-    ref_ptr<IBase> h = p.session->request(m, [&answered](ob::message const&) { answered = true; });
-    ASSERT_TRUE(runUntil([&] { return answered; }));
-  }
-
   std::optional<SessionPeer> peer_;
 };
 
@@ -126,7 +116,7 @@ TEST_F(MirrorRefresherPeerTest, ARefreshNeverAnsweredKeepsTheObjectsAndALateRepl
     EXPECT_EQ(o->flags() & BaseObject::staleFlag, 0u) << o->getId();
   // The held page comes too late: it changes nothing.
   ASSERT_TRUE(p.control(R"({"op": "release"})"));
-  settle(p);
+  EXPECT_TRUE(p.settle());
   EXPECT_EQ(events.added + events.changed + events.removed + events.reset, 0);
   EXPECT_FALSE(devices->isRefreshing());
   // The next refresh runs to its end.

@@ -84,6 +84,16 @@ class SessionPeer {
       return false;
     });
   }
+  // Runs the loop until a request through the session is answered, so every reply the server
+  // sent before it has been handled.
+  bool settle() {
+    ob::message m;
+    m.setPath2(ob::SYS_TO, 24, 2);
+    m.set<ob::U32>(ob::SYS_CMD, ob::CMD_GET);
+    bool answered = false;
+    ref_ptr<IBase> h = session->request(m, [&answered](ob::message const&) { answered = true; });
+    return testing_transport::runUntil([&] { return answered; });
+  }
   // Runs the client's loop until the server's log holds a line (record or event) with the text.
   bool runUntilServerLogged(std::string const& text) {
     return testing_transport::runUntil([&] {
