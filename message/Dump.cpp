@@ -2,10 +2,12 @@
 // variants share the walk; they differ only in how numbers, bytes and addresses are written.
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "message/DumpWriter.h"
 #include "message/Message.h"
 #include "message/Names.h"
+#include "runtime/ByteOrder.h"
 #include "runtime/Ostream.h"
 
 namespace ob {
@@ -41,10 +43,16 @@ class StreamOut {
   explicit StreamOut(ostream& os) : os_(os) {}
   void text(char const* s) { os_ << s; }
   void str(string const& s) { os_ << s; }
+  void str(unsigned char const* p, uint32_t n) { os_.write(reinterpret_cast<char const*>(p), n); }
   void count(uint32_t n) { os_ << n; }
   void u32(uint32_t v) { os_ << v; }
   void u64(uint64_t v) { os_ << static_cast<unsigned long long>(v); }
   void addr(addr6 const& a) { os_ << a; }
+  void addr(unsigned char const* b) {
+    addr6 a;
+    std::memcpy(a.bytes(), b, 16);
+    os_ << a;
+  }
   void rawLength(uint32_t n) { os_ << n; }
   void rawByte(unsigned char b) { os_ << hex << unsigned(b) << dec; }
   void endLine() { os_ << '\n' << flush; }
@@ -60,12 +68,13 @@ class FixedOut {
   explicit FixedOut(DumpWriter& w) : w_(w) {}
   void text(char const* s) { w_.write(s); }
   void str(string const& s) { w_.write(s.data(), s.size()); }
+  void str(unsigned char const* p, uint32_t n) { w_.write(reinterpret_cast<char const*>(p), n); }
   void count(uint32_t n) { w_.hex(n, 8); }
   void u32(uint32_t v) { w_.hex(v, 8); }
   void u64(uint64_t v) { w_.hex(v, 16); }
-  void addr(addr6 const& a) {
+  void addr(addr6 const& a) { addr(a.bytes()); }
+  void addr(unsigned char const* b) {
     char tmp[40];
-    unsigned char const* b = a.bytes();
     std::snprintf(tmp, sizeof tmp, "%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x",
                   b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13],
                   b[14], b[15]);
@@ -114,16 +123,107 @@ void arrayHead(Out& out, char const* prefix, unsigned depth, char const* kind, u
   out.text(name);
 }
 
-// A nested message, one level deeper; past MAX_NESTING levels only a line saying so.
+template <class Out>
+void dumpFlat(unsigned char const* data, uint32_t length, Out& out, char const* prefix, unsigned depth,
+              unsigned nesting);
+
+// Past MAX_NESTING levels a nested message is only a line saying so.
+template <class Out>
+bool tooDeep(Out& out, char const* prefix, unsigned depth, unsigned nesting) {
+  if (nesting < MAX_NESTING)
+    return false;
+  indent(out, prefix, depth + 1);
+  out.text("... nested deeper than the dump follows");
+  out.endLine();
+  return true;
+}
+
+// A nested message, one level deeper. The stream dump parses it and shows it like any message;
+// the fixed-buffer dump runs in the crash handler, where a parse would allocate (and a crash
+// inside the allocator would then hang on its lock), so it reads the flat form in place.
 template <class Out>
 void dumpNested(bytes const& flat, Out& out, char const* prefix, unsigned depth, unsigned nesting) {
-  if (nesting >= MAX_NESTING) {
-    indent(out, prefix, depth + 1);
-    out.text("... nested deeper than the dump follows");
-    out.endLine();
+  if (tooDeep(out, prefix, depth, nesting))
     return;
+  if constexpr (std::is_same_v<Out, FixedOut>)
+    dumpFlat(flat.data(), flat.size(), out, prefix, depth + 1, nesting + 1);
+  else
+    dumpBody(message(flat), out, prefix, depth + 1, nesting + 1);
+}
+
+// ---- the lines of one field, shared by the parsed and the in-place walks ------------------------
+
+template <class Out>
+void boolLine(Out& out, char const* prefix, unsigned depth, uint32_t key, bool value) {
+  fieldHead(out, prefix, depth, " bool [", key);
+  out.text(value ? "]=true" : "]=false");
+  out.endLine();
+}
+
+template <class Out>
+void u32Line(Out& out, char const* prefix, unsigned depth, uint32_t key, uint32_t v) {
+  fieldHead(out, prefix, depth, " u32 [", key);
+  out.text("]=");
+  char value[80];
+  valueText(key, v, value);
+  out.text(value);
+  out.endLine();
+}
+
+template <class Out>
+void u64Line(Out& out, char const* prefix, unsigned depth, uint32_t key, uint64_t v) {
+  fieldHead(out, prefix, depth, " u64 [", key);
+  out.text("]=");
+  out.u64(v);
+  out.endLine();
+}
+
+template <class Out, class A>
+void addrLine(Out& out, char const* prefix, unsigned depth, uint32_t key, A const& a) {
+  fieldHead(out, prefix, depth, " addr6 [", key);
+  out.text("]=");
+  out.addr(a);
+  out.endLine();
+}
+
+template <class Out>
+void stringLine(Out& out, char const* prefix, unsigned depth, uint32_t key, unsigned char const* p,
+                uint32_t n) {
+  fieldHead(out, prefix, depth, " string [", key);
+  out.text("]=");
+  out.str(p, n);
+  out.endLine();
+}
+
+template <class Out>
+void messageHead(Out& out, char const* prefix, unsigned depth, uint32_t key) {
+  fieldHead(out, prefix, depth, " message [", key);
+  out.text("]...");
+  out.endLine();
+}
+
+// The length and up to six leading bytes, last of them first.
+template <class Out>
+void rawLine(Out& out, char const* prefix, unsigned depth, uint32_t key, unsigned char const* p, uint32_t n) {
+  fieldHead(out, prefix, depth, " raw [", key);
+  out.text("]=#");
+  out.rawLength(n);
+  out.text(" ");
+  uint32_t shown = n < 6 ? n : 6;
+  for (uint32_t i = shown; i-- > 0;) {
+    out.rawByte(p[i]);
+    out.text(" ");
   }
-  dumpBody(message(flat), out, prefix, depth + 1, nesting + 1);
+  out.endLine();
+}
+
+char const* arrayKindText(uint32_t kind) {
+  return kind == KIND_U32_ARRAY      ? " u32["
+         : kind == KIND_U64_ARRAY    ? " u64["
+         : kind == KIND_ADDR6_ARRAY  ? " addr6["
+         : kind == KIND_BOOL_ARRAY   ? " bool["
+         : kind == KIND_STRING_ARRAY ? " string["
+                                     : " raw[";
 }
 
 template <class Out>
@@ -133,35 +233,17 @@ void dumpScalar(Node const* node, Out& out, char const* prefix, unsigned depth, 
     using V = typename Tag::value;
     V const& v = static_cast<ValueNode<V> const*>(node)->value;
     if constexpr (Tag::kind == KIND_U64) {
-      fieldHead(out, prefix, depth, " u64 [", node->key);
-      out.text("]=");
-      out.u64(v);
+      u64Line(out, prefix, depth, node->key, v);
     } else if constexpr (Tag::kind == KIND_ADDR6) {
-      fieldHead(out, prefix, depth, " addr6 [", node->key);
-      out.text("]=");
-      out.addr(v);
+      addrLine(out, prefix, depth, node->key, v);
     } else if constexpr (Tag::kind == KIND_STRING) {
-      fieldHead(out, prefix, depth, " string [", node->key);
-      out.text("]=");
-      out.str(v);
+      stringLine(out, prefix, depth, node->key, reinterpret_cast<unsigned char const*>(v.data()), v.size());
     } else if constexpr (Tag::kind == KIND_MESSAGE) {
-      fieldHead(out, prefix, depth, " message [", node->key);
-      out.text("]...");
-      out.endLine();
+      messageHead(out, prefix, depth, node->key);
       dumpNested(v, out, prefix, depth, nesting);
-      return;
     } else if constexpr (Tag::kind == KIND_RAW) {
-      fieldHead(out, prefix, depth, " raw [", node->key);
-      out.text("]=#");
-      out.rawLength(v.size());
-      out.text(" ");
-      uint32_t shown = v.size() < 6 ? v.size() : 6;
-      for (uint32_t i = shown; i-- > 0;) {
-        out.rawByte(v[i]);
-        out.text(" ");
-      }
+      rawLine(out, prefix, depth, node->key, v.data(), v.size());
     }
-    out.endLine();
   });
 }
 
@@ -179,13 +261,7 @@ void dumpArray(Node const* node, Out& out, char const* prefix, unsigned depth, u
         dumpNested(e, out, prefix, depth, nesting);
       return;
     } else if constexpr (Tag::kind & ARRAY_BIT) {
-      char const* kind = Tag::kind == KIND_U32_ARRAY      ? " u32["
-                         : Tag::kind == KIND_U64_ARRAY    ? " u64["
-                         : Tag::kind == KIND_ADDR6_ARRAY  ? " addr6["
-                         : Tag::kind == KIND_BOOL_ARRAY   ? " bool["
-                         : Tag::kind == KIND_STRING_ARRAY ? " string["
-                                                          : " raw[";
-      arrayHead(out, prefix, depth, kind, v.size(), node->key);
+      arrayHead(out, prefix, depth, arrayKindText(Tag::kind), v.size(), node->key);
       out.text("]=");
       for (auto const& e : v) {
         if constexpr (Tag::kind == KIND_U32_ARRAY)
@@ -216,32 +292,239 @@ void dumpBody(message const& m, Out& out, char const* prefix, unsigned depth, un
   indent(out, prefix, depth);
   out.text("--- ob::message --------");
   out.endLine();
-  auto boolLine = [&](uint32_t key, bool value) {
-    fieldHead(out, prefix, depth, " bool [", key);
-    out.text(value ? "]=true" : "]=false");
-    out.endLine();
-  };
   if (b.boolTable) {
     for (auto const& e : *b.boolTable)
       if (FieldTable::isLive(e.key))
-        boolLine(e.key, (e.value & 0xFF) != 0);
+        boolLine(out, prefix, depth, e.key, (e.value & 0xFF) != 0);
   } else if (b.inlineBoolKey != MessageBody::NO_BOOL) {
-    boolLine(b.inlineBoolKey, b.inlineBoolValue);
+    boolLine(out, prefix, depth, b.inlineBoolKey, b.inlineBoolValue);
   }
   for (auto const& e : b.u32s) {
-    if (!FieldTable::isLive(e.key))
-      continue;
-    fieldHead(out, prefix, depth, " u32 [", e.key);
-    out.text("]=");
-    char value[80];
-    valueText(e.key, e.value, value);
-    out.text(value);
-    out.endLine();
+    if (FieldTable::isLive(e.key))
+      u32Line(out, prefix, depth, e.key, e.value);
   }
   for (Node const* n = b.scalars; n; n = n->next)
     dumpScalar(n, out, prefix, depth, nesting);
   for (Node const* n = b.arrays; n; n = n->next)
     dumpArray(n, out, prefix, depth, nesting);
+}
+
+// ---- the flat form read in place (the crash handler's nested messages) --------------------------
+
+// A cursor over flat bytes: every read is checked against the end first.
+class FlatCursor {
+ public:
+  FlatCursor(unsigned char const* data, uint32_t length) : p_(data), end_(data + length) {}
+  uint32_t left() const { return uint32_t(end_ - p_); }
+  bool take(uint32_t n, unsigned char const*& at) {
+    if (left() < n)
+      return false;
+    at = p_;
+    p_ += n;
+    return true;
+  }
+  bool u8(uint32_t& v) {
+    unsigned char const* at;
+    if (!take(1, at))
+      return false;
+    v = at[0];
+    return true;
+  }
+  bool u16(uint32_t& v) {
+    unsigned char const* at;
+    if (!take(2, at))
+      return false;
+    v = loadLe16(at);
+    return true;
+  }
+  bool u32(uint32_t& v) {
+    unsigned char const* at;
+    if (!take(4, at))
+      return false;
+    v = loadLe32(at);
+    return true;
+  }
+  bool u64(uint64_t& v) {
+    unsigned char const* at;
+    if (!take(8, at))
+      return false;
+    v = loadLe64(at);
+    return true;
+  }
+  // A u8 (short form) or u16 length, then that many bytes.
+  bool sized(bool shortForm, unsigned char const*& at, uint32_t& n) {
+    return (shortForm ? u8(n) : u16(n)) && take(n, at);
+  }
+
+ private:
+  unsigned char const* p_;
+  unsigned char const* end_;
+};
+
+// The elements of a sized array (strings, messages, raw) that lie whole within the input: a parse
+// keeps those of an array cut short, and the dump shows as many.
+uint32_t wholeSizedElements(FlatCursor r, uint32_t n) {
+  uint32_t whole = 0;
+  unsigned char const* at;
+  uint32_t len;
+  while (whole < n && r.sized(false, at, len))
+    ++whole;
+  return whole;
+}
+
+template <class Out>
+void damagedLine(Out& out, char const* prefix, unsigned depth) {
+  indent(out, prefix, depth);
+  out.text(" ... damaged from here");
+  out.endLine();
+}
+
+// One array field; false when the input ends inside it.
+template <class Out>
+bool dumpFlatArray(FlatCursor& r, uint32_t key, Out& out, char const* prefix, unsigned depth,
+                   unsigned nesting) {
+  uint32_t kind = kindOf(key);
+  uint32_t n;
+  if (!r.u16(n))
+    return false;
+  uint32_t elementSize = kind == KIND_BOOL_ARRAY    ? 1
+                         : kind == KIND_U32_ARRAY   ? 4
+                         : kind == KIND_U64_ARRAY   ? 8
+                         : kind == KIND_ADDR6_ARRAY ? 16
+                                                    : 0;
+  if (elementSize && r.left() / elementSize < n)
+    return false;
+  uint32_t shown = elementSize ? n : wholeSizedElements(r, n);
+  if (kind == KIND_MESSAGE_ARRAY) {
+    arrayHead(out, prefix, depth, " message[", shown, key);
+    out.text("]..");
+    out.endLine();
+  } else {
+    arrayHead(out, prefix, depth, arrayKindText(kind), shown, key);
+    out.text("]=");
+  }
+  for (uint32_t i = 0; i < shown; ++i) {
+    unsigned char const* at = nullptr;
+    uint32_t len = 0;
+    uint32_t v32 = 0;
+    uint64_t v64 = 0;
+    switch (kind) {
+      case KIND_BOOL_ARRAY:
+        (void)r.u8(v32);
+        out.text(v32 ? "true" : "false");
+        break;
+      case KIND_U32_ARRAY:
+        (void)r.u32(v32);
+        out.u32(v32);
+        break;
+      case KIND_U64_ARRAY:
+        (void)r.u64(v64);
+        out.u64(v64);
+        break;
+      case KIND_ADDR6_ARRAY:
+        (void)r.take(16, at);
+        out.addr(at);
+        break;
+      case KIND_MESSAGE_ARRAY:
+        (void)r.sized(false, at, len);
+        if (!tooDeep(out, prefix, depth, nesting))
+          dumpFlat(at, len, out, prefix, depth + 1, nesting + 1);
+        continue;
+      case KIND_STRING_ARRAY:
+        (void)r.sized(false, at, len);
+        out.str(at, len);
+        break;
+      default:
+        (void)r.sized(false, at, len);
+        out.text("#");
+        out.rawLength(len);
+        break;
+    }
+    out.text(", ");
+  }
+  if (kind != KIND_MESSAGE_ARRAY)
+    out.endLine();
+  return shown == n;
+}
+
+// One scalar field; false when the input ends inside it or the kind is unknown.
+template <class Out>
+bool dumpFlatScalar(FlatCursor& r, uint32_t key, Out& out, char const* prefix, unsigned depth,
+                    unsigned nesting) {
+  bool shortForm = (key & SHORT_BIT) != 0;
+  unsigned char const* at;
+  uint32_t n;
+  uint32_t v32;
+  uint64_t v64;
+  switch (kindOf(key)) {
+    case KIND_BOOL:
+      boolLine(out, prefix, depth, key, shortForm);
+      return true;
+    case KIND_U32:
+      if (!(shortForm ? r.u8(v32) : r.u32(v32)))
+        return false;
+      u32Line(out, prefix, depth, key, v32);
+      return true;
+    case KIND_U64:
+      if (!r.u64(v64))
+        return false;
+      u64Line(out, prefix, depth, key, v64);
+      return true;
+    case KIND_ADDR6:
+      if (!r.take(16, at))
+        return false;
+      addrLine(out, prefix, depth, key, at);
+      return true;
+    case KIND_STRING:
+      if (!r.sized(shortForm, at, n))
+        return false;
+      stringLine(out, prefix, depth, key, at, n);
+      return true;
+    case KIND_MESSAGE:
+      if (!r.sized(shortForm, at, n))
+        return false;
+      messageHead(out, prefix, depth, key);
+      if (!tooDeep(out, prefix, depth, nesting))
+        dumpFlat(at, n, out, prefix, depth + 1, nesting + 1);
+      return true;
+    case KIND_RAW:
+      if (!r.sized(shortForm, at, n))
+        return false;
+      rawLine(out, prefix, depth, key, at, n);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The fields of a flat form in wire order, each as it stands (a key given twice shows twice,
+// where a parse keeps the last), and a line where the form is damaged; allocates nothing.
+template <class Out>
+void dumpFlat(unsigned char const* data, uint32_t length, Out& out, char const* prefix, unsigned depth,
+              unsigned nesting) {
+  indent(out, prefix, depth);
+  out.text("--- ob::message --------");
+  out.endLine();
+  if (length == 0)
+    return;
+  FlatCursor r(data, length);
+  uint32_t mark;
+  if (!r.u16(mark) || mark != 0x324D) {
+    damagedLine(out, prefix, depth);
+    return;
+  }
+  while (r.left() >= 4) {
+    uint32_t key;
+    (void)r.u32(key);
+    bool whole = isArrayKind(key) ? dumpFlatArray(r, key, out, prefix, depth, nesting)
+                                  : dumpFlatScalar(r, key, out, prefix, depth, nesting);
+    if (!whole) {
+      damagedLine(out, prefix, depth);
+      return;
+    }
+  }
+  if (r.left() != 0)
+    damagedLine(out, prefix, depth);
 }
 
 }  // namespace
