@@ -114,7 +114,7 @@ TEST(MessageDump, FixedBufferReadsNestedMessagesInPlaceWithoutAllocating) {
   std::string everyText = fixedText(outer);
   char buf[4096];
   AllocProbe probe;
-  for (message const* each : {&m, &outer}) {
+  for (message const* each : {&m, &outer, &every}) {
     DumpWriter w(buf, sizeof buf);
     each->dump(w);
   }
