@@ -129,7 +129,10 @@ ref_ptr<MessengerHandler> ZorvMessenger::send(message& msg, Callback reply, uint
     storeBe16(slot, uint16_t(length));
     if (conn_)
       conn_->send(slot, length + 2);
-    if (handler && timeoutMs) {
+    // A connection may fail inside send and report its end at once: the request has then been
+    // answered "disconnected" from the loop, and a time-out armed now would cancel that answer
+    // and fail it only much later.
+    if (handler && timeoutMs && handler->owner_) {
       MessengerHandler* h = handler.get();
       handler->timer_ = new Timer(timeoutMs, [h]() { h->completeLocally(ERROR_TIMEOUT); });
     }

@@ -405,6 +405,33 @@ TEST_F(MessengerTest, LettingGoOfTheMessengerAnswersItsWaitingRequests) {
   EXPECT_EQ(timedOut.replies.size(), 1u);
 }
 
+// A connection whose sending fails and reports its end at once, inside send (as a secure
+// connection does when the engine fails).
+class FailingConn final : public ob::Conn {
+ public:
+  string describe() const override { return string("failing"); }
+  void send(unsigned char const*, unsigned) override { reportClosed(string("send failed")); }
+};
+
+// The request whose sending ended the connection waits like every other one: it hears
+// "disconnected" from the loop, whether it has a time-out or not, and only once.
+TEST_F(MessengerTest, ARequestWhoseSendEndsTheConnectionHearsDisconnectedAtOnce) {
+  ref_ptr<ob::Conn> failing = new FailingConn;
+  ref_ptr<ob::ZorvMessenger> messenger = new ob::ZorvMessenger(failing);
+  Got timed, plain;
+  ob::message a, b;
+  auto withTimeOut = messenger->send(a, timed.callback(), 10000);
+  EXPECT_TRUE(messenger->closed());
+  auto after = messenger->send(b, plain.callback());
+  platform::pumpUntilIdle();
+  for (Got* g : {&timed, &plain}) {
+    ASSERT_EQ(g->replies.size(), 1u);
+    EXPECT_EQ(g->text(), "disconnected (6)");
+  }
+  advance(20000);
+  EXPECT_EQ(timed.replies.size(), 1u);
+}
+
 TEST_F(MessengerTest, ReleasingTheMessengerInsideACallbackStopsTheRecordLoop) {
   int calls = 0;
   auto handler = messenger_->addHandler([&](ob::message const&) {
