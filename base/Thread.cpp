@@ -58,6 +58,12 @@ Thread::Thread(function<int(unsigned)> const& fn) {
 Thread::~Thread() {
   if (!handle_)
     return;
+  // Let go of on its own thread (its function kept the last reference): a wait for itself would
+  // never end. The thread runs on to the end of its function without this object.
+  if (GetCurrentThreadId() == id_) {
+    CloseHandle(handle_);
+    return;
+  }
   if (WaitForSingleObject(handle_, INFINITE) == WAIT_FAILED)
     lockedLog().line("Thread::~Thread WaitForSingleObject: ", errorText().c_str());
   CloseHandle(handle_);

@@ -12,7 +12,8 @@ class Thread : public RefCounted {
   // Starts the thread at once; the function receives the id of the creating thread and its
   // result is the thread's exit code. On failure the object stays without a thread (logged).
   explicit Thread(function<int(unsigned)> const& fn);
-  // Blocks until the function has returned.
+  // Blocks until the function has returned; on the thread itself (its function let go of the
+  // last reference) it only closes the handle.
   ~Thread() override;
 
   bool started() const { return handle_ != nullptr; }

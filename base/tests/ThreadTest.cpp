@@ -62,6 +62,30 @@ TEST(Thread, DestructorWaitsForTheFunction) {
   EXPECT_TRUE(done);
 }
 
+// A worker that holds the last reference to its own Thread lets go of it on itself (an object
+// that owns its worker and is kept alive by it). Waiting for itself there never ended.
+TEST(Thread, LastReferenceLetGoOnItsOwnThreadDoesNotWaitForItself) {
+  struct Shared {
+    Mutex gate;
+    ref_ptr<Thread> self;
+    std::atomic<bool> done{false};
+  };
+  auto* s = new Shared;
+  s->gate.lock();
+  s->self = new Thread([s](unsigned) {
+    s->gate.lock();  // until the creator has let go
+    s->gate.unlock();
+    s->self = nullptr;  // the last reference, on this thread
+    s->done = true;
+    return 0;
+  });
+  ASSERT_TRUE(s->self->started());
+  s->gate.unlock();
+  while (!s->done)
+    std::this_thread::yield();
+  delete s;
+}
+
 // A fault on a worker is reported like one on the main thread: the worker is known to the
 // capture while it runs, and only then (a finished worker no longer counts).
 TEST(Thread, FaultOnAWorkerIsReported) {
