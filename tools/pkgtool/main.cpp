@@ -30,6 +30,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 bool parseKeyHex(const char* text, uint8_t out[32]) {
   if (strlen(text) != 64)
@@ -86,16 +89,9 @@ bool headerData(const char* spec, string& out) {
   return true;
 }
 
-int build(int argc, char** argv) {
-  if (argc < 3)
-    return 2;
-  const char* outPath = argv[2];
+// The parts of argv[3...] written as a package onto `out`; 0, or the exit status with a message.
+int writePackage(ofstream& out, const char* outPath, int argc, char** argv) {
   bool newForm = false;
-  ofstream out(outPath, ios::binary);
-  if (!out.is_open()) {
-    fprintf(stderr, "pkgtool: cannot create %s\n", outPath);
-    return 1;
-  }
   int first = 3;
   if (argc > 3 && strcmp(argv[3], "--new-form") == 0) {
     newForm = true;
@@ -149,6 +145,37 @@ int build(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+// The package is written under a temporary name beside the target and renamed over it only when
+// whole: a failed build (a bad part, a full disk) leaves no partial package and keeps an older one.
+int build(int argc, char** argv) {
+  if (argc < 3)
+    return 2;
+  const char* outPath = argv[2];
+  const std::string temporary = std::string(outPath) + ".partial-" + std::to_string(getpid());
+  int status;
+  {
+    ofstream out(temporary.c_str(), ios::binary);
+    if (!out.is_open()) {
+      fprintf(stderr, "pkgtool: cannot create %s\n", outPath);
+      return 1;
+    }
+    status = writePackage(out, outPath, argc, argv);
+    // What the buffer still holds goes out here: a full disk may show only now.
+    out.close();
+    if (status == 0 && out.fail()) {
+      fprintf(stderr, "pkgtool: writing %s failed\n", outPath);
+      status = 1;
+    }
+  }
+  if (status == 0 && rename(temporary.c_str(), outPath) != 0) {
+    fprintf(stderr, "pkgtool: cannot create %s: %s\n", outPath, strerror(errno));
+    status = 1;
+  }
+  if (status != 0)
+    unlink(temporary.c_str());
+  return status;
 }
 
 // Signs in place without holding the file: the parts are walked by their headers, the digest
