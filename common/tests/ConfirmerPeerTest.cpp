@@ -400,11 +400,15 @@ TEST_F(ConfirmerPeerTest, CopyThenPasteMakesEqualObjects) {
   ASSERT_TRUE(runUntil([&] { return !replies.got.empty(); }));
   EXPECT_FALSE(ob::isErrorReply(replies.got[0]));
   ASSERT_TRUE(runUntil([&] { return devices->count() == 22; }));
+  // The copy and the paste, one transaction each; the twins are the server's objects.
+  EXPECT_TRUE(p.settle());
+  EXPECT_EQ(edits(p), (Steps{"15", "14", "16", "15", "14", "16"}));
   for (uint32_t original : {1100u, 1104u}) {
     BaseObject* o = devices->find(original);
     BaseObject* twin = devices->findByName(o->name(), original);
     ASSERT_NE(twin, nullptr) << o->name().c_str();
     EXPECT_NE(twin->getId(), original);
+    EXPECT_EQ(nameAt(p, twin->getId()), o->name().c_str());
     for (ObjectProperty* f : o->getIface()->properties) {
       if (!f->inMask(xmlFieldMask) || f->secret || f->name == "sys-id")
         continue;
