@@ -2,6 +2,7 @@
 // window longs, subclass chains, default processing, and handles that outlive their window.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "MessageTrace.h"
@@ -437,6 +438,31 @@ TEST_F(WindowTreeTest, DeferredMovesHappenTogetherAtTheEnd) {
   EXPECT_EQ(DeferWindowPos(batch, reinterpret_cast<HWND>(std::uintptr_t(0x1234)), nullptr, 0, 0, 1, 1, 0),
             nullptr);
   EXPECT_FALSE(EndDeferWindowPos(batch));
+  DestroyWindow(parent);
+}
+
+TEST_F(WindowTreeTest, ABatchsCountIsOnlyAHint) {
+  HWND parent = trace::create("parent", u"trace", WS_POPUP, nullptr, 0, 0, 200, 200);
+  HWND a = trace::create("a", u"trace", WS_CHILD, parent);
+  HWND b = trace::create("b", u"trace", WS_CHILD, parent);
+  // A count far beyond any batch reserves no room for it; fewer moves than counted, or more, are
+  // all applied.
+  for (int count : {INT_MAX, INT_MAX / 2, 1 << 28, 0, 1}) {
+    HDWP batch = BeginDeferWindowPos(count);
+    ASSERT_TRUE(batch) << count;
+    batch = DeferWindowPos(batch, a, nullptr, 0, 0, 40 + count % 7, 20, SWP_NOZORDER);
+    batch = DeferWindowPos(batch, b, nullptr, 0, 20, 60, 20, SWP_NOZORDER);
+    ASSERT_TRUE(batch) << count;
+    EXPECT_TRUE(EndDeferWindowPos(batch));
+    RECT r;
+    GetClientRect(a, &r);
+    EXPECT_EQ(r.right, 40 + count % 7);
+    GetClientRect(b, &r);
+    EXPECT_EQ(r.right, 60);
+  }
+  SetLastError(0);
+  EXPECT_EQ(BeginDeferWindowPos(-1), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
   DestroyWindow(parent);
 }
 

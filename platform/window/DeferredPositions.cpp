@@ -31,8 +31,11 @@ HDWP BeginDeferWindowPos(int count) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  // The count is the caller's guess: room for an ordinary batch is made at once, a larger one
+  // grows with its moves, so a wild count can neither exhaust memory nor fail the batch.
+  constexpr int kReservedMoves = 64;
   std::uintptr_t id = batches.next++;
-  batches.open[id].reserve(std::size_t(count));
+  batches.open[id].reserve(std::size_t(count < kReservedMoves ? count : kReservedMoves));
   return reinterpret_cast<HDWP>(id);
 }
 
