@@ -225,7 +225,9 @@ void handleEvent(State& s, XEvent& event) {
     case ClientMessage:
       if (event.xclient.message_type == s.atoms.wmProtocols &&
           Atom(event.xclient.data.l[0]) == s.atoms.wmDeleteWindow)
-        SendMessageW(t->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        // Posted, not sent: a close command may open a modal loop ("save changes?"), and one
+        // opened from inside this dispatch would get no X events and no window sync.
+        PostMessageW(t->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       break;
     case FocusIn:
       if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab ||

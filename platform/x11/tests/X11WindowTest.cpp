@@ -4,6 +4,7 @@
 // box, focus and iconify as message tables, and the properties xprop reads.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "MessageTrace.h"
@@ -19,6 +20,7 @@ using trace::CheckW;
 using trace::DefProc;
 using trace::expectSequence;
 using trace::Log;
+using trace::Posted;
 
 namespace x11test {
 namespace {
@@ -249,7 +251,7 @@ TEST_F(X11WindowTest, WmDeleteWindowIsTheCloseCommand) {
   ASSERT_TRUE(other.dpy());
   other.sendDelete(xid);
   settle();
-  expectSequence("close box", {{"frame", WM_SYSCOMMAND, CheckW, SC_CLOSE},
+  expectSequence("close box", {{"frame", WM_SYSCOMMAND, Posted | CheckW, SC_CLOSE},
                                {"frame", WM_CLOSE, DefProc},
                                {"frame", WM_DESTROY, DefProc},
                                {"frame", WM_NCDESTROY, DefProc}});
@@ -257,6 +259,67 @@ TEST_F(X11WindowTest, WmDeleteWindowIsTheCloseCommand) {
   EXPECT_EQ(xWindow(h), 0u);
   // The X window is gone from the server too.
   EXPECT_EQ(output("xwininfo -id " + std::to_string(xid)).find("IsViewable"), std::string::npos);
+}
+
+// A "save changes?" question: the close box of a window opens a modal loop that shows another
+// window and waits until it is closed through its own close box.
+struct Asking {
+  platform::x11::X11Display* display = nullptr;
+  SecondClient* other = nullptr;
+  bool asked = false;
+  bool questionShown = false;   // its X window was mapped while the loop ran
+  bool questionClosed = false;  // the window manager's close reached it inside the loop
+} asking;
+
+LRESULT CALLBACK askingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_CLOSE)
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  asking.asked = true;
+  HWND question = CreateWindowExW(0, u"x11painting", u"question", WS_OVERLAPPEDWINDOW, 150, 120, 200, 100,
+                                  hwnd, nullptr, nullptr, nullptr);
+  ShowWindow(question, SW_SHOW);
+  // Bounded so that a loop starved of X events fails instead of hanging the suite.
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (IsWindow(question) && std::chrono::steady_clock::now() < giveUp) {
+    unsigned long xid = asking.display->windowOf(question);
+    XWindowAttributes a{};
+    if (xid && !asking.questionShown && XGetWindowAttributes(asking.other->dpy(), xid, &a) &&
+        a.map_state == IsViewable) {
+      asking.questionShown = true;
+      asking.other->sendDelete(xid);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+  }
+  asking.questionClosed = !IsWindow(question);
+  if (IsWindow(question))
+    DestroyWindow(question);
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST_F(X11WindowTest, AModalLoopOpenedByTheCloseBoxGetsItsXEvents) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = askingProc;
+  wc.lpszClassName = u"x11asking";
+  RegisterClassW(&wc);
+  HWND h = CreateWindowExW(0, u"x11asking", u"asking", WS_OVERLAPPEDWINDOW, 50, 50, 300, 200, nullptr,
+                           nullptr, nullptr, nullptr);
+  made_.push_back(h);
+  ShowWindow(h, SW_SHOW);
+  settle();
+  SecondClient other(server_.name());
+  ASSERT_TRUE(other.dpy());
+  asking = Asking{display_, &other};
+  other.sendDelete(xWindow(h));
+  settle();
+  EXPECT_TRUE(asking.asked);
+  EXPECT_TRUE(asking.questionShown);
+  EXPECT_TRUE(asking.questionClosed);
+  EXPECT_FALSE(IsWindow(h));
 }
 
 TEST_F(X11WindowTest, FocusLeavingAndComingBackIsActivation) {
