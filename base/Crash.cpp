@@ -367,10 +367,11 @@ void enterCrashThread(void const* stackTop) {
   uint32_t tid = currentTid();
   for (auto& slot : threads) {
     uint32_t expected = 0;
-    if (slot.tid.load() == 0) {
+    // Claimed first, written after: a thread that stored its top and then lost the slot to
+    // another could have stored it after the winner, whose report then used a foreign stack.
+    if (slot.tid.compare_exchange_strong(expected, tid)) {
       slot.top.store(reinterpret_cast<uintptr_t>(stackTop));
-      if (slot.tid.compare_exchange_strong(expected, tid))
-        break;
+      break;
     }
   }
   giveAltStack();
@@ -462,11 +463,7 @@ __attribute__((no_sanitize("address"))) void writeCrashText(int fd, CrashContext
   w.text("\n");
 }
 
-int crashFilter(int signal, siginfo_t* info, void* ucontext) {
-  static char const exceptionLine[] = "*** EXCEPTION\n";
-  ssize_t ignored = ::write(1, exceptionLine, sizeof exceptionLine - 1);
-  (void)ignored;
-
+uintptr_t crash_internal::registeredStackTop() {
   uint32_t tid = currentTid();
   uintptr_t top = 0;
   for (auto const& slot : threads)
@@ -474,6 +471,16 @@ int crashFilter(int signal, siginfo_t* info, void* ucontext) {
       top = slot.top.load();
   if (top == 0 && tid == mainTid.load())
     top = mainTop.load();
+  return top;
+}
+
+int crashFilter(int signal, siginfo_t* info, void* ucontext) {
+  static char const exceptionLine[] = "*** EXCEPTION\n";
+  ssize_t ignored = ::write(1, exceptionLine, sizeof exceptionLine - 1);
+  (void)ignored;
+
+  uint32_t tid = currentTid();
+  uintptr_t top = crash_internal::registeredStackTop();
   if (top == 0) {
     Writer out(1);
     out.text("unknown thread ").dec(tid).text("\n");

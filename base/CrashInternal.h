@@ -15,4 +15,8 @@ using TakeFn = void (*)(void* sink, uintptr_t address);
 unsigned walkFrames(ContainsFn contains, void const* ranges, uintptr_t fp, uintptr_t low, uintptr_t top,
                     TakeFn take, void* sink);
 
+// The stack top the capture knows for the calling thread (its registration, or the main thread's),
+// or 0: what a report of a fault on this thread would use.
+uintptr_t registeredStackTop();
+
 }  // namespace crash_internal

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "base/Assert.h"
 #include "base/BaseContext.h"
 #include "base/Crash.h"
+#include "base/CrashInternal.h"
 #include "base/Mutex.h"
 #include "base/Timer.h"
 #include "base/TimerManager.h"
@@ -313,6 +315,35 @@ TEST(CrashCapture, RegisteredWorkerThreadIsReported) {
   std::string text = readFile(dir.path + "/crash.txt");
   EXPECT_EQ(text.rfind("6.43 INT DIVIDE BY ZERO at: ", 0), 0u) << text;
   EXPECT_NE(text.find("\nstack: 1 "), std::string::npos) << text;
+}
+
+// Threads registering at the same moment each keep their own stack top. A thread that lost a
+// slot to another one had already written its top there, and could do so after the winner: the
+// winner's report then walked and dumped between its stack pointer and another thread's top.
+TEST(CrashCapture, ThreadsRegisteringTogetherKeepTheirOwnStackTops) {
+  constexpr int threadCount = 16;
+  constexpr int rounds = 16;
+  int mismatches = 0;
+  for (int r = 0; r < rounds; ++r) {
+    std::atomic<int> ready{0};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < threadCount; ++i)
+      workers.emplace_back([&] {
+        int top = 0;
+        ++ready;
+        while (ready.load() < threadCount)
+          std::this_thread::yield();
+        enterCrashThread(&top);
+        if (crash_internal::registeredStackTop() != reinterpret_cast<uintptr_t>(&top))
+          ++wrong;
+        leaveCrashThread();
+      });
+    for (auto& w : workers)
+      w.join();
+    mismatches += wrong.load();
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(CrashCapture, UnknownThreadIsOnlyLogged) {
