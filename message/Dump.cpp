@@ -1,5 +1,6 @@
 // The text dump of a message, one line per field, to a stream or into a fixed buffer. Both
-// variants share the walk; they differ only in how numbers, bytes and addresses are written.
+// variants share the walk and the lines; they differ in how numbers, bytes and addresses are
+// written, and the fixed-buffer one (the crash handler's) reads nested messages in place.
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
