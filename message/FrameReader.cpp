@@ -36,8 +36,16 @@ void FrameReader::input(unsigned char const* data, unsigned length) {
   unsigned char const* payload;
   unsigned n;
   uint32_t proto;
-  while (nextFrame(scratch, payload, n, proto)) {
-    callback_(payload, n, proto);
+  for (;;) {
+    unsigned char const* frames;
+    unsigned length;
+    if (run_ && nextRun(frames, length, n, proto)) {
+      run_(FrameRun(frames, length, n), proto);
+    } else if (nextFrame(scratch, payload, n, proto)) {
+      callback_(payload, n, proto);
+    } else {
+      break;
+    }
     if (refCount() == 1)
       return;  // released inside the callback: the hold frees us on the way out
   }
@@ -57,6 +65,30 @@ void FrameReader::keepChunkRest() {
     return;
   appendBytes(buffer_, chunk_ + chunkPos_, chunkLength_ - chunkPos_);
   chunk_ = nullptr;
+}
+
+bool FrameReader::nextRun(unsigned char const*& frames, unsigned& length, unsigned& payload,
+                          uint32_t& proto) {
+  if (head_ != buffer_.size() || !chunk_)
+    return false;  // held bytes come first, frame by frame
+  unsigned pos = chunkPos_;
+  payload = 0;
+  proto = previousProto_;
+  while (chunkLength_ - pos >= 2 && chunkLength_ - pos >= 2u + chunk_[pos]) {
+    uint32_t next = chunk_[pos + 1] == FRAME_PROTO_SAME ? proto : chunk_[pos + 1];
+    if (pos != chunkPos_ && next != proto)
+      break;
+    proto = next;
+    payload += chunk_[pos];
+    pos += 2u + chunk_[pos];
+  }
+  if (pos == chunkPos_)
+    return false;
+  frames = chunk_ + chunkPos_;
+  length = pos - chunkPos_;
+  chunkPos_ = pos;
+  previousProto_ = proto;
+  return true;
 }
 
 bool FrameReader::nextFrame(unsigned char* scratch, unsigned char const*& payload, unsigned& length,
@@ -95,6 +127,20 @@ bool FrameReader::nextFrame(unsigned char* scratch, unsigned char const*& payloa
     proto = previousProto_;
   previousProto_ = proto;
   return true;
+}
+
+void FrameRun::copyPayload(unsigned char* out) const {
+  unsigned pos = 0;
+  // Full frames are the common case: a fixed-size move each.
+  while (pos < length_ && frames_[pos] == 255) {
+    std::memcpy(out, frames_ + pos + 2, 255);
+    out += 255;
+    pos += 257;
+  }
+  for (; pos < length_; pos += 2u + frames_[pos]) {
+    std::memcpy(out, frames_ + pos + 2, frames_[pos]);
+    out += frames_[pos];
+  }
 }
 
 void sendFrames(FrameReader* reader, unsigned char const* data, unsigned length, uint32_t proto) {

@@ -16,9 +16,33 @@ inline constexpr uint32_t FRAME_PROTO_TLS = 3;
 // On the wire: "the proto of the previous frame"; also the reader's starting previous proto.
 inline constexpr uint32_t FRAME_PROTO_SAME = 0xFF;
 
+// Whole frames of one proto lying one after another in a received chunk (valid during the call
+// that hands them on).
+class FrameRun {
+ public:
+  FrameRun(unsigned char const* frames, unsigned length, unsigned payload)
+      : frames_(frames), length_(length), payload_(payload) {}
+  // The data bytes of all the frames together.
+  unsigned payload() const { return payload_; }
+  // Copies the frames' data, in order, to `out` (payload() bytes).
+  void copyPayload(unsigned char* out) const;
+  // Calls f(data, length) for each frame in order.
+  template <class F>
+  void forEach(F&& f) const {
+    for (unsigned pos = 0; pos < length_; pos += 2u + frames_[pos])
+      f(frames_ + pos + 2, unsigned(frames_[pos]));
+  }
+
+ private:
+  unsigned char const* frames_;
+  unsigned length_;
+  unsigned payload_;
+};
+
 class FrameReader final : public RefCounted {
  public:
   using FrameCallback = function<void(unsigned char const*, unsigned, uint32_t)>;
+  using RunCallback = function<void(FrameRun const&, uint32_t)>;
 
   // Installs itself as the medium's data callback.
   FrameReader(ByteMedium* medium, FrameCallback callback);
@@ -30,6 +54,11 @@ class FrameReader final : public RefCounted {
   void input(unsigned char const* data, unsigned length);
 
   ByteMedium* medium() const { return medium_; }
+  // From now on, whole frames that lie in a chunk go to `callback` in runs of one proto, one call
+  // per run; frames completed from held bytes still go to the frame callback one by one. Only for
+  // a receiver that takes a whole run in before it runs anything that may deliver more bytes (a
+  // nested message loop): the reader has passed the whole run when the call begins.
+  void setRunCallback(RunCallback callback) { run_ = static_cast<RunCallback&&>(callback); }
 
  private:
   ~FrameReader() override;
@@ -37,11 +66,15 @@ class FrameReader final : public RefCounted {
   // false when no whole frame is left. The payload is a frame of the chunk where it lies, or a
   // held frame copied to scratch.
   bool nextFrame(unsigned char* scratch, unsigned char const*& payload, unsigned& length, uint32_t& proto);
+  // Takes the whole frames of one proto that follow in the chunk (nothing held before them);
+  // false when none.
+  bool nextRun(unsigned char const*& frames, unsigned& length, unsigned& payload, uint32_t& proto);
   // Moves the undelivered rest of the chunk into buffer_.
   void keepChunkRest();
 
   ref_ptr<ByteMedium> medium_;
   FrameCallback callback_;
+  RunCallback run_;
   // Bytes from head_ on are received and not yet delivered (at most a part frame, except after a
   // nested call took over a chunk's rest).
   vector<unsigned char> buffer_;

@@ -1,4 +1,4 @@
-// TLS through a memory BIO pair, pumped by the frame layer.
+// TLS through a BIO on the frame layer, pumped as records and plaintext arrive.
 #include "message/SecConn.h"
 
 #include <openssl/bio.h>
@@ -82,6 +82,60 @@ DhVerdict dhGroupVerdict(int bits) {
   return bits < DH_MIN_BITS ? DhVerdict::Refuse : bits < DH_WARN_BITS ? DhVerdict::Warn : DhVerdict::Accept;
 }
 
+BIO_METHOD* SecConn::bioMethod() {
+  static BIO_METHOD* method = [] {
+    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "TLS frames");
+    if (m && (BIO_meth_set_write(m, bioWrite) != 1 || BIO_meth_set_read(m, bioRead) != 1 ||
+              BIO_meth_set_ctrl(m, bioCtrl) != 1)) {
+      BIO_meth_free(m);
+      m = nullptr;
+    }
+    return m;
+  }();
+  return method;
+}
+
+int SecConn::bioWrite(BIO* bio, char const* data, int length) {
+  BIO_clear_retry_flags(bio);
+  auto* conn = static_cast<SecConn*>(BIO_get_data(bio));
+  if (!conn || !conn->reader_ || length < 0)
+    return -1;  // going or failed: nothing more leaves
+  // Each record goes straight from the engine's buffer into frames in the medium's queue. Nothing
+  // here calls back into the connection: the medium reports its failures from the loop.
+  sendFrames(conn->reader_, reinterpret_cast<unsigned char const*>(data), unsigned(length), conn->proto_);
+  conn->moved_ = true;
+  return length;
+}
+
+int SecConn::bioRead(BIO* bio, char* data, int length) {
+  BIO_clear_retry_flags(bio);
+  auto* conn = static_cast<SecConn*>(BIO_get_data(bio));
+  if (!conn || length < 0)
+    return -1;
+  ByteQueue& in = conn->incoming_;
+  if (in.empty()) {
+    BIO_set_retry_read(bio);  // the engine waits for more records
+    return -1;
+  }
+  unsigned take = unsigned(length) < in.size() ? unsigned(length) : in.size();
+  std::memcpy(data, in.data(), take);
+  in.consume(take);
+  conn->moved_ = true;
+  return int(take);
+}
+
+long SecConn::bioCtrl(BIO* bio, int command, long, void*) {
+  auto* conn = static_cast<SecConn*>(BIO_get_data(bio));
+  switch (command) {
+    case BIO_CTRL_FLUSH:
+      return 1;  // every write is queued on the medium as it comes
+    case BIO_CTRL_PENDING:
+      return conn ? long(conn->incoming_.size()) : 0;
+    default:
+      return 0;
+  }
+}
+
 SecConn::SecConn(ByteMedium* medium, bool server) : PlainConn(medium, FRAME_PROTO_TLS) {
   SSL_CTX* ctx = sharedContext();
   ssl_ = ctx ? SSL_new(ctx) : nullptr;
@@ -90,13 +144,18 @@ SecConn::SecConn(ByteMedium* medium, bool server) : PlainConn(medium, FRAME_PROT
     reportClosedLater("SSL: set cipher list failed");
     return;
   }
-  if (BIO_new_bio_pair(&internal_, 0, &network_, 0) != 1) {
+  if (reader_)
+    reader_->setRunCallback(FrameReader::RunCallback(this, &SecConn::onFrameRun));
+  BIO_METHOD* method = bioMethod();
+  bio_ = method ? BIO_new(method) : nullptr;
+  if (!bio_) {
     ERR_clear_error();
-    internal_ = network_ = nullptr;
     reportClosedLater("SSL: failed to create BIO pair");
     return;
   }
-  SSL_set_bio(ssl_, internal_, internal_);
+  BIO_set_data(bio_, this);
+  BIO_set_init(bio_, 1);
+  SSL_set_bio(ssl_, bio_, bio_);  // one reference, taken by the engine
   SSL_set_app_data(ssl_, this);
   SSL_set_security_callback(ssl_, checkSecurity);
   // A send that the engine cannot take at once is retried from the queue, where its bytes may
@@ -104,6 +163,8 @@ SecConn::SecConn(ByteMedium* medium, bool server) : PlainConn(medium, FRAME_PROT
   SSL_set_mode(ssl_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   // Anonymous suites carry no certificate; there is nothing to verify.
   SSL_set_verify(ssl_, SSL_VERIFY_NONE, nullptr);
+  // The first handshake record goes into the medium's queue at once; it leaves when the medium
+  // is connected.
   if (server) {
     SSL_set_accept_state(ssl_);
     SSL_accept(ssl_);
@@ -116,13 +177,14 @@ SecConn::SecConn(ByteMedium* medium, bool server) : PlainConn(medium, FRAME_PROT
 
 SecConn::~SecConn() {
   if (ssl_) {
-    if (network_)
+    if (bio_) {
+      // Closing alert and all: nothing more is written for a connection that is going.
+      BIO_set_data(bio_, nullptr);
       SSL_shutdown(ssl_);
-    SSL_free(ssl_);  // frees the internal BIO with it
+    }
+    SSL_free(ssl_);  // frees the BIO with it
     ERR_clear_error();
   }
-  if (network_)
-    BIO_free(network_);
 }
 
 string SecConn::describe() const {
@@ -134,7 +196,7 @@ string SecConn::describe() const {
 }
 
 void SecConn::send(unsigned char const* data, unsigned length) {
-  if (!length || !network_ || !reader_)
+  if (!length || !bio_ || !reader_)
     return;  // never built, or failed: carries nothing more
   if (directLeft_ || !outgoing_.empty()) {
     // Behind what waits: a send from inside the pump's callbacks comes after the direct one
@@ -144,23 +206,15 @@ void SecConn::send(unsigned char const* data, unsigned length) {
     pump();  // only marks it to run again when it runs already
     return;
   }
-  // Nothing waits: the engine takes what it can straight from the caller's bytes.
-  commitRoom();  // a write may read too (the handshake)
+  // Nothing waits: the engine takes what it can straight from the caller's bytes (all of it once
+  // the handshake is done: its records go straight to the medium).
   ref_ptr<SecConn> hold(this);
   direct_ = data;
   directLeft_ = length;
-  if (pumping_) {
-    // From a callback inside the pump, between engine calls. Writing and draining take turns
-    // while the engine takes more, so that a callback that sends much does not leave all but
-    // its first record to the queue.
-    for (unsigned before = directLeft_ + 1; directLeft_ && directLeft_ < before;) {
-      before = directLeft_;
-      if (!writePlain() || !drain())
-        break;
-    }
-  } else {
+  if (pumping_)
+    (void)writePlain();  // from a callback inside the pump, between engine calls
+  else
     pump();
-  }
   queueDirectRest();
 }
 
@@ -177,50 +231,28 @@ void SecConn::queueDirectRest() {
 }
 
 void SecConn::frameInput(unsigned char const* data, unsigned length) {
-  if (!network_)
+  if (!bio_)
     return;
   // The engine acts on a record once its header is in (to check it) and once it is whole;
   // pumping for every frame in between only fails to read.
   bool due = recordStep(data, length);
-  // Straight into the pair while nothing waits before these bytes: frame after frame into room
-  // taken once, rather than one write call per frame.
-  while (length && incoming_.empty()) {
-    if (!roomLeft_ && !takeRoom())
-      break;
-    unsigned take = length < roomLeft_ ? length : roomLeft_;
-    std::memcpy(room_ + roomFilled_, data, take);
-    roomFilled_ += take;
-    roomLeft_ -= take;
-    data += take;
-    length -= take;
-  }
   incoming_.append(data, length);
-  // Inside the pump (a nested loop in a callback) the engine reads between frames: what is
-  // written must count at once. Otherwise the pump counts it before the engine reads.
-  if (pumping_)
-    commitRoom();
   if (due)
     pump();
 }
 
-bool SecConn::takeRoom() {
-  commitRoom();
-  char* at = nullptr;
-  int room = BIO_nwrite0(network_, &at);
-  if (room <= 0)
-    return false;  // full (feeding takes the rest later), or closed (feeding reports it)
-  room_ = reinterpret_cast<unsigned char*>(at);
-  roomLeft_ = unsigned(room);
-  return true;
-}
-
-void SecConn::commitRoom() {
-  if (roomFilled_) {
-    char* at = nullptr;
-    (void)BIO_nwrite(network_, &at, int(roomFilled_));
+void SecConn::onFrameRun(FrameRun const& run, uint32_t proto) {
+  if (proto != proto_ || !bio_) {
+    run.forEach([&](unsigned char const* data, unsigned length) { onFrame(data, length, proto); });
+    return;
   }
-  room_ = nullptr;
-  roomLeft_ = roomFilled_ = 0;
+  // All the run's data is in before the engine runs: the pump's callbacks may read more.
+  unsigned length = run.payload();
+  unsigned char* data = incoming_.room(length);
+  run.copyPayload(data);
+  incoming_.commit(length);
+  if (recordStep(data, length))
+    pump();
 }
 
 bool SecConn::recordStep(unsigned char const* data, unsigned length) {
@@ -252,25 +284,22 @@ bool SecConn::recordStep(unsigned char const* data, unsigned length) {
 }
 
 void SecConn::pump() {
-  if (!network_ || !reader_)
+  if (!bio_ || !reader_)
     return;  // never built, or failed: carries nothing more
   if (pumping_) {
     again_ = true;
     return;
   }
-  commitRoom();  // the engine is about to read: every byte written must count
   pumping_ = true;
   ref_ptr<SecConn> hold(this);
   for (;;) {
     bool usable = true;
-    // Two passes settle the engine. Further passes run while bytes still move through the
-    // buffers: a send or a burst bigger than the engine's buffers goes through in buffer-sized
-    // steps and must not wait for the peer to say something before the next step. (A write
-    // that is blocked halfway still moves bytes, though SSL_write reports no progress.)
+    // Two passes settle the engine (a record read may let a waiting write go, and the other way
+    // round). Further passes run while bytes still move.
     for (int pass = 0; usable; ++pass) {
       moved_ = false;
       // A callback inside a step may have failed the connection (reader gone).
-      usable = reader_.get() && feed() && readPlain() && writePlain() && drain();
+      usable = reader_.get() && readPlain() && writePlain();
       if (pass >= 1 && !moved_)
         break;
     }
@@ -279,23 +308,6 @@ void SecConn::pump() {
     again_ = false;
   }
   pumping_ = false;
-}
-
-bool SecConn::feed() {
-  while (!incoming_.empty()) {
-    int taken =
-        BIO_write(network_, incoming_.data(), int(incoming_.size() < CALL_MAX ? incoming_.size() : CALL_MAX));
-    if (taken > 0) {
-      moved_ = true;
-      incoming_.consume(unsigned(taken));
-      continue;
-    }
-    if (BIO_should_retry(network_))
-      break;
-    fail("reading failed");
-    return false;
-  }
-  return true;
 }
 
 bool SecConn::readPlain() {
@@ -370,28 +382,6 @@ bool SecConn::writePlain() {
     pieceHead_ = 0;
   }
   return usable;
-}
-
-bool SecConn::drain() {
-  for (;;) {
-    // The records go from the pair's buffer straight into frames in the medium's queue.
-    char* at = nullptr;
-    int got = BIO_nread0(network_, &at);
-    if (got > 0) {
-      moved_ = true;
-      sendFrames(reader_, reinterpret_cast<unsigned char const*>(at), unsigned(got), proto_);
-      (void)BIO_nread(network_, &at, got);
-      if (refCount() == 1) {
-        again_ = false;
-        return false;
-      }
-      continue;
-    }
-    if (BIO_should_retry(network_))
-      return true;
-    fail("writing failed");
-    return false;
-  }
 }
 
 bool SecConn::waiting(int result) {

@@ -1,6 +1,7 @@
 // SecConn: the messenger's bytes inside TLS, the TLS records travelling as proto-3 frames. The
-// engine never sees the socket: a memory BIO pair sits between it and the frame layer, and a pump
-// moves bytes through it whenever plaintext or records arrive.
+// engine never sees the socket: its BIO writes records straight into frames in the medium's queue
+// and reads them from the connection's incoming queue, and a pump runs the engine whenever
+// plaintext or records arrive.
 //
 // The server speaks anonymous Diffie-Hellman TLS only (no certificate, nothing to verify), so
 // this guards against eavesdropping, not against a man in the middle.
@@ -14,6 +15,7 @@
 
 typedef struct ssl_st SSL;
 typedef struct bio_st BIO;
+typedef struct bio_method_st BIO_METHOD;
 
 namespace ob {
 
@@ -34,31 +36,32 @@ class SecConn final : public PlainConn {
   SecConn(ByteMedium* medium, bool server);
 
   string describe() const override;
-  // The engine takes the plaintext at once where it can; the rest is queued (copied) and leaves
-  // once the handshake and the pair's room allow. Each send is written on its own, as its own
-  // records.
+  // The engine takes the plaintext at once where it can; the rest (before the handshake is done)
+  // is queued (copied) and leaves once it is. Each send is written on its own, as its own records.
   void send(unsigned char const* data, unsigned length) override;
 
  protected:
   ~SecConn() override;
   void frameInput(unsigned char const* data, unsigned length) override;
+  // Whole frames of the chunk being read, taken in together.
+  void onFrameRun(FrameRun const& run, uint32_t proto);
 
  private:
+  // The engine's BIO: records out go as frames, records in come from incoming_. Its data is the
+  // connection, null once the connection is going.
+  static BIO_METHOD* bioMethod();
+  static int bioWrite(BIO* bio, char const* data, int length);
+  static int bioRead(BIO* bio, char* data, int length);
+  static long bioCtrl(BIO* bio, int command, long number, void* pointer);
   void pump();
   // Follows the TLS record layout through the incoming bytes: true when a whole record was
   // completed, or a record header that the engine would refuse.
   bool recordStep(unsigned char const* data, unsigned length);
-  [[nodiscard]] bool feed();
   [[nodiscard]] bool readPlain();
   [[nodiscard]] bool writePlain();
-  [[nodiscard]] bool drain();
   // Gives the engine what it takes of one send's bytes (taken); false when the connection failed.
   [[nodiscard]] bool writePiece(unsigned char const* data, unsigned length, unsigned& taken);
   void queuePiece(unsigned char const* data, unsigned length);
-  // Takes the pair's free room for incoming bytes (after counting what was written); false when
-  // it has none.
-  bool takeRoom();
-  void commitRoom();
   // Queues what the engine has not taken of the send being written directly.
   void queueDirectRest();
   void fail(string const& reason);
@@ -66,8 +69,9 @@ class SecConn final : public PlainConn {
   string engineError(int result);
 
   SSL* ssl_ = nullptr;
-  BIO* internal_ = nullptr;
-  BIO* network_ = nullptr;
+  // The engine's read and write BIO (the engine owns it); null when the connection was never
+  // built.
+  BIO* bio_ = nullptr;
   bool pumping_ = false;
   bool again_ = false;
   bool moved_ = false;  // bytes went into or out of the engine during the current pass
@@ -87,14 +91,8 @@ class SecConn final : public PlainConn {
   // A whole record's plaintext (16384 bytes at most) in one step: reading a record in smaller
   // steps costs an engine call each, and an echoing peer would answer in as many records.
   unsigned char readBuffer_[16384];
-  // TLS bytes that arrived while the pair was full; new ones queue behind them.
+  // TLS bytes received and not yet read by the engine.
   ByteQueue incoming_;
-  // Room in the pair that incoming frames are copied into: roomFilled_ bytes written there and
-  // not yet counted by the pair, roomLeft_ free behind them. Counted before the engine reads
-  // (it moves its read position when it empties the buffer, which would move this room).
-  unsigned char* room_ = nullptr;
-  unsigned roomFilled_ = 0;
-  unsigned roomLeft_ = 0;
 };
 
 }  // namespace ob

@@ -2,6 +2,7 @@
 // protos, and a connection released inside its own callback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,51 @@ TEST_F(FrameTest, FramesSplitAtEveryByteAreReassembledWithTheirProtos) {
     feedAt(reader, s, cut, got);
     ASSERT_EQ(got.protos, (std::vector<unsigned>{255, 1, 1, 1, 2, 2, 1})) << cut;
     EXPECT_EQ(got.lengths, (std::vector<unsigned>{3, 5, 255, 0, 4, 2, 7})) << cut;
+  }
+}
+
+// With a run callback, whole frames lying in a chunk come as runs of one proto (a "same" byte
+// continues the run), frames completed from held bytes one by one; either way every frame comes
+// once, in order, with its proto, and a run's data is its frames' data back to back.
+TEST_F(FrameTest, RunsOfOneProtoCarryEveryFrameOnceInOrderAtEverySplit) {
+  std::vector<unsigned char> s = mixedStream();
+  // Two full frames in a row, so that a run copies the common case too.
+  std::vector<unsigned char> full = {255, 1};
+  for (unsigned i = 0; i < 255; ++i)
+    full.push_back(static_cast<unsigned char>(0x80 + i));
+  s.insert(s.end(), full.begin(), full.end());
+  full[1] = 0xFF;
+  s.insert(s.end(), full.begin(), full.end());
+  for (size_t cut = 0; cut <= s.size(); ++cut) {
+    ref_ptr<FakeMedium> medium = new FakeMedium;
+    Got got;
+    std::vector<unsigned> runProtos;
+    std::vector<unsigned char> runBytes;
+    auto add = [&](unsigned char const* d, unsigned n, uint32_t proto) {
+      got.lengths.push_back(n);
+      got.protos.push_back(proto);
+      got.bytes.insert(got.bytes.end(), d, d + n);
+    };
+    ref_ptr<ob::FrameReader> reader = new ob::FrameReader(medium, add);
+    reader->setRunCallback([&](ob::FrameRun const& run, uint32_t proto) {
+      runProtos.push_back(proto);
+      std::vector<unsigned char> copied(run.payload() + 1, 0xEE);
+      run.copyPayload(copied.data());
+      EXPECT_EQ(copied.back(), 0xEE) << "copied past the run's data";
+      size_t at = got.bytes.size();
+      run.forEach([&](unsigned char const* d, unsigned n) { add(d, n, proto); });
+      EXPECT_TRUE(std::equal(copied.begin(), copied.end() - 1, got.bytes.begin() + long(at)));
+      EXPECT_EQ(got.bytes.size() - at, run.payload());
+    });
+    feedAt(reader, s, cut, got);
+    ASSERT_EQ(got.protos, (std::vector<unsigned>{255, 1, 1, 1, 2, 2, 1, 1, 1})) << cut;
+    EXPECT_EQ(got.lengths, (std::vector<unsigned>{3, 5, 255, 0, 4, 2, 7, 255, 255})) << cut;
+    std::vector<unsigned char> bytes;
+    for (auto const& f : parseFrames(s))
+      bytes.insert(bytes.end(), f.data.begin(), f.data.end());
+    EXPECT_EQ(got.bytes, bytes) << cut;
+    if (cut == 0 || cut == s.size())
+      EXPECT_EQ(runProtos, (std::vector<unsigned>{255, 1, 2, 1})) << "one run per proto change";
   }
 }
 

@@ -1,6 +1,6 @@
 // The buffering of TLS connections: sends written straight from the caller's bytes or queued,
 // records drained into frames in the medium's queue, and incoming records fed to the engine. Sizes
-// around records and the pair's buffer, many small sends, sends from inside callbacks, input in
+// around records and buffers, many small sends, sends from inside callbacks, input in
 // odd splits, bytes of another protocol, a real socket that blocks, and the end of a connection
 // while bytes still wait.
 #include <gtest/gtest.h>
@@ -101,7 +101,7 @@ class SecConnBufferTest : public ::testing::Test {
   LoopContext loop_;
 };
 
-// Sizes around a frame, the 4096-byte read steps, a record (16384), the pair's buffer (17408)
+// Sizes around a frame, the 4096-byte read steps, a record (16384), 17408 (a memory BIO buffer)
 // and far beyond, each once before the handshake and once after it.
 TEST_F(SecConnBufferTest, SendsAroundRecordAndBufferSizesComeBackWhole) {
   for (size_t size :
@@ -143,7 +143,7 @@ TEST_F(SecConnBufferTest, ManySmallSendsKeepTheirOrderBeforeAndAfterTheHandshake
 }
 
 // The server answers each piece it receives with many sends of its own from inside the pump:
-// together far more than the pair holds, so they are written and drained in turns.
+// together far more than a record holds, each written as the engine takes it.
 TEST_F(SecConnBufferTest, ManySendsFromInsideTheReceiveCallbackLeaveInOrder) {
   for (unsigned piece : {1u, 100u, 5000u, 16384u}) {
     SCOPED_TRACE(piece);
@@ -239,6 +239,30 @@ TEST_F(SecConnBufferTest, MegabytesBothWaysThroughSocketsThatBlock) {
   EXPECT_TRUE(atClient == sent);
   EXPECT_EQ(near->queued(), 0u);
   EXPECT_EQ(far->queued(), 0u);
+}
+
+// The engine's records go straight into frames on the medium: a client's hello is queued there
+// as the connection is made, before anything is sent; releasing the connection writes nothing
+// more (no closing alert goes out for a connection that is going).
+TEST_F(SecConnBufferTest, TheHelloIsQueuedAtOnceAndReleaseWritesNothingMore) {
+  ref_ptr<FakeMedium> medium = new FakeMedium;
+  ref_ptr<ob::SecConn> conn = new ob::SecConn(medium, false);
+  std::vector<Frame> frames = parseFrames(medium->wire);
+  ASSERT_FALSE(frames.empty());
+  Bytes records;
+  for (auto const& f : frames) {
+    ASSERT_EQ(f.proto, 3u);
+    records.insert(records.end(), f.data.begin(), f.data.end());
+  }
+  ASSERT_GE(records.size(), 6u);
+  EXPECT_EQ(records[0], 22);  // a handshake record
+  EXPECT_EQ(records[1], 3);
+  EXPECT_EQ(records[5], 1);  // carrying the client's hello
+  EXPECT_EQ(records.size(), 5u + ((records[3] << 8) | records[4])) << "one whole record";
+  size_t wired = medium->wire.size();
+  conn = nullptr;
+  EXPECT_EQ(medium->wire.size(), wired);
+  EXPECT_TRUE(medium->pending.empty());
 }
 
 // Bytes still queued (the handshake never completes) when the connection ends: released by its

@@ -1,4 +1,4 @@
-// TLS connections through the BIO pair: a client and a server end of our own over an in-process
+// TLS connections through the frames BIO: a client and a server end of our own over an in-process
 // pipe, a server of plain OpenSSL that offers no anonymous suite, and release inside callbacks.
 #include <gtest/gtest.h>
 #include <openssl/err.h>
