@@ -143,6 +143,23 @@ void FrameRun::copyPayload(unsigned char* out) const {
   }
 }
 
+unsigned FrameRun::take(unsigned char* out, unsigned length) {
+  unsigned done = 0;
+  while (done < length && at_ < length_) {
+    unsigned size = frames_[at_];
+    unsigned n = size - inFrame_ < length - done ? size - inFrame_ : length - done;
+    std::memcpy(out + done, frames_ + at_ + 2 + inFrame_, n);
+    done += n;
+    inFrame_ += n;
+    if (inFrame_ == size) {
+      at_ += 2 + size;
+      inFrame_ = 0;
+    }
+  }
+  left_ -= done;
+  return done;
+}
+
 void sendFrames(FrameReader* reader, unsigned char const* data, unsigned length, uint32_t proto) {
   if (!reader || !length || !reader->medium())
     return;

@@ -17,7 +17,7 @@ inline constexpr uint32_t FRAME_PROTO_TLS = 3;
 inline constexpr uint32_t FRAME_PROTO_SAME = 0xFF;
 
 // Whole frames of one proto lying one after another in a received chunk (valid during the call
-// that hands them on).
+// that hands them on), with a read position in their data.
 class FrameRun {
  public:
   FrameRun(unsigned char const* frames, unsigned length, unsigned payload)
@@ -26,6 +26,11 @@ class FrameRun {
   unsigned payload() const { return payload_; }
   // Copies the frames' data, in order, to `out` (payload() bytes).
   void copyPayload(unsigned char* out) const;
+  // Copies up to `length` data bytes from the read position on to `out` and moves the position
+  // past them; answers the bytes copied (0 at the end).
+  unsigned take(unsigned char* out, unsigned length);
+  // Data bytes from the read position on.
+  unsigned left() const { return left_; }
   // Calls f(data, length) for each frame in order.
   template <class F>
   void forEach(F&& f) const {
@@ -37,6 +42,9 @@ class FrameRun {
   unsigned char const* frames_;
   unsigned length_;
   unsigned payload_;
+  unsigned at_ = 0;       // the frame holding the read position
+  unsigned inFrame_ = 0;  // data bytes of that frame already taken
+  unsigned left_ = payload_;
 };
 
 class FrameReader final : public RefCounted {

@@ -113,13 +113,17 @@ int SecConn::bioRead(BIO* bio, char* data, int length) {
   if (!conn || length < 0)
     return -1;
   ByteQueue& in = conn->incoming_;
-  if (in.empty()) {
+  unsigned want = unsigned(length), take = want < in.size() ? want : in.size();
+  if (take) {
+    std::memcpy(data, in.data(), take);
+    in.consume(take);
+  }
+  if (take < want && conn->pendingRun_)
+    take += conn->pendingRun_->take(reinterpret_cast<unsigned char*>(data) + take, want - take);
+  if (!take) {
     BIO_set_retry_read(bio);  // the engine waits for more records
     return -1;
   }
-  unsigned take = unsigned(length) < in.size() ? unsigned(length) : in.size();
-  std::memcpy(data, in.data(), take);
-  in.consume(take);
   conn->moved_ = true;
   return int(take);
 }
@@ -130,7 +134,7 @@ long SecConn::bioCtrl(BIO* bio, int command, long, void*) {
     case BIO_CTRL_FLUSH:
       return 1;  // every write is queued on the medium as it comes
     case BIO_CTRL_PENDING:
-      return conn ? long(conn->incoming_.size()) : 0;
+      return conn ? long(conn->incoming_.size() + (conn->pendingRun_ ? conn->pendingRun_->left() : 0)) : 0;
     default:
       return 0;
   }
@@ -233,6 +237,7 @@ void SecConn::queueDirectRest() {
 void SecConn::frameInput(unsigned char const* data, unsigned length) {
   if (!bio_)
     return;
+  keepRunRest();
   // The engine acts on a record once its header is in (to check it) and once it is whole;
   // pumping for every frame in between only fails to read.
   bool due = recordStep(data, length);
@@ -246,13 +251,36 @@ void SecConn::onFrameRun(FrameRun const& run, uint32_t proto) {
     run.forEach([&](unsigned char const* data, unsigned length) { onFrame(data, length, proto); });
     return;
   }
-  // All the run's data is in before the engine runs: the pump's callbacks may read more.
-  unsigned length = run.payload();
-  unsigned char* data = incoming_.room(length);
-  run.copyPayload(data);
-  incoming_.commit(length);
-  if (recordStep(data, length))
-    pump();
+  keepRunRest();  // read inside the pump of an outer run: its rest comes first
+  bool due = false;
+  run.forEach([&](unsigned char const* data, unsigned length) { due = recordStep(data, length) || due; });
+  if (!due || pumping_ || !reader_) {
+    // Nothing for the engine yet, or it reads later (this is a nested loop inside the pump):
+    // the bytes are kept now, while they lie in the chunk.
+    if (unsigned length = run.payload()) {
+      run.copyPayload(incoming_.room(length));
+      incoming_.commit(length);
+    }
+    if (due)
+      pump();  // only marks it to run again
+    return;
+  }
+  // The engine copies the records from the frames into its own buffer: one copy fewer than
+  // keeping them first.
+  FrameRun pending = run;
+  pendingRun_ = &pending;
+  pump();  // keeps what the engine left of the run; the connection may be gone after it
+}
+
+void SecConn::keepRunRest() {
+  if (!pendingRun_)
+    return;
+  FrameRun* run = pendingRun_;
+  pendingRun_ = nullptr;
+  if (unsigned length = run->left()) {
+    run->take(incoming_.room(length), length);
+    incoming_.commit(length);
+  }
 }
 
 bool SecConn::recordStep(unsigned char const* data, unsigned length) {
@@ -307,6 +335,7 @@ void SecConn::pump() {
       break;
     again_ = false;
   }
+  keepRunRest();
   pumping_ = false;
 }
 

@@ -43,8 +43,12 @@ class SecConn final : public PlainConn {
  protected:
   ~SecConn() override;
   void frameInput(unsigned char const* data, unsigned length) override;
-  // Whole frames of the chunk being read, taken in together.
+  // Whole frames of the chunk being read: the engine reads straight from them when they complete
+  // a record, and what it leaves is kept in incoming_.
   void onFrameRun(FrameRun const& run, uint32_t proto);
+  // Keeps the rest of the run the engine reads from (if any) in incoming_: when the pump that
+  // reads it ends, and before bytes that come after it are taken in.
+  void keepRunRest();
 
  private:
   // The engine's BIO: records out go as frames, records in come from incoming_. Its data is the
@@ -91,8 +95,10 @@ class SecConn final : public PlainConn {
   // A whole record's plaintext (16384 bytes at most) in one step: reading a record in smaller
   // steps costs an engine call each, and an echoing peer would answer in as many records.
   unsigned char readBuffer_[16384];
-  // TLS bytes received and not yet read by the engine.
+  // TLS bytes received and not yet read by the engine, in order: incoming_ first, then the rest
+  // of pendingRun_ (frames in the medium's chunk, only while onFrameRun runs the pump).
   ByteQueue incoming_;
+  FrameRun* pendingRun_ = nullptr;
 };
 
 }  // namespace ob

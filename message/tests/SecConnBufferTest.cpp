@@ -241,6 +241,39 @@ TEST_F(SecConnBufferTest, MegabytesBothWaysThroughSocketsThatBlock) {
   EXPECT_EQ(far->queued(), 0u);
 }
 
+// The engine reads records straight from the frames of the chunk being delivered. A receive
+// callback that reads more inside (a nested loop), while later records of that chunk still
+// wait, must get every byte once and in order: the chunk's rest before the newer bytes.
+TEST_F(SecConnBufferTest, ANestedReadInsideTheReceiveCallbackKeepsTheOrder) {
+  // The first records arrive as one chunk (as one read of a real socket gives them), so that the
+  // nested read comes while the chunk's later records wait.
+  for (size_t size : {size_t(2 * 16384), size_t(3 * 16000 + 100), size_t(200000)}) {
+    SCOPED_TRACE(size);
+    Pipe pipe;
+    ref_ptr<ob::SecConn> client = new ob::SecConn(pipe.a, false);
+    ref_ptr<ob::SecConn> server = new ob::SecConn(pipe.b, true);
+    Bytes got, first = pattern(size, 4), more = pattern(50000, 9);
+    bool armed = false;
+    client->setReceiveCallback([&](unsigned char const* d, unsigned n) {
+      got.insert(got.end(), d, d + n);
+      if (!armed)
+        return;
+      armed = false;
+      server->send(more.data(), unsigned(more.size()));
+      Pipe::deliver(pipe.a.get(), 0);  // the nested read
+    });
+    unsigned char hello = 1;
+    client->send(&hello, 1);
+    pipe.run();  // the handshake
+    server->send(first.data(), unsigned(first.size()));
+    armed = true;
+    pipe.run();
+    Bytes expect = first;
+    expect.insert(expect.end(), more.begin(), more.end());
+    EXPECT_TRUE(got == expect) << got.size();
+  }
+}
+
 // The engine's records go straight into frames on the medium: a client's hello is queued there
 // as the connection is made, before anything is sent; releasing the connection writes nothing
 // more (no closing alert goes out for a connection that is going).
