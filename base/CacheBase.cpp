@@ -55,8 +55,11 @@ void CacheBase::detachAll() {
   while (!entries_.empty()) {
     CacheEntry* e = entryAt(entries_.begin());
     entries_.erase_node(e);
-    attachValue(e, nullptr);
-    e->value = nullptr;
+    // A value made by get() whose caller never took it has no user to release it.
+    if (valueInUse(e)) {
+      attachValue(e, nullptr);
+      e->value = nullptr;
+    }
     destroyValue(e);
     delete e;
   }

@@ -30,6 +30,8 @@ class CacheBase : public RefCounted {
   // Stores the cache (or null) in the value.
   virtual void attachValue(CacheEntry* entry, CacheBase* cache) = 0;
   virtual bool lessKey(CacheEntry const* a, CacheEntry const* b) const = 0;
+  // Whether anyone holds the entry's value (its count is above 0).
+  virtual bool valueInUse(CacheEntry const* entry) const = 0;
 
   // Links a new entry {key, value} in key order and attaches the value to this cache.
   CacheEntry* insert(void* key, IBase* value);
@@ -42,7 +44,8 @@ class CacheBase : public RefCounted {
 
  protected:
   // Derived caches call this from their own destructor (while their overrides still exist):
-  // values still in use are detached and live on until their last release; key records go.
+  // values still in use are detached and live on until their last release; values nobody took
+  // and key records go.
   void detachAll();
   CacheEntry* lowerBound(CacheEntry const& probe) const;
   CacheEntry* entryAt(tree_node_base* n) const {
@@ -118,5 +121,8 @@ class Cache : public CacheBase {
   }
   bool lessKey(CacheEntry const* a, CacheEntry const* b) const override {
     return *static_cast<Key const*>(a->key) < *static_cast<Key const*>(b->key);
+  }
+  bool valueInUse(CacheEntry const* entry) const override {
+    return static_cast<Value const*>(entry->value)->refCount() > 0;
   }
 };

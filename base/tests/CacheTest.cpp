@@ -67,4 +67,15 @@ TEST(Cache, DyingCacheLeavesValuesInUse) {
   EXPECT_EQ(liveValues, 0);
 }
 
+TEST(Cache, ADyingCacheDeletesTheValuesNobodyTook) {
+  testing::internal::CaptureStdout();
+  {
+    ref_ptr<ValueCache> cache(new ValueCache);
+    get(*cache, 7, 8);  // made, never referenced: only the cache knows it
+    ref_ptr<Value> gone(get(*cache, 5, 6));
+  }
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(liveValues, 0);
+}
+
 }  // namespace
