@@ -147,6 +147,12 @@ unsigned FrameRun::take(unsigned char* out, unsigned length) {
   unsigned done = 0;
   while (done < length && at_ < length_) {
     unsigned size = frames_[at_];
+    if (size == 255 && !inFrame_ && length - done >= 255) {
+      std::memcpy(out + done, frames_ + at_ + 2, 255);  // a whole full frame: a fixed-size move
+      done += 255;
+      at_ += 257;
+      continue;
+    }
     unsigned n = size - inFrame_ < length - done ? size - inFrame_ : length - done;
     std::memcpy(out + done, frames_ + at_ + 2 + inFrame_, n);
     done += n;

@@ -151,6 +151,18 @@ TEST_F(FrameTest, RunsOfOneProtoCarryEveryFrameOnceInOrderAtEverySplit) {
       run.forEach([&](unsigned char const* d, unsigned n) { add(d, n, proto); });
       EXPECT_TRUE(std::equal(copied.begin(), copied.end() - 1, got.bytes.begin() + long(at)));
       EXPECT_EQ(got.bytes.size() - at, run.payload());
+      // Taken in steps that end inside frames, at their ends and across many at once.
+      for (unsigned step : {1u, 7u, 255u, 256u, 600u}) {
+        ob::FrameRun reading = run;
+        std::vector<unsigned char> taken(run.payload() + step);
+        unsigned n = 0;
+        while (unsigned got1 = reading.take(taken.data() + n, step)) {
+          n += got1;
+          EXPECT_EQ(reading.left(), run.payload() - n);
+        }
+        EXPECT_EQ(n, run.payload());
+        EXPECT_TRUE(std::equal(copied.begin(), copied.end() - 1, taken.begin())) << step;
+      }
     });
     feedAt(reader, s, cut, got);
     ASSERT_EQ(got.protos, (std::vector<unsigned>{255, 1, 1, 1, 2, 2, 1, 1, 1})) << cut;
