@@ -8,7 +8,8 @@
 
 namespace ob {
 
-FieldTable::FieldTable(FieldTable const& other) : capacity_(other.capacity_), count_(other.count_) {
+FieldTable::FieldTable(FieldTable const& other)
+    : capacity_(other.capacity_), count_(other.count_), limit_(other.limit_) {
   if (other.entries_) {
     entries_ = static_cast<Entry*>(rt_alloc(sizeof(Entry) * capacity_));
     if (!entries_)
@@ -17,14 +18,7 @@ FieldTable::FieldTable(FieldTable const& other) : capacity_(other.capacity_), co
   }
 }
 
-FieldTable::~FieldTable() {
-  if (!borrowed_)
-    rt_free(entries_);
-}
-
-uint32_t FieldTable::storageFor(uint32_t n) {
-  if (n == 0)
-    return 0;
+uint32_t FieldTable::storageForMany(uint32_t n) {
   uint32_t capacity = INITIAL_CAPACITY, total = INITIAL_CAPACITY;
   // The growth rule of findOrCreate: the table grows before its load would pass the limit.
   while (n > capacity / 2 + capacity / 16) {
@@ -46,9 +40,18 @@ void FieldTable::allocate(uint32_t capacity) {
       fatalStop(fatal_text::fieldTable);
     borrowed_ = false;
   }
-  for (uint32_t i = 0; i < capacity; ++i)
-    entries_[i] = {EMPTY, 0};
+  // Through a local pointer: stores through the member could alias the members themselves. The
+  // first array (the usual one) with a constant count, which takes a few vector stores.
+  Entry* e = entries_;
+  if (capacity == INITIAL_CAPACITY) {
+    for (uint32_t i = 0; i < INITIAL_CAPACITY; ++i)
+      e[i] = {EMPTY, 0};
+  } else {
+    for (uint32_t i = 0; i < capacity; ++i)
+      e[i] = {EMPTY, 0};
+  }
   capacity_ = capacity;
+  limit_ = capacity / 2 + capacity / 16;
 }
 
 uint32_t const* FieldTable::find(uint32_t key) const {
@@ -89,7 +92,7 @@ void FieldTable::grow() {
 uint32_t& FieldTable::findOrCreateSlow(uint32_t key) {
   if (!entries_)
     allocate(INITIAL_CAPACITY);
-  if (count_ + 1 > capacity_ / 2 + capacity_ / 16)
+  if (count_ >= limit_)
     grow();
   uint32_t start = home(key);
   uint32_t i = start;

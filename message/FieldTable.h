@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime/Alloc.h"
+
 namespace ob {
 
 class FieldTable {
@@ -21,7 +23,10 @@ class FieldTable {
   FieldTable() = default;
   FieldTable(FieldTable const& other);  // same capacity and slot layout
   FieldTable& operator=(FieldTable const&) = delete;
-  ~FieldTable();
+  ~FieldTable() {
+    if (!borrowed_)
+      rt_free(entries_);
+  }
 
   uint32_t const* find(uint32_t key) const;
   uint32_t* find(uint32_t key) {
@@ -32,7 +37,7 @@ class FieldTable {
     // Inline while the table needs neither its first array nor a growth step and the probe meets
     // the key or an empty slot before any deleted one (always so in a table nothing was erased
     // from): the parse of a record inserts every u32 field through here.
-    if (entries_ && count_ + 1 <= capacity_ / 2 + capacity_ / 16) {
+    if (count_ < limit_) {
       uint32_t i = home(key);
       for (;;) {
         Entry& e = entries_[i];
@@ -64,9 +69,21 @@ class FieldTable {
     spare_ = storage;
     spareEntries_ = entries;
   }
+  // Takes the first array now (from lent storage when it has room), so that a table about to be
+  // filled inserts through the inline path from its first field on. The array is the one the
+  // first insert would take: the slot layout is unchanged.
+  void prepare() {
+    if (!entries_)
+      allocate(INITIAL_CAPACITY);
+  }
   // The entries lendStorage needs so that n inserts into an empty table take every array from
   // it: the sum of the capacities the table passes through.
-  static uint32_t storageFor(uint32_t n);
+  static uint32_t storageFor(uint32_t n) {
+    // The usual record: its fields fit the first array.
+    if (n <= INITIAL_CAPACITY / 2)
+      return n ? INITIAL_CAPACITY : 0;
+    return storageForMany(n);
+  }
   // Makes an empty table a copy of a finished layout: `capacity` entries (another table's
   // begin()..end(), made by the same inserts this table would see), `count` of them live. The
   // array comes from lent storage when it suffices. Answers the entries, so that a writer that
@@ -77,12 +94,16 @@ class FieldTable {
   Entry const* end() const { return entries_ + (entries_ ? capacity_ : 0); }
 
  private:
+  static uint32_t storageForMany(uint32_t n);
   uint32_t& findOrCreateSlow(uint32_t key);
   void grow();
   void allocate(uint32_t capacity);
   // key mod capacity without a division: the capacity is always 11 << k, so the remainder is
   // (key >> k) mod 11 (a multiply by a constant) in front of the key's low k bits.
   uint32_t home(uint32_t key) const {
+    // Most tables never grow: their remainder is one multiply.
+    if (capacity_ == INITIAL_CAPACITY)
+      return key % INITIAL_CAPACITY;
     uint32_t k = uint32_t(__builtin_ctz(capacity_));
     return ((key >> k) % INITIAL_CAPACITY) << k | (key & ((1u << k) - 1));
   }
@@ -91,6 +112,9 @@ class FieldTable {
   Entry* entries_ = nullptr;
   uint32_t capacity_ = 0;
   uint32_t count_ = 0;
+  // The count an insert may start from without a growth step (capacity / 2 + capacity / 16);
+  // 0 while there is no array, so one compare sends both cases to the slow path.
+  uint32_t limit_ = 0;
   Entry* spare_ = nullptr;
   uint32_t spareEntries_ = 0;
   bool borrowed_ = false;  // entries_ lies in lent storage

@@ -67,8 +67,17 @@ MessageBody* MessageBody::createFor(RoomPlan const& plan) {
   if (u32Entries) {
     void* entries = body->fromRoom(rounded(sizeof(FieldTable::Entry) * u32Entries));
     body->u32s.lendStorage(static_cast<FieldTable::Entry*>(entries), u32Entries);
+    body->u32s.prepare();
   }
-  body->boolRoom = boolEntries;
+  // Two or more bools are coming: their table is made now, ready for inline inserts. The first
+  // bool goes into it as it would have gone from the inline place, so the slot layout (and the
+  // wire order) is the same.
+  if (boolEntries) {
+    body->boolTable = ::new (body->fromRoom(rounded(sizeof(FieldTable)))) FieldTable();
+    void* entries = body->fromRoom(rounded(sizeof(FieldTable::Entry) * boolEntries));
+    body->boolTable->lendStorage(static_cast<FieldTable::Entry*>(entries), boolEntries);
+    body->boolTable->prepare();
+  }
   return body;
 }
 
@@ -183,12 +192,6 @@ void MessageBody::setBool(uint32_t key, bool value) {
     if (!raw)
       fatalStop(fatal_text::message);
     boolTable = ::new (raw) FieldTable();
-    if (boolRoom) {
-      size_t bytes = (sizeof(FieldTable::Entry) * boolRoom + 15) & ~size_t(15);
-      if (void* entries = fromRoom(bytes))
-        boolTable->lendStorage(static_cast<FieldTable::Entry*>(entries), boolRoom);
-      boolRoom = 0;
-    }
     boolTable->findOrCreate(inlineBoolKey) = inlineBoolValue;
     inlineBoolKey = NO_BOOL;
   }

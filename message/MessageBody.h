@@ -29,44 +29,58 @@ struct ValueNode : Node {
 };
 
 // Calls f(Tag{}) with the tag of a scalar or array kind; returns false for a kind not in the set
-// (bool and u32 live in tables, not in nodes).
-template <class F>
+// (bool and u32 live in tables, not in nodes, and are visited only WithTables).
+template <bool WithTables = false, class F>
 bool visitNodeKind(uint32_t kind, F&& f) {
-  switch (Kind(kind & KIND_MASK)) {
-    case KIND_U64:
+  // On the kind's five bits (0-31) rather than the masked key: dense cases make one table jump
+  // instead of a search through compares.
+  switch (kind >> 27) {
+    case KIND_BOOL >> 27:
+      if constexpr (WithTables) {
+        f(Bool{});
+        return true;
+      }
+      return false;
+    case KIND_U32 >> 27:
+      if constexpr (WithTables) {
+        f(U32{});
+        return true;
+      }
+      return false;
+    case KIND_U64 >> 27:
       f(U64{});
       return true;
-    case KIND_ADDR6:
+    case KIND_ADDR6 >> 27:
       f(Addr6{});
       return true;
-    case KIND_STRING:
+    case KIND_STRING >> 27:
       f(String{});
       return true;
-    case KIND_MESSAGE:
+    case KIND_MESSAGE >> 27:
       f(Message{});
       return true;
-    case KIND_RAW:
+    case KIND_RAW >> 27:
       f(Raw{});
       return true;
-    case KIND_BOOL_ARRAY:
+    case KIND_BOOL_ARRAY >> 27:
       f(BoolArray{});
       return true;
-    case KIND_U32_ARRAY:
+    case KIND_U32_ARRAY >> 27:
       f(U32Array{});
       return true;
-    case KIND_U64_ARRAY:
+    case KIND_U64_ARRAY >> 27:
       f(U64Array{});
       return true;
-    case KIND_ADDR6_ARRAY:
+    case KIND_ADDR6_ARRAY >> 27:
       f(Addr6Array{});
       return true;
-    case KIND_STRING_ARRAY:
+    case KIND_STRING_ARRAY >> 27:
       f(StringArray{});
       return true;
-    case KIND_MESSAGE_ARRAY:
+    case KIND_MESSAGE_ARRAY >> 27:
       f(MessageArray{});
       return true;
-    case KIND_RAW_ARRAY:
+    case KIND_RAW_ARRAY >> 27:
       f(RawArray{});
       return true;
     default:
@@ -117,8 +131,6 @@ struct MessageBody {
   // the room while it lasts, later ones from the heap; nodes in the block are never freed alone.
   char* roomNext = nullptr;
   char* roomEnd = nullptr;
-  // Entries the bool table takes from the room when a second bool makes it.
-  uint32_t boolRoom = 0;
 
   MessageBody() = default;
   MessageBody(MessageBody const&) = delete;

@@ -14,34 +14,50 @@ namespace ob {
 
 namespace {
 
+template <bool Checked>
 class FlatReader {
  public:
   FlatReader(unsigned char const* data, uint32_t length) : p_(data), end_(data + length) {}
 
   uint32_t left() const { return uint32_t(end_ - p_); }
   unsigned char const* here() const { return p_; }
+  // Whether n more bytes are there. An unchecked reader runs over input whose every extent was
+  // already stepped over by a checked one (the room plan): it takes them as given.
+  bool has(uint32_t n) const {
+    if constexpr (Checked)
+      return left() >= n;
+    else
+      return true;
+  }
+  // Whether `count` items of at least `each` bytes can follow.
+  bool holds(uint32_t count, uint32_t each) const {
+    if constexpr (Checked)
+      return left() / each >= count;
+    else
+      return true;
+  }
   bool skip(uint32_t n) {
-    if (left() < n)
+    if (!has(n))
       return false;
     p_ += n;
     return true;
   }
   bool u8(uint32_t& v) {
-    if (left() < 1)
+    if (!has(1))
       return false;
     v = p_[0];
     p_ += 1;
     return true;
   }
   bool u16(uint32_t& v) {
-    if (left() < 2)
+    if (!has(2))
       return false;
     v = loadLe16(p_);
     p_ += 2;
     return true;
   }
   bool u32(uint32_t& v) {
-    if (left() < 4)
+    if (!has(4))
       return false;
     v = loadLe32(p_);
     p_ += 4;
@@ -55,7 +71,7 @@ class FlatReader {
     return true;
   }
   bool addr(addr6& a) {
-    if (left() < 16)
+    if (!has(16))
       return false;
     std::memcpy(a.bytes(), p_, 16);
     p_ += 16;
@@ -73,6 +89,7 @@ class FlatReader {
   unsigned char const* p_;
   unsigned char const* end_;
 };
+using CheckedReader = FlatReader<true>;
 
 // ---- one reader per value type; arrays and scalars share them ---------------------------------
 
@@ -87,26 +104,34 @@ inline constexpr uint32_t minWireSize<uint64_t> = 8;
 template <>
 inline constexpr uint32_t minWireSize<addr6> = 16;
 
-bool readValue(FlatReader& r, bool, bool& v) {
+template <class R>
+bool readValue(R& r, bool, bool& v) {
   uint32_t b;
   if (!r.u8(b))
     return false;
   v = b != 0;
   return true;
 }
-bool readValue(FlatReader& r, bool, uint32_t& v) {
+template <class R>
+bool readValue(R& r, bool, uint32_t& v) {
   return r.u32(v);
 }
-bool readValue(FlatReader& r, bool, uint64_t& v) {
+template <class R>
+bool readValue(R& r, bool, uint64_t& v) {
   return r.u64(v);
 }
-bool readValue(FlatReader& r, bool, addr6& v) {
+template <class R>
+bool readValue(R& r, bool, addr6& v) {
   return r.addr(v);
 }
 void assignSpan(string& v, unsigned char const* p, uint32_t n) {
   // Most texts of an object are empty; assigning nothing would still give the text a block.
   if (n == 0)
     v.clear();
+  else if (v.isShared())
+    // A fresh field or list element (the usual case): made in place at its exact size, without
+    // the checks an assignment into a live text needs. The shared empty block owns nothing.
+    ::new (static_cast<void*>(&v)) string(reinterpret_cast<char const*>(p), n);
   else
     v.assign(reinterpret_cast<char const*>(p), n);
 }
@@ -116,9 +141,9 @@ void assignSpan(bytes& v, unsigned char const* p, uint32_t n) {
 template <class V>
 inline constexpr bool isSized = std::is_same_v<V, string> || std::is_same_v<V, bytes>;
 
-template <class V>
+template <class R, class V>
 requires isSized<V>
-bool readValue(FlatReader& r, bool shortForm, V& v) {
+bool readValue(R& r, bool shortForm, V& v) {
   unsigned char const* p;
   uint32_t n;
   if (!r.sized(shortForm, p, n))
@@ -130,13 +155,13 @@ bool readValue(FlatReader& r, bool shortForm, V& v) {
 // Reads one payload of kind Tag. The field's storage comes from slot() only once the payload's
 // first length or count has passed its check, so a field cut short at its start adds nothing; an
 // array cut short later stays emptied and partly refilled.
-template <class Tag, class Slot>
-bool readPayload(FlatReader& r, bool shortForm, Slot&& slot) {
+template <class Tag, class R, class Slot>
+bool readPayload(R& r, bool shortForm, Slot&& slot) {
   using V = typename Tag::value;
   if constexpr (Tag::kind & ARRAY_BIT) {
     using E = typename V::value_type;
     uint32_t n;
-    if (!r.u16(n) || r.left() / minWireSize<E> < n)
+    if (!r.u16(n) || !r.holds(n, minWireSize<E>))
       return false;
     V& v = slot();
     v.clear();
@@ -178,8 +203,12 @@ bool readPayload(FlatReader& r, bool shortForm, Slot&& slot) {
 enum class Extent : uint8_t { Unknown, None, U32, Fixed, Sized, FixedArray, SizedArray };
 struct KindExtent {
   Extent extent = Extent::Unknown;
-  uint8_t size = 0;   // Fixed: the payload; FixedArray: one element
-  uint16_t room = 0;  // bytes of room a node of the kind takes
+  uint8_t size = 0;       // Fixed: the payload; FixedArray: one element
+  uint16_t room = 0;      // bytes of room a node of the kind takes
+  uint8_t shortSize = 0;  // None, U32, Fixed: the payload of the short form
+  // What a field of the kind adds to the plan's table counts: u32 fields in the low half, bools
+  // in the high half (one add per field; neither count can pass 2^30 for a 32-bit length).
+  uint64_t tally = 0;
 };
 
 template <class Tag>
@@ -194,14 +223,14 @@ constexpr KindExtent extentOf() {
   } else if constexpr (isSized<V>) {
     return {Extent::Sized, 0, roomSize<V>};
   } else {
-    return {Extent::Fixed, uint8_t(minWireSize<V>), roomSize<V>};
+    return {Extent::Fixed, uint8_t(minWireSize<V>), roomSize<V>, uint8_t(minWireSize<V>)};
   }
 }
 
 constexpr auto kindExtents = [] {
   std::array<KindExtent, 32> t{};
-  t[KIND_BOOL >> 27] = {Extent::None, 0, 0};
-  t[KIND_U32 >> 27] = {Extent::U32, 0, 0};
+  t[KIND_BOOL >> 27] = {Extent::None, 0, 0, 0, uint64_t(1) << 32};
+  t[KIND_U32 >> 27] = {Extent::U32, 4, 0, 1, 1};
   t[KIND_U64 >> 27] = extentOf<U64>();
   t[KIND_ADDR6 >> 27] = extentOf<Addr6>();
   t[KIND_STRING >> 27] = extentOf<String>();
@@ -219,9 +248,13 @@ constexpr auto kindExtents = [] {
 
 // The extent of a payload without storing it (raw-tail fields, the room plan); false for a
 // payload that runs past the end or a kind not in the table.
-inline bool skipPayload(FlatReader& r, KindExtent const& k, uint32_t key) {
+template <class R>
+inline bool skipPayload(R& r, KindExtent const& k, uint32_t key) {
   bool shortForm = (key & SHORT_BIT) != 0;
   uint32_t n;
+  // The payloads without a length (bools, u32 and fixed scalars) in one step, before the switch.
+  if (uint8_t(uint8_t(k.extent) - uint8_t(Extent::None)) <= uint8_t(Extent::Fixed) - uint8_t(Extent::None))
+    return r.skip(shortForm ? k.shortSize : k.size);
   switch (k.extent) {
     case Extent::None:
       return true;
@@ -247,27 +280,41 @@ inline bool skipPayload(FlatReader& r, KindExtent const& k, uint32_t key) {
   }
   return false;
 }
-bool skipPayload(FlatReader& r, uint32_t key) {
+template <class R>
+bool skipPayload(R& r, uint32_t key) {
   return skipPayload(r, kindExtents[key >> 27], key);
 }
 
+struct Plan {
+  RoomPlan room;
+  // Every field's extent lay inside the input and the last one ended where the input ends (the
+  // mark, when there is one, included): a second pass cannot run past the end.
+  bool whole = false;
+};
+
 // The room a fresh body needs for the fields of a flat form. A key given twice is counted twice;
 // the count stops at the first fault (the parse stops there too).
-RoomPlan planRoom(unsigned char const* data, uint32_t length, ParseMode mode) {
-  RoomPlan plan;
-  FlatReader r(data, length);
+Plan planRoom(unsigned char const* data, uint32_t length, ParseMode mode) {
+  Plan plan;
+  CheckedReader r(data, length);
   if (mode != ParseMode::NoMark && !r.skip(2))
     return plan;
+  uint64_t tally = 0;
+  bool whole = true;
   while (r.left() >= 4) {
     uint32_t key;
     (void)r.u32(key);
     KindExtent const& k = kindExtents[key >> 27];
-    plan.u32s += k.extent == Extent::U32;
-    plan.bools += k.extent == Extent::None;
-    plan.nodes += k.room;
-    if (!skipPayload(r, k, key))
+    tally += k.tally;
+    plan.room.nodes += k.room;
+    if (!skipPayload(r, k, key)) {
+      whole = false;
       break;
+    }
   }
+  plan.room.u32s = uint32_t(tally);
+  plan.room.bools = uint32_t(tally >> 32);
+  plan.whole = whole && r.left() == 0;
   return plan;
 }
 
@@ -282,28 +329,30 @@ class BodyFiller {
       index_.emplace(body);
   }
 
-  [[nodiscard]] bool readField(FlatReader& r, uint32_t key) {
+  template <class R>
+  [[nodiscard]] bool readField(R& r, uint32_t key) {
     bool shortForm = (key & SHORT_BIT) != 0;
     // Only bit 24 is a flag of the flat form here; bit 25 stays part of the key.
     uint32_t skey = key & ~SHORT_BIT;
-    switch (kindOf(key)) {
-      case KIND_BOOL:
-        body_.setBool(skey, shortForm);
-        return true;
-      case KIND_U32: {
-        uint32_t v;
-        if (!(shortForm ? r.u8(v) : r.u32(v)))
-          return false;
-        body_.u32s.findOrCreate(skey) = v;
-        return true;
-      }
-      default:
-        break;
-    }
     bool ok = false;
-    bool known = visitNodeKind(key, [&](auto tag) {
+    // One dispatch on the kind for every field, tables included.
+    bool known = visitNodeKind<true>(key, [&](auto tag) {
       using Tag = decltype(tag);
-      ok = readPayload<Tag>(r, shortForm, [&]() -> typename Tag::value& { return slot<Tag>(skey); });
+      if constexpr (std::is_same_v<Tag, Bool>) {
+        // A body planned for two or more bools has its table already.
+        if (body_.boolTable)
+          body_.boolTable->findOrCreate(skey) = shortForm;
+        else
+          body_.setBool(skey, shortForm);
+        ok = true;
+      } else if constexpr (std::is_same_v<Tag, U32>) {
+        uint32_t v;
+        ok = shortForm ? r.u8(v) : r.u32(v);
+        if (ok)
+          body_.u32s.findOrCreate(skey) = v;
+      } else {
+        ok = readPayload<Tag>(r, shortForm, [&]() -> typename Tag::value& { return slot<Tag>(skey); });
+      }
     });
     return known && ok;
   }
@@ -354,21 +403,17 @@ bytes& rawTailOf(MessageBody& b) {
 
 }  // namespace
 
-bool message::parse(unsigned char const* data, uint32_t length, ParseMode mode) {
-  bool fresh = body_ == sharedEmpty() && length != 0;
-  if (fresh) {
-    // One block for the body, its nodes and its tables.
-    body_ = MessageBody::createFor(planRoom(data, length, mode));
-  } else {
-    detach();
-  }
-  if (length == 0)
-    return true;
-  FlatReader r(data, length);
-  MessageBody& b = *body_;
+namespace {
+
+// The second pass: every field into the body. Unchecked (R = FlatReader<false>) only over input
+// the plan found whole; the raw tail's test out of the field loop unless it is kept.
+template <class R, bool KeepTail>
+[[gnu::flatten]] bool fillBody(MessageBody& b, bool fresh, unsigned char const* data, uint32_t length,
+                               ParseMode mode) {
+  R r(data, length);
   bytes* tail = nullptr;
   uint32_t tailLength = 0;
-  if (mode == ParseMode::KeepRawTail) {
+  if constexpr (KeepTail) {
     tail = &rawTailOf(b);
     tail->resize(length);
   }
@@ -384,7 +429,7 @@ bool message::parse(unsigned char const* data, uint32_t length, ParseMode mode) 
   while (r.left() >= 4) {
     uint32_t key;
     (void)r.u32(key);
-    if (tail && (key & RAWTAIL_BIT)) {
+    if (KeepTail && (key & RAWTAIL_BIT)) {
       unsigned char const* start = r.here() - 4;
       if (!skipPayload(r, key))
         return false;
@@ -397,7 +442,7 @@ bool message::parse(unsigned char const* data, uint32_t length, ParseMode mode) 
   }
   if (r.left() != 0)
     return false;
-  if (tail) {
+  if constexpr (KeepTail) {
     tail->resize(tailLength);
   } else if (b.rawTail) {
     b.rawTail->~bytes();
@@ -405,6 +450,33 @@ bool message::parse(unsigned char const* data, uint32_t length, ParseMode mode) 
     b.rawTail = nullptr;
   }
   return true;
+}
+
+template <class R>
+bool fillBody(MessageBody& b, bool fresh, unsigned char const* data, uint32_t length, ParseMode mode) {
+  if (mode == ParseMode::KeepRawTail)
+    return fillBody<R, true>(b, fresh, data, length, mode);
+  return fillBody<R, false>(b, fresh, data, length, mode);
+}
+
+}  // namespace
+
+bool message::parse(unsigned char const* data, uint32_t length, ParseMode mode) {
+  bool fresh = body_ == sharedEmpty() && length != 0;
+  bool whole = false;
+  if (fresh) {
+    // One block for the body, its nodes and its tables.
+    Plan plan = planRoom(data, length, mode);
+    whole = plan.whole;
+    body_ = MessageBody::createFor(plan.room);
+  } else {
+    detach();
+  }
+  if (length == 0)
+    return true;
+  if (whole)
+    return fillBody<FlatReader<false>>(*body_, fresh, data, length, mode);
+  return fillBody<CheckedReader>(*body_, fresh, data, length, mode);
 }
 
 }  // namespace ob

@@ -41,8 +41,9 @@ struct NodeCache {
     if (++count[cls] == 2 * batchSize) [[unlikely]]
       trim(cls);
   }
-  // Keeps the batch freed last (the warmest) and frees the older one.
-  void trim(unsigned cls) {
+  // Keeps the batch freed last (the warmest) and frees the older one. Out of line: the pushes
+  // sit on every free's fast path.
+  [[gnu::noinline]] void trim(unsigned cls) {
     FreeBlock* keep = head[cls];
     for (unsigned i = 1; i < batchSize; ++i)
       keep = keep->next;
@@ -181,8 +182,9 @@ namespace {
 // any block of the class may serve any request of it.
 constexpr size_t smallLimit = nodePoolLimit - headerSize;
 
+// The class of header + bytes, for bytes <= smallLimit (never 0, so without classOf's test).
 inline unsigned smallClass(size_t bytes) {
-  return alloc_pool::classOf(headerSize + bytes);
+  return unsigned((bytes + headerSize - 1) / alloc_pool::step);
 }
 
 // A block of the class from the thread's cache, else from the heap; uncounted.
@@ -227,7 +229,11 @@ inline void giveSmall(void* raw, unsigned cls) {
 }  // namespace
 #endif
 
-void* rt_alloc(size_t bytes) {
+namespace {
+
+// Every request the fast paths below leave: failures, injection, heap blocks, a thread not yet
+// listed or already ended.
+[[gnu::noinline]] void* allocSlow(size_t bytes) {
   if (bytes > maxAllocation || injectedFailure()) {
     count(&ThreadCounts::failed, endedFailed);
     return nullptr;
@@ -247,9 +253,31 @@ void* rt_alloc(size_t bytes) {
   return raw + headerSize;
 }
 
-void* rt_realloc(void* block, size_t bytes) {
-  if (!block)
-    return rt_alloc(bytes);
+}  // namespace
+
+void* rt_alloc(size_t bytes) {
+#ifndef ZORV_NODE_POOL_OFF
+  // The common case in a few instructions and no stack frame: a small block from the thread's
+  // cache. A cached block means the thread is listed (an ending thread empties its cache and
+  // never fills it again), so its counts are the thread's own.
+  if (bytes <= smallLimit) [[likely]] {
+    unsigned cls = smallClass(bytes);
+    FreeBlock* b = counts.nodes.head[cls];
+    if (b && allowedBeforeFailure.load(std::memory_order_relaxed) < 0) [[likely]] {
+      counts.nodes.head[cls] = b->next;
+      --counts.nodes.count[cls];
+      *reinterpret_cast<size_t*>(b) = bytes;
+      counts.allocs.store(counts.allocs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      return reinterpret_cast<char*>(b) + headerSize;
+    }
+  }
+#endif
+  return allocSlow(bytes);
+}
+
+namespace {
+
+[[gnu::noinline]] void* reallocBlock(void* block, size_t bytes) {
   if (bytes > maxAllocation || injectedFailure()) {
     count(&ThreadCounts::failed, endedFailed);
     return nullptr;
@@ -290,9 +318,18 @@ void* rt_realloc(void* block, size_t bytes) {
   return raw + headerSize;
 }
 
-void rt_free(void* block) {
+}  // namespace
+
+// Growing from nothing (a container's first block) is the common case: a jump, no frame.
+void* rt_realloc(void* block, size_t bytes) {
   if (!block)
-    return;
+    return rt_alloc(bytes);
+  return reallocBlock(block, bytes);
+}
+
+namespace {
+
+[[gnu::noinline]] void freeSlow(void* block) {
   count(&ThreadCounts::frees, endedFrees);
 #ifndef ZORV_NODE_POOL_OFF
   size_t bytes = *headerOf(block);
@@ -302,6 +339,23 @@ void rt_free(void* block) {
   }
 #endif
   std::free(headerOf(block));
+}
+
+}  // namespace
+
+void rt_free(void* block) {
+  if (!block)
+    return;
+#ifndef ZORV_NODE_POOL_OFF
+  // The common case without a stack frame: a small block back to a listed thread's cache.
+  size_t bytes = *headerOf(block);
+  if (bytes <= smallLimit && counts.state == 1) [[likely]] {
+    counts.frees.store(counts.frees.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    counts.nodes.push(smallClass(bytes), static_cast<FreeBlock*>(static_cast<void*>(headerOf(block))));
+    return;
+  }
+#endif
+  freeSlow(block);
 }
 
 AllocCounters allocCounters() {
