@@ -5,6 +5,7 @@
 // fault injection is meant for single-threaded tests.
 #include "runtime/Alloc.h"
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,6 @@
 
 namespace {
 
-using alloc_pool::batchSize;
 using alloc_pool::classCount;
 using alloc_pool::FreeBlock;
 
@@ -35,21 +35,30 @@ struct NodeCache {
     }
     return b;
   }
+  // The count at which a class gives its older batch back (a table: one load on every free).
+  static constexpr auto trimAt = [] {
+    std::array<uint16_t, classCount> t{};
+    for (unsigned cls = 0; cls < classCount; ++cls)
+      t[cls] = uint16_t(2 * alloc_pool::batchOf(cls));
+    return t;
+  }();
+
   void push(unsigned cls, FreeBlock* b) {
     b->next = head[cls];
     head[cls] = b;
-    if (++count[cls] == 2 * batchSize) [[unlikely]]
+    if (++count[cls] == trimAt[cls]) [[unlikely]]
       trim(cls);
   }
   // Keeps the batch freed last (the warmest) and frees the older one. Out of line: the pushes
   // sit on every free's fast path.
   [[gnu::noinline]] void trim(unsigned cls) {
+    unsigned batch = alloc_pool::batchOf(cls);
     FreeBlock* keep = head[cls];
-    for (unsigned i = 1; i < batchSize; ++i)
+    for (unsigned i = 1; i < batch; ++i)
       keep = keep->next;
     freeList(keep->next);
     keep->next = nullptr;
-    count[cls] = batchSize;
+    count[cls] = batch;
   }
   void releaseAll() {
     for (unsigned cls = 0; cls < classCount; ++cls) {
@@ -176,15 +185,25 @@ size_t* headerOf(void const* block) {
 #ifndef ZORV_NODE_POOL_OFF
 namespace {
 
-// Small blocks (the header and the request within nodePoolLimit) are node-class blocks with the
-// header in front: the same per-thread caches serve both, and the header's size tells the free
-// which class a block is. A block of a class is always a heap block of the class's full size, so
-// any block of the class may serve any request of it.
-constexpr size_t smallLimit = nodePoolLimit - headerSize;
+// Small blocks (the header and the request within the caches' limit) are blocks of the caches'
+// classes with the header in front: node blocks and small blocks share the node classes, and the
+// header's size tells the free which class a block is. A block of a class is always a heap block
+// of the class's full size, so any block of the class may serve any request of it.
+static_assert(alloc_pool::nodeClassCount * alloc_pool::step == nodePoolLimit);
+constexpr size_t smallLimit = alloc_pool::cacheLimit - headerSize;
 
-// The class of header + bytes, for bytes <= smallLimit (never 0, so without classOf's test).
+// The class of header + bytes by 16-byte steps: one load on the fast paths, node and wide classes
+// alike (the wide classes' edges are 16-byte steps too).
+constexpr auto classByStep = [] {
+  std::array<uint8_t, alloc_pool::cacheLimit / alloc_pool::step + 1> t{};
+  for (size_t i = 1; i < t.size(); ++i)
+    t[i] = uint8_t(alloc_pool::cacheClassOf(i * alloc_pool::step));
+  return t;
+}();
+
+// For bytes <= smallLimit.
 inline unsigned smallClass(size_t bytes) {
-  return unsigned((bytes + headerSize - 1) / alloc_pool::step);
+  return classByStep[(bytes + headerSize + alloc_pool::step - 1) / alloc_pool::step];
 }
 
 // A block of the class from the thread's cache, else from the heap; uncounted.

@@ -8,8 +8,8 @@
 
 // malloc/realloc/free through the layer. A request above maxAllocation (or an injected failure)
 // answers null, exactly as an exhausted heap would; callers decide what that means. Small blocks
-// (the header and the request within nodePoolLimit) come from the same per-thread caches as node
-// blocks, and may be reallocated and freed on any thread as well.
+// (the header and the request within 1 KB) come from the same per-thread caches as node blocks,
+// and may be reallocated and freed on any thread as well.
 [[nodiscard]] void* rt_alloc(size_t bytes);
 [[nodiscard]] void* rt_realloc(void* block, size_t bytes);
 void rt_free(void* block);

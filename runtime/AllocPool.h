@@ -16,19 +16,37 @@
 
 namespace alloc_pool {
 
-// Blocks come in classes of 16-byte steps up to nodePoolLimit bytes (16-byte aligned, as malloc's).
+// Blocks come in classes of 16-byte steps up to nodePoolLimit bytes (16-byte aligned, as malloc's):
+// the node classes. Above them, to cacheLimit, wider classes of 64-byte steps serve rt_alloc's
+// larger blocks (a parsed body, a record) from the same caches.
 inline constexpr size_t step = 16;
-inline constexpr unsigned classCount = 16;
+inline constexpr unsigned nodeClassCount = 16;
+inline constexpr size_t wideStep = 64;
+inline constexpr size_t cacheLimit = 1024;
+inline constexpr unsigned classCount = nodeClassCount + unsigned((cacheLimit - 256) / wideStep);
 // A thread keeps fewer than two batches of free blocks of a class; a full second batch goes back
-// to the heap. 128: the records of a page of a few hundred objects, freed together, are all
-// taken again by the next page (the cache holds at most about 64 KB of the largest class).
+// to the heap. 128 node-class blocks: the records of a page of a few hundred objects, freed
+// together, are all taken again by the next page (at most about 64 KB of the largest such class);
+// 16 of a wide class (at most 32 KB of the largest).
 inline constexpr unsigned batchSize = 128;
+inline constexpr unsigned wideBatchSize = 16;
 
+inline constexpr unsigned batchOf(unsigned cls) {
+  return cls < nodeClassCount ? batchSize : wideBatchSize;
+}
+// The class of a node block of `bytes` (at most nodePoolLimit).
 inline constexpr unsigned classOf(size_t bytes) {
   return bytes ? unsigned((bytes - 1) / step) : 0;
 }
+// The class of a block of `bytes` (1 to cacheLimit), node or wide.
+inline constexpr unsigned cacheClassOf(size_t bytes) {
+  return bytes <= nodeClassCount * step
+             ? unsigned((bytes - 1) / step)
+             : nodeClassCount + unsigned((bytes - nodeClassCount * step - 1) / wideStep);
+}
 inline constexpr size_t blockSize(unsigned cls) {
-  return (cls + 1) * step;
+  return cls < nodeClassCount ? (cls + 1) * step
+                              : nodeClassCount * step + (cls - nodeClassCount + 1) * wideStep;
 }
 
 struct FreeBlock {

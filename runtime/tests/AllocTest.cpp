@@ -109,7 +109,8 @@ TEST(Alloc, CountsOfEveryThreadAddUp) {
   EXPECT_LE(during.allocs, after.allocs);
 }
 
-// ---- small blocks: a header and the request within nodePoolLimit share the node blocks' caches
+// ---- small blocks: a header and the request within the caches' limit share the node blocks'
+// caches (node classes) or take the wider classes above them
 
 void stamp(void* block, size_t bytes, unsigned tag) {
   auto* p = static_cast<unsigned char*>(block);
@@ -125,13 +126,19 @@ bool stamped(void const* block, size_t bytes, unsigned tag) {
   return true;
 }
 
-// Requests on both sides of every class edge (the header counted), and past the cached sizes.
+// Requests on both sides of every class edge (the header counted), node and wide classes, and
+// past the cached sizes.
 std::vector<size_t> smallEdges() {
   std::vector<size_t> sizes{0, 1};
-  for (size_t edge = 2 * alloc_pool::step; edge <= nodePoolLimit + 2 * alloc_pool::step;
-       edge += alloc_pool::step)
+  auto around = [&](size_t edge) {
     for (size_t s : {edge - allocHeaderSize - 1, edge - allocHeaderSize, edge - allocHeaderSize + 1})
       sizes.push_back(s);
+  };
+  for (size_t edge = 2 * alloc_pool::step; edge <= nodePoolLimit; edge += alloc_pool::step)
+    around(edge);
+  for (size_t edge = nodePoolLimit + alloc_pool::wideStep;
+       edge <= alloc_pool::cacheLimit + 2 * alloc_pool::wideStep; edge += alloc_pool::wideStep)
+    around(edge);
   sizes.push_back(4096);
   return sizes;
 }
@@ -143,8 +150,9 @@ struct Held {
 };
 
 TEST(AllocSmall, EveryClassEdgeGivesSeparateAlignedBlocksBesideNodeBlocks) {
-  // More than two batches of every size, freed in a shuffled order and taken again, with node
-  // blocks of every class taken in between from the same caches.
+  // More than two batches of every size (of the larger node-class batch), freed in a shuffled
+  // order and taken again, with node blocks of every class taken in between from the same caches.
+  static_assert(alloc_pool::batchSize >= alloc_pool::wideBatchSize);
   constexpr unsigned perSize = 2 * alloc_pool::batchSize + 9;
   AllocProbe probe;
   std::vector<Held> held;
@@ -190,7 +198,7 @@ TEST(AllocSmall, EveryClassEdgeGivesSeparateAlignedBlocksBesideNodeBlocks) {
 // A block grown a byte at a time far past the cached sizes and shrunk back to nothing keeps its
 // contents and reads back its size at every step; each step is one realloc and nothing leaks.
 TEST(AllocSmall, ReallocAcrossEveryClassAndBackKeepsContents) {
-  constexpr size_t top = nodePoolLimit * 3;
+  constexpr size_t top = alloc_pool::cacheLimit * 2;
   AllocProbe probe;
   auto* p = static_cast<unsigned char*>(rt_alloc(0));
   ASSERT_NE(p, nullptr);
@@ -207,8 +215,9 @@ TEST(AllocSmall, ReallocAcrossEveryClassAndBackKeepsContents) {
     ASSERT_EQ(sizeOfAllocatedMem(p), n);
     ASSERT_TRUE(stamped(p, n, 9)) << n;
   }
-  // Jumps between a small and a large block, both ways, and between distant small classes.
-  for (size_t n : {size_t(4000), size_t(3), size_t(200), size_t(17), size_t(nodePoolLimit), size_t(0)}) {
+  // Jumps between a small and a large block, both ways, and between distant node and wide classes.
+  for (size_t n : {size_t(4000), size_t(3), size_t(200), size_t(17), size_t(nodePoolLimit), size_t(700),
+                   size_t(5), size_t(alloc_pool::cacheLimit - allocHeaderSize), size_t(0)}) {
     stamp(p, sizeOfAllocatedMem(p), 11);
     size_t kept = std::min(n, sizeOfAllocatedMem(p));
     p = static_cast<unsigned char*>(rt_realloc(p, n));
@@ -218,14 +227,16 @@ TEST(AllocSmall, ReallocAcrossEveryClassAndBackKeepsContents) {
   }
   rt_free(p);
   EXPECT_EQ(probe.allocs(), 1u);
-  EXPECT_EQ(probe.reallocs(), 2 * top + 6);
+  EXPECT_EQ(probe.reallocs(), 2 * top + 9);
   EXPECT_EQ(probe.live(), 0);
 }
 
 // Injected failures apply to cached blocks as to heap blocks; a failed realloc, whether it stays
 // in its class or would move, leaves the block as it was.
 TEST(AllocSmall, InjectedFailureLeavesBlocksAsTheyWere) {
-  void* warm = rt_alloc(40);  // a block of the class in the thread's cache
+  void* warm = rt_alloc(40);  // blocks of the classes in the thread's cache
+  rt_free(warm);
+  warm = rt_alloc(700);
   rt_free(warm);
   void* a = rt_alloc(40);
   ASSERT_NE(a, nullptr);
@@ -235,11 +246,13 @@ TEST(AllocSmall, InjectedFailureLeavesBlocksAsTheyWere) {
   EXPECT_EQ(rt_alloc(40), nullptr);
   EXPECT_EQ(rt_realloc(a, 41), nullptr);    // same class
   EXPECT_EQ(rt_realloc(a, 100), nullptr);   // another class
+  EXPECT_EQ(rt_realloc(a, 700), nullptr);   // a wide class
   EXPECT_EQ(rt_realloc(a, 5000), nullptr);  // a heap block
   EXPECT_EQ(rt_realloc(nullptr, 8), nullptr);
+  EXPECT_EQ(rt_alloc(700), nullptr);
   failAllocationsAfter(-1);
   AllocCounters after = allocCounters();
-  EXPECT_EQ(after.failed - before.failed, 5u);
+  EXPECT_EQ(after.failed - before.failed, 7u);
   EXPECT_EQ(after.allocs, before.allocs);
   EXPECT_EQ(after.reallocs, before.reallocs);
   EXPECT_EQ(sizeOfAllocatedMem(a), 40u);
