@@ -2,6 +2,7 @@
 #include "common/object/ObjectInterface.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "base/Assert.h"
 #include "base/BaseContext.h"
@@ -151,13 +152,17 @@ void ObjectInterface::writeFields(BaseObject const* object, ob::message& msg, ui
     }
     // A body made here is this handle's alone: plain values go straight into new nodes.
     ob::MessageBody* own = fresh ? &const_cast<ob::MessageBody&>(msg.body()) : nullptr;
+    if (own && plan.programmed) {
+      writeProgrammed(plan, reinterpret_cast<char const*>(from), *own, u32Slots, boolSlots);
+      return;
+    }
     for (FieldStep const& step : plan.steps) {
       if (u32Slots && step.form == plainU32 && step.slot != noSlot)
         u32Slots[step.slot].value = *static_cast<uint32_t const*>(memberOf(step, from));
       else if (boolSlots && step.form == plainBool && step.slot != noSlot)
         boolSlots[step.slot].value = *static_cast<uint8_t const*>(memberOf(step, from)) != 0;
       else if (own && step.form == inNode && step.memberOnly)
-        addPlainNode(*own, step.key, step.access(from));
+        addPlainNode(*own, step.key, memberOf(step, from));
       else if (step.hasId || !step.memberOnly)
         step.codec->add(msg, memberOf(step, from));
     }
@@ -188,7 +193,15 @@ ObjectInterface::MaskPlan const& ObjectInterface::maskPlan(uint32_t mask) const 
       continue;
     IQenField const* codec = p->codec.get();
     uint32_t id = codec->fieldId();
-    FieldStep step{p->access, codec, i, noSlot, 0, byCodec, id != 0, codec->memberOnly()};
+    FieldStep step{p->access, codec, i, noSlot, 0, noOffset, byCodec, id != 0, codec->memberOnly()};
+    if (p->plainMember && p->access && prototype) {
+      // A data member lies at one distance from every object the accessor is given (the cast
+      // to its class is a fixed adjustment), so the prototype's shows it for all.
+      BaseObject* proto = prototype.get();
+      ptrdiff_t distance = static_cast<char*>(p->access(proto)) - reinterpret_cast<char*>(proto);
+      if (distance > INT32_MIN && distance <= INT32_MAX)
+        step.offset = int32_t(distance);
+    }
     if (step.hasId) {
       ob::Kind kind = codec->kind();
       step.key = ob::storageKey(kind, id);
@@ -249,8 +262,53 @@ ObjectInterface::MaskPlan const& ObjectInterface::maskPlan(uint32_t mask) const 
   if (plan.boolCount)
     plan.room.nodes += roundedRoom(sizeof(ob::FieldTable)) +
                        roundedRoom(sizeof(ob::FieldTable::Entry) * plan.boolLayout.size());
+  planWrite(plan);
   planInPlace(plan);
   return plan;
+}
+
+void ObjectInterface::planWrite(MaskPlan& plan) {
+  plan.programmed = false;
+  plan.u32Ops.clear();
+  plan.boolOps.clear();
+  plan.nodeOps.clear();
+  for (FieldStep const& step : plan.steps) {
+    if (!step.hasId && step.memberOnly)
+      continue;  // writes nothing
+    if (!step.hasId || step.offset == noOffset)
+      return;
+    MaskPlan::WriteOp op{step.offset, step.slot, step.key};
+    if (step.form == plainU32)
+      plan.u32Ops.push_back(op);
+    else if (step.form == plainBool)
+      plan.boolOps.push_back(op);
+    else if (step.form == inNode && step.memberOnly)
+      plan.nodeOps.push_back(op);
+    else
+      return;
+  }
+  plan.programmed = true;
+}
+
+void ObjectInterface::writeProgrammed(MaskPlan const& plan, char const* from, ob::MessageBody& body,
+                                      ob::FieldTable::Entry* u32Slots, ob::FieldTable::Entry* boolSlots) {
+  if (u32Slots) {
+    for (MaskPlan::WriteOp const& op : plan.u32Ops)
+      u32Slots[op.slot].value = *reinterpret_cast<uint32_t const*>(from + op.offset);
+  } else {
+    for (MaskPlan::WriteOp const& op : plan.u32Ops)
+      body.u32s.findOrCreate(op.key) = *reinterpret_cast<uint32_t const*>(from + op.offset);
+  }
+  // A bool member may hold any non-zero byte as true.
+  if (boolSlots) {
+    for (MaskPlan::WriteOp const& op : plan.boolOps)
+      boolSlots[op.slot].value = *reinterpret_cast<uint8_t const*>(from + op.offset) != 0;
+  } else {
+    for (MaskPlan::WriteOp const& op : plan.boolOps)
+      body.setBool(op.key, *reinterpret_cast<uint8_t const*>(from + op.offset) != 0);
+  }
+  for (MaskPlan::WriteOp const& op : plan.nodeOps)
+    addPlainNode(body, op.key, from + op.offset);
 }
 
 void ObjectInterface::planInPlace(MaskPlan& plan) const {
@@ -260,6 +318,7 @@ void ObjectInterface::planInPlace(MaskPlan& plan) const {
   plan.seenNodes.clear();
   plan.seenU32s.clear();
   plan.seenBools.clear();
+  plan.seenNodesDistinct = true;
   // The members are told apart on the prototype: a run-time descriptor has none.
   if (!prototype || properties.size() > fieldLimit || !keysDistinct())
     return;
@@ -433,14 +492,8 @@ ObjectInterface::SeenKey ObjectInterface::fieldsOf(vector<SeenKey>& seen, uint32
 }
 
 template <class Read, class ReadNode>
-void ObjectInterface::readAll(BaseObject* object, ob::message const& msg, uint32_t mask, Read&& read,
-                              ReadNode&& readNode) const {
-  MaskPlan const& plan = maskPlan(mask);
-  if (plan.inPlace) {
-    indexKeys();
-    readInPlace(plan, object, msg, mask, read, readNode);
-    return;
-  }
+void ObjectInterface::readAll(MaskPlan const& plan, BaseObject* object, ob::message const& msg, uint32_t mask,
+                              Read&& read, ReadNode&& readNode) const {
   uint32_t n = properties.size();
   uint32_t consumed = 0;
   bool absent = false;
@@ -518,8 +571,8 @@ void ObjectInterface::readAll(BaseObject* object, ob::message const& msg, uint32
   warnLeftovers(msg, mask, consumed, absent);
 }
 
-uint32_t ObjectInterface::stepAt(MaskPlan const& plan, vector<MaskPlan::Seen>& seen, uint32_t at,
-                                 uint32_t key) const {
+ObjectInterface::MaskPlan::Seen ObjectInterface::stepAt(MaskPlan const& plan, vector<MaskPlan::Seen>& seen,
+                                                        uint32_t at, uint32_t key) const {
   // Positions past this are searched every time: a message of thousands of fields would
   // otherwise leave a list that long behind.
   constexpr uint32_t seenLimit = 256;
@@ -527,76 +580,122 @@ uint32_t ObjectInterface::stepAt(MaskPlan const& plan, vector<MaskPlan::Seen>& s
   KeyedField const* end = begin + byKey_.size();
   KeyedField const* found =
       ::lower_bound(begin, end, key, [](KeyedField const& a, uint32_t k) { return a.key < k; });
-  uint32_t step = found != end && found->key == key ? plan.stepOf[found->index] : noSlot;
+  MaskPlan::Seen entry{key, noSlot, noOffset, byCodec};
+  if (found != end && found->key == key && plan.stepOf[found->index] != noSlot) {
+    entry.step = plan.stepOf[found->index];
+    entry.offset = plan.steps[entry.step].offset;
+    entry.form = plan.steps[entry.step].form;
+  }
   if (at < seenLimit) {
     // Key 0 is no field's (fields without an id have no key): a gap matches nothing.
     while (seen.size() <= at)
-      seen.push_back(MaskPlan::Seen{0, noSlot});
-    seen[at] = MaskPlan::Seen{key, step};
+      seen.push_back(MaskPlan::Seen{0, noSlot, noOffset, byCodec});
+    seen[at] = entry;
   }
-  return step;
+  return entry;
+}
+
+bool ObjectInterface::distinctSteps(vector<MaskPlan::Seen> const& seen, uint32_t stepCount) {
+  uint64_t met[fieldLimit / 64] = {};
+  for (MaskPlan::Seen const& at : seen) {
+    if (at.step == noSlot)
+      continue;
+    if (at.step >= stepCount || at.step >= fieldLimit)
+      return false;
+    uint64_t bit = uint64_t(1) << (at.step & 63);
+    if (met[at.step >> 6] & bit)
+      return false;
+    met[at.step >> 6] |= bit;
+  }
+  return true;
 }
 
 template <class Read, class ReadNode>
 void ObjectInterface::readInPlace(MaskPlan const& plan, BaseObject* object, ob::message const& msg,
                                   uint32_t mask, Read&& read, ReadNode&& readNode) const {
-  // Which steps were handed a field: a message may hold a node key twice, and only the first
-  // node counts, as a search would find it.
-  uint64_t done[fieldLimit / 64] = {};
-  uint32_t got = 0;
-  auto stepFor = [&](vector<MaskPlan::Seen>& seen, uint32_t at, uint32_t key) -> FieldStep const* {
-    uint32_t s = at < seen.size() && seen[at].key == key ? seen[at].step : stepAt(plan, seen, at, key);
-    if (s == noSlot)
-      return nullptr;
-    uint64_t bit = uint64_t(1) << (s & 63);
-    if (done[s >> 6] & bit)
-      return nullptr;
-    done[s >> 6] |= bit;
-    return &plan.steps[s];
-  };
   ob::MessageBody const& body = msg.body();
+  auto memberAt = [&](MaskPlan::Seen const& at) -> void* {
+    if (at.offset != noOffset)
+      return reinterpret_cast<char*>(object) + at.offset;
+    return memberOf(plan.steps[at.step], object);
+  };
+  // A message may hold a node key twice, and only the first node counts, as a search would
+  // find it. While every node sits where the last messages had its key, and those held no key
+  // twice, none can repeat; from the first node met elsewhere on, the steps met are recorded
+  // (those before it are the remembered ones).
+  uint64_t done[fieldLimit / 64];
+  bool tracking = !plan.seenNodesDistinct;
+  if (tracking)
+    std::memset(done, 0, sizeof done);
+  bool moved = false;
+  uint32_t got = 0;
   uint32_t position = 0;
+  vector<MaskPlan::Seen>& seenNodes = plan.seenNodes;
   for (ob::Node const* list : {body.scalars, body.arrays}) {
-    for (ob::Node const* node = list; node; node = node->next) {
-      if (FieldStep const* step = stepFor(plan.seenNodes, position, node->key))
-        got += readNode(*step, node, step->access(object)) ? 1 : 0;
-      ++position;
+    for (ob::Node const* node = list; node; node = node->next, ++position) {
+      uint32_t key = node->key;
+      MaskPlan::Seen at;
+      if (position < seenNodes.size() && seenNodes[position].key == key) {
+        at = seenNodes[position];
+      } else {
+        if (!tracking) {
+          std::memset(done, 0, sizeof done);
+          for (uint32_t p = 0; p < position; ++p)
+            if (seenNodes[p].step != noSlot)
+              done[seenNodes[p].step >> 6] |= uint64_t(1) << (seenNodes[p].step & 63);
+          tracking = true;
+        }
+        moved = true;
+        at = stepAt(plan, seenNodes, position, key);
+      }
+      if (at.step == noSlot)
+        continue;
+      if (tracking) {
+        uint64_t bit = uint64_t(1) << (at.step & 63);
+        if (done[at.step >> 6] & bit)
+          continue;
+        done[at.step >> 6] |= bit;
+      }
+      got += readNode(plan.steps[at.step], node, memberAt(at)) ? 1 : 0;
     }
   }
+  if (moved)
+    plan.seenNodesDistinct = distinctSteps(seenNodes, plan.steps.size());
   uint32_t fields = position + body.u32s.count() + body.boolCount();
+  // A table holds each key once, and its keys are of its own kind: no step is met twice there.
+  auto stepFor = [&](vector<MaskPlan::Seen>& seen, uint32_t at, uint32_t key) {
+    return at < seen.size() && seen[at].key == key ? seen[at] : stepAt(plan, seen, at, key);
+  };
   position = 0;
   for (ob::FieldTable::Entry const& e : body.u32s) {
     if (ob::FieldTable::isLive(e.key)) {
-      if (FieldStep const* step = stepFor(plan.seenU32s, position, e.key)) {
-        if (step->form == plainU32) {
-          *static_cast<uint32_t*>(step->access(object)) = e.value;
-          ++got;
-        } else {
-          got += read(step->codec, step->access(object)) ? 1 : 0;
-        }
+      MaskPlan::Seen at = stepFor(plan.seenU32s, position, e.key);
+      if (at.form == plainU32) {
+        *static_cast<uint32_t*>(memberAt(at)) = e.value;
+        ++got;
+      } else if (at.step != noSlot) {
+        got += read(plan.steps[at.step].codec, memberAt(at)) ? 1 : 0;
       }
     }
     ++position;
   }
-  auto putBool = [&](FieldStep const* step, bool value) {
-    if (step->form == plainBool) {
-      *static_cast<bool*>(step->access(object)) = value;
+  auto putBool = [&](MaskPlan::Seen const& at, bool value) {
+    if (at.form == plainBool) {
+      *static_cast<bool*>(memberAt(at)) = value;
       ++got;
-    } else {
-      got += read(step->codec, step->access(object)) ? 1 : 0;
+    } else if (at.step != noSlot) {
+      got += read(plan.steps[at.step].codec, memberAt(at)) ? 1 : 0;
     }
   };
   if (body.boolTable) {
     position = 0;
     for (ob::FieldTable::Entry const& e : *body.boolTable) {
       if (ob::FieldTable::isLive(e.key))
-        if (FieldStep const* step = stepFor(plan.seenBools, position, e.key))
-          putBool(step, (e.value & 0xFF) != 0);
+        putBool(stepFor(plan.seenBools, position, e.key), (e.value & 0xFF) != 0);
       ++position;
     }
   } else if (body.inlineBoolKey != ob::MessageBody::NO_BOOL) {
-    if (FieldStep const* step = stepFor(plan.seenBools, 0, body.inlineBoolKey))
-      putBool(step, body.inlineBoolValue);
+    putBool(stepFor(plan.seenBools, 0, body.inlineBoolKey), body.inlineBoolValue);
   }
   // Every field read counts as consumed; a field of the mask that was not handed one is absent.
   warnLeftovers(msg, mask, got, got < plan.idSteps, fields);
@@ -606,9 +705,16 @@ void ObjectInterface::readFields(BaseObject* object, ob::message const& msg, uin
   auto read = [&](IQenField const* codec, void* member) { return codec->read(msg, member); };
   if (readFew(object, msg, mask, read))
     return;
-  readAll(object, msg, mask, read, [&](FieldStep const& step, ob::Node const* node, void* member) {
+  auto readNode = [&](FieldStep const& step, ob::Node const* node, void* member) {
     return step.codec->readNode(msg, node, member);
-  });
+  };
+  MaskPlan const& plan = maskPlan(mask);
+  if (plan.inPlace) {
+    indexKeys();
+    readInPlace(plan, object, msg, mask, read, readNode);
+  } else {
+    readAll(plan, object, msg, mask, read, readNode);
+  }
 }
 
 void ObjectInterface::warnLeftovers(ob::message const& msg, uint32_t mask, uint32_t consumed, bool absent,
@@ -657,7 +763,21 @@ void ObjectInterface::takeFields(BaseObject* object, ob::message& msg, uint32_t 
   // The body is the taker's: while no other handle shares it, a plain member changes places
   // with its node here, as the codec's takeNode would do it.
   bool alone = msg.body().refs == 1;
-  readAll(object, msg, mask, take, [&](FieldStep const& step, ob::Node const* node, void* member) {
+  MaskPlan const& plan = maskPlan(mask);
+  if (plan.inPlace) {
+    indexKeys();
+    // Every codec of such a plan is memberOnly.
+    readInPlace(plan, object, msg, mask, take,
+                [&](FieldStep const& step, ob::Node const* node, void* member) {
+                  if (alone) {
+                    swapPlainNode(const_cast<ob::Node*>(node), member);
+                    return true;
+                  }
+                  return step.codec->takeNode(msg, node, member);
+                });
+    return;
+  }
+  readAll(plan, object, msg, mask, take, [&](FieldStep const& step, ob::Node const* node, void* member) {
     if (alone && step.memberOnly) {
       swapPlainNode(const_cast<ob::Node*>(node), member);
       return true;

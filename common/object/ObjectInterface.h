@@ -125,6 +125,9 @@ class ObjectInterface {
     uint32_t index;  // in properties
     uint32_t slot;   // in the plan's u32 or bool layout, or noSlot
     uint32_t key;    // the message key, 0 for none
+    // The member's distance from the object, for a plain data member found once on the
+    // prototype; noOffset otherwise (access is asked each time).
+    int32_t offset;
     StepForm form;
     bool hasId;       // the codec has a message field
     bool memberOnly;  // the codec's memberOnly()
@@ -141,6 +144,18 @@ class ObjectInterface {
     // Likewise for the bool table, which a message makes from its second bool on.
     vector<ob::FieldTable::Entry> boolLayout;
     uint32_t boolCount = 0;
+    // The write into a fresh body as three lists, when every field of the mask is a plain
+    // member of known distance moved unchanged by a codec of ours: u32 fields (into their
+    // layout slots, or inserted in field order without a layout), bools likewise, and the
+    // node fields in field order. Each table and each node list only sees its own fields'
+    // order, so the lists may go one after the other.
+    struct WriteOp {
+      int32_t offset;
+      uint32_t slot;  // in the layout, or noSlot
+      uint32_t key;
+    };
+    bool programmed = false;
+    vector<WriteOp> u32Ops, boolOps, nodeOps;
     // Whether a read may take the fields in the order the message holds them (readInPlace):
     // no two fields share a key or a member, and every codec touches only its member.
     bool inPlace = false;
@@ -148,21 +163,32 @@ class ObjectInterface {
     vector<uint32_t> stepOf;  // per field (index in properties): its step, or noSlot
     // Per position in the message's node lists, u32 table and bool table: the key met there
     // last and its step (noSlot: no field of the mask), so that messages of one shape find
-    // each field with one comparison.
+    // each field with one comparison; with the step's member distance and form beside it.
     struct Seen {
       uint32_t key;
       uint32_t step;
+      int32_t offset;
+      StepForm form;
     };
     mutable vector<Seen> seenNodes, seenU32s, seenBools;
+    // Whether no two positions of seenNodes name one step. Then a message whose node keys all
+    // sit where seenNodes has them holds no key twice, and its walk keeps no record of the
+    // steps it has met.
+    mutable bool seenNodesDistinct = true;
   };
   static constexpr uint32_t noSlot = 0xFFFFFFFF;
+  static constexpr int32_t noOffset = INT32_MIN;
   static constexpr unsigned maskPlanCount = 4;
   mutable MaskPlan maskPlans_[maskPlanCount];
   mutable unsigned nextMaskPlan_ = 0;
   MaskPlan const& maskPlan(uint32_t mask) const;
   static void* memberOf(FieldStep const& step, BaseObject* object) {
+    if (step.offset != noOffset)
+      return reinterpret_cast<char*>(object) + step.offset;
     return step.access ? step.access(object) : object;
   }
+  // Whether the steps of seenNodes are pairwise distinct.
+  static bool distinctSteps(vector<MaskPlan::Seen> const& seen, uint32_t stepCount);
 
   // A message of a few fields (a notification of one change) is read by looking its keys up
   // here instead of asking every field of the type whether the message holds it. Sorted by
@@ -198,17 +224,23 @@ class ObjectInterface {
   // pass over the lists and handed to readNode(step, node, member), the others to read(codec,
   // member).
   template <class Read, class ReadNode>
-  void readAll(BaseObject* object, ob::message const& msg, uint32_t mask, Read&& read,
+  void readAll(MaskPlan const& plan, BaseObject* object, ob::message const& msg, uint32_t mask, Read&& read,
                ReadNode&& readNode) const;
   // readAll for a plan whose fields may be read in any order: each field of the message is
   // handed to its field as the walk over the message meets it.
   template <class Read, class ReadNode>
   void readInPlace(MaskPlan const& plan, BaseObject* object, ob::message const& msg, uint32_t mask,
                    Read&& read, ReadNode&& readNode) const;
-  // The step of the message key at `at` of one of a plan's position lists.
-  uint32_t stepAt(MaskPlan const& plan, vector<MaskPlan::Seen>& seen, uint32_t at, uint32_t key) const;
+  // The step of the message key at `at` of one of a plan's position lists, remembered there.
+  MaskPlan::Seen stepAt(MaskPlan const& plan, vector<MaskPlan::Seen>& seen, uint32_t at, uint32_t key) const;
   // Sets plan.inPlace and what it needs.
   void planInPlace(MaskPlan& plan) const;
+  // Sets plan.programmed and its lists.
+  static void planWrite(MaskPlan& plan);
+  // The write of a programmed plan into a body prepare has just made; the slots are those of the
+  // adopted layouts, null where there are none.
+  static void writeProgrammed(MaskPlan const& plan, char const* from, ob::MessageBody& body,
+                              ob::FieldTable::Entry* u32Slots, ob::FieldTable::Entry* boolSlots);
 };
 
 namespace object_detail {
@@ -270,8 +302,11 @@ ObjectProperty* ObjectInterface::addMember(char const* name, uint32_t fieldId, u
   static_assert(std::is_base_of_v<BaseObject, C>, "fields live in objects");
   constexpr QenKind kind = object_detail::kindOf<typename Info::Type>();
   MemberAccess access = [](BaseObject* o) -> void* { return &(static_cast<C*>(o)->*Member); };
-  return add(name, access, newQenField(kind, fieldId),
-             typeCode == 0xFFFFFFFF ? object_detail::defaultCode(kind) : typeCode, convertor, flags);
+  ObjectProperty* p =
+      add(name, access, newQenField(kind, fieldId),
+          typeCode == 0xFFFFFFFF ? object_detail::defaultCode(kind) : typeCode, convertor, flags);
+  p->plainMember = true;
+  return p;
 }
 
 // Every blank (0x20) removed; other white space stays.

@@ -49,6 +49,10 @@ class ObjectProperty : public RefCounted {
   uint32_t typeCode;
   string name;
   MemberAccess access;
+  // Whether access only picks a data member of the object's class (addMember's and the
+  // generated tables' accessors): the member then lies at the same distance from every object
+  // the accessor is given, so that the whole-object walks may find it without calling access.
+  bool plainMember = false;
   uint32_t size = 0;  // by type code, as the log prefix shows it
   uint32_t flags;
   // A password or community: copies and exports leave it out.

@@ -59,6 +59,8 @@ void registerObjectTypes() {
       IQenField* codec = f.codec == QenKind::none ? nullptr : newQenField(f.codec, f.fieldId);
       ObjectProperty* p = iface->add(f.name, f.access, codec, f.code, convertorForNote(f.convertor), f.flags);
       p->secret = f.secret;
+      // The generated accessors pick data members (or the root's id and name), nothing else.
+      p->plainMember = f.access != nullptr;
       p->convertorNote = f.convertor;
     }
     applyRules(iface, type);

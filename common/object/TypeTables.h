@@ -14,7 +14,7 @@ struct FieldSpec {
   QenKind codec;
   uint32_t code;
   uint32_t flags;
-  MemberAccess access;
+  MemberAccess access;    // picks a data member of the class, or null
   char const* convertor;  // "" for the value code's default
   bool secret;
 };

@@ -435,6 +435,241 @@ TEST(ObjectReadInPlace, AKeyHeldTwiceIsReadAsASearchFindsIt) {
   expectReadsAsCodecs(d, msg, "twice");
 }
 
+// Two text fields, so that a message's node list has two positions the walk remembers.
+struct TwoTexts : BaseObject {
+  string x;
+  string y;
+  uint32_t n = 0;
+};
+BaseObject* newTwoTexts() {
+  return new TwoTexts;
+}
+
+// The flat form of the texts in wire order (key 3 is x, 4 is y), parsed.
+ob::message textsInWireOrder(vector<std::pair<uint32_t, char const*>> const& fields) {
+  ob::bytes flat{'M', '2'};
+  for (auto const& [id, text] : fields) {
+    ob::message one;
+    one.set<ob::String>(id, string(text));
+    ob::bytes f = one.flatten();
+    flat.insert(flat.end(), f.data() + 2, f.data() + f.size());
+  }
+  ob::message m;
+  EXPECT_TRUE(m.parse(flat.data(), flat.size()));
+  return m;
+}
+
+TEST(ObjectReadInPlace, KeysHeldTwiceAfterShapesTheWalkRemembers) {
+  // The walk remembers the keys of the last message per position; the next message's keys may
+  // sit where those were or elsewhere, once or twice. Each row reads the first message, then
+  // the second, and both must come out as the codecs read them (the first node of a key
+  // counts, as a search finds it).
+  struct Row {
+    char const* what;
+    vector<std::pair<uint32_t, char const*>> first, second;
+  };
+  Row const rows[] = {
+      {"a repeat after a moved key", {{3, "x1"}, {4, "y1"}}, {{3, "x2"}, {3, "x3"}}},
+      {"a repeat after a kept key", {{3, "x1"}, {4, "y1"}}, {{4, "y2"}, {4, "y3"}}},
+      {"remembered repeats", {{3, "x1"}, {3, "x2"}}, {{3, "x3"}, {3, "x4"}}},
+      {"repeats, then a clean shape", {{4, "y1"}, {4, "y2"}}, {{3, "x3"}, {4, "y3"}}},
+      {"a clean shape twice", {{3, "x1"}, {4, "y1"}}, {{3, "x2"}, {4, "y2"}}},
+      {"a longer shape, then a repeat at its end", {{3, "x1"}, {4, "y1"}}, {{4, "y2"}, {3, "x2"}, {4, "y3"}}},
+  };
+  for (Row const& row : rows) {
+    ObjectInterface d(newTwoTexts, nullptr, 0xFFFFFFFF, nullptr);
+    d.addMember<&TwoTexts::x>("x", 3);
+    d.addMember<&TwoTexts::y>("y", 4);
+    d.addMember<&TwoTexts::n>("n", 5);
+    for (auto const* fields : {&row.first, &row.second}) {
+      ob::message msg = textsInWireOrder(*fields);
+      for (bool take : {false, true}) {
+        ref_ptr<TwoTexts> got = new TwoTexts, want = new TwoTexts;
+        got->x = want->x = "old x";
+        got->y = want->y = "old y";
+        codecRead(&d, want, msg, field::maskRead);
+        ob::message m = msg;
+        m.detach();
+        if (take)
+          d.takeFields(got, m, field::maskRead);
+        else
+          d.readFields(got, msg, field::maskRead);
+        EXPECT_EQ(got->x, want->x) << row.what << (take ? " take" : " read");
+        EXPECT_EQ(got->y, want->y) << row.what << (take ? " take" : " read");
+      }
+    }
+  }
+}
+
+// A class whose fields lie before its BaseObject part: the member's distance from the object
+// handed to the accessor is negative.
+struct Leading {
+  virtual ~Leading() = default;
+  uint32_t early = 0;
+  string note;
+};
+struct LeadingRow : Leading, BaseObject {
+  uint32_t late = 0;
+};
+BaseObject* newLeadingRow() {
+  return new LeadingRow;
+}
+
+TEST(ObjectMembers, MembersBeforeTheObjectAndAccessorsOfTheirOwnAreReachedAsTheAccessorsSay) {
+  ObjectInterface d(newLeadingRow, nullptr, 0xFFFFFFFF, nullptr);
+  ObjectProperty* early = d.add(
+      "early", [](BaseObject* o) -> void* { return &static_cast<LeadingRow*>(o)->early; },
+      newQenField(QenKind::u32, 1), 1001, nullptr, field::stored);
+  early->plainMember = true;
+  ObjectProperty* note = d.add(
+      "note", [](BaseObject* o) -> void* { return &static_cast<LeadingRow*>(o)->note; },
+      newQenField(QenKind::text, 2), 1004, nullptr, field::stored);
+  note->plainMember = true;
+  d.addMember<&LeadingRow::late>("late", 3);
+  // An accessor that is not a plain member: it picks the late member while the early one is
+  // zero, so that only a call of it finds its member.
+  d.add(
+      "chosen",
+      [](BaseObject* o) -> void* {
+        auto* r = static_cast<LeadingRow*>(o);
+        return r->early == 0 ? static_cast<void*>(&r->late) : static_cast<void*>(&r->early);
+      },
+      newQenField(QenKind::u32, 4), 1001, nullptr, 0x100);
+  ref_ptr<LeadingRow> row = new LeadingRow;
+  ASSERT_LT(static_cast<void*>(&row->early), static_cast<void*>(static_cast<BaseObject*>(row.get())));
+  row->early = 7;
+  row->note = "before";
+  row->late = 9;
+  ob::message msg;
+  d.writeFields(row, msg, field::maskRead);
+  EXPECT_EQ(msg.get<ob::U32>(1), 7u);
+  EXPECT_EQ(msg.get<ob::String>(2), string("before"));
+  EXPECT_EQ(msg.get<ob::U32>(3), 9u);
+  for (bool take : {false, true}) {
+    ref_ptr<LeadingRow> back = new LeadingRow;
+    ob::message m = msg;
+    m.detach();
+    if (take)
+      d.takeFields(back, m, field::maskRead);
+    else
+      d.readFields(back, m, field::maskRead);
+    EXPECT_EQ(back->early, 7u);
+    EXPECT_EQ(back->note, string("before"));
+    EXPECT_EQ(back->late, 9u);
+  }
+  // The chosen field follows its accessor: the late member of an object whose early one is 0.
+  ob::message chosen;
+  chosen.set<ob::U32>(4, 11);
+  ref_ptr<LeadingRow> fresh = new LeadingRow;
+  d.readFields(fresh, chosen, 0x100);
+  EXPECT_EQ(fresh->late, 11u);
+  EXPECT_EQ(fresh->early, 0u);
+  ob::message out;
+  fresh->early = 5;
+  d.writeFields(fresh, out, 0x100);
+  EXPECT_EQ(out.get<ob::U32>(4), 5u);
+}
+
+// Every type's fields of the read mask, filled, written, flattened, parsed and read or taken
+// into a new object: every kind comes back; the object writes the same bytes again; a field
+// missing from the message keeps its value. (Fields a type does not know are logged once per
+// type, so they are sent to a descriptor of the test's own below.)
+TEST(ObjectRoundTrip, EveryFieldKindComesBackThroughTheFlatForm) {
+  registerObjectTypes();
+  for (ObjectInterface* t : TypeRegistry::instance().types()) {
+    if (!t->factory)
+      continue;
+    for (uint32_t seed : {3u, 4u, 5u, 6u}) {
+      ref_ptr<BaseObject> source = t->factory();
+      fill(source, seed);
+      ob::message written;
+      t->writeFields(source, written, field::maskRead);
+      ob::bytes flat = written.flatten();
+      for (bool take : {false, true}) {
+        ob::message parsed;
+        ASSERT_TRUE(parsed.parse(flat.data(), flat.size())) << t->typeName.c_str();
+        ref_ptr<BaseObject> back = t->factory();
+        fill(back, seed + 100);
+        if (take)
+          t->takeFields(back, parsed, field::maskRead);
+        else
+          t->readFields(back, parsed, field::maskRead);
+        for (ObjectProperty const* p : t->properties) {
+          if (!p->inMask(field::maskRead) || !p->codec->fieldId() || p->typeCode == vt::ipv4Range)
+            continue;
+          EXPECT_TRUE(p->equalValues(back, source)) << t->typeName.c_str() << "." << p->name.c_str()
+                                                    << " seed " << seed << (take ? " take" : " read");
+        }
+        ob::message again;
+        t->writeFields(back, again, field::maskRead);
+        EXPECT_EQ(again.flatten(), flat) << t->typeName.c_str() << " seed " << seed;
+      }
+      // A message of every other field: the rest keep the values they had.
+      ob::message half = written;
+      uint32_t k = 0;
+      for (uint32_t key : written.keys())
+        if (k++ % 2 == 0)
+          half.eraseKey(key);
+      ref_ptr<BaseObject> got = t->factory(), want = t->factory();
+      fill(got, seed + 7);
+      fill(want, seed + 7);
+      ob::message own = half;
+      own.detach();
+      t->takeFields(got, own, field::maskRead);
+      codecRead(t, want, half, field::maskRead);
+      string which;
+      EXPECT_TRUE(sameMembers(t, got, want, which)) << t->typeName.c_str() << " " << which.c_str();
+    }
+  }
+}
+
+// Messages a peer should not send: each field in a kind other than its own, beside fields the
+// row does not know. The members keep their values; every field stays in the message.
+TEST(ObjectReadInPlace, FieldsInAnotherKindLeaveTheirMembersAlone) {
+  ObjectInterface d(newInPlaceRow, nullptr, 0xFFFFFFFF, nullptr);
+  d.addMember<&InPlaceRow::a>("a", 1);
+  d.addMember<&InPlaceRow::text>("text", 3);
+  d.addMember<&InPlaceRow::flag>("flag", 4);
+  d.addMember<&InPlaceRow::list>("list", 5);
+  struct Row {
+    char const* what;
+    void (*send)(ob::message&);
+  };
+  Row const rows[] = {
+      {"number as text", [](ob::message& m) { m.set<ob::String>(1, string("12")); }},
+      {"text as number", [](ob::message& m) { m.set<ob::U32>(3, 12); }},
+      {"bool as number", [](ob::message& m) { m.set<ob::U32>(4, 1); }},
+      {"list as text", [](ob::message& m) { m.set<ob::String>(5, string("1,2")); }},
+      {"list as one number", [](ob::message& m) { m.set<ob::U32>(5, 1); }},
+      {"text as a list", [](ob::message& m) { m.set<ob::StringArray>(3, vector<string>{string("t")}); }},
+  };
+  for (Row const& row : rows) {
+    for (bool take : {false, true}) {
+      ob::message m;
+      m.set<ob::U32>(0x7FFF40, 1);  // unknown to the row
+      row.send(m);
+      m.set<ob::U32>(2, 99);  // no field of the row either
+      ob::bytes flat = m.flatten();
+      ob::message parsed;
+      ASSERT_TRUE(parsed.parse(flat.data(), flat.size()));
+      ref_ptr<InPlaceRow> r = new InPlaceRow;
+      r->a = 8;
+      r->text = "kept";
+      r->flag = true;
+      r->list = {4};
+      if (take)
+        d.takeFields(r, parsed, field::maskRead);
+      else
+        d.readFields(r, parsed, field::maskRead);
+      EXPECT_EQ(r->a, 8u) << row.what;
+      EXPECT_EQ(r->text, string("kept")) << row.what;
+      EXPECT_TRUE(r->flag) << row.what;
+      EXPECT_EQ(r->list, vector<uint32_t>{4}) << row.what;
+      EXPECT_EQ(parsed.fieldCount(), 3u) << row.what;
+    }
+  }
+}
+
 TEST(ObjectReadInPlace, WrongKindsAndUnknownFieldsAreLogged) {
   ObjectInterface d(newInPlaceRow, nullptr, 0xFFFFFFFF, nullptr);
   d.setTypeName("In Place Row");  // named in the log, still not registered
