@@ -346,28 +346,24 @@ string& string::replaceAll(string const& from, string const& to) {
   return *this;
 }
 
-int string::compare(char const* first1, char const* last1, char const* first2, char const* last2) {
-  size_t n1 = size_t(last1 - first1), n2 = size_t(last2 - first2);
-  size_t n = n1 < n2 ? n1 : n2;
-  // Bytes order signed, so memcmp (unsigned) cannot decide: the first differing byte is found
-  // (short ranges a word at a time here, the last word overlapping) and decides as signed char.
-  int tie = n1 == n2 ? 0 : n1 < n2 ? -1 : 1;
-  if (n >= 32)
-    return compareSigned(first1, first2, n, tie);
+// Bytes order signed, so memcmp (unsigned) cannot decide: the first differing byte is found (a
+// word at a time, the last word overlapping the one before unless the length is a multiple of 8)
+// and decides as signed char.
+int string::compareShort(char const* a, char const* b, size_t n, int tie) {
   if (n >= 8) {
-    for (size_t i = 0; i + 8 <= n; i += 8) {
-      uint64_t a = loadWord(first1 + i), b = loadWord(first2 + i);
-      if (a != b)
-        return orderFirstDifference(a, b);
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      uint64_t x = loadWord(a + i), y = loadWord(b + i);
+      if (x != y)
+        return orderFirstDifference(x, y);
     }
-    uint64_t a = loadWord(first1 + n - 8), b = loadWord(first2 + n - 8);
-    return a != b ? orderFirstDifference(a, b) : tie;
+    uint64_t x = loadWord(a + n - 8), y = loadWord(b + n - 8);
+    return x != y ? orderFirstDifference(x, y) : tie;
   }
   for (size_t i = 0; i < n; ++i) {
-    signed char a = static_cast<signed char>(first1[i]);
-    signed char b = static_cast<signed char>(first2[i]);
-    if (a != b)
-      return a < b ? -1 : 1;
+    signed char x = static_cast<signed char>(a[i]);
+    signed char y = static_cast<signed char>(b[i]);
+    if (x != y)
+      return x < y ? -1 : 1;
   }
   return tie;
 }

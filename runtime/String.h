@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/SignedCompare.h"
 #include "runtime/Vector.h"
 
 class string;
@@ -156,8 +157,16 @@ class string {
   // Every occurrence of from becomes to; inserted text is not searched again.
   string& replaceAll(string const& from, string const& to);
 
-  // Three-way comparison of byte ranges as signed bytes: exactly -1, 0 or 1.
-  static int compare(char const* first1, char const* last1, char const* first2, char const* last2);
+  // Three-way comparison of byte ranges as signed bytes: exactly -1, 0 or 1. Inline, so that a
+  // long compare reaches the vector search in one call; short ones are compared a word at a time.
+  static int compare(char const* first1, char const* last1, char const* first2, char const* last2) {
+    size_t n1 = size_t(last1 - first1), n2 = size_t(last2 - first2);
+    size_t n = n1 < n2 ? n1 : n2;
+    int tie = n1 == n2 ? 0 : n1 < n2 ? -1 : 1;
+    if (n >= 32)
+      return compareSigned(first1, first2, n, tie);
+    return compareShort(first1, first2, n, tie);
+  }
   int compare(string const& other) const { return compare(begin(), end(), other.begin(), other.end()); }
   int compare(string_view view) const { return compare(begin(), end(), view.begin(), view.end()); }
   int compare(char const* text) const { return compare(string_view(text)); }
@@ -207,6 +216,8 @@ class string {
   }
   unsigned offsetOf(char const* at) const { return unsigned(at - data()); }
   unsigned clampPos(unsigned pos) const { return pos > size() ? size() : pos; }
+  // compare below 32 bytes.
+  static int compareShort(char const* a, char const* b, size_t n, int tie);
   bool inside(char const* p, size_t n) const;
   // A block of its own for n bytes, length set, NUL written; answers the text.
   char* allocateBlock(size_t n);

@@ -141,9 +141,9 @@ void erase_rebalance(tree_node_base* z, tree_node_base& header) {
       xParent = y;
     }
     replace_child(z, y, header);
-    y->set_parent(z->parent());
     removedRed = y->is_red();
-    y->set_colour_of(z);
+    // z's parent and colour, y's own bit 1.
+    y->parent_word = (z->parent_word & ~uintptr_t(2)) | (y->parent_word & 2);
   } else {
     xParent = z->parent();
     if (x)

@@ -111,25 +111,29 @@ TEST(SignedCompare, ChosenSearchMatchesTheBaseline) {
       }
 }
 
-// Every search the processor runs (the AVX-512 one steps 256 bytes from where `a` is 64-byte
-// aligned, so every start of `a` and every placement of `b` relative to it lead to a different
+// Every search the processor runs (the AVX-512 one reads the 64-byte line holding a's first byte
+// masked below it, then steps from where `a` is 64-byte aligned and ends in a masked vector, so
+// every start of `a` within a line and every placement of `b` relative to it lead to a different
 // split), a single difference placed around every vector and step boundary, ordered the other
 // way by a later difference that must not decide.
 TEST(SignedCompare, EverySearchAtEveryRelativePlacement) {
   compare_signed_search searches[3];
   unsigned count = compareSignedSearches(searches);
   ASSERT_GE(count, 1u);
-  std::vector<char> bufA(1300 + 64), bufB(1300 + 128);
+  // Line-aligned bases, so that the starts below are the offsets within a line.
+  std::vector<char> storeA(1300 + 128), storeB(1300 + 192);
+  char* bufA = storeA.data() + (-reinterpret_cast<uintptr_t>(storeA.data()) & 63);
+  char* bufB = storeB.data() + (-reinterpret_cast<uintptr_t>(storeB.data()) & 63);
   unsigned const lengths[] = {0,   1,   31,  32,  63,  64,  65,  127, 128, 129, 191,  192,  193,  255, 256,
                               257, 300, 319, 320, 321, 383, 384, 385, 447, 448, 449,  511,  512,  513, 575,
                               576, 577, 639, 640, 700, 767, 768, 769, 831, 832, 1023, 1024, 1025, 1100};
   for (unsigned si = 0; si < count; ++si) {
     SCOPED_TRACE(searches[si].name);
     compare_signed_fn fn = searches[si].fn;
-    for (unsigned startA : {0u, 1u, 4u, 33u, 63u})
+    for (unsigned startA : {0u, 1u, 4u, 20u, 33u, 60u, 63u})
       for (unsigned startB = 0; startB < 64; ++startB) {
-        char* a = bufA.data() + startA;
-        char* b = bufB.data() + startB;
+        char* a = bufA + startA;
+        char* b = bufB + startB;
         for (unsigned n : lengths) {
           for (unsigned i = 0; i < n; ++i)
             a[i] = b[i] = char(0x7B + int(i % 11));  // bytes on both sides of 0x80
@@ -169,7 +173,8 @@ TEST(SignedCompare, EverySearchAtEveryRelativePlacement) {
 }
 
 // Ranges that end right before an unmapped page or begin right after one: a search that loaded
-// a byte outside its ranges would fault here.
+// a byte outside its ranges would fault here (masked vectors reaching into the unmapped pages
+// must leave those bytes unread).
 TEST(SignedCompare, NoSearchReadsOutsideItsRanges) {
   size_t page = size_t(sysconf(_SC_PAGESIZE));
   // guard | page A | guard | page B | guard
