@@ -173,7 +173,12 @@ void erase_rebalance(tree_node_base* z, tree_node_base& header) {
       xParent = xParent->parent();
     } else {
       if (is_black(child(w, !xLeft))) {
-        child(w, xLeft)->set_black();
+        // The two turns move both children of w's near child, and a move rewrites the moved
+        // node's parent word: asked for together, the second is not waited for after the first.
+        tree_node_base* near = child(w, xLeft);
+        __builtin_prefetch(near->left, 1);
+        __builtin_prefetch(near->right, 1);
+        near->set_black();
         w->set_red();
         rotate(w, !xLeft, header);
         w = child(xParent, !xLeft);
