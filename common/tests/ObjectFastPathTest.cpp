@@ -219,10 +219,14 @@ TEST(ObjectReadWalk, EveryTypeReadsWhatTheCodecsReadWhateverTheShape) {
         wrong.set<ob::String>(id, string("wrong"));
     }
     shapes.push_back(wrong);
-    ob::message unknown = own;
-    for (uint32_t u = 0; u < 12; ++u)
-      unknown.set<ob::String>(0x7FFF10 + u, string("?"));
-    shapes.push_back(unknown);
+    // Unknown fields are logged once per type for the whole process: the Note type's first
+    // line is left to ObjectInput's test, which watches for it in the same test program.
+    if (t->typeName != "Note") {
+      ob::message unknown = own;
+      for (uint32_t u = 0; u < 12; ++u)
+        unknown.set<ob::String>(0x7FFF10 + u, string("?"));
+      shapes.push_back(unknown);
+    }
     shapes.push_back(own);
     for (uint32_t mask : {field::maskRead, field::maskWrite, field::maskComputed}) {
       for (uint32_t s = 0; s < shapes.size(); ++s) {
