@@ -27,8 +27,9 @@ std::u16string toU16(string const& s) {
 std::u16string platformToU16(std::string const& s) {
   int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
   std::u16string out(size_t(n), u'\0');
-  if (n > 0)
+  if (n > 0) {
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), out.data(), n), n);
+  }
   return out;
 }
 

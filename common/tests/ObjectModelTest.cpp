@@ -147,9 +147,10 @@ TEST_F(ObjectModelTest, WriteThenReadRoundTripsEveryStoredField) {
   ref_ptr<Device> b = new Device;
   b->readFields(msg, field::maskRead);
   for (ObjectProperty* p : a->getIface()->properties)
-    if (p->inMask(field::maskWrite))
+    if (p->inMask(field::maskWrite)) {
       EXPECT_TRUE(p->equalValues(a, b) || p->typeCode == vt::none || p->typeCode == vt::ipv4Range)
           << p->name.c_str();
+    }
 }
 
 TEST_F(ObjectModelTest, TextFormCutsAndEscapesTheName) {

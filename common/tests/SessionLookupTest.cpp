@@ -117,8 +117,9 @@ TEST(SessionLookupTest, ANameIsLookedUpAndADottedAddressIsNot) {
     ASSERT_TRUE(p.runUntilState(2));
     EXPECT_EQ(p.reports, loggedIn);
     EXPECT_FALSE(p.session->lookingUp());
-    if (resolver)
+    if (resolver) {
       EXPECT_EQ(resolver->asked(row.address), row.lookups);
+    }
   }
 }
 
@@ -228,8 +229,9 @@ TEST(SessionLookupTest, ALateAnswerNeverTouchesASessionThatMovedOn) {
         EXPECT_EQ(p.session->messenger(), nullptr);
         break;
     }
-    if (p.session)
+    if (p.session) {
       EXPECT_FALSE(p.session->lookingUp());
+    }
     EXPECT_EQ(resolver.asked("late.test"), 1);
   }
 }

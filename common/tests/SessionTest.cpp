@@ -59,8 +59,9 @@ TEST(SessionTest, LoginChainInItsExactOrderOverEveryTransport) {
     SCOPED_TRACE(c.name);
     SessionPeer p({}, c.tls);
     ASSERT_TRUE(p.ready());
-    if (c.faults)
+    if (c.faults) {
       ASSERT_TRUE(p.control(c.faults));
+    }
     CoutCapture log;
     p.connect();
     ASSERT_TRUE(p.runUntilState(2));
@@ -207,8 +208,9 @@ TEST(SessionTest, FailureTableOneRowPerServerBehaviour) {
     SCOPED_TRACE(row.name);
     SessionPeer p(row.options);
     ASSERT_TRUE(p.ready());
-    if (row.control)
+    if (row.control) {
       ASSERT_TRUE(p.control(row.control));
+    }
     if (row.password)
       p.info->password = row.password;
     if (row.tlsLogin)
@@ -246,8 +248,9 @@ TEST(SessionTest, FailureTableOneRowPerServerBehaviour) {
       EXPECT_NE(p.session->snmpContext(), nullptr);
       EXPECT_NE(log.text().find("server version: " + p.reports.back().text), std::string::npos);
     }
-    if (std::string(row.name) == "settings path without its slash")
+    if (std::string(row.name) == "settings path without its slash") {
       EXPECT_EQ(std::string(p.session->settingsPath().c_str()), "/srv/z/");
+    }
   }
 }
 

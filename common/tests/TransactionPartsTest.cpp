@@ -82,8 +82,9 @@ TEST(TransactionParts, ManySmallOperationsNeverOutgrowARecord) {
     p.set<ob::Bool>(ob::SYS_REPLYEXP, true);
     EXPECT_LE(p.flattenedSize(), partLimitBytes);
     // Every part but the last is full.
-    if (i + 1 < parts.size())
+    if (i + 1 < parts.size()) {
       EXPECT_GE(p.flatten().size(), size_t(partLimitBytes - partHeadBytes - 40));
+    }
     total += p.get<ob::RawArray>(ob::STD_OBJS).size();
   }
   EXPECT_EQ(total, 4000u);

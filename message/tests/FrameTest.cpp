@@ -171,8 +171,9 @@ TEST_F(FrameTest, RunsOfOneProtoCarryEveryFrameOnceInOrderAtEverySplit) {
     for (auto const& f : parseFrames(s))
       bytes.insert(bytes.end(), f.data.begin(), f.data.end());
     EXPECT_EQ(got.bytes, bytes) << cut;
-    if (cut == 0 || cut == s.size())
+    if (cut == 0 || cut == s.size()) {
       EXPECT_EQ(runProtos, (std::vector<unsigned>{255, 1, 2, 1})) << "one run per proto change";
+    }
   }
 }
 

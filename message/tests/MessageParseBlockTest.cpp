@@ -235,8 +235,9 @@ TEST(MessageParseBlock, TheRawTailKeepsEveryMarkedKindWhole) {
     ASSERT_EQ(freshOk, refOk) << cut;
     ASSERT_TRUE(fresh == ref) << cut;
     ASSERT_EQ(fresh.rawTail() != nullptr, ref.rawTail() != nullptr) << cut;
-    if (freshOk && cut > 0)
+    if (freshOk && cut > 0) {
       EXPECT_EQ(*fresh.rawTail(), *ref.rawTail()) << cut;
+    }
   }
 }
 
