@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "message/DumpWriter.h"
+#include "message/FlatReader.h"
 #include "message/Message.h"
 #include "message/Names.h"
 #include "runtime/ByteOrder.h"
@@ -312,59 +313,9 @@ void dumpBody(message const& m, Out& out, char const* prefix, unsigned depth, un
 
 // ---- the flat form read in place (the crash handler's nested messages) --------------------------
 
-// A cursor over flat bytes: every read is checked against the end first.
-class FlatCursor {
- public:
-  FlatCursor(unsigned char const* data, uint32_t length) : p_(data), end_(data + length) {}
-  uint32_t left() const { return uint32_t(end_ - p_); }
-  bool take(uint32_t n, unsigned char const*& at) {
-    if (left() < n)
-      return false;
-    at = p_;
-    p_ += n;
-    return true;
-  }
-  bool u8(uint32_t& v) {
-    unsigned char const* at;
-    if (!take(1, at))
-      return false;
-    v = at[0];
-    return true;
-  }
-  bool u16(uint32_t& v) {
-    unsigned char const* at;
-    if (!take(2, at))
-      return false;
-    v = loadLe16(at);
-    return true;
-  }
-  bool u32(uint32_t& v) {
-    unsigned char const* at;
-    if (!take(4, at))
-      return false;
-    v = loadLe32(at);
-    return true;
-  }
-  bool u64(uint64_t& v) {
-    unsigned char const* at;
-    if (!take(8, at))
-      return false;
-    v = loadLe64(at);
-    return true;
-  }
-  // A u8 (short form) or u16 length, then that many bytes.
-  bool sized(bool shortForm, unsigned char const*& at, uint32_t& n) {
-    return (shortForm ? u8(n) : u16(n)) && take(n, at);
-  }
-
- private:
-  unsigned char const* p_;
-  unsigned char const* end_;
-};
-
 // The elements of a sized array (strings, messages, raw) that lie whole within the input: a parse
 // keeps those of an array cut short, and the dump shows as many.
-uint32_t wholeSizedElements(FlatCursor r, uint32_t n) {
+uint32_t wholeSizedElements(CheckedReader r, uint32_t n) {
   uint32_t whole = 0;
   unsigned char const* at;
   uint32_t len;
@@ -382,7 +333,7 @@ void damagedLine(Out& out, char const* prefix, unsigned depth) {
 
 // One array field; false when the input ends inside it.
 template <class Out>
-bool dumpFlatArray(FlatCursor& r, uint32_t key, Out& out, char const* prefix, unsigned depth,
+bool dumpFlatArray(CheckedReader& r, uint32_t key, Out& out, char const* prefix, unsigned depth,
                    unsigned nesting) {
   uint32_t kind = kindOf(key);
   uint32_t n;
@@ -423,7 +374,8 @@ bool dumpFlatArray(FlatCursor& r, uint32_t key, Out& out, char const* prefix, un
         out.u64(v64);
         break;
       case KIND_ADDR6_ARRAY:
-        (void)r.take(16, at);
+        at = r.here();
+        (void)r.skip(16);
         out.addr(at);
         break;
       case KIND_MESSAGE_ARRAY:
@@ -450,7 +402,7 @@ bool dumpFlatArray(FlatCursor& r, uint32_t key, Out& out, char const* prefix, un
 
 // One scalar field; false when the input ends inside it or the kind is unknown.
 template <class Out>
-bool dumpFlatScalar(FlatCursor& r, uint32_t key, Out& out, char const* prefix, unsigned depth,
+bool dumpFlatScalar(CheckedReader& r, uint32_t key, Out& out, char const* prefix, unsigned depth,
                     unsigned nesting) {
   bool shortForm = (key & SHORT_BIT) != 0;
   unsigned char const* at;
@@ -472,7 +424,8 @@ bool dumpFlatScalar(FlatCursor& r, uint32_t key, Out& out, char const* prefix, u
       u64Line(out, prefix, depth, key, v64);
       return true;
     case KIND_ADDR6:
-      if (!r.take(16, at))
+      at = r.here();
+      if (!r.skip(16))
         return false;
       addrLine(out, prefix, depth, key, at);
       return true;
@@ -508,7 +461,7 @@ void dumpFlat(unsigned char const* data, uint32_t length, Out& out, char const* 
   out.endLine();
   if (length == 0)
     return;
-  FlatCursor r(data, length);
+  CheckedReader r(data, length);
   uint32_t mark;
   if (!r.u16(mark) || mark != 0x324D) {
     damagedLine(out, prefix, depth);
