@@ -1,10 +1,13 @@
 // Transport speed over loopback TCP: 10 MB each way through plain and TLS connections, as bare
 // frames and as messenger records, and request/reply round trips, against an echo end built
-// from the same classes on the same thread. Each iteration also moves the same bytes (or makes
-// the same round trips) over a raw TCP socket pair, the two taking turns to go first:
+// from the same classes on the same thread. Each round also moves the same bytes (or makes the
+// same round trips) over a raw TCP socket pair, the two taking turns to go first:
 // "raw_MBps" / "raw_rtps" is the physical limit here and "ratio" ours / raw (a speed ratio:
-// higher is better). Both sides' sockets have TCP_NODELAY set. Before the timing, one checked
-// round of each side must bring back exactly the bytes that were sent.
+// higher is better). In the streams both sides keep one connection for all rounds, set
+// TCP_NODELAY, send in CHUNK-sized writes and keep up to WINDOW bytes in flight; their ratio is
+// the median of the rounds' ratios (each round's two sides run back to back, so a slow spell of
+// the machine mostly hits both), the speeds are those of the median rounds. Before the timing,
+// one checked round of each side must bring back exactly the bytes that were sent.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -34,6 +37,8 @@ constexpr unsigned CHUNK = 16000;              // one send of the frame path; on
 constexpr size_t TOTAL = 655 * size_t(CHUNK);  // each way: about 10 MB in whole chunks
 constexpr size_t WINDOW = 1u << 20;            // bytes in flight at most
 constexpr int ROUND_TRIPS = 5000;
+// Rounds of a stream benchmark: enough that the median round is not a slow spell's.
+constexpr int STREAM_ROUNDS = 21;
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point since) {
@@ -89,18 +94,31 @@ struct SocketPair {
       server = ::accept(listener, nullptr, nullptr);
     ::close(listener);
   }
+  ~SocketPair() {
+    if (client >= 0)
+      ::close(client);
+    if (server >= 0)
+      ::close(server);
+  }
+  SocketPair(SocketPair const&) = delete;
+  SocketPair& operator=(SocketPair const&) = delete;
 };
 
 // ---- raw sockets: the same traffic with nothing in between ------------------------------------
 
-// One thread, both ends non-blocking: the client writes TOTAL bytes, the server writes back what
-// it reads, the client reads TOTAL bytes.
-double rawStream(Echo* check = nullptr) {
-  SocketPair p;
-  noDelay(p.client);  // as the medium does: the sides differ in what lies between, not in TCP
+// Sets both ends of a stream pair as the medium sets its sockets: the sides differ in what lies
+// between, not in TCP.
+void streamOptions(SocketPair const& p) {
+  noDelay(p.client);
   noDelay(p.server);
   fcntl(p.client, F_SETFL, O_NONBLOCK);
   fcntl(p.server, F_SETFL, O_NONBLOCK);
+}
+
+// One thread, both ends non-blocking: the client writes TOTAL bytes, topping up to WINDOW in
+// flight whenever it can (as our client does), the server writes back what it reads, the client
+// reads TOTAL bytes. The pair is drained again at the end.
+double rawStream(SocketPair const& p, Echo* check = nullptr) {
   std::vector<unsigned char> out = payload(), back, in(65536);
   size_t sent = 0, received = 0;
   auto t0 = Clock::now();
@@ -108,12 +126,13 @@ double rawStream(Echo* check = nullptr) {
     pollfd fds[2] = {{p.client, short(POLLIN | (sent < TOTAL && sent - received < WINDOW ? POLLOUT : 0)), 0},
                      {p.server, short(POLLIN | (back.empty() ? 0 : POLLOUT)), 0}};
     poll(fds, 2, -1);
-    if (fds[0].revents & POLLOUT) {
-      // A chunk goes from where the last one stopped, so the stream is the payload repeated.
+    // A chunk goes from where the last one stopped, so the stream is the payload repeated.
+    while ((fds[0].revents & POLLOUT) && sent < TOTAL && sent - received < WINDOW) {
       size_t at = sent % CHUNK;
       ssize_t n = ::send(p.client, out.data() + at, std::min<size_t>(CHUNK - at, TOTAL - sent), 0);
-      if (n > 0)
-        sent += size_t(n);
+      if (n <= 0)
+        break;
+      sent += size_t(n);
     }
     if (fds[1].revents & POLLIN) {
       ssize_t n = ::recv(p.server, in.data(), in.size(), 0);
@@ -134,10 +153,7 @@ double rawStream(Echo* check = nullptr) {
       }
     }
   }
-  double s = seconds(t0);
-  ::close(p.client);
-  ::close(p.server);
-  return s;
+  return seconds(t0);
 }
 
 // Ping-pong of `size`-byte records, one at a time.
@@ -163,10 +179,7 @@ double rawRoundTrips(size_t size) {
     exact(p.server, true);
     exact(p.client, false);
   }
-  double s = seconds(t0);
-  ::close(p.client);
-  ::close(p.server);
-  return s;
+  return seconds(t0);
 }
 
 // ---- ours -------------------------------------------------------------------------------------
@@ -315,6 +328,12 @@ double ourRoundTrips(Link& link, Messengers& m, size_t& recordSize) {
   return seconds(t0);
 }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 struct Setup {
   std::optional<BaseContext> base;
   Setup() { base.emplace(); }
@@ -330,6 +349,8 @@ void report(benchmark::State& state, double ours, double raw, double work, char 
 void BM_Stream(benchmark::State& state, bool tls, bool records) {
   Setup setup;
   Link link(tls);
+  SocketPair pair;
+  streamOptions(pair);
   std::optional<Messengers> m;
   if (records)
     m.emplace(link);
@@ -337,31 +358,33 @@ void BM_Stream(benchmark::State& state, bool tls, bool records) {
   // The checked round also completes the TLS handshake before anything is timed.
   Echo ourEcho, rawEcho;
   ours(&ourEcho);
-  rawStream(&rawEcho);
+  rawStream(pair, &rawEcho);
   if (link.closed || !ourEcho.whole() || !rawEcho.whole()) {
     state.SkipWithError("the two sides did not bring back the bytes sent");
     return;
   }
-  double oursTotal = 0, rawTotal = 0;
+  std::vector<double> ourTimes, rawTimes, ratios;
   bool oursFirst = true;
   for (auto _ : state) {
     double our, raw;
     if (oursFirst) {
       our = ours(nullptr);
-      raw = rawStream();
+      raw = rawStream(pair);
     } else {
-      raw = rawStream();
+      raw = rawStream(pair);
       our = ours(nullptr);
     }
     oursFirst = !oursFirst;
-    oursTotal += our;
-    rawTotal += raw;
+    ourTimes.push_back(our);
+    rawTimes.push_back(raw);
+    ratios.push_back(our > 0 ? raw / our : 0);
     state.SetIterationTime(our);
     if (link.closed)
       state.SkipWithError("the connection closed");
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(2 * TOTAL));
-  report(state, oursTotal, rawTotal, double(state.iterations()) * 2 * TOTAL / 1e6, "MBps", "raw_MBps");
+  report(state, median(ourTimes), median(rawTimes), 2 * TOTAL / 1e6, "MBps", "raw_MBps");
+  state.counters["ratio"] = benchmark::Counter(median(ratios));
   if (tls)
     state.SetLabel("goal ratio >= 0.35");
 }
@@ -387,18 +410,18 @@ void BM_RoundTrips(benchmark::State& state, bool tls) {
 BENCHMARK_CAPTURE(BM_Stream, plain_frames, false, false)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(STREAM_ROUNDS);
 BENCHMARK_CAPTURE(BM_Stream, plain_records, false, true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(STREAM_ROUNDS);
 BENCHMARK_CAPTURE(BM_Stream, tls_frames, true, false)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(STREAM_ROUNDS);
 BENCHMARK_CAPTURE(BM_Stream, tls_records, true, true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(STREAM_ROUNDS);
 BENCHMARK_CAPTURE(BM_RoundTrips, plain, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_RoundTrips, tls, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
