@@ -28,10 +28,13 @@ class NodeIndex {
 
   void build();
   void insert(Node* node);
+  uint32_t slotOf(uint32_t key) const;
 
   MessageBody const& body_;
+  uint64_t multiplier_;
   Node** slots_ = nullptr;
   uint32_t mask_ = 0;
+  uint32_t shift_ = 64;
   uint32_t count_ = 0;
 };
 
