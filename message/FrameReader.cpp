@@ -21,6 +21,16 @@ FrameReader::~FrameReader() {
 
 void FrameReader::input(unsigned char const* data, unsigned length) {
   ref_ptr<FrameReader> hold(this);
+  // Each delivery on the stack holds the reader once; when nothing but these holds is left, the
+  // owner has let go inside a callback. Testing for a count of one missed a release inside a
+  // nested delivery (its outer one holds too): frames then went on to a freed connection.
+  ++deliveries_;
+  struct Leave {
+    int32_t& deliveries;
+    ~Leave() { --deliveries; }
+  } leave{deliveries_};
+  if (refCount() == deliveries_)
+    return;  // let go of inside an outer callback that reads on
   // Re-entered from a frame callback: the outer call's undelivered bytes come before these.
   keepChunkRest();
   // Whole frames go on straight from the medium's bytes: a held part frame is completed from
@@ -46,7 +56,7 @@ void FrameReader::input(unsigned char const* data, unsigned length) {
     } else {
       break;
     }
-    if (refCount() == 1)
+    if (refCount() == deliveries_)
       return;  // released inside the callback: the hold frees us on the way out
   }
   if (chunk_ == data)

@@ -92,6 +92,8 @@ class FrameReader final : public RefCounted {
   unsigned chunkLength_ = 0;
   unsigned chunkPos_ = 0;
   uint32_t previousProto_ = FRAME_PROTO_SAME;
+  // Calls of input on the stack (a frame callback may read more in a nested loop).
+  int32_t deliveries_ = 0;
 };
 
 // Queues data on the reader's medium as frames of `proto`, laid out in the medium's own queue;
