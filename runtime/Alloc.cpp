@@ -21,8 +21,9 @@ using alloc_pool::FreeBlock;
 
 // Free node and small blocks by class, kept for reuse by the thread that freed them (whichever thread
 // allocated them: every block is the heap's own). A thread keeps fewer than two batches of a
-// class and gives the older batch back to the heap, so nothing piles up on a thread that frees
-// what another allocates, and the heap still decides where new blocks lie.
+// class; a block freed while its class is full goes straight back to the heap, so nothing piles
+// up on a thread that frees what another allocates, and the heap still decides where new blocks
+// lie.
 struct NodeCache {
   FreeBlock* head[classCount];
   unsigned count[classCount];
@@ -35,30 +36,24 @@ struct NodeCache {
     }
     return b;
   }
-  // The count at which a class gives its older batch back (a table: one load on every free).
-  static constexpr auto trimAt = [] {
+  // The most blocks a class keeps (a table: one load on every free).
+  static constexpr auto capacity = [] {
     std::array<uint16_t, classCount> t{};
     for (unsigned cls = 0; cls < classCount; ++cls)
-      t[cls] = uint16_t(2 * alloc_pool::batchOf(cls));
+      t[cls] = uint16_t(2 * alloc_pool::batchOf(cls) - 1);
     return t;
   }();
 
+  // A full class hands the block to the heap at once, while its lines are still cached: a long
+  // run of frees (a large tree or list torn down) costs each block one free, as without the cache.
   void push(unsigned cls, FreeBlock* b) {
+    if (count[cls] == capacity[cls]) [[unlikely]] {
+      std::free(b);
+      return;
+    }
     b->next = head[cls];
     head[cls] = b;
-    if (++count[cls] == trimAt[cls]) [[unlikely]]
-      trim(cls);
-  }
-  // Keeps the batch freed last (the warmest) and frees the older one. Out of line: the pushes
-  // sit on every free's fast path.
-  [[gnu::noinline]] void trim(unsigned cls) {
-    unsigned batch = alloc_pool::batchOf(cls);
-    FreeBlock* keep = head[cls];
-    for (unsigned i = 1; i < batch; ++i)
-      keep = keep->next;
-    freeList(keep->next);
-    keep->next = nullptr;
-    count[cls] = batch;
+    ++count[cls];
   }
   void releaseAll() {
     for (unsigned cls = 0; cls < classCount; ++cls) {

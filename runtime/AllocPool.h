@@ -24,7 +24,7 @@ inline constexpr unsigned nodeClassCount = 16;
 inline constexpr size_t wideStep = 64;
 inline constexpr size_t cacheLimit = 1024;
 inline constexpr unsigned classCount = nodeClassCount + unsigned((cacheLimit - 256) / wideStep);
-// A thread keeps fewer than two batches of free blocks of a class; a full second batch goes back
+// A thread keeps fewer than two batches of free blocks of a class; blocks freed past that go back
 // to the heap. 128 node-class blocks: the records of a page of a few hundred objects, freed
 // together, are all taken again by the next page (at most about 64 KB of the largest such class);
 // 16 of a wide class (at most 32 KB of the largest).
