@@ -92,8 +92,9 @@ void resolve_member(void* object, M member, uintptr_t& code, uintptr_t& data) {
     code = w.ptr;
   }
   data = reinterpret_cast<uintptr_t>(adjusted);
-  // Bit 0 of the data word marks heap copies.
-  if (data & 1)
+  // Bit 0 of the data word marks heap copies, and a code word of 0 a polymorphic functor: a null
+  // member would make a value whose copy, call and clear take the object for a functor object.
+  if ((data & 1) || code == 0)
     std::abort();
 }
 

@@ -247,6 +247,14 @@ TEST(FunctionDeathTest, OddObjectAddressStops) {
   EXPECT_EXIT((function<int()>(odd, &Bytes::get)), ::testing::KilledBySignal(SIGABRT), "");
 }
 
+// A null member would give a code word of 0, the mark of a polymorphic functor: the object would
+// be cloned and deleted as one.
+TEST(FunctionDeathTest, NullMemberStops) {
+  Bytes b;
+  int (Bytes::*none)() = nullptr;
+  EXPECT_EXIT((function<int()>(&b, none)), ::testing::KilledBySignal(SIGABRT), "");
+}
+
 TEST(FunctionDeathTest, CallingAnEmptyValueIsTheFatalStop) {
   function<int(int)> f;
   EXPECT_DEATH(
