@@ -72,6 +72,11 @@ vector<unsigned char>::vector(unsigned char const* first, unsigned char const* l
     std::memcpy(begin_, first, n);
 }
 
+// Out of line: inlined into a default member initialiser, g++ 12 -O3 warned of a dangling pointer
+// to the list's array (a false alarm: that array is static there) at every such member.
+vector<unsigned char>::vector(std::initializer_list<unsigned char> items)
+    : vector(items.begin(), items.end()) {}
+
 vector<unsigned char>::vector(vector const& other) : vector(other.begin(), other.end()) {}
 
 vector<unsigned char>::vector(vector const& other, unsigned pos, unsigned n) {

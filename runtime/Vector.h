@@ -248,7 +248,7 @@ class vector<unsigned char> : protected vector_base {
   explicit vector(unsigned n);
   vector(unsigned n, unsigned char const& value);
   vector(unsigned char const* first, unsigned char const* last);
-  vector(std::initializer_list<unsigned char> items) : vector(items.begin(), items.end()) {}
+  vector(std::initializer_list<unsigned char> items);
   vector(vector const& other);
   vector(vector const& other, unsigned pos, unsigned n);
   vector(vector&& other) noexcept { swap_raw(other); }
