@@ -4,6 +4,7 @@
 // takes the selection. A program that does not answer within a few seconds gives no text.
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -19,21 +20,36 @@ namespace {
 constexpr std::size_t pieceSize = 256 * 1024;
 constexpr int answerMs = 3000;
 
+using Clock = std::chrono::steady_clock;
+
+// One reception from another program: when it must be over (a piece may take answerMs, the whole
+// no more than the state's bound), and whether it was given up as too large or too slow rather
+// than refused.
+struct Reception {
+  Clock::time_point end;
+  bool givenUp = false;
+};
+
+Reception startReception(const State& s) {
+  return Reception{Clock::now() + std::chrono::milliseconds(s.clipboardMaxMs)};
+}
+
 // Waits for an event of `type` on `window` that `accept` takes, reading the connection meanwhile;
 // other events stay queued for the loop.
 template <typename Accept>
-bool waitForEvent(State& s, int type, Window window, XEvent* out, Accept accept) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(answerMs);
+bool waitForEvent(State& s, Reception& r, int type, Window window, XEvent* out, Accept accept) {
+  auto deadline = std::min(Clock::now() + std::chrono::milliseconds(answerMs), r.end);
   for (;;) {
     while (XCheckTypedWindowEvent(s.dpy, window, type, out))
       if (accept(*out))
         return true;
     if (s.lost)
       return false;
-    auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0)
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      r.givenUp = r.givenUp || deadline == r.end;
       return false;
+    }
     XFlush(s.dpy);
     pollfd p{ConnectionNumber(s.dpy), POLLIN, 0};
     poll(&p, 1, int(left.count()));
@@ -41,51 +57,61 @@ bool waitForEvent(State& s, int type, Window window, XEvent* out, Accept accept)
   }
 }
 
-// Reads and deletes our transfer property; false when it is missing.
-bool takeProperty(State& s, Atom* type, std::string* bytes) {
+// Reads and deletes our transfer property, which may add at most `room` bytes; false when it is
+// missing or larger (then it stays, and the reception is given up).
+bool takeProperty(State& s, Reception& r, std::size_t room, Atom* type, std::string* bytes) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   bytes->clear();
-  if (XGetWindowProperty(s.dpy, s.clipWindow, s.atoms.zorvClip, 0, 0x1FFFFFFF, True, AnyPropertyType, type,
+  // The length asked for is in 32-bit units; one more than the room shows an excess in `after`.
+  long units = long(std::min<std::size_t>(room / 4 + 1, 0x1FFFFFFF));
+  if (XGetWindowProperty(s.dpy, s.clipWindow, s.atoms.zorvClip, 0, units, True, AnyPropertyType, type,
                          &format, &count, &after, &data) != Success)
     return false;
   if (data) {
     std::size_t unit = format == 32 ? sizeof(long) : std::size_t(format / 8);
-    bytes->assign(reinterpret_cast<char*>(data), count * unit);
+    if (after == 0 && count * unit <= room)
+      bytes->assign(reinterpret_cast<char*>(data), count * unit);
+    else
+      r.givenUp = true;
     XFree(data);
   }
-  return *type != None;
+  return *type != None && !r.givenUp;
 }
 
-bool convert(State& s, Atom target, Atom* type, std::string* bytes) {
+bool convert(State& s, Reception& r, Atom target, Atom* type, std::string* bytes) {
   XEvent stale;
   while (XCheckTypedWindowEvent(s.dpy, s.clipWindow, PropertyNotify, &stale)) {
   }
   XDeleteProperty(s.dpy, s.clipWindow, s.atoms.zorvClip);
   XConvertSelection(s.dpy, s.atoms.clipboard, target, s.atoms.zorvClip, s.clipWindow, CurrentTime);
   XEvent e;
-  if (!waitForEvent(s, SelectionNotify, s.clipWindow, &e,
+  if (!waitForEvent(s, r, SelectionNotify, s.clipWindow, &e,
                     [&](const XEvent& ev) { return ev.xselection.selection == s.atoms.clipboard; }))
     return false;
   if (e.xselection.property == None)
     return false;
-  if (!takeProperty(s, type, bytes))
+  // Each take deletes the property, which asks an INCR sender for its next piece: only news of a
+  // value set after that request (its serial or later) is a piece.
+  unsigned long taken = NextRequest(s.dpy);
+  if (!takeProperty(s, r, s.clipboardMaxBytes, type, bytes))
     return false;
   if (*type != s.atoms.incr)
     return true;
-  // INCR: each new value of the property is a piece; an empty one ends it. The news of the
-  // announcement itself is already queued and is no piece.
-  while (XCheckTypedWindowEvent(s.dpy, s.clipWindow, PropertyNotify, &stale)) {
-  }
+  // INCR: each new value of the property is a piece; an empty one ends it. A quick sender's first
+  // piece may be queued already, behind the news of the announcement. A sender that never ends
+  // is cut off by the size and time bounds.
   std::string whole, piece;
   for (;;) {
-    if (!waitForEvent(s, PropertyNotify, s.clipWindow, &e, [&](const XEvent& ev) {
-          return ev.xproperty.atom == s.atoms.zorvClip && ev.xproperty.state == PropertyNewValue;
+    if (!waitForEvent(s, r, PropertyNotify, s.clipWindow, &e, [&](const XEvent& ev) {
+          return ev.xproperty.atom == s.atoms.zorvClip && ev.xproperty.state == PropertyNewValue &&
+                 ev.xproperty.serial >= taken;
         }))
       return false;
     Atom pieceType;
-    if (!takeProperty(s, &pieceType, &piece))
+    taken = NextRequest(s.dpy);
+    if (!takeProperty(s, r, s.clipboardMaxBytes - whole.size(), &pieceType, &piece))
       return false;
     if (piece.empty())
       break;
@@ -164,12 +190,30 @@ void answerRequest(State& s, const XSelectionRequestEvent& r) {
     return;
   }
   // INCR: announce the size; each deletion of the property by the requestor asks for a piece.
-  XSelectInput(s.dpy, r.requestor, PropertyChangeMask);
+  // Its end (DestroyNotify) drops the transfer; a requestor already gone is refused at once (the
+  // error is trapped, so this one answer waits for the server).
+  s.trapping++;
+  int before = s.trapped;
+  XSelectInput(s.dpy, r.requestor, PropertyChangeMask | StructureNotifyMask);
   long size = long(text.size());
   XChangeProperty(s.dpy, r.requestor, property, s.atoms.incr, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&size), 1);
+  XSync(s.dpy, False);
+  s.trapping--;
+  if (s.trapped != before || s.lost)
+    return;
   s.transfers.push_back(Transfer{r.requestor, property, type, std::move(text), 0});
   finishRequest(s, r, property);
+}
+
+// Ends a transfer; the requestor's events are left once no other transfer goes to it.
+void dropTransfer(State& s, std::vector<Transfer>::iterator it) {
+  Window requestor = it->requestor;
+  s.transfers.erase(it);
+  for (const Transfer& t : s.transfers)
+    if (t.requestor == requestor)
+      return;
+  XSelectInput(s.dpy, requestor, NoEventMask);
 }
 
 void continueTransfer(State& s, const XPropertyEvent& e) {
@@ -180,12 +224,15 @@ void continueTransfer(State& s, const XPropertyEvent& e) {
     XChangeProperty(s.dpy, it->requestor, it->property, it->type, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(it->text.data() + it->offset), int(n));
     it->offset += n;
-    if (n == 0) {
-      XSelectInput(s.dpy, it->requestor, NoEventMask);
-      s.transfers.erase(it);
-    }
+    if (n == 0)
+      dropTransfer(s, it);
     return;
   }
+}
+
+// A requestor that ends takes its transfers with it.
+void requestorGone(State& s, Window requestor) {
+  std::erase_if(s.transfers, [&](const Transfer& t) { return t.requestor == requestor; });
 }
 
 }  // namespace
@@ -241,6 +288,11 @@ bool handleClipboardEvent(State& s, XEvent& event) {
     continueTransfer(s, event.xproperty);
     return topWindowOf(s, event.xproperty.window) == nullptr;
   }
+  if (event.type == DestroyNotify && !s.transfers.empty() && event.xdestroywindow.window != s.clipWindow &&
+      topWindowOf(s, event.xdestroywindow.window) == nullptr) {
+    requestorGone(s, event.xdestroywindow.window);
+    return true;
+  }
   return event.xany.window == s.clipWindow;
 }
 
@@ -249,11 +301,13 @@ bool fetchClipboardText(State& s, std::string* utf8) {
     return false;
   Atom type = None;
   std::string bytes;
-  if (convert(s, s.atoms.utf8String, &type, &bytes) && type == s.atoms.utf8String) {
+  Reception r = startReception(s);
+  if (convert(s, r, s.atoms.utf8String, &type, &bytes) && type == s.atoms.utf8String) {
     *utf8 = bytes.substr(0, strnlen(bytes.c_str(), bytes.size()));
     return true;
   }
-  if (convert(s, XA_STRING, &type, &bytes)) {
+  // Only an owner that refused UTF-8 is asked again: one that was cut off would be again.
+  if (!r.givenUp && convert(s, r, XA_STRING, &type, &bytes)) {
     *utf8 = latin1ToUtf8(bytes.substr(0, strnlen(bytes.c_str(), bytes.size())));
     return true;
   }
@@ -265,7 +319,8 @@ bool foreignClipboardHasText(State& s) {
     return false;
   Atom type = None;
   std::string bytes;
-  if (!convert(s, s.atoms.targets, &type, &bytes) || type != XA_ATOM)
+  Reception r = startReception(s);
+  if (!convert(s, r, s.atoms.targets, &type, &bytes) || type != XA_ATOM)
     return false;
   const long* list = reinterpret_cast<const long*>(bytes.data());
   for (std::size_t i = 0; i < bytes.size() / sizeof(long); ++i)

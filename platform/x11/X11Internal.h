@@ -98,6 +98,12 @@ struct State {
   bool clipboardOwned = false;
   int xfixesEventBase = -1;
   std::vector<Transfer> transfers;
+  // Bounds on text taken from another program, which holds this thread while it arrives: its
+  // size (64 MiB, far beyond any text a person pastes, yet a bounded cost in copies) and the
+  // time the whole transfer may take (a local server moves the largest allowed in well under a
+  // second). Tests make them smaller.
+  std::size_t clipboardMaxBytes = std::size_t(64) << 20;
+  int clipboardMaxMs = 10000;
 };
 
 // X11Sync.cpp: brings every X window in line with its window (create, map, place, properties).
