@@ -11,6 +11,7 @@
 #include "message/Names.h"
 #include "runtime/ByteOrder.h"
 #include "runtime/Ostream.h"
+#include "runtime/SignalSafeFormat.h"
 
 namespace ob {
 
@@ -32,9 +33,8 @@ void DumpWriter::write(char const* text) {
 }
 
 void DumpWriter::hex(uint64_t value, unsigned digits) {
-  char tmp[24];
-  int n = std::snprintf(tmp, sizeof tmp, "0x%0*llx", int(digits), static_cast<unsigned long long>(value));
-  write(tmp, uint32_t(n));
+  char tmp[2 + formatRoom] = "0x";
+  write(tmp, 2 + formatHex(tmp + 2, value, digits));
 }
 
 namespace {
@@ -77,16 +77,18 @@ class FixedOut {
   void addr(addr6 const& a) { addr(a.bytes()); }
   void addr(unsigned char const* b) {
     char tmp[40];
-    std::snprintf(tmp, sizeof tmp, "%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x",
-                  b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13],
-                  b[14], b[15]);
-    w_.write(tmp, 39);
+    unsigned n = 0;
+    for (unsigned i = 0; i < 16; ++i) {
+      if (i > 0 && i % 2 == 0)
+        tmp[n++] = ':';
+      n += formatHex(tmp + n, b[i], 2);
+    }
+    w_.write(tmp, n);
   }
   void rawLength(uint32_t n) { w_.hex(n, 8); }
   void rawByte(unsigned char b) {
     char tmp[4];
-    std::snprintf(tmp, sizeof tmp, "%02x", b);
-    w_.write(tmp, 2);
+    w_.write(tmp, formatHex(tmp, b, 2));
   }
   void endLine() { w_.write("\n", 1); }
   void start() {}

@@ -1,10 +1,10 @@
 // Field and value names of the protocol's vocabulary.
 #include "message/Names.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "message/Ids.h"
+#include "runtime/SignalSafeFormat.h"
 
 namespace ob {
 
@@ -74,21 +74,22 @@ unsigned fieldName(uint32_t key, char* out) {
   char const* name = ns == NS_SYS   ? lookup(sysNames, number)
                      : ns == NS_STD ? lookup(stdNames, number)
                                     : nullptr;
-  int n;
+  // Formatted by hand: the crash handler names fields too, and printf is not signal-safe.
   if (name)
-    n = std::snprintf(out, 32, "%s", name);
-  else if (ns == 0)
-    n = std::snprintf(out, 32, "%d", int(number));
-  else if (ns == NS_ZORV || ns == NS_LOCAL || ns == NS_STD || ns == NS_SYS)
-    n = std::snprintf(out, 32, "%s%d",
-                      ns == NS_ZORV    ? "zorv::"
-                      : ns == NS_LOCAL ? "local::"
-                      : ns == NS_STD   ? "std::"
-                                       : "sys::",
-                      int(number));
-  else
-    n = std::snprintf(out, 32, "%d::%d", int(ns), int(number));
-  return unsigned(n);
+    return copyText(out, 32, name);
+  if (ns == 0)
+    return formatSigned(out, int(number));
+  if (ns == NS_ZORV || ns == NS_LOCAL || ns == NS_STD || ns == NS_SYS) {
+    unsigned n = copyText(out, 32,
+                          ns == NS_ZORV    ? "zorv::"
+                          : ns == NS_LOCAL ? "local::"
+                          : ns == NS_STD   ? "std::"
+                                           : "sys::");
+    return n + formatSigned(out + n, int(number));
+  }
+  unsigned n = formatSigned(out, int(ns));
+  n += copyText(out + n, 3, "::");
+  return n + formatSigned(out + n, int(number));
 }
 
 string fieldName(uint32_t key) {
@@ -99,11 +100,18 @@ string fieldName(uint32_t key) {
 
 unsigned valueText(uint32_t key, uint32_t value, char* out) {
   if (char const* name = valueName(key & 0xFFFFFF, value))
-    return unsigned(std::snprintf(out, 80, "%s", name));
-  // The address is the value's four bytes in memory order, as the wire holds IPv4 addresses.
+    return copyText(out, 80, name);
+  // "-1 0xffffffff 255.255.255.255": the address is the value's four bytes in memory order, as
+  // the wire holds IPv4 addresses.
   unsigned char const* b = reinterpret_cast<unsigned char const*>(&value);
-  int n = std::snprintf(out, 80, "%d 0x%x %u.%u.%u.%u", int(value), value, b[0], b[1], b[2], b[3]);
-  return unsigned(n > 79 ? 79 : n);
+  unsigned n = formatSigned(out, int(value));
+  n += copyText(out + n, 4, " 0x");
+  n += formatHex(out + n, value);
+  for (unsigned i = 0; i < 4; ++i) {
+    out[n++] = i == 0 ? ' ' : '.';
+    n += formatUnsigned(out + n, b[i]);
+  }
+  return n;
 }
 
 string valueText(uint32_t key, uint32_t value) {
