@@ -28,7 +28,7 @@ uint32_t FieldTable::storageForMany(uint32_t n) {
   return total;
 }
 
-void FieldTable::allocate(uint32_t capacity) {
+void FieldTable::take(uint32_t capacity) {
   if (spareEntries_ >= capacity) {
     entries_ = spare_;
     spare_ += capacity;
@@ -40,6 +40,12 @@ void FieldTable::allocate(uint32_t capacity) {
       fatalStop(fatal_text::fieldTable);
     borrowed_ = false;
   }
+  capacity_ = capacity;
+  limit_ = capacity / 2 + capacity / 16;
+}
+
+void FieldTable::allocate(uint32_t capacity) {
+  take(capacity);
   // Through a local pointer: stores through the member could alias the members themselves. The
   // first array (the usual one) with a constant count, which takes a few vector stores.
   Entry* e = entries_;
@@ -50,8 +56,13 @@ void FieldTable::allocate(uint32_t capacity) {
     for (uint32_t i = 0; i < capacity; ++i)
       e[i] = {EMPTY, 0};
   }
-  capacity_ = capacity;
-  limit_ = capacity / 2 + capacity / 16;
+}
+
+FieldTable::Entry* FieldTable::prepareAs(Entry const* layout, uint32_t count) {
+  take(INITIAL_CAPACITY);
+  std::memcpy(entries_, layout, sizeof(Entry) * INITIAL_CAPACITY);
+  count_ = count;
+  return entries_;
 }
 
 uint32_t const* FieldTable::find(uint32_t key) const {

@@ -76,6 +76,10 @@ class FieldTable {
     if (!entries_)
       allocate(INITIAL_CAPACITY);
   }
+  // prepare() with the first array a run of distinct inserts left in another table (`layout`,
+  // INITIAL_CAPACITY entries, `count` of them live): a reader that knows where each key landed
+  // sets the values without probing, and the slot layout is the one those inserts give.
+  Entry* prepareAs(Entry const* layout, uint32_t count);
   // The entries lendStorage needs so that n inserts into an empty table take every array from
   // it: the sum of the capacities the table passes through.
   static uint32_t storageFor(uint32_t n) {
@@ -98,6 +102,8 @@ class FieldTable {
   uint32_t& findOrCreateSlow(uint32_t key);
   void grow();
   void allocate(uint32_t capacity);
+  // An array of `capacity` entries (lent while the storage lasts), its contents left as they are.
+  void take(uint32_t capacity);
   // key mod capacity without a division: the capacity is always 11 << k, so the remainder is
   // (key >> k) mod 11 (a multiply by a constant) in front of the key's low k bits.
   uint32_t home(uint32_t key) const {

@@ -48,6 +48,11 @@ MessageBody* MessageBody::create() {
 }
 
 MessageBody* MessageBody::createFor(RoomPlan const& plan) {
+  Layouts none;
+  return createFor(plan, none);
+}
+
+MessageBody* MessageBody::createFor(RoomPlan const& plan, Layouts& layouts) {
   constexpr size_t limit = size_t(1) << 24;
   auto rounded = [](size_t bytes) { return (bytes + 15) & ~size_t(15); };
   uint32_t u32Entries = FieldTable::storageFor(plan.u32s);
@@ -67,7 +72,10 @@ MessageBody* MessageBody::createFor(RoomPlan const& plan) {
   if (u32Entries) {
     void* entries = body->fromRoom(rounded(sizeof(FieldTable::Entry) * u32Entries));
     body->u32s.lendStorage(static_cast<FieldTable::Entry*>(entries), u32Entries);
-    body->u32s.prepare();
+    if (layouts.u32s)
+      layouts.u32Slots = body->u32s.prepareAs(layouts.u32s, plan.u32s);
+    else
+      body->u32s.prepare();
   }
   // Two or more bools are coming: their table is made now, ready for inline inserts. The first
   // bool goes into it as it would have gone from the inline place, so the slot layout (and the
@@ -76,7 +84,10 @@ MessageBody* MessageBody::createFor(RoomPlan const& plan) {
     body->boolTable = ::new (body->fromRoom(rounded(sizeof(FieldTable)))) FieldTable();
     void* entries = body->fromRoom(rounded(sizeof(FieldTable::Entry) * boolEntries));
     body->boolTable->lendStorage(static_cast<FieldTable::Entry*>(entries), boolEntries);
-    body->boolTable->prepare();
+    if (layouts.bools)
+      layouts.boolSlots = body->boolTable->prepareAs(layouts.bools, plan.bools);
+    else
+      body->boolTable->prepare();
   }
   return body;
 }

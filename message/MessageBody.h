@@ -141,6 +141,16 @@ struct MessageBody {
   // A body with room for the planned fields after it, in the same block (no room for a plan too
   // big to be worth one block).
   static MessageBody* createFor(RoomPlan const& plan);
+  // The finished first arrays of a body's tables, for createFor to start from (each
+  // FieldTable::INITIAL_CAPACITY entries, as the plan's distinct u32s and bools left them in
+  // another body); the slots of the new tables come back for the values.
+  struct Layouts {
+    FieldTable::Entry const* u32s = nullptr;
+    FieldTable::Entry const* bools = nullptr;
+    FieldTable::Entry* u32Slots = nullptr;
+    FieldTable::Entry* boolSlots = nullptr;
+  };
+  static MessageBody* createFor(RoomPlan const& plan, Layouts& layouts);
   // `bytes` (a multiple of 16) from the room, or null when it has too few left.
   void* fromRoom(size_t bytes) {
     if (size_t(roomEnd - roomNext) < bytes)

@@ -2,6 +2,7 @@
 // input before it is used, so a damaged record can fail but never reads outside it. Payloads are
 // read through the kind table of MessageBody.h: one reader per element type, one per shape.
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <type_traits>
@@ -325,6 +326,192 @@ bytes& rawTailOf(MessageBody& b) {
   return *b.rawTail;
 }
 
+// ---- records of a repeated shape --------------------------------------------------------------
+
+// What reading the last record on this thread's general path gave: its keys in wire order, the
+// room they took and where its table fields landed. Records of one type share one shape, and the
+// room, the table layouts and the node order follow from the key sequence alone; so the next
+// record whose keys match is read without a plan, without the test for repeated keys (these are
+// distinct) and without probing the tables, into the body the general path would make. Only
+// records whose tables stay within their first arrays are kept.
+struct RecordShape {
+  static constexpr uint32_t MAX_FIELDS = 32;
+  // Records matched in a row before one is read without the walk that checks it first: a
+  // record of another shape found only while reading costs the values read before the
+  // difference, so that is risked only within a run of records of one shape.
+  static constexpr uint32_t TRUST_AFTER = 2;
+  uint32_t fields = 0;  // 0: nothing kept
+  uint32_t matched = 0;
+  bool trusted = false;
+  RoomPlan room;
+  uint32_t keys[MAX_FIELDS] = {};  // storage keys (the short bit is a value, not part of them)
+  uint8_t slots[MAX_FIELDS] = {};  // a bool's or u32's slot in its table
+  FieldTable::Entry u32Layout[FieldTable::INITIAL_CAPACITY] = {};
+  FieldTable::Entry boolLayout[FieldTable::INITIAL_CAPACITY] = {};
+};
+thread_local RecordShape lastShape;
+
+uint8_t slotOf(FieldTable const& t, uint32_t key) {
+  auto const* at = reinterpret_cast<char const*>(t.find(key)) - offsetof(FieldTable::Entry, value);
+  return uint8_t(reinterpret_cast<FieldTable::Entry const*>(at) - t.begin());
+}
+
+// Keeps the shape of a record the general path has just read whole into a fresh body.
+void keepShape(MessageBody const& b, RoomPlan const& room, unsigned char const* data, uint32_t length,
+               ParseMode mode) {
+  RecordShape& s = lastShape;
+  s.fields = 0;
+  constexpr uint32_t firstArray = FieldTable::INITIAL_CAPACITY / 2;
+  if (room.u32s > firstArray || room.bools > firstArray || b.rawTail)
+    return;
+  CheckedReader r(data, length);
+  if (mode != ParseMode::NoMark)
+    (void)r.skip(2);
+  uint32_t n = 0;
+  while (r.left() >= 4) {
+    uint32_t key;
+    (void)r.u32(key);
+    if (n == RecordShape::MAX_FIELDS || !skipPayload(r, key))
+      return;
+    uint32_t skey = key & ~SHORT_BIT;
+    s.keys[n] = skey;
+    if (kindOf(skey) == KIND_U32)
+      s.slots[n] = slotOf(b.u32s, skey);
+    else if (kindOf(skey) == KIND_BOOL && b.boolTable)
+      s.slots[n] = slotOf(*b.boolTable, skey);
+    ++n;
+  }
+  // Each repeated key leaves one field fewer than the record gives.
+  if (n == 0 || b.fieldCount() != n)
+    return;
+  if (room.u32s)
+    std::memcpy(s.u32Layout, b.u32s.begin(), sizeof s.u32Layout);
+  if (b.boolTable)
+    std::memcpy(s.boolLayout, b.boolTable->begin(), sizeof s.boolLayout);
+  s.room = room;
+  s.fields = n;
+  s.matched = 0;
+  s.trusted = false;
+}
+
+// Whether the record holds exactly the kept shape's keys, in order, every payload inside the
+// input and nothing after the last: what the plan checks, in one tight walk over raw positions
+// (this decides, before anything is made, whether the shorter way may be taken).
+bool matchesShape(RecordShape const& s, unsigned char const* p, uint32_t length, ParseMode mode) {
+  unsigned char const* const end = p + length;
+  if (mode != ParseMode::NoMark) {
+    if (length < 2 || loadLe16(p) != 0x324D)
+      return false;
+    p += 2;
+  }
+  for (uint32_t i = 0; i < s.fields; ++i) {
+    if (end - p < 4)
+      return false;
+    uint32_t key = loadLe32(p);
+    p += 4;
+    if ((key & ~SHORT_BIT) != s.keys[i])
+      return false;
+    KindExtent const& k = kindExtents[key >> 27];
+    bool shortForm = (key & SHORT_BIT) != 0;
+    size_t left = size_t(end - p);
+    size_t n;
+    switch (k.extent) {
+      case Extent::None:
+      case Extent::U32:
+      case Extent::Fixed:
+        n = shortForm ? k.shortSize : k.size;
+        break;
+      case Extent::Sized:
+        if (left < (shortForm ? 1u : 2u))
+          return false;
+        n = shortForm ? 1 + size_t(p[0]) : 2 + size_t(loadLe16(p));
+        break;
+      case Extent::FixedArray:
+        if (left < 2)
+          return false;
+        n = 2 + size_t(loadLe16(p)) * k.size;
+        break;
+      case Extent::SizedArray: {
+        if (left < 2)
+          return false;
+        uint32_t count = loadLe16(p);
+        n = 2;
+        for (uint32_t e = 0; e < count; ++e) {
+          if (left - n < 2)
+            return false;
+          n += 2 + size_t(loadLe16(p + n));
+          if (n > left)
+            return false;
+        }
+        break;
+      }
+      default:
+        return false;
+    }
+    if (n > left)
+      return false;
+    p += n;
+  }
+  return p == end;
+}
+
+// Reads a record with the kept shape's keys into a fresh body: the same block, nodes, node order
+// and table layouts as the general path. Unchecked (Checked = false) only for a record
+// matchesShape has accepted; checked, it tests each key and extent as it goes and answers null,
+// nothing made or kept, for a record of another shape or a damaged one.
+template <bool Checked>
+[[gnu::flatten]] MessageBody* readLikeShape(RecordShape const& s, unsigned char const* data, uint32_t length,
+                                            ParseMode mode) {
+  FlatReader<Checked> r(data, length);
+  if (mode != ParseMode::NoMark)
+    (void)r.skip(2);
+  if constexpr (Checked) {
+    // The mark and the first key before anything is made: a record of another type ends here.
+    if (mode != ParseMode::NoMark && (length < 2 || loadLe16(data) != 0x324D))
+      return nullptr;
+    if (r.left() < 4 || (loadLe32(r.here()) & ~SHORT_BIT) != s.keys[0])
+      return nullptr;
+  }
+  MessageBody::Layouts layouts;
+  layouts.u32s = s.u32Layout;
+  layouts.bools = s.boolLayout;
+  MessageBody* b = MessageBody::createFor(s.room, layouts);
+  b->unshareable = true;
+  bool ok = true;
+  for (uint32_t i = 0; i < s.fields && ok; ++i) {
+    uint32_t key;
+    uint32_t skey = s.keys[i];
+    if (!r.u32(key) || (Checked && (key & ~SHORT_BIT) != skey))
+      break;
+    bool shortForm = (key & SHORT_BIT) != 0;
+    visitNodeKind<true>(skey, [&](auto tag) {
+      using Tag = decltype(tag);
+      if constexpr (std::is_same_v<Tag, Bool>) {
+        if (layouts.boolSlots) {
+          layouts.boolSlots[s.slots[i]].value = shortForm;
+        } else {
+          b->inlineBoolKey = skey;
+          b->inlineBoolValue = shortForm;
+        }
+      } else if constexpr (std::is_same_v<Tag, U32>) {
+        uint32_t v = 0;
+        ok = shortForm ? r.u8(v) : r.u32(v);
+        layouts.u32Slots[s.slots[i]].value = v;
+      } else {
+        ok = readPayload<Tag>(r, shortForm, [&]() -> typename Tag::value& { return b->addNode<Tag>(skey); });
+      }
+    });
+    if (!ok)
+      break;
+    if (i + 1 == s.fields && r.left() == 0)
+      return b;
+  }
+  if constexpr (!Checked)
+    return b;
+  b->destroy();
+  return nullptr;
+}
+
 }  // namespace
 
 namespace {
@@ -387,20 +574,37 @@ bool fillBody(MessageBody& b, bool fresh, unsigned char const* data, uint32_t le
 
 bool message::parse(unsigned char const* data, uint32_t length, ParseMode mode) {
   bool fresh = body_ == sharedEmpty() && length != 0;
-  bool whole = false;
-  if (fresh) {
-    // One block for the body, its nodes and its tables.
-    Plan plan = planRoom(data, length, mode);
-    whole = plan.whole;
-    body_ = MessageBody::createFor(plan.room);
-  } else {
+  if (!fresh) {
     detach();
+    return length == 0 || fillBody<CheckedReader>(*body_, false, data, length, mode);
   }
-  if (length == 0)
-    return true;
-  if (whole)
-    return fillBody<FlatReader<false>>(*body_, fresh, data, length, mode);
-  return fillBody<CheckedReader>(*body_, fresh, data, length, mode);
+  RecordShape& shape = lastShape;
+  bool keepsTail = mode == ParseMode::KeepRawTail;
+  if (!keepsTail && shape.fields) {
+    if (shape.trusted) {
+      if (MessageBody* b = readLikeShape<true>(shape, data, length, mode)) {
+        body_ = b;
+        return true;
+      }
+      // Another shape (what the checked reading made is gone again) or a damaged record: check
+      // first from now on, so that a stream of mixed shapes wastes nothing.
+      shape.trusted = false;
+      shape.matched = 0;
+    } else if (matchesShape(shape, data, length, mode)) {
+      body_ = readLikeShape<false>(shape, data, length, mode);
+      shape.trusted = ++shape.matched >= RecordShape::TRUST_AFTER;
+      return true;
+    }
+  }
+  // One block for the body, its nodes and its tables.
+  Plan plan = planRoom(data, length, mode);
+  body_ = MessageBody::createFor(plan.room);
+  if (!plan.whole)
+    return fillBody<CheckedReader>(*body_, true, data, length, mode);
+  bool ok = fillBody<FlatReader<false>>(*body_, true, data, length, mode);
+  if (ok && !keepsTail)
+    keepShape(*body_, plan.room, data, length, mode);
+  return ok;
 }
 
 }  // namespace ob

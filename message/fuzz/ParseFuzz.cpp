@@ -1,5 +1,6 @@
 // Fuzz entry for the flat-form reader: every mode must fail cleanly or give a message whose own
-// flat form reads back to an equal message; the dump must stay within its buffer.
+// flat form reads back to an equal message, the same on a second reading; the dump must stay
+// within its buffer.
 #include <cstdint>
 #include <cstdlib>
 
@@ -12,6 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   for (ob::ParseMode mode : {ob::ParseMode::Normal, ob::ParseMode::KeepRawTail, ob::ParseMode::NoMark}) {
     ob::message m;
     bool ok = m.parse(data, uint32_t(size), mode);
+    // Read again, the record may take the shorter way a repeated shape allows (the one before
+    // it may have too, with the previous input's shape): the reading must not change.
+    ob::message again;
+    if (again.parse(data, uint32_t(size), mode) != ok || again.flatten() != m.flatten() || !(again == m))
+      std::abort();
     char text[512];
     ob::DumpWriter w(text, sizeof text);
     m.dump(w);
