@@ -61,7 +61,12 @@ void assignSpan(string& v, unsigned char const* p, uint32_t n) {
     v.assign(reinterpret_cast<char const*>(p), n);
 }
 void assignSpan(bytes& v, unsigned char const* p, uint32_t n) {
-  v.assign(p, p + n);
+  // A fresh value has no block: made in place at its size, without an assignment's overlap test
+  // and growth step. An empty value stays without a block either way.
+  if (!v.data())
+    ::new (static_cast<void*>(&v)) bytes(p, p + n);
+  else
+    v.assign(p, p + n);
 }
 template <class V>
 inline constexpr bool isSized = std::is_same_v<V, string> || std::is_same_v<V, bytes>;
@@ -89,7 +94,9 @@ bool readPayload(R& r, bool shortForm, Slot&& slot) {
     if (!r.u16(n) || !r.holds(n, minWireSize<E>))
       return false;
     V& v = slot();
-    v.clear();
+    // A fresh list (the usual case) has nothing to clear: no call for it.
+    if (!v.empty())
+      v.clear();
     v.reserve(n);
     for (uint32_t i = 0; i < n; ++i) {
       if constexpr (isSized<E>) {
