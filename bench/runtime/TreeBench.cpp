@@ -149,10 +149,15 @@ BENCHMARK(FindBesideStd)
     ->Arg(1000000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+// Each round of erase is one pass over a large tree whose nodes lie wherever the rounds before
+// left them, and a round at a million keys takes longer than the default half second: with one
+// or a few rounds a run's ratio was one sample of that scatter. Two seconds of rounds, for both
+// sides alike.
 BENCHMARK(EraseBesideStd)
     ->Name("map/erase beside std::map")
     ->Arg(100000)
     ->Arg(1000000)
+    ->MinTime(2.0)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
