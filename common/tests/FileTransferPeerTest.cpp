@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -67,7 +66,6 @@ class FileTransferPeerTest : public ::testing::Test {
   // The stored file, or "(none)".
   std::string storedFile(std::string const& path) {
     std::string answer = peer.controlAnswer("{\"op\": \"get_file\", \"path\": \"" + path + "\"}");
-    // std::regex recurses per character: far too deep for a file's worth of hex digits.
     std::string const key = "\"hex\": \"";
     size_t at = answer.find(key);
     if (at == std::string::npos)
@@ -79,9 +77,17 @@ class FileTransferPeerTest : public ::testing::Test {
   std::vector<std::string> chunks(std::string const& path) {
     std::string answer = peer.controlAnswer("{\"op\": \"file_chunks\", \"path\": \"" + path + "\"}");
     std::vector<std::string> out;
-    std::regex one("\\[(\\d+), (true|false)\\]");
-    for (std::sregex_iterator it(answer.begin(), answer.end(), one), end; it != end; ++it)
-      out.push_back((*it)[1].str() + ((*it)[2] == "true" ? "L" : ""));
+    // Each "[<digits>, true]" or "[<digits>, false]" in the answer.
+    for (size_t at = answer.find('['); at != std::string::npos; at = answer.find('[', at + 1)) {
+      size_t end = answer.find_first_not_of("0123456789", at + 1);
+      if (end == std::string::npos || end == at + 1)
+        continue;
+      std::string length = answer.substr(at + 1, end - at - 1);
+      if (answer.compare(end, 7, ", true]") == 0)
+        out.push_back(length + "L");
+      else if (answer.compare(end, 8, ", false]") == 0)
+        out.push_back(length);
+    }
     return out;
   }
   std::string handles() { return peer.controlAnswer("{\"op\": \"file_handles\"}"); }

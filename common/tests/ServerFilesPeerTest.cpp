@@ -2,7 +2,7 @@
 // "File" list and file store.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -38,9 +38,13 @@ class ServerFilesPeerTest : public ::testing::Test {
     std::string answer = peer.controlAnswer(R"({"op": "add", "object": {"type": "File", "name": ")" + name +
                                             R"(", "fields": {"fullName": ")" + name + R"(", "type": )" +
                                             std::to_string(type) + "}}}");
-    std::smatch m;
-    EXPECT_TRUE(std::regex_search(answer, m, std::regex("\"id\": (\\d+)"))) << answer;
-    uint32_t id = uint32_t(std::stoul(m[1]));
+    // The first "id": followed by digits.
+    std::string const key = "\"id\": ";
+    size_t at = answer.find(key);
+    while (at != std::string::npos && !std::isdigit(static_cast<unsigned char>(answer[at + key.size()])))
+      at = answer.find(key, at + 1);
+    EXPECT_NE(at, std::string::npos) << answer;
+    uint32_t id = at == std::string::npos ? 0 : uint32_t(std::stoul(answer.substr(at + key.size())));
     EXPECT_TRUE(runUntil([&] { return files->fileMirror()->find(id) != nullptr; }));
     return id;
   }

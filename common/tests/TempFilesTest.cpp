@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <regex>
+#include <cstring>
 #include <string>
 
 #include "ScratchDir.h"
@@ -57,20 +57,38 @@ TEST(TempFiles, ALinkInPlaceOfTheDirectoryIsNeverFollowed) {
   EXPECT_FALSE(chosen.empty());
 }
 
+// The three parts of a temporary file's name, "zorv<pid>.<tick, 8 digits>.<counter>.tmp" in
+// lower-case hexadecimal with ".fileop" or nothing after it; false for any other name.
+bool nameParts(std::string const& name, std::string part[3]) {
+  static char const* const after[3] = {".", ".", ".tmp"};
+  if (name.rfind("zorv", 0) != 0)
+    return false;
+  size_t at = 4;
+  for (int i = 0; i < 3; ++i) {
+    size_t end = name.find_first_not_of("0123456789abcdef", at);
+    size_t n = std::strlen(after[i]);
+    if (end == std::string::npos || end == at || (i == 1 && end - at != 8) ||
+        name.compare(end, n, after[i]) != 0)
+      return false;
+    part[i] = name.substr(at, end - at);
+    at = end + n;
+  }
+  return at == name.size() || name.compare(at, std::string::npos, ".fileop") == 0;
+}
+
 TEST(TempFiles, NamesCarryPidTickAndCounter) {
   TempRoot temp;
   std::string a = str(tempFileName("", "fileop"));
   std::string b = str(tempFileName("", "fileop"));
   std::string c = str(tempFileName("/some/dir/", ""));
-  std::regex form("zorv([0-9a-f]+)\\.([0-9a-f]{8})\\.([0-9a-f]+)\\.tmp(\\.fileop)?");
-  std::smatch ma, mb;
+  std::string ma[3], mb[3];
   std::string na = a.substr(temp.root().size()), nb = b.substr(temp.root().size());
   ASSERT_EQ(a.rfind(temp.root(), 0), 0u) << a;
-  ASSERT_TRUE(std::regex_match(na, ma, form)) << na;
-  ASSERT_TRUE(std::regex_match(nb, mb, form)) << nb;
-  EXPECT_EQ(std::stoul(ma[1].str(), nullptr, 16), unsigned(::getpid()));
+  ASSERT_TRUE(nameParts(na, ma)) << na;
+  ASSERT_TRUE(nameParts(nb, mb)) << nb;
+  EXPECT_EQ(std::stoul(ma[0], nullptr, 16), unsigned(::getpid()));
   // Names made in the same millisecond still differ: the counter moves on.
-  EXPECT_EQ(std::stoul(mb[3].str(), nullptr, 16), std::stoul(ma[3].str(), nullptr, 16) + 1);
+  EXPECT_EQ(std::stoul(mb[2], nullptr, 16), std::stoul(ma[2], nullptr, 16) + 1);
   EXPECT_TRUE(a.size() > 11 && a.compare(a.size() - 11, 11, ".tmp.fileop") == 0) << a;
   EXPECT_EQ(c.rfind("/some/dir/zorv", 0), 0u);
   EXPECT_EQ(c.substr(c.size() - 4), ".tmp");
