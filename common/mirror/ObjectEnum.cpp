@@ -58,7 +58,19 @@ void unlinkRing(OrderLink* link) {
   link->prev = link->next = link;
 }
 
+// How far past its home slot an index entry may lie. Without a bound, ids that crowd one stretch
+// of slots (the server numbers the objects: outside input) made every lookup, insert and removal
+// walk the whole crowd, quadratic in the objects. An object that would lie further is not
+// entered; the tree finds it.
+constexpr uint32_t probeLimit = 32;
+
+// Bit 1 of an object's id node, which the tree leaves to its embedder: set while the object is
+// entered in the index, so that removing one that is not costs no search.
+constexpr uintptr_t indexedBit = 2;
+
 }  // namespace
+
+thread_local uint64_t idSlotVisits = 0;
 
 BaseObject* ObjectEnum::objectOfNode(tree_node_base* node) {
   return reinterpret_cast<BaseObject*>(reinterpret_cast<char*>(node) - idNodeOffset());
@@ -77,8 +89,12 @@ ObjectEnum::~ObjectEnum() {
 BaseObject* ObjectEnum::find(uint32_t id) {
   if (byIdCount_) {
     uint32_t mask = byId_.size() - 1;
-    for (uint32_t i = slotOf(id);; i = (i + 1) & mask) {
+    uint32_t i = slotOf(id);
+    // An entered object lies within probeLimit slots of its home: a longer run of other ids
+    // holds nothing more to find here.
+    for (uint32_t k = 0; k < probeLimit; ++k, i = (i + 1) & mask) {
       IdSlot const& s = byId_[i];
+      ++idSlotVisits;
       if (!s.object)
         break;
       if (s.id == id && s.object->getId() == id)
@@ -140,43 +156,61 @@ void ObjectEnum::indexAdd(BaseObject* object) {
     byIdBits_ = __builtin_ctz(size);
     byIdCount_ = 0;
     for (IdSlot const& s : old) {
-      if (!s.object)
-        continue;
-      uint32_t i = slotOf(s.id);
-      while (byId_[i].object)
-        i = (i + 1) & (size - 1);
-      byId_[i] = s;
-      ++byIdCount_;
+      if (s.object && !indexPlace(s))
+        s.object->idNode()->parent_word &= ~indexedBit;
     }
   }
+  if (indexPlace(IdSlot{object->getId(), object}))
+    object->idNode()->parent_word |= indexedBit;
+}
+
+bool ObjectEnum::indexPlace(IdSlot entry) {
   uint32_t mask = byId_.size() - 1;
-  uint32_t i = slotOf(object->getId());
-  while (byId_[i].object)
-    i = (i + 1) & mask;
-  byId_[i] = IdSlot{object->getId(), object};
-  ++byIdCount_;
+  uint32_t i = slotOf(entry.id);
+  for (uint32_t k = 0; k < probeLimit; ++k, i = (i + 1) & mask) {
+    ++idSlotVisits;
+    if (!byId_[i].object) {
+      byId_[i] = entry;
+      ++byIdCount_;
+      return true;
+    }
+  }
+  return false;
 }
 
 void ObjectEnum::indexRemove(BaseObject* object) {
+  uintptr_t& word = object->idNode()->parent_word;
+  if (!(word & indexedBit))
+    return;
+  word &= ~indexedBit;
+  // A clear empties the index before it lets go of the objects.
   if (!byIdCount_)
     return;
   uint32_t mask = byId_.size() - 1;
   uint32_t at = mask + 1;
-  for (uint32_t i = slotOf(object->getId()); byId_[i].object; i = (i + 1) & mask) {
+  uint32_t i = slotOf(object->getId());
+  for (uint32_t k = 0; k < probeLimit && byId_[i].object; ++k, i = (i + 1) & mask) {
+    ++idSlotVisits;
     if (byId_[i].object == object) {
       at = i;
       break;
     }
   }
   // An object whose id changed while held is found by its address.
-  for (uint32_t i = 0; at > mask && i <= mask; ++i)
-    if (byId_[i].object == object)
-      at = i;
+  for (uint32_t j = 0; at > mask && j <= mask; ++j) {
+    ++idSlotVisits;
+    if (byId_[j].object == object)
+      at = j;
+  }
   if (at > mask)
     return;
   // The entries behind it that probed past its slot move up, so no probe stops short of them.
+  // One lying probeLimit or more past the hole has its home after the hole, or it would lie
+  // further from home than any entry does: the search ends there.
   uint32_t hole = at;
-  for (uint32_t j = (hole + 1) & mask; byId_[j].object; j = (j + 1) & mask) {
+  for (uint32_t j = (hole + 1) & mask; byId_[j].object && ((j - hole) & mask) < probeLimit;
+       j = (j + 1) & mask) {
+    ++idSlotVisits;
     uint32_t home = slotOf(byId_[j].id);
     bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
     if (stays)

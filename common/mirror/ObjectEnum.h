@@ -12,6 +12,10 @@
 #include "runtime/IntrusiveTree.h"
 #include "runtime/Vector.h"
 
+// Slots the id indexes of this thread have looked at: tests hold lookups, inserts and removals
+// to a bound with it, whatever ids the server hands out.
+extern thread_local uint64_t idSlotVisits;
+
 class ObjectEnum : public IEnum {
  public:
   ObjectEnum();
@@ -59,7 +63,8 @@ class ObjectEnum : public IEnum {
 
   // The objects by id beside the tree, which keeps the walking order: open addressing over
   // {id as entered, object}, at most half full, so that finding an object costs a probe or two
-  // instead of a descent through the objects. A miss still asks the tree.
+  // instead of a descent through the objects. An entry lies at most a bounded distance past its
+  // home slot; objects that found no slot there, and misses, are asked of the tree.
   struct IdSlot {
     uint32_t id;
     BaseObject* object;  // null: a free slot
@@ -74,5 +79,8 @@ class ObjectEnum : public IEnum {
   }
   uint32_t byIdBits_ = 0;
   void indexAdd(BaseObject* object);
+  // Enters the slot within the probe bound of its home; false, nothing entered, when no slot
+  // there is free.
+  bool indexPlace(IdSlot entry);
   void indexRemove(BaseObject* object);
 };
