@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/ByteOrder.h"
 #include "runtime/Ostream.h"
 
 namespace ob {
@@ -69,13 +68,6 @@ int checkSecurity(SSL const* ssl, SSL_CTX const*, int op, int, int, void* other,
   return verdict != DhVerdict::Refuse;
 }
 
-// A TLS 1.2 record header as the engine accepts it: a known content type, major version 3 and at
-// most the largest protected record.
-bool plausibleRecordHeader(unsigned char const* header) {
-  constexpr unsigned MAX_RECORD = 16384 + 2048;
-  return header[0] >= 20 && header[0] <= 24 && header[1] == 3 && loadBe16(header + 3) <= MAX_RECORD;
-}
-
 }  // namespace
 
 DhVerdict dhGroupVerdict(int bits) {
@@ -122,6 +114,7 @@ int SecConn::bioRead(BIO* bio, char* data, int length) {
     take += conn->pendingRun_->take(reinterpret_cast<unsigned char*>(data) + take, want - take);
   if (!take) {
     BIO_set_retry_read(bio);  // the engine waits for more records
+    conn->starved_ = true;
     return -1;
   }
   conn->moved_ = true;
@@ -238,12 +231,9 @@ void SecConn::frameInput(unsigned char const* data, unsigned length) {
   if (!bio_)
     return;
   keepRunRest();
-  // The engine acts on a record once its header is in (to check it) and once it is whole;
-  // pumping for every frame in between only fails to read.
-  bool due = recordStep(data, length);
   incoming_.append(data, length);
-  if (due)
-    pump();
+  starved_ = false;
+  pump();
 }
 
 void SecConn::onFrameRun(FrameRun const& run, uint32_t proto) {
@@ -251,22 +241,22 @@ void SecConn::onFrameRun(FrameRun const& run, uint32_t proto) {
     run.forEach([&](unsigned char const* data, unsigned length) { onFrame(data, length, proto); });
     return;
   }
+  if (!reader_)
+    return;       // failed: nothing more is read
   keepRunRest();  // read inside the pump of an outer run: its rest comes first
-  bool due = false;
-  run.forEach([&](unsigned char const* data, unsigned length) { due = recordStep(data, length) || due; });
-  if (!due || pumping_ || !reader_) {
-    // Nothing for the engine yet, or it reads later (this is a nested loop inside the pump):
-    // the bytes are kept now, while they lie in the chunk.
+  starved_ = false;
+  if (pumping_) {
+    // A nested loop inside the pump: the engine reads later, so the bytes are kept now, while
+    // they lie in the chunk.
     if (unsigned length = run.payload()) {
       run.copyPayload(incoming_.room(length));
       incoming_.commit(length);
     }
-    if (due)
-      pump();  // only marks it to run again
+    pump();  // only marks it to run again
     return;
   }
-  // The engine copies the records from the frames into its own buffer: one copy fewer than
-  // keeping them first.
+  // The engine copies the records from the frames into its own buffer (a part record too: it
+  // keeps what it has of one): one copy fewer than keeping them first.
   FrameRun pending = run;
   pendingRun_ = &pending;
   pump();  // keeps what the engine left of the run; the connection may be gone after it
@@ -281,34 +271,6 @@ void SecConn::keepRunRest() {
     run->take(incoming_.room(length), length);
     incoming_.commit(length);
   }
-}
-
-bool SecConn::recordStep(unsigned char const* data, unsigned length) {
-  bool due = false;
-  for (unsigned i = 0; i < length;) {
-    if (headerHave_ < sizeof header_) {
-      header_[headerHave_++] = data[i++];
-      if (headerHave_ == sizeof header_) {
-        recordLeft_ = loadBe16(header_ + 3);
-        // The engine only waits on a header it accepts; one it would refuse goes to it at once,
-        // so that a peer speaking something else is found without waiting for a whole record.
-        due = due || !plausibleRecordHeader(header_);
-        if (!recordLeft_) {
-          headerHave_ = 0;
-          due = true;
-        }
-      }
-      continue;
-    }
-    unsigned take = recordLeft_ < length - i ? recordLeft_ : length - i;
-    i += take;
-    recordLeft_ -= take;
-    if (!recordLeft_) {
-      headerHave_ = 0;
-      due = true;
-    }
-  }
-  return due;
 }
 
 void SecConn::pump() {
@@ -340,7 +302,9 @@ void SecConn::pump() {
 }
 
 bool SecConn::readPlain() {
-  for (;;) {
+  // Once the engine found no bytes to read, another read can only fail until more arrive (it
+  // reads exactly the records it needs, and a record's plaintext fits the buffer whole).
+  while (!starved_ || SSL_pending(ssl_) > 0) {
     int got = SSL_read(ssl_, readBuffer_, sizeof readBuffer_);
     if (got > 0) {
       if (receive_)
@@ -358,6 +322,7 @@ bool SecConn::readPlain() {
     fail("SSL_read: " + engineError(got));
     return false;
   }
+  return true;
 }
 
 bool SecConn::writePiece(unsigned char const* data, unsigned length, unsigned& taken) {

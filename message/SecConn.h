@@ -43,8 +43,8 @@ class SecConn final : public PlainConn {
  protected:
   ~SecConn() override;
   void frameInput(unsigned char const* data, unsigned length) override;
-  // Whole frames of the chunk being read: the engine reads straight from them when they complete
-  // a record, and what it leaves is kept in incoming_.
+  // Whole frames of the chunk being read: the engine reads straight from them (a part record
+  // too), and what it leaves is kept in incoming_.
   void onFrameRun(FrameRun const& run, uint32_t proto);
   // Keeps the rest of the run the engine reads from (if any) in incoming_: when the pump that
   // reads it ends, and before bytes that come after it are taken in.
@@ -58,9 +58,6 @@ class SecConn final : public PlainConn {
   static int bioRead(BIO* bio, char* data, int length);
   static long bioCtrl(BIO* bio, int command, long number, void* pointer);
   void pump();
-  // Follows the TLS record layout through the incoming bytes: true when a whole record was
-  // completed, or a record header that the engine would refuse.
-  bool recordStep(unsigned char const* data, unsigned length);
   [[nodiscard]] bool readPlain();
   [[nodiscard]] bool writePlain();
   // Gives the engine what it takes of one send's bytes (taken); false when the connection failed.
@@ -79,9 +76,8 @@ class SecConn final : public PlainConn {
   bool pumping_ = false;
   bool again_ = false;
   bool moved_ = false;  // bytes went into or out of the engine during the current pass
-  unsigned char header_[5];
-  unsigned headerHave_ = 0;
-  unsigned recordLeft_ = 0;
+  // The engine's last read found no bytes left; cleared when more arrive.
+  bool starved_ = false;
   // Plaintext of sends not yet taken by the engine, in order, and the length of each send in it
   // (from pieceHead_ on). offset_ bytes of the first one are taken.
   ByteQueue outgoing_;
