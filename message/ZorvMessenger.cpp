@@ -149,6 +149,12 @@ ref_ptr<MessengerHandler> ZorvMessenger::send(message& msg, Callback reply, uint
 
 void ZorvMessenger::receive(unsigned char const* data, unsigned length) {
   ref_ptr<ZorvMessenger> hold(this);
+  if (readPos_ == buffer_.size() && length >= 2 && loadBe16(data) + 2u == length) {
+    // Exactly one whole record with nothing held before it (what a TLS record brings): it is
+    // read where it lies. Nothing follows it that a nested receive would have to take over.
+    deliverRecord(data + 2, length - 2);
+    return;
+  }
   if (length)
     appendBytes(buffer_, data, length);
   while (buffer_.size() - readPos_ >= 2) {
@@ -156,25 +162,9 @@ void ZorvMessenger::receive(unsigned char const* data, unsigned length) {
     unsigned n = loadBe16(buffer_.data() + pos);
     if (buffer_.size() - pos < n + 2)
       break;
-    message msg;
-    bool whole = msg.parse(buffer_.data() + pos + 2, n);
     // Taken before any callback runs, so that a nested receive does not hand it on again.
     readPos_ = pos + n + 2;
-    if (whole) {
-      dispatch(msg);
-    } else {
-      // Half a message must not pass for a whole one (a reply without its status reads as
-      // success). A request whose id could still be read is failed so that it does not hang.
-      cout << describe() << "drop malformed record, len:" << n << '\n';
-      uint32_t id = msg.get<U32>(SYS_REQID, 0xFFFFFFFFu);
-      MessengerHandler** found = pending_.get(id);
-      if (found && !(*found)->completed_) {
-        ref_ptr<MessengerHandler> h(*found);
-        unlink(h);
-        h->timer_ = nullptr;
-        h->completeLocally(ERROR_FAILED);
-      }
-    }
+    deliverRecord(buffer_.data() + pos + 2, n);
     if (refCount() == 1)
       return;  // released inside a callback
   }
@@ -184,6 +174,26 @@ void ZorvMessenger::receive(unsigned char const* data, unsigned length) {
   } else if (readPos_) {
     buffer_.erase(buffer_.begin(), buffer_.begin() + readPos_);
     readPos_ = 0;
+  }
+}
+
+void ZorvMessenger::deliverRecord(unsigned char const* body, unsigned length) {
+  message msg;
+  // The message keeps nothing of the bytes: a nested receive may move or reuse them afterwards.
+  if (msg.parse(body, length)) {
+    dispatch(msg);
+    return;
+  }
+  // Half a message must not pass for a whole one (a reply without its status reads as success).
+  // A request whose id could still be read is failed so that it does not hang.
+  cout << describe() << "drop malformed record, len:" << length << '\n';
+  uint32_t id = msg.get<U32>(SYS_REQID, 0xFFFFFFFFu);
+  MessengerHandler** found = pending_.get(id);
+  if (found && !(*found)->completed_) {
+    ref_ptr<MessengerHandler> h(*found);
+    unlink(h);
+    h->timer_ = nullptr;
+    h->completeLocally(ERROR_FAILED);
   }
 }
 

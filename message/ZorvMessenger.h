@@ -77,6 +77,9 @@ class ZorvMessenger final : public RefCounted {
  private:
   friend class MessengerHandler;
   ~ZorvMessenger() override;
+  // Parses one record's message (the bytes after its length) and dispatches it; a malformed one
+  // is logged and dropped.
+  void deliverRecord(unsigned char const* body, unsigned length);
   void dispatch(message const& msg);
   void unlink(MessengerHandler* handler);
   // Detaches every pending request and answers each one not yet answered with a local

@@ -3,6 +3,7 @@
 // malformed records, and release from inside callbacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -182,6 +183,76 @@ TEST_F(MessengerTest, TwoRecordsInOneReadAndOneRecordOverThreeReads) {
   EXPECT_EQ(got.size(), 2u);
   deliverRecords(Bytes(third.begin() + b, third.end()));
   EXPECT_EQ(got, (std::vector<uint32_t>{10, 20, 30}));
+}
+
+TEST_F(MessengerTest, AReadOfExactlyOneRecordKeepsTheOrderWithNestedReadsAndHeldBytes) {
+  // A read that is exactly one whole record is parsed where it lies; the records a callback
+  // receives in a nested read come after it, and bytes held from an earlier read come first.
+  struct Case {
+    char const* what;
+    // What the first reply's callback receives (nested), in reads.
+    std::vector<std::vector<unsigned>> nested;  // each read: the replies whose records it holds
+    unsigned cutSecond;                         // > 0: the second reply's record is cut there
+  } const cases[] = {
+      {"one whole record nested", {{2}}, 0},
+      {"two records in one nested read", {{2, 3}}, 0},
+      {"a record cut over two nested reads", {{2}, {3}}, 5},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> order;
+    std::vector<ref_ptr<ob::MessengerHandler>> keep;
+    std::vector<Bytes> records(4);
+    for (uint32_t id = 1; id <= 3; ++id)
+      records[id] = record(reply(id, 10 * id));
+    ob::message first, second, third;
+    keep.push_back(messenger_->send(first, [&](ob::message const& m) {
+      order.push_back("1 begins " + std::to_string(m.get<ob::U32>(1)));
+      Bytes all;
+      for (auto const& read : c.nested)
+        for (unsigned id : read)
+          all.insert(all.end(), records[id].begin(), records[id].end());
+      size_t cut = c.cutSecond ? c.cutSecond : all.size();
+      messenger_->receive(all.data(), unsigned(cut));
+      if (cut < all.size())
+        messenger_->receive(all.data() + cut, unsigned(all.size() - cut));
+      order.push_back("1 ends");
+    }));
+    keep.push_back(messenger_->send(
+        second, [&](ob::message const& m) { order.push_back("2 " + std::to_string(m.get<ob::U32>(1))); }));
+    keep.push_back(messenger_->send(
+        third, [&](ob::message const& m) { order.push_back("3 " + std::to_string(m.get<ob::U32>(1))); }));
+    messenger_->receive(records[1].data(), unsigned(records[1].size()));
+    std::vector<std::string> want = {"1 begins 10", "2 20"};
+    if (c.nested.size() > 1 || c.nested[0].size() > 1)
+      want.push_back("3 30");
+    want.push_back("1 ends");
+    EXPECT_EQ(order, want);
+    messenger_ = nullptr;
+    keep.clear();
+    messenger_ = new ob::ZorvMessenger(conn_);
+  }
+
+  // Held bytes come first even when the next read, on its own, reads as one whole record: the
+  // rest of this record starts with two bytes that give exactly its own length.
+  std::vector<uint32_t> got;
+  ob::message request;
+  auto h = messenger_->send(request, [&](ob::message const& m) { got.push_back(m.get<ob::U32>(1)); });
+  ob::message m = reply(1, 99);
+  m.set<ob::Raw>(2, ob::bytes(64, 0xAB));
+  Bytes whole = record(m);
+  size_t at = size_t(std::search_n(whole.begin(), whole.end(), 64, 0xAB) - whole.begin()) + 10;
+  ASSERT_LT(at + 2, whole.size());
+  size_t rest = whole.size() - at - 2;
+  whole[at] = static_cast<unsigned char>(rest >> 8);
+  whole[at + 1] = static_cast<unsigned char>(rest);
+  messenger_->receive(whole.data(), unsigned(at));
+  {
+    CoutCapture out;
+    messenger_->receive(whole.data() + at, unsigned(whole.size() - at));
+    EXPECT_EQ(out.text().find("malformed"), std::string::npos);
+  }
+  EXPECT_EQ(got, (std::vector<uint32_t>{99}));
 }
 
 TEST_F(MessengerTest, RepliesGoByRequestIdFirstThenBySysToAndTheRestIsDropped) {
