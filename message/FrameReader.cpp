@@ -1,11 +1,87 @@
 // Frame reassembly and frame cutting.
 #include "message/FrameReader.h"
 
+#include <immintrin.h>
+
+#include <climits>
 #include <cstring>
 
 #include "message/ByteAppend.h"
 
 namespace ob {
+
+namespace {
+
+// Full frames (255 data bytes each) are the bulk of a stream: their data moves in fixed-size
+// steps, four 64-byte moves each (the last one overlapping) where the processor has them.
+
+// Moves the data of the whole full frames at `frames` (headers included, `length` bytes of
+// frames from there on) to `out`, back to back, until a frame that is not full or `most`
+// frames; answers the frames moved.
+unsigned unframeFullPlain(unsigned char* out, unsigned char const* frames, unsigned length, unsigned most) {
+  unsigned moved = 0;
+  for (unsigned pos = 0; moved < most && length - pos >= 257 && frames[pos] == 255; pos += 257, ++moved)
+    std::memcpy(out + 255 * size_t(moved), frames + pos + 2, 255);  // a fixed size: no call
+  return moved;
+}
+
+__attribute__((target("avx512f"))) unsigned unframeFullWide(unsigned char* out, unsigned char const* frames,
+                                                            unsigned length, unsigned most) {
+  unsigned moved = 0;
+  for (unsigned pos = 0; moved < most && length - pos >= 257 && frames[pos] == 255; pos += 257, ++moved) {
+    unsigned char const* from = frames + pos + 2;
+    unsigned char* to = out + 255 * size_t(moved);
+    __m512i a = _mm512_loadu_si512(from), b = _mm512_loadu_si512(from + 64);
+    __m512i c = _mm512_loadu_si512(from + 128), d = _mm512_loadu_si512(from + 191);
+    _mm512_storeu_si512(to, a);
+    _mm512_storeu_si512(to + 64, b);
+    _mm512_storeu_si512(to + 128, c);
+    _mm512_storeu_si512(to + 191, d);
+  }
+  return moved;
+}
+
+// Lays out `count` full frames of `proto` at `out` with the data at `data`.
+void frameFullPlain(unsigned char* out, unsigned char const* data, unsigned count, unsigned char proto) {
+  for (; count; --count, out += 257, data += 255) {
+    out[0] = 255;
+    out[1] = proto;
+    std::memcpy(out + 2, data, 255);
+  }
+}
+
+__attribute__((target("avx512f"))) void frameFullWide(unsigned char* out, unsigned char const* data,
+                                                      unsigned count, unsigned char proto) {
+  for (; count; --count, out += 257, data += 255) {
+    __m512i a = _mm512_loadu_si512(data), b = _mm512_loadu_si512(data + 64);
+    __m512i c = _mm512_loadu_si512(data + 128), d = _mm512_loadu_si512(data + 191);
+    out[0] = 255;
+    out[1] = proto;
+    _mm512_storeu_si512(out + 2, a);
+    _mm512_storeu_si512(out + 66, b);
+    _mm512_storeu_si512(out + 130, c);
+    _mm512_storeu_si512(out + 193, d);
+  }
+}
+
+bool wideMoves() {
+  static bool const wide = __builtin_cpu_supports("avx512f");
+  return wide;
+}
+
+unsigned unframeFull(unsigned char* out, unsigned char const* frames, unsigned length, unsigned most) {
+  return wideMoves() ? unframeFullWide(out, frames, length, most)
+                     : unframeFullPlain(out, frames, length, most);
+}
+
+void frameFull(unsigned char* out, unsigned char const* data, unsigned count, unsigned char proto) {
+  if (wideMoves())
+    frameFullWide(out, data, count, proto);
+  else
+    frameFullPlain(out, data, count, proto);
+}
+
+}  // namespace
 
 FrameReader::FrameReader(ByteMedium* medium, FrameCallback callback)
     : medium_(medium), callback_(static_cast<FrameCallback&&>(callback)) {
@@ -140,13 +216,9 @@ bool FrameReader::nextFrame(unsigned char* scratch, unsigned char const*& payloa
 }
 
 void FrameRun::copyPayload(unsigned char* out) const {
-  unsigned pos = 0;
-  // Full frames are the common case: a fixed-size move each.
-  while (pos < length_ && frames_[pos] == 255) {
-    std::memcpy(out, frames_ + pos + 2, 255);
-    out += 255;
-    pos += 257;
-  }
+  unsigned full = unframeFull(out, frames_, length_, UINT_MAX);
+  unsigned pos = 257 * full;
+  out += 255 * full;
   for (; pos < length_; pos += 2u + frames_[pos]) {
     std::memcpy(out, frames_ + pos + 2, frames_[pos]);
     out += frames_[pos];
@@ -158,9 +230,10 @@ unsigned FrameRun::take(unsigned char* out, unsigned length) {
   while (done < length && at_ < length_) {
     unsigned size = frames_[at_];
     if (size == 255 && !inFrame_ && length - done >= 255) {
-      std::memcpy(out + done, frames_ + at_ + 2, 255);  // a whole full frame: a fixed-size move
-      done += 255;
-      at_ += 257;
+      // Whole full frames, as many as fit.
+      unsigned full = unframeFull(out + done, frames_ + at_, length_ - at_, (length - done) / 255);
+      done += 255 * full;
+      at_ += 257 * full;
       continue;
     }
     unsigned n = size - inFrame_ < length - done ? size - inFrame_ : length - done;
@@ -189,13 +262,10 @@ void sendFrames(FrameReader* reader, unsigned char const* data, unsigned length,
       frames = SLICE_FRAMES;
     unsigned payload = frames * 255 < length ? frames * 255 : length;
     unsigned char* out = medium->sendRoom(payload + 2 * frames);
-    for (unsigned full = payload / 255; full; --full) {
-      out[0] = 255;
-      out[1] = static_cast<unsigned char>(proto);
-      std::memcpy(out + 2, data, 255);  // a fixed size: a few wide moves, no call
-      out += 257;
-      data += 255;
-    }
+    unsigned full = payload / 255;
+    frameFull(out, data, full, static_cast<unsigned char>(proto));
+    out += 257 * full;
+    data += 255 * full;
     if (unsigned rest = payload % 255) {
       out[0] = static_cast<unsigned char>(rest);
       out[1] = static_cast<unsigned char>(proto);
