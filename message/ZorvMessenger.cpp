@@ -149,6 +149,16 @@ ref_ptr<MessengerHandler> ZorvMessenger::send(message& msg, Callback reply, uint
 
 void ZorvMessenger::receive(unsigned char const* data, unsigned length) {
   ref_ptr<ZorvMessenger> hold(this);
+  // Each receive on the stack holds the messenger once; when nothing but these holds is left, its
+  // owners have let go inside a callback. Testing for a count of one missed a release inside a
+  // nested receive (its outer one holds too), which then handed on the rest of the buffer.
+  ++receiving_;
+  struct Leave {
+    int32_t& receiving;
+    ~Leave() { --receiving; }
+  } leave{receiving_};
+  if (refCount() == receiving_)
+    return;  // let go of inside an outer callback that reads on
   if (readPos_ == buffer_.size() && length >= 2 && loadBe16(data) + 2u == length) {
     // Exactly one whole record with nothing held before it (what a TLS record brings): it is
     // read where it lies. Nothing follows it that a nested receive would have to take over.
@@ -165,7 +175,7 @@ void ZorvMessenger::receive(unsigned char const* data, unsigned length) {
     // Taken before any callback runs, so that a nested receive does not hand it on again.
     readPos_ = pos + n + 2;
     deliverRecord(buffer_.data() + pos + 2, n);
-    if (refCount() == 1)
+    if (refCount() == receiving_)
       return;  // released inside a callback
   }
   if (readPos_ == buffer_.size()) {

@@ -98,6 +98,8 @@ class ZorvMessenger final : public RefCounted {
   // outer one stopped and the outer one finds what is left when it resumes.
   vector<unsigned char> buffer_;
   unsigned readPos_ = 0;
+  // Calls of receive on the stack.
+  int32_t receiving_ = 0;
   map<uint32_t, MessengerHandler*> pending_;
   map<uint32_t, MessengerHandler*> handlers_;
   uint32_t lastRequestId_ = 0;
