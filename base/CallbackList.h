@@ -77,86 +77,61 @@ class CallbackList<void(Args...)> final : public RefCounted {
   // Detaches every entry still subscribed; none is destroyed.
   ~CallbackList() override = default;
 
-  static Entry* entry_at(list_node* n, list_node* head) { return n == head ? nullptr : entry_of(n); }
-  // The entry of a node known not to be a sentinel (never null: no test for it).
-  static Entry* entry_of(list_node* n) {
-    if (!n)
-      __builtin_unreachable();
-    return static_cast<Entry*>(static_cast<intrusive_node*>(n));
+  static Entry* entry_at(list_node* n, list_node* head) {
+    return n == head ? nullptr : static_cast<Entry*>(static_cast<intrusive_node*>(n));
   }
 
-  // The firing holds a reference on the entry it calls. The loop below is the common step only:
-  // the entry is still linked and still subscribed after its call and another follows. Out of
-  // line, so that the loop is laid out and given registers the same way wherever it is fired.
-  [[gnu::noinline]] static void fire_ring(list_node* head, Args&... args) {
-    if (head->next == head)
+  static void fire_ring(list_node* head, Args&... args) {
+    Entry* current = entry_at(head->next, head);
+    if (!current)
       return;
-    Entry* current = entry_of(head->next);
     current->addRef();
     for (;;) {
       // Arguments pass by value: each subscriber gets a fresh copy.
       current->callback_(args...);
-      list_node* self = current;
-      list_node* after = self->next;
-      if (after != self && after != head && current->refCount() > 1) [[likely]] {
-        // Letting go of it destroys nothing, so it goes before the next is held.
+      // Detached during its call: the list died, and nothing after this entry is called.
+      if (!current->linked()) {
         current->release();
-        current = entry_of(after);
-        current->addRef();
+        return;
+      }
+      Entry* next = entry_at(current->next, head);
+      if (current->refCount() > 1) {
+        // Still subscribed: letting go of it destroys nothing.
+        current->release();
+        if (!next)
+          return;
+        next->addRef();
+        current = next;
         continue;
       }
-      current = after_call(current, head);
-      if (!current)
-        return;
-    }
-  }
-
-  // Every other way on from `current` after its call: lets go of it and returns the next entry
-  // to call, held by the firing, or null when the firing ends. Out of line, so that the common
-  // step keeps its registers.
-  [[gnu::noinline]] static Entry* after_call(Entry* current, list_node* head) {
-    // Detached during its call: the list died, and nothing after this entry is called.
-    if (!current->linked()) {
+      // The firing holds the last reference: letting go destroys the entry, its callback, and
+      // whatever that callback kept alive (other entries, the list's owner). The next entry is
+      // held across that so that it cannot be freed under the firing.
+      ref_ptr<Entry> held(next);
       current->release();
-      return nullptr;
+      // Whether the held entry is still subscribed is read from the entry itself, never from how
+      // its count moved: a callback may have kept an extra handle on it, and letting that go
+      // lowers the count of an entry that is still subscribed.
+      for (;;) {
+        // The end of the list: nothing left to call.
+        if (!held)
+          return;
+        // Detached: the list died during the release (or a fireOnce moved the entry to its own
+        // ring and let it go); like a list dying inside a callback, the firing ends here.
+        if (!held->linked())
+          return;
+        // Linked and kept by someone besides this firing: still subscribed, so it is called.
+        if (held->refCount() > 1)
+          break;
+        // Only this firing keeps it: its subscriber let go during the release. Letting go of it
+        // now destroys and unlinks it (and may let go of more entries), so the entry after it is
+        // held first and judged the same way.
+        ref_ptr<Entry> after = entry_at(held->next, head);
+        held = std::move(after);
+      }
+      current = held.get();
+      current->addRef();
     }
-    Entry* next = entry_at(current->next, head);
-    if (current->refCount() > 1) {
-      // Still subscribed: letting go of it destroys nothing.
-      current->release();
-      if (!next)
-        return nullptr;
-      next->addRef();
-      return next;
-    }
-    // The firing holds the last reference: letting go destroys the entry, its callback, and
-    // whatever that callback kept alive (other entries, the list's owner). The next entry is
-    // held across that so that it cannot be freed under the firing.
-    ref_ptr<Entry> held(next);
-    current->release();
-    // Whether the held entry is still subscribed is read from the entry itself, never from how
-    // its count moved: a callback may have kept an extra handle on it, and letting that go
-    // lowers the count of an entry that is still subscribed.
-    for (;;) {
-      // The end of the list: nothing left to call.
-      if (!held)
-        return nullptr;
-      // Detached: the list died during the release (or a fireOnce moved the entry to its own
-      // ring and let it go); like a list dying inside a callback, the firing ends here.
-      if (!held->linked())
-        return nullptr;
-      // Linked and kept by someone besides this firing: still subscribed, so it is called.
-      if (held->refCount() > 1)
-        break;
-      // Only this firing keeps it: its subscriber let go during the release. Letting go of it
-      // now destroys and unlinks it (and may let go of more entries), so the entry after it is
-      // held first and judged the same way.
-      ref_ptr<Entry> after = entry_at(held->next, head);
-      held = std::move(after);
-    }
-    // The firing's reference on it outlives `held`.
-    held->addRef();
-    return held.get();
   }
 
   intrusive_list head_;
