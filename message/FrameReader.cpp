@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "base/CallerHold.h"
 #include "message/ByteAppend.h"
 
 namespace ob {
@@ -96,16 +97,10 @@ FrameReader::~FrameReader() {
 }
 
 void FrameReader::input(unsigned char const* data, unsigned length) {
-  ref_ptr<FrameReader> hold(this);
-  // Each delivery on the stack holds the reader once; when nothing but these holds is left, the
-  // owner has let go inside a callback. Testing for a count of one missed a release inside a
-  // nested delivery (its outer one holds too): frames then went on to a freed connection.
-  ++deliveries_;
-  struct Leave {
-    int32_t& deliveries;
-    ~Leave() { --deliveries; }
-  } leave{deliveries_};
-  if (refCount() == deliveries_)
+  // A release inside a nested delivery must stop this one too: frames would go on to a freed
+  // connection.
+  CallerHold<FrameReader> hold(this, deliveries_);
+  if (hold.released())
     return;  // let go of inside an outer callback that reads on
   // Re-entered from a frame callback: the outer call's undelivered bytes come before these.
   keepChunkRest();
@@ -132,7 +127,7 @@ void FrameReader::input(unsigned char const* data, unsigned length) {
     } else {
       break;
     }
-    if (refCount() == deliveries_)
+    if (hold.released())
       return;  // released inside the callback: the hold frees us on the way out
   }
   if (chunk_ == data)

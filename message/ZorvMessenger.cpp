@@ -2,6 +2,7 @@
 #include "message/ZorvMessenger.h"
 
 #include "base/BaseContext.h"
+#include "base/CallerHold.h"
 #include "message/ByteAppend.h"
 #include "message/IoArea.h"
 #include "message/ReplyStatus.h"
@@ -148,16 +149,10 @@ ref_ptr<MessengerHandler> ZorvMessenger::send(message& msg, Callback reply, uint
 }
 
 void ZorvMessenger::receive(unsigned char const* data, unsigned length) {
-  ref_ptr<ZorvMessenger> hold(this);
-  // Each receive on the stack holds the messenger once; when nothing but these holds is left, its
-  // owners have let go inside a callback. Testing for a count of one missed a release inside a
-  // nested receive (its outer one holds too), which then handed on the rest of the buffer.
-  ++receiving_;
-  struct Leave {
-    int32_t& receiving;
-    ~Leave() { --receiving; }
-  } leave{receiving_};
-  if (refCount() == receiving_)
+  // A release inside a nested receive must stop this one too: it would hand on the rest of the
+  // buffer.
+  CallerHold<ZorvMessenger> hold(this, receiving_);
+  if (hold.released())
     return;  // let go of inside an outer callback that reads on
   if (readPos_ == buffer_.size() && length >= 2 && loadBe16(data) + 2u == length) {
     // Exactly one whole record with nothing held before it (what a TLS record brings): it is
@@ -175,7 +170,7 @@ void ZorvMessenger::receive(unsigned char const* data, unsigned length) {
     // Taken before any callback runs, so that a nested receive does not hand it on again.
     readPos_ = pos + n + 2;
     deliverRecord(buffer_.data() + pos + 2, n);
-    if (refCount() == receiving_)
+    if (hold.released())
       return;  // released inside a callback
   }
   if (readPos_ == buffer_.size()) {
