@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -46,6 +47,12 @@ struct TempDir {
   }
   ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
 };
+
+// A stack top some way above the caller's frame, as a program's entry registers its own. Worked
+// out as a number: a pointer moved 64 ints past a single local points outside any object.
+void const* stackTopAbove(int const* local) {
+  return reinterpret_cast<void const*>(reinterpret_cast<uintptr_t>(local) + 64 * sizeof(int));
+}
 
 int codeAnchor(int x) {
   return x + 1;
@@ -190,7 +197,7 @@ int runCrashingChild(TempDir const& dir, void (*body)()) {
       close(fd);
     });
     int here = 0;
-    installCrashHandler(&here + 64);
+    installCrashHandler(stackTopAbove(&here));
     body();
     _exit(0);
   }
@@ -303,7 +310,7 @@ TEST(CrashCapture, RegisteredWorkerThreadIsReported) {
   int status = runCrashingChild(dir, [] {
     std::thread worker([] {
       int top = 0;
-      enterCrashThread(&top + 64);
+      enterCrashThread(stackTopAbove(&top));
       // A real integer division by zero, unseen by the undefined-behaviour checker.
       int a = 1, zero = 0;
       asm volatile("cltd; idivl %1" : "+a"(a) : "r"(zero) : "edx");
@@ -368,7 +375,7 @@ TEST(CrashCapture, FaultInsideTheHandlerEndsTheProcess) {
     // The starter faults in turn: the process must end, not loop.
     setCrashStarter([](char const*, char const*) { raise(SIGSEGV); });
     int here = 0;
-    installCrashHandler(&here + 64);
+    installCrashHandler(stackTopAbove(&here));
     raise(SIGBUS);
     _exit(0);
   }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -27,6 +28,12 @@
 #include "runtime/StringBuf.h"
 
 namespace {
+
+// A stack top some way above the caller's frame, as a program's entry registers its own. Worked
+// out as a number: a pointer moved 64 ints past a single local points outside any object.
+void const* stackTopAbove(int const* local) {
+  return reinterpret_cast<void const*>(reinterpret_cast<uintptr_t>(local) + 64 * sizeof(int));
+}
 
 TEST(Thread, ExitCodeAndThreadMap) {
   BaseContext context;
@@ -99,7 +106,7 @@ TEST(Thread, FaultOnAWorkerIsReported) {
     setCrashFilePath((dir + "/crash.txt").c_str());
     setCrashStarter([](char const*, char const*) {});
     int here = 0;
-    installCrashHandler(&here + 64);
+    installCrashHandler(stackTopAbove(&here));
     {
       ref_ptr<Thread> done(new Thread([](unsigned) { return 0; }));
     }
