@@ -198,6 +198,9 @@ TEST(Regex, InvalidPatterns) {
 }
 
 TEST(Regex, StateLimits) {
+  // Named, so that a text put before them is joined by copy: g++ 12 -O3 warned of an overlapping
+  // memcpy in the insert a text before a temporary string takes.
+  std::string const a61(61, 'a'), a62(62, 'a'), a63(63, 'a');
   struct Case {
     std::string pattern;
     bool valid;
@@ -206,12 +209,12 @@ TEST(Regex, StateLimits) {
       {std::string(64, 'a'), false},
       {std::string(62, 'a') + "$", true},
       {std::string(63, 'a') + "$", false},
-      {"^" + std::string(62, 'a'), true},
+      {"^" + a62, true},
       // One reserved state per open group.
-      {"(" + std::string(62, 'a') + ")", true},
-      {"(" + std::string(63, 'a') + ")", false},
-      {"((" + std::string(61, 'a') + "))", true},
-      {"((" + std::string(62, 'a') + "))", false},
+      {"(" + a62 + ")", true},
+      {"(" + a63 + ")", false},
+      {"((" + a61 + "))", true},
+      {"((" + a62 + "))", false},
       {std::string(61, 'a') + "(b)", true},
       {std::string(62, 'a') + "(b)", false},
       {std::string(62, 'a') + "()", true},
@@ -237,6 +240,8 @@ TEST(Regex, StateLimits) {
 
 // Random patterns of the shared grammar: bytes from a small alphabet, ".", brackets, escaped
 // punctuation, groups with non-empty alternatives, one quantifier, "^" first and "$" last.
+// Texts are joined onto a named string, never put before a temporary one: there g++ 12 -O3 warned
+// of an overlapping memcpy.
 struct Generator {
   std::mt19937 random;
   explicit Generator(unsigned seed) : random(seed) {}
@@ -260,8 +265,12 @@ struct Generator {
         return pick(2) ? "\\." : "1";
       case 6:
         return "b";
-      default:
-        return "(" + alternatives(depth + 1) + ")";
+      default: {
+        std::string group = "(";
+        group += alternatives(depth + 1);
+        group += ')';
+        return group;
+      }
     }
   }
   std::string sequence(int depth) {
@@ -279,8 +288,10 @@ struct Generator {
   }
   std::string alternatives(int depth) {
     std::string s = sequence(depth);
-    while (pick(4) == 0)
-      s += "|" + sequence(depth);
+    while (pick(4) == 0) {
+      s += '|';
+      s += sequence(depth);
+    }
     return s;
   }
   std::string pattern() {
@@ -289,10 +300,14 @@ struct Generator {
       s = "^" + s;
     if (pick(5) == 0)
       s += "$";
-    if (s.front() == '^' && s.find('|') != std::string::npos)
-      s = "^(" + s.substr(1) + ")";
-    if (s.back() == '$' && s.find('|') != std::string::npos)
-      s = "(" + s.substr(0, s.size() - 1) + ")$";
+    if (s.front() == '^' && s.find('|') != std::string::npos) {
+      std::string const body = s.substr(1);
+      s = "^(" + body + ")";
+    }
+    if (s.back() == '$' && s.find('|') != std::string::npos) {
+      std::string const body = s.substr(0, s.size() - 1);
+      s = "(" + body + ")$";
+    }
     return s;
   }
   static std::string python(std::string p) {

@@ -33,7 +33,8 @@ class DBMirrorPeerTest : public ::testing::Test {
       for (uint32_t c = start; c < to && c < start + 1000; ++c) {
         if (c != start)
           req += ",";
-        req += "[" + std::to_string(c) + ",0,0," + std::to_string(c) + ",0," + std::to_string(c) + "]";
+        std::string const n = std::to_string(c);
+        req += "[" + n + ",0,0," + n + ",0," + n + "]";
       }
       ASSERT_TRUE(p.control(req + "]}"));
     }

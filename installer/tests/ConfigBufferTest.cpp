@@ -57,7 +57,9 @@ std::string fillUntil(ConfigBuffer& buffer, uint32_t room) {
   uint32_t left = configBlockBytes;
   while (left > room) {
     uint32_t take = left - room > 4096 ? 4096 : left - room;
-    path = "/" + std::string(take - 2, 'f');
+    // Named: g++ 12 -O3 warned of an overlapping memcpy in "/" put before a temporary string.
+    std::string const name(take - 2, 'f');
+    path = "/" + name;
     EXPECT_TRUE(buffer.appendString(path.c_str()));
     left -= take;
   }

@@ -38,7 +38,8 @@ std::string render(const std::u16string& text, const LineBreakRules& rules) {
       char16_t c = text[std::size_t(l.start + i)];
       out += c < 0x80 ? char(c) : 'P';  // each unit of a pair
     }
-    out += ":" + std::to_string(l.width);
+    out += ':';
+    out += std::to_string(l.width);
   }
   return out;
 }

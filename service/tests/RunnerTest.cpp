@@ -231,16 +231,17 @@ TEST_F(ThinRunnerTest, CleanupFromInsideACallbackLeavesTheTurnSound) {
 TEST(Runner, SignalsShareOnePipeClosedWithTheLast) {
   ob::Runner runner;
   std::string got;
-  ASSERT_TRUE(runner.catchSignal(SIGTERM, [&](int s) { got += "T" + std::to_string(s); }));
+  ASSERT_TRUE(runner.catchSignal(SIGTERM, [&](int s) { got.append("T").append(std::to_string(s)); }));
   int pipeFd = runner.signalPipeRead();
   ASSERT_GE(pipeFd, 0);
-  ASSERT_TRUE(runner.catchSignal(SIGHUP, [&](int s) { got += "H" + std::to_string(s); }));
+  ASSERT_TRUE(runner.catchSignal(SIGHUP, [&](int s) { got.append("H").append(std::to_string(s)); }));
   EXPECT_EQ(runner.signalPipeRead(), pipeFd);
   EXPECT_EQ(runner.caughtCount(), 2);
   raise(SIGHUP);
   raise(SIGTERM);
   runner.runOnce(false);
-  EXPECT_EQ(got, "H" + std::to_string(SIGHUP) + "T" + std::to_string(SIGTERM));
+  std::string const hup = std::to_string(SIGHUP), term = std::to_string(SIGTERM);
+  EXPECT_EQ(got, "H" + hup + "T" + term);
   ASSERT_TRUE(runner.releaseSignal(SIGTERM));
   EXPECT_EQ(runner.signalPipeRead(), pipeFd);
   ASSERT_TRUE(runner.releaseSignal(SIGHUP));
