@@ -135,7 +135,11 @@ TEST(RefPtr, CopiesMovesAndConversions) {
   EXPECT_EQ(c->refCount(), 2);
   c = std::move(c);
   EXPECT_EQ(c->refCount(), 2);
-  base = nullptr;
+  // The count is checked between the two releases: unchecked, g++ 12 -O3 took the first release
+  // for one that may delete and warned of a use after free in the second.
+  base = nullptr;  // one of the two references
+  EXPECT_EQ(deaths, 0);
+  ASSERT_EQ(c->refCount(), 1);
   c = nullptr;
   EXPECT_EQ(deaths, 1);
 }
