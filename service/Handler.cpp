@@ -80,7 +80,7 @@ bool Handler::checkPolicy(message const& msg) {
 }
 
 message Handler::getPolicies(message const& request) {
-  uint32_t policy;
+  uint32_t policy = 0;
   bool limited = request.tryGet<U32>(SYS_POLICY, policy) && int32_t(policy) >= 0;
   vector<bytes> rows;
   for (Policy const& p : policies_) {

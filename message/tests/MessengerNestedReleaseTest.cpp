@@ -3,6 +3,7 @@
 // handed on afterwards, as they are not when it is let go of outside a nested read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,13 @@ std::vector<unsigned char> replyBytes(uint32_t id) {
   m.set<ob::U32>(ob::SYS_TYPE, ob::TYPE_REPLY);
   m.set<ob::U32>(ob::SYS_STATUS, ob::STATUS_OK);
   ob::bytes flat = m.flatten();
-  std::vector<unsigned char> out{static_cast<unsigned char>(flat.size() + 2), ob::FRAME_PROTO_PLAIN,
-                                 static_cast<unsigned char>(flat.size() >> 8),
-                                 static_cast<unsigned char>(flat.size())};
-  out.insert(out.end(), flat.begin(), flat.end());
+  // Sized at once: g++ 12 -O3 took the growth of a 4-byte vector by insert for a copy past its end.
+  std::vector<unsigned char> out(4 + flat.size());
+  out[0] = static_cast<unsigned char>(flat.size() + 2);
+  out[1] = ob::FRAME_PROTO_PLAIN;
+  out[2] = static_cast<unsigned char>(flat.size() >> 8);
+  out[3] = static_cast<unsigned char>(flat.size());
+  std::copy(flat.begin(), flat.end(), out.begin() + 4);
   return out;
 }
 

@@ -54,7 +54,9 @@ bool matches(std::string const& text, char const* pattern) {
 
 // The runner takes the end of its own frame's page as the stack top, so the fault happens a few
 // pages below that frame: the dump then has bytes to show wherever the stack starts in its page.
-__attribute__((noinline)) void crashHere(int volatile* where) {
+// Kept out of every interprocedural step: with the constant address of its one caller propagated
+// into it, the optimiser took the store for one into an object of no size and warned.
+__attribute__((noipa)) void crashHere(int volatile* where) {
   char volatile* below = static_cast<char volatile*>(__builtin_alloca(3 * 4096));
   below[0] = 0;
   *where = 1;
