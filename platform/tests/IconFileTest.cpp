@@ -80,7 +80,8 @@ TEST(IconFile, MalformedFilesAreRefused) {
       {"two planes", 16, [first](auto& f) { storeLe16(f.data() + first + 12, 2); }},
       {"16 bits a pixel", 16, [first](auto& f) { storeLe16(f.data() + first + 14, 16); }},
       {"compressed", 16, [first](auto& f) { storeLe32(f.data() + first + 16, 1); }},
-      {"cut in the mask", 32, [](auto& f) { f.resize(f.size() - 1); }},
+      // pop_back, not resize(size() - 1): g++ 12 saw the resize of an empty vector to SIZE_MAX in it.
+      {"cut in the mask", 32, [](auto& f) { f.pop_back(); }},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> spoilt = good;
