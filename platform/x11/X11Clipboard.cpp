@@ -161,6 +161,29 @@ void finishRequest(State& s, const XSelectionRequestEvent& r, Atom property) {
   XSendEvent(s.dpy, r.requestor, False, NoEventMask, &reply);
 }
 
+// Ends a transfer; the requestor's events are left once no other transfer goes to it.
+void dropTransfer(State& s, std::vector<Transfer>::iterator it) {
+  Window requestor = it->requestor;
+  s.transfers.erase(it);
+  for (const Transfer& t : s.transfers)
+    if (t.requestor == requestor)
+      return;
+  XSelectInput(s.dpy, requestor, NoEventMask);
+}
+
+// Gives up the transfers whose requestor has not asked for a piece within clipboardMaxMs.
+void dropStalledTransfers(State& s) {
+  auto stalled = Clock::now() - std::chrono::milliseconds(s.clipboardMaxMs);
+  for (auto it = s.transfers.begin(); it != s.transfers.end();) {
+    if (it->asked < stalled) {
+      dropTransfer(s, it);
+      it = s.transfers.begin();  // the drop may have moved the rest
+    } else {
+      ++it;
+    }
+  }
+}
+
 void answerRequest(State& s, const XSelectionRequestEvent& r) {
   Atom property = r.property != None ? r.property : r.target;  // obsolete requestors name none
   if (r.selection != s.atoms.clipboard || !s.clipboardOwned) {
@@ -191,7 +214,13 @@ void answerRequest(State& s, const XSelectionRequestEvent& r) {
   }
   // INCR: announce the size; each deletion of the property by the requestor asks for a piece.
   // Its end (DestroyNotify) drops the transfer; a requestor already gone is refused at once (the
-  // error is trapped, so this one answer waits for the server).
+  // error is trapped, so this one answer waits for the server). Requestors that stopped asking
+  // are given up first; with too many transfers still going, this one is refused.
+  dropStalledTransfers(s);
+  if (s.transfers.size() >= s.clipboardMaxTransfers) {
+    finishRequest(s, r, None);
+    return;
+  }
   s.trapping++;
   int before = s.trapped;
   XSelectInput(s.dpy, r.requestor, PropertyChangeMask | StructureNotifyMask);
@@ -202,18 +231,8 @@ void answerRequest(State& s, const XSelectionRequestEvent& r) {
   s.trapping--;
   if (s.trapped != before || s.lost)
     return;
-  s.transfers.push_back(Transfer{r.requestor, property, type, std::move(text), 0});
+  s.transfers.push_back(Transfer{r.requestor, property, type, std::move(text), 0, Clock::now()});
   finishRequest(s, r, property);
-}
-
-// Ends a transfer; the requestor's events are left once no other transfer goes to it.
-void dropTransfer(State& s, std::vector<Transfer>::iterator it) {
-  Window requestor = it->requestor;
-  s.transfers.erase(it);
-  for (const Transfer& t : s.transfers)
-    if (t.requestor == requestor)
-      return;
-  XSelectInput(s.dpy, requestor, NoEventMask);
 }
 
 void continueTransfer(State& s, const XPropertyEvent& e) {
@@ -224,6 +243,7 @@ void continueTransfer(State& s, const XPropertyEvent& e) {
     XChangeProperty(s.dpy, it->requestor, it->property, it->type, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(it->text.data() + it->offset), int(n));
     it->offset += n;
+    it->asked = Clock::now();
     if (n == 0)
       dropTransfer(s, it);
     return;

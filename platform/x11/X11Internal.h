@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -36,6 +37,8 @@ struct Transfer {
   Atom type;
   std::string text;
   std::size_t offset;
+  // When the requestor last asked for a piece (or the transfer began).
+  std::chrono::steady_clock::time_point asked;
 };
 
 // One top-level window of the window system and the X window that shows it.
@@ -104,6 +107,9 @@ struct State {
   // second). Tests make them smaller.
   std::size_t clipboardMaxBytes = std::size_t(64) << 20;
   int clipboardMaxMs = 10000;
+  // Our own INCR answers, each holding a copy of the text: a requestor that stops asking for
+  // pieces for clipboardMaxMs is given up, and no more than this many go at once.
+  std::size_t clipboardMaxTransfers = 16;
 };
 
 // X11Sync.cpp: brings every X window in line with its window (create, map, place, properties).

@@ -1,6 +1,6 @@
 // The clipboard against other programs' INCR transfers on a second X connection: an answer that
 // never ends (too much, or too slowly) is cut off and gives no text, a quick sender's pieces all
-// arrive, and our answer to a requestor that ends before it is whole is dropped.
+// arrive, and our answer to a requestor that ends, or stops asking, before it is whole is dropped.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -281,6 +281,69 @@ TEST_F(X11ClipboardBoundsTest, OurIncrAnswerToARequestorThatEndsIsDropped) {
   }
   // Our text is still given whole to a requestor that stays.
   EXPECT_EQ(outputWhileRunning("xclip -selection clipboard -o -target UTF8_STRING"), big);
+}
+
+// Requestors that take the INCR announcement and never ask for a piece: each holds a copy of our
+// text, so they are given up once they have been silent for the time bound, and no more than the
+// limit go at once (the one past it is refused).
+TEST_F(X11ClipboardBoundsTest, OurIncrAnswersToRequestorsThatStopAskingAreBounded) {
+  const int defaultMs = state().clipboardMaxMs;
+  const std::size_t defaultTransfers = state().clipboardMaxTransfers;
+  state().clipboardMaxMs = 60000;  // no requestor stalls while the limit is tried
+  state().clipboardMaxTransfers = 3;
+  ours(std::string(2 * 1024 * 1024, 's'));  // eight pieces: the asking requestor stays under way
+  ::Display* other = XOpenDisplay(server_.name().c_str());
+  ASSERT_NE(other, nullptr);
+  Atom clipboard = XInternAtom(other, "CLIPBOARD", False);
+  Atom utf8 = XInternAtom(other, "UTF8_STRING", False);
+  Atom property = XInternAtom(other, "TAKEN", False);
+  // Asks from a new window; answers the property our side named in its SelectionNotify.
+  auto ask = [&](Window* w) {
+    *w = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    XConvertSelection(other, clipboard, utf8, property, *w, CurrentTime);
+    XSync(other, False);
+    settle();
+    XEvent e;
+    for (int i = 0; i < 300 && !XCheckTypedWindowEvent(other, *w, SelectionNotify, &e); ++i) {
+      usleep(10000);
+      settle();
+    }
+    return e.type == SelectionNotify ? e.xselection.property : Atom(~0ul);
+  };
+  Window first, second, third, fourth;
+  EXPECT_EQ(ask(&first), property);
+  EXPECT_EQ(ask(&second), property);
+  EXPECT_EQ(ask(&third), property);
+  ASSERT_EQ(state().transfers.size(), 3u);
+  EXPECT_EQ(ask(&fourth), Atom(None)) << "a fourth transfer at once was taken on";
+  EXPECT_EQ(state().transfers.size(), 3u);
+
+  // The second requestor keeps asking; the others stay silent past the bound.
+  state().clipboardMaxMs = 1000;
+  for (int round = 0; round < 5; ++round) {
+    usleep(250 * 1000);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    // Read whole (a property is deleted only when nothing is left after what was read).
+    XGetWindowProperty(other, second, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
+                       &after, &data);
+    if (data)
+      XFree(data);
+    XSync(other, False);
+    settle();
+  }
+  Window fifth;
+  EXPECT_EQ(ask(&fifth), property);
+  ASSERT_EQ(state().transfers.size(), 2u);
+  for (const auto& t : state().transfers)
+    EXPECT_TRUE(t.requestor == second || t.requestor == fifth) << "a silent requestor's transfer stayed";
+  XCloseDisplay(other);
+  settle();
+  EXPECT_TRUE(state().transfers.empty());
+  state().clipboardMaxMs = defaultMs;
+  state().clipboardMaxTransfers = defaultTransfers;
 }
 
 }  // namespace
