@@ -1,6 +1,9 @@
 // Open-addressing field table of a message body.
 #include "message/FieldTable.h"
 
+#include <sys/random.h>
+
+#include <chrono>
 #include <cstring>
 
 #include "runtime/Alloc.h"
@@ -8,8 +11,42 @@
 
 namespace ob {
 
+// Beside an array of capacity 11 << k: an index of 16 << k places (at most 39% full) holding the
+// slot of each live key, placed by a multiplier drawn once per process so that no chosen keys
+// can crowd it; and for every slot a link towards the next EMPTY slot at or after it, cyclically
+// (a union-find with path halving). Slots only ever turn from EMPTY to used while it exists, so
+// the links stay sound; the first EMPTY slot from a home is where a probe from there would stop.
+struct FieldTable::Side {
+  uint32_t bits;
+  uint32_t* index() { return reinterpret_cast<uint32_t*>(this + 1); }
+  uint32_t* links() { return index() + (size_t(1) << bits); }
+};
+
+FieldTable::Side FieldTable::plain_{};
+
+namespace {
+
+constexpr uint32_t NO_SLOT = 0xFFFFFFFF;
+
+uint64_t indexMultiplier() {
+  static uint64_t const multiplier = [] {
+    uint64_t m = 0;
+    if (getrandom(&m, sizeof m, GRND_NONBLOCK) != ssize_t(sizeof m))
+      m = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull ^
+          uint64_t(reinterpret_cast<uintptr_t>(&m));
+    return m | 1;
+  }();
+  return multiplier;
+}
+
+uint32_t indexPlace(uint32_t key, uint32_t bits) {
+  return uint32_t((uint64_t(key) * indexMultiplier()) >> (64 - bits));
+}
+
+}  // namespace
+
 FieldTable::FieldTable(FieldTable const& other)
-    : capacity_(other.capacity_), count_(other.count_), limit_(other.limit_) {
+    : capacity_(other.capacity_), count_(other.count_), limit_(other.loadLimit()) {
   if (other.entries_) {
     entries_ = static_cast<Entry*>(rt_alloc(sizeof(Entry) * capacity_));
     if (!entries_)
@@ -29,6 +66,8 @@ uint32_t FieldTable::storageForMany(uint32_t n) {
 }
 
 void FieldTable::take(uint32_t capacity) {
+  if (side_)
+    dropSide();
   if (spareEntries_ >= capacity) {
     entries_ = spare_;
     spare_ += capacity;
@@ -68,8 +107,11 @@ FieldTable::Entry* FieldTable::prepareAs(Entry const* layout, uint32_t count) {
 uint32_t const* FieldTable::find(uint32_t key) const {
   if (!entries_)
     return nullptr;
+  if (hasSide() && isLive(key))
+    return findBySide(key);
   uint32_t start = home(key);
   uint32_t i = start;
+  uint32_t steps = 0;
   do {
     uint32_t k = entries_[i].key;
     if (k == key)
@@ -78,8 +120,94 @@ uint32_t const* FieldTable::find(uint32_t key) const {
       return nullptr;
     if (++i == capacity_)
       i = 0;
+    if (++steps == LONG_PROBE && !side_ && isLive(key) && buildSide(count_))
+      return findBySide(key);
   } while (i != start);
   return nullptr;
+}
+
+bool FieldTable::buildSide(uint32_t live) const {
+  // Tombstones would make an insert land before the first EMPTY slot; such an array, and one
+  // whose count does not match its slots, keeps plain probing until it is replaced.
+  uint32_t used = 0;
+  for (uint32_t i = 0; i < capacity_; ++i) {
+    if (entries_[i].key == DELETED) {
+      side_ = &plain_;
+      return false;
+    }
+    used += entries_[i].key != EMPTY;
+  }
+  uint32_t bits = 4 + uint32_t(__builtin_ctz(capacity_));
+  size_t places = size_t(1) << bits;
+  Side* side = used == live && used < capacity_
+                   ? static_cast<Side*>(rt_alloc(sizeof(Side) + sizeof(uint32_t) * (places + capacity_)))
+                   : nullptr;
+  if (!side) {
+    side_ = &plain_;
+    return false;
+  }
+  side->bits = bits;
+  uint32_t* index = side->index();
+  uint32_t* links = side->links();
+  std::memset(index, 0xFF, sizeof(uint32_t) * places);
+  side_ = side;
+  limit_ = 0;
+  for (uint32_t i = 0; i < capacity_; ++i) {
+    links[i] = i;
+    if (entries_[i].key != EMPTY)
+      sideAdd(i);
+  }
+  return true;
+}
+
+void FieldTable::dropSide() const {
+  if (side_ != &plain_)
+    rt_free(side_);
+  side_ = nullptr;
+  limit_ = loadLimit();
+}
+
+uint32_t FieldTable::nextEmpty(uint32_t slot) const {
+  uint32_t* links = side_->links();
+  while (entries_[slot].key != EMPTY) {
+    links[slot] = links[links[slot]];
+    slot = links[slot];
+  }
+  return slot;
+}
+
+void FieldTable::sideAdd(uint32_t slot) const {
+  side_->links()[slot] = slot + 1 == capacity_ ? 0 : slot + 1;
+  uint32_t* index = side_->index();
+  uint32_t mask = (1u << side_->bits) - 1;
+  uint32_t place = indexPlace(entries_[slot].key, side_->bits);
+  while (index[place] != NO_SLOT)
+    place = (place + 1) & mask;
+  index[place] = slot;
+}
+
+uint32_t* FieldTable::findBySide(uint32_t key) const {
+  uint32_t* index = side_->index();
+  uint32_t mask = (1u << side_->bits) - 1;
+  for (uint32_t place = indexPlace(key, side_->bits);; place = (place + 1) & mask) {
+    uint32_t slot = index[place];
+    if (slot == NO_SLOT)
+      return nullptr;
+    if (entries_[slot].key == key)
+      return &entries_[slot].value;
+  }
+}
+
+uint32_t& FieldTable::insertBySide(uint32_t key) {
+  if (uint32_t* value = findBySide(key))
+    return *value;
+  // With no tombstones a probe from home stops at the first EMPTY slot: that is where the key
+  // goes.
+  uint32_t slot = nextEmpty(home(key));
+  entries_[slot] = {key, 0};
+  sideAdd(slot);
+  ++count_;
+  return entries_[slot].value;
 }
 
 void FieldTable::grow() {
@@ -88,13 +216,31 @@ void FieldTable::grow() {
   uint32_t oldCapacity = capacity_;
   allocate(oldCapacity * 2);
   // Re-insert in slot order of the old array: the new layout follows from it deterministically.
+  // Crowded keys would walk one long run each: from the first long walk on, the side index of
+  // the new array finds each key's slot.
+  uint32_t placed = 0;
   for (uint32_t i = 0; i < oldCapacity; ++i) {
     if (!isLive(old[i].key))
       continue;
     uint32_t j = home(old[i].key);
-    while (entries_[j].key != EMPTY)
-      j = j + 1 == capacity_ ? 0 : j + 1;
-    entries_[j] = old[i];
+    if (hasSide()) {
+      j = nextEmpty(j);
+      entries_[j] = old[i];
+      sideAdd(j);
+    } else {
+      uint32_t steps = 0;
+      while (entries_[j].key != EMPTY) {
+        j = j + 1 == capacity_ ? 0 : j + 1;
+        if (++steps == LONG_PROBE && !side_ && buildSide(placed)) {
+          j = nextEmpty(j);
+          break;
+        }
+      }
+      entries_[j] = old[i];
+      if (hasSide())
+        sideAdd(j);
+    }
+    ++placed;
   }
   if (!oldBorrowed)
     rt_free(old);
@@ -103,10 +249,18 @@ void FieldTable::grow() {
 uint32_t& FieldTable::findOrCreateSlow(uint32_t key) {
   if (!entries_)
     allocate(INITIAL_CAPACITY);
-  if (count_ >= limit_)
+  if (count_ >= loadLimit())
     grow();
+  if (isLive(key) && hasSide())
+    return insertBySide(key);
+  if (!isLive(key) && side_ != &plain_) {
+    // Such a key would turn an EMPTY slot into one the side index does not know.
+    dropSide();
+    side_ = &plain_;
+  }
   uint32_t start = home(key);
   uint32_t i = start;
+  uint32_t steps = 0;
   Entry* firstDeleted = nullptr;
   Entry* stop = nullptr;
   do {
@@ -121,6 +275,8 @@ uint32_t& FieldTable::findOrCreateSlow(uint32_t key) {
       firstDeleted = &e;
     if (++i == capacity_)
       i = 0;
+    if (++steps == LONG_PROBE && !side_ && buildSide(count_))
+      return insertBySide(key);
   } while (i != start);
   Entry* slot = firstDeleted ? firstDeleted : stop;
   if (!slot)  // unreachable while the load stays below capacity
@@ -138,10 +294,17 @@ bool FieldTable::erase(uint32_t key) {
   Entry* e = reinterpret_cast<Entry*>(reinterpret_cast<char*>(value) - offsetof(Entry, value));
   e->key = DELETED;
   --count_;
+  if (side_ != &plain_) {
+    if (side_)
+      dropSide();
+    side_ = &plain_;
+  }
   return true;
 }
 
 FieldTable::Entry* FieldTable::adoptLayout(Entry const* layout, uint32_t capacity, uint32_t count) {
+  if (side_)
+    dropSide();
   if (entries_ && !borrowed_)
     rt_free(entries_);
   entries_ = nullptr;

@@ -1,6 +1,8 @@
 // Open-addressing table of {key, 32-bit value} used for a message's u32 fields and its bools.
 // Probing is linear from key mod capacity; the table grows before it passes a load of about 56%
 // and never shrinks. Iteration visits live slots in slot order, which fixes the wire order.
+// Keys a peer chose to share a few homes would make every probe walk one long run; a table whose
+// probe gets long takes an index beside its array that finds the same slots without the walk.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,8 @@ class FieldTable {
   static constexpr uint32_t EMPTY = 0xFFFFFFFF;
   static constexpr uint32_t DELETED = 0xFFFFFFFE;
   static constexpr uint32_t INITIAL_CAPACITY = 11;
+  // Probe steps after which a lookup or insert turns to the side index.
+  static constexpr uint32_t LONG_PROBE = 32;
 
   struct Entry {
     uint32_t key;
@@ -24,6 +28,8 @@ class FieldTable {
   FieldTable(FieldTable const& other);  // same capacity and slot layout
   FieldTable& operator=(FieldTable const&) = delete;
   ~FieldTable() {
+    if (side_)
+      dropSide();
     if (!borrowed_)
       rt_free(entries_);
   }
@@ -36,9 +42,11 @@ class FieldTable {
   uint32_t& findOrCreate(uint32_t key) {
     // Inline while the table needs neither its first array nor a growth step and the probe meets
     // the key or an empty slot before any deleted one (always so in a table nothing was erased
-    // from): the parse of a record inserts every u32 field through here.
+    // from): the parse of a record inserts every u32 field through here. A long run, or a table
+    // that has its side index (limit_ is then 0), goes to the slow path.
     if (count_ < limit_) {
       uint32_t i = home(key);
+      uint32_t steps = LONG_PROBE;
       for (;;) {
         Entry& e = entries_[i];
         if (e.key == key)
@@ -48,7 +56,7 @@ class FieldTable {
           ++count_;
           return e.value;
         }
-        if (e.key == DELETED)
+        if (e.key == DELETED || --steps == 0)
           break;
         if (++i == capacity_)
           i = 0;
@@ -67,7 +75,7 @@ class FieldTable {
   // parsed body) and used while it lasts; arrays taken from it are never freed by the table.
   void lendStorage(Entry* storage, uint32_t entries) {
     spare_ = storage;
-    spareEntries_ = entries;
+    spareEntries_ = entries < MAX_SPARE ? entries : MAX_SPARE;
   }
   // Takes the first array now (from lent storage when it has room), so that a table about to be
   // filled inserts through the inline path from its first field on. The array is the one the
@@ -98,12 +106,29 @@ class FieldTable {
   Entry const* end() const { return entries_ + (entries_ ? capacity_ : 0); }
 
  private:
+  struct Side;
+  // The side_ of an array that keeps plain probing.
+  static Side plain_;
+  static constexpr uint32_t MAX_SPARE = 0x7FFFFFFF;
+  // The count from which an insert grows the array first.
+  uint32_t loadLimit() const { return capacity_ / 2 + capacity_ / 16; }
   static uint32_t storageForMany(uint32_t n);
   uint32_t& findOrCreateSlow(uint32_t key);
   void grow();
   void allocate(uint32_t capacity);
   // An array of `capacity` entries (lent while the storage lasts), its contents left as they are.
   void take(uint32_t capacity);
+  // The side index: built from the array when a probe gets long, dropped whenever the array is
+  // replaced or a slot turns DELETED (a table with tombstones keeps plain probing).
+  // buildSide indexes `live` entries (the array may be half rehashed).
+  bool buildSide(uint32_t live) const;
+  void dropSide() const;
+  bool hasSide() const { return side_ && side_ != &plain_; }
+  uint32_t nextEmpty(uint32_t slot) const;
+  // Records that `slot` now holds a key.
+  void sideAdd(uint32_t slot) const;
+  uint32_t* findBySide(uint32_t key) const;
+  uint32_t& insertBySide(uint32_t key);
   // key mod capacity without a division: the capacity is always 11 << k, so the remainder is
   // (key >> k) mod 11 (a multiply by a constant) in front of the key's low k bits.
   uint32_t home(uint32_t key) const {
@@ -119,11 +144,16 @@ class FieldTable {
   uint32_t capacity_ = 0;
   uint32_t count_ = 0;
   // The count an insert may start from without a growth step (capacity / 2 + capacity / 16);
-  // 0 while there is no array, so one compare sends both cases to the slow path.
-  uint32_t limit_ = 0;
+  // 0 while there is no array or while the side index serves inserts, so one compare sends all
+  // three cases to the slow path.
+  mutable uint32_t limit_ = 0;
+  uint32_t spareEntries_ : 31 = 0;
+  uint32_t borrowed_ : 1 = 0;  // entries_ lies in lent storage
   Entry* spare_ = nullptr;
-  uint32_t spareEntries_ = 0;
-  bool borrowed_ = false;  // entries_ lies in lent storage
+  // Key index and free-slot finder of a crowded table, or null, or &plain_ when this array keeps
+  // plain probing (it has tombstones). Built lazily, also from const lookups: a message body is
+  // used by one thread at a time.
+  mutable Side* side_ = nullptr;
 };
 
 }  // namespace ob
