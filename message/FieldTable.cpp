@@ -16,8 +16,12 @@ namespace ob {
 // can crowd it; and for every slot a link towards the next EMPTY slot at or after it, cyclically
 // (a union-find with path halving). Slots only ever turn from EMPTY to used while it exists, so
 // the links stay sound; the first EMPTY slot from a home is where a probe from there would stop.
+// Erasures leave index places behind that name slots no longer holding their key; lookups pass
+// over them, and the index is rebuilt from the array once they fill half of it.
 struct FieldTable::Side {
   uint32_t bits;
+  uint32_t indexed;  // places taken, stale ones included
+  uint32_t tombs;    // DELETED slots in the array
   uint32_t* index() { return reinterpret_cast<uint32_t*>(this + 1); }
   uint32_t* links() { return index() + (size_t(1) << bits); }
 };
@@ -126,20 +130,16 @@ uint32_t const* FieldTable::find(uint32_t key) const {
   return nullptr;
 }
 
-bool FieldTable::buildSide(uint32_t live) const {
-  // Tombstones would make an insert land before the first EMPTY slot; such an array, and one
-  // whose count does not match its slots, keeps plain probing until it is replaced.
-  uint32_t used = 0;
+bool FieldTable::buildSide(uint32_t expected) const {
+  // An array whose count does not match its slots keeps plain probing until it is replaced.
+  uint32_t live = 0, tombs = 0;
   for (uint32_t i = 0; i < capacity_; ++i) {
-    if (entries_[i].key == DELETED) {
-      side_ = &plain_;
-      return false;
-    }
-    used += entries_[i].key != EMPTY;
+    tombs += entries_[i].key == DELETED;
+    live += isLive(entries_[i].key);
   }
   uint32_t bits = 4 + uint32_t(__builtin_ctz(capacity_));
   size_t places = size_t(1) << bits;
-  Side* side = used == live && used < capacity_
+  Side* side = live == expected
                    ? static_cast<Side*>(rt_alloc(sizeof(Side) + sizeof(uint32_t) * (places + capacity_)))
                    : nullptr;
   if (!side) {
@@ -147,17 +147,22 @@ bool FieldTable::buildSide(uint32_t live) const {
     return false;
   }
   side->bits = bits;
-  uint32_t* index = side->index();
+  side->tombs = tombs;
   uint32_t* links = side->links();
-  std::memset(index, 0xFF, sizeof(uint32_t) * places);
+  for (uint32_t i = 0; i < capacity_; ++i)
+    links[i] = entries_[i].key == EMPTY ? i : i + 1 == capacity_ ? 0 : i + 1;
   side_ = side;
   limit_ = 0;
-  for (uint32_t i = 0; i < capacity_; ++i) {
-    links[i] = i;
-    if (entries_[i].key != EMPTY)
-      sideAdd(i);
-  }
+  reindex();
   return true;
+}
+
+void FieldTable::reindex() const {
+  std::memset(side_->index(), 0xFF, sizeof(uint32_t) << side_->bits);
+  side_->indexed = 0;
+  for (uint32_t i = 0; i < capacity_; ++i)
+    if (isLive(entries_[i].key))
+      indexSlot(i);
 }
 
 void FieldTable::dropSide() const {
@@ -176,14 +181,34 @@ uint32_t FieldTable::nextEmpty(uint32_t slot) const {
   return slot;
 }
 
-void FieldTable::sideAdd(uint32_t slot) const {
-  side_->links()[slot] = slot + 1 == capacity_ ? 0 : slot + 1;
+void FieldTable::indexSlot(uint32_t slot) const {
   uint32_t* index = side_->index();
   uint32_t mask = (1u << side_->bits) - 1;
   uint32_t place = indexPlace(entries_[slot].key, side_->bits);
   while (index[place] != NO_SLOT)
     place = (place + 1) & mask;
   index[place] = slot;
+  ++side_->indexed;
+}
+
+uint32_t& FieldTable::fill(Entry& e, uint32_t key) {
+  if (hasSide()) {
+    uint32_t slot = uint32_t(&e - entries_);
+    if (e.key == EMPTY)
+      side_->links()[slot] = slot + 1 == capacity_ ? 0 : slot + 1;
+    else if (e.key == DELETED)
+      --side_->tombs;
+    e.key = key;
+    if (side_->indexed + 1 > 1u << (side_->bits - 1))
+      reindex();
+    else
+      indexSlot(slot);
+  } else {
+    e.key = key;
+  }
+  e.value = 0;
+  ++count_;
+  return e.value;
 }
 
 uint32_t* FieldTable::findBySide(uint32_t key) const {
@@ -196,18 +221,6 @@ uint32_t* FieldTable::findBySide(uint32_t key) const {
     if (entries_[slot].key == key)
       return &entries_[slot].value;
   }
-}
-
-uint32_t& FieldTable::insertBySide(uint32_t key) {
-  if (uint32_t* value = findBySide(key))
-    return *value;
-  // With no tombstones a probe from home stops at the first EMPTY slot: that is where the key
-  // goes.
-  uint32_t slot = nextEmpty(home(key));
-  entries_[slot] = {key, 0};
-  sideAdd(slot);
-  ++count_;
-  return entries_[slot].value;
 }
 
 void FieldTable::grow() {
@@ -225,8 +238,6 @@ void FieldTable::grow() {
     uint32_t j = home(old[i].key);
     if (hasSide()) {
       j = nextEmpty(j);
-      entries_[j] = old[i];
-      sideAdd(j);
     } else {
       uint32_t steps = 0;
       while (entries_[j].key != EMPTY) {
@@ -236,10 +247,10 @@ void FieldTable::grow() {
           break;
         }
       }
-      entries_[j] = old[i];
-      if (hasSide())
-        sideAdd(j);
     }
+    // count_ stays: fill counts each entry again.
+    --count_;
+    fill(entries_[j], old[i].key) = old[i].value;
     ++placed;
   }
   if (!oldBorrowed)
@@ -251,21 +262,29 @@ uint32_t& FieldTable::findOrCreateSlow(uint32_t key) {
     allocate(INITIAL_CAPACITY);
   if (count_ >= loadLimit())
     grow();
-  if (isLive(key) && hasSide())
-    return insertBySide(key);
   if (!isLive(key) && side_ != &plain_) {
     // Such a key would turn an EMPTY slot into one the side index does not know.
     dropSide();
     side_ = &plain_;
   }
   uint32_t start = home(key);
+  // Known to be absent: the probe below only looks for where it goes.
+  bool absent = false;
+  if (hasSide()) {
+    if (uint32_t* value = findBySide(key))
+      return *value;
+    // With no tombstones a probe from home stops at the first EMPTY slot: the key goes there.
+    if (!side_->tombs)
+      return fill(entries_[nextEmpty(start)], key);
+    absent = true;
+  }
   uint32_t i = start;
   uint32_t steps = 0;
   Entry* firstDeleted = nullptr;
   Entry* stop = nullptr;
   do {
     Entry& e = entries_[i];
-    if (e.key == key)
+    if (e.key == key && !absent)
       return e.value;
     if (e.key == EMPTY) {
       stop = &e;
@@ -275,16 +294,19 @@ uint32_t& FieldTable::findOrCreateSlow(uint32_t key) {
       firstDeleted = &e;
     if (++i == capacity_)
       i = 0;
-    if (++steps == LONG_PROBE && !side_ && buildSide(count_))
-      return insertBySide(key);
+    if (++steps == LONG_PROBE && !side_ && buildSide(count_)) {
+      if (uint32_t* value = findBySide(key))
+        return *value;
+      absent = true;
+      // Every slot passed so far is in use: the first EMPTY one from here is the probe's end.
+      if (!side_->tombs)
+        return fill(entries_[nextEmpty(i)], key);
+    }
   } while (i != start);
   Entry* slot = firstDeleted ? firstDeleted : stop;
   if (!slot)  // unreachable while the load stays below capacity
     slot = &entries_[start];
-  slot->key = key;
-  slot->value = 0;
-  ++count_;
-  return slot->value;
+  return fill(*slot, key);
 }
 
 bool FieldTable::erase(uint32_t key) {
@@ -294,11 +316,9 @@ bool FieldTable::erase(uint32_t key) {
   Entry* e = reinterpret_cast<Entry*>(reinterpret_cast<char*>(value) - offsetof(Entry, value));
   e->key = DELETED;
   --count_;
-  if (side_ != &plain_) {
-    if (side_)
-      dropSide();
-    side_ = &plain_;
-  }
+  // Its index place goes stale: lookups pass over a slot that no longer holds their key.
+  if (hasSide())
+    ++side_->tombs;
   return true;
 }
 

@@ -118,17 +118,17 @@ class FieldTable {
   void allocate(uint32_t capacity);
   // An array of `capacity` entries (lent while the storage lasts), its contents left as they are.
   void take(uint32_t capacity);
-  // The side index: built from the array when a probe gets long, dropped whenever the array is
-  // replaced or a slot turns DELETED (a table with tombstones keeps plain probing).
-  // buildSide indexes `live` entries (the array may be half rehashed).
-  bool buildSide(uint32_t live) const;
+  // The side index: built from the array when a probe gets long (from an array holding
+  // `expected` live entries, which may be half rehashed), dropped whenever the array is replaced.
+  bool buildSide(uint32_t expected) const;
   void dropSide() const;
   bool hasSide() const { return side_ && side_ != &plain_; }
+  void reindex() const;
+  void indexSlot(uint32_t slot) const;
   uint32_t nextEmpty(uint32_t slot) const;
-  // Records that `slot` now holds a key.
-  void sideAdd(uint32_t slot) const;
   uint32_t* findBySide(uint32_t key) const;
-  uint32_t& insertBySide(uint32_t key);
+  // Puts key into e (EMPTY or DELETED, found by the probing rule) and keeps the side index.
+  uint32_t& fill(Entry& e, uint32_t key);
   // key mod capacity without a division: the capacity is always 11 << k, so the remainder is
   // (key >> k) mod 11 (a multiply by a constant) in front of the key's low k bits.
   uint32_t home(uint32_t key) const {
@@ -151,7 +151,7 @@ class FieldTable {
   uint32_t borrowed_ : 1 = 0;  // entries_ lies in lent storage
   Entry* spare_ = nullptr;
   // Key index and free-slot finder of a crowded table, or null, or &plain_ when this array keeps
-  // plain probing (it has tombstones). Built lazily, also from const lookups: a message body is
+  // plain probing (no memory for the index). Built lazily, also from const lookups: a message body is
   // used by one thread at a time.
   mutable Side* side_ = nullptr;
 };

@@ -108,6 +108,34 @@ TEST(FieldTableCrowdTest, PreparedTableOnLentStorageTakesCrowdedKeys) {
     ASSERT_TRUE(run.insert(nextKey(Keys::SameHome, rng, run.capacity()), i)) << i << ": " << run.why();
 }
 
+// Inserts and erasures of fresh keys at a steady count: the array fills up with tombstones until
+// no slot is EMPTY, and every insert then lands on the first DELETED slot after its home.
+TEST(FieldTableCrowdTest, ChurnThatUsesUpEveryEmptySlotKeepsTheLayout) {
+  for (Keys keys : {Keys::Ordinary, Keys::SameHome}) {
+    test::FieldTableRun run;
+    std::mt19937 rng(29);
+    std::vector<uint32_t> live;
+    for (uint32_t op = 0; op < 8000; ++op) {
+      if (live.size() < 90 || rng() % 2) {
+        uint32_t key = nextKey(keys, rng, run.capacity());
+        live.push_back(key);
+        ASSERT_TRUE(run.insert(key, op)) << op << ": " << run.why();
+      } else {
+        size_t at = rng() % live.size();
+        ASSERT_TRUE(run.erase(live[at])) << op << ": " << run.why();
+        live[at] = live.back();
+        live.pop_back();
+      }
+      if (op % 7 == 0) {
+        ASSERT_TRUE(run.find(live[rng() % live.size()])) << op << ": " << run.why();
+      }
+      if (op % 1000 == 999) {
+        ASSERT_TRUE(run.copy()) << run.why();
+      }
+    }
+  }
+}
+
 // 12,000 u32 fields whose keys agree modulo 11 << 11 (and so modulo every capacity the table
 // passes through) fall on four neighbouring homes.
 message crowdedRecord(uint32_t fields) {
