@@ -160,7 +160,8 @@ void BM_InflateAndWritePlainly(benchmark::State& state) {
     for (size_t at = 0; at + 30 <= raw.size();) {
       const uint32_t length = loadLe32(reinterpret_cast<const uint8_t*>(raw.data()) + at + 24);
       const uint16_t nameLength = loadLe16(reinterpret_cast<const uint8_t*>(raw.data()) + at + 28);
-      const std::string name = "." + raw.substr(at + 30, nameLength);
+      std::string name = ".";
+      name.append(raw, at + 30, nameLength);
       const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fd < 0 || write(fd, raw.data() + at + 30 + nameLength, length) != ssize_t(length)) {
         state.SkipWithError("write failed");
