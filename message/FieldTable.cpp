@@ -70,8 +70,6 @@ uint32_t FieldTable::storageForMany(uint32_t n) {
 }
 
 void FieldTable::take(uint32_t capacity) {
-  if (side_)
-    dropSide();
   if (spareEntries_ >= capacity) {
     entries_ = spare_;
     spare_ += capacity;
@@ -227,6 +225,8 @@ void FieldTable::grow() {
   Entry* old = entries_;
   bool oldBorrowed = borrowed_;
   uint32_t oldCapacity = capacity_;
+  if (side_)
+    dropSide();
   allocate(oldCapacity * 2);
   // Re-insert in slot order of the old array: the new layout follows from it deterministically.
   // Crowded keys would walk one long run each: from the first long walk on, the side index of

@@ -75,7 +75,7 @@ class FieldTable {
   // parsed body) and used while it lasts; arrays taken from it are never freed by the table.
   void lendStorage(Entry* storage, uint32_t entries) {
     spare_ = storage;
-    spareEntries_ = entries < MAX_SPARE ? entries : MAX_SPARE;
+    spareEntries_ = entries;
   }
   // Takes the first array now (from lent storage when it has room), so that a table about to be
   // filled inserts through the inline path from its first field on. The array is the one the
@@ -109,7 +109,6 @@ class FieldTable {
   struct Side;
   // The side_ of an array that keeps plain probing.
   static Side plain_;
-  static constexpr uint32_t MAX_SPARE = 0x7FFFFFFF;
   // The count from which an insert grows the array first.
   uint32_t loadLimit() const { return capacity_ / 2 + capacity_ / 16; }
   static uint32_t storageForMany(uint32_t n);
@@ -147,9 +146,9 @@ class FieldTable {
   // 0 while there is no array or while the side index serves inserts, so one compare sends all
   // three cases to the slow path.
   mutable uint32_t limit_ = 0;
-  uint32_t spareEntries_ : 31 = 0;
-  uint32_t borrowed_ : 1 = 0;  // entries_ lies in lent storage
   Entry* spare_ = nullptr;
+  uint32_t spareEntries_ = 0;
+  bool borrowed_ = false;  // entries_ lies in lent storage
   // Key index and free-slot finder of a crowded table, or null, or &plain_ when this array keeps
   // plain probing (no memory for the index). Built lazily, also from const lookups: a message body is
   // used by one thread at a time.
