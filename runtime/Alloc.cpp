@@ -1,8 +1,8 @@
 // The allocation layer: a 16-byte header in front of every block holds the requested size (16
 // keeps the payload as aligned as malloc's own). Each thread counts its own requests in plain
 // (unlocked) increments; a reader sums the live threads' counts and those of threads gone. Node
-// blocks and small blocks come from per-thread caches in front of the depot (AllocDepot.cpp),
-// larger blocks from the heap. The fault injection is meant for single-threaded tests.
+// blocks and small blocks are reused from a small per-thread cache in front of the heap. The
+// fault injection is meant for single-threaded tests.
 #include "runtime/Alloc.h"
 
 #include <array>
@@ -20,16 +20,23 @@ using alloc_pool::classCount;
 using alloc_pool::FreeBlock;
 
 // Free node and small blocks by class, kept for reuse by the thread that freed them (whichever thread
-// allocated them). A thread keeps fewer than two batches of a class in its list; past that, freed
-// blocks gather in an overflow chain that goes to the depot as one batch, for any thread to take.
-// A thread whose list runs dry takes its own overflow back first, then a batch from the depot.
+// allocated them: every block is the heap's own). A thread keeps fewer than two batches of a
+// class; a block freed while its class is full goes straight back to the heap, so nothing piles
+// up on a thread that frees what another allocates, and the heap still decides where new blocks
+// lie.
 struct NodeCache {
   FreeBlock* head[classCount];
   unsigned count[classCount];
-  FreeBlock* overflow[classCount];
-  unsigned overflowCount[classCount];
 
-  // The most blocks a class keeps in the list (a table: one load on every free).
+  FreeBlock* pop(unsigned cls) {
+    FreeBlock* b = head[cls];
+    if (b) {
+      head[cls] = b->next;
+      --count[cls];
+    }
+    return b;
+  }
+  // The most blocks a class keeps (a table: one load on every free).
   static constexpr auto capacity = [] {
     std::array<uint16_t, classCount> t{};
     for (unsigned cls = 0; cls < classCount; ++cls)
@@ -37,57 +44,29 @@ struct NodeCache {
     return t;
   }();
 
-  // A block of the class: the list's first, else a refill; null only when memory is exhausted.
-  FreeBlock* pop(unsigned cls) {
-    FreeBlock* b = head[cls];
-    if (!b) [[unlikely]] {
-      b = refill(cls);
-      if (!b)
-        return nullptr;
-    }
-    head[cls] = b->next;
-    --count[cls];
-    return b;
-  }
-  [[gnu::noinline]] FreeBlock* refill(unsigned cls) {
-    alloc_pool::Chain c{overflow[cls], overflowCount[cls]};
-    if (c.head) {
-      overflow[cls] = nullptr;
-      overflowCount[cls] = 0;
-    } else {
-      c = alloc_pool::depotTake(cls);
-    }
-    head[cls] = c.head;
-    count[cls] = c.count;
-    return c.head;
-  }
-
+  // A full class hands the block to the heap at once, while its lines are still cached: a long
+  // run of frees (a large tree or list torn down) costs each block one free, as without the cache.
   void push(unsigned cls, FreeBlock* b) {
     if (count[cls] == capacity[cls]) [[unlikely]] {
-      spill(cls, b);
+      std::free(b);
       return;
     }
     b->next = head[cls];
     head[cls] = b;
     ++count[cls];
   }
-  // A long run of frees (a large tree or list torn down) hands its blocks on a batch at a time,
-  // each block while its lines are still cached: no walk over cold blocks.
-  [[gnu::noinline]] void spill(unsigned cls, FreeBlock* b) {
-    b->next = overflow[cls];
-    overflow[cls] = b;
-    if (++overflowCount[cls] == alloc_pool::batchOf(cls)) {
-      alloc_pool::depotGiveBatch(cls, b);
-      overflow[cls] = nullptr;
-      overflowCount[cls] = 0;
-    }
-  }
   void releaseAll() {
     for (unsigned cls = 0; cls < classCount; ++cls) {
-      alloc_pool::depotGiveLoose(cls, {head[cls], count[cls]});
-      alloc_pool::depotGiveLoose(cls, {overflow[cls], overflowCount[cls]});
-      head[cls] = overflow[cls] = nullptr;
-      count[cls] = overflowCount[cls] = 0;
+      freeList(head[cls]);
+      head[cls] = nullptr;
+      count[cls] = 0;
+    }
+  }
+  static void freeList(FreeBlock* b) {
+    while (b) {
+      FreeBlock* next = b->next;
+      std::free(b);
+      b = next;
     }
   }
 };
@@ -203,9 +182,8 @@ namespace {
 
 // Small blocks (the header and the request within the caches' limit) are blocks of the caches'
 // classes with the header in front: node blocks and small blocks share the node classes, and the
-// header's size tells the free which class a block is. A block of a class is always a depot block
-// of the class's full size, so any block of the class may serve any request of it, and none is
-// ever handed to the heap.
+// header's size tells the free which class a block is. A block of a class is always a heap block
+// of the class's full size, so any block of the class may serve any request of it.
 static_assert(alloc_pool::nodeClassCount * alloc_pool::step == nodePoolLimit);
 constexpr size_t smallLimit = alloc_pool::cacheLimit - headerSize;
 
@@ -223,14 +201,14 @@ inline unsigned smallClass(size_t bytes) {
   return classByStep[(bytes + headerSize + alloc_pool::step - 1) / alloc_pool::step];
 }
 
-// A block of the class from the thread's cache (the depot's once the thread has ended);
-// uncounted.
+// A block of the class from the thread's cache, else from the heap; uncounted.
 [[gnu::noinline]] void* takeSmallSlow(unsigned cls) {
   if (counts.state == 0)
     list();
   if (counts.state == 1)
-    return counts.nodes.pop(cls);
-  return alloc_pool::depotTakeOne(cls);
+    if (FreeBlock* b = counts.nodes.pop(cls))
+      return b;
+  return std::malloc(alloc_pool::blockSize(cls));
 }
 inline void* takeSmall(unsigned cls) {
   if (counts.state == 1) [[likely]] {
@@ -243,13 +221,13 @@ inline void* takeSmall(unsigned cls) {
   return takeSmallSlow(cls);
 }
 
-// Keeps a block of the class in the thread's cache (the depot's once the thread has ended);
+// Keeps a block of the class in the thread's cache (the heap's once the thread has ended);
 // uncounted.
 [[gnu::noinline]] void giveSmallSlow(void* raw, unsigned cls) {
   if (counts.state == 0)
     list();
   if (counts.state == 2) {
-    alloc_pool::depotGiveLoose(cls, {static_cast<FreeBlock*>(raw), 1});
+    std::free(raw);
     return;
   }
   counts.nodes.push(cls, static_cast<FreeBlock*>(raw));
@@ -423,18 +401,21 @@ inline void bump(std::atomic<uint64_t>& c) {
 }
 
 #ifndef ZORV_NODE_POOL_OFF
-// A refill when the thread has none of the class cached (or a block from the depot once it has
-// ended: thread-exit destructors that run after the layer's own count with the ended threads).
+// A block from the heap when the thread has none of the class (or has ended: thread-exit
+// destructors that run after the layer's own count with the ended threads).
 [[gnu::noinline]] void* allocNodeSlow(unsigned cls) {
   if (counts.state == 0)
     list();
-  if (counts.state == 2) {
-    void* b = alloc_pool::depotTakeOne(cls);
+  if (counts.state == 1)
+    if (FreeBlock* b = counts.nodes.pop(cls)) {
+      bump(counts.allocs);
+      return b;
+    }
+  void* b = std::malloc(alloc_pool::blockSize(cls));
+  if (counts.state == 2)
     (b ? endedAllocs : endedFailed).fetch_add(1, std::memory_order_relaxed);
-    return b;
-  }
-  void* b = counts.nodes.pop(cls);
-  bump(b ? counts.allocs : counts.failed);
+  else
+    bump(b ? counts.allocs : counts.failed);
   return b;
 }
 
@@ -443,7 +424,7 @@ inline void bump(std::atomic<uint64_t>& c) {
     list();
   if (counts.state == 2) {
     endedFrees.fetch_add(1, std::memory_order_relaxed);
-    alloc_pool::depotGiveLoose(cls, {block, 1});
+    std::free(block);
     return;
   }
   bump(counts.frees);

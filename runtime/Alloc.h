@@ -15,12 +15,9 @@
 void rt_free(void* block);
 
 // Small blocks of a fixed size (tree and list nodes) without the size header: the caller hands
-// the size it asked for back to the free. Blocks of every 16-byte size class up to nodePoolLimit
-// bytes (larger ones are ordinary blocks) lie side by side in runs the layer keeps for the life
-// of the process, without the heap's own header between them; a freed block serves the next
-// request of its class, on whichever thread. The memory a class holds is therefore its peak use.
-// They count as rt_alloc and rt_free do, and may be freed on any thread. Null on failure, as
-// rt_alloc.
+// the size it asked for back to the free. Each thread keeps a few freed blocks of every 16-byte
+// size class up to nodePoolLimit bytes for reuse (larger ones are ordinary blocks). They count as
+// rt_alloc and rt_free do, and may be freed on any thread. Null on failure, as rt_alloc.
 [[nodiscard]] void* rt_alloc_node(size_t bytes);
 void rt_free_node(void* block, size_t bytes);
 inline constexpr size_t nodePoolLimit = 256;

@@ -1,5 +1,5 @@
-// The size classes of the allocation layer's node blocks, the free-block links of its per-thread
-// caches and the depot behind them (internal to the layer and its tests).
+// The size classes of the allocation layer's node blocks and the free-block link of its
+// per-thread caches (internal to the layer and its tests).
 #pragma once
 
 #include <cstddef>
@@ -49,33 +49,8 @@ inline constexpr size_t blockSize(unsigned cls) {
                               : nodeClassCount * step + (cls - nodeClassCount + 1) * wideStep;
 }
 
-// A free block of a class. Every class block has room for two words: `next` links a thread's or
-// the depot's list; `nextBatch` is used only by the first block of a batch the depot keeps.
 struct FreeBlock {
   FreeBlock* next;
-  FreeBlock* nextBatch;
 };
-
-// Blocks of one class linked through `next`, and how many.
-struct Chain {
-  FreeBlock* head = nullptr;
-  unsigned count = 0;
-};
-
-// The depot: the process-wide side of the per-thread caches (AllocDepot.cpp). Every class block
-// is cut from runs of memory the depot maps for the life of the process, blocks of a class side
-// by side without a heap header in between; a block freed on any thread serves later requests of
-// its class on any thread, and none goes back to the system.
-//
-// Blocks for a thread whose cache of the class ran dry: a batch another thread handed on, else
-// loose blocks, else blocks cut fresh (up to batchOf(cls) of them). Empty when the system has no
-// memory left.
-Chain depotTake(unsigned cls);
-// One block, for a thread that has already ended (its cache is gone); null when out of memory.
-FreeBlock* depotTakeOne(unsigned cls);
-// A thread's overflow: exactly batchOf(cls) blocks, handed on whole.
-void depotGiveBatch(unsigned cls, FreeBlock* head);
-// Blocks in any number (an ending thread's cache, a free after a thread's end).
-void depotGiveLoose(unsigned cls, Chain blocks);
 
 }  // namespace alloc_pool
