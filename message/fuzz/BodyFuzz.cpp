@@ -10,23 +10,14 @@
 #include <utility>
 
 #include "message/Message.h"
+#include "message/fuzz/FuzzInput.h"
 
 using namespace ob;
 using Model = std::map<uint32_t, std::string>;
 
 namespace {
 
-struct In {
-  uint8_t const* p;
-  size_t n;
-  uint8_t u8() {
-    if (!n)
-      return 0;
-    --n;
-    return *p++;
-  }
-  uint32_t u32() { return u8() | u8() << 8 | u8() << 16 | uint32_t(u8()) << 24; }
-};
+using In = FuzzInput;
 
 std::string le(uint64_t v, int n) {
   std::string s;

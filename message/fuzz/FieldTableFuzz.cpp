@@ -5,23 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "message/fuzz/FuzzInput.h"
 #include "message/tests/FieldTableReference.h"
 
 using namespace ob;
 
 namespace {
 
-struct In {
-  uint8_t const* p;
-  size_t n;
-  uint8_t u8() {
-    if (!n)
-      return 0;
-    --n;
-    return *p++;
-  }
-  uint32_t u16() { return u8() | uint32_t(u8()) << 8; }
-};
+using In = FuzzInput;
 
 // Keys below DELETED only: the table holds field keys, which never reach the two markers.
 uint32_t keyFrom(In& in, uint32_t capacity) {
