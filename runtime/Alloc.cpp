@@ -1,8 +1,8 @@
 // The allocation layer: a 16-byte header in front of every block holds the requested size (16
 // keeps the payload as aligned as malloc's own). Each thread counts its own requests in plain
 // (unlocked) increments; a reader sums the live threads' counts and those of threads gone. Node
-// blocks and small blocks are reused from a small per-thread cache in front of the heap. The
-// fault injection is meant for single-threaded tests.
+// blocks and small blocks come from runs of their class (AllocRuns.cpp) through a small per-thread
+// cache; larger blocks are the heap's. The fault injection is meant for single-threaded tests.
 #include "runtime/Alloc.h"
 
 #include <array>
@@ -19,11 +19,10 @@ namespace {
 using alloc_pool::classCount;
 using alloc_pool::FreeBlock;
 
-// Free node and small blocks by class, kept for reuse by the thread that freed them (whichever thread
-// allocated them: every block is the heap's own). A thread keeps fewer than two batches of a
-// class; a block freed while its class is full goes straight back to the heap, so nothing piles
-// up on a thread that frees what another allocates, and the heap still decides where new blocks
-// lie.
+// Free node and small blocks by class, kept for reuse by the thread that freed them (whichever
+// thread allocated them). A class that runs dry takes a batch from the runs, lowest addresses
+// first; a class that reaches two batches hands its newest batch back, so nothing piles up on a
+// thread that frees what another allocates.
 struct NodeCache {
   FreeBlock* head[classCount];
   unsigned count[classCount];
@@ -36,37 +35,50 @@ struct NodeCache {
     }
     return b;
   }
-  // The most blocks a class keeps (a table: one load on every free).
+  // A block of the class from the cache, else from a fresh batch; null when out of memory.
+  FreeBlock* popOrRefill(unsigned cls) {
+    if (FreeBlock* b = pop(cls))
+      return b;
+    alloc_pool::Chain batch = alloc_pool::runsTake(cls, alloc_pool::batchOf(cls));
+    if (!batch.head) [[unlikely]]
+      return nullptr;
+    head[cls] = batch.head->next;
+    count[cls] = batch.count - 1;
+    return batch.head;
+  }
+  // The count at which a class hands a batch back (a table: one load on every free).
   static constexpr auto capacity = [] {
     std::array<uint16_t, classCount> t{};
     for (unsigned cls = 0; cls < classCount; ++cls)
-      t[cls] = uint16_t(2 * alloc_pool::batchOf(cls) - 1);
+      t[cls] = uint16_t(2 * alloc_pool::batchOf(cls));
     return t;
   }();
 
-  // A full class hands the block to the heap at once, while its lines are still cached: a long
-  // run of frees (a large tree or list torn down) costs each block one free, as without the cache.
   void push(unsigned cls, FreeBlock* b) {
-    if (count[cls] == capacity[cls]) [[unlikely]] {
-      std::free(b);
-      return;
-    }
     b->next = head[cls];
     head[cls] = b;
-    ++count[cls];
+    if (++count[cls] == capacity[cls]) [[unlikely]]
+      spill(cls);
+  }
+  // The newest batch goes back while its lines are still cached: a long run of frees (a large tree
+  // or list torn down) costs each block a bit set in its run.
+  [[gnu::noinline]] void spill(unsigned cls) {
+    unsigned n = alloc_pool::batchOf(cls);
+    FreeBlock* first = head[cls];
+    FreeBlock* last = first;
+    for (unsigned i = 1; i < n; ++i)
+      last = last->next;
+    head[cls] = last->next;
+    count[cls] -= n;
+    last->next = nullptr;
+    alloc_pool::runsGive(cls, first);
   }
   void releaseAll() {
     for (unsigned cls = 0; cls < classCount; ++cls) {
-      freeList(head[cls]);
+      if (head[cls])
+        alloc_pool::runsGive(cls, head[cls]);
       head[cls] = nullptr;
       count[cls] = 0;
-    }
-  }
-  static void freeList(FreeBlock* b) {
-    while (b) {
-      FreeBlock* next = b->next;
-      std::free(b);
-      b = next;
     }
   }
 };
@@ -180,10 +192,19 @@ size_t* headerOf(void const* block) {
 #ifndef ZORV_NODE_POOL_OFF
 namespace {
 
+// A block for a thread that has ended (its cache is gone), and one freed after its end.
+FreeBlock* takeOne(unsigned cls) {
+  return alloc_pool::runsTake(cls, 1).head;
+}
+void giveOne(unsigned cls, FreeBlock* b) {
+  b->next = nullptr;
+  alloc_pool::runsGive(cls, b);
+}
+
 // Small blocks (the header and the request within the caches' limit) are blocks of the caches'
 // classes with the header in front: node blocks and small blocks share the node classes, and the
-// header's size tells the free which class a block is. A block of a class is always a heap block
-// of the class's full size, so any block of the class may serve any request of it.
+// header's size tells the free which class a block is. A block of a class is always a block of
+// the class's runs, so any block of the class may serve any request of it.
 static_assert(alloc_pool::nodeClassCount * alloc_pool::step == nodePoolLimit);
 constexpr size_t smallLimit = alloc_pool::cacheLimit - headerSize;
 
@@ -201,14 +222,13 @@ inline unsigned smallClass(size_t bytes) {
   return classByStep[(bytes + headerSize + alloc_pool::step - 1) / alloc_pool::step];
 }
 
-// A block of the class from the thread's cache, else from the heap; uncounted.
+// A block of the class from the thread's cache, else from the runs; uncounted.
 [[gnu::noinline]] void* takeSmallSlow(unsigned cls) {
   if (counts.state == 0)
     list();
   if (counts.state == 1)
-    if (FreeBlock* b = counts.nodes.pop(cls))
-      return b;
-  return std::malloc(alloc_pool::blockSize(cls));
+    return counts.nodes.popOrRefill(cls);
+  return takeOne(cls);
 }
 inline void* takeSmall(unsigned cls) {
   if (counts.state == 1) [[likely]] {
@@ -221,13 +241,13 @@ inline void* takeSmall(unsigned cls) {
   return takeSmallSlow(cls);
 }
 
-// Keeps a block of the class in the thread's cache (the heap's once the thread has ended);
+// Keeps a block of the class in the thread's cache (the runs' once the thread has ended);
 // uncounted.
 [[gnu::noinline]] void giveSmallSlow(void* raw, unsigned cls) {
   if (counts.state == 0)
     list();
   if (counts.state == 2) {
-    std::free(raw);
+    giveOne(cls, static_cast<FreeBlock*>(raw));
     return;
   }
   counts.nodes.push(cls, static_cast<FreeBlock*>(raw));
@@ -401,21 +421,18 @@ inline void bump(std::atomic<uint64_t>& c) {
 }
 
 #ifndef ZORV_NODE_POOL_OFF
-// A block from the heap when the thread has none of the class (or has ended: thread-exit
+// A block from the runs when the thread has none of the class (or has ended: thread-exit
 // destructors that run after the layer's own count with the ended threads).
 [[gnu::noinline]] void* allocNodeSlow(unsigned cls) {
   if (counts.state == 0)
     list();
-  if (counts.state == 1)
-    if (FreeBlock* b = counts.nodes.pop(cls)) {
-      bump(counts.allocs);
-      return b;
-    }
-  void* b = std::malloc(alloc_pool::blockSize(cls));
-  if (counts.state == 2)
+  if (counts.state == 2) {
+    FreeBlock* b = takeOne(cls);
     (b ? endedAllocs : endedFailed).fetch_add(1, std::memory_order_relaxed);
-  else
-    bump(b ? counts.allocs : counts.failed);
+    return b;
+  }
+  FreeBlock* b = counts.nodes.popOrRefill(cls);
+  bump(b ? counts.allocs : counts.failed);
   return b;
 }
 
@@ -424,7 +441,7 @@ inline void bump(std::atomic<uint64_t>& c) {
     list();
   if (counts.state == 2) {
     endedFrees.fetch_add(1, std::memory_order_relaxed);
-    std::free(block);
+    giveOne(cls, block);
     return;
   }
   bump(counts.frees);

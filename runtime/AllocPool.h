@@ -1,5 +1,5 @@
-// The size classes of the allocation layer's node blocks and the free-block link of its
-// per-thread caches (internal to the layer and its tests).
+// The size classes of the allocation layer's node blocks, the free-block link of its per-thread
+// caches and the runs behind them (internal to the layer and its tests).
 #pragma once
 
 #include <cstddef>
@@ -24,8 +24,8 @@ inline constexpr unsigned nodeClassCount = 16;
 inline constexpr size_t wideStep = 64;
 inline constexpr size_t cacheLimit = 1024;
 inline constexpr unsigned classCount = nodeClassCount + unsigned((cacheLimit - 256) / wideStep);
-// A thread keeps fewer than two batches of free blocks of a class; blocks freed past that go back
-// to the heap. 128 node-class blocks: the records of a page of a few hundred objects, freed
+// A thread keeps fewer than two batches of free blocks of a class; a batch freed past that goes
+// back to the runs. 128 node-class blocks: the records of a page of a few hundred objects, freed
 // together, are all taken again by the next page (at most about 64 KB of the largest such class);
 // 16 of a wide class (at most 32 KB of the largest).
 inline constexpr unsigned batchSize = 128;
@@ -52,5 +52,23 @@ inline constexpr size_t blockSize(unsigned cls) {
 struct FreeBlock {
   FreeBlock* next;
 };
+
+// Blocks of one class linked through `next` (the last one's is null), and how many.
+struct Chain {
+  FreeBlock* head = nullptr;
+  unsigned count = 0;
+};
+
+// The runs (AllocRuns.cpp): every class block is cut from runs of memory mapped for the life of
+// the process, blocks of a class side by side without a heap header in between. A block freed on
+// any thread serves later requests of its class on any thread; the lowest free addresses go out
+// first. None goes back to the system: a class holds the memory of its peak use.
+//
+// Up to `wanted` blocks, in ascending address order; fewer (or none) only when the system has no
+// memory left.
+Chain runsTake(unsigned cls, unsigned wanted);
+// Blocks of the class, any number, taken from runsTake earlier. A block given twice, or given as
+// a block of another class, is the fatal stop.
+void runsGive(unsigned cls, FreeBlock* head);
 
 }  // namespace alloc_pool

@@ -21,6 +21,7 @@ inline constexpr char const listNode[] = "list::allocateNode out of memory";
 inline constexpr char const pureVirtual[] = "pure virtual function called";
 inline constexpr char const iosIword[] = "ios::iword out of memory";
 inline constexpr char const treeNode[] = "tree_base node out of memory";
+inline constexpr char const blockFreedTwice[] = "rt_free: a block freed twice";
 inline constexpr char const nodeFreeSize[] = "rt_free_node: not the size the node was allocated with";
 inline constexpr char const functionClone[] = "function::clone out of memory";
 inline constexpr char const functionHeapCopy[] = "function heap copy out of memory";
