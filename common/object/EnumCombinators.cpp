@@ -25,12 +25,12 @@ class EnumUnion final : public IEnum {
   BaseObject* next(BaseObject* entry) override {
     if (!entry) {
       BaseObject* e = first_->next(nullptr);
-      return e ? e : second_->next(nullptr);
+      return e ? e : secondAfter(nullptr);
     }
     if (!first_->find(entry->getId()))
-      return second_->next(entry);
+      return secondAfter(entry);
     BaseObject* e = first_->next(entry);
-    return e ? e : second_->next(nullptr);
+    return e ? e : secondAfter(nullptr);
   }
   string entryName(BaseObject* e) override { return holder(e)->entryName(e); }
   uint32_t getParentId(BaseObject* e) override { return holder(e)->getParentId(e); }
@@ -52,6 +52,15 @@ class EnumUnion final : public IEnum {
 
  private:
   IEnum* holder(BaseObject* e) { return first_->find(e->getId()) ? first_.get() : second_.get(); }
+  // The second part's entries after `from` (its first for null) without the ids the first part
+  // holds too: the union lists each id once, as the first part's entry, and a walk that has
+  // reached the second part never turns back into the first.
+  BaseObject* secondAfter(BaseObject* from) {
+    BaseObject* e = second_->next(from);
+    while (e && first_->find(e->getId()))
+      e = second_->next(e);
+    return e;
+  }
   ref_ptr<IEnum> first_;
   ref_ptr<IEnum> second_;
 };

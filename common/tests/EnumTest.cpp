@@ -23,6 +23,7 @@ char const* const namesWithGap[] = {"a", "", "c", nullptr};
 MapEntry const oneTwo[] = {{1, "one"}, {2, "two"}, {0, nullptr}};
 MapEntry const fiveSix[] = {{6, "six"}, {5, "five"}, {0, nullptr}};
 MapEntry const five[] = {{5, "five"}, {0, nullptr}};
+MapEntry const oneFive[] = {{1, "one"}, {5, "one-five"}, {0, nullptr}};
 MapEntry const twice[] = {{5, "a"}, {5, "b"}, {0, nullptr}};
 
 class EnumTest : public ::testing::Test {
@@ -67,12 +68,17 @@ TEST_F(EnumTest, UnionsAndExtraEntries) {
   ref_ptr<IEnum> emptyFirst = createEnumUnion(emptyEnum(), getMapEntryEnum(five));
   ref_ptr<IEnum> extra = createEnumWithEntry(getMapEntryEnum(oneTwo), 0, "none");
   ref_ptr<IEnum> nested = createEnumWithEntry(u, 0, "none");
+  // Parts that share ids: each id once, as the first part's entry, and the walk ends.
+  ref_ptr<IEnum> shared = createEnumUnion(getMapEntryEnum(oneFive), getMapEntryEnum(fiveSix));
+  ref_ptr<IEnum> secondInsideFirst = createEnumUnion(getMapEntryEnum(fiveSix), getMapEntryEnum(five));
   Case cases[] = {
-      {u, {1, 2, 5, 6}}, {emptyFirst, {5}}, {extra, {0, 1, 2}}, {nested, {0, 1, 2, 5, 6}}, {emptyEnum(), {}},
+      {u, {1, 2, 5, 6}}, {emptyFirst, {5}},   {extra, {0, 1, 2}},          {nested, {0, 1, 2, 5, 6}},
+      {emptyEnum(), {}}, {shared, {1, 5, 6}}, {secondInsideFirst, {5, 6}},
   };
   for (auto const& c : cases)
     EXPECT_EQ(walk(c.e), c.ids);
   EXPECT_EQ(u->getName(6), "six");
+  EXPECT_EQ(shared->getName(5), "one-five");
   EXPECT_EQ(extra->getName(0), "none");
   EXPECT_EQ(extra->getParentId(extra->find(0)), 0xFFFFFFFFu);
 }
