@@ -19,6 +19,10 @@ void MirrorRefresher::add(AMirror* mirror, EnumCallback const& callback) {
 
 void MirrorRefresher::start(function<void()> const& done) {
   done_ = done;
+  // While a mirror's first read is on its way, its fresh callback takes the next step: the
+  // mirror it waits for is not fresh yet.
+  if (current_)
+    return;
   next();
 }
 

@@ -29,8 +29,9 @@ class MirrorRefresher final : public RefCounted {
 
   // Queues the mirror (not null); nothing happens until start.
   void add(AMirror* mirror, EnumCallback const& callback);
-  // Replaces the done callback and takes the next step. A queue of mirrors that are fresh
-  // already is handled inside this call.
+  // Replaces the done callback and takes the next step, unless it waits for a mirror already
+  // (then that mirror's read takes it). A queue of mirrors that are fresh already is handled
+  // inside this call.
   void start(function<void()> const& done);
 
   bool waiting() const { return current_ != nullptr; }

@@ -358,6 +358,28 @@ TEST_F(MirrorTest, RefresherListenerHearsNoResetOnlyLaterChanges) {
   EXPECT_EQ(done, 11);
 }
 
+// A second start while the first mirror still reads only replaces the done callback: the
+// mirror is not taken as fresh, its listener is connected after its read, not before.
+TEST_F(MirrorTest, RefresherStartedAgainWhileWaitingKeepsWaiting) {
+  ref_ptr<MirrorRefresher> r = new MirrorRefresher;
+  ref_ptr<Mirror<Device>> first = make<Device>(), second = make<Device>();
+  std::vector<unsigned> kinds;
+  r->add(first, [&](unsigned kind, BaseObject*) { kinds.push_back(kind); });
+  r->add(second, EnumCallback());
+  int done = 0;
+  r->start([&] { done += 1; });
+  r->start([&] { done += 10; });
+  EXPECT_TRUE(r->waiting());
+  first->onGetall(page({object(1, "a")}));
+  EXPECT_TRUE(r->waiting());
+  EXPECT_TRUE(kinds.empty());
+  second->onGetall(page({}));
+  EXPECT_FALSE(r->waiting());
+  EXPECT_EQ(done, 10);
+  first->onNotify(notify({object(1, "b")}));
+  EXPECT_EQ(kinds, (std::vector<unsigned>{enum_change::changed}));
+}
+
 TEST_F(MirrorTest, RefresherWithEmptyQueueCallsDoneAtOnceAndDiesCleanlyWhileWaiting) {
   ref_ptr<MirrorRefresher> r = new MirrorRefresher;
   bool done = false;
