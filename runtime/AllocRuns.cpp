@@ -3,7 +3,9 @@
 // class hands out the free blocks of its lowest run first, lowest address first, so a structure
 // built after a large one was torn down lies packed in the low runs rather than spread over all
 // the memory the old one had. A block goes back by setting its bit: no walk, no sort, no touch of
-// the block's neighbours. One lock per class; a thread comes here once per batch.
+// the block's neighbours. One lock per class; a thread comes here once per batch. The locks are
+// not taken around fork: a child forked while another thread holds one would wait for ever at its
+// first refill (the one program that forks, the installer, runs a single thread).
 #include <sys/mman.h>
 
 #include <bit>
