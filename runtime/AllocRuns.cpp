@@ -25,7 +25,6 @@ constexpr size_t bitmapWords = runSize / step / 64;
 struct Run {
   uint64_t freeBits[bitmapWords];  // a set bit: the block is free here (not lent to a thread)
   char* blocks;                    // the first block
-  unsigned capacity;               // blocks in the run
   unsigned freeCount;
   unsigned lowWord;  // no word below this one has a free bit
   unsigned index;    // the run's place in its class's table
@@ -78,15 +77,15 @@ bool addRun(ClassRuns& c, unsigned cls) {
   size_t size = blockSize(cls);
   r->blocks = reinterpret_cast<char*>(aligned + blocksOffset);
   r->cls = cls;
-  r->capacity = unsigned((runSize - blocksOffset) / size);
-  r->freeCount = r->capacity;
+  auto capacity = unsigned((runSize - blocksOffset) / size);
+  r->freeCount = capacity;
   r->lowWord = 0;
   r->divide = ((uint64_t(1) << 32) + size - 1) / size;
-  unsigned full = r->capacity / 64;
+  unsigned full = capacity / 64;
   for (unsigned w = 0; w < full; ++w)
     r->freeBits[w] = ~uint64_t(0);
-  if (r->capacity % 64)
-    r->freeBits[full] = (uint64_t(1) << (r->capacity % 64)) - 1;
+  if (capacity % 64)
+    r->freeBits[full] = (uint64_t(1) << (capacity % 64)) - 1;
 
   unsigned at = c.count;
   while (at > 0 && c.runs[at - 1] > r) {

@@ -68,6 +68,15 @@ class Recorder {
   ref_ptr<IBase> sub_;
 };
 
+// A refresher queue of two mirrors: the first with a listener that records the kinds of change it
+// hears, the second without one.
+ref_ptr<MirrorRefresher> refresherOfTwo(AMirror* first, AMirror* second, std::vector<unsigned>& kinds) {
+  ref_ptr<MirrorRefresher> r = new MirrorRefresher;
+  r->add(first, [&kinds](unsigned kind, BaseObject*) { kinds.push_back(kind); });
+  r->add(second, EnumCallback());
+  return r;
+}
+
 std::vector<uint32_t> walk(ObjectEnum* e) {
   std::vector<uint32_t> out;
   for (BaseObject* o = e->next(nullptr); o; o = e->next(o))
@@ -334,11 +343,9 @@ TEST_F(MirrorTest, RefresherWithFreshMirrorsConnectsAllAndFinishesInsideStart) {
 }
 
 TEST_F(MirrorTest, RefresherListenerHearsNoResetOnlyLaterChanges) {
-  ref_ptr<MirrorRefresher> r = new MirrorRefresher;
   ref_ptr<Mirror<Device>> first = make<Device>(), second = make<Device>();
   std::vector<unsigned> kinds;
-  r->add(first, [&](unsigned kind, BaseObject*) { kinds.push_back(kind); });
-  r->add(second, EnumCallback());
+  ref_ptr<MirrorRefresher> r = refresherOfTwo(first, second, kinds);
   int done = 0;
   r->start([&] { ++done; });
   EXPECT_TRUE(r->waiting());
@@ -361,11 +368,9 @@ TEST_F(MirrorTest, RefresherListenerHearsNoResetOnlyLaterChanges) {
 // A second start while the first mirror still reads only replaces the done callback: the
 // mirror is not taken as fresh, its listener is connected after its read, not before.
 TEST_F(MirrorTest, RefresherStartedAgainWhileWaitingKeepsWaiting) {
-  ref_ptr<MirrorRefresher> r = new MirrorRefresher;
   ref_ptr<Mirror<Device>> first = make<Device>(), second = make<Device>();
   std::vector<unsigned> kinds;
-  r->add(first, [&](unsigned kind, BaseObject*) { kinds.push_back(kind); });
-  r->add(second, EnumCallback());
+  ref_ptr<MirrorRefresher> r = refresherOfTwo(first, second, kinds);
   int done = 0;
   r->start([&] { done += 1; });
   r->start([&] { done += 10; });
