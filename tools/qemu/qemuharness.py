@@ -26,6 +26,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 KERNEL_PACKAGE = "linux-image-cloud-amd64"
@@ -265,6 +266,20 @@ def iso_image(path, tree):
 
 # Drivers the preinit loads for a CD in the IDE drive.
 CDROM_MODULES = ["sr_mod", "ata_piix", "isofs"]
+
+
+# ---------------------------------------------------------------------------------------------
+# Sockets
+
+
+def socket_dir(prefix="zq-"):
+    """A new private (mode 0700) folder for UNIX sockets, whose paths hold at most 107 bytes:
+    one under the build folder grows with the depth of the checkout, so it lies in the system's
+    temporary folder, or in /tmp where that is itself long. The caller removes it."""
+    base = tempfile.gettempdir()
+    if len(base) > 40:
+        base = "/tmp"
+    return tempfile.mkdtemp(prefix=prefix, dir=base)
 
 
 # ---------------------------------------------------------------------------------------------

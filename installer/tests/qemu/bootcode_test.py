@@ -5,16 +5,22 @@ Each scenario writes the installer's boot record into a small disk image with to
 puts a test boot sector into the active partition and boots the image. The test sector checks
 that it was loaded at 0x7C00 with SI at its partition entry and the boot code relocated to
 0x0600, and reports through the isa-debug-exit device (qemu's exit code). Messages are read from
-the text screen (the monitor's pmemsave of 0xB8000). Images and screens stay in --output."""
+the text screen (the machine protocol's pmemsave of 0xB8000). Images and screens stay in --output."""
 
 import argparse
 import concurrent.futures
+import json
 import os
+import select
+import shutil
 import socket
 import subprocess
 import sys
-import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "..", "tools", "qemu"))
+import qemuharness  # noqa: E402
 
 GOOD, BAD = 0x2A, 0x15  # test sector verdicts; qemu exits with (value << 1) | 1
 SECOND = 0x33           # the floppy's boot sector, which only INT 18h reaches
@@ -63,54 +69,106 @@ def make_disk(path, mbrwrite, sector, patch=None):
                 f.write(data)
 
 
-def screen_text(monitor, dump):
-    monitor.sendall(b"pmemsave 0xb8000 4000 \"%s\"\n" % dump.encode())
-    time.sleep(0.2)
-    try:
+class Monitor:
+    """qemu's machine protocol (QMP) on a UNIX socket that this side listens on and qemu
+    connects to. The socket lies in a short private folder: a path under --output grows with
+    the depth of the checkout, and past 107 bytes qemu cannot use it and exits at once."""
+
+    def __init__(self):
+        self.folder = qemuharness.socket_dir()
+        self.path = os.path.join(self.folder, "monitor")
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(self.path)
+        self.listener.listen(1)
+        self.connection = None
+        self.received = b""
+
+    def accept(self, process, deadline):
+        """Waits for qemu to connect (False when it exits or the time is up first)."""
+        while self.connection is None:
+            left = deadline - time.monotonic()
+            if left <= 0 or process.poll() is not None:
+                return False
+            ready, _, _ = select.select([self.listener], [], [], min(left, 1.0))
+            if ready:
+                self.connection, _ = self.listener.accept()
+                self.connection.settimeout(10)
+                self.reply()  # the greeting
+                self.command("qmp_capabilities")
+        return True
+
+    def reply(self):
+        """The next answer (events on the way are passed over); None when qemu has gone."""
+        while True:
+            line, newline, rest = self.received.partition(b"\n")
+            if not newline:
+                chunk = self.connection.recv(65536)
+                if not chunk:
+                    return None
+                self.received += chunk
+                continue
+            self.received = rest
+            message = json.loads(line)
+            if "event" not in message:
+                return message
+
+    def command(self, name, **arguments):
+        request = {"execute": name}
+        if arguments:
+            request["arguments"] = arguments
+        self.connection.sendall(json.dumps(request).encode() + b"\n")
+        return self.reply()
+
+    def screen_text(self, dump):
+        """The text screen's characters; its memory is written out before the answer comes."""
+        try:
+            answer = self.command("pmemsave", val=0xB8000, size=4000, filename=dump)
+        except OSError:
+            return ""
+        if not answer or "return" not in answer:
+            return ""
         with open(dump, "rb") as f:
             cells = f.read()
-    except OSError:
-        return ""
-    return cells[0::2].decode("latin-1")
+        return cells[0::2].decode("latin-1")
+
+    def close(self):
+        if self.connection:
+            self.connection.close()
+        self.listener.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def boot(disks, floppy, workdir, name, expect_text, timeout):
     """Boots until qemu exits (isa-debug-exit) or the expected text is on the screen."""
-    sock = os.path.join(workdir, name + ".monitor")
+    monitor = Monitor()
     command = ["qemu-system-x86_64", "-machine", "pc", "-accel", "tcg", "-m", "16",
                "-display", "none", "-vga", "std", "-serial", "none", "-nic", "none",
                "-no-reboot", "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
-               "-monitor", "unix:%s,server,nowait" % sock, "-boot", "c"]
+               "-qmp", "unix:%s" % monitor.path, "-boot", "c"]
     for disk in disks:
         command += ["-drive", "file=%s,format=raw,if=ide" % disk]
     if floppy:
         command += ["-drive", "file=%s,format=raw,if=floppy" % floppy]
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    monitor = None
     text = ""
-    start = time.monotonic()
+    deadline = time.monotonic() + timeout
     try:
-        while time.monotonic() - start < timeout:
-            if process.poll() is not None:
-                break
-            if monitor is None:
+        if monitor.accept(process, deadline):
+            while time.monotonic() < deadline:
+                text = monitor.screen_text(os.path.join(workdir, name + ".screen"))
+                if expect_text and expect_text in text:
+                    break
+                # The screen is looked at again after a while, unless qemu exits first.
                 try:
-                    monitor = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-                    monitor.connect(sock)
-                except OSError:
-                    monitor = None
-                    time.sleep(0.1)
-                    continue
-            text = screen_text(monitor, os.path.join(workdir, name + ".screen"))
-            if expect_text and expect_text in text:
-                break
-            time.sleep(0.3)
+                    process.wait(timeout=min(0.3, max(deadline - time.monotonic(), 0.01)))
+                    break
+                except subprocess.TimeoutExpired:
+                    pass
     finally:
         if process.poll() is None:
             process.kill()
         code = process.wait()
-        if monitor:
-            monitor.close()
+        monitor.close()
     return code, text
 
 
