@@ -2,6 +2,10 @@
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS     := $(shell nproc)
 PACKAGES := $(shell grep -v '^\#' packages.txt)
+# The test build: Debug with ASan + UBSan. Line tables are all the sanitizers' reports need, and
+# full debug information made every compile and link of it slower.
+CONFIGURE_ARGS := -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORV_SANITIZE=ON \
+                  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 
 .PHONY: deps build test fuzz checkformat bench demo clean
 
@@ -14,11 +18,12 @@ deps:
 	fi
 
 build: deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORV_SANITIZE=ON
+	cmake -S . -B build $(CONFIGURE_ARGS)
 	cmake --build build -j $(JOBS)
 
-test: build checkformat
-	cd build && ctest --output-on-failure -j $(JOBS)
+# deps, configure, each build, checkformat and ctest, timed: a table of the stages ends the run.
+test:
+	@JOBS=$(JOBS) MAKE="$(MAKE)" CONFIGURE_ARGS="$(CONFIGURE_ARGS)" tools/ci/maketest.sh
 
 # Every fuzz target for FUZZ_SECONDS each (`make test` gives them a few seconds), corpora kept.
 FUZZ_SECONDS ?= 600
@@ -38,7 +43,7 @@ bench: deps
 # The client side against the bundled test server on loopback (tools/mirrordump/demo.sh).
 DEMO_SECONDS ?= 10
 demo: deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORV_SANITIZE=ON
+	cmake -S . -B build $(CONFIGURE_ARGS)
 	cmake --build build -j $(JOBS) --target mirrordump
 	tools/mirrordump/demo.sh build/tools/mirrordump/mirrordump $(DEMO_SECONDS)
 

@@ -80,7 +80,8 @@ endfunction()
 # directories and the listed single files, and a test (labels: the directory's and "fuzz") that
 # runs it over its seed corpus (fuzz/NAME/) and the kept regression inputs (tests/data/NAME/)
 # for ZORV_FUZZ_SECONDS seconds, 4 when unset: `make test` stays short, `make fuzz` runs longer.
-# Skipped when clang is missing.
+# LINK may hold compile options too (-I, -D, -pthread), which its sources are compiled with.
+# Skipped when clang is missing. Target `fuzzers` builds them all.
 find_program(ZORV_CLANGXX NAMES clang++ clang++-14)
 function(zorv_fuzzer name)
   # SECONDS is still taken from older calls and ignored: ZORV_FUZZ_SECONDS sets every run.
@@ -92,28 +93,27 @@ function(zorv_fuzzer name)
     set(ARG_MAX_LEN 4096)
   endif()
   set(srcs ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SOURCE})
-  set(deps ${srcs})
   foreach(d ${ARG_DIRS})
     file(GLOB s CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${d}/*.cpp)
-    file(GLOB h CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${d}/*.h)
     foreach(rx ${ARG_EXCLUDE})
       list(FILTER s EXCLUDE REGEX "${rx}")
     endforeach()
     list(APPEND srcs ${s})
-    list(APPEND deps ${s} ${h})
   endforeach()
   foreach(f ${ARG_FILES})
     list(APPEND srcs ${PROJECT_SOURCE_DIR}/${f})
-    list(APPEND deps ${PROJECT_SOURCE_DIR}/${f})
   endforeach()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${name})
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${ZORV_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
-            -fno-sanitize-recover=undefined -I${PROJECT_SOURCE_DIR} ${srcs} -o ${out} ${ARG_LINK}
-    DEPENDS ${deps}
-    COMMENT "Building fuzzer ${name}"
-    VERBATIM)
-  add_custom_target(${name}_fuzzer ALL DEPENDS ${out})
+  # The build rules are made at the end of the top directory, where every fuzzer is known.
+  set_property(GLOBAL APPEND PROPERTY ZORV_FUZZERS ${name})
+  set_property(GLOBAL PROPERTY ZORV_FUZZER_${name}_OUT ${out})
+  set_property(GLOBAL PROPERTY ZORV_FUZZER_${name}_SOURCES ${srcs})
+  set_property(GLOBAL PROPERTY ZORV_FUZZER_${name}_LINK ${ARG_LINK})
+  get_property(deferred GLOBAL PROPERTY ZORV_FUZZ_DEFERRED)
+  if(NOT deferred)
+    set_property(GLOBAL PROPERTY ZORV_FUZZ_DEFERRED ON)
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL zorv_fuzz_rules)
+  endif()
   get_filename_component(label ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
   set(corpora ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name})
@@ -125,4 +125,57 @@ function(zorv_fuzzer name)
             sh ${corpora})
   # No time-out of its own: the run ends itself, and `make fuzz` sets ctest's for long runs.
   set_tests_properties(${name} PROPERTIES LABELS "${label};fuzz")
+endfunction()
+
+# The fuzzers' build rules: each source is compiled once with the fuzzing flags, however many
+# fuzzers link it (they used to compile the runtime again each, one file after another), and
+# each fuzzer links its own list of those objects.
+function(zorv_fuzz_rules)
+  get_property(fuzzers GLOBAL PROPERTY ZORV_FUZZERS)
+  set(common_flags -std=c++20 -gline-tables-only -O1 -fsanitize=address,undefined
+      -fno-sanitize-recover=undefined -I${PROJECT_SOURCE_DIR})
+  set(targets)
+  foreach(name ${fuzzers})
+    get_property(out GLOBAL PROPERTY ZORV_FUZZER_${name}_OUT)
+    get_property(srcs GLOBAL PROPERTY ZORV_FUZZER_${name}_SOURCES)
+    get_property(link GLOBAL PROPERTY ZORV_FUZZER_${name}_LINK)
+    # Compile options given with the link flags; objects compiled with other ones are kept apart.
+    set(cflags)
+    foreach(flag ${link})
+      if(flag MATCHES "^-(I|D|isystem|pthread)")
+        list(APPEND cflags ${flag})
+      endif()
+    endforeach()
+    set(objdir ${PROJECT_BINARY_DIR}/fuzzobj)
+    if(cflags)
+      string(MD5 tag "${cflags}")
+      string(SUBSTRING ${tag} 0 8 tag)
+      set(objdir ${objdir}/${tag})
+    endif()
+    set(objs)
+    foreach(src ${srcs})
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+      set(obj ${objdir}/${rel}.o)
+      get_property(known GLOBAL PROPERTY "ZORV_FUZZOBJ_${obj}")
+      if(NOT known)
+        set_property(GLOBAL PROPERTY "ZORV_FUZZOBJ_${obj}" ON)
+        add_custom_command(OUTPUT ${obj}
+          COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} ${ZORV_CLANGXX} ${common_flags} -fsanitize=fuzzer-no-link
+                  ${cflags} -MD -MF ${obj}.d -c ${src} -o ${obj}
+          DEPENDS ${src}
+          DEPFILE ${obj}.d
+          COMMENT "Building fuzz object ${rel}"
+          VERBATIM)
+      endif()
+      list(APPEND objs ${obj})
+    endforeach()
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${ZORV_CLANGXX} -fsanitize=fuzzer,address,undefined ${objs} -o ${out} ${link}
+      DEPENDS ${objs}
+      COMMENT "Linking fuzzer ${name}"
+      VERBATIM)
+    add_custom_target(${name}_fuzzer ALL DEPENDS ${out})
+    list(APPEND targets ${name}_fuzzer)
+  endforeach()
+  add_custom_target(fuzzers DEPENDS ${targets})
 endfunction()
