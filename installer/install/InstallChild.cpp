@@ -41,15 +41,15 @@ int installPackageFile(PackageManager& manager, istream& in) {
   if (!readPackageHeader(package, reader)) {
     manager.error("installation of %s failed: broken package",
                   package.name.empty() ? "package" : package.nameVersion().c_str());
-    return 1;
+    return childFailedStatus;
   }
   FileSet set;
   if (!manager.installPackage(package, set, reader, true)) {
     discardFileSet(set);
-    return 1;
+    return childFailedStatus;
   }
   applyFileSet(set, nullptr, false);
-  return 0;
+  return childInstalledStatus;
 }
 
 // A package stream copied whole into "/flash/image" on its way through the manager.
@@ -58,7 +58,7 @@ int installPackageStream(PackageManager& manager, istream& in, const PackageStat
   if (fd < 0) {
     cout << "ERROR: could not open image\n";
     cout.flush();
-    return 1;
+    return childFailedStatus;
   }
   filebuf image(fd);
   FileSet set;
@@ -86,7 +86,11 @@ int installPackageStream(PackageManager& manager, istream& in, const PackageStat
       manager.error("installation failed: could not write %s", imagePath);
     discardFileSet(set);
     ::unlink(imagePath);
-    return 1;
+    // Refused by the install check, nothing of it was written: the flows skip it and go on. A
+    // bundle none of whose members was taken is refused the same way.
+    if (result == STREAM_REFUSED || result == STREAM_NO_MEMBER)
+      return childRefusedStatus;
+    return childFailedStatus;
   }
   if (directory.empty()) {
     // Without a database directory to keep it in, the copy has no use on the new system.
@@ -101,7 +105,22 @@ int installPackageStream(PackageManager& manager, istream& in, const PackageStat
     putMove(set, directory + "image", string(imagePath));
   }
   applyFileSet(set, nullptr, false);
-  return 0;
+  return childInstalledStatus;
+}
+
+// A quiet child prints nothing, but the flow must be able to say why a package failed: the
+// last error line of the manager's log goes out anyway.
+void printReasonWhenQuiet(const PackageManager& manager) {
+  if (!manager.quiet())
+    return;
+  const vector<string>& log = manager.log();
+  for (unsigned i = log.size(); i > 0; --i) {
+    if (log[i - 1].compare(0, 7, "ERROR: ") == 0) {
+      cout << log[i - 1] << '\n';
+      cout.flush();
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -192,13 +211,23 @@ int waitInstallChild(InstallChildStream* stream) {
   return status;
 }
 
+ChildOutcome installChildOutcome(int waitStatus) {
+  if (waitStatus == -1 || !WIFEXITED(waitStatus))
+    return ChildOutcome::failed;
+  if (WEXITSTATUS(waitStatus) == childInstalledStatus)
+    return ChildOutcome::installed;
+  if (WEXITSTATUS(waitStatus) == childRefusedStatus)
+    return ChildOutcome::refused;
+  return ChildOutcome::failed;
+}
+
 bool installChildSucceeded(int waitStatus) {
-  return waitStatus != -1 && WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0;
+  return installChildOutcome(waitStatus) == ChildOutcome::installed;
 }
 
 int runPackageInstaller(const PackageStateSet& previousStates, bool image, bool quiet) {
   if (::chdir("/") != 0)
-    return 1;
+    return childFailedStatus;
   PackageManager& manager = PackageManager::instance();
   manager.openRepository(quiet, string("i386"));
   ifilebuf input(0);
@@ -206,6 +235,8 @@ int runPackageInstaller(const PackageStateSet& previousStates, bool image, bool 
   const int result =
       image ? installPackageStream(manager, in, previousStates) : installPackageFile(manager, in);
   manager.setStatus(string());
+  if (result == childFailedStatus)
+    printReasonWhenQuiet(manager);
   return result;
 }
 

@@ -47,12 +47,24 @@ class InstallChildStream : public ostream {
 // or -1 when no child was recorded, the pipe did not close cleanly or the wait failed.
 int waitInstallChild(InstallChildStream* stream);
 
-// Whether a wait status says the child installed its package: it exits 1 after a failure, so
-// that the flows stop instead of reporting a finished installation.
+// The child's exit statuses.
+constexpr int childInstalledStatus = 0;
+constexpr int childFailedStatus = 1;   // a broken package or stream, or the target not writable
+constexpr int childRefusedStatus = 2;  // the install check refused it: nothing was written
+
+// What became of the child's package. A refused package (a missing dependency, another
+// architecture, older than the installed one) is one the flows skip and name while the others
+// install; a failed one ends the installation.
+enum class ChildOutcome { installed, refused, failed };
+[[nodiscard]] ChildOutcome installChildOutcome(int waitStatus);
+
+// Whether a wait status says the child installed its package: it exits non-zero otherwise, so
+// that the flows do not report a finished installation for a package that is not there.
 bool installChildSucceeded(int waitStatus);
 
-// The child's work on its standard input: 0 when the package was installed (and its file set
-// applied), 1 when it was not (its file set discarded, the target unchanged).
+// The child's work on its standard input: childInstalledStatus when the package was installed
+// (and its file set applied), else childFailedStatus or childRefusedStatus (its file set
+// discarded, the target unchanged). A quiet child that fails still prints the reason line.
 int runPackageInstaller(const PackageStateSet& previousStates, bool image, bool quiet);
 
 }  // namespace installer

@@ -45,45 +45,49 @@ class ImageList {
   vector<PackageImage*> images_;
 };
 
-// The child's end: a child that could not install its package stops the flow, instead of the
-// flow going on to report a finished installation.
-bool childInstalled(InstallChildStream* child, const Package& package) {
-  const int status = waitInstallChild(child);
-  if (installChildSucceeded(status))
-    return true;
-  consolePrint("\nFATAL ERROR: could not install %s\n", package.nameVersion().c_str());
-  return false;
+// The child's end. A package the install check refused (the child has said why) is skipped
+// and the others install: the disk is already prepared, and on the hard-disk medium the medium
+// itself is gone, so ending the run here would leave an empty system and nothing to retry
+// with. A package that is broken or could not be written ends the installation.
+ChildOutcome childOutcome(InstallChildStream* child, const Package& package) {
+  const ChildOutcome outcome = installChildOutcome(waitInstallChild(child));
+  if (outcome == ChildOutcome::failed)
+    consolePrint("\nFATAL ERROR: could not install %s\n", package.nameVersion().c_str());
+  return outcome;
 }
 
-bool installImage(InstallContext& context, const PackageImage& image, const Package& package) {
+// A child that stops reading before its package is sent has either refused it or failed.
+ChildOutcome childStoppedReading(InstallChildStream* child, const Package& package) {
+  consoleWrite("\n");
+  return childOutcome(child, package);
+}
+
+ChildOutcome installImage(InstallContext& context, const PackageImage& image, const Package& package) {
   InstallChildStream* child = startInstallChild(context.previousPackageStates, true, false);
   if (!child) {
     consoleWrite("\nFATAL ERROR: Couldn't start install\n");
-    return false;
+    return ChildOutcome::failed;
   }
   for (int at = 0; at < image.size; at += int(pipePiece)) {
     const size_t piece = size_t(image.size - at) < pipePiece ? size_t(image.size - at) : pipePiece;
-    if (!child->send(image.data + at, piece)) {
-      consoleWrite("\n");
-      (void)waitInstallChild(child);
-      return false;
-    }
+    if (!child->send(image.data + at, piece))
+      return childStoppedReading(child, package);
   }
-  return childInstalled(child, package);
+  return childOutcome(child, package);
 }
 
-bool installFile(InstallContext& context, const PackageFile& package) {
+ChildOutcome installFile(InstallContext& context, const PackageFile& package) {
   InstallChildStream* child = startInstallChild(context.previousPackageStates, true, false);
   if (!child) {
     consoleWrite("\nFATAL ERROR: couldn't start install\n");
-    return false;
+    return ChildOutcome::failed;
   }
   sys::ISystem& os = sys::os();
   const int fd = os.open(package.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     (void)waitInstallChild(child);
     consoleWrite("\nFATAL ERROR: corrupted CD-ROM\n");
-    return false;
+    return ChildOutcome::failed;
   }
   char block[pipePiece];
   for (;;) {
@@ -94,19 +98,36 @@ bool installFile(InstallContext& context, const PackageFile& package) {
       (void)waitInstallChild(child);
       (void)os.close(fd);
       consoleWrite("\nFATAL ERROR: corrupted CD-ROM\n");
-      return false;
+      return ChildOutcome::failed;
     }
     if (got == 0)
       break;
     if (!child->send(block, size_t(got))) {
-      consoleWrite("\n");
-      (void)waitInstallChild(child);
       (void)os.close(fd);
-      return false;
+      return childStoppedReading(child, package);
     }
   }
   (void)os.close(fd);
-  return childInstalled(child, package);
+  return childOutcome(child, package);
+}
+
+// The packages the install check refused, named once all others are in; false (after the
+// FATAL line) when none was installed at all, since that is no system.
+bool reportSkipped(const vector<Package*>& skipped, unsigned installed) {
+  if (skipped.empty())
+    return true;
+  string names;
+  for (const Package* package : skipped) {
+    if (!names.empty())
+      names += ", ";
+    names += package->nameVersion();
+  }
+  consolePrint("\nNot installed (refused by the install check): %s\n", names.c_str());
+  if (installed == 0) {
+    consoleWrite("\nFATAL ERROR: no package could be installed\n");
+    return false;
+  }
+  return true;
 }
 
 void selectAll(PackageMenu& menu) {
@@ -161,11 +182,17 @@ bool hardDiskInstall(InstallContext& context) {
   if (!prepareDisk(context, false))
     return false;
   consoleWrite("\n");
+  vector<Package*> skipped;
   for (unsigned i = 0; i < ordered.size(); ++i) {
-    if (!installImage(context, images[i], *ordered[i]))
+    const ChildOutcome outcome = installImage(context, images[i], *ordered[i]);
+    if (outcome == ChildOutcome::failed)
       return false;
+    if (outcome == ChildOutcome::refused)
+      skipped.push_back(ordered[i]);
     images[i].release();
   }
+  if (!reportSkipped(skipped, ordered.size() - skipped.size()))
+    return false;
   if (!writeMediumScript(medium))
     return false;
   postInstall(context);
@@ -194,9 +221,16 @@ bool cdromInstall(InstallContext& context) {
   consoleWrite("\n");
   vector<Package*> ordered;
   collectSelectedPackages(menu, PackageManager::instance(), ordered);
-  for (Package* package : ordered)
-    if (!installFile(context, *static_cast<PackageFile*>(package)))
+  vector<Package*> skipped;
+  for (Package* package : ordered) {
+    const ChildOutcome outcome = installFile(context, *static_cast<PackageFile*>(package));
+    if (outcome == ChildOutcome::failed)
       return false;
+    if (outcome == ChildOutcome::refused)
+      skipped.push_back(package);
+  }
+  if (!reportSkipped(skipped, ordered.size() - skipped.size()))
+    return false;
   postInstall(context);
   consoleWrite("\nSoftware installed.\n");
   return true;

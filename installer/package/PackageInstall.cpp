@@ -207,7 +207,7 @@ bool PackageManager::extractFiles(InstalledPackage& package, FileSet& set, Packa
     for (uint32_t left = size; left > 0;) {
       const unsigned want = left < copyBlock ? left : copyBlock;
       if (!readExactly(files, block, want)) {
-        error("installation of %s failed: broken package", display.c_str());
+        error("installation of %s failed: broken package (file data cut short)", display.c_str());
         return false;
       }
       if (const int failure = writeAllTo(out.fd(), block, want)) {
@@ -223,7 +223,7 @@ bool PackageManager::extractFiles(InstalledPackage& package, FileSet& set, Packa
   }
   // A cut record, a record past the end of the data, or data the inflater refused (bad
   // checksum, truncation): the package cannot be trusted whatever its signature says.
-  error("installation of %s failed: broken package", display.c_str());
+  error("installation of %s failed: broken package (file data damaged or cut short)", display.c_str());
   return false;
 }
 
@@ -261,8 +261,14 @@ bool PackageManager::installPackage(InstalledPackage& package, FileSet& set, Pac
       return false;
     reader.nextPart();
   }
-  if (reader.currentType() != PART_SIGNATURE || !reader.verifyTrailer()) {
-    error("installation of %s failed: broken package", display.c_str());
+  // The reason goes into the line: a quiet install (the remote driver package) has only this
+  // line to tell a stream that ends early from one whose signature does not match.
+  if (reader.currentType() != PART_SIGNATURE) {
+    error("installation of %s failed: broken package (no signature: the stream ends early)", display.c_str());
+    return false;
+  }
+  if (!reader.verifyTrailer()) {
+    error("installation of %s failed: broken package (bad signature)", display.c_str());
     return false;
   }
   if (!newForm && !writeMeta(package, set, rootRelative))

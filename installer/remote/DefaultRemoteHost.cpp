@@ -62,11 +62,11 @@ class DefaultRemoteHost final : public IRemoteHost {
   bool writeInstallChild(const char* data, size_t size) override {
     return child_ && child_->send(data, size);
   }
-  bool waitInstallChild() override {
+  ChildOutcome waitInstallChild() override {
     // The stream is deleted by the wait, whatever its outcome.
     int status = installer::waitInstallChild(child_);
     child_ = nullptr;
-    return installChildSucceeded(status);
+    return installChildOutcome(status);
   }
   void postInstall(InstallContext& context) override { installer::postInstall(context); }
   void setInstallFinished() override { installFinished = 1; }

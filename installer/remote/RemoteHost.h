@@ -4,6 +4,7 @@
 #pragma once
 
 #include "installer/init/InstallContext.h"
+#include "installer/install/InstallChild.h"
 
 #include <cstddef>
 
@@ -25,10 +26,10 @@ class IRemoteHost {
   [[nodiscard]] virtual bool prepareDisk(InstallContext& context, bool keep) = 0;
 
   // One package-install child at a time: started with the states to carry over, fed the
-  // package bytes, then waited for. waitInstallChild says whether the package was installed.
+  // package bytes, then waited for. waitInstallChild says what became of the package.
   [[nodiscard]] virtual bool startInstallChild(const PackageStateSet& previous, bool image, bool quiet) = 0;
   [[nodiscard]] virtual bool writeInstallChild(const char* data, size_t size) = 0;
-  [[nodiscard]] virtual bool waitInstallChild() = 0;
+  [[nodiscard]] virtual ChildOutcome waitInstallChild() = 0;
 
   virtual void postInstall(InstallContext& context) = 0;
   virtual void setInstallFinished() = 0;

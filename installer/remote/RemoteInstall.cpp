@@ -164,7 +164,7 @@ bool runRemoteInstall(InstallContext& context, IRemoteHost& host, RemoteSession&
     return false;
   }
   host.print("Retrieving drivers...\n");
-  if (!installRemotePackage(context, session, host, false, false))
+  if (installRemotePackage(context, session, host, false, false) != ChildOutcome::installed)
     return false;
 
   host.print("Loading drivers\n");
@@ -195,6 +195,8 @@ bool runRemoteInstall(InstallContext& context, IRemoteHost& host, RemoteSession&
   }
 
   bool scriptArrived = false;
+  string skipped;  // the names of the streams the install check refused
+  unsigned installed = 0;
   for (;;) {
     FileTransfer& transfer = newTransfer(session);
     FileHeader header = retrieveFileHeader(transfer);
@@ -202,6 +204,13 @@ bool runRemoteInstall(InstallContext& context, IRemoteHost& host, RemoteSession&
       // A server that stops answering in the middle of the list must not look like a complete
       // installation.
       host.print("\nFATAL ERROR: bad network connection\n");
+      return false;
+    }
+    if (header == FileHeader::malformed) {
+      // A FILE header whose size or lines cannot be read is no end of the list: taking it as
+      // one reported a complete installation without the files after it, and wrote the reset
+      // mark that empties the configuration at the first boot.
+      host.print("\nFATAL ERROR: bad file header from the server\n");
       return false;
     }
     if (header != FileHeader::file)
@@ -226,7 +235,23 @@ bool runRemoteInstall(InstallContext& context, IRemoteHost& host, RemoteSession&
       if (!writeScript(session, host, target))
         return false;
       scriptArrived = true;
-    } else if (!installRemotePackage(context, session, host, true, true)) {
+    } else {
+      const ChildOutcome outcome = installRemotePackage(context, session, host, true, true);
+      if (outcome == ChildOutcome::failed)
+        return false;
+      if (outcome == ChildOutcome::installed) {
+        ++installed;
+      } else {
+        if (!skipped.empty())
+          skipped += ", ";
+        skipped += transfer.name;
+      }
+    }
+  }
+  if (!skipped.empty()) {
+    hostPrint(host, "\nNot installed (refused by the install check): %s\n", skipped.c_str());
+    if (installed == 0) {
+      host.print("\nFATAL ERROR: no package could be installed\n");
       return false;
     }
   }
@@ -252,35 +277,46 @@ bool isPlainFileName(const char* name) {
   return name[0] && strchr(name, '/') == nullptr && strcmp(name, ".") != 0 && strcmp(name, "..") != 0;
 }
 
-bool installRemotePackage(InstallContext& context, RemoteSession& session, IRemoteHost& host, bool image,
-                          bool progress) {
+ChildOutcome installRemotePackage(InstallContext& context, RemoteSession& session, IRemoteHost& host,
+                                  bool image, bool progress) {
   if (!host.startInstallChild(context.previousPackageStates, image, !progress)) {
     host.print("\nFATAL ERROR: couldn't start install\n");
-    return false;
+    return ChildOutcome::failed;
   }
   char buffer[blockRead];
+  bool childReads = true;
+  ChildOutcome early = ChildOutcome::failed;  // of a child that stopped reading
   for (;;) {
     int n = readRemoteData(*session.transfer, buffer, sizeof buffer);
     if (n < 0) {
       host.print("\nFATAL ERROR: bad network connection\n");
-      (void)host.waitInstallChild();
-      return false;
+      if (childReads)
+        (void)host.waitInstallChild();
+      return ChildOutcome::failed;
     }
     if (n == 0)
       break;
-    if (!host.writeInstallChild(buffer, size_t(n))) {
+    if (childReads && !host.writeInstallChild(buffer, size_t(n))) {
+      // The child ended early: it refused the package, or failed and said why (a failure used
+      // to end here without a FATAL line). A refused package's rest is still asked for, so
+      // that the next request is for the next header.
       host.print("\n");
-      (void)host.waitInstallChild();
-      return false;
+      childReads = false;
+      early = host.waitInstallChild();
+      if (early == ChildOutcome::failed) {
+        host.print("\nFATAL ERROR: package installation failed\n");
+        return ChildOutcome::failed;
+      }
     }
   }
+  if (!childReads)
+    return early;
   // A child that could not install its package (a refused signature, a full disk) fails the
   // installation instead of letting it end as "Software installed.".
-  if (!host.waitInstallChild()) {
+  const ChildOutcome outcome = host.waitInstallChild();
+  if (outcome == ChildOutcome::failed)
     host.print("\nFATAL ERROR: package installation failed\n");
-    return false;
-  }
-  return true;
+  return outcome;
 }
 
 bool remoteInstall(InstallContext& context, IRemoteHost& host, RemoteSession& session) {

@@ -12,9 +12,11 @@ namespace installer {
 extern const char* const discoveryLine2;
 extern const char* const discoveryLine3;
 
-// Streams the session's current file into a package-install child.
-[[nodiscard]] bool installRemotePackage(InstallContext& context, RemoteSession& session, IRemoteHost& host,
-                                        bool image, bool progress);
+// Streams the session's current file into a package-install child. A package the install
+// check refused is read to its end (so that the next request is for the next file) and answered
+// as refused; every failure prints its FATAL line.
+[[nodiscard]] ChildOutcome installRemotePackage(InstallContext& context, RemoteSession& session,
+                                                IRemoteHost& host, bool image, bool progress);
 
 // Whether an announced name may become a file of the new system: a plain file name.
 [[nodiscard]] bool isPlainFileName(const char* name);

@@ -179,6 +179,74 @@ TEST(InstallChild, BrokenOrEscapingStreamsChangeNothing) {
   }
 }
 
+// What the install check refuses is told apart from what is broken: the flows skip the first
+// and go on, and stop at the second. Neither leaves anything behind.
+TEST(InstallChild, RefusedAndBrokenPackagesEndDifferently) {
+  const std::string good = simplePackage("gamma", v12, 3, {{"/etc/gamma", std::string(3000, 'g')}});
+  std::string badSignature = good;
+  badSignature[badSignature.size() - 1] ^= 0x80;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    installer::ChildOutcome outcome;
+    const char* says;
+  };
+  const std::vector<Case> cases{
+      {"missing dependency",
+       simplePackage("needy", v12, 3, {{"/etc/needy", "n"}},
+                     {{PART_DEPENDS, pkgtest::entries({{"absent", 0, 0, 0}})}}),
+       installer::ChildOutcome::refused, "ERROR: can not install needy-1.2: absent"},
+      {"wrong architecture",
+       simplePackage("other", v12, 3, {{"/etc/other", "o"}}, {{PART_ARCHITECTURE, "mips"}}),
+       installer::ChildOutcome::refused, "ERROR: can not install other-1.2: it is not made for i386"},
+      {"older than the installed one",
+       simplePackage("base", version(3, 0, 'f', 0), 1, {{"/etc/base", "old\n"}}),
+       installer::ChildOutcome::refused, "WARNING: omitting package base-3.0"},
+      {"bad signature", badSignature, installer::ChildOutcome::failed,
+       "ERROR: installation of gamma-1.2 failed: broken package (bad signature)"},
+      {"truncated stream", good.substr(0, good.size() / 2), installer::ChildOutcome::failed,
+       "ERROR: installation of gamma-1.2 failed: broken package"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    inScratchRoot({}, [&] {
+      useTestKey();
+      captureOutput();
+      mkdir("/flash/var", 0755);
+      mkdir("/flash/var/pdb", 0755);
+      SCRATCH_CHECK(installer::installChildSucceeded(throughChild(basePackage(), true)));
+      const auto before = snapshotOf("/flash");
+      const int status = throughChild(c.bytes, true);
+      SCRATCH_CHECK(installer::installChildOutcome(status) == c.outcome);
+      SCRATCH_CHECK(before == snapshotOf("/flash"));
+      const std::string out = readFile("/ram/out");
+      if (out.find(c.says) == std::string::npos) {
+        fprintf(stderr, "no %s in: %s\n", c.says, out.c_str());
+        return 1;
+      }
+      return 0;
+    });
+  }
+}
+
+// The remote driver package is installed quietly; when it fails, its reason line still comes.
+TEST(InstallChild, QuietChildStillSaysWhyItFailed) {
+  const std::string driver = simplePackage("drivers", v12, 9, {{"/lib/modules/net.ko", "module"}});
+  std::string badSignature = driver;
+  badSignature[badSignature.size() - 1] ^= 0x80;
+  inScratchRoot({}, [&] {
+    useTestKey();
+    captureOutput();
+    installer::InstallChildStream* pipe = installer::startInstallChild({}, false, true);
+    SCRATCH_CHECK(pipe && pipe->send(badSignature.data(), badSignature.size()));
+    SCRATCH_CHECK(installer::installChildOutcome(installer::waitInstallChild(pipe)) ==
+                  installer::ChildOutcome::failed);
+    SCRATCH_EQ("ERROR: installation of drivers-1.2 failed: broken package (bad signature)\n",
+               readFile("/ram/out"));
+    return 0;
+  });
+}
+
 TEST(InstallChild, KeptImageAndBootImage) {
   // Part 21 marks a package whose record keeps only its state; its stream is kept as "image".
   const std::string opaque = simplePackage("kernel", v12, 5, {{"/boot/kernel", "kernel bytes"}},

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,10 +58,18 @@ class RecordingHost : public IRemoteHost {
     return true;
   }
   bool writeInstallChild(const char* data, size_t size) override {
-    children.back().bytes.append(data, size);
+    Child& child = children.back();
+    // A child that ends early takes its first piece, then no more (its pipe is closed).
+    if (stopsReading.count(children.size() - 1) && !child.bytes.empty())
+      return false;
+    child.bytes.append(data, size);
     return true;
   }
-  bool waitInstallChild() override { return childResult; }
+  ChildOutcome waitInstallChild() override {
+    ++waits;
+    auto it = outcomes.find(children.size() - 1);
+    return it == outcomes.end() ? ChildOutcome::installed : it->second;
+  }
   void postInstall(InstallContext&) override { console += "[post-install]\n"; }
   void setInstallFinished() override { finished = true; }
   int createFile(const char* path) override {
@@ -79,7 +89,9 @@ class RecordingHost : public IRemoteHost {
   std::string console;
   std::string label = "lab el\x01!";
   std::vector<Child> children;
-  bool childResult = true;
+  std::map<size_t, ChildOutcome> outcomes;  // by child, 0 the driver package; else installed
+  std::set<size_t> stopsReading;            // children whose pipe closes after the first piece
+  unsigned waits = 0;
   bool prepared = false;
   bool keep = true;
   bool finished = false;
@@ -320,10 +332,98 @@ TEST_F(RemoteProtocol, FailedPackageChildFailsTheInstallation) {
   if (!serve({"--driver", file("d.pkg", "D"), "--file", file("p.pkg", "tampered")}))
     return;
   RecordingHost host(server.dir);
-  host.childResult = false;
+  host.outcomes[1] = ChildOutcome::failed;
   EXPECT_FALSE(remoteInstall(context, host, session));
   EXPECT_NE(host.console.find("FATAL ERROR: package installation failed"), std::string::npos);
   EXPECT_EQ(host.console.find("Software installed."), std::string::npos);
+}
+
+// A driver package whose child ends early (a broken stream, a write error) used to end the
+// installation with no FATAL line at all; one that reads everything but fails gets one too.
+TEST_F(RemoteProtocol, FailedDriverPackageAlwaysGivesItsFatalLine) {
+  for (bool early : {true, false}) {
+    SCOPED_TRACE(early ? "child ends early" : "child reads everything");
+    ServerNamespace own;
+    std::string why;
+    own.writeFile("d.pkg", pattern(20000, 4));
+    if (own.start({"--driver", "d.pkg=" + own.path("d.pkg"), "--mac", serverMac}, why) !=
+        ServerNamespace::started) {
+      GTEST_SKIP() << why;
+    }
+    RecordingHost host(own.dir);
+    host.outcomes[0] = ChildOutcome::failed;
+    if (early)
+      host.stopsReading.insert(0);
+    RemoteSession fresh;
+    EXPECT_FALSE(remoteInstall(context, host, fresh));
+    EXPECT_NE(host.console.find("\nFATAL ERROR: package installation failed\n"), std::string::npos)
+        << host.console;
+    EXPECT_EQ(host.waits, 1u) << "the child is waited for once";
+    EXPECT_EQ(host.console.find("Loading drivers"), std::string::npos);
+  }
+}
+
+// A stream the install check refused is skipped and named; the rest of it is still fetched, so
+// the next file arrives whole, and the installation completes.
+TEST_F(RemoteProtocol, RefusedStreamIsSkippedAndNamed) {
+  std::string first = pattern(3000, 5), refused = pattern(30000, 6), last = pattern(7000, 7);
+  if (!serve({"--driver", file("d.pkg", "D"), "--file", file("base.pkg", first), "--file",
+              file("nodeps.pkg", refused), "--file", file("extra.pkg", last)}))
+    return;
+  RecordingHost host(server.dir);
+  host.outcomes[2] = ChildOutcome::refused;
+  host.stopsReading.insert(2);
+  ASSERT_TRUE(remoteInstall(context, host, session)) << host.console;
+  ASSERT_EQ(host.children.size(), 4u);
+  EXPECT_EQ(host.children[1].bytes, first);
+  EXPECT_EQ(host.children[3].bytes, last);
+  expectInOrder(host.console, {"Not installed (refused by the install check): nodeps.pkg\n",
+                               "[post-install]\n", "Software installed."});
+  EXPECT_EQ(host.console.find("FATAL"), std::string::npos) << host.console;
+}
+
+TEST_F(RemoteProtocol, OnlyRefusedStreamsFailTheInstallation) {
+  if (!serve({"--driver", file("d.pkg", "D"), "--file", file("p.pkg", "P")}))
+    return;
+  RecordingHost host(server.dir);
+  host.outcomes[1] = ChildOutcome::refused;
+  EXPECT_FALSE(remoteInstall(context, host, session));
+  EXPECT_NE(host.console.find("\nFATAL ERROR: no package could be installed\n"), std::string::npos)
+      << host.console;
+  EXPECT_EQ(host.file("/flash/rw/RESET"), "<missing>");
+}
+
+// A FILE header whose size or lines cannot be read is no end of the list: it used to end it
+// quietly, report a complete installation without the files after it and write the reset mark.
+TEST_F(RemoteProtocol, MalformedFileHeaderFailsBeforeAnythingClaimsSuccess) {
+  const char* const headers[] = {
+      "FILE\\np.pkg\\n12x4\\n",                  // a bad size
+      "FILE\\np.pkg\\n99999999999999999999\\n",  // one that does not fit
+      "FILE\\np.pkg\\n-5\\n",                    // negative
+      "FILE\\np.pkg",                            // no line end after the name
+  };
+  for (const char* header : headers) {
+    SCOPED_TRACE(header);
+    ServerNamespace own;
+    std::string why;
+    own.writeFile("d.pkg", "D");
+    own.writeFile("p.pkg", "P");
+    own.writeFile("q.pkg", "Q");
+    if (own.start(
+            {"--driver", "d.pkg=" + own.path("d.pkg"), "--file", "p.pkg=" + own.path("p.pkg"), "--file",
+             "q.pkg=" + own.path("q.pkg"), "--header", std::string("p.pkg=") + header, "--mac", serverMac},
+            why) != ServerNamespace::started) {
+      GTEST_SKIP() << why;
+    }
+    RecordingHost host(own.dir);
+    RemoteSession fresh;
+    EXPECT_FALSE(remoteInstall(context, host, fresh));
+    EXPECT_NE(host.console.find("\nFATAL ERROR: bad file header from the server\n"), std::string::npos)
+        << host.console;
+    EXPECT_EQ(host.console.find("Software installed."), std::string::npos);
+    EXPECT_EQ(host.file("/flash/rw/RESET"), "<missing>");
+    EXPECT_EQ(host.children.size(), 1u) << "only the driver package was installed";
+  }
 }
 
 TEST_F(RemoteProtocol, WtrmIsRepeatedUntilAKey) {

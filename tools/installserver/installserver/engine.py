@@ -41,11 +41,13 @@ class Faults:
         self.rogue = False          # a second server: answers discovery late, injects copies
         self.ignore = {}            # request tag -> how many to leave unanswered (-1: all)
         self.silent_after = None    # leave every request unanswered once this many were sent
+        self.headers = {}           # file name -> the whole FILE payload sent in its place
 
 
 class Session:
-    def __init__(self, peer, kind, items):
+    def __init__(self, peer, kind, items, headers=None):
         self.peer = peer
+        self.headers = headers or {}
         self.kind = kind            # "driver" or "main"
         self.server_seq = 1         # the discovery answer was sequence 1
         self.installer_seq = 0      # the last request sequence processed
@@ -63,6 +65,8 @@ class Session:
             self.current = self.items[self.index]
             self.index += 1
             self.offset = 0
+            if self.current.name in self.headers:
+                return self.headers[self.current.name]
             return b"FILE\n%s\n%d\n" % (self.current.name.encode(), len(self.current.data))
         block = self.current.data[self.offset:self.offset + block_size]
         self.offset += len(block)
@@ -123,7 +127,7 @@ class Engine:
             session = Session(frame.sender, "driver", [self.driver])
             payload = b"OFDR\n"
         elif tag == "DSCV":
-            session = Session(frame.sender, "main", self.files)
+            session = Session(frame.sender, "main", self.files, self.faults.headers)
             payload = self._offer_payload()
         else:
             return []

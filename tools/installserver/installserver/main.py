@@ -62,6 +62,9 @@ def parse_args(argv):
                    help="leave the first N requests with TAG unanswered (all without N)")
     p.add_argument("--silent-after", type=int, default=None, metavar="N",
                    help="answer nothing more once N transmissions were sent")
+    p.add_argument("--header", action="append", default=[], metavar="NAME=PAYLOAD",
+                   help="announce the file NAME with this FILE payload instead of its own "
+                   "(backslash escapes such as \\n are decoded)")
     p.add_argument("--traffic-log", help="write the traffic here, one JSON object a line")
     p.add_argument("--ready-file", help="write {\"port\": ..., \"mac\": ...} here when ready")
     p.add_argument("--exit-after-term", type=float, default=None, metavar="SECONDS",
@@ -82,6 +85,9 @@ def build_faults(args):
     f.long_offer, f.rogue = args.long_offer, args.rogue
     f.silent_after = args.silent_after
     f.keep = "noeol" if args.keep_no_eol else ("yes" if args.keep else "no")
+    for spec in args.header:
+        name, _, payload = spec.partition("=")
+        f.headers[name] = payload.encode("latin-1").decode("unicode_escape").encode("latin-1")
     for spec in args.ignore:
         tag, _, n = spec.partition(":")
         f.ignore[tag] = int(n) if n else -1

@@ -172,6 +172,21 @@ class FaultTest(unittest.TestCase):
         self.assertEqual(i.request(b"YACK\n", repeat=True), [])
         self.assertEqual(len(i.request(b"YACK\n", repeat=True)), 1)
 
+    def test_header_replaces_a_files_announcement_only(self):
+        f = Faults()
+        f.headers = {"base.pkg": b"FILE\nbase.pkg\n12x4\n"}
+        e, i = self.session(f)
+        i.request(b"YACK\n")
+        i.request(b"STRT")
+        payloads = [i.request(b"RETR")[0].payload for _ in range(5)]
+        self.assertEqual(payloads, [b"FILE\nbase.pkg\n12x4\n", b"P" * 10, b"",
+                                    b"FILE\nsetup.scr\n0\n", b""])
+
+    def test_header_option_decodes_escapes(self):
+        from installserver.main import build_faults, parse_args
+        f = build_faults(parse_args(["--header", "a.pkg=FILE\\na.pkg\\n-1", "--header", "b=FILE\\nb"]))
+        self.assertEqual(f.headers, {"a.pkg": b"FILE\na.pkg\n-1", "b": b"FILE\nb"})
+
 
 if __name__ == "__main__":
     unittest.main()
