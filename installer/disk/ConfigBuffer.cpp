@@ -52,14 +52,20 @@ void ConfigBuffer::clear() {
   freeAll(first_);
   first_ = current_ = nullptr;
   allocated_ = 0;
+  failure_ = Failure::none;
+  skipped_.clear();
 }
 
 bool ConfigBuffer::chain(uint32_t size) {
-  if (allocated_ + size > limits_.maxBytes)
+  if (allocated_ + size > limits_.maxBytes) {
+    failure_ = Failure::tooLarge;
     return false;
+  }
   ConfigBlock* block = allocBlock(size, current_);
-  if (!block)
+  if (!block) {
+    failure_ = Failure::memory;
     return false;
+  }
   allocated_ += size;
   if (!first_)
     first_ = block;
@@ -121,37 +127,68 @@ bool ConfigBuffer::appendContent(int fd, uint32_t size) {
   return true;
 }
 
+void ConfigBuffer::rollBack(const Mark& mark) {
+  freeAll(mark.block->next);
+  mark.block->next = nullptr;
+  mark.block->capacity = mark.capacity;
+  mark.block->used = mark.used;
+  current_ = mark.block;
+  allocated_ = mark.allocated;
+}
+
+void ConfigBuffer::skip(const char* path, const char* reason) {
+  skipped_.push_back(Skipped{string(path), string(reason)});
+}
+
 bool ConfigBuffer::readConfigTree(const char* path) {
   char buffer[maxPathBytes];
   size_t length = std::strlen(path);
-  if (length >= sizeof buffer)
-    return false;
+  if (length >= sizeof buffer) {
+    skip(path, std::strerror(ENAMETOOLONG));
+    return true;
+  }
   std::memcpy(buffer, path, length + 1);
   return readTree(buffer, length, 0);
 }
 
 // path is a buffer of maxPathBytes holding `length` characters; entries are appended to it and
-// cut off again, so the whole walk shares one buffer.
+// cut off again, so the whole walk shares one buffer. False only when the buffer failed.
 bool ConfigBuffer::readTree(char* path, size_t length, unsigned depth) {
   sys::ISystem& os = sys::os();
   struct stat status;
-  if (os.stat(path, &status) != 0)
-    return false;
+  if (os.stat(path, &status) != 0) {
+    skip(path, std::strerror(errno));  // a dangling link among them
+    return true;
+  }
   ConfigRecord record;
-  if (!record.assign(status))
-    return false;
+  if (!record.assign(status)) {
+    skip(path, "too large for the kept configuration");
+    return true;
+  }
   uint8_t raw[configRecordSize];
   record.encode(raw);
 
   if (S_ISREG(status.st_mode)) {
-    if (allocated_ + record.size > limits_.maxBytes)
+    if (allocated_ + record.size > limits_.maxBytes) {
+      failure_ = Failure::tooLarge;
       return false;
+    }
     int fd = os.open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-      return false;
+    if (fd < 0) {
+      skip(path, std::strerror(errno));
+      return true;
+    }
+    const Mark before = mark();
+    errno = 0;
     bool ok = appendString(path) && appendConfigRecord(raw) && appendContent(fd, record.size);
+    const int error = errno;
     (void)os.close(fd);
-    return ok;
+    if (ok || failure_ != Failure::none)
+      return ok;
+    // The content did not read whole: the path and record must not stay without it.
+    rollBack(before);
+    skip(path, error ? std::strerror(error) : "shorter than its size");
+    return true;
   }
   if (!S_ISDIR(status.st_mode))
     return true;
@@ -159,22 +196,31 @@ bool ConfigBuffer::readTree(char* path, size_t length, unsigned depth) {
   unsigned maxDepth = limits_.maxDepth < sizeof ancestors_ / sizeof ancestors_[0]
                           ? limits_.maxDepth
                           : sizeof ancestors_ / sizeof ancestors_[0] - 1;
-  if (depth > maxDepth)
-    return false;
-  for (unsigned i = 0; i < depth; ++i)
-    if (ancestors_[i].device == status.st_dev && ancestors_[i].inode == status.st_ino)
-      return false;  // a link back into the tree: it has no end
+  if (depth > maxDepth) {
+    skip(path, "too deep");
+    return true;
+  }
+  for (unsigned i = 0; i < depth; ++i) {
+    if (ancestors_[i].device == status.st_dev && ancestors_[i].inode == status.st_ino) {
+      skip(path, "a link back into the tree");  // it has no end
+      return true;
+    }
+  }
   ancestors_[depth] = {status.st_dev, status.st_ino};
 
   DIR* directory = os.opendir(path);
-  if (!directory)
-    return false;
+  if (!directory) {
+    skip(path, std::strerror(errno));
+    return true;
+  }
   bool ok = appendString(path) && appendConfigRecord(raw);
   while (ok) {
     errno = 0;
     struct dirent* entry = os.readdir(directory);
     if (!entry) {
-      ok = errno == 0;
+      // What was read of the directory stays; the rest of it is named as lost.
+      if (errno != 0)
+        skip(path, std::strerror(errno));
       break;
     }
     const char* name = entry->d_name;
@@ -182,8 +228,11 @@ bool ConfigBuffer::readTree(char* path, size_t length, unsigned depth) {
       continue;
     size_t nameLength = std::strlen(name);
     if (length + 1 + nameLength >= maxPathBytes) {
-      ok = false;
-      break;
+      string whole(path);
+      whole += "/";
+      whole += name;
+      skip(whole.c_str(), std::strerror(ENAMETOOLONG));
+      continue;
     }
     path[length] = '/';
     std::memcpy(path + length + 1, name, nameLength + 1);

@@ -6,6 +6,9 @@
 // its content. Records and contents may span blocks.
 #pragma once
 
+#include "runtime/String.h"
+#include "runtime/Vector.h"
+
 #include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
@@ -36,11 +39,20 @@ void freeAll(ConfigBlock* first);
 
 class ConfigBuffer {
  public:
-  // Keeping stops, as if memory had run out, at a tree deeper than maxDepth directories, one
-  // that reaches a directory it is inside (a link loop), or one of more than maxBytes.
+  // A directory deeper than maxDepth, or one a link leads back into (a loop), is left out; a
+  // tree of more than maxBytes cannot be kept at all.
   struct Limits {
     unsigned maxDepth = 64;
     uint64_t maxBytes = 64u << 20;
+  };
+
+  // Why the buffer itself could not be built (readConfigTree answered false).
+  enum class Failure { none, memory, tooLarge };
+
+  // An entry of the tree that was left out, and why.
+  struct Skipped {
+    string path;
+    string reason;
   };
 
   ConfigBuffer() = default;
@@ -52,12 +64,20 @@ class ConfigBuffer {
   // Writing. start allocates the first block; readConfigTree appends a path and everything
   // below it (links are followed; kinds other than files and directories are left out); close
   // ends writing and puts the cursor back on the first block for reading.
+  //
+  // readConfigTree answers false only when the buffer itself cannot be built (failure() says
+  // why). An entry that cannot be read (a dangling link, a file that does not open or read, a
+  // loop, a directory too deep) is left out with what was appended of it, noted in skipped(),
+  // and the rest is kept: one bad entry used to throw away the whole configuration.
   [[nodiscard]] bool start();
   [[nodiscard]] bool appendString(const char* text);
   [[nodiscard]] bool appendConfigRecord(const uint8_t* record);
   [[nodiscard]] bool appendContent(int fd, uint32_t size);
   [[nodiscard]] bool readConfigTree(const char* path);
   void close();
+  [[nodiscard]] Failure failure() const { return failure_; }
+  [[nodiscard]] const vector<Skipped>& skipped() const { return skipped_; }
+  [[nodiscard]] uint64_t maxBytes() const { return limits_.maxBytes; }
 
   // Reading. atEnd passes over fully read blocks. takeString answers the path at the cursor
   // (inside the chain; valid until clear), null when the block holds no complete one.
@@ -76,13 +96,26 @@ class ConfigBuffer {
   [[nodiscard]] ConfigBlock* first() const { return first_; }
 
  private:
+  // Where writing stands, to take back what was appended of an entry that failed half-way.
+  struct Mark {
+    ConfigBlock* block;
+    uint32_t capacity;
+    uint32_t used;
+    uint64_t allocated;
+  };
+
   [[nodiscard]] bool chain(uint32_t size);
   [[nodiscard]] bool readTree(char* path, size_t length, unsigned depth);
+  [[nodiscard]] Mark mark() const { return {current_, current_->capacity, current_->used, allocated_}; }
+  void rollBack(const Mark& mark);
+  void skip(const char* path, const char* reason);
 
   ConfigBlock* first_ = nullptr;
   ConfigBlock* current_ = nullptr;  // the cursor: the block being written, later read
   Limits limits_;
   uint64_t allocated_ = 0;
+  Failure failure_ = Failure::none;
+  vector<Skipped> skipped_;
   // The directories being read, outermost first, to recognise a link back into one of them.
   struct Ancestor {
     dev_t device;

@@ -92,7 +92,7 @@ void readPackageStates(PackageStateSet& states) {
   (void)os.closedir(directory);
 }
 
-void keepOldConfiguration(InstallContext& context, ConfigBuffer& buffer) {
+bool keepOldConfiguration(InstallContext& context, ConfigBuffer& buffer) {
   sys::ISystem& os = sys::os();
   struct stat status;
   const char* source = nullptr;
@@ -101,18 +101,34 @@ void keepOldConfiguration(InstallContext& context, ConfigBuffer& buffer) {
   else if (os.lstat("/flash/rw/store", &status) == 0)
     source = "/flash/rw/store";
   if (!source)
-    return;
+    return true;
 
   printProgress("Reading old configuration...");
-  bool kept = buffer.start() && buffer.readConfigTree(source);
+  const bool started = buffer.start();
+  const bool kept = started && buffer.readConfigTree(source);
+  const ConfigBuffer::Failure failure = started ? buffer.failure() : ConfigBuffer::Failure::memory;
   if (kept)
     buffer.close();
-  else
-    buffer.clear();
   stopProgressDots();
-  if (!kept)
-    consoleWrite("ERROR: couldn't keep config - probably not enough memory\n");
+  if (!kept) {
+    // Going on would repartition the disk that still holds the configuration the user asked
+    // to keep: the installation stops here, with the disk as it was.
+    if (failure == ConfigBuffer::Failure::tooLarge)
+      consolePrint("ERROR: couldn't keep config - it is larger than %u MiB; the disk was not changed\n",
+                   unsigned(buffer.maxBytes() >> 20));
+    else
+      consoleWrite("ERROR: couldn't keep config - not enough memory; the disk was not changed\n");
+    buffer.clear();
+    return false;
+  }
+  for (const ConfigBuffer::Skipped& entry : buffer.skipped()) {
+    const char* shown = entry.path.c_str();
+    if (std::strncmp(shown, "/flash/", 7) == 0)
+      shown += 6;
+    consolePrint("WARNING: couldn't keep %s: %s\n", shown, entry.reason.c_str());
+  }
   readPackageStates(context.previousPackageStates);
+  return true;
 }
 
 bool writeBackConfig(ConfigBuffer& buffer) {

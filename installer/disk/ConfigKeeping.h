@@ -8,9 +8,11 @@
 namespace installer {
 
 // With the old file systems mounted on "/flash": reads the configuration store into buffer
-// (left empty when there is none or it could not be read whole) and, when a store exists, the
-// old package states into the context. Prints the reading progress and its error line.
-void keepOldConfiguration(InstallContext& context, ConfigBuffer& buffer);
+// (left empty when there is none) and, when a store exists, the old package states into the
+// context. Entries that cannot be read are left out and named in a WARNING line each. False,
+// after an ERROR line that says why, when the buffer itself could not be built: the caller
+// must then leave the disk alone.
+[[nodiscard]] bool keepOldConfiguration(InstallContext& context, ConfigBuffer& buffer);
 
 // The enabled and user-disabled packages of the package database under "/flash/var/pdb".
 void readPackageStates(PackageStateSet& states);

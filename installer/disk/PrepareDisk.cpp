@@ -58,9 +58,11 @@ bool prepareDisk(InstallContext& context, bool keep) {
     if (!mountFlashFs(context, false)) {
       consoleWrite("WARNING: couldn't keep config - couldn't mount file system\n");
     } else {
-      keepOldConfiguration(context, kept);
+      const bool keeping = keepOldConfiguration(context, kept);
       (void)os.umount("/flash/boot");
       (void)os.umount("/flash");
+      if (!keeping)
+        return false;
     }
   }
 

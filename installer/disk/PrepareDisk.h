@@ -10,8 +10,9 @@ namespace installer {
 extern const char* const systemDirectories[];
 
 // False after printing its "ERROR: " line when the disk could not be partitioned, formatted or
-// mounted; keeping and writing back the configuration only warn. On success the new file
-// systems stay mounted.
+// mounted, or when the configuration to keep could not be held in memory (then before the disk
+// is changed); entries of the configuration that cannot be read and a failed write-back only
+// warn. On success the new file systems stay mounted.
 [[nodiscard]] bool prepareDisk(InstallContext& context, bool keep);
 
 }  // namespace installer

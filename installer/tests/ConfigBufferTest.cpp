@@ -177,19 +177,61 @@ TEST(ConfigBufferTest, LimitsStopTheTree) {
   std::filesystem::create_directories(deep + "/1/2/3/4");
   std::ofstream(deep + "/file", std::ios::binary) << std::string(30000, 'x');
 
+  // Too deep: that directory is left out and named, the rest is kept.
   ConfigBuffer shallow(ConfigBuffer::Limits{3, 1 << 20});
   ASSERT_TRUE(shallow.start());
-  EXPECT_FALSE(shallow.readConfigTree(deep.c_str()));
+  EXPECT_TRUE(shallow.readConfigTree(deep.c_str()));
+  ASSERT_EQ(shallow.skipped().size(), 1u);
+  EXPECT_STREQ(shallow.skipped()[0].path.c_str(), (deep + "/1/2/3/4").c_str());
+  EXPECT_STREQ(shallow.skipped()[0].reason.c_str(), "too deep");
+  shallow.close();
+  std::vector<Entry> entries = readBack(shallow);
+  EXPECT_EQ(entries.size(), 5u) << "the store, 1, 2, 3 and the file";
+  // Too large: the buffer itself cannot be built.
   ConfigBuffer small(ConfigBuffer::Limits{64, 20000});
   ASSERT_TRUE(small.start());
   EXPECT_FALSE(small.readConfigTree(deep.c_str()));
+  EXPECT_EQ(small.failure(), ConfigBuffer::Failure::tooLarge);
   ConfigBuffer enough(ConfigBuffer::Limits{4, 1 << 20});
   ASSERT_TRUE(enough.start());
   EXPECT_TRUE(enough.readConfigTree(deep.c_str()));
+  EXPECT_TRUE(enough.skipped().empty());
 
   ConfigBuffer missing;
   ASSERT_TRUE(missing.start());
-  EXPECT_FALSE(missing.readConfigTree(dir.file("nothing").c_str()));
+  EXPECT_TRUE(missing.readConfigTree(dir.file("nothing").c_str()));
+  ASSERT_EQ(missing.skipped().size(), 1u);
+  missing.close();
+  EXPECT_TRUE(missing.atEnd()) << "nothing was appended";
+}
+
+// A file that shrinks while it is read leaves nothing of itself in the chain, even when its
+// path and record had already opened a new block.
+TEST(ConfigBufferTest, FileThatReadsShortIsTakenBackWhole) {
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  std::string root = dir.file("store");
+  std::filesystem::create_directories(root);
+  std::ofstream(root + "/a", std::ios::binary) << std::string(configBlockBytes - 200, 'a');
+  // A file in /proc says size 0 but has content; one in /sys says 4096 and has less.
+  std::string shrinking = "/sys/kernel/mm/transparent_hugepage/enabled";
+  struct stat status;
+  if (::stat(shrinking.c_str(), &status) != 0 || status.st_size != 4096)
+    GTEST_SKIP() << "no sysfs file of 4096 bytes here";
+  ASSERT_EQ(::symlink(shrinking.c_str(), (root + "/b").c_str()), 0);
+
+  ConfigBuffer buffer;
+  ASSERT_TRUE(buffer.start());
+  ASSERT_TRUE(buffer.readConfigTree(root.c_str()));
+  ASSERT_EQ(buffer.skipped().size(), 1u);
+  EXPECT_STREQ(buffer.skipped()[0].path.c_str(), (root + "/b").c_str());
+  EXPECT_STREQ(buffer.skipped()[0].reason.c_str(), "shorter than its size");
+  buffer.close();
+  std::vector<Entry> entries = readBack(buffer);
+  ASSERT_EQ(entries.size(), 2u) << "the store and a";
+  const Entry& a = entries[0].path == root ? entries[1] : entries[0];
+  EXPECT_EQ(a.path, root + "/a");
+  EXPECT_EQ(a.content, std::string(configBlockBytes - 200, 'a'));
 }
 
 TEST(ConfigBufferTest, AllocationFailureLeavesNothingBehind) {

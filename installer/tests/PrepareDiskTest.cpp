@@ -8,8 +8,10 @@
 #include "installer/disk/Partitioning.h"
 #include "installer/disk/PrepareDisk.h"
 
+#include <sys/stat.h>
 #include <utime.h>
 #include <fstream>
+#include <map>
 
 using namespace ext2test;
 using installer::InstallContext;
@@ -285,16 +287,72 @@ TEST_F(KeepConfigTest, TreeComesBackWithModesOwnersAndTimes) {
   EXPECT_EQ(states, (std::vector<std::pair<std::string, bool>>{{"alpha", false}, {"beta", true}}));
 }
 
-TEST_F(KeepConfigTest, LinkLoopKeepsNothingButThePackageStates) {
+// One entry that cannot be read used to throw away the whole kept configuration ("probably not
+// enough memory") before the disk was repartitioned. Such entries are now named and left out;
+// everything else comes back byte for byte.
+TEST_F(KeepConfigTest, EntriesThatCannotBeReadAreNamedAndTheRestComesBack) {
   std::string store = old_ + "/rw/store";
-  put(store + "/a/file", "x", 0644, 0, 0, 1000);
-  ASSERT_EQ(::symlink("..", (store + "/a/up").c_str()), 0);
+  std::map<std::string, std::string> kept;
+  for (int i = 0; i < 55; ++i) {
+    std::string content(size_t(i) * 997 % 20011, '\0');
+    for (size_t b = 0; b < content.size(); ++b)
+      content[b] = char(b * 13 + size_t(i) * 7 + b / 251);
+    const std::string path = "/d" + std::to_string(i % 5) + "/f" + std::to_string(i);
+    put(store + path, content, 0640, 0, 0, 1000);
+    kept[path] = content;
+  }
+  ASSERT_EQ(::symlink("nowhere", (store + "/d0/dangling").c_str()), 0);
+  put(store + "/d1/unreadable", "secret", 0600, 0, 0, 1000);
+  system_->unopenable.insert("/flash/rw/store/d1/unreadable");
+  ASSERT_EQ(::mkfifo((store + "/d2/fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("..", (store + "/d3/up").c_str()), 0);  // a loop
+
   ASSERT_TRUE(prepare(true)) << system_->output;
   const std::string& out = system_->output;
-  EXPECT_NE(out.find("ERROR: couldn't keep config - probably not enough memory\n"), std::string::npos) << out;
-  EXPECT_EQ(out.find("Writing back"), std::string::npos) << out;
-  EXPECT_FALSE(std::filesystem::exists(system_->fileSystem("/dev/vda2") + "/rw/store"));
+  EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+  EXPECT_NE(out.find("WARNING: couldn't keep /rw/store/d0/dangling: No such file or directory\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("WARNING: couldn't keep /rw/store/d1/unreadable: Input/output error\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("WARNING: couldn't keep /rw/store/d3/up: a link back into the tree\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("fifo"), std::string::npos) << "other kinds are left out without a word: " << out;
+  EXPECT_NE(out.find("Writing back old configuration...\n"), std::string::npos) << out;
+
+  std::string fresh = system_->fileSystem("/dev/vda2") + "/rw/store";
+  std::map<std::string, std::string> back;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(fresh)) {
+    if (!item.is_regular_file())
+      continue;
+    std::ifstream in(item.path(), std::ios::binary);
+    back[item.path().string().substr(fresh.size())] =
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  EXPECT_EQ(back.size(), kept.size());
+  EXPECT_TRUE(back == kept) << "the readable files come back byte for byte";
   EXPECT_EQ(context_.previousPackageStates.size(), 2u);
+}
+
+// A store the buffer cannot hold stops the installation before the disk is touched, saying why:
+// going on used to repartition the disk that still held the configuration.
+TEST_F(KeepConfigTest, StoreTooLargeToKeepLeavesTheDiskAlone) {
+  std::string store = old_ + "/oblu/store";
+  put(store + "/small", "small\n", 0644, 0, 0, 1000);
+  put(store + "/huge", "", 0644, 0, 0, 1000);
+  std::filesystem::resize_file(store + "/huge", std::uintmax_t(65) << 20);  // sparse
+  EXPECT_FALSE(prepare(true));
+  const std::string& out = system_->output;
+  EXPECT_NE(out.find("ERROR: couldn't keep config - it is larger than 64 MiB; the disk was not changed\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Creating partition"), std::string::npos) << out;
+  for (const std::string& call : system_->calls)
+    EXPECT_EQ(call.rfind("reread", 0), std::string::npos) << call;
+  EXPECT_TRUE(std::filesystem::exists(store + "/small"));
+  EXPECT_FALSE(system_->mounted("/flash"));
 }
 
 TEST_F(KeepConfigTest, NoStoreReadsNoPackageStates) {
