@@ -80,7 +80,9 @@ bool findHardDiskMedium(InstallContext& context) {
   const DiskEntry* found = nullptr;
   while (!found && progressSeconds - started <= mediumSearchSeconds) {
     for (const DiskEntry* entry = diskTable; entry->device && !found; ++entry) {
-      if (os.mount(entry->device, "/floppy", "vfat", 0, nullptr) != 0)
+      // Read-only: the medium is only read, and a run that is cancelled or fails before the
+      // disk is rewritten leaves its FAT file system clean instead of marked dirty.
+      if (os.mount(entry->device, "/floppy", "vfat", MS_RDONLY, nullptr) != 0)
         continue;
       struct stat status;
       if (os.stat(autorunScriptPath, &status) == 0)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <cstring>
 
 using installer::InstallContext;
@@ -34,8 +36,10 @@ TEST(HardDiskMediumTest, FirstDiskWithTheScriptStaysMounted) {
   EXPECT_STREQ(context.disk->device, "/dev/sdb");
   std::vector<std::string> mounts = fake.callsStartingWith({"mount", "umount", "sleep"});
   ASSERT_EQ(mounts.size(), 6u);
-  EXPECT_EQ(mounts.front(), "mount /dev/hda /floppy vfat");
-  EXPECT_EQ(mounts.back(), "mount /dev/sdb /floppy vfat");
+  // Read-only, every time: a cancelled or failed run must leave the medium's FAT clean.
+  const std::string readOnly = " flags=" + std::to_string(MS_RDONLY);
+  EXPECT_EQ(mounts.front(), "mount /dev/hda /floppy vfat" + readOnly);
+  EXPECT_EQ(mounts.back(), "mount /dev/sdb /floppy vfat" + readOnly);
   EXPECT_EQ(fake.output, "Looking for harddrives...\n");
 }
 
@@ -48,7 +52,7 @@ TEST(HardDiskMediumTest, DisksWithoutTheScriptAreUnmountedAndTheSearchEnds) {
   EXPECT_EQ(context.disk, nullptr);
   std::vector<std::string> hdc = fake.callsStartingWith({"mount /dev/hdc", "umount", "sleep"});
   ASSERT_EQ(hdc.size(), 20u * 3) << "twenty walks a second apart";
-  EXPECT_EQ(hdc[0], "mount /dev/hdc /floppy vfat");
+  EXPECT_EQ(hdc[0], "mount /dev/hdc /floppy vfat flags=" + std::to_string(MS_RDONLY));
   EXPECT_EQ(hdc[1], "umount /floppy");
   EXPECT_EQ(hdc[2], "sleep 1");
   EXPECT_NE(fake.output.find("\nFATAL ERROR: No hard disk found\n"), std::string::npos) << fake.output;
