@@ -1,5 +1,5 @@
 // The package menu (see PackageMenu.h). Screen: 80 columns, three columns of entries 26
-// characters apart from row 7, the dependency block on rows 21 to 23, the cursor left on row 25.
+// characters apart from row 7, the dependency block from row 21, the cursor left on row 25.
 #include "installer/console/PackageMenu.h"
 
 #include "installer/console/ConsoleUi.h"
@@ -36,19 +36,28 @@ bool endsWithUlm(const char* name) {
   return length > 3 && strcmp(name + length - 4, ".ulm") == 0;
 }
 
+int compareBytes(const string& a, const string& b) {
+  const unsigned shorter = a.size() < b.size() ? a.size() : b.size();
+  const int order = memcmp(a.data(), b.data(), shorter);
+  return order != 0 ? order : int(a.size() > b.size()) - int(a.size() < b.size());
+}
+
+// By name; two packages of one name by their file's path, so that the order does not depend on
+// the order of the medium's directory.
 bool nameBefore(const MenuPackage* a, const MenuPackage* b) {
-  const unsigned shorter = a->name.size() < b->name.size() ? a->name.size() : b->name.size();
-  const int order = memcmp(a->name.data(), b->name.data(), shorter);
-  return order != 0 ? order < 0 : a->name.size() < b->name.size();
+  const int order = compareBytes(a->name, b->name);
+  return order != 0 ? order < 0 : compareBytes(a->path, b->path) < 0;
 }
 
 void sortEntries(PackageMenu& menu) {
-  std::stable_sort(menu.entries.begin(), menu.entries.end(), nameBefore);
+  std::sort(menu.entries.begin(), menu.entries.end(), nameBefore);
   vector<MenuPackage*> ordered;
+  // Every package of a fixed name moves up, not only the first: a second "system" on the medium
+  // used to drop out of the menu (and out of memory's bookkeeping) without a word.
   for (const char* name : kFixedOrder) {
-    const int index = findPackageIndex(menu, name);
-    if (index >= 0)
-      ordered.push_back(menu.entries[unsigned(index)]);
+    for (MenuPackage* entry : menu.entries)
+      if (entry->name == name)
+        ordered.push_back(entry);
   }
   for (MenuPackage* entry : menu.entries) {
     bool fixed = false;
@@ -178,11 +187,10 @@ void drawMenuEntry(const PackageMenu& menu, int index) {
 }
 
 void drawDependsLine(const PackageMenu& menu) {
-  for (int row = kDependsRow; row < kDependsRow + 3; ++row) {
-    moveTo(row, 0);
-    consoleWrite("\033[2K");
-  }
+  // Everything from the block's first row to the end of the screen goes: a description that
+  // wrapped past the block's three rows used to stay under the next entry's and the prompts.
   moveTo(kDependsRow, 0);
+  consoleWrite("\033[J");
   const MenuPackage& entry = *menu.entries[unsigned(menu.cursor)];
   string line(entry.name);
   line += " (depends on ";

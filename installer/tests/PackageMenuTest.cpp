@@ -111,6 +111,29 @@ TEST(PackageMenu, LoadsTheMediumInMenuOrder) {
   EXPECT_EQ(fake.output, "");
 }
 
+// A second package named like a fixed-order one used to drop out of the menu without a word,
+// the one kept depending on the directory's order. Both stay, ordered by their file names.
+TEST(PackageMenu, PackagesOfOneNameAllStay) {
+  const std::vector<std::vector<const char*>> writingOrders = {
+      {"s1.ulm", "s2.ulm", "x.ulm", "p1.ulm", "p2.ulm"}, {"p2.ulm", "x.ulm", "s2.ulm", "p1.ulm", "s1.ulm"}};
+  for (const std::vector<const char*>& files : writingOrders) {
+    FakeSystem fake;
+    ScopedSystem guard(fake);
+    cryptotest::TempDir dir;
+    for (int i = 0; i < 5; ++i) {
+      const std::string file = files[i];
+      writePackage(dir, file, file[0] == 's' ? "system" : file[0] == 'p' ? "ppp" : "alpha");
+    }
+    PackageMenu menu;
+    ASSERT_TRUE(installer::loadPackageList(menu, dir.path().c_str()));
+    EXPECT_EQ(names(menu), "system system ppp ppp alpha");
+    ASSERT_EQ(menu.entries.size(), 5u);
+    EXPECT_EQ(std::string(menu.entries[0]->path.c_str()), dir.file("s1.ulm"));
+    EXPECT_EQ(std::string(menu.entries[1]->path.c_str()), dir.file("s2.ulm"));
+    EXPECT_EQ(std::string(menu.entries[2]->path.c_str()), dir.file("p1.ulm"));
+  }
+}
+
 TEST(PackageMenu, BadMediaGiveOneFatalLine) {
   struct Case {
     const char* what;

@@ -17,7 +17,8 @@ PACKAGES = [  # name, depends, description
     ("dhcp", ["system"], "Address leases for the local networks."),
     ("libc", [], "The C library. " + "x" * 70 + " end"),
     ("vpn", ["ppp"], "Encrypted tunnels."),
-    ("wifi", [], "Wireless interfaces."),
+    # Three lines: one more than the block's first rows hold, down to row 24.
+    ("wifi", [], "Wireless interfaces: " + " ".join(["radio%02d" % i for i in range(24)]) + " end."),
     ("zeta", [], "The last one."),
 ]
 HELP = ("Move around menu using 'p' and 'n' or arrow keys, select with 'spacebar'. Select all with 'a', "
@@ -138,6 +139,12 @@ def main():
         tmux.keys("Right")  # 0 -> 3 (libc)
         tmux.wait_for(expected_screen({"system"}, 3), "right")
         check_reverse(tmux, 7, " [ ] libc ")
+        # wifi's description reaches row 24; going back to libc, whose two lines end on row 23,
+        # must leave nothing of it (the block used to clear rows 21 to 23 only).
+        tmux.keys("Down", "Down")
+        tmux.wait_for(expected_screen({"system"}, 5), "wifi")
+        tmux.keys("Up", "Up")
+        tmux.wait_for(expected_screen({"system"}, 3), "back from wifi")
         tmux.keys("Down", "Space")  # vpn, with ppp
         tmux.wait_for(expected_screen({"system", "ppp", "vpn"}, 4), "vpn selected")
         tmux.keys("-H", "1b", "5b", "5a")  # ESC [ Z: nothing happens
