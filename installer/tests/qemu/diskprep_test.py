@@ -87,7 +87,8 @@ class Scenario:
     def path(self, suffix):
         return os.path.join(self.args.output, self.name + suffix)
 
-    def boot(self, image, init_args=(), expected=(), modules=(), boot_modules=None, cdrom=None):
+    def boot(self, image, init_args=(), expected=(), modules=(), boot_modules=None, cdrom=None,
+             forbidden=("ERROR", "Kernel panic", "WARNING: couldn't")):
         initrd = self.path(".cpio")
         qemuharness.installer_initramfs(
             self.kernel, self.args.diskprep, self.args.preinit,
@@ -105,7 +106,7 @@ class Scenario:
                 self.problems.append("missing (in this order): %r" % line)
             else:
                 position = found + len(line)
-        for text in ("ERROR", "Kernel panic", "WARNING: couldn't"):
+        for text in forbidden:
             if text in result.log:
                 self.problems.append("unexpected %r in the log" % text)
         return result.log
@@ -206,6 +207,61 @@ def keep(args, kernel, previous):
     with open(big, "rb") as a, open(copy, "rb") as b:
         if a.read() != b.read():
             s.problems.append("the linked file came back with other content")
+    return s
+
+
+def keep_bad_entries(args, kernel, previous):
+    """A store of 60 entries among which a dangling link, a file whose inode points outside the
+    file system (it cannot be read) and a FIFO: the three are left out, the first two named,
+    and every other file comes back byte for byte. One such entry used to drop the whole kept
+    configuration before the disk was repartitioned."""
+    s = Scenario(args, kernel, "keep-bad-entries")
+    image = s.path(".img")
+    shutil.copyfile(previous, image)
+    data = s.path("-p2.img")
+    start, count = 1 + BOOT_SECTORS, (256 << 20) // SECTOR - 1 - BOOT_SECTORS
+    cut(image, start, count, data)
+    commands, kept = ["mkdir /oblu/store"], {}
+    for d in range(3):
+        commands.append("mkdir /oblu/store/d%d" % d)
+    for i in range(54):
+        path = "/oblu/store/d%d/f%02d" % (i % 3, i)
+        host = s.path("-f%02d" % i)
+        content = bytes((b * 13 + i * 7 + b // 251) & 0xFF for b in range(i * 997 % 20011))
+        with open(host, "wb") as f:
+            f.write(content)
+        commands.append("write %s %s" % (host, path))
+        kept[path] = content
+    commands += ["symlink /oblu/store/d0/dangling /oblu/store/nowhere",
+                 "write %s /oblu/store/d1/unreadable" % s.path("-f01"),
+                 "sif /oblu/store/d1/unreadable block[0] 4000000000",
+                 "mknod /oblu/store/d2/fifo p"]
+    debugfs(data, *commands, write=True)
+    paste(image, start, data)
+    s.boot(image, init_args=["keep"],
+           expected=["Reading old configuration...", "Creating partition...",
+                     "Writing back old configuration...", "diskprep: prepared"],
+           forbidden=("ERROR", "Kernel panic", "couldn't keep config"))
+    log = open(s.path(".log"), errors="replace").read()
+    for text in ("WARNING: couldn't keep /oblu/store/d0/dangling: No such file or directory",
+                 "WARNING: couldn't keep /oblu/store/d1/unreadable: "):
+        if text not in log:
+            s.problems.append("missing: %r" % text)
+    if "fifo" in log:
+        s.problems.append("the FIFO was named")
+    cut(image, start, count, data)
+    s.check_fs(data)
+    back = s.path("-back")
+    for path, content in kept.items():
+        if os.path.exists(back):
+            os.unlink(back)
+        debugfs(data, "dump %s %s" % (path, back))
+        if not os.path.exists(back) or open(back, "rb").read() != content:
+            s.problems.append("%s did not come back whole" % path)
+    listing = debugfs(data, "ls -l /oblu/store/d0", "ls -l /oblu/store/d1", "ls -l /oblu/store/d2")
+    for name in ("dangling", "unreadable", "fifo"):
+        if re.search(r"\s%s\s*$" % name, listing, re.M):
+            s.problems.append("%s was written back" % name)
     return s
 
 
@@ -323,12 +379,15 @@ def main():
     args = parser.parse_args()
     os.makedirs(args.output, exist_ok=True)
     kernel = qemuharness.fetch_kernel(args.kernel_cache)
+    if args.only == "keep_bad_entries":
+        first, image = fresh_large(args, kernel)
+        return report([first, keep_bad_entries(args, kernel, image)])
     if args.only:
         print("%s: %s" % (args.only, globals()[args.only](args, kernel).problems))
         return 0
     def fresh_then_keep():
         first, image = fresh_large(args, kernel)
-        return [first, keep(args, kernel, image)]
+        return [first, keep(args, kernel, image), keep_bad_entries(args, kernel, image)]
 
     # Boots side by side; the kept configuration needs the first installation's image.
     with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:

@@ -54,6 +54,154 @@ def packages(args, work):
     return system, extra
 
 
+def unsigned_tail(package):
+    """The package without its signature part, its length fixed: the medium's menu still loads
+    it, and the stream ends before the signature."""
+    import struct
+    at, last = 8, None
+    while at < len(package):
+        kind, length = struct.unpack_from("<HI", package, at)
+        if kind == 9:
+            last = at
+        at += 6 + length
+    cut = bytearray(package[:last])
+    struct.pack_into("<I", cut, 4, len(cut) - 8)
+    return bytes(cut)
+
+
+def refusal_packages(args, work):
+    """Packages the install check refuses (a dependency not on the medium, another
+    architecture) and broken ones (a bad signature, a stream that ends early)."""
+    tree = os.path.join(work, "lone-tree")
+    os.makedirs(os.path.join(tree, "etc"), exist_ok=True)
+    with open(os.path.join(tree, "etc", "lone"), "w") as f:
+        f.write("lone\n")
+    nodeps = build_package(args, os.path.join(work, "nodeps.ulm"), "nodeps:%d:1700000300" % EXTRA_VERSION,
+                           tree, ["3=%absent"])
+    otherarch = build_package(args, os.path.join(work, "otherarch.ulm"),
+                              "otherarch:%d:1700000400" % EXTRA_VERSION, tree, ["16=mips"])
+    signed = build_package(args, os.path.join(work, "broken.ulm"), "broken:%d:1700000500" % EXTRA_VERSION,
+                           tree)
+    bad_signature = signed[:-1] + bytes([signed[-1] ^ 0x80])
+    return nodeps, otherarch, bad_signature, unsigned_tail(signed)
+
+
+def refused_or_broken(args, kernel, name, extra_files, expected, fatal, present=()):
+    """Every package selected on a self-installing medium (no CHOOSE) with the extra ones among
+    them: a refused package is named and skipped and every other one installs (the disk read
+    back from outside); a broken one ends the installation with its FATAL line."""
+    s = prep.Scenario(args, kernel, name)
+    work = s.path("-work")
+    os.makedirs(work, exist_ok=True)
+    system, extra = packages(args, work)
+    files = {"system.ulm": system, "extra.ulm": extra, "autorun.scr": b"/bin/start\n", "VM": b""}
+    files.update(extra_files)
+    image = s.path(".img")
+    qemuharness.fat_medium(image, 256 << 20, files)
+    initrd = s.path(".cpio")
+    qemuharness.installer_initramfs(kernel, args.installer, args.preinit,
+                                    qemuharness.resolve_modules(kernel, prep.FAT_MODULES),
+                                    boot_modules=qemuharness.VIRTIO_MODULES + ["nls_ascii"]).write(initrd)
+    result = qemuharness.boot(kernel.image, initrd, s.path(".log"), init_args=["-hdd-install"],
+                              disks=[image], answers=[("Press ENTER to reboot", "\n")],
+                              timeout=args.timeout)
+    if result.timed_out:
+        s.problems.append("no reboot within %d s" % args.timeout)
+    log = result.log
+    position = 0
+    for line in expected:
+        found = log.find(line, position)
+        if found < 0:
+            s.problems.append("missing (in this order): %r" % line)
+        else:
+            position = found + len(line)
+    for text in present:
+        if text not in log:
+            s.problems.append("missing: %r" % text)
+    if fatal:
+        for text in ("Software installed.", "Not installed"):
+            if text in log:
+                s.problems.append("%r in the log of a broken package" % text)
+        return s
+    for text in ("FATAL", "Kernel panic"):
+        if text in log:
+            s.problems.append("unexpected %r in the log" % text)
+    named = [line for line in log.split("\n") if line.startswith("Not installed")]
+    if len(named) != 1 or "nodeps-" not in named[0] or "otherarch-" not in named[0] or "extra" in named[0]:
+        s.problems.append("the skipped packages named as %r" % named)
+    s.check_table(image, prep.LARGE_TABLE)
+    data = s.path("-p2.img")
+    prep.cut(image, 1 + prep.BOOT_SECTORS, (256 << 20) // prep.SECTOR - 1 - prep.BOOT_SECTORS, data)
+    s.check_fs(data)
+    for path, content in {"/etc/issue": b"test system\n", "/etc/extra/extra.conf": b"mode=test\n",
+                          "/var/pdb/extra/files": b"etc/extra/extra.conf\n",
+                          "/rw/autorun.scr": b"/bin/start\n", "/etc/lone": None,
+                          "/var/pdb/nodeps/version": None, "/var/pdb/otherarch/version": None}.items():
+        got = dump(data, path, s.path("-dump"))
+        if got != content:
+            s.problems.append("%s holds %r, expected %r" % (path, got, content))
+    if not (dump(data, "/record", s.path("-dump")) or b"").startswith(b"arg0: /bin/milo\n"):
+        s.problems.append("post-install did not run /bin/milo")
+    return s
+
+
+def refusals(args, kernel):
+    work = os.path.join(args.output, "refusal-packages")
+    os.makedirs(work, exist_ok=True)
+    nodeps, otherarch, bad_signature, cut = refusal_packages(args, work)
+    return [
+        lambda: refused_or_broken(
+            args, kernel, "hdd-refused", {"nodeps.ulm": nodeps, "otherarch.ulm": otherarch},
+            ["Not installed (refused by the install check): ", "Software installed.", "Rebooting..."],
+            fatal=False,
+            present=["ERROR: can not install nodeps-", ": absent is not installed, but is required",
+                     "ERROR: can not install otherarch-", "it is not made for i386, but for mips",
+                     "installed system-", "installed extra-"]),
+        lambda: refused_or_broken(
+            args, kernel, "hdd-bad-signature", {"broken.ulm": bad_signature},
+            ["ERROR: installation of broken-", "failed: broken package (bad signature)",
+             "FATAL ERROR: could not install broken-", "Press ENTER to reboot", "Rebooting..."],
+            fatal=True),
+        lambda: refused_or_broken(
+            args, kernel, "hdd-truncated", {"broken.ulm": cut},
+            ["ERROR: installation of broken-", "failed: broken package (no signature: the stream ends early)",
+             "FATAL ERROR: could not install broken-", "Press ENTER to reboot", "Rebooting..."],
+            fatal=True),
+    ]
+
+
+def hdd_cancelled(args, kernel):
+    """The menu of a self-installing medium cancelled with "q": the medium, which is only read,
+    stays byte for byte as it was (a read-write mount left its FAT marked dirty)."""
+    s = prep.Scenario(args, kernel, "hdd-cancelled")
+    work = s.path("-work")
+    os.makedirs(work, exist_ok=True)
+    system, extra = packages(args, work)
+    image = s.path(".img")
+    qemuharness.fat_medium(image, 64 << 20, {"system.ulm": system, "extra.ulm": extra,
+                                            "autorun.scr": b"/bin/start\n", "CHOOSE": b""})
+    with open(image, "rb") as f:
+        before = f.read()
+    initrd = s.path(".cpio")
+    qemuharness.installer_initramfs(kernel, args.installer, args.preinit,
+                                    qemuharness.resolve_modules(kernel, prep.FAT_MODULES),
+                                    boot_modules=qemuharness.VIRTIO_MODULES + ["nls_ascii"]).write(initrd)
+    result = qemuharness.boot(kernel.image, initrd, s.path(".log"), init_args=["-hdd-install"],
+                              disks=[image], answers=[("Welcome to Velkaris Router Software installation", "q"),
+                                                      ("Press ENTER to reboot", "\n")],
+                              timeout=args.timeout)
+    if result.timed_out:
+        s.problems.append("no reboot within %d s" % args.timeout)
+    if "Installation canceled" not in result.log:
+        s.problems.append("the menu was not cancelled")
+    with open(image, "rb") as f:
+        after = f.read()
+    if after != before:
+        first = next(i for i in range(len(before)) if before[i] != after[i])
+        s.problems.append("the medium changed (first at byte %d)" % first)
+    return s
+
+
 def dump(part, path, out):
     if os.path.exists(out):
         os.unlink(out)
@@ -176,6 +324,10 @@ def cd_declined(args, kernel):
     return s
 
 
+RUN_NAMES = ["hdd-vm", "cd-install", "cd-declined", "hdd-cancelled", "hdd-refused", "hdd-bad-signature",
+             "hdd-truncated"]
+
+
 def add_arguments(parser):
     """The programs and places every installation test boots with (the remote test's too)."""
     parser.add_argument("--installer", required=True)
@@ -185,6 +337,7 @@ def add_arguments(parser):
     parser.add_argument("--kernel-cache", required=True)
     parser.add_argument("--output", required=True)
     parser.add_argument("--timeout", type=int, default=300)
+    parser.add_argument("--only", help="comma-separated scenarios to run (%s)" % ", ".join(RUN_NAMES))
 
 
 def main():
@@ -194,8 +347,12 @@ def main():
     args.diskprep = args.installer  # the scenario helpers boot this program
     os.makedirs(args.output, exist_ok=True)
     kernel = qemuharness.fetch_kernel(args.kernel_cache)
+    runs = [lambda f=f: f(args, kernel) for f in (hard_disk, cd_install, cd_declined, hdd_cancelled)]
+    runs += refusals(args, kernel)
+    if args.only:
+        runs = [r for r, name in zip(runs, RUN_NAMES) if name in args.only.split(",")]
     with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
-        jobs = [pool.submit(f, args, kernel) for f in (hard_disk, cd_install, cd_declined)]
+        jobs = [pool.submit(run) for run in runs]
         scenarios = [job.result() for job in jobs]
     return prep.report(scenarios)
 

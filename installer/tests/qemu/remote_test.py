@@ -585,6 +585,27 @@ def tampered_stream(args, kernel, system, extra, driver):
     return b
 
 
+def bad_header(args, kernel, system, extra, driver):
+    """A FILE announcement whose size is no number, after a stream that installed: the
+    installation fails with its FATAL line instead of ending the list there, saying it is
+    complete and writing the reset mark."""
+    b = Boot(args, kernel, "remote-bad-header", "52:54:00:0a:0b:10")
+    disk = b.path(".img")
+    blank(disk, SMALL)
+    log = b.run(disk, [("system.ulm", system), ("extra.ulm", extra)], driver,
+                ["--header", "extra.ulm=FILE\\nextra.ulm\\n12x4\\n"])
+    b.expect_order(log, ["Found harddrive as SATA 1", "installed system-",
+                         "FATAL ERROR: bad file header from the server", "Press ENTER to reboot",
+                         "Rebooting..."])
+    for text in ("installed extra-", "Software installed."):
+        if text in log:
+            b.problems.append("%r in the log of a bad announcement" % text)
+    part = b.path("-p1.img")
+    prep.cut(disk, 1, SMALL // prep.SECTOR - 1, part)
+    b.check_files(part, {"/rw/RESET": (None, None)})
+    return b
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     install_test.add_arguments(parser)
@@ -608,11 +629,16 @@ def main():
 
     def small_then_tampered():
         return [small(args, kernel, system, extra, driver),
-                tampered_stream(args, kernel, system, extra, driver)]
+                tampered_stream(args, kernel, system, extra, driver),
+                bad_header(args, kernel, system, extra, driver)]
 
     start = time.monotonic()
+    chains = [first_then_keep, small_then_tampered]
+    if args.only:
+        chains = [lambda name=name: [globals()[name](args, kernel, system, extra, driver)]
+                  for name in args.only.split(",")]
     with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
-        jobs = [pool.submit(first_then_keep), pool.submit(small_then_tampered)]
+        jobs = [pool.submit(chain) for chain in chains]
         boots = [b for job in jobs for b in job.result()]
     failed = 0
     for b in boots:
