@@ -130,12 +130,77 @@ bool reportSkipped(const vector<Package*>& skipped, unsigned installed) {
   return true;
 }
 
+// Says before the disk is prepared which packages the install check will refuse; in the menu
+// modes asks whether to go on without them. False (after its line) when the user declines or
+// nothing would be installed at all.
+bool checkSelection(const vector<Package*>& ordered, bool ask) {
+  vector<Package*> refused;
+  vector<string> reasons;
+  predictRefusals(ordered, refused, reasons);
+  if (refused.empty())
+    return true;
+  for (const string& reason : reasons)
+    consolePrint("%s\n", reason.c_str());
+  string names;
+  for (const Package* package : refused) {
+    if (!names.empty())
+      names += ", ";
+    names += package->nameVersion();
+  }
+  consolePrint("\nThe install check refuses: %s\n", names.c_str());
+  if (refused.size() == ordered.size()) {
+    consoleWrite("\nFATAL ERROR: no package could be installed\n");
+    return false;
+  }
+  if (ask && !promptYesNo("Install the others?")) {
+    consoleWrite("Installation canceled\n");
+    return false;
+  }
+  return true;
+}
+
 void selectAll(PackageMenu& menu) {
   for (MenuPackage* entry : menu.entries)
     entry->selected = true;
 }
 
 }  // namespace
+
+void predictRefusals(const vector<Package*>& ordered, vector<Package*>& refused, vector<string>& reasons) {
+  refused.clear();
+  reasons.clear();
+  for (const Package* package : ordered)
+    if (package->isBundle)
+      return;
+  // A manager of its own, quiet, so that the process's manager and the console stay untouched;
+  // its log keeps the reason lines.
+  PackageManager judge;
+  judge.setQuiet(true);
+  judge.setArchitecture(PackageManager::instance().architecture());
+  // As the image child installs a stream: upgrades accepted, a conflict installs disabled.
+  const unsigned flags = CHOOSE_ACCEPT_UPGRADE | CHOOSE_QUIET_CONFLICT;
+  for (Package* package : ordered) {
+    const unsigned logged = judge.log().size();
+    const unsigned result = judge.choosePackages(*package, flags);
+    const unsigned deciding = result & ~unsigned(CHOSEN_CONFLICT);
+    if ((deciding & (~flags | CHOSEN_SAME)) && deciding != CHOSEN_SAME) {
+      refused.push_back(package);
+      for (unsigned i = logged; i < judge.log().size(); ++i)
+        reasons.push_back(judge.log()[i]);
+      continue;
+    }
+    InstalledPackage* standIn = new InstalledPackage;
+    standIn->name = package->name;
+    standIn->version = package->version;
+    standIn->buildTime = package->buildTime;
+    standIn->architecture = package->architecture;
+    standIn->depends = package->depends;
+    standIn->provides = package->provides;
+    standIn->conflicts = package->conflicts;
+    standIn->disabled = (result & CHOSEN_CONFLICT) != 0;
+    judge.addInstalled(standIn);
+  }
+}
 
 bool hardDiskInstall(InstallContext& context) {
   printBanner(context, "hard disk installation");
@@ -160,6 +225,8 @@ bool hardDiskInstall(InstallContext& context) {
   }
   vector<Package*> ordered;
   collectSelectedPackages(menu, PackageManager::instance(), ordered);
+  if (!checkSelection(ordered, medium.choose))
+    return false;
   // Everything comes into memory first: the medium is the disk that is about to be rewritten.
   ImageList images;
   for (Package* package : ordered) {
@@ -211,6 +278,10 @@ bool cdromInstall(InstallContext& context) {
     consoleWrite("Installation canceled\n");
     return false;
   }
+  vector<Package*> ordered;
+  collectSelectedPackages(menu, PackageManager::instance(), ordered);
+  if (!checkSelection(ordered, true))
+    return false;
   const bool keep = promptYesNo("Do you want to keep old configuration? ");
   consoleWrite("\nWarning: all data on the disk will be erased!\n\n");
   if (!promptYesNo("Continue?"))
@@ -219,8 +290,6 @@ bool cdromInstall(InstallContext& context) {
   if (!prepareDisk(context, keep))
     return false;
   consoleWrite("\n");
-  vector<Package*> ordered;
-  collectSelectedPackages(menu, PackageManager::instance(), ordered);
   vector<Package*> skipped;
   for (Package* package : ordered) {
     const ChildOutcome outcome = installFile(context, *static_cast<PackageFile*>(package));

@@ -88,8 +88,9 @@ def refusal_packages(args, work):
 
 def refused_or_broken(args, kernel, name, extra_files, expected, fatal, present=()):
     """Every package selected on a self-installing medium (no CHOOSE) with the extra ones among
-    them: a refused package is named and skipped and every other one installs (the disk read
-    back from outside); a broken one ends the installation with its FATAL line."""
+    them: a refused package is named before the disk is prepared, skipped, and named again
+    while every other one installs (the disk read back from outside); a broken one ends the
+    installation with its FATAL line."""
     s = prep.Scenario(args, kernel, name)
     work = s.path("-work")
     os.makedirs(work, exist_ok=True)
@@ -126,9 +127,10 @@ def refused_or_broken(args, kernel, name, extra_files, expected, fatal, present=
     for text in ("FATAL", "Kernel panic"):
         if text in log:
             s.problems.append("unexpected %r in the log" % text)
-    named = [line for line in log.split("\n") if line.startswith("Not installed")]
-    if len(named) != 1 or "nodeps-" not in named[0] or "otherarch-" not in named[0] or "extra" in named[0]:
-        s.problems.append("the skipped packages named as %r" % named)
+    for start in ("The install check refuses", "Not installed"):
+        named = [line for line in log.split("\n") if line.startswith(start)]
+        if len(named) != 1 or "nodeps-" not in named[0] or "otherarch-" not in named[0] or "extra" in named[0]:
+            s.problems.append("the skipped packages named as %r" % named)
     s.check_table(image, prep.LARGE_TABLE)
     data = s.path("-p2.img")
     prep.cut(image, 1 + prep.BOOT_SECTORS, (256 << 20) // prep.SECTOR - 1 - prep.BOOT_SECTORS, data)
@@ -152,7 +154,8 @@ def refusals(args, kernel):
     return [
         lambda: refused_or_broken(
             args, kernel, "hdd-refused", {"nodeps.ulm": nodeps, "otherarch.ulm": otherarch},
-            ["Not installed (refused by the install check): ", "Software installed.", "Rebooting..."],
+            ["The install check refuses: ", "Creating partition...",
+             "Not installed (refused by the install check): ", "Software installed.", "Rebooting..."],
             fatal=False,
             present=["ERROR: can not install nodeps-", ": absent is not installed, but is required",
                      "ERROR: can not install otherarch-", "it is not made for i386, but for mips",
