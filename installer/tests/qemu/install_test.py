@@ -255,13 +255,15 @@ def hard_disk(args, kernel):
     return s
 
 
-def cd_boot(args, kernel, s, image, continue_answer):
+def cd_boot(args, kernel, s, image, continue_answer, extra_files=None, others_answer=None):
     """Boots the CD installation with the menu and prompts answered on the serial console."""
     work = s.path("-work")
     tree = os.path.join(work, "iso")
     os.makedirs(tree, exist_ok=True)
     system, extra = packages(args, work)
-    for name, data in (("system.ulm", system), ("extra.ulm", extra)):
+    files = {"system.ulm": system, "extra.ulm": extra}
+    files.update(extra_files or {})
+    for name, data in files.items():
         with open(os.path.join(tree, name), "wb") as f:
             f.write(data)
     iso = s.path(".iso")
@@ -270,8 +272,10 @@ def cd_boot(args, kernel, s, image, continue_answer):
     qemuharness.installer_initramfs(kernel, args.installer, args.preinit, files={"/TYPE": "cdrom\n"},
                                     boot_modules=qemuharness.VIRTIO_MODULES + qemuharness.CDROM_MODULES
                                     ).write(initrd)
-    answers = [("Welcome to Velkaris Router Software installation", "ai"),
-               ("keep old configuration?", "n"),
+    answers = [("Welcome to Velkaris Router Software installation", "ai")]
+    if others_answer:
+        answers.append(("Install the others?", others_answer))
+    answers += [("keep old configuration?", "n"),
                ("Continue?", continue_answer),
                ("Press ENTER to reboot", "\n")]
     result = qemuharness.boot(kernel.image, initrd, s.path(".log"), disks=[image], cdrom=iso,
@@ -308,6 +312,40 @@ def cd_install(args, kernel):
     return s
 
 
+def cd_refused(args, kernel):
+    """Everything selected in the CD menu, one package's dependency not on the disc: the check
+    names it before the disk is touched and asks; "y" installs the others."""
+    s = prep.Scenario(args, kernel, "cd-refused")
+    image = s.path(".img")
+    with open(image, "wb") as f:
+        f.truncate(256 << 20)
+    work = s.path("-packages")
+    os.makedirs(work, exist_ok=True)
+    nodeps = refusal_packages(args, work)[0]
+    log = cd_boot(args, kernel, s, image, "y", {"nodeps.ulm": nodeps}, others_answer="y")
+    position = 0
+    for line in ("can not install nodeps-", "The install check refuses: nodeps-", "Install the others?",
+                 "Creating partition...", "installed system-", "installed extra-",
+                 "Not installed (refused by the install check): nodeps-", "Software installed."):
+        found = log.find(line, position)
+        if found < 0:
+            s.problems.append("missing (in this order): %r" % line)
+        else:
+            position = found + len(line)
+    if "FATAL" in log:
+        s.problems.append("a FATAL line in the log")
+    s.check_table(image, prep.LARGE_TABLE)
+    data = s.path("-p2.img")
+    prep.cut(image, 1 + prep.BOOT_SECTORS, (256 << 20) // prep.SECTOR - 1 - prep.BOOT_SECTORS, data)
+    s.check_fs(data)
+    for path, content in {"/etc/issue": b"test system\n", "/etc/extra/extra.conf": b"mode=test\n",
+                          "/etc/lone": None}.items():
+        got = dump(data, path, s.path("-dump"))
+        if got != content:
+            s.problems.append("%s holds %r, expected %r" % (path, got, content))
+    return s
+
+
 def cd_declined(args, kernel):
     """"n" to "Continue?": the disk is left as it was, byte for byte."""
     s = prep.Scenario(args, kernel, "cd-declined")
@@ -327,8 +365,8 @@ def cd_declined(args, kernel):
     return s
 
 
-RUN_NAMES = ["hdd-vm", "cd-install", "cd-declined", "hdd-cancelled", "hdd-refused", "hdd-bad-signature",
-             "hdd-truncated"]
+RUN_NAMES = ["hdd-vm", "cd-install", "cd-declined", "hdd-cancelled", "cd-refused", "hdd-refused",
+             "hdd-bad-signature", "hdd-truncated"]
 
 
 def add_arguments(parser):
@@ -350,7 +388,7 @@ def main():
     args.diskprep = args.installer  # the scenario helpers boot this program
     os.makedirs(args.output, exist_ok=True)
     kernel = qemuharness.fetch_kernel(args.kernel_cache)
-    runs = [lambda f=f: f(args, kernel) for f in (hard_disk, cd_install, cd_declined, hdd_cancelled)]
+    runs = [lambda f=f: f(args, kernel) for f in (hard_disk, cd_install, cd_declined, hdd_cancelled, cd_refused)]
     runs += refusals(args, kernel)
     if args.only:
         runs = [r for r, name in zip(runs, RUN_NAMES) if name in args.only.split(",")]
