@@ -39,6 +39,13 @@ string FileCache::localPath(uint32_t fileId) const {
   return path ? *path : string();
 }
 
+vector<string> FileCache::localPaths() const {
+  vector<string> paths;
+  for (auto const& entry : paths_)
+    paths.push_back(entry.value);
+  return paths;
+}
+
 void FileCache::onFresh() {
   cout << logPrefix() << "onFresh\n";
   ref_ptr<FileCache> hold = holdSelf();

@@ -29,6 +29,8 @@ class FileCache : public RefCounted {
   bool hot() const { return hot_; }
   // The local copy of a file; empty when there is none.
   string localPath(uint32_t fileId) const;
+  // The local copies of every loaded file, in id order.
+  vector<string> localPaths() const;
   uint32_t outstanding() const { return outstanding_; }
 
  private:

@@ -338,6 +338,8 @@ void Session::disconnect() {
   hearing_ = nullptr;
   refresher_ = nullptr;
   snmpContext_ = nullptr;
+  // The font manager's file cache holds the session: letting it go here ends that cycle.
+  fontManager_ = nullptr;
   templateVars_ = nullptr;
   loginPanelId_ = BaseObject::noId;
   // Letting go of a mirror can run its unsubscribe through the messenger: the map is emptied

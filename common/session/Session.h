@@ -96,6 +96,10 @@ class Session : public RefCounted {
   AMirror* rootMirror() const { return root_; }
   uint32_t loginPanelId() const { return loginPanelId_; }
   SessionSnmpContext* snmpContext() const { return snmpContext_; }
+  // The font manager of the connection (the drawing library's, kept as a plain object here);
+  // dropped at disconnect with the other services.
+  IBase* fontManager() const { return fontManager_; }
+  void setFontManager(IBase* manager) { fontManager_ = manager; }
   uint32_t mirrorCount() const { return mirrors_.size(); }
   // True while the server's host name is being looked up.
   bool lookingUp() const { return lookup_ != nullptr; }
@@ -140,6 +144,7 @@ class Session : public RefCounted {
   map<uint32_t, ref_ptr<AMirror>> mirrors_;
   ref_ptr<AMirror> root_;
   ref_ptr<SessionSnmpContext> snmpContext_;
+  ref_ptr<IBase> fontManager_;
   ref_ptr<Timer> keepaliveTimer_;
   ref_ptr<Timer> stateTimer_;
   ref_ptr<Timer> loginTimer_;
