@@ -120,7 +120,11 @@ void Log::record(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, unsigned
     return;
   if (parents_.count(hwnd))
     arrival |= Parent;
-  seen_.push_back({nameOf(hwnd), message, wParam, lParam, arrival});
+  // The WINDOWPOS lives only while the message is handled: its flags are kept now.
+  UINT posFlags = 0;
+  if ((message == WM_WINDOWPOSCHANGING || message == WM_WINDOWPOSCHANGED) && lParam)
+    posFlags = reinterpret_cast<const WINDOWPOS*>(lParam)->flags;
+  seen_.push_back({nameOf(hwnd), message, wParam, lParam, arrival, posFlags});
 }
 
 void Log::reset() {
@@ -143,22 +147,58 @@ std::string arrivalText(unsigned arrival) {
   return text;
 }
 
+// SWP_ flags by name, so that a mismatch of WINDOWPOS flags reads at a glance.
+std::string posFlagsText(UINT flags) {
+  static const std::pair<UINT, const char*> names[] = {
+      {SWP_NOSIZE, "NOSIZE"},
+      {SWP_NOMOVE, "NOMOVE"},
+      {SWP_NOZORDER, "NOZORDER"},
+      {SWP_NOREDRAW, "NOREDRAW"},
+      {SWP_NOACTIVATE, "NOACTIVATE"},
+      {SWP_FRAMECHANGED, "FRAMECHANGED"},
+      {SWP_SHOWWINDOW, "SHOWWINDOW"},
+      {SWP_HIDEWINDOW, "HIDEWINDOW"},
+      {SWP_NOCOPYBITS, "NOCOPYBITS"},
+      {SWP_NOOWNERZORDER, "NOOWNERZORDER"},
+      {SWP_NOSENDCHANGING, "NOSENDCHANGING"},
+  };
+  std::string text;
+  for (auto [bit, name] : names) {
+    if (flags & bit) {
+      text += text.empty() ? "" : "|";
+      text += name;
+      flags &= ~bit;
+    }
+  }
+  if (flags) {
+    char rest[16];
+    std::snprintf(rest, sizeof rest, "0x%x", flags);
+    text += text.empty() ? "" : "|";
+    text += rest;
+  }
+  return text.empty() ? "0" : text;
+}
+
 std::string describe(const std::string& window, UINT message, unsigned arrival, WPARAM w, LPARAM l,
-                     bool withParams) {
+                     bool withParams, bool withPos, UINT posFlags) {
   std::ostringstream s;
   s << window << " " << messageName(message) << " " << arrivalText(arrival);
   if (withParams)
     s << " w=" << w << " l=" << l;
+  if (withPos && (message == WM_WINDOWPOSCHANGING || message == WM_WINDOWPOSCHANGED))
+    s << " " << posFlagsText(posFlags);
   return s.str();
 }
 
-std::string describe(const Seen& seen, bool withParams) {
-  return describe(seen.window, seen.message, seen.arrival, seen.wParam, seen.lParam, withParams);
+std::string describe(const Seen& seen, bool withParams, bool withPos) {
+  return describe(seen.window, seen.message, seen.arrival, seen.wParam, seen.lParam, withParams, withPos,
+                  seen.posFlags);
 }
 
 bool matches(const Expect& x, const Seen& got) {
   return got.window == x.window && got.message == x.message && got.arrival == (x.flags & arrivalBits) &&
-         (!(x.flags & CheckW) || got.wParam == x.wParam) && (!(x.flags & CheckL) || got.lParam == x.lParam);
+         (!(x.flags & CheckW) || got.wParam == x.wParam) && (!(x.flags & CheckL) || got.lParam == x.lParam) &&
+         (!(x.flags & PosFlags) || got.posFlags == UINT(x.lParam));
 }
 
 void compare(const char* scenario, const std::vector<Expect>& want, std::source_location where) {
@@ -173,17 +213,20 @@ void compare(const char* scenario, const std::vector<Expect>& want, std::source_
   table << line;
   for (const Expect& x : want) {
     bool withParams = x.flags & (CheckW | CheckL);
-    std::string left = describe(x.window, x.message, x.flags & arrivalBits, x.wParam, x.lParam, withParams);
+    bool withPos = x.flags & PosFlags;
+    std::string left = describe(x.window, x.message, x.flags & arrivalBits, x.wParam, x.lParam, withParams,
+                                withPos, UINT(x.lParam));
     if (x.flags & Optional)
       left += " (optional)";
     if (g < got.size() && matches(x, got[g])) {
-      std::snprintf(line, sizeof line, "  %-56s | %s\n", left.c_str(), describe(got[g], withParams).c_str());
+      std::snprintf(line, sizeof line, "  %-56s | %s\n", left.c_str(),
+                    describe(got[g], withParams, withPos).c_str());
       ++g;
     } else if (x.flags & Optional) {
       std::snprintf(line, sizeof line, "  %-56s | %s\n", left.c_str(), "-");
     } else {
       ok = false;
-      std::string right = g < got.size() ? describe(got[g], true) : "(nothing)";
+      std::string right = g < got.size() ? describe(got[g], true, true) : "(nothing)";
       std::snprintf(line, sizeof line, "! %-56s | %s\n", left.c_str(), right.c_str());
       if (g < got.size())
         ++g;
@@ -192,7 +235,7 @@ void compare(const char* scenario, const std::vector<Expect>& want, std::source_
   }
   for (; g < got.size(); ++g) {
     ok = false;
-    std::snprintf(line, sizeof line, "! %-56s | %s\n", "(nothing)", describe(got[g], true).c_str());
+    std::snprintf(line, sizeof line, "! %-56s | %s\n", "(nothing)", describe(got[g], true, true).c_str());
     table << line;
   }
   if (!ok)

@@ -18,13 +18,14 @@
 namespace trace {
 
 enum Flags : unsigned {
-  None = 0,      // sent to the procedure (SendMessage or a call of the window system)
-  Optional = 1,  // may be missing
-  CheckW = 2,    // wParam must match
-  CheckL = 4,    // lParam must match
-  Posted = 8,    // taken from the queue and dispatched
-  Parent = 16,   // received by a window marked as the scenario's parent (its notifications)
-  DefProc = 32,  // sent from inside DefWindowProcW of an outer message
+  None = 0,       // sent to the procedure (SendMessage or a call of the window system)
+  Optional = 1,   // may be missing
+  CheckW = 2,     // wParam must match
+  CheckL = 4,     // lParam must match
+  Posted = 8,     // taken from the queue and dispatched
+  Parent = 16,    // received by a window marked as the scenario's parent (its notifications)
+  DefProc = 32,   // sent from inside DefWindowProcW of an outer message
+  PosFlags = 64,  // WM_WINDOWPOSCHANGING/CHANGED: the WINDOWPOS flags must equal the entry's lParam
 };
 // The bits that say how a message arrived; a table entry must give exactly those recorded.
 constexpr unsigned arrivalBits = Posted | Parent | DefProc;
@@ -35,6 +36,7 @@ struct Seen {
   WPARAM wParam;
   LPARAM lParam;
   unsigned arrival = None;  // Posted, Parent, DefProc
+  UINT posFlags = 0;        // the WINDOWPOS flags of WM_WINDOWPOSCHANGING and WM_WINDOWPOSCHANGED
 };
 
 struct Expect {
