@@ -573,12 +573,8 @@ LRESULT DispatchMessageW(const MSG* msg) {
     return 0;
   if (msg->message == WM_TIMER && msg->lParam) {
     // Only a procedure that a live timer of this thread names is called.
-    ThreadQueue& q = currentQueue();
     auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
-    bool known = std::any_of(q.timers.begin(), q.timers.end(), [&](const TimerEntry& t) {
-      return t.hwnd == msg->hwnd && t.id == msg->wParam && t.proc == proc;
-    });
-    if (known) {
+    if (timerNamesProc(currentQueue(), msg->hwnd, msg->wParam, proc)) {
       DispatchScope scope(msg);
       proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
     }

@@ -2,7 +2,8 @@
 // other threads, timers, and the descriptors watched by the thread's one wait.
 //
 // Threading: a queue's posted and sent lists and its watches are guarded by its mutex, so that
-// any thread may post, send or watch; everything else is touched by the owner thread only.
+// any thread may post, send or watch; its timers by their own mutex, so that any thread of the
+// process may set or kill a window's timers; everything else is touched by the owner thread only.
 #pragma once
 
 #include <atomic>
@@ -69,12 +70,14 @@ struct ThreadQueue {
   bool watchesChanged = false;
   DWORD newKinds = 0;  // QS_ kinds queued since GetQueueStatus, GetMessage or PeekMessage looked
   std::atomic<bool> alive{true};
-  // Owner thread only.
-  bool quitPosted = false;
-  int quitCode = 0;
+  // Guarded by timersMutex, never held while a procedure runs.
+  std::mutex timersMutex;
   std::vector<TimerEntry> timers;
   std::uint64_t timerOrder = 0;
   UINT_PTR nextThreadTimerId = 0x7FF0;
+  // Owner thread only.
+  bool quitPosted = false;
+  int quitCode = 0;
   // Timers due after this moment wait (the idle pump's start), UINT64_MAX for none.
   std::uint64_t timerHorizonUs = UINT64_MAX;
   DWORD lastStatus = 0;  // GetQueueStatus's kinds at its last call (paints and timers)
@@ -125,6 +128,8 @@ bool takeDueTimer(ThreadQueue& q, HWND filter, MSG* msg, bool remove);
 // Earliest due time of the thread's timers that the filter takes, UINT64_MAX for none.
 std::uint64_t nextTimerDue(ThreadQueue& q, HWND filter = nullptr);
 void removeTimersFor(ThreadQueue& q, HWND hwnd);
+// Whether a live timer of the thread names this window, id and procedure (WM_TIMER's dispatch).
+bool timerNamesProc(ThreadQueue& q, HWND hwnd, UINT_PTR id, TIMERPROC proc);
 // Whether a message for `hwnd` passes a GetMessage window filter (null: all; -1: thread messages).
 bool matchesWindow(HWND filter, HWND hwnd);
 

@@ -11,6 +11,7 @@
 namespace platform {
 
 bool takeDueTimer(ThreadQueue& q, HWND filter, MSG* msg, bool remove) {
+  std::lock_guard lock(q.timersMutex);
   std::uint64_t now = tickUs();
   std::uint64_t horizon = std::min(now, q.timerHorizonUs);
   TimerEntry* best = nullptr;
@@ -32,6 +33,7 @@ bool takeDueTimer(ThreadQueue& q, HWND filter, MSG* msg, bool remove) {
 }
 
 std::uint64_t nextTimerDue(ThreadQueue& q, HWND filter) {
+  std::lock_guard lock(q.timersMutex);
   std::uint64_t next = UINT64_MAX;
   for (const TimerEntry& t : q.timers)
     if (matchesWindow(filter, t.hwnd))
@@ -40,54 +42,68 @@ std::uint64_t nextTimerDue(ThreadQueue& q, HWND filter) {
 }
 
 void removeTimersFor(ThreadQueue& q, HWND hwnd) {
+  std::lock_guard lock(q.timersMutex);
   std::erase_if(q.timers, [&](const TimerEntry& t) { return t.hwnd == hwnd; });
+}
+
+bool timerNamesProc(ThreadQueue& q, HWND hwnd, UINT_PTR id, TIMERPROC proc) {
+  std::lock_guard lock(q.timersMutex);
+  return std::any_of(q.timers.begin(), q.timers.end(),
+                     [&](const TimerEntry& t) { return t.hwnd == hwnd && t.id == id && t.proc == proc; });
 }
 
 }  // namespace platform
 
 using namespace platform;
 
+// A window's timers live in its thread's queue. Any thread of the process may set or kill them,
+// as on Win32; the owner thread is woken so that its wait sees the new due time.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
-  ThreadQueue* q = &currentQueue();
+  std::shared_ptr<ThreadQueue> q = currentQueuePtr();
+  WndPtr w;
   if (hwnd) {
-    WndPtr w = find(hwnd);
+    w = find(hwnd);
     if (!w)
       return 0;
-    if (w->threadId != currentThreadId() || !w->queue) {
-      SetLastError(ERROR_ACCESS_DENIED);
+    if (!w->queue) {
+      SetLastError(ERROR_ACCESS_DENIED);  // the desktop and the message root have no thread
       return 0;
     }
-    q = w->queue.get();
-  } else {
-    bool exists = id && std::any_of(q->timers.begin(), q->timers.end(),
-                                    [&](const TimerEntry& t) { return !t.hwnd && t.id == id; });
-    if (!exists) {
-      do {
-        id = ++q->nextThreadTimerId;
-      } while (std::any_of(q->timers.begin(), q->timers.end(),
-                           [&](const TimerEntry& t) { return !t.hwnd && t.id == id; }));
-    }
+    q = w->queue;
   }
-  std::erase_if(q->timers, [&](const TimerEntry& t) { return t.hwnd == hwnd && t.id == id; });
-  std::uint64_t interval = std::uint64_t(std::min<UINT>(elapse, 0x7FFFFFFF)) * 1000;
-  q->timers.push_back(TimerEntry{hwnd, id, interval, tickUs() + interval, proc, q->timerOrder++});
+  {
+    std::lock_guard lock(q->timersMutex);
+    if (!hwnd) {
+      bool exists = id && std::any_of(q->timers.begin(), q->timers.end(),
+                                      [&](const TimerEntry& t) { return !t.hwnd && t.id == id; });
+      if (!exists) {
+        do {
+          id = ++q->nextThreadTimerId;
+        } while (std::any_of(q->timers.begin(), q->timers.end(),
+                             [&](const TimerEntry& t) { return !t.hwnd && t.id == id; }));
+      }
+    }
+    std::erase_if(q->timers, [&](const TimerEntry& t) { return t.hwnd == hwnd && t.id == id; });
+    std::uint64_t interval = std::uint64_t(std::min<UINT>(elapse, 0x7FFFFFFF)) * 1000;
+    q->timers.push_back(TimerEntry{hwnd, id, interval, tickUs() + interval, proc, q->timerOrder++});
+  }
+  if (q->threadId != currentThreadId())
+    q->wake();
   return id ? id : 1;
 }
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {
-  ThreadQueue* q = &currentQueue();
+  std::shared_ptr<ThreadQueue> q = currentQueuePtr();
   if (hwnd) {
     WndPtr w = findQuiet(hwnd);
-    // Timers live in their thread's queue and only that thread touches them.
-    if (w && w->queue && w->threadId != currentThreadId()) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return FALSE;
-    }
     if (w && w->queue)
-      q = w->queue.get();
+      q = w->queue;
   }
-  std::size_t removed =
-      std::erase_if(q->timers, [&](const TimerEntry& t) { return t.hwnd == hwnd && t.id == id; });
+  std::size_t removed = 0;
+  {
+    std::lock_guard lock(q->timersMutex);
+    removed = std::erase_if(q->timers, [&](const TimerEntry& t) { return t.hwnd == hwnd && t.id == id; });
+  }
   if (!removed) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -353,24 +353,29 @@ TEST_F(DocumentedOrderTest, BroadcastsCarrySystemAndRegisteredMessagesOnly) {
   expectSequence("sent broadcast", {{"a", 0xC123, CheckW, 1}});
 }
 
-TEST_F(DocumentedOrderTest, TimersOfAnotherThreadsWindowAreRefused) {
+// Another thread of the process may set and kill a window's timers; they run on the window's
+// own thread.
+TEST_F(DocumentedOrderTest, AnotherThreadSetsAndKillsAWindowsTimers) {
   HWND popup = make("popup", WS_POPUP, nullptr);
-  ASSERT_NE(SetTimer(popup, 3, 100, nullptr), 0u);
-  UINT_PTR setResult = 1;
-  BOOL killResult = TRUE;
-  DWORD setError = 0, killError = 0;
+  ASSERT_NE(SetTimer(popup, 3, 100000, nullptr), 0u);
+  UINT_PTR setResult = 0;
+  BOOL killResult = FALSE;
   std::thread other([&] {
-    setResult = SetTimer(popup, 4, 100, nullptr);
-    setError = GetLastError();
+    setResult = SetTimer(popup, 4, 0, nullptr);
     killResult = KillTimer(popup, 3);
-    killError = GetLastError();
   });
   other.join();
-  EXPECT_EQ(setResult, 0u);
-  EXPECT_EQ(setError, DWORD(ERROR_ACCESS_DENIED));
-  EXPECT_FALSE(killResult);
-  EXPECT_EQ(killError, DWORD(ERROR_ACCESS_DENIED));
-  EXPECT_TRUE(KillTimer(popup, 3));  // still there for its own thread
+  ASSERT_EQ(setResult, 4u);
+  EXPECT_TRUE(killResult);
+  EXPECT_FALSE(KillTimer(popup, 3));  // killed by the other thread
+  Log::get().only({WM_TIMER});
+  Log::get().clear();
+  MSG msg;
+  while (!PeekMessageW(&msg, popup, WM_TIMER, WM_TIMER, PM_REMOVE))
+    WaitMessage();
+  DispatchMessageW(&msg);
+  expectSequence("a timer set by another thread", {{"popup", WM_TIMER, Posted | CheckW, 4}});
+  EXPECT_TRUE(KillTimer(popup, 4));
 }
 
 }  // namespace
