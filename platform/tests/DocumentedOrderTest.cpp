@@ -3,7 +3,9 @@
 // different on purpose is said beside the table that would show it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "MessageTrace.h"
 #include "OrderFixture.h"
@@ -17,6 +19,7 @@ using trace::expectSequence;
 using trace::Log;
 using trace::Optional;
 using trace::Parent;
+using trace::PosFlags;
 using trace::Posted;
 using trace::Scenario;
 
@@ -97,16 +100,17 @@ const Scenario createChild{"create a visible child of a child",
                                {"inner", WM_CREATE},
                                {"inner", WM_SIZE, CheckW | CheckL, SIZE_RESTORED, MAKELPARAM(20, 10)},
                                {"inner", WM_MOVE, CheckL, 0, MAKELPARAM(5, 6)},
+                               {"middle", WM_PARENTNOTIFY, Parent | CheckW, MAKEWPARAM(WM_CREATE, 7)},
+                               {"outer", WM_PARENTNOTIFY, Parent | CheckW, MAKEWPARAM(WM_CREATE, 7)},
                                {"inner", WM_SHOWWINDOW, CheckW, TRUE},
                                {"inner", WM_WINDOWPOSCHANGING},
                                {"inner", WM_WINDOWPOSCHANGED},
-                               {"middle", WM_PARENTNOTIFY, Parent | CheckW, MAKEWPARAM(WM_CREATE, 7)},
-                               {"outer", WM_PARENTNOTIFY, Parent | CheckW, MAKEWPARAM(WM_CREATE, 7)},
                            }};
 const Scenario destroyChild{"destroy a visible child of a child",
                             {
                                 {"middle", WM_PARENTNOTIFY, Parent | CheckW, MAKEWPARAM(WM_DESTROY, 7)},
                                 {"outer", WM_PARENTNOTIFY, Parent | CheckW, MAKEWPARAM(WM_DESTROY, 7)},
+                                {"inner", WM_SHOWWINDOW, CheckW, FALSE},
                                 {"inner", WM_WINDOWPOSCHANGING},
                                 {"inner", WM_WINDOWPOSCHANGED},
                                 {"inner", WM_DESTROY},
@@ -150,7 +154,7 @@ TEST_F(DocumentedOrderTest, ShowingOrPlacingAgainChangesNothing) {
   HWND child = make("child", WS_CHILD | WS_VISIBLE, popup, 1, 1, 5, 5);
   Log::get().clear();
   ShowWindow(popup, SW_SHOW);
-  ShowWindow(child, SW_SHOWNA);
+  ShowWindow(child, SW_SHOW);
   SetWindowPos(popup, nullptr, 10, 10, 50, 50, SWP_NOZORDER | SWP_NOACTIVATE);
   SetWindowPos(child, nullptr, 1, 1, 5, 5, SWP_NOZORDER | SWP_NOACTIVATE);
   expectSequence("nothing changes", {
@@ -174,11 +178,104 @@ TEST_F(DocumentedOrderTest, ShowingTheChildOfAHiddenParentOnlySetsItsStyle) {
   EXPECT_FALSE(IsWindowVisible(child));
 }
 
-// Resizing a window with a sizing border asks its limits first, and keeps to them.
+// A child that has WS_VISIBLE under a hidden parent: nothing of it is on screen, so hiding,
+// showing and destroying it tell it through WM_SHOWWINDOW alone, and SW_SHOWNA tells it even
+// when the style is set already.
+struct StyleOnlyStep {
+  const char* name;
+  std::function<void(HWND)> act;
+  std::vector<trace::Expect> expected;
+  bool visibleAfter;
+};
+
+TEST_F(DocumentedOrderTest, TheVisibleChildOfAHiddenParentHearsOnlyWmShowWindow) {
+  HWND popup = make("popup", WS_POPUP, nullptr, 10, 10, 50, 50);
+  HWND child = make("child", WS_CHILD | WS_VISIBLE, popup, 1, 1, 5, 5);
+  Log::get().parent(popup);
+  const StyleOnlyStep steps[] = {
+      {"SW_HIDE", [](HWND h) { ShowWindow(h, SW_HIDE); }, {{"child", WM_SHOWWINDOW, CheckW, FALSE}}, false},
+      {"SW_SHOWNA", [](HWND h) { ShowWindow(h, SW_SHOWNA); }, {{"child", WM_SHOWWINDOW, CheckW, TRUE}}, true},
+      {"SW_SHOWNA again",
+       [](HWND h) { ShowWindow(h, SW_SHOWNA); },
+       {{"child", WM_SHOWWINDOW, CheckW, TRUE}},
+       true},
+      {"SW_SHOW again", [](HWND h) { ShowWindow(h, SW_SHOW); }, {}, true},
+  };
+  for (const StyleOnlyStep& step : steps) {
+    Log::get().clear();
+    step.act(child);
+    expectSequence(Scenario{step.name, step.expected});
+    EXPECT_EQ((GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE) != 0, step.visibleAfter) << step.name;
+  }
+  Log::get().clear();
+  DestroyWindow(child);
+  expectSequence("destroy the visible child of a hidden parent",
+                 {
+                     {"popup", WM_PARENTNOTIFY, Parent | CheckW, MAKEWPARAM(WM_DESTROY, 0)},
+                     {"child", WM_SHOWWINDOW, CheckW, FALSE},
+                     {"child", WM_DESTROY},
+                     {"child", WM_NCDESTROY},
+                 });
+}
+
+// SW_SHOWNA shows again what is shown already: WM_SHOWWINDOW and the asking half of a show,
+// with no move, size or activation when nothing moved.
+const Scenario showNaVisible{"SW_SHOWNA of a visible child and popup",
+                             {
+                                 {"child", WM_SHOWWINDOW, CheckW, TRUE},
+                                 {"child", WM_WINDOWPOSCHANGING, PosFlags, 0,
+                                  SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER},
+                                 {"popup", WM_SHOWWINDOW, CheckW, TRUE},
+                                 {"popup", WM_WINDOWPOSCHANGING, PosFlags, 0,
+                                  SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE},
+                             }};
+
+TEST_F(DocumentedOrderTest, ShowNaOfAVisibleWindowShowsItAgainInPlace) {
+  HWND other = make("other", WS_POPUP | WS_VISIBLE, nullptr, 100, 10, 50, 50);
+  HWND popup = make("popup", WS_POPUP | WS_VISIBLE, nullptr, 10, 10, 50, 50);
+  HWND child = make("child", WS_CHILD | WS_VISIBLE, popup, 1, 1, 5, 5);
+  SetActiveWindow(other);
+  SetWindowPos(popup, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  Log::get().clear();
+  ShowWindow(child, SW_SHOWNA);
+  ShowWindow(popup, SW_SHOWNA);
+  expectSequence(showNaVisible);
+  EXPECT_EQ(GetActiveWindow(), other);
+}
+
+// SW_SHOW of a shown popup changes nothing, the activation included; SetWindowPos with
+// SWP_SHOWWINDOW and without SWP_NOACTIVATE activates it like any other SetWindowPos.
+const Scenario showPosVisible{"SWP_SHOWWINDOW of a visible inactive popup",
+                              {
+                                  {"b", WM_WINDOWPOSCHANGING},
+                                  {"a", WM_NCACTIVATE, CheckW, FALSE},
+                                  {"a", WM_ACTIVATE, CheckW, WA_INACTIVE},
+                                  {"b", WM_NCACTIVATE, CheckW, TRUE},
+                                  {"b", WM_ACTIVATE, CheckW, WA_ACTIVE},
+                                  {"a", WM_KILLFOCUS, DefProc},
+                                  {"b", WM_SETFOCUS, DefProc},
+                                  {"b", WM_WINDOWPOSCHANGED, Optional},
+                              }};
+
+TEST_F(DocumentedOrderTest, ShowingAShownPopupActivatesItOnlyThroughSetWindowPos) {
+  HWND a = make("a", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 50, 50);
+  HWND b = make("b", WS_POPUP | WS_VISIBLE, nullptr, 60, 0, 50, 50);
+  SetActiveWindow(a);
+  Log::get().clear();
+  ShowWindow(b, SW_SHOW);
+  expectSequence("SW_SHOW of a visible inactive popup", {});
+  EXPECT_EQ(GetActiveWindow(), a);
+  SetWindowPos(b, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+  expectSequence(showPosVisible);
+  EXPECT_EQ(GetActiveWindow(), b);
+}
+
+// Resizing a window with a sizing border: the default procedure of WM_WINDOWPOSCHANGING asks
+// its limits and keeps the new size to them.
 const Scenario resizeThickFrame{"resize a thick-frame window",
                                 {
-                                    {"frame", WM_GETMINMAXINFO},
                                     {"frame", WM_WINDOWPOSCHANGING},
+                                    {"frame", WM_GETMINMAXINFO, DefProc},
                                     {"frame", WM_NCCALCSIZE, CheckW, TRUE},
                                     {"frame", WM_WINDOWPOSCHANGED},
                                     {"frame", WM_SIZE, DefProc | CheckW, SIZE_RESTORED},
@@ -198,6 +295,36 @@ TEST_F(DocumentedOrderTest, ResizingAThickFrameAsksItsLimits) {
   GetWindowRect(frame, &r);
   EXPECT_EQ(r.right - r.left, 150);
   EXPECT_EQ(r.bottom - r.top, 300);
+}
+
+// SetParent of a visible child: hidden where it was, placed in the new parent at the same
+// numbers (a move on screen, so WM_MOVE), then shown again.
+const Scenario reparentVisible{"SetParent of a visible child",
+                               {
+                                   {"child", WM_SHOWWINDOW, CheckW, FALSE},
+                                   {"child", WM_WINDOWPOSCHANGING, PosFlags, 0,
+                                    SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE},
+                                   {"child", WM_WINDOWPOSCHANGED},
+                                   {"child", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOSIZE},
+                                   {"child", WM_WINDOWPOSCHANGED},
+                                   {"child", WM_MOVE, DefProc | CheckL, 0, MAKELPARAM(5, 6)},
+                                   {"child", WM_SHOWWINDOW, CheckW, TRUE},
+                                   {"child", WM_WINDOWPOSCHANGING},
+                                   {"child", WM_WINDOWPOSCHANGED},
+                               }};
+
+TEST_F(DocumentedOrderTest, SetParentHidesMovesAndShowsAVisibleChild) {
+  HWND from = make("from", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 100, 100);
+  HWND to = make("to", WS_POPUP | WS_VISIBLE, nullptr, 200, 0, 100, 100);
+  HWND child = make("child", WS_CHILD | WS_VISIBLE, from, 5, 6, 20, 10);
+  Log::get().clear();
+  EXPECT_EQ(SetParent(child, to), from);
+  expectSequence(reparentVisible);
+  RECT r;
+  GetWindowRect(child, &r);
+  RECT want{205, 6, 225, 16};
+  EXPECT_TRUE(EqualRect(&r, &want));
+  EXPECT_TRUE(IsWindowVisible(child));
 }
 
 // Minimising: the window goes to its minimised place with a zero WM_SIZE; restoring brings the

@@ -4,6 +4,10 @@
 // information to follow).
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
 #include "MessageTrace.h"
 #include "OrderFixture.h"
 #include "platform/Win32.h"
@@ -14,6 +18,7 @@ using trace::DefProc;
 using trace::expectSequence;
 using trace::Log;
 using trace::Optional;
+using trace::PosFlags;
 using trace::Scenario;
 
 namespace {
@@ -141,8 +146,8 @@ const Scenario showDefaultFirst{"SW_SHOWDEFAULT at the first show",
 
 const Scenario showDefaultRestores{"SW_SHOWDEFAULT of a minimised window",
                                    {
-                                       {"frame", WM_GETMINMAXINFO},
                                        {"frame", WM_WINDOWPOSCHANGING},
+                                       {"frame", WM_GETMINMAXINFO, DefProc},
                                        {"frame", WM_NCCALCSIZE, CheckW, TRUE},
                                        {"frame", WM_WINDOWPOSCHANGED},
                                        {"frame", WM_MOVE, DefProc},
@@ -166,6 +171,125 @@ TEST_F(ShowCommandOrderTest, ShowDefaultShowsAndRestoresAsShowNormal) {
   GetWindowRect(frame, &r);
   RECT was{30, 40, 330, 240};
   EXPECT_TRUE(EqualRect(&r, &was));
+}
+
+// The commands that show, minimise and maximise, on hidden and on visible inactive windows.
+// WM_SHOWWINDOW comes only where the visibility changes (SW_SHOWNA excepted: it always tells);
+// the WINDOWPOS flags are the command's own, and maximising asks the limits before anything.
+constexpr UINT showInPlace = SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE;
+constexpr UINT minimiseQuietly = SWP_NOACTIVATE | SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED;
+constexpr UINT maximise = SWP_SHOWWINDOW | SWP_FRAMECHANGED;
+
+const std::vector<trace::Expect> firstSizeAndMove = {
+    {"frame", WM_SIZE, CheckW, SIZE_RESTORED},
+    {"frame", WM_MOVE},
+};
+const std::vector<trace::Expect> toMinimisedPlace = {
+    {"frame", WM_NCCALCSIZE, CheckW, TRUE},
+    {"frame", WM_WINDOWPOSCHANGED},
+    {"frame", WM_MOVE, DefProc},
+    {"frame", WM_SIZE, DefProc | CheckW | CheckL, SIZE_MINIMIZED, 0},
+};
+const std::vector<trace::Expect> maximisedAndActive = {
+    {"frame", WM_GETMINMAXINFO, DefProc},
+    {"frame", WM_NCCALCSIZE, CheckW, TRUE},
+    {"other", WM_NCACTIVATE, CheckW, FALSE},
+    {"other", WM_ACTIVATE, CheckW, WA_INACTIVE},
+    {"frame", WM_NCACTIVATE, CheckW, TRUE},
+    {"frame", WM_ACTIVATE, CheckW, WA_ACTIVE},
+    {"other", WM_KILLFOCUS, DefProc},
+    {"frame", WM_SETFOCUS, DefProc},
+    {"frame", WM_WINDOWPOSCHANGED},
+    {"frame", WM_MOVE, DefProc},
+    {"frame", WM_SIZE, DefProc | CheckW, SIZE_MAXIMIZED},
+};
+
+std::vector<trace::Expect> join(std::initializer_list<std::vector<trace::Expect>> parts) {
+  std::vector<trace::Expect> all;
+  for (const auto& p : parts)
+    all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+struct ShowCase {
+  const char* name;
+  bool visible;  // shown (and inactive) before the command
+  int command;
+  std::vector<trace::Expect> expected;
+};
+
+const ShowCase showCases[] = {
+    {"SW_SHOWNOACTIVATE of a hidden window", false, SW_SHOWNOACTIVATE,
+     join({{{"frame", WM_SHOWWINDOW, CheckW, TRUE},
+            {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, showInPlace | SWP_NOACTIVATE | SWP_NOZORDER},
+            {"frame", WM_WINDOWPOSCHANGED}},
+           firstSizeAndMove})},
+    {"SW_SHOWNOACTIVATE of a visible window",
+     true,
+     SW_SHOWNOACTIVATE,
+     {{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, showInPlace | SWP_NOACTIVATE | SWP_NOZORDER}}},
+    {"SW_SHOWNA of a hidden window", false, SW_SHOWNA,
+     join({{{"frame", WM_SHOWWINDOW, CheckW, TRUE},
+            {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, showInPlace | SWP_NOACTIVATE},
+            {"frame", WM_WINDOWPOSCHANGED}},
+           firstSizeAndMove})},
+    {"SW_SHOWNA of a visible window below another",
+     true,
+     SW_SHOWNA,
+     {{"frame", WM_SHOWWINDOW, CheckW, TRUE},
+      {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, showInPlace | SWP_NOACTIVATE},
+      {"frame", WM_WINDOWPOSCHANGED, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE}}},
+    {"SW_MINIMIZE of a hidden window", false, SW_MINIMIZE,
+     join({{{"frame", WM_SHOWWINDOW, CheckW, TRUE},
+            {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, minimiseQuietly}},
+           toMinimisedPlace})},
+    {"SW_MINIMIZE of a visible inactive window", true, SW_MINIMIZE,
+     join({{{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, minimiseQuietly}}, toMinimisedPlace})},
+    {"SW_SHOWMINNOACTIVE of a visible inactive window", true, SW_SHOWMINNOACTIVE,
+     join({{{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, minimiseQuietly}}, toMinimisedPlace})},
+    {"SW_SHOWMAXIMIZED of a hidden window", false, SW_SHOWMAXIMIZED,
+     join({{{"frame", WM_GETMINMAXINFO},
+            {"frame", WM_SHOWWINDOW, CheckW, TRUE},
+            {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, maximise}},
+           maximisedAndActive})},
+    {"SW_SHOWMAXIMIZED of a visible inactive window", true, SW_SHOWMAXIMIZED,
+     join({{{"frame", WM_GETMINMAXINFO}, {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, maximise}},
+           maximisedAndActive})},
+};
+
+TEST_F(ShowCommandOrderTest, ShowCommandsTellWhatChangesWithTheirOwnFlags) {
+  for (const ShowCase& c : showCases) {
+    SCOPED_TRACE(c.name);
+    HWND other = make("other", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 50, 50);
+    HWND frame = make("frame", WS_OVERLAPPEDWINDOW | (c.visible ? WS_VISIBLE : 0), nullptr, 30, 40, 300, 200);
+    SetActiveWindow(other);
+    ASSERT_EQ(GetFocus(), other);
+    Log::get().clear();
+    ShowWindow(frame, c.command);
+    expectSequence(trace::Scenario{c.name, c.expected});
+    EXPECT_TRUE(IsWindowVisible(frame));
+    DestroyWindow(frame);
+    DestroyWindow(other);
+  }
+}
+
+// The maximised window fills what WM_GETMINMAXINFO offers.
+TEST_F(ShowCommandOrderTest, MaximisingFollowsTheLimitsTheWindowGives) {
+  HWND frame = make("frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 30, 40, 300, 200);
+  Log::get().react = [&](HWND, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+    if (m == WM_GETMINMAXINFO) {
+      auto* mmi = reinterpret_cast<MINMAXINFO*>(l);
+      mmi->ptMaxPosition = {7, 8};
+      mmi->ptMaxSize = {400, 300};
+    }
+    return std::nullopt;
+  };
+  ShowWindow(frame, SW_SHOWMAXIMIZED);
+  RECT r;
+  GetWindowRect(frame, &r);
+  RECT want{7, 8, 407, 308};
+  EXPECT_TRUE(EqualRect(&r, &want));
+  EXPECT_TRUE(IsZoomed(frame));
 }
 
 }  // namespace

@@ -146,15 +146,18 @@ TEST_F(TopLevelTest, MinimiseMaximiseRestoreTellSizeKindsAndTheMinimisedFlag) {
                                  {"a", WM_SIZE, DefProc | CheckW | CheckL, SIZE_MINIMIZED, 0},
                              });
   ShowWindow(a, SW_RESTORE);
+  // Resized back: the default procedure of WM_WINDOWPOSCHANGING asks the limits.
   expectSequence("restore from minimised",
                  {
-                     {"a", WM_GETMINMAXINFO},
+                     {"a", WM_GETMINMAXINFO, DefProc},
                      {"a", WM_SIZE, DefProc | CheckW, SIZE_RESTORED},
                      {"a", WM_ACTIVATE, CheckW, WA_ACTIVE},  // after restoring: not minimised
                  });
   ShowWindow(a, SW_SHOWMAXIMIZED);
+  // Maximising asks first for the maximised place, then for the limits of the resize.
   expectSequence("maximise", {
                                  {"a", WM_GETMINMAXINFO},
+                                 {"a", WM_GETMINMAXINFO, DefProc},
                                  {"a", WM_SIZE, DefProc | CheckW, SIZE_MAXIMIZED},
                              });
   ShowWindow(a, SW_MINIMIZE);
@@ -166,12 +169,13 @@ TEST_F(TopLevelTest, MinimiseMaximiseRestoreTellSizeKindsAndTheMinimisedFlag) {
   ShowWindow(a, SW_SHOWNOACTIVATE);
   expectSequence("back to maximised without activation", {
                                                              {"a", WM_GETMINMAXINFO},
+                                                             {"a", WM_GETMINMAXINFO, DefProc},
                                                              {"a", WM_SIZE, DefProc | CheckW, SIZE_MAXIMIZED},
                                                          });
   EXPECT_TRUE(IsZoomed(a));
   ShowWindow(a, SW_RESTORE);
   expectSequence("restore", {
-                                {"a", WM_GETMINMAXINFO},
+                                {"a", WM_GETMINMAXINFO, DefProc},
                                 {"a", WM_SIZE, DefProc | CheckW, SIZE_RESTORED},
                                 {"a", WM_ACTIVATE, CheckW, WA_ACTIVE},
                             });
@@ -449,13 +453,21 @@ TEST_F(TopLevelTest, SetParentHidesMovesAndShowsThroughSetWindowPos) {
   Log::get().only({WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_SHOWWINDOW, WM_PARENTNOTIFY});
   EXPECT_EQ(SetParent(shown, two), one);
   expectSequence("SetParent of a shown child", {
+                                                   {"shown", WM_SHOWWINDOW, CheckW, FALSE},
                                                    {"shown", WM_WINDOWPOSCHANGING},
                                                    {"shown", WM_WINDOWPOSCHANGED},
+                                                   {"shown", WM_WINDOWPOSCHANGING},
+                                                   {"shown", WM_WINDOWPOSCHANGED},
+                                                   {"shown", WM_SHOWWINDOW, CheckW, TRUE},
                                                    {"shown", WM_WINDOWPOSCHANGING},
                                                    {"shown", WM_WINDOWPOSCHANGED},
                                                });
+  // Placed in its new parent, a hidden child moved too, though nothing of it shows.
   EXPECT_EQ(SetParent(hidden, two), one);
-  expectSequence("SetParent of a hidden child", {{"hidden", WM_WINDOWPOSCHANGING}});
+  expectSequence("SetParent of a hidden child", {
+                                                    {"hidden", WM_WINDOWPOSCHANGING},
+                                                    {"hidden", WM_WINDOWPOSCHANGED},
+                                                });
   EXPECT_EQ(GetParent(shown), two);
   EXPECT_TRUE(IsWindowVisible(shown));
   EXPECT_FALSE(IsWindowVisible(hidden));

@@ -48,9 +48,10 @@ TEST_F(WindowTreeTest, CreationSendsNcCreateThenCreateAndChildrenShowWhenVisible
                                  {"child", WM_CREATE},
                                  {"child", WM_SIZE},
                                  {"child", WM_MOVE},
+                                 // The parent hears of the child before it shows.
+                                 {"top", WM_PARENTNOTIFY, CheckW, MAKEWPARAM(WM_CREATE, 0)},
                                  // The parent is hidden: the child only takes the style.
                                  {"child", WM_SHOWWINDOW, CheckW, TRUE},
-                                 {"top", WM_PARENTNOTIFY, CheckW, MAKEWPARAM(WM_CREATE, 0)},
                              });
   EXPECT_EQ(GetParent(child), top);
   EXPECT_EQ(GetParent(popup), top);  // a popup's parent is its owner

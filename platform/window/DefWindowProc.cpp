@@ -122,6 +122,20 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       EndPaint(hwnd, &ps);
       return 0;
     }
+    case WM_WINDOWPOSCHANGING: {
+      // A window with a sizing border keeps to the limits its procedure gives.
+      auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+      if (!pos || (pos->flags & SWP_NOSIZE) || !(w->style & WS_THICKFRAME) || (w->style & WS_MINIMIZE))
+        return 0;
+      MINMAXINFO mmi = askMinMax(*w);
+      if (w->destroyed)
+        return 0;
+      pos->cx = std::clamp<int>(pos->cx, mmi.ptMinTrackSize.x,
+                                std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
+      pos->cy = std::clamp<int>(pos->cy, mmi.ptMinTrackSize.y,
+                                std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+      return 0;
+    }
     case WM_WINDOWPOSCHANGED: {
       auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
       if (!pos)

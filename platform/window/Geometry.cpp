@@ -155,19 +155,6 @@ void activateIfTopLevel(Wnd& w) {
     SetActiveWindow(w.handle);
 }
 
-// The limits a window with a sizing border keeps to, as its procedure answers them.
-MINMAXINFO askMinMax(Wnd& w) {
-  MINMAXINFO mmi{};
-  int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
-  RECT in = frameInsets(w.style, w.exStyle, false);
-  mmi.ptMaxSize = {cx + in.left + in.right, cy + in.top + in.bottom};
-  mmi.ptMaxPosition = {-in.left, -in.top};
-  mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
-  mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-  SendMessageW(w.handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-  return mmi;
-}
-
 // The window that takes the activation when `w` is minimised: the first top-level window of the
 // same thread in z order that can be active and that `w` does not own.
 HWND nextToActivate(Wnd& w) {
@@ -200,6 +187,25 @@ RECT minimisedRect() {
 
 }  // namespace
 
+// The maximised place offered by default is the work area of the window's monitor (the
+// parent's client area for a child), frame included.
+MINMAXINFO askMinMax(Wnd& w) {
+  MINMAXINFO mmi{};
+  RECT area{0, 0, 0, 0};
+  if (isTopLevel(w)) {
+    area = monitorForRect((w.style & (WS_MINIMIZE | WS_MAXIMIZE)) ? w.normalRect : w.rect).rcWork;
+  } else if (w.parent) {
+    area = RECT{0, 0, w.parent->client.right - w.parent->client.left,
+                w.parent->client.bottom - w.parent->client.top};
+  }
+  mmi.ptMaxSize = {area.right - area.left, area.bottom - area.top};
+  mmi.ptMaxPosition = {area.left, area.top};
+  mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+  mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  SendMessageW(w.handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  return mmi;
+}
+
 }  // namespace platform
 
 using namespace platform;
@@ -227,29 +233,25 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     cx = w->rect.right - w->rect.left;
     cy = w->rect.bottom - w->rect.top;
   }
-  // Resizing a window with a sizing border keeps to the limits its procedure gives.
-  if (!(flags & SWP_NOSIZE) && (w->style & WS_THICKFRAME) && !(w->style & WS_MINIMIZE) &&
-      (cx != w->rect.right - w->rect.left || cy != w->rect.bottom - w->rect.top)) {
-    MINMAXINFO mmi = askMinMax(*w);
-    if (w->destroyed)
-      return FALSE;
-    cx = std::clamp<int>(cx, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
-    cy = std::clamp<int>(cy, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
-  }
+  // The procedure hears the flags as asked, a show of a shown window included; the default
+  // procedure keeps a window with a sizing border to its limits there. What is shown already
+  // (or hidden) is not shown (or hidden) again.
   bool wasShown = w->style & WS_VISIBLE;
-  if ((flags & SWP_SHOWWINDOW) && wasShown)
-    flags &= ~SWP_SHOWWINDOW;
-  if ((flags & SWP_HIDEWINDOW) && !wasShown)
-    flags &= ~SWP_HIDEWINDOW;
   WINDOWPOS pos{hwnd, insertAfter, x, y, std::max(cx, 0), std::max(cy, 0), flags};
   if (!(flags & SWP_NOSENDCHANGING)) {
     SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
     if (w->destroyed)
       return FALSE;
   }
+  if (wasShown)
+    pos.flags &= ~SWP_SHOWWINDOW;
+  else
+    pos.flags &= ~SWP_HIDEWINDOW;
   RECT old = w->rect;
   RECT now{pos.x, pos.y, pos.x + std::max(pos.cx, 0), pos.y + std::max(pos.cy, 0)};
-  bool moved = now.left != old.left || now.top != old.top;
+  // Placed in a new parent, the window moved on screen even where its numbers stayed.
+  bool moved = now.left != old.left || now.top != old.top || w->reparented;
+  w->reparented = false;
   bool sized =
       (now.right - now.left) != (old.right - old.left) || (now.bottom - now.top) != (old.bottom - old.top);
   bool wasVisible = isVisible(*w);
@@ -291,8 +293,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   pos.cy = now.bottom - now.top;
   bool changed =
       moved || sized || zChanged || (pos.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) || frameChanged;
-  // The window brought forward is activated before it hears that it changed.
-  if (!(flags & SWP_NOACTIVATE) && ((pos.flags & SWP_SHOWWINDOW) || !(flags & SWP_NOZORDER))) {
+  // The window brought forward (or shown, even where it was shown already) is activated before
+  // it hears that it changed.
+  if (!(flags & SWP_NOACTIVATE) && ((flags & SWP_SHOWWINDOW) || !(flags & SWP_NOZORDER))) {
     activateIfTopLevel(*w);
     if (w->destroyed)
       return TRUE;
@@ -322,34 +325,39 @@ BOOL ShowWindow(HWND hwnd, int command) {
     return FALSE;
   }
   BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
-  UINT noActivate = (command == SW_SHOWNA || command == SW_SHOWNOACTIVATE || command == SW_SHOWMINNOACTIVE ||
-                     command == SW_MINIMIZE || (w->style & WS_CHILD))
-                        ? SWP_NOACTIVATE
-                        : 0;
-  auto show = [&](UINT extra) {
-    if (!(w->style & WS_VISIBLE)) {
+  bool child = w->style & WS_CHILD;
+  bool minimising = command == SW_MINIMIZE || command == SW_FORCEMINIMIZE || command == SW_SHOWMINIMIZED ||
+                    command == SW_SHOWMINNOACTIVE;
+  // The child of a hidden window: nothing of it can be seen, so only its style changes, told
+  // through WM_SHOWWINDOW where the visibility changes (SW_SHOWNA tells it always).
+  if (child && w->parent && !isVisible(*w->parent) && !minimising && command != SW_SHOWMAXIMIZED) {
+    bool showing = command != SW_HIDE;
+    if (showing == bool(wasVisible) && command != SW_SHOWNA)
+      return wasVisible;
+    SendMessageW(hwnd, WM_SHOWWINDOW, showing, 0);
+    if (!w->destroyed) {
+      if (showing)
+        w->style |= WS_VISIBLE;
+      else
+        w->style &= ~WS_VISIBLE;
+    }
+    return wasVisible;
+  }
+  // Each command's SetWindowPos flags are Win32's: a show never activates or reorders a child.
+  UINT childFlags = child ? SWP_NOACTIVATE | SWP_NOZORDER : 0;
+  bool noActivate = command == SW_SHOWNA || command == SW_SHOWNOACTIVATE || command == SW_SHOWMINNOACTIVE ||
+                    command == SW_MINIMIZE || command == SW_FORCEMINIMIZE || child;
+  // A show where the window stands: WM_SHOWWINDOW when it was hidden (SW_SHOWNA tells it
+  // always), then the positioning messages with the command's flags, even when the window is
+  // shown already.
+  auto showInPlace = [&](UINT swp) {
+    if (!(w->style & WS_VISIBLE) || command == SW_SHOWNA) {
       SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
       if (w->destroyed)
         return;
-    } else if (!extra) {
-      // Already shown: nothing changes but, when asked, the activation.
-      if (!noActivate)
-        activateIfTopLevel(*w);
-      return;
     }
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | noActivate | extra);
+    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE | swp | childFlags);
   };
-  // The child of a hidden window only takes the style: nothing of it can be seen yet.
-  bool showing = command != SW_HIDE;
-  if ((w->style & WS_CHILD) && w->parent && !isVisible(*w->parent) && showing && !wasVisible &&
-      command != SW_MINIMIZE && command != SW_SHOWMINIMIZED && command != SW_SHOWMINNOACTIVE &&
-      command != SW_SHOWMAXIMIZED) {
-    SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
-    if (!w->destroyed)
-      w->style |= WS_VISIBLE;
-    return wasVisible;
-  }
   switch (command) {
     case SW_HIDE: {
       if (!wasVisible)
@@ -369,72 +377,84 @@ BOOL ShowWindow(HWND hwnd, int command) {
     case SW_FORCEMINIMIZE:
     case SW_SHOWMINIMIZED:
     case SW_SHOWMINNOACTIVE: {
-      if (!(w->style & WS_MINIMIZE)) {
-        w->restoreMaximized = w->style & WS_MAXIMIZE;
-        if (!(w->style & WS_MAXIMIZE))
-          w->normalRect = w->rect;
-        w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
-        // SW_SHOWMINIMIZED keeps (or takes) the activation; the other commands hand it to the
-        // next window, and the minimised one hears WM_ACTIVATE with its minimised flag set.
-        bool wasActive = w->queue && w->queue->active == hwnd;
-        if (wasActive && command != SW_SHOWMINIMIZED)
-          activateWindow(nextToActivate(*w), WORD(WA_ACTIVE));
-        if (w->destroyed)
-          break;
+      // SW_SHOWMINIMIZED brings the window up and activates it; the others leave it in place.
+      UINT swp = command == SW_SHOWMINIMIZED ? 0 : SWP_NOACTIVATE | SWP_NOZORDER;
+      if (w->style & WS_MINIMIZE) {
         if (!(w->style & WS_VISIBLE))
-          SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
-        if (w->destroyed)
-          break;
-        // To the minimised place, with no client area: WM_SIZE says SIZE_MINIMIZED and 0 x 0.
-        RECT m = minimisedRect();
-        SetWindowPos(hwnd, nullptr, m.left, m.top, m.right - m.left, m.bottom - m.top,
-                     SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | SWP_NOACTIVATE);
-        if (!w->destroyed && command == SW_SHOWMINIMIZED && !wasActive && isTopLevel(*w))
-          SetActiveWindow(hwnd);
-      } else {
-        show(0);
+          showInPlace(swp);
+        break;
       }
+      w->restoreMaximized = w->style & WS_MAXIMIZE;
+      if (!(w->style & WS_MAXIMIZE))
+        w->normalRect = w->rect;
+      w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
+      // SW_SHOWMINIMIZED keeps (or takes) the activation; the other commands hand it to the
+      // next window, and the minimised one hears WM_ACTIVATE with its minimised flag set.
+      bool wasActive = w->queue && w->queue->active == hwnd;
+      if (wasActive && command != SW_SHOWMINIMIZED)
+        activateWindow(nextToActivate(*w), WORD(WA_ACTIVE));
+      if (w->destroyed)
+        break;
+      if (!(w->style & WS_VISIBLE))
+        SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
+      if (w->destroyed)
+        break;
+      // To the minimised place, with no client area: WM_SIZE says SIZE_MINIMIZED and 0 x 0.
+      // A minimised window is not activated by the move; SW_SHOWMINIMIZED activates it after.
+      RECT m = minimisedRect();
+      SetWindowPos(hwnd, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                   SWP_SHOWWINDOW | SWP_FRAMECHANGED | swp | childFlags);
+      if (!w->destroyed && command == SW_SHOWMINIMIZED && !wasActive && isTopLevel(*w))
+        SetActiveWindow(hwnd);
       break;
     }
     case SW_SHOWMAXIMIZED: {
-      if (!(w->style & WS_MAXIMIZE)) {
-        if (!(w->style & WS_MINIMIZE))
-          w->normalRect = w->rect;
-        w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
-        Monitor m = monitorForRect(w->normalRect);
+      if (w->style & WS_MAXIMIZE) {
         if (!(w->style & WS_VISIBLE))
-          SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
-        if (w->destroyed)
-          break;
-        SetWindowPos(hwnd, nullptr, m.rcWork.left, m.rcWork.top, m.rcWork.right - m.rcWork.left,
-                     m.rcWork.bottom - m.rcWork.top,
-                     SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | noActivate);
-      } else {
-        show(0);
+          showInPlace(0);
+        break;
       }
+      // The limits come first: they give the maximised place.
+      MINMAXINFO mmi = askMinMax(*w);
+      if (w->destroyed)
+        break;
+      if (!(w->style & WS_MINIMIZE))
+        w->normalRect = w->rect;
+      w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+      if (!(w->style & WS_VISIBLE))
+        SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
+      if (w->destroyed)
+        break;
+      SetWindowPos(hwnd, HWND_TOP, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y,
+                   SWP_SHOWWINDOW | SWP_FRAMECHANGED | childFlags);
       break;
     }
     case SW_RESTORE:
     case SW_SHOWNOACTIVATE:
     case SW_SHOWNORMAL:
     case SW_SHOWDEFAULT: {
+      // Out of the minimised or maximised state, the activation comes once the window is in
+      // its new one (below), so that WM_ACTIVATE carries no minimised flag.
+      UINT swp = SWP_NOACTIVATE;
       if (w->style & WS_MINIMIZE) {
-        w->style &= ~WS_MINIMIZE;
         if (w->restoreMaximized) {
-          w->style |= WS_MAXIMIZE;
-          Monitor m = monitorForRect(w->normalRect);
-          SetWindowPos(hwnd, nullptr, m.rcWork.left, m.rcWork.top, m.rcWork.right - m.rcWork.left,
-                       m.rcWork.bottom - m.rcWork.top,
-                       SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | noActivate);
+          // Back to the maximised place, which the limits give as when maximising.
+          MINMAXINFO mmi = askMinMax(*w);
+          if (w->destroyed)
+            break;
+          w->style = (w->style & ~WS_MINIMIZE) | WS_MAXIMIZE;
+          SetWindowPos(hwnd, nullptr, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x,
+                       mmi.ptMaxSize.y, SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | swp);
           break;
         }
+        w->style &= ~WS_MINIMIZE;
         if (!(w->style & WS_VISIBLE))
           SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
         if (w->destroyed)
           break;
         RECT r = w->normalRect;
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                     SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | noActivate);
+                     SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | swp);
       } else if (w->style & WS_MAXIMIZE) {
         w->style &= ~WS_MAXIMIZE;
         if (!(w->style & WS_VISIBLE))
@@ -443,14 +463,20 @@ BOOL ShowWindow(HWND hwnd, int command) {
           break;
         RECT r = w->normalRect;
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                     SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | noActivate);
+                     SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | swp);
       } else {
-        show(0);
+        showInPlace(command == SW_SHOWNOACTIVATE ? SWP_NOACTIVATE | SWP_NOZORDER : 0);
       }
       break;
     }
-    default:
-      show(0);
+    case SW_SHOW:
+      // Shown already: nothing changes, the activation included.
+      if (wasVisible)
+        return wasVisible;
+      showInPlace(0);
+      break;
+    case SW_SHOWNA:
+      showInPlace(SWP_NOACTIVATE);
       break;
   }
   // Restoring and maximising activate the window, once it is in its new state (so that the

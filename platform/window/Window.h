@@ -71,6 +71,7 @@ struct Wnd {
   bool sizeMovePending = false;  // an overlapped window hears WM_SIZE and WM_MOVE at its first show
   bool flashed = false;          // FlashWindow inverted the caption
   bool frameDirty = false;       // the frame waits for WM_NCPAINT (at the next BeginPaint)
+  bool reparented = false;       // SetParent's placing: the window moved on screen whatever its numbers
   HICON iconSmall = nullptr;
   HICON iconBig = nullptr;
   HFONT font = nullptr;
@@ -111,6 +112,8 @@ void computeClientAtCreation(Wnd& w);
 void sendSizeAndMove(Wnd& w);
 void destroyThreadWindows(ThreadQueue& q);
 void focusLeaving(Wnd& w);
+// The limits of a window's size and its maximised place, as its procedure answers them.
+MINMAXINFO askMinMax(Wnd& w);
 void captureLeaving(Wnd& w);  // after WM_DESTROY: WM_CAPTURECHANGED follows it
 
 // Painting (gdi/Paint.cpp).

@@ -389,12 +389,14 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     w->sizeMovePending = true;
   if (w->destroyed)
     return nullptr;
+  // The parents hear of the child once it is made, before it shows.
+  notifyParents(*w, WM_CREATE);
+  if (w->destroyed)
+    return nullptr;
   if (style & WS_VISIBLE) {
     int show = (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW;
     ShowWindow(hwnd, show);
   }
-  if (!w->destroyed)
-    notifyParents(*w, WM_CREATE);
   return w->destroyed ? nullptr : hwnd;
 }
 
@@ -423,8 +425,14 @@ BOOL DestroyWindow(HWND hwnd) {
     DestroyWindow(h);
   if (w->destroyed)
     return TRUE;
-  // A visible window is hidden first, with the messages of any hide.
-  if (w->style & WS_VISIBLE)
+  // A visible window is hidden first. A child hears WM_SHOWWINDOW as well; under a hidden
+  // parent that is all it hears, since nothing of it is on screen to take away.
+  if ((w->style & (WS_VISIBLE | WS_CHILD)) == (WS_VISIBLE | WS_CHILD)) {
+    SendMessageW(hwnd, WM_SHOWWINDOW, FALSE, 0);
+    if (w->destroyed)
+      return TRUE;
+  }
+  if ((w->style & WS_VISIBLE) && isVisible(*w))
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                  SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   if (w->destroyed)
@@ -740,12 +748,11 @@ HWND SetParent(HWND child, HWND newParent) {
       return nullptr;
     }
   HWND old = w->parent->handle;
-  // A shown window leaves its old place hidden and shows in the new one, each step told
-  // through WM_WINDOWPOSCHANGING and WM_WINDOWPOSCHANGED.
+  // A shown window is hidden where it was, placed in the new parent at the same numbers (a
+  // move on screen: WM_MOVE) and shown again there, each step with the messages of its own.
   bool shown = w->style & WS_VISIBLE;
   if (shown) {
-    SetWindowPos(child, nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+    ShowWindow(child, SW_HIDE);
     if (w->destroyed)
       return nullptr;
   }
@@ -762,8 +769,13 @@ HWND SetParent(HWND child, HWND newParent) {
     w->parent->children.insert(w->parent->children.begin(), w.get());
   }
   // On top of its new siblings, at the same numbers in its new parent's coordinates.
-  SetWindowPos(child, HWND_TOP, 0, 0, 0, 0,
-               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | (shown ? SWP_SHOWWINDOW : 0));
+  w->reparented = true;
+  SetWindowPos(child, HWND_TOP, w->rect.left, w->rect.top, 0, 0, SWP_NOSIZE);
+  if (w->destroyed)
+    return nullptr;
+  w->reparented = false;
+  if (shown)
+    ShowWindow(child, SW_SHOWNA);
   if (!w->destroyed && isVisible(*w))
     invalidateTree(*w);
   return old == globals().desktop->handle ? GetDesktopWindow() : old;
