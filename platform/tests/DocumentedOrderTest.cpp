@@ -375,11 +375,84 @@ TEST_F(DocumentedOrderTest, ActivationMovesBetweenWindowsAndTakesTheFocus) {
   EXPECT_EQ(GetFocus(), b);
 }
 
-TEST_F(DocumentedOrderTest, ActivationStaysWithTheCallersThreadAndNeverTheDesktop) {
+// Activating a hidden window brings it to the top through WM_WINDOWPOSCHANGING, before the
+// thread hears that it became active.
+const Scenario activateHidden{"SetActiveWindow of a hidden popup",
+                              {
+                                  {"hidden", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE},
+                                  {"hidden", WM_ACTIVATEAPP, CheckW, TRUE},
+                                  {"hidden", WM_NCACTIVATE, CheckW, TRUE},
+                                  {"hidden", WM_ACTIVATE, CheckW, WA_ACTIVE},
+                                  {"hidden", WM_SETFOCUS, DefProc},
+                              }};
+const Scenario focusInHidden{"SetFocus on a child of an inactive hidden popup",
+                             {
+                                 {"hidden", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE},
+                                 {"hidden", WM_ACTIVATEAPP, CheckW, TRUE},
+                                 {"hidden", WM_NCACTIVATE, CheckW, TRUE},
+                                 {"hidden", WM_ACTIVATE, CheckW, WA_ACTIVE},
+                                 {"hidden", WM_SETFOCUS, Optional | DefProc},
+                                 {"hidden", WM_KILLFOCUS, Optional},
+                                 {"child", WM_SETFOCUS},
+                             }};
+
+TEST_F(DocumentedOrderTest, ActivatingAHiddenWindowTellsItsMoveToTheTopFirst) {
+  HWND hidden = make("hidden", WS_POPUP, nullptr, 0, 0, 50, 50);
+  HWND child = make("child", WS_CHILD | WS_VISIBLE, hidden, 0, 0, 10, 10);
+  Log::get().clear();
+  SetActiveWindow(hidden);
+  expectSequence(activateHidden);
+  SetActiveWindow(nullptr);
+  Log::get().clear();
+  SetFocus(child);
+  expectSequence(focusInHidden);
+  EXPECT_EQ(GetActiveWindow(), hidden);
+  EXPECT_EQ(GetFocus(), child);
+}
+
+// Disabling a window takes the focus from it only when it holds the focus itself; a child
+// that has it keeps it.
+TEST_F(DocumentedOrderTest, DisablingAParentLeavesTheFocusOnItsChild) {
+  HWND popup = make("popup", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 50, 50);
+  HWND child = make("child", WS_CHILD | WS_VISIBLE, popup, 0, 0, 10, 10);
+  SetFocus(child);
+  Log::get().clear();
+  EnableWindow(popup, FALSE);
+  expectSequence("disable the parent of the focus", {{"popup", WM_ENABLE, CheckW, FALSE}});
+  EXPECT_EQ(GetFocus(), child);
+  EnableWindow(popup, TRUE);
+  Log::get().clear();
+  EnableWindow(child, FALSE);
+  expectSequence("disable the focus", {
+                                          {"child", WM_KILLFOCUS, CheckW, 0},
+                                          {"child", WM_ENABLE, CheckW, FALSE},
+                                      });
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
+// The desktop as the foreground window: the thread's active window is deactivated.
+const Scenario foregroundDesktop{"SetForegroundWindow of the desktop",
+                                 {
+                                     {"a", WM_NCACTIVATE, CheckW, FALSE},
+                                     {"a", WM_ACTIVATE, CheckW, WA_INACTIVE},
+                                     {"a", WM_ACTIVATEAPP, CheckW, FALSE},
+                                     {"a", WM_KILLFOCUS, CheckW, 0},
+                                 }};
+
+TEST_F(DocumentedOrderTest, TheDesktopInTheForegroundDeactivatesTheActiveWindow) {
   HWND a = make("a", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 50, 50);
   SetActiveWindow(a);
-  EXPECT_FALSE(SetForegroundWindow(GetDesktopWindow()));
-  EXPECT_EQ(GetActiveWindow(), a);
+  ASSERT_EQ(GetFocus(), a);
+  Log::get().clear();
+  EXPECT_TRUE(SetForegroundWindow(GetDesktopWindow()));
+  expectSequence(foregroundDesktop);
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(DocumentedOrderTest, ActivationStaysWithTheCallersThread) {
+  HWND a = make("a", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 50, 50);
+  SetActiveWindow(a);
   HWND refused = a;
   DWORD error = 0;
   std::thread other([&] {

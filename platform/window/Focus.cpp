@@ -137,15 +137,22 @@ HWND activateWindow(HWND hwnd, WORD how) {
   }
   if (q.active != hwnd || !IsWindow(hwnd))
     return old;
-  if (!old)
-    tellActivateApp(q, TRUE);
-  {
-    InputState& s = inputState();
-    std::lock_guard lock(s.mutex);
-    s.foreground = currentQueuePtr();
-  }
-  // The active window comes to the top of the others (its topmost state kept).
+  // The active window comes to the top of the others (its topmost state kept), before the
+  // thread hears that it is active. A hidden window is told through WM_WINDOWPOSCHANGING, as
+  // Win32 moves it with a SetWindowPos; nothing on screen changes, so no WM_WINDOWPOSCHANGED.
   if (WndPtr w = findQuiet(hwnd)) {
+    if (!(w->style & WS_VISIBLE)) {
+      WINDOWPOS pos{hwnd,
+                    HWND_TOP,
+                    w->rect.left,
+                    w->rect.top,
+                    w->rect.right - w->rect.left,
+                    w->rect.bottom - w->rect.top,
+                    SWP_NOSIZE | SWP_NOMOVE};
+      SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+      if (w->destroyed || q.active != hwnd)
+        return old;
+    }
     Globals& g = globals();
     std::lock_guard lock(g.mutex);
     auto& list = w->parent->children;
@@ -155,6 +162,13 @@ HWND activateWindow(HWND hwnd, WORD how) {
       while (it != list.end() && ((*it)->exStyle & WS_EX_TOPMOST))
         ++it;
     list.insert(it, w.get());
+  }
+  if (!old)
+    tellActivateApp(q, TRUE);
+  {
+    InputState& s = inputState();
+    std::lock_guard lock(s.mutex);
+    s.foreground = currentQueuePtr();
   }
   if (q.active != hwnd || !IsWindow(hwnd))
     return old;
@@ -176,9 +190,9 @@ HWND GetActiveWindow() {
 BOOL SetForegroundWindow(HWND hwnd) {
   if (!find(hwnd))
     return FALSE;
-  if (hwnd == GetDesktopWindow())
-    return FALSE;  // the desktop is never the foreground window
-  SetActiveWindow(hwnd);
+  // The desktop in the foreground: the thread's active window is deactivated and none of the
+  // thread's windows stays active.
+  SetActiveWindow(hwnd == GetDesktopWindow() ? nullptr : hwnd);
   return TRUE;
 }
 

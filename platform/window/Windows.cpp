@@ -882,10 +882,11 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     SendMessageW(hwnd, WM_ENABLE, TRUE, 0);
   } else if (!enable && !wasDisabled) {
     w->style |= WS_DISABLED;
-    // A disabled window keeps no focus or capture.
+    // A disabled window keeps no capture, nor the focus when it holds it itself; a child that
+    // holds the focus keeps it, as on Win32.
     if (w->queue) {
       ThreadQueue& q = *w->queue;
-      if (q.focus && (q.focus == hwnd || IsChild(hwnd, q.focus)))
+      if (q.focus == hwnd)
         SetFocus(nullptr);
       if (q.capture && (q.capture == hwnd || IsChild(hwnd, q.capture)))
         ReleaseCapture();
