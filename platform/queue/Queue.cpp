@@ -356,9 +356,16 @@ bool postInternal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, QueuedK
 
 void removeMessagesFor(ThreadQueue& q, HWND hwnd) {
   std::lock_guard lock(q.mutex);
-  // A WM_QUIT posted to the window stays: it asks the thread, not the window, to end.
+  // A WM_QUIT posted to the window stays: it asks the thread, not the window, to end, and so
+  // becomes the thread's quit (no window, its code kept, lParam 0).
   std::erase_if(q.posted,
                 [&](const QueuedMessage& m) { return m.msg.hwnd == hwnd && m.msg.message != WM_QUIT; });
+  for (QueuedMessage& m : q.posted) {
+    if (m.msg.hwnd == hwnd) {
+      m.msg.hwnd = nullptr;
+      m.msg.lParam = 0;
+    }
+  }
 }
 
 void processSentMessages(ThreadQueue& q) {
@@ -530,6 +537,8 @@ void PostQuitMessage(int exitCode) {
   ThreadQueue& q = currentQueue();
   q.quitPosted = true;
   q.quitCode = exitCode;
+  std::lock_guard lock(q.mutex);
+  q.newKinds |= QS_POSTMESSAGE;  // new for GetQueueStatus, as a post is
 }
 
 BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
@@ -623,8 +632,9 @@ DWORD GetQueueStatus(UINT flags) {
                                                                                      : QS_MOUSEBUTTON;
     if (!q.sent.empty())
       status |= QS_SENDMESSAGE;
+    // Only the kinds asked for stop being new: a caller asking of sends leaves posts new.
     added = q.newKinds;
-    q.newKinds = 0;
+    q.newKinds &= ~flags;
   }
   if (q.quitPosted)
     status |= QS_POSTMESSAGE;
@@ -634,7 +644,7 @@ DWORD GetQueueStatus(UINT flags) {
     status |= QS_TIMER;
   // Paints and timers are not queued: they count as new when they were not there last time.
   added |= status & (QS_PAINT | QS_TIMER) & ~q.lastStatus;
-  q.lastStatus = status;
+  q.lastStatus = (q.lastStatus & ~flags) | (status & flags);
   status &= flags;
   added &= status;
   return (status << 16) | added;

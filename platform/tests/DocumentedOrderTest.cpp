@@ -500,15 +500,21 @@ TEST_F(DocumentedOrderTest, DestroyingTheActiveWindowDeactivatesItWithTheFocusSt
 }
 
 // Queues.
+// A WM_QUIT posted to a window asks the thread to end: it outlives the window as a quit of the
+// thread (no window, its code kept, lParam 0), while the window's other messages go with it.
 TEST_F(DocumentedOrderTest, AQuitPostedToAWindowSurvivesTheWindow) {
   HWND popup = make("popup", WS_POPUP, nullptr);
   PostMessageW(popup, WM_USER, 0, 0);
-  PostMessageW(popup, WM_QUIT, 5, 0);
+  PostMessageW(popup, WM_QUIT, 5, 9);
+  PostMessageW(popup, WM_USER + 1, 0, 0);
   DestroyWindow(popup);
   MSG msg;
   EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), FALSE);
   EXPECT_EQ(msg.message, UINT(WM_QUIT));
+  EXPECT_EQ(msg.hwnd, nullptr);
   EXPECT_EQ(msg.wParam, 5u);
+  EXPECT_EQ(msg.lParam, 0);
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
 TEST_F(DocumentedOrderTest, QueueStatusTellsWhatIsNewSinceTheLastCall) {
@@ -523,6 +529,38 @@ TEST_F(DocumentedOrderTest, QueueStatusTellsWhatIsNewSinceTheLastCall) {
   EXPECT_EQ(LOWORD(second) & QS_POSTMESSAGE, 0u);                     // but not new
   PostMessageW(popup, WM_USER, 0, 0);
   EXPECT_EQ(LOWORD(GetQueueStatus(QS_ALLINPUT)) & QS_POSTMESSAGE, DWORD(QS_POSTMESSAGE));
+}
+
+// The quit request counts as a posted message, new when it was asked for.
+TEST_F(DocumentedOrderTest, QueueStatusTellsOfANewQuitRequest) {
+  GetQueueStatus(QS_ALLINPUT);
+  PostQuitMessage(3);
+  DWORD status = GetQueueStatus(QS_ALLINPUT);
+  EXPECT_EQ(HIWORD(status) & QS_POSTMESSAGE, DWORD(QS_POSTMESSAGE));
+  EXPECT_EQ(LOWORD(status) & QS_POSTMESSAGE, DWORD(QS_POSTMESSAGE));
+  MSG msg;
+  EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), FALSE);
+  EXPECT_EQ(msg.wParam, 3u);
+}
+
+// What is posted while a message sent from another thread waits stays new for a caller that
+// asks of posts, whatever was asked of sends meanwhile: a call clears only the kinds it asks.
+TEST_F(DocumentedOrderTest, QueueStatusTellsOfAPostWhileASendWaits) {
+  HWND popup = make("popup", WS_POPUP, nullptr);
+  GetQueueStatus(QS_ALLINPUT);
+  std::thread sender([&] { SendMessageW(popup, WM_USER + 2, 0, 0); });
+  PostMessageW(popup, WM_USER, 0, 0);
+  // The sender blocks until this thread looks at its queue: wait for its message to arrive.
+  while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE))
+    std::this_thread::yield();
+  DWORD status = GetQueueStatus(QS_ALLINPUT);
+  EXPECT_EQ(HIWORD(status) & (QS_POSTMESSAGE | QS_SENDMESSAGE), DWORD(QS_POSTMESSAGE | QS_SENDMESSAGE));
+  EXPECT_EQ(LOWORD(status) & QS_POSTMESSAGE, DWORD(QS_POSTMESSAGE));
+  Log::get().only({WM_USER, WM_USER + 2});
+  Log::get().clear();
+  platform::pumpUntilIdle();
+  sender.join();
+  expectSequence("the send, then the post", {{"popup", WM_USER + 2}, {"popup", WM_USER, Posted}});
 }
 
 TEST_F(DocumentedOrderTest, PeekingForAnInvalidWindowFails) {
