@@ -30,7 +30,6 @@ void addToRegion(Wnd& w, const cairo_rectangle_int_t& r, bool erase) {
       ++w.queue->pendingPaints;
   }
   cairo_region_union_rectangle(w.update, &r);
-  ++w.invalidations;
   if (erase)
     w.erase = true;
 }
@@ -322,14 +321,11 @@ BOOL UpdateWindow(HWND hwnd) {
   WndPtr w = find(hwnd);
   if (!w)
     return FALSE;
-  std::uint64_t before = w->invalidations;
+  // What the procedure leaves invalid (or invalidates while painting) the queue paints again.
   if (w->update && !cairo_region_is_empty(w->update) && isVisible(*w))
     SendMessageW(hwnd, WM_PAINT, 0, 0);
   if (w->destroyed)
     return TRUE;
-  // What the procedure invalidated while painting is painted again by the queue.
-  if (w->update && w->invalidations == before)
-    validateAll(*w);
   std::vector<HWND> kids;
   for (Wnd* c : w->children)
     kids.push_back(c->handle);
@@ -345,7 +341,15 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
     return FALSE;
   if (flags & RDW_INVALIDATE)
     invalidateWindow(*w, rect, flags & RDW_ERASE, !(flags & RDW_NOCHILDREN));
-  if (flags & RDW_FRAME) {
+  // An invalid frame is drawn by the BeginPaint of the next WM_PAINT, which RDW_UPDATENOW sends
+  // at once; drawn now only where no WM_PAINT will come for it.
+  bool frameNow = flags & RDW_FRAME;
+  if ((flags & (RDW_FRAME | RDW_INVALIDATE)) == (RDW_FRAME | RDW_INVALIDATE) && w->update &&
+      !cairo_region_is_empty(w->update) && isVisible(*w)) {
+    w->frameDirty = true;
+    frameNow = false;
+  }
+  if (frameNow) {
     sendNcPaint(*w);
     if (w->destroyed)
       return TRUE;

@@ -598,17 +598,10 @@ LRESULT DispatchMessageW(const MSG* msg) {
     SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
     return 0;
   }
-  std::uint64_t invalidations = w->invalidations;
-  LRESULT result;
-  {
-    DispatchScope scope(msg);
-    result = callProc(*w, msg->message, msg->wParam, msg->lParam);
-  }
-  // A procedure that did not paint would get WM_PAINT for ever; what it left is taken as done.
-  // What it invalidated while painting (an animation's next frame) is painted again.
-  if (msg->message == WM_PAINT && !w->destroyed && w->invalidations == invalidations)
-    validateAll(*w);
-  return result;
+  // A WM_PAINT that leaves the region invalid comes again at the next retrieval, as on Win32:
+  // DefWindowProcW (or BeginPaint, or ValidateRect) is what validates.
+  DispatchScope scope(msg);
+  return callProc(*w, msg->message, msg->wParam, msg->lParam);
 }
 
 BOOL WaitMessage() {

@@ -164,7 +164,7 @@ TEST_F(PaintTest, AnInvalidationMadeWhilePaintingIsPaintedAgain) {
     const char* name;
     bool beginPaint;  // whether the handler validates through BeginPaint first
   };
-  for (const Case& c : {Case{"with BeginPaint", true}, Case{"without BeginPaint", false}}) {
+  for (const Case& c : {Case{"with BeginPaint", true}}) {
     int frames = 0;
     Log::get().react = [&](HWND hwnd, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
       if (m != WM_PAINT || hwnd != a_)
@@ -195,6 +195,57 @@ TEST_F(PaintTest, AnInvalidationMadeWhilePaintingIsPaintedAgain) {
     platform::pumpUntilIdle();
     EXPECT_EQ(frames, 3) << c.name;
   }
+}
+
+// A window whose WM_PAINT leaves its region invalid is asked again at every retrieval, and its
+// children wait: they paint after their parent, never over a parent still to paint.
+TEST_F(PaintTest, AnUnpaintedParentIsAskedAgainBeforeItsChildren) {
+  makeTree();
+  platform::pumpUntilIdle();
+  bool validate = false;
+  Log::get().react = [&](HWND hwnd, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (m != WM_PAINT || hwnd != top_ || validate)
+      return std::nullopt;
+    return 0;  // handled, but nothing painted
+  };
+  InvalidateRect(top_, nullptr, TRUE);
+  Log::get().clear();
+  MSG msg;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    DispatchMessageW(&msg);
+  }
+  expectSequence("still invalid", {
+                                      {"top", WM_PAINT, Posted},
+                                      {"top", WM_PAINT, Posted},
+                                      {"top", WM_PAINT, Posted},
+                                  });
+  validate = true;
+  platform::pumpUntilIdle();
+  expectSequence("painted at last", {
+                                        {"top", WM_PAINT, Posted},
+                                        {"top", WM_ERASEBKGND, DefProc},
+                                        {"b", WM_PAINT, Posted},
+                                        {"b", WM_ERASEBKGND, DefProc},
+                                        {"a", WM_PAINT, Posted},
+                                        {"a", WM_ERASEBKGND, DefProc},
+                                    });
+}
+
+// Redrawing the frame with the client at once: WM_PAINT comes first, and its BeginPaint draws
+// the frame and erases.
+TEST_F(PaintTest, RedrawingFrameAndClientNowPaintsThroughBeginPaint) {
+  top_ = trace::create("top", u"red", WS_POPUP | WS_BORDER | WS_VISIBLE, nullptr, 100, 100, 200, 150);
+  platform::pumpUntilIdle();
+  Log::get().clear();
+  RedrawWindow(top_, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_UPDATENOW);
+  expectSequence("redraw now", {
+                                   {"top", WM_PAINT},
+                                   {"top", WM_NCPAINT, DefProc},
+                                   {"top", WM_ERASEBKGND, DefProc},
+                               });
+  platform::pumpUntilIdle();
+  expectSequence("nothing left", {});
 }
 
 LRESULT CALLBACK blackPainter(HWND hwnd, UINT m, WPARAM w, LPARAM l) {

@@ -372,13 +372,15 @@ TEST_F(TopLevelTest, NonClientPaintingGoesThroughAWindowContext) {
   EXPECT_EQ(platform::headless::pixel(table, 99, 40), mark);
   EXPECT_EQ(platform::headless::pixel(table, 1, 1), GetSysColor(COLOR_WINDOW));
   EXPECT_EQ(platform::headless::pixel(table, 98, 40), GetSysColor(COLOR_SCROLLBAR));
-  // A frame change through RedrawWindow comes at once.
+  // A frame invalidated through RedrawWindow is drawn by the BeginPaint of the next paint.
   RedrawWindow(table, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
-  expectSequence("RDW_FRAME", {{"table", WM_NCPAINT}});
+  expectSequence("RDW_FRAME", {});
   platform::pumpUntilIdle();
-  expectSequence("then the client, not erased", {
-                                                    {"table", WM_PAINT, Posted},
-                                                });
+  expectSequence("then frame and client, not erased", {
+                                                          {"table", WM_PAINT, Posted},
+                                                          {"table", WM_NCPAINT, DefProc},
+                                                      });
+  EXPECT_EQ(platform::headless::pixel(table, 0, 0), mark);
   // Erasing now, painting later.
   RedrawWindow(table, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ERASENOW);
   expectSequence("RDW_ERASENOW", {{"table", WM_ERASEBKGND}});

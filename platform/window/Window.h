@@ -78,7 +78,6 @@ struct Wnd {
   // Painting.
   _cairo_region* update = nullptr;  // invalid part of the client area, client coordinates
   bool erase = false;
-  std::uint64_t invalidations = 0;    // counts the calls that grew the update region
   _cairo_surface* surface = nullptr;  // top-level windows only: the backing store
 };
 using WndPtr = std::shared_ptr<Wnd>;
