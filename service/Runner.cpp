@@ -107,9 +107,12 @@ Runner::~Runner() {
 }
 
 void Runner::cleanup() {
+  // Every signal the runner changed goes back, not only those with a callback: one caught without
+  // a callback kept the pipe handler after the pipe closed, and was swallowed from then on.
   for (int i = 0; i <= MAX_SIGNAL; ++i) {
-    if (signalTable[i].callback)
-      (void)releaseSignal(i, true);
+    signalTable[i].callback.clear();
+    if (signalTable[i].mode != SIGNAL_DEFAULT)
+      (void)setSignalMode(i, SIGNAL_DEFAULT);
   }
   closePipe();
   ThinRunner::cleanup();

@@ -19,8 +19,8 @@ class Runner : public ThinRunner {
   Runner();
   ~Runner() override;
 
-  // Releases every signal that has a callback (restoring the saved actions), then frees what the
-  // loop holds.
+  // Drops every callback and restores the saved action of every signal the runner changed, then
+  // frees what the loop holds.
   void cleanup() override;
 
   // The callback runs inside the loop for each delivery of the signal. With `install` the signal

@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "service/Runner.h"
 
@@ -263,6 +265,63 @@ TEST(Runner, ModesRestoreTheSavedActionAndRefuseLargeNumbers) {
   EXPECT_EQ(now.sa_handler, before.sa_handler);
   EXPECT_FALSE(runner.setSignalMode(65, ob::SIGNAL_IGNORE));
   EXPECT_FALSE(runner.catchSignal(65, [](int) {}));
+}
+
+// Cleanup gives back every signal the runner changed, whatever way it was changed: a signal caught
+// without a callback (or whose callback was dropped without restoring) kept the pipe handler after
+// the pipe was closed, and was swallowed from then on. A callback never installed changes nothing.
+void markerHandler(int) {}
+
+TEST(Runner, CleanupRestoresEverySignalTheRunnerChanged) {
+  struct Case {
+    char const* what;
+    int signal;
+    void (*change)(ob::Runner&, int);
+  } const cases[] = {
+      {"caught with a callback", SIGUSR1,
+       [](ob::Runner& r, int s) { ASSERT_TRUE(r.catchSignal(s, [](int) {})); }},
+      {"caught without a callback", SIGTERM,
+       [](ob::Runner& r, int s) { ASSERT_TRUE(r.setSignalMode(s, ob::SIGNAL_CAUGHT)); }},
+      {"callback dropped, mode kept", SIGHUP,
+       [](ob::Runner& r, int s) {
+         ASSERT_TRUE(r.catchSignal(s, [](int) {}));
+         ASSERT_TRUE(r.releaseSignal(s, false));
+       }},
+      {"ignored", SIGWINCH, [](ob::Runner& r, int s) { ASSERT_TRUE(r.setSignalMode(s, ob::SIGNAL_IGNORE)); }},
+      {"ignored with a callback", SIGALRM,
+       [](ob::Runner& r, int s) {
+         ASSERT_TRUE(r.catchSignal(s, [](int) {}));
+         ASSERT_TRUE(r.setSignalMode(s, ob::SIGNAL_IGNORE));
+       }},
+      {"callback not installed", SIGURG,
+       [](ob::Runner& r, int s) {
+         ASSERT_TRUE(r.catchSignal(
+             s, [](int) {}, false));
+       }},
+  };
+  struct sigaction marker {};
+  marker.sa_handler = &markerHandler;
+  sigemptyset(&marker.sa_mask);
+  std::vector<struct sigaction> original(std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    ASSERT_EQ(sigaction(cases[i].signal, &marker, &original[i]), 0);
+  {
+    ob::Runner runner;
+    for (auto const& c : cases) {
+      SCOPED_TRACE(c.what);
+      c.change(runner, c.signal);
+    }
+    runner.cleanup();
+    EXPECT_EQ(runner.caughtCount(), 0);
+    EXPECT_EQ(runner.signalPipeRead(), -1);
+    for (auto const& c : cases) {
+      struct sigaction now {};
+      ASSERT_EQ(sigaction(c.signal, nullptr, &now), 0);
+      EXPECT_EQ(now.sa_handler, &markerHandler) << c.what;
+    }
+  }
+  for (size_t i = 0; i < std::size(cases); ++i)
+    sigaction(cases[i].signal, &original[i], nullptr);
 }
 
 TEST(RunnerDeathTest, SecondRunnerEndsTheProcess) {
