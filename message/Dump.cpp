@@ -59,6 +59,7 @@ class StreamOut {
   void rawByte(unsigned char b) { os_ << hex << unsigned(b) << dec; }
   void endLine() { os_ << '\n' << flush; }
   void start() { os_ << dec; }
+  bool full() const { return false; }
 
  private:
   ostream& os_;
@@ -92,6 +93,8 @@ class FixedOut {
   }
   void endLine() { w_.write("\n", 1); }
   void start() {}
+  // The walk stops here: the crash handler's dump of a corrupt message must end.
+  bool full() const { return w_.full(); }
 
  private:
   DumpWriter& w_;
@@ -99,6 +102,9 @@ class FixedOut {
 
 template <class Out>
 void dumpBody(message const& m, Out& out, char const* prefix, unsigned depth, unsigned nesting);
+
+// More nodes than a message of the largest flat size can hold.
+constexpr unsigned maxDumpNodes = 0x10000;
 
 template <class Out>
 void indent(Out& out, char const* prefix, unsigned depth) {
@@ -261,13 +267,18 @@ void dumpArray(Node const* node, Out& out, char const* prefix, unsigned depth, u
       arrayHead(out, prefix, depth, " message[", v.size(), node->key);
       out.text("]..");
       out.endLine();
-      for (auto const& e : v)
+      for (auto const& e : v) {
+        if (out.full())
+          return;
         dumpNested(e, out, prefix, depth, nesting);
+      }
       return;
     } else if constexpr (Tag::kind & ARRAY_BIT) {
       arrayHead(out, prefix, depth, arrayKindText(Tag::kind), v.size(), node->key);
       out.text("]=");
       for (auto const& e : v) {
+        if (out.full())
+          return;
         if constexpr (Tag::kind == KIND_U32_ARRAY)
           out.u32(e);
         else if constexpr (Tag::kind == KIND_U64_ARRAY)
@@ -297,19 +308,27 @@ void dumpBody(message const& m, Out& out, char const* prefix, unsigned depth, un
   out.text("--- ob::message --------");
   out.endLine();
   if (b.boolTable) {
-    for (auto const& e : *b.boolTable)
+    for (auto const& e : *b.boolTable) {
+      if (out.full())
+        return;
       if (FieldTable::isLive(e.key))
         boolLine(out, prefix, depth, e.key, (e.value & 0xFF) != 0);
+    }
   } else if (b.inlineBoolKey != MessageBody::NO_BOOL) {
     boolLine(out, prefix, depth, b.inlineBoolKey, b.inlineBoolValue);
   }
   for (auto const& e : b.u32s) {
+    if (out.full())
+      return;
     if (FieldTable::isLive(e.key))
       u32Line(out, prefix, depth, e.key, e.value);
   }
-  for (Node const* n = b.scalars; n; n = n->next)
+  // The node lists are walked a bounded number of steps and only while the output takes more: a
+  // corrupt message (the crash handler dumps the one being dispatched) may have a list that loops.
+  unsigned steps = 0;
+  for (Node const* n = b.scalars; n && !out.full() && steps < maxDumpNodes; n = n->next, ++steps)
     dumpScalar(n, out, prefix, depth, nesting);
-  for (Node const* n = b.arrays; n; n = n->next)
+  for (Node const* n = b.arrays; n && !out.full() && steps < maxDumpNodes; n = n->next, ++steps)
     dumpArray(n, out, prefix, depth, nesting);
 }
 
@@ -357,7 +376,7 @@ bool dumpFlatArray(CheckedReader& r, uint32_t key, Out& out, char const* prefix,
     arrayHead(out, prefix, depth, arrayKindText(kind), shown, key);
     out.text("]=");
   }
-  for (uint32_t i = 0; i < shown; ++i) {
+  for (uint32_t i = 0; i < shown && !out.full(); ++i) {
     unsigned char const* at = nullptr;
     uint32_t len = 0;
     uint32_t v32 = 0;
@@ -469,7 +488,7 @@ void dumpFlat(unsigned char const* data, uint32_t length, Out& out, char const* 
     damagedLine(out, prefix, depth);
     return;
   }
-  while (r.left() >= 4) {
+  while (r.left() >= 4 && !out.full()) {
     uint32_t key;
     (void)r.u32(key);
     bool whole = isArrayKind(key) ? dumpFlatArray(r, key, out, prefix, depth, nesting)

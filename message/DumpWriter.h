@@ -22,6 +22,8 @@ class DumpWriter {
   uint32_t length() const { return used_; }
   // Whether anything was dropped for lack of room.
   bool truncated() const { return truncated_; }
+  // Whether nothing more fits.
+  bool full() const { return truncated_ || used_ + 1 >= size_; }
 
  private:
   char* buf_;

@@ -1,5 +1,10 @@
 // The text dump of a message, to a stream and into a fixed buffer.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "message/DumpWriter.h"
 #include "message/Message.h"
@@ -216,4 +221,50 @@ TEST(MessageDump, FixedBufferStopsAtTheNestingBound) {
   for (size_t at = 0; (at = text.find("--- ob::message", at)) != std::string::npos; ++at)
     ++headers;
   EXPECT_EQ(headers, MAX_NESTING + 1);
+}
+
+// The crash handler dumps whatever message was being dispatched, which may be the corrupt one that
+// crashed: a node list that loops back must not keep the handler walking for ever. The walk stops
+// once the buffer is full, and is bounded besides.
+TEST(MessageDump, FixedBufferDumpOfALoopingNodeListEnds) {
+  struct Case {
+    char const* what;
+    bool arrays;
+    uint32_t room;
+  } const cases[] = {
+      {"scalars, the crash handler's buffer", false, 1600},
+      {"arrays, the crash handler's buffer", true, 1600},
+      {"scalars, a large buffer", false, 1 << 20},
+      {"arrays, a large buffer", true, 1 << 20},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    message m;
+    m.set<U64>(0x100001, 1);
+    m.set<String>(0x100002, string("looped"));
+    m.set<U32Array>(0x100003, vector<uint32_t>{1, 2});
+    m.set<StringArray>(0x100004, vector<string>{string("x")});
+    auto& body = const_cast<MessageBody&>(m.body());
+    Node* head = c.arrays ? body.arrays : body.scalars;
+    ASSERT_NE(head, nullptr);
+    Node* last = head;
+    while (last->next)
+      last = last->next;
+    Node* saved = last->next;
+    last->next = head;
+    // In a child with a time bound, so that a walk that never ends fails instead of hanging.
+    EXPECT_EXIT(
+        {
+          alarm(20);
+          std::vector<char> buf(c.room);
+          DumpWriter w(buf.data(), c.room);
+          m.dump(w);
+          std::string text(buf.data());
+          bool shape = text.rfind("--- ob::message --------\n", 0) == 0 &&
+                       text.find(c.arrays ? "u32[0x00000002]" : "looped") != std::string::npos;
+          std::exit(shape ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+    last->next = saved;
+  }
 }
