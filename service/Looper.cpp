@@ -43,13 +43,13 @@ Looper::~Looper() {
     fd_ = -1;
   }
   for (OutFrame& f : output_) {
-    if (f.fd >= 0 && f.sent == 0)
-      f.fd = -1;  // the caller's descriptor; it stays the caller's
+    if (f.fd >= 0)
+      ::close(f.fd);  // the link's copy of a descriptor that never went
   }
   output_.clear();
   spill_.clear();
-  if (pendingFd_ >= 0)
-    ::close(pendingFd_);
+  for (unsigned i = 0; i < pendingCount_; ++i)
+    ::close(pendingFds_[i].fd);
   instance_ = nullptr;
 }
 

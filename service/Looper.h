@@ -109,8 +109,16 @@ class Looper : public Handler, public Runner {
   struct OutFrame {
     bytes data;
     uint32_t sent = 0;
-    int fd = -1;  // passed with the frame's first byte
+    int fd = -1;  // the link's own copy, passed with the frame and closed once it has gone
   };
+  // A received descriptor and the input position just past the read that brought it: the kernel
+  // ends that read with the segment that carries it, so it belongs to the frame holding the byte
+  // before that position.
+  struct PendingFd {
+    int fd;
+    uint32_t end;
+  };
+  static constexpr unsigned MAX_PENDING_FDS = 16;
 
   void connectLink(int mode);
   void waitForReady();
@@ -122,6 +130,11 @@ class Looper : public Handler, public Runner {
   void onSocket(int fd, int events);
   // Takes one complete frame from the input buffer; false when none is complete.
   bool takeFrame(message& out);
+  // Moves the unread input to the buffer's start (the pending descriptors' positions with it).
+  void compactInput();
+  void receivedFd(int fd, uint32_t end);
+  // The descriptor of the frame that ends at `frameEnd`, or -1.
+  int takeFdOfFrame(uint32_t frameEnd);
   void readFromLoader();
   void handleControl(message const& msg);
   void queueFrame(message const& msg);
@@ -135,7 +148,8 @@ class Looper : public Handler, public Runner {
   static Looper* instance_;
 
   int fd_ = -1;
-  int pendingFd_ = -1;
+  PendingFd pendingFds_[MAX_PENDING_FDS];  // oldest first
+  unsigned pendingCount_ = 0;
   uint32_t notifyLevel_ = 0;
   int notifySuspend_ = 1;
   map<uint32_t, Handler*> handlers_;

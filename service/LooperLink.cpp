@@ -1,7 +1,8 @@
 // ob::Looper's side of the socket: frames are a u32 length in host order and the flat message;
-// a descriptor travels as SCM_RIGHTS with the first byte of its frame. Link failures end the
-// process: the loader starts services again.
+// a descriptor travels as SCM_RIGHTS with the first byte of its frame, and its frame ends the send.
+// Link failures end the process: the loader starts services again.
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,17 +22,56 @@ constexpr unsigned MAX_IOV = 1024;
 constexpr unsigned MAX_FDS = 8;
 }  // namespace
 
+void Looper::compactInput() {
+  std::memmove(input_.data(), input_.data() + readPos_, writePos_ - readPos_);
+  for (unsigned i = 0; i < pendingCount_; ++i)
+    pendingFds_[i].end = pendingFds_[i].end > readPos_ ? pendingFds_[i].end - readPos_ : 0;
+  writePos_ -= readPos_;
+  readPos_ = 0;
+}
+
+void Looper::receivedFd(int fd, uint32_t end) {
+  // Two from one read would belong to one frame; past the table's room the oldest goes.
+  if (pendingCount_ > 0 && pendingFds_[pendingCount_ - 1].end == end) {
+    cerr << "WARNING: received double fd\n" << flush;
+    ::close(pendingFds_[pendingCount_ - 1].fd);
+    --pendingCount_;
+  } else if (pendingCount_ == MAX_PENDING_FDS) {
+    cerr << "WARNING: received double fd\n" << flush;
+    ::close(pendingFds_[0].fd);
+    std::memmove(pendingFds_, pendingFds_ + 1, (MAX_PENDING_FDS - 1) * sizeof(PendingFd));
+    --pendingCount_;
+  }
+  pendingFds_[pendingCount_++] = {fd, end};
+}
+
+int Looper::takeFdOfFrame(uint32_t frameEnd) {
+  int fd = -1;
+  unsigned taken = 0;
+  while (taken < pendingCount_ && pendingFds_[taken].end <= frameEnd) {
+    if (fd >= 0) {
+      // A second descriptor for the same frame: the older one goes.
+      cerr << "WARNING: received double fd\n" << flush;
+      ::close(fd);
+    }
+    fd = pendingFds_[taken++].fd;
+  }
+  if (taken) {
+    pendingCount_ -= taken;
+    std::memmove(pendingFds_, pendingFds_ + taken, pendingCount_ * sizeof(PendingFd));
+  }
+  return fd;
+}
+
 bool Looper::read_raw(bool wait, uint32_t limit) {
   for (;;) {
     if (readPos_ == writePos_) {
-      readPos_ = writePos_ = 0;
+      compactInput();
       if (input_.size() > INPUT_BUFFER)
         input_.resize(INPUT_BUFFER);
     }
     if (writePos_ == input_.size()) {
-      std::memmove(input_.data(), input_.data() + readPos_, writePos_ - readPos_);
-      writePos_ -= readPos_;
-      readPos_ = 0;
+      compactInput();
       if (writePos_ == input_.size())
         input_.resize(input_.size() * 2);
     }
@@ -44,6 +84,10 @@ bool Looper::read_raw(bool wait, uint32_t limit) {
     mh.msg_controllen = sizeof control;
     ssize_t n = ::recvmsg(fd_, &mh, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
     if (n > 0) {
+      // A descriptor belongs to the frame that holds the last byte of this read (not to the frame
+      // that ends the data received so far: a carrier cut by the buffer's end, or taken after later
+      // reads, gave it to a later message).
+      uint32_t end = writePos_ + uint32_t(n);
       for (cmsghdr* c = CMSG_FIRSTHDR(&mh); c; c = CMSG_NXTHDR(&mh, c)) {
         if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS)
           continue;
@@ -51,11 +95,7 @@ bool Looper::read_raw(bool wait, uint32_t limit) {
         for (unsigned i = 0; i < count; ++i) {
           int fd;
           std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
-          if (pendingFd_ >= 0) {
-            cerr << "WARNING: received double fd\n" << flush;
-            ::close(pendingFd_);
-          }
-          pendingFd_ = fd;
+          receivedFd(fd, end);
         }
       }
       writePos_ += uint32_t(n);
@@ -110,9 +150,7 @@ bool Looper::takeFrame(message& out) {
     if (avail - 4 < length) {
       // A frame larger than the room left: make the buffer hold all of it.
       if (readPos_ + 4 + length > input_.size()) {
-        std::memmove(input_.data(), input_.data() + readPos_, avail);
-        readPos_ = 0;
-        writePos_ = avail;
+        compactInput();
         if (4 + length > input_.size())
           input_.resize(4 + length);
       }
@@ -121,14 +159,15 @@ bool Looper::takeFrame(message& out) {
     message m;
     bool good = m.parse(input_.data() + readPos_ + 4, length);
     readPos_ += 4 + length;
+    int fd = takeFdOfFrame(readPos_);
     if (!good) {
       cerr << "LOOPER WARNING: malformed message of " << length << " bytes dropped\n" << flush;
+      if (fd >= 0)
+        ::close(fd);  // dropped with its message
       continue;
     }
-    if (pendingFd_ >= 0 && readPos_ == writePos_) {
-      m.set<U32>(SYS_FD, uint32_t(pendingFd_));
-      pendingFd_ = -1;
-    }
+    if (fd >= 0)
+      m.set<U32>(SYS_FD, uint32_t(fd));
     if (verbose_ >= 1) {
       cout << "rx: ";
       m.dump(cout);
@@ -163,6 +202,16 @@ void Looper::queueFrame(message const& msg) {
     cerr << "LOOPER WARNING: write message too long\n" << flush;
     return;
   }
+  if (passFd >= 0) {
+    // The link sends its own copy, closed once it has gone: the caller's may be closed at once,
+    // and a message for both this process and the loader hands the number to a local handler too,
+    // whose close before the deferred flush sent EBADF or whatever file took the number next.
+    passFd = ::fcntl(passFd, F_DUPFD_CLOEXEC, 0);
+    if (passFd < 0) {
+      cerr << "LOOPER WARNING: descriptor not passed (errno " << errno << "), message dropped\n" << flush;
+      return;
+    }
+  }
   frame.data.resize(4 + length);
   std::memcpy(frame.data.data(), &length, 4);
   frame.fd = passFd;
@@ -194,14 +243,18 @@ void Looper::writeFlush(bool wait) {
     for (OutFrame& f : output_) {
       if (count == MAX_IOV)
         break;
-      bool carries = f.fd >= 0 && f.sent == 0;
+      bool carries = f.fd >= 0;
       if (carries && count > 0)
         break;  // its descriptor goes with the next call, with its first byte
-      if (carries)
-        passFd = f.fd;
       iov[count].iov_base = f.data.data() + f.sent;
       iov[count].iov_len = f.data.size() - f.sent;
       ++count;
+      if (carries) {
+        // A carrier ends its send: the reader's read ends with the segment that brings the
+        // descriptor, and frames behind it in the same send would share that segment.
+        passFd = f.fd;
+        break;
+      }
     }
     msghdr mh{};
     mh.msg_iov = iov;
@@ -234,6 +287,11 @@ void Looper::writeFlush(bool wait) {
     if (n == 0) {
       cerr << "LOOPER: writeFlush write failed: EOF\n" << flush;
       std::abort();
+    }
+    if (passFd >= 0) {
+      // The descriptor went with the first byte.
+      ::close(passFd);
+      output_.front().fd = -1;
     }
     size_t left = size_t(n);
     while (left > 0) {

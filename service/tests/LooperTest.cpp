@@ -1,11 +1,13 @@
 // ob::Looper against a hand-driven loader end: hello and CTRL_READY, routing and broken paths,
 // policies over the link, framing (split frames, over-long messages, passed descriptors),
 // exchanges with spilling, control messages, notification levels and the identity state.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "LinkPeer.h"
 #include "message/ReplyStatus.h"
@@ -320,6 +322,179 @@ TEST(Looper, PassedDescriptorsTravelWithTheirFrame) {
   ASSERT_EQ(read(pc[0], &c, 1), 1);
   close(got);
   close(pc[0]);
+}
+
+// A descriptor from the loader reaches exactly the message it was sent with, however the sends lie
+// against the service's reads: the kernel ends a read after the segment that carries a descriptor,
+// so the carrier holds the last byte of the read that brought it. Giving it to the frame that ends
+// the received data handed it to a later message once a carrier straddled the 1 KB input buffer
+// or later sends were read before the carrier's frame was taken.
+struct LoaderSend {
+  std::vector<unsigned> frames;  // message indices, in order
+  bool carries;                  // a descriptor with the send, for its last frame
+};
+
+TEST(Looper, EachPassedDescriptorReachesTheMessageOfItsSend) {
+  struct Row {
+    char const* what;
+    std::vector<size_t> pads;  // one message each, padded by this many bytes
+    std::vector<LoaderSend> sends;
+  } const rows[] = {
+      {"carrier alone", {0}, {{{0}, true}}},
+      {"last of its send", {0, 0, 0}, {{{0, 1}, true}, {{2}, false}}},
+      {"after an earlier send, a later one waiting", {0, 0, 0}, {{{0}, false}, {{1}, true}, {{2}, false}}},
+      {"straddling the input buffer, the next send waiting",
+       {560, 860, 0},
+       {{{0}, false}, {{1}, true}, {{2}, false}}},
+      {"larger than the input buffer", {3000, 0}, {{{0}, true}, {{1}, false}}},
+      {"carriers one after another", {0, 0, 0}, {{{0}, true}, {{1}, true}, {{2}, true}}},
+      {"carriers straddling the buffer one after another",
+       {700, 700, 700},
+       {{{0}, true}, {{1}, true}, {{2}, true}}},
+      {"a carrier between larger frames", {1500, 10, 2500}, {{{0}, false}, {{1}, true}, {{2}, false}}},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    LinkPeer peer;
+    peer.start();
+    Recorder h;
+    peer.looper->registerHandler(&h, 7);
+    std::vector<std::vector<unsigned char>> frames;
+    for (size_t i = 0; i < row.pads.size(); ++i) {
+      message m = requestTo(Path{7}, ob::CMD_NOOP);
+      m.set<ob::U32>(0x100, uint32_t(i));
+      if (row.pads[i])
+        m.set<ob::Raw>(1, ob::bytes(row.pads[i], 0x5A));
+      frames.push_back(linktest::frameOf(m));
+    }
+    // Each carried descriptor is the write end of a pipe of its own; owner[i] is message i's.
+    std::vector<int> owner(row.pads.size(), -1);
+    std::vector<int> readEnds;
+    for (LoaderSend const& send : row.sends) {
+      std::vector<unsigned char> bytes;
+      for (unsigned f : send.frames)
+        bytes.insert(bytes.end(), frames[f].begin(), frames[f].end());
+      int p[2] = {-1, -1};
+      if (send.carries) {
+        ASSERT_EQ(pipe(p), 0);
+        owner[send.frames.back()] = p[0];
+        readEnds.push_back(p[0]);
+      }
+      peer.sendBytes(bytes.data(), bytes.size(), p[1]);
+      if (send.carries)
+        close(p[1]);
+    }
+    testing::internal::CaptureStderr();
+    peer.turn(3 * int(row.pads.size()) + 3);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(h.got.size(), row.pads.size());
+    for (size_t i = 0; i < h.got.size(); ++i) {
+      uint32_t index = h.got[i].get<ob::U32>(0x100);
+      ASSERT_LT(index, owner.size());
+      bool has = h.got[i].has<ob::U32>(ob::SYS_FD);
+      EXPECT_EQ(has, owner[index] >= 0) << "message " << index;
+      if (!has || owner[index] < 0)
+        continue;
+      int passed = int(h.got[i].get<ob::U32>(ob::SYS_FD));
+      char const mark = char('a' + index);
+      EXPECT_EQ(write(passed, &mark, 1), 1) << "message " << index;
+      close(passed);
+      char c = 0;
+      EXPECT_EQ(read(owner[index], &c, 1), 1) << "message " << index;
+      EXPECT_EQ(c, mark) << "message " << index;
+    }
+    for (int fd : readEnds)
+      close(fd);
+  }
+}
+
+// The service's own sends end at a carrier: frames queued behind it go in a later send, so that a
+// reader that ties the descriptor to the last byte of its read finds the carrier's frame there.
+TEST(Looper, SendsEndAtTheFrameThatCarriesADescriptor) {
+  LinkPeer peer;
+  peer.start();
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  std::vector<size_t> ends;
+  size_t total = 0;
+  for (uint32_t i = 0; i < 3; ++i) {
+    message m;
+    m.set<ob::U32Array>(ob::SYS_TO, Path{500});
+    m.set<ob::U32>(0x100, i);
+    if (i == 1)
+      m.set<ob::U32>(ob::SYS_FD, uint32_t(p[1]));
+    peer.looper->sendMessage(m);
+    m.erase<ob::U32>(ob::SYS_FD);
+    total += 4 + m.flatten().size();
+    ends.push_back(total);
+  }
+  peer.looper->writeFlush(true);
+  size_t got = 0;
+  int received = -1;
+  while (got < total) {
+    char data[65536];
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    iovec iov{data, sizeof data};
+    msghdr mh{};
+    mh.msg_iov = &iov;
+    mh.msg_iovlen = 1;
+    mh.msg_control = control;
+    mh.msg_controllen = sizeof control;
+    ssize_t n = recvmsg(peer.fd(), &mh, 0);
+    ASSERT_GT(n, 0);
+    got += size_t(n);
+    if (cmsghdr* cm = CMSG_FIRSTHDR(&mh)) {
+      ASSERT_EQ(cm->cmsg_type, SCM_RIGHTS);
+      std::memcpy(&received, CMSG_DATA(cm), sizeof received);
+      EXPECT_EQ(got, ends[1]) << "the read with the descriptor ends inside another frame";
+    }
+  }
+  ASSERT_GE(received, 0);
+  close(received);
+  close(p[0]);
+  close(p[1]);
+}
+
+// A descriptor that goes both to a local handler and to the loader is duplicated for the link:
+// the sender (or the local handler) may close its own at once. The link's copy waited for the
+// deferred flush, and a close before it sent EBADF or whatever file took the number next.
+TEST(Looper, DescriptorSentToTheLoaderIsTheLinksOwnCopy) {
+  LinkPeer peer;
+  peer.start();
+  Recorder h;
+  peer.looper->registerHandler(&h, 7);
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  message m;
+  m.set<ob::U32Array>(ob::SYS_TO, Path{ob::PATH_BOTH, 7});
+  m.set<ob::U32>(ob::SYS_FD, uint32_t(p[1]));
+  peer.looper->sendMessage(m);
+  close(p[1]);
+  int other = open("/dev/null", O_RDONLY | O_CLOEXEC);  // may take the closed number
+  for (int i = 0; i < 3; ++i)  // not turn(): its plain reads would drop the passed descriptor
+    peer.looper->runOnce(false);
+  close(other);
+  ASSERT_EQ(h.got.size(), 1u);
+  char data[256];
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+  iovec iov{data, sizeof data};
+  msghdr mh{};
+  mh.msg_iov = &iov;
+  mh.msg_iovlen = 1;
+  mh.msg_control = control;
+  mh.msg_controllen = sizeof control;
+  ASSERT_GT(recvmsg(peer.fd(), &mh, MSG_DONTWAIT), 0);
+  cmsghdr* cm = CMSG_FIRSTHDR(&mh);
+  ASSERT_NE(cm, nullptr);
+  int got;
+  std::memcpy(&got, CMSG_DATA(cm), sizeof got);
+  EXPECT_EQ(write(got, "D", 1), 1);
+  close(got);
+  char c = 0;
+  EXPECT_EQ(read(p[0], &c, 1), 1);
+  EXPECT_EQ(c, 'D');
+  close(p[0]);
 }
 
 TEST(Looper, PathFormsDeliverLocallyOrToTheLoader) {
