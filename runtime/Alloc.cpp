@@ -3,6 +3,7 @@
 // (unlocked) increments; a reader sums the live threads' counts and those of threads gone. Node
 // blocks and small blocks come from runs of their class (AllocRuns.cpp) through a small per-thread
 // cache; larger blocks are the heap's. The fault injection is meant for single-threaded tests.
+// A free block holds a key (AllocPool.h): handing it back again is the fatal stop where it happens.
 #include "runtime/Alloc.h"
 
 #include <array>
@@ -16,8 +17,48 @@
 
 namespace {
 
+using alloc_pool::blockSize;
 using alloc_pool::classCount;
 using alloc_pool::FreeBlock;
+using alloc_pool::linkBytes;
+
+// A block handed back that is free already (in a cache or the runs): the fatal stop. Without it the
+// cache would link the block to itself, and the next allocations of its class would lend it to
+// two owners; the runs see it only if both copies reach them.
+inline void checkNotFree(void const* raw) {
+  if (alloc_pool::holdsFreeKey(raw)) [[unlikely]]
+    fatalStop(fatal_text::blockFreedTwice);
+}
+
+// A block coming back: it takes the key. Under the sanitizer its bytes past the link and key are
+// cleared (the leak checker reads the runs, and stale pointers there would hide leaks) and closed.
+inline FreeBlock* markFree(void* raw, unsigned cls) {
+#ifdef ZORV_POOL_POISON
+  size_t size = blockSize(cls);
+  ASAN_UNPOISON_MEMORY_REGION(raw, size);
+  std::memset(static_cast<char*>(raw) + linkBytes, 0, size - linkBytes);
+  ASAN_POISON_MEMORY_REGION(static_cast<char*>(raw) + linkBytes, size - linkBytes);
+#else
+  (void)cls;
+#endif
+  auto* b = static_cast<FreeBlock*>(raw);
+  b->key = alloc_pool::freeKey(b);
+  return b;
+}
+
+// A block going out to an owner of `bytes` (the header included): its key is cleared, and under
+// the sanitizer exactly those bytes are open.
+inline void* lend(FreeBlock* b, unsigned cls, size_t bytes) {
+  b->key = 0;
+#ifdef ZORV_POOL_POISON
+  ASAN_POISON_MEMORY_REGION(b, blockSize(cls));
+  ASAN_UNPOISON_MEMORY_REGION(b, bytes);
+#else
+  (void)cls;
+  (void)bytes;
+#endif
+  return b;
+}
 
 // Free node and small blocks by class, kept for reuse by the thread that freed them (whichever
 // thread allocated them). A class that runs dry takes a batch from the runs, lowest addresses
@@ -54,7 +95,9 @@ struct NodeCache {
     return t;
   }();
 
-  void push(unsigned cls, FreeBlock* b) {
+  // A block handed back (checked by the caller with checkNotFree).
+  void push(unsigned cls, void* raw) {
+    FreeBlock* b = markFree(raw, cls);
     b->next = head[cls];
     head[cls] = b;
     if (++count[cls] == capacity[cls]) [[unlikely]]
@@ -189,14 +232,14 @@ size_t* headerOf(void const* block) {
 
 }  // namespace
 
-#ifndef ZORV_NODE_POOL_OFF
 namespace {
 
 // A block for a thread that has ended (its cache is gone), and one freed after its end.
 FreeBlock* takeOne(unsigned cls) {
   return alloc_pool::runsTake(cls, 1).head;
 }
-void giveOne(unsigned cls, FreeBlock* b) {
+void giveOne(unsigned cls, void* raw) {
+  FreeBlock* b = markFree(raw, cls);
   b->next = nullptr;
   alloc_pool::runsGive(cls, b);
 }
@@ -222,15 +265,15 @@ inline unsigned smallClass(size_t bytes) {
   return classByStep[(bytes + headerSize + alloc_pool::step - 1) / alloc_pool::step];
 }
 
-// A block of the class from the thread's cache, else from the runs; uncounted.
-[[gnu::noinline]] void* takeSmallSlow(unsigned cls) {
+// A block of the class from the thread's cache, else from the runs; uncounted and not yet lent.
+[[gnu::noinline]] FreeBlock* takeSmallSlow(unsigned cls) {
   if (counts.state == 0)
     list();
   if (counts.state == 1)
     return counts.nodes.popOrRefill(cls);
   return takeOne(cls);
 }
-inline void* takeSmall(unsigned cls) {
+inline FreeBlock* takeSmall(unsigned cls) {
   if (counts.state == 1) [[likely]] {
     if (FreeBlock* b = counts.nodes.head[cls]) [[likely]] {
       counts.nodes.head[cls] = b->next;
@@ -247,23 +290,29 @@ inline void* takeSmall(unsigned cls) {
   if (counts.state == 0)
     list();
   if (counts.state == 2) {
-    giveOne(cls, static_cast<FreeBlock*>(raw));
+    giveOne(cls, raw);
     return;
   }
-  counts.nodes.push(cls, static_cast<FreeBlock*>(raw));
+  counts.nodes.push(cls, raw);
 }
 inline void giveSmall(void* raw, unsigned cls) {
   if (counts.state == 1) [[likely]] {
-    counts.nodes.push(cls, static_cast<FreeBlock*>(raw));
+    counts.nodes.push(cls, raw);
     return;
   }
   giveSmallSlow(raw, cls);
 }
 
 }  // namespace
-#endif
 
 namespace {
+
+// A small block of `bytes` lent from the class's cache; null when out of memory.
+inline char* lendSmall(size_t bytes) {
+  unsigned cls = smallClass(bytes);
+  FreeBlock* b = takeSmall(cls);
+  return b ? static_cast<char*>(lend(b, cls, headerSize + bytes)) : nullptr;
+}
 
 // Every request the fast paths below leave: failures, injection, heap blocks, a thread not yet
 // listed or already ended.
@@ -272,12 +321,7 @@ namespace {
     count(&ThreadCounts::failed, endedFailed);
     return nullptr;
   }
-#ifndef ZORV_NODE_POOL_OFF
-  char* raw = static_cast<char*>(bytes <= smallLimit ? takeSmall(smallClass(bytes))
-                                                     : std::malloc(headerSize + bytes));
-#else
-  char* raw = static_cast<char*>(std::malloc(headerSize + bytes));
-#endif
+  char* raw = bytes <= smallLimit ? lendSmall(bytes) : static_cast<char*>(std::malloc(headerSize + bytes));
   if (!raw) [[unlikely]] {
     count(&ThreadCounts::failed, endedFailed);
     return nullptr;
@@ -290,7 +334,6 @@ namespace {
 }  // namespace
 
 void* rt_alloc(size_t bytes) {
-#ifndef ZORV_NODE_POOL_OFF
   // The common case in a few instructions and no stack frame: a small block from the thread's
   // cache. A cached block means the thread is listed (an ending thread empties its cache and
   // never fills it again), so its counts are the thread's own.
@@ -300,12 +343,12 @@ void* rt_alloc(size_t bytes) {
     if (b && allowedBeforeFailure.load(std::memory_order_relaxed) < 0) [[likely]] {
       counts.nodes.head[cls] = b->next;
       --counts.nodes.count[cls];
+      lend(b, cls, headerSize + bytes);
       *reinterpret_cast<size_t*>(b) = bytes;
       counts.allocs.store(counts.allocs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
       return reinterpret_cast<char*>(b) + headerSize;
     }
   }
-#endif
   return allocSlow(bytes);
 }
 
@@ -316,17 +359,17 @@ namespace {
     count(&ThreadCounts::failed, endedFailed);
     return nullptr;
   }
+  checkNotFree(headerOf(block));
   char* raw;
-#ifndef ZORV_NODE_POOL_OFF
   size_t had = *headerOf(block);
   if (had <= smallLimit || bytes <= smallLimit) {
     // A small block stays in its class or moves: a heap realloc could leave a block smaller than
     // its new class (or hand a class block to the heap's realloc at another size).
     if (had <= smallLimit && bytes <= smallLimit && smallClass(had) == smallClass(bytes)) {
-      raw = reinterpret_cast<char*>(headerOf(block));
+      raw = static_cast<char*>(
+          lend(reinterpret_cast<FreeBlock*>(headerOf(block)), smallClass(bytes), headerSize + bytes));
     } else {
-      raw = static_cast<char*>(bytes <= smallLimit ? takeSmall(smallClass(bytes))
-                                                   : std::malloc(headerSize + bytes));
+      raw = bytes <= smallLimit ? lendSmall(bytes) : static_cast<char*>(std::malloc(headerSize + bytes));
       if (!raw) [[unlikely]] {
         count(&ThreadCounts::failed, endedFailed);
         return nullptr;
@@ -340,9 +383,6 @@ namespace {
   } else {
     raw = static_cast<char*>(std::realloc(headerOf(block), headerSize + bytes));
   }
-#else
-  raw = static_cast<char*>(std::realloc(headerOf(block), headerSize + bytes));
-#endif
   if (!raw) {
     count(&ThreadCounts::failed, endedFailed);
     return nullptr;
@@ -365,13 +405,11 @@ namespace {
 
 [[gnu::noinline]] void freeSlow(void* block) {
   count(&ThreadCounts::frees, endedFrees);
-#ifndef ZORV_NODE_POOL_OFF
   size_t bytes = *headerOf(block);
   if (bytes <= smallLimit) {
     giveSmall(headerOf(block), smallClass(bytes));
     return;
   }
-#endif
   std::free(headerOf(block));
 }
 
@@ -380,15 +418,15 @@ namespace {
 void rt_free(void* block) {
   if (!block)
     return;
-#ifndef ZORV_NODE_POOL_OFF
+  // Before the size is read: a free block's first word is its link.
+  checkNotFree(headerOf(block));
   // The common case without a stack frame: a small block back to a listed thread's cache.
   size_t bytes = *headerOf(block);
   if (bytes <= smallLimit && counts.state == 1) [[likely]] {
     counts.frees.store(counts.frees.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    counts.nodes.push(smallClass(bytes), static_cast<FreeBlock*>(static_cast<void*>(headerOf(block))));
+    counts.nodes.push(smallClass(bytes), headerOf(block));
     return;
   }
-#endif
   freeSlow(block);
 }
 
@@ -420,23 +458,23 @@ inline void bump(std::atomic<uint64_t>& c) {
   c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
-#ifndef ZORV_NODE_POOL_OFF
 // A block from the runs when the thread has none of the class (or has ended: thread-exit
 // destructors that run after the layer's own count with the ended threads).
-[[gnu::noinline]] void* allocNodeSlow(unsigned cls) {
+[[gnu::noinline]] void* allocNodeSlow(unsigned cls, size_t bytes) {
   if (counts.state == 0)
     list();
+  FreeBlock* b;
   if (counts.state == 2) {
-    FreeBlock* b = takeOne(cls);
+    b = takeOne(cls);
     (b ? endedAllocs : endedFailed).fetch_add(1, std::memory_order_relaxed);
-    return b;
+  } else {
+    b = counts.nodes.popOrRefill(cls);
+    bump(b ? counts.allocs : counts.failed);
   }
-  FreeBlock* b = counts.nodes.popOrRefill(cls);
-  bump(b ? counts.allocs : counts.failed);
-  return b;
+  return b ? lend(b, cls, bytes) : nullptr;
 }
 
-[[gnu::noinline]] void freeNodeSlow(FreeBlock* block, unsigned cls) {
+[[gnu::noinline]] void freeNodeSlow(void* block, unsigned cls) {
   if (counts.state == 0)
     list();
   if (counts.state == 2) {
@@ -447,14 +485,37 @@ inline void bump(std::atomic<uint64_t>& c) {
   bump(counts.frees);
   counts.nodes.push(cls, block);
 }
+
+#ifdef ZORV_POOL_POISON
+}  // namespace
+// The sanitizer's own allocator answers whether a block is one of its heap blocks.
+extern "C" int __sanitizer_get_ownership(void const volatile* p);
+namespace {
+
+// Under the sanitizer a node is open for exactly the bytes it was lent with, so the size handed
+// back is checked: freed with another size, it would later be lent as a block of that size.
+void checkNodeSize(void const* block, size_t bytes) {
+  auto const* p = static_cast<char const*>(block);
+  if (bytes > nodePoolLimit) {
+    // An rt_alloc block: its header is open and holds the size.
+    if (__asan_region_is_poisoned(const_cast<char*>(p) - allocHeaderSize, allocHeaderSize) ||
+        sizeOfAllocatedMem(block) != bytes)
+      fatalStop(fatal_text::nodeFreeSize);
+    return;
+  }
+  // A heap block is no run's: its run header is not read.
+  unsigned cls = alloc_pool::classOf(bytes);
+  if (__sanitizer_get_ownership(p - allocHeaderSize) ||
+      (bytes && __asan_address_is_poisoned(p + bytes - 1)) ||
+      (bytes < blockSize(cls) && !__asan_address_is_poisoned(p + bytes)) ||
+      alloc_pool::runsClassOf(block) != cls)
+    fatalStop(fatal_text::nodeFreeSize);
+}
 #endif
 
 }  // namespace
 
 void* rt_alloc_node(size_t bytes) {
-#ifdef ZORV_NODE_POOL_OFF
-  return rt_alloc(bytes);
-#else
   if (bytes > nodePoolLimit)
     return rt_alloc(bytes);
   if (injectedFailure()) [[unlikely]] {
@@ -467,33 +528,31 @@ void* rt_alloc_node(size_t bytes) {
       counts.nodes.head[cls] = b->next;
       --counts.nodes.count[cls];
       bump(counts.allocs);
-      return b;
+      return lend(b, cls, bytes);
     }
   }
-  return allocNodeSlow(cls);
-#endif
+  return allocNodeSlow(cls, bytes);
 }
 
 void rt_free_node(void* block, size_t bytes) {
   if (!block)
     return;
-#ifdef ZORV_NODE_POOL_OFF
-  // Each node is an ordinary block here, so the size handed back can be checked.
-  if (sizeOfAllocatedMem(block) != bytes)
-    fatalStop(fatal_text::nodeFreeSize);
-  rt_free(block);
-#else
   if (bytes > nodePoolLimit) {
+#ifdef ZORV_POOL_POISON
+    checkNodeSize(block, bytes);
+#endif
     rt_free(block);
     return;
   }
+  checkNotFree(block);
+#ifdef ZORV_POOL_POISON
+  checkNodeSize(block, bytes);
+#endif
   unsigned cls = alloc_pool::classOf(bytes);
-  auto* b = static_cast<FreeBlock*>(block);
   if (counts.state == 1) [[likely]] {
     bump(counts.frees);
-    counts.nodes.push(cls, b);
+    counts.nodes.push(cls, block);
     return;
   }
-  freeNodeSlow(b, cls);
-#endif
+  freeNodeSlow(block, cls);
 }

@@ -3,15 +3,28 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
-// Sanitizer builds give every node an ordinary block, so that a use after free is caught and the
-// size handed back to the free is checked.
+// Sanitizer builds keep the pool (so that every test runs the allocator users get) and tell the
+// address sanitizer which bytes of its blocks may be touched: a block lent out is open for exactly
+// the bytes asked for, a free block (in a cache or the runs) only for its link and key, a block
+// never lent not at all. A use after free, or a read past the requested size, is reported as with
+// the heap's own blocks; the leak checker reads the runs for pointers to heap blocks but does not
+// see a leaked block of the pool itself (the tests' AllocProbe counts those).
 #if defined(__SANITIZE_ADDRESS__)
-#define ZORV_NODE_POOL_OFF 1
+#define ZORV_POOL_POISON 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define ZORV_NODE_POOL_OFF 1
+#define ZORV_POOL_POISON 1
 #endif
+#endif
+
+// Its poisoning calls are empty in other builds.
+#include <sanitizer/asan_interface.h>
+#ifdef ZORV_POOL_POISON
+#define ZORV_POOL_UNCHECKED __attribute__((no_sanitize("address")))
+#else
+#define ZORV_POOL_UNCHECKED
 #endif
 
 namespace alloc_pool {
@@ -49,9 +62,26 @@ inline constexpr size_t blockSize(unsigned cls) {
                               : nodeClassCount * step + (cls - nodeClassCount + 1) * wideStep;
 }
 
+// A free block's first two words: the link of its chain and a key that says it is free. The
+// key is set whenever a block is handed back and cleared when it is lent out again, so a block
+// handed back twice is known at once, before the cache would link it to itself and lend it to two
+// owners. A live node's second word is its owner's data: the key mixes the block's address into
+// a fixed odd constant, so that neither a copied free block nor a pointer to itself looks free.
 struct FreeBlock {
   FreeBlock* next;
+  uintptr_t key;
 };
+inline constexpr size_t linkBytes = sizeof(FreeBlock);
+static_assert(linkBytes <= step);
+inline constexpr uintptr_t keySalt = 0x9E3779B97F4A7C15u;
+inline uintptr_t freeKey(void const* block) {
+  return keySalt ^ reinterpret_cast<uintptr_t>(block);
+}
+// Whether the block holds the key (a lent node of fewer than 16 bytes is not open that far under
+// the sanitizer: the look is unchecked).
+ZORV_POOL_UNCHECKED inline bool holdsFreeKey(void const* block) {
+  return static_cast<FreeBlock const*>(block)->key == freeKey(block);
+}
 
 // Blocks of one class linked through `next` (the last one's is null), and how many.
 struct Chain {
@@ -64,9 +94,11 @@ struct Chain {
 // any thread serves later requests of its class on any thread; the lowest free addresses go out
 // first. None goes back to the system: a class holds the memory of its peak use.
 //
-// Up to `wanted` blocks, in ascending address order; fewer (or none) only when the system has no
-// memory left.
+// Up to `wanted` blocks, in ascending address order, each holding the key; fewer (or none) only
+// when the system has no memory left. Under the sanitizer only their link and key are open.
 Chain runsTake(unsigned cls, unsigned wanted);
+// The class of the run a block lies in (the block from runsTake).
+unsigned runsClassOf(void const* block);
 // Blocks of the class, any number, taken from runsTake earlier. A block given twice, or given as
 // a block of another class, is the fatal stop.
 void runsGive(unsigned cls, FreeBlock* head);

@@ -16,6 +16,10 @@
 #include "runtime/AllocPool.h"
 #include "runtime/Fatal.h"
 
+#ifdef ZORV_POOL_POISON
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace alloc_pool {
 namespace {
 
@@ -86,6 +90,12 @@ bool addRun(ClassRuns& c, unsigned cls) {
     r->freeBits[w] = ~uint64_t(0);
   if (capacity % 64)
     r->freeBits[full] = (uint64_t(1) << (capacity % 64)) - 1;
+#ifdef ZORV_POOL_POISON
+  // Nothing in the run is lent yet. The leak checker looks into mapped memory only when told: the
+  // run's blocks hold the only pointers to many heap blocks.
+  ASAN_POISON_MEMORY_REGION(r->blocks, runSize - blocksOffset);
+  __lsan_register_root_region(r, runSize);
+#endif
 
   unsigned at = c.count;
   while (at > 0 && c.runs[at - 1] > r) {
@@ -128,6 +138,8 @@ Chain runsTake(unsigned cls, unsigned wanted) {
       word &= word - 1;
       --r->freeCount;
       auto* b = reinterpret_cast<FreeBlock*>(r->blocks + (size_t(r->lowWord) * 64 + bit) * size);
+      ASAN_UNPOISON_MEMORY_REGION(b, linkBytes);
+      b->key = freeKey(b);
       *link = b;
       link = &b->next;
       ++out.count;
@@ -135,6 +147,10 @@ Chain runsTake(unsigned cls, unsigned wanted) {
   }
   *link = nullptr;
   return out;
+}
+
+unsigned runsClassOf(void const* block) {
+  return runOf(block)->cls;
 }
 
 void runsGive(unsigned cls, FreeBlock* head) {

@@ -2,6 +2,7 @@
 // boundaries, blocks going back in any order and out again lowest address first, a block given
 // twice or as one of another class, and a structure built after a large teardown lying packed.
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -26,8 +27,11 @@ constexpr uintptr_t runBytes = uintptr_t(1) << 20;
 std::vector<FreeBlock*> take(unsigned cls, unsigned wanted) {
   Chain c = alloc_pool::runsTake(cls, wanted);
   std::vector<FreeBlock*> out;
-  for (FreeBlock* b = c.head; b; b = b->next)
+  for (FreeBlock* b = c.head; b; b = b->next) {
+    // The runs open only a block's link and key to the sanitizer; these blocks are the test's.
+    ASAN_UNPOISON_MEMORY_REGION(b, blockSize(cls));
     out.push_back(b);
+  }
   EXPECT_EQ(out.size(), size_t(c.count));
   return out;
 }
@@ -126,7 +130,6 @@ TEST(AllocRunsDeathTest, BlockOfAnotherClassStops) {
   give(2, blocks);
 }
 
-#ifndef ZORV_NODE_POOL_OFF
 // A large structure torn down in another order than it was built, then a small one built: apart
 // from the blocks the thread's cache still holds, the small one lies in the lowest runs, not
 // spread over all the memory the large one had.
@@ -159,6 +162,5 @@ TEST(AllocRuns, StructureBuiltAfterATeardownLiesPacked) {
   for (void* p : rebuilt)
     rt_free_node(p, bytes);
 }
-#endif
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -167,11 +168,9 @@ TEST(NodePool, BlocksFreedOnAnotherThreadServeLaterAllocations) {
   AllocCounters after = allocCounters();
   EXPECT_EQ(after.allocs - before.allocs, uint64_t(rounds) * perRound);
   EXPECT_EQ(after.frees - before.frees, uint64_t(rounds) * perRound);
-#ifndef ZORV_NODE_POOL_OFF
   // A consumer that kept what it freed would make every round take new blocks: rounds * perRound
   // distinct addresses.
   EXPECT_LT(seen.size(), size_t(8) * perRound);
-#endif
 }
 
 // Threads allocate blocks of every size, hand some to each other through a shared pile and free
@@ -260,17 +259,132 @@ TEST(NodePool, FreesAfterTheThreadsEndStillCount) {
   EXPECT_EQ(after.frees - before.frees, 300u + 200u);
 }
 
-#ifdef ZORV_NODE_POOL_OFF
-// Sanitizer builds give each node a block of its own and check the size handed back.
-TEST(NodePoolDeathTest, FreeWithAnotherSizeStops) {
-  void* p = rt_alloc_node(40);
+// A block handed back twice stops where it happens, whether it is still the newest in the cache or
+// another block went back in between; without the stop the cache linked it to itself and lent it
+// to two owners. Node blocks and rt_alloc's small blocks alike.
+struct TwiceCase {
+  char const* what;
+  bool node;
+  bool otherBetween;
+};
+
+TEST(NodePoolDeathTest, BlockFreedTwiceStops) {
+  TwiceCase const cases[] = {
+      {"node: free, free", true, false},
+      {"node: free, other, free", true, true},
+      {"small block: free, free", false, false},
+      {"small block: free, other, free", false, true},
+  };
+  for (TwiceCase const& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_DEATH(
+        {
+          reportFatalMessageOnAbort();
+          constexpr size_t bytes = 40;
+          void* a = c.node ? rt_alloc_node(bytes) : rt_alloc(bytes);
+          void* b = c.node ? rt_alloc_node(bytes) : rt_alloc(bytes);
+          auto release = [&](void* p) {
+            if (c.node)
+              rt_free_node(p, bytes);
+            else
+              rt_free(p);
+          };
+          release(a);
+          if (c.otherBetween)
+            release(b);
+          release(a);
+          // Reached only when the second free went unnoticed: the same block twice.
+          void* x = c.node ? rt_alloc_node(bytes) : rt_alloc(bytes);
+          void* y = c.node ? rt_alloc_node(bytes) : rt_alloc(bytes);
+          void* z = c.node ? rt_alloc_node(bytes) : rt_alloc(bytes);
+          std::fprintf(stderr, "lent %p %p %p\n", x, y, z);
+        },
+        "fatalMessage=rt_free: a block freed twice");
+  }
+}
+
+// A block freed on a thread that has ended (straight back to the runs) and freed again is caught
+// too, as is a block given back twice across threads.
+TEST(NodePoolDeathTest, BlockFreedTwiceAcrossThreadsStops) {
   EXPECT_DEATH(
       {
         reportFatalMessageOnAbort();
-        rt_free_node(p, 48);
+        void* a = rt_alloc_node(24);
+        std::thread([a] { rt_free_node(a, 24); }).join();
+        rt_free_node(a, 24);
       },
-      "fatalMessage=rt_free_node: not the size");
-  rt_free_node(p, 40);
+      "fatalMessage=rt_free: a block freed twice");
+}
+
+// The key that marks a free block is no value a live block holds by itself: a node whose second
+// word points at itself (an empty list's sentinel) or holds a copy of a free block's words is
+// freed normally.
+TEST(NodePool, LiveBlocksThatLookLikeFreeOnesAreFreedNormally) {
+  void* freed = rt_alloc_node(32);
+  void* copy = rt_alloc_node(32);
+  void* self = rt_alloc_node(32);
+  rt_free_node(freed, 32);
+  std::memcpy(copy, freed, 2 * sizeof(void*));  // a free block's link and key stay readable
+  static_cast<void**>(self)[0] = self;
+  static_cast<void**>(self)[1] = self;
+  AllocProbe probe;
+  rt_free_node(copy, 32);
+  rt_free_node(self, 32);
+  EXPECT_EQ(probe.frees(), 2u);
+}
+
+#ifdef ZORV_POOL_POISON
+// Sanitizer builds keep the pool and check the size a node is freed with against the bytes it was
+// lent with (the same class or not, pooled or a heap block).
+TEST(NodePoolDeathTest, FreeWithAnotherSizeStops) {
+  struct Case {
+    size_t lent, freed;
+  } const cases[] = {{40, 48},   {40, 44},   {40, 32},   {40, 64},   {48, 40},   {0, 8},
+                     {300, 280}, {300, 400}, {300, 208}, {208, 300}, {2000, 200}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lent << " freed as " << c.freed);
+    void* p = rt_alloc_node(c.lent);
+    EXPECT_DEATH(
+        {
+          reportFatalMessageOnAbort();
+          rt_free_node(p, c.freed);
+        },
+        "fatalMessage=rt_free_node: not the size");
+    rt_free_node(p, c.lent);
+  }
+}
+
+// The pool's blocks are known to the address sanitizer: a use after free, and a read past the
+// requested size inside the class's block, are reported as for the heap's blocks.
+TEST(NodePoolDeathTest, SanitizerSeesUseAfterFreeAndOverreadInPooledBlocks) {
+  EXPECT_DEATH(
+      {
+        auto* p = static_cast<char volatile*>(rt_alloc_node(48));
+        rt_free_node(const_cast<char*>(p), 48);
+        p[20] = 1;
+      },
+      "use-after-poison");
+  EXPECT_DEATH(
+      {
+        auto* p = static_cast<char volatile*>(rt_alloc(100));
+        rt_free(const_cast<char*>(p));
+        (void)p[40];
+      },
+      "use-after-poison");
+  EXPECT_DEATH(
+      {
+        auto* p = static_cast<char volatile*>(rt_alloc_node(40));
+        (void)p[40];
+      },
+      "use-after-poison");
+  EXPECT_DEATH(
+      {
+        // Shrunk within its class: the block's tail is closed again.
+        auto* p = static_cast<char volatile*>(rt_alloc(100));
+        p = static_cast<char volatile*>(rt_realloc(const_cast<char*>(p), 98));
+        p[99] = 1;
+      },
+      "AddressSanitizer: (use-after-poison|unknown-crash)");
 }
 #endif
 
