@@ -95,6 +95,8 @@ std::shared_ptr<FontFace> FontFace::open(const FontFile& file, const LOGFONTW& r
     return nullptr;
   }
   f->measure_ = face;
+  f->request_ = request;
+  f->path_ = file.path;
   int upem = face->units_per_EM > 0 ? face->units_per_EM : 2048;
   long ascender = face->ascender;
   long descender = -long(face->descender);
@@ -181,10 +183,54 @@ FontFace::~FontFace() {
 
 FontFace::Glyph FontFace::load(char32_t codePoint) {
   Glyph g{FT_Get_Char_Index(measure_, codePoint), 0};
+  if (g.index == 0 && !isFallback_ && codePoint >= 0x20) {
+    // A character of another script (a CJK device name) drew as a box: another font has it.
+    Glyph other = fallbackGlyph(codePoint);
+    if (other.index != 0)
+      return other;
+  }
   FT_Fixed advance = 0;
   // Unhinted advances rounded to whole pixels: they do not move with the hinting of the day.
   if (FT_Get_Advance(measure_, g.index, FT_LOAD_NO_HINTING, &advance) == 0)
     g.advance = std::int32_t((advance + 0x8000) >> 16);
+  return g;
+}
+
+FontFace::Glyph FontFace::fallbackGlyph(char32_t codePoint) {
+  if (!candidates_) {
+    FontRequest request;
+    request.family = toU8(family_);
+    request.weight = request_.lfWeight;
+    request.italic = request_.lfItalic != 0;
+    request.pitchAndFamily = request_.lfPitchAndFamily;
+    candidates_ = std::make_unique<FallbackFonts>(request);
+  }
+  FontFile file;
+  if (!candidates_->find(codePoint, &file) || file.path == path_)
+    return Glyph{0, 0};
+  std::uint32_t count = fallbackCount_.load(std::memory_order_relaxed);
+  std::uint32_t n = 0;
+  while (n < count && fallbackPaths_[n] != file.path)
+    ++n;
+  if (n == count) {
+    if (count == maxFallbacks)
+      return Glyph{0, 0};
+    // The same pixel size as this face, whatever the other font's proportions.
+    LOGFONTW sized = request_;
+    sized.lfHeight = -em_;
+    sized.lfUnderline = FALSE;
+    sized.lfStrikeOut = FALSE;
+    std::string error;
+    std::shared_ptr<FontFace> other = open(file, sized, &error);
+    if (!other)
+      return Glyph{0, 0};
+    other->isFallback_ = true;
+    fallbacks_[n] = std::move(other);
+    fallbackPaths_[n] = file.path;
+    fallbackCount_.store(n + 1, std::memory_order_release);
+  }
+  Glyph g = fallbacks_[n]->glyph(codePoint);
+  g.face = n + 1;
   return g;
 }
 

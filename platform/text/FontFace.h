@@ -22,9 +22,13 @@ namespace platform {
 class FontFace {
  public:
   struct Glyph {
-    std::uint32_t index;  // 0: the font lacks the character (drawn as its missing-glyph box)
+    std::uint32_t index;  // 0: no font has the character (drawn as the face's missing-glyph box)
     std::int32_t advance;
+    std::uint32_t face = 0;  // 0: this face; n: fallback(n), which has the character
   };
+  // Characters the face lacks are taken from the first font fontconfig offers that has them,
+  // at the same pixel size; at most this many such faces stand in for one face.
+  static constexpr std::uint32_t maxFallbacks = 8;
 
   // Opens `file` for the size and style that `request` asks for; null (and why) when FreeType
   // cannot read it.
@@ -41,6 +45,12 @@ class FontFace {
   int strikeY() const { return strikeY_; }
   int lineThickness() const { return lineThickness_; }
   cairo_scaled_font_t* scaledFont() const { return scaled_; }
+  // The face that draws a glyph: this one or one of its fallbacks.
+  FontFace& faceOf(const Glyph& g) {
+    if (g.face == 0 || g.face > fallbackCount_.load(std::memory_order_acquire))
+      return *this;
+    return *fallbacks_[g.face - 1];
+  }
 
   Glyph glyph(char32_t codePoint) {
     if (codePoint < 0x10000) {
@@ -56,7 +66,8 @@ class FontFace {
   FontFace() = default;
   const Glyph* fillPage(unsigned page);
   Glyph astralGlyph(char32_t codePoint);
-  Glyph load(char32_t codePoint);  // under lock_
+  Glyph load(char32_t codePoint);           // under lock_
+  Glyph fallbackGlyph(char32_t codePoint);  // under lock_
 
   FT_FaceRec_* measure_ = nullptr;  // sized; used only under lock_
   cairo_scaled_font_t* scaled_ = nullptr;
@@ -71,6 +82,15 @@ class FontFace {
   // readers need no lock.
   std::atomic<Glyph*> pages_[256] = {};
   std::unordered_map<char32_t, Glyph> astral_;  // under lock_
+  // Fallback faces: looked for under lock_, each published once by fallbackCount_ and never
+  // changed afterwards, so readers need no lock.
+  LOGFONTW request_{};
+  std::string path_;
+  bool isFallback_ = false;                    // a stand-in itself: it looks for no stand-ins of its own
+  std::unique_ptr<FallbackFonts> candidates_;  // under lock_; made at the first lacking character
+  std::shared_ptr<FontFace> fallbacks_[maxFallbacks];
+  std::string fallbackPaths_[maxFallbacks];  // under lock_
+  std::atomic<std::uint32_t> fallbackCount_{0};
 };
 
 // The one font-options record of the layer: grey anti-aliasing, slight hinting, whole-pixel

@@ -94,6 +94,57 @@ bool matchFontFile(const FontRequest& request, FontFile* file, std::string* erro
   return found;
 }
 
+FallbackFonts::FallbackFonts(const FontRequest& request) {
+  std::lock_guard lock(fontconfigLock());
+  FcConfig* config = currentConfig();
+  if (!config)
+    return;
+  FcPattern* pattern = FcPatternCreate();
+  if (!request.family.empty())
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
+  FcPatternAddString(pattern, FC_FAMILY,
+                     reinterpret_cast<const FcChar8*>(genericFamily(request.pitchAndFamily)));
+  int weight = request.weight <= 0 ? 400 : request.weight > 1000 ? 1000 : request.weight;
+  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
+  FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+  FcPatternDestroy(pattern);
+  for (int i = 0; sorted && i < sorted->nfont; ++i) {
+    FcChar8* path = nullptr;
+    FcCharSet* charset = nullptr;
+    FcBool scalable = FcFalse;
+    int index = 0;
+    if (FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &path) != FcResultMatch ||
+        FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch ||
+        (FcPatternGetBool(sorted->fonts[i], FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable))
+      continue;
+    FcPatternGetInteger(sorted->fonts[i], FC_INDEX, 0, &index);
+    entries_.push_back(Entry{FontFile{reinterpret_cast<const char*>(path), index}, FcCharSetCopy(charset)});
+  }
+  if (sorted)
+    FcFontSetDestroy(sorted);
+}
+
+FallbackFonts::~FallbackFonts() {
+  std::lock_guard lock(fontconfigLock());
+  for (Entry& e : entries_)
+    FcCharSetDestroy(static_cast<FcCharSet*>(e.charset));
+}
+
+bool FallbackFonts::find(char32_t codePoint, FontFile* file) const {
+  for (const Entry& e : entries_) {
+    if (FcCharSetHasChar(static_cast<const FcCharSet*>(e.charset), FcChar32(codePoint))) {
+      *file = e.file;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool useOnlyFontFiles(const std::vector<std::string>& files, std::string* error) {
   FcConfig* config = FcConfigCreate();
   std::string sans, mono;

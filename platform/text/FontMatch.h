@@ -22,6 +22,26 @@ struct FontFile {
 // False (and why) when fontconfig knows no font at all.
 [[nodiscard]] bool matchFontFile(const FontRequest& request, FontFile* file, std::string* error);
 
+// The fonts that may stand in for the characters a face lacks: fontconfig's sort of the font set
+// (pinned or the machine's) for a request, best first. Made once per face; safe to read from
+// any thread.
+class FallbackFonts {
+ public:
+  explicit FallbackFonts(const FontRequest& request);
+  ~FallbackFonts();
+  FallbackFonts(const FallbackFonts&) = delete;
+  FallbackFonts& operator=(const FallbackFonts&) = delete;
+  // The first font of the list that has the character; false when none has it.
+  bool find(char32_t codePoint, FontFile* file) const;
+
+ private:
+  struct Entry {
+    FontFile file;
+    void* charset;  // the font's FcCharSet, referenced
+  };
+  std::vector<Entry> entries_;
+};
+
 // From now on only these files are matched, with "sans-serif" and "serif" naming the first file's
 // family and "monospace" the family of the first fixed-pitch file; nothing of the machine's own
 // font set takes part. Fonts made before keep their faces; stock fonts are matched again.

@@ -33,13 +33,23 @@ int drawRun(cairo_t* cr, FontFace& face, const char16_t* text, int count, int x,
             const RunColours& colours) {
   const TEXTMETRICW& m = face.metrics();
   thread_local std::vector<cairo_glyph_t> glyphs;
-  int width = placeGlyphs(face, text, count, x, y + m.tmAscent, &glyphs);
+  thread_local std::vector<std::uint32_t> faces;
+  int width = placeGlyphs(face, text, count, x, y + m.tmAscent, &glyphs, &faces);
   if (colours.opaque)
     box(cr, x, y, width, m.tmHeight, colours.background);
   if (!glyphs.empty()) {
     setColour(cr, colours.text);
-    cairo_set_scaled_font(cr, face.scaledFont());
-    cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+    // One run per face: characters the face lacks draw from the fallback that measured them.
+    std::size_t start = 0;
+    while (start < glyphs.size()) {
+      std::size_t end = start + 1;
+      while (end < glyphs.size() && faces[end] == faces[start])
+        ++end;
+      FontFace::Glyph which{0, 0, faces[start]};
+      cairo_set_scaled_font(cr, face.faceOf(which).scaledFont());
+      cairo_show_glyphs(cr, glyphs.data() + start, int(end - start));
+      start = end;
+    }
   }
   if (m.tmUnderlined)
     box(cr, x, y + face.underlineY(), width, face.lineThickness(), colours.text);

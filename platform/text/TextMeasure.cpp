@@ -49,10 +49,12 @@ int fitCount(const int* extents, int count, int maxExtent) {
 }
 
 int placeGlyphs(FontFace& face, const char16_t* text, int count, double x, double baseline,
-                std::vector<cairo_glyph_t>* glyphs) {
+                std::vector<cairo_glyph_t>* glyphs, std::vector<std::uint32_t>* faces) {
   int width = 0;
   glyphs->clear();
   glyphs->reserve(std::size_t(count));
+  if (faces)
+    faces->clear();
   for (int i = 0; i < count; ++i) {
     char32_t cp = text[i];
     if (isHigh(text[i]) && i + 1 < count && isLow(text[i + 1])) {
@@ -61,6 +63,8 @@ int placeGlyphs(FontFace& face, const char16_t* text, int count, double x, doubl
     }
     FontFace::Glyph g = face.glyph(cp);
     glyphs->push_back(cairo_glyph_t{g.index, x + width, baseline});
+    if (faces)
+      faces->push_back(g.face);
     width += g.advance;
   }
   return width;

@@ -19,8 +19,9 @@ int measureText(FontFace& face, const char16_t* text, int count, int* extents);
 int fitCount(const int* extents, int count, int maxExtent);
 
 // One cairo glyph per character, at whole-pixel pen positions from (x, baseline); answers the
-// width, the same as measureText's.
+// width, the same as measureText's. `faces` (may be null) gets, per glyph, the face that draws
+// it (FontFace::Glyph::face): characters the face lacks come from its fallbacks.
 int placeGlyphs(FontFace& face, const char16_t* text, int count, double x, double baseline,
-                std::vector<cairo_glyph_t>* glyphs);
+                std::vector<cairo_glyph_t>* glyphs, std::vector<std::uint32_t>* faces = nullptr);
 
 }  // namespace platform
