@@ -1,12 +1,17 @@
 // The input sheet: a scripted session of pointer and keys against two panes on the sheet,
 // printed a line per message as "<window> <WM_NAME> <wParam hex> <lParam hex>". The check
 // wants the cursor asked for before each window's first mouse move and Ctrl+C typed as 3.
+// The script's points are in the sheet's client area, so that it drives the sheet wherever it
+// stands: at (0, 0) on the headless display, inside a framed window under --display x11. There
+// it is fed to the window system's raw-input path, not to the X server (the server's pointer
+// stays where it is), and the live session follows.
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Sheet.h"
+#include "platform/Display.h"
 #include "platform/Loop.h"
 #include "platform/headless/Headless.h"
 
@@ -85,7 +90,30 @@ HWND pane(HWND parent, const char16_t* cls, int colour, UINT style, const char* 
   return h;
 }
 
+// A point of the sheet's client area on the screen.
+POINT at(HWND window, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(window, &p);
+  return p;
+}
+
+void click(HWND window, int x, int y) {
+  POINT p = at(window, x, y);
+  input::click(p.x, p.y);
+}
+
+void moveMouse(HWND window, int x, int y) {
+  POINT p = at(window, x, y);
+  input::moveMouse(p.x, p.y);
+}
+
 void session(HWND window) {
+  if (std::string(platform::display().name()) != "headless") {
+    std::printf(
+        "# %s: the script below is fed to the window system's input, not to the server; its\n"
+        "# pointer stays where it is. The live session follows it.\n",
+        platform::display().name());
+  }
   names[window] = "sheet";
   sheetDefault = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&sheetSubclass)));
@@ -95,11 +123,11 @@ void session(HWND window) {
   UpdateWindow(window);
   platform::pumpUntilIdle();
   lines.push_back("# click twice on the button of an inactive sheet");
-  input::click(50, 40);
-  input::click(50, 40);
+  click(window, 50, 40);
+  click(window, 50, 40);
   platform::pumpUntilIdle();
   lines.push_back("# click into the field, then Shift+A, Ctrl+C, Enter, Tab, the wheel");
-  input::click(230, 40);
+  click(window, 230, 40);
   input::keyDown(VK_LSHIFT);
   input::pressKey('A');
   input::keyUp(VK_LSHIFT);
@@ -111,10 +139,10 @@ void session(HWND window) {
   input::mouseWheel(-WHEEL_DELTA);
   platform::pumpUntilIdle();
   lines.push_back("# right click on the button, then leave it for the sheet");
-  input::moveMouse(60, 50);
+  moveMouse(window, 60, 50);
   input::mouseButton(1, true);
   input::mouseButton(1, false);
-  input::moveMouse(60, 150);
+  moveMouse(window, 60, 150);
   platform::pumpUntilIdle();
   for (const std::string& line : lines)
     std::printf("%s\n", line.c_str());
