@@ -156,6 +156,26 @@ HDC createWindowDc(Wnd& w, const cairo_region_t* paintRegion, bool wholeWindow) 
   return addDc(std::move(dc));
 }
 
+namespace {
+
+// GetDC's context: a window context, or for a window that cannot be seen (hidden, a child of a
+// hidden parent, size 0, message-only) one without a surface and with an empty visible region.
+// Controls measure their preferred size through it before their first show: it answered NULL.
+HDC createMeasuringDc(Wnd& w, bool wholeWindow) {
+  if (HDC dc = createWindowDc(w, nullptr, wholeWindow))
+    return dc;
+  auto dc = std::make_unique<DeviceContext>();
+  dc->hwnd = w.handle;
+  dc->topLevel = topLevelOf(w)->handle;
+  RECT area = wholeWindow ? windowRectInSurface(w) : clientRectInSurface(w);
+  dc->deviceOrigin = POINT{area.left, area.top};
+  dc->visible = cairo_region_create();
+  dc->clip = cairo_region_create();
+  return addDc(std::move(dc));
+}
+
+}  // namespace
+
 void destroyDc(HDC handle) {
   DcPtr dc = dcs().take(handle);
   if (!dc)
@@ -196,7 +216,7 @@ HDC GetDC(HWND hwnd) {
   WndPtr w = find(hwnd);
   if (!w)
     return nullptr;
-  return createWindowDc(*w, nullptr);
+  return createMeasuringDc(*w, false);
 }
 
 HDC GetWindowDC(HWND hwnd) {
@@ -205,7 +225,7 @@ HDC GetWindowDC(HWND hwnd) {
   WndPtr w = find(hwnd);
   if (!w)
     return nullptr;
-  return createWindowDc(*w, nullptr, true);
+  return createMeasuringDc(*w, true);
 }
 
 HDC GetDCEx(HWND hwnd, HRGN region, DWORD flags) {
@@ -215,11 +235,11 @@ HDC GetDCEx(HWND hwnd, HRGN region, DWORD flags) {
   if (!w)
     return nullptr;
   bool whole = flags & DCX_WINDOW;
-  HDC handle = createWindowDc(*w, nullptr, whole);
+  HDC handle = createMeasuringDc(*w, whole);
   DeviceContext* dc = handle ? findDc(handle) : nullptr;
   if (!dc)
     return handle;
-  if ((flags & DCX_CLIPCHILDREN) && !(w->style & WS_CLIPCHILDREN)) {
+  if ((flags & DCX_CLIPCHILDREN) && !(w->style & WS_CLIPCHILDREN) && dc->surface) {
     cairo_region_destroy(dc->visible);
     dc->visible = visibleRegion(*w, whole, true);
   }
