@@ -14,24 +14,6 @@
 namespace platform::x11 {
 namespace {
 
-char32_t firstCharacter(const char* text, int length) {
-  auto* p = reinterpret_cast<const unsigned char*>(text);
-  if (length <= 0)
-    return 0;
-  if (p[0] < 0x80)
-    return p[0];
-  int more = p[0] >= 0xF0 ? 3 : p[0] >= 0xE0 ? 2 : p[0] >= 0xC0 ? 1 : -1;
-  if (more < 0 || more >= length)
-    return 0;
-  char32_t c = p[0] & (0x3F >> more);
-  for (int i = 1; i <= more; ++i) {
-    if ((p[i] & 0xC0) != 0x80)
-      return 0;
-    c = (c << 6) | (p[i] & 0x3F);
-  }
-  return c;
-}
-
 void pointerTo(int x, int y) {
   POINT now;
   if (GetCursorPos(&now) && now.x == x && now.y == y)
@@ -48,33 +30,35 @@ void key(State& s, TopWindow& t, XKeyEvent& e, bool down) {
       sym = digit;
   }
   int vk = virtualKeyOf(sym, e.keycode >= 8 ? e.keycode - 8 : 0);
-  char32_t ch = 0;
-  if (down) {
-    // The layout's character without Control: the window system makes the control codes.
-    XKeyEvent plain = e;
-    plain.state &= ~ControlMask;
-    char text[64];
-    KeySym typed = NoSymbol;
-    int n = 0;
-    if (t.ic) {
-      Status status = 0;
-      n = Xutf8LookupString(t.ic, &plain, text, int(sizeof text) - 1, &typed, &status);
-      if (status != XLookupChars && status != XLookupBoth)
-        n = 0;
-    } else {
-      n = XLookupString(&plain, text, int(sizeof text) - 1, &typed, nullptr);
-      n = 0;  // Latin-1 bytes: the symbol says the same
-    }
-    ch = n > 0 ? firstCharacter(text, n) : characterOfKeysym(typed);
-    // Only the control characters the keyboard layout itself types (Backspace, Tab, Enter,
-    // Escape); Delete's DEL and the like are no characters here.
-    if ((ch < 0x20 && ch != 0x08 && ch != 0x09 && ch != 0x0D && ch != 0x1B) || ch == 0x7F)
-      ch = 0;
+  if (!down) {
+    if (vk)
+      inputKey(vk, false);
+    return;
   }
-  if (vk)
-    inputKey(vk, down, ch);
-  else if (down && ch)
-    inputCharacter(ch);
+  // The layout's text without Control: the window system makes the control codes.
+  XKeyEvent plain = e;
+  plain.state &= ~ControlMask;
+  char small[64];
+  std::vector<char> large;
+  char* text = small;
+  KeySym typed = NoSymbol;
+  int n = 0;
+  if (t.ic) {
+    Status status = 0;
+    n = Xutf8LookupString(t.ic, &plain, text, int(sizeof small), &typed, &status);
+    if (status == XBufferOverflow) {
+      // A long commit of an input method: asked again with room for all of it.
+      large.resize(std::size_t(n) + 1);
+      text = large.data();
+      n = Xutf8LookupString(t.ic, &plain, text, n, &typed, &status);
+    }
+    if (status != XLookupChars && status != XLookupBoth)
+      n = 0;
+  } else {
+    XLookupString(&plain, text, int(sizeof small), &typed, nullptr);
+    n = 0;  // Latin-1 bytes: the symbol says the same
+  }
+  reportKeyText(vk, true, text, n, characterOfKeysym(typed));
 }
 
 void button(XButtonEvent& e, bool down) {

@@ -2,6 +2,11 @@
 // positions of the US keyboard for the punctuation keys of other layouts.
 #include "platform/x11/X11Keys.h"
 
+#include <vector>
+
+#include "platform/Input.h"
+#include "runtime/UtfCodec.h"
+
 #include <X11/keysym.h>
 
 namespace platform::x11 {
@@ -161,6 +166,41 @@ char32_t characterOfKeysym(unsigned long keysym) {
   if (keysym >= XK_KP_0 && keysym <= XK_KP_9)
     return char32_t('0' + (keysym - XK_KP_0));
   return 0;
+}
+
+namespace {
+
+// Only the control characters the keyboard layout itself types (Backspace, Tab, Enter, Escape);
+// Delete's DEL and the like are no characters here.
+bool typedCharacter(char32_t c) {
+  return (c >= 0x20 && c != 0x7F) || c == 0x08 || c == 0x09 || c == 0x0D || c == 0x1B;
+}
+
+}  // namespace
+
+void reportKeyText(int vk, bool down, const char* utf8, int length, char32_t fallback) {
+  if (!down) {
+    if (vk)
+      inputKey(vk, false);
+    return;
+  }
+  std::vector<char32_t> chars;
+  auto* p = reinterpret_cast<const unsigned char*>(utf8);
+  const unsigned char* end = p + (length > 0 ? length : 0);
+  while (p < end)
+    chars.push_back(utf::decodeUtf8(p, end));
+  if (chars.empty() && fallback)
+    chars.push_back(fallback);
+  // A commit used to keep only its first character.
+  std::size_t next = 0;
+  if (vk) {
+    char32_t first = !chars.empty() && typedCharacter(chars[0]) ? chars[0] : 0;
+    inputKey(vk, true, first);
+    next = 1;
+  }
+  for (; next < chars.size(); ++next)
+    if (typedCharacter(chars[next]))
+      inputCharacter(chars[next]);
 }
 
 }  // namespace platform::x11
