@@ -12,6 +12,7 @@
 #include "platform/queue/Input.h"
 #include "platform/queue/Queue.h"
 #include "platform/window/Window.h"
+#include "runtime/UtfCodec.h"
 
 namespace platform::headless {
 
@@ -68,13 +69,18 @@ COLORREF pixel(HWND hwnd, int x, int y) {
   cairo_surface_t* s = surfaceOf(hwnd, &area);
   if (!s)
     return CLR_INVALID;
-  int sx = area.left + x, sy = area.top + y;
-  if (x < 0 || y < 0 || sx >= area.right || sy >= area.bottom)
+  if (x < 0 || y < 0 || x >= area.right - area.left || y >= area.bottom - area.top)
     return CLR_INVALID;
+  int sx = area.left + x, sy = area.top + y;
+  if (sx < 0 || sy < 0 || sx >= cairo_image_surface_get_width(s) || sy >= cairo_image_surface_get_height(s))
+    return CLR_INVALID;  // a child that lies outside its top-level window
   cairo_surface_flush(s);
   const unsigned char* data = cairo_image_surface_get_data(s);
-  int stride = cairo_image_surface_get_stride(s);
-  std::uint32_t v = *reinterpret_cast<const std::uint32_t*>(data + sy * stride + sx * 4);
+  if (!data)
+    return CLR_INVALID;
+  std::size_t stride = std::size_t(cairo_image_surface_get_stride(s));
+  std::uint32_t v =
+      *reinterpret_cast<const std::uint32_t*>(data + std::size_t(sy) * stride + std::size_t(sx) * 4);
   return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
 }
 
@@ -113,12 +119,10 @@ void pressKey(int vk) {
 }
 
 void typeChars(const std::u16string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    inputCharacter(c);
-  }
+  const char16_t* p = text.data();
+  const char16_t* end = p + text.size();
+  while (p < end)
+    inputCharacter(utf::decodeUtf16(p, end));
 }
 
 }  // namespace platform::headless

@@ -10,6 +10,7 @@
 
 #include "platform/clipboard/Clipboard.h"
 #include "platform/x11/X11Internal.h"
+#include "runtime/UtfCodec.h"
 
 #include <X11/extensions/Xfixes.h>
 
@@ -137,15 +138,11 @@ std::string latin1ToUtf8(const std::string& in) {
 
 std::string utf8ToLatin1(const std::string& in) {
   std::string out;
-  for (std::size_t i = 0; i < in.size();) {
-    unsigned char c = std::uint8_t(in[i]);
-    int more = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    char32_t v = more ? c & (0x3F >> more) : c;
-    std::size_t j = 1;
-    for (; j <= std::size_t(more) && i + j < in.size(); ++j)
-      v = (v << 6) | (std::uint8_t(in[i + j]) & 0x3F);
+  auto* p = reinterpret_cast<const unsigned char*>(in.data());
+  const unsigned char* end = p + in.size();
+  while (p < end) {
+    std::uint32_t v = utf::decodeUtf8(p, end);
     out += v < 0x100 ? char(v) : '?';
-    i += j;
   }
   return out;
 }
