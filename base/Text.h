@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/Point.h"
 #include "runtime/Ostream.h"
 #include "runtime/String.h"
 #include "runtime/Vector.h"
@@ -26,11 +27,6 @@ string inetToString(uint32_t address);
 // "<name>-<number>", cut to 80 characters. A value of its own, so that nested or repeated use
 // never overwrites an earlier result.
 string nameWithNumber(char const* name, uint32_t number);
-
-struct Point {
-  int x = 0;
-  int y = 0;
-};
 
 // "x,y" in decimal.
 ostream& operator<<(ostream& os, Point const& p);

@@ -1,5 +1,5 @@
-// Stand-ins for the toolkit's dialogs, top window and clipboard: nothing is drawn; dialogs are
-// kept for tests to read and answer.
+// The seam to the toolkit's dialogs, top window and clipboard, and their stand-ins: nothing is
+// drawn; dialogs are kept for tests to read and answer.
 #include "common/confirm/ToolkitDialogs.h"
 
 #include "common/confirm/AnswerEvent.h"
@@ -11,6 +11,16 @@ namespace {
 struct TopWindow {
   char unused = 0;
 };
+
+FakeClipboard* standInClipboard() {
+  // Counted once and never released: it lives as long as the program.
+  static FakeClipboard* clipboard = [] {
+    auto* made = new FakeClipboard;
+    made->addRef();
+    return made;
+  }();
+  return clipboard;
+}
 
 }  // namespace
 
@@ -48,12 +58,16 @@ void FakeDialog::close() {
 
 void reset() {
   dialogs().clear();
-  getClipboard()->setText(string());
+  standInClipboard()->setText(string());
 }
 
 }  // namespace toolkit_fakes
 
 namespace {
+
+IDialogService* dialogService = nullptr;
+ITopWindowService* topWindowService = nullptr;
+IClipboardService* clipboardService = nullptr;
 
 IDialog* show(IWindow* parent, string const& caption, string const& text, EventListener* listener,
               bool question) {
@@ -64,24 +78,38 @@ IDialog* show(IWindow* parent, string const& caption, string const& text, EventL
 
 }  // namespace
 
+void installDialogService(IDialogService* service) {
+  dialogService = service;
+}
+
+void installTopWindowService(ITopWindowService* service) {
+  topWindowService = service;
+}
+
+void installClipboardService(IClipboardService* service) {
+  clipboardService = service;
+}
+
 IDialog* showMessageBox(IWindow* parent, string const& caption, string const& text, EventListener* listener) {
+  if (dialogService)
+    return dialogService->showMessageBox(parent, caption, text, listener);
   return show(parent, caption, text, listener, false);
 }
 
 IDialog* askYesNo(IWindow* parent, string const& caption, string const& text, EventListener* listener) {
+  if (dialogService)
+    return dialogService->askYesNo(parent, caption, text, listener);
   return show(parent, caption, text, listener, true);
 }
 
 IWindow* getTopWindow() {
+  if (topWindowService)
+    return topWindowService->getTopWindow();
   return toolkit_fakes::topWindow();
 }
 
 Clipboard* getClipboard() {
-  // Counted once and never released: it lives as long as the program.
-  static Clipboard* clipboard = [] {
-    auto* made = new Clipboard;
-    made->addRef();
-    return made;
-  }();
-  return clipboard;
+  if (clipboardService)
+    return clipboardService->getClipboard();
+  return toolkit_fakes::standInClipboard();
 }

@@ -1,6 +1,8 @@
-// The window-toolkit services edits need: the message box, the Yes/No question, the top window
-// and the clipboard. Until the toolkit exists, ToolkitDialogs.cpp provides stand-ins that show
-// nothing and keep what they were given, so that tests can read and answer them.
+// The window-toolkit services that common's code needs: the message box, the Yes/No question,
+// the top window and the clipboard. Common never includes a toolkit header: each service sits
+// behind a small interface here, answered by stand-ins (ToolkitDialogs.cpp) that show nothing and
+// keep what they were given, for common's tests and tools; the toolkit installs the real ones at
+// start-up.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,13 @@ class IDialog : public IBase {
   virtual void close() = 0;
 };
 
+// The process-wide clipboard: its text, as the system clipboard holds it.
+class Clipboard : public RefCounted {
+ public:
+  virtual void setText(string const& text) = 0;
+  virtual string getText() const = 0;
+};
+
 // A modal box with an "Ok" button over the parent; the listener (may be null) is told the
 // pressed button. The dialog keeps itself alive until its window is gone.
 IDialog* showMessageBox(IWindow* parent, string const& caption, string const& text, EventListener* listener);
@@ -28,18 +37,33 @@ IDialog* showMessageBox(IWindow* parent, string const& caption, string const& te
 IDialog* askYesNo(IWindow* parent, string const& caption, string const& text, EventListener* listener);
 // The application's main window, the parent of dialogs whose caller has none.
 IWindow* getTopWindow();
-
-// The process-wide clipboard: its text, as the system clipboard holds it.
-class Clipboard : public RefCounted {
- public:
-  void setText(string const& text) { text_ = text; }
-  string getText() const { return text_; }
-
- private:
-  string text_;
-};
 // Made on first use, kept until the program ends.
 Clipboard* getClipboard();
+
+// What the toolkit installs. Each service is installed on its own (the toolkit gains them one
+// at a time); installing null goes back to the stand-in. The installed object must live until
+// it is replaced or the program ends.
+class IDialogService {
+ public:
+  virtual ~IDialogService() = default;
+  virtual IDialog* showMessageBox(IWindow* parent, string const& caption, string const& text,
+                                  EventListener* listener) = 0;
+  virtual IDialog* askYesNo(IWindow* parent, string const& caption, string const& text,
+                            EventListener* listener) = 0;
+};
+class ITopWindowService {
+ public:
+  virtual ~ITopWindowService() = default;
+  virtual IWindow* getTopWindow() = 0;
+};
+class IClipboardService {
+ public:
+  virtual ~IClipboardService() = default;
+  virtual Clipboard* getClipboard() = 0;
+};
+void installDialogService(IDialogService* service);
+void installTopWindowService(ITopWindowService* service);
+void installClipboardService(IClipboardService* service);
 
 namespace toolkit_fakes {
 
@@ -62,11 +86,21 @@ class FakeDialog final : public RefCountedAs<IDialog> {
   bool answered = false;
 };
 
+// The stand-in clipboard: the text is only kept.
+class FakeClipboard final : public Clipboard {
+ public:
+  void setText(string const& text) override { text_ = text; }
+  string getText() const override { return text_; }
+
+ private:
+  string text_;
+};
+
 // Every dialog shown since the last reset, oldest first (open or not).
 vector<ref_ptr<FakeDialog>>& dialogs();
 // The stand-in top window's address (never dereferenced).
 IWindow* topWindow();
-// Forgets the dialogs and empties the clipboard.
+// Forgets the dialogs and empties the stand-in clipboard.
 void reset();
 
 }  // namespace toolkit_fakes

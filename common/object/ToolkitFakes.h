@@ -1,17 +1,12 @@
-// Stand-ins for the two window-toolkit services the object model needs before the toolkit
-// exists: a colour named by its system colour index, and the shared one-letter row marks.
+// Stand-in for the window-toolkit service the object model needs before the toolkit has it: the
+// shared one-letter row marks. Colours are the shared value of base/Color.h.
 #pragma once
 
 #include <cstdint>
 
+#include "base/Color.h"
 #include "base/RefCounted.h"
 #include "runtime/String.h"
-
-// A colour given by the system colour index it stands for (8 window text, 17 grey text).
-struct Color {
-  int sysIndex = 0;
-  bool operator==(Color const&) const = default;
-};
 
 // A one-letter row mark drawn in table rows, with its text as explanation.
 class FlagLetter : public RefCounted {
