@@ -6,6 +6,7 @@
 #include "platform/WinFont.h"
 #include "platform/WinGdi.h"
 #include "platform/WinInput.h"
+#include "platform/WinNotify.h"
 #include "platform/WinResource.h"
 #include "platform/WinSock.h"
 #include "platform/WinTypes.h"

@@ -9,7 +9,19 @@
 
 namespace trace {
 
+std::map<UINT, std::string>& extraNames() {
+  static std::map<UINT, std::string> names;
+  return names;
+}
+
+void nameMessage(UINT message, const std::string& name) {
+  extraNames()[message] = name;
+}
+
 std::string messageName(UINT m) {
+  auto extra = extraNames().find(m);
+  if (extra != extraNames().end())
+    return extra->second;
   static const std::map<UINT, const char*> names = {
       {WM_CREATE, "WM_CREATE"},
       {WM_DESTROY, "WM_DESTROY"},

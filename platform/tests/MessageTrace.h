@@ -54,6 +54,9 @@ struct Scenario {
 };
 
 std::string messageName(UINT message);
+// Names a number that is not a window message, for libraries that record entries of their own
+// (events, callback calls) in the same log.
+void nameMessage(UINT message, const std::string& name);
 
 // The one log of a test. Windows are named so tables can say which one got a message.
 class Log {

@@ -1,0 +1,10 @@
+// The set of live Windows (internal): every Window from its constructor to its destructor.
+// windowFromHandle answers a handle's user data only when it is in this set, which makes stale
+// and foreign user data harmless.
+#pragma once
+
+#include "runtime/Set.h"
+
+class Window;
+
+set<Window*>& liveWindows();
