@@ -1,0 +1,36 @@
+// Pages of the gui sampler: each shows one family of toolkit widgets inside the frame
+// "zorv sampler", written to PNG for people and checked against a golden copy. A page registers
+// itself from its own file with ZORV_SAMPLER_PAGE.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "SamplerWidget.h"
+
+namespace sampler {
+
+struct Page {
+  const char* name;
+  int width;  // the frame's client area
+  int height;
+  // Builds the page's widgets inside `root`, which fills the client area.
+  void (*setup)(SamplerWidget* root);
+  // Probes the shown page (root's window); false with the reason in `why`. May be null.
+  bool (*check)(HWND root, std::string* why);
+  // Runs at the frame's WM_DESTROY, before the frame goes. May be null.
+  void (*exit)();
+};
+
+bool registerPage(const Page& page);
+const Page* findPage(const std::string& name);
+std::vector<const Page*> allPages();
+
+}  // namespace sampler
+
+#define ZORV_GUI_SAMPLER_CONCAT2(a, b) a##b
+#define ZORV_GUI_SAMPLER_CONCAT(a, b) ZORV_GUI_SAMPLER_CONCAT2(a, b)
+// ZORV_SAMPLER_PAGE({"name", width, height, setup, check, exit});
+#define ZORV_SAMPLER_PAGE(...)                                                           \
+  [[maybe_unused]] static const bool ZORV_GUI_SAMPLER_CONCAT(pageRegistered, __LINE__) = \
+      sampler::registerPage(__VA_ARGS__)

@@ -1,0 +1,201 @@
+// guisampler: shows one page of toolkit widgets in the frame "zorv sampler" on the headless
+// display and writes the frame's client area to PNG; optionally probes it and compares it with a
+// golden PNG. --trace prints what reaches the page's widgets (SamplerTrace.h); the page's exit
+// runs at the frame's WM_DESTROY.
+//   guisampler --page NAME --png FILE [--check] [--golden FILE] [--trace]
+//   guisampler --page NAME --display x11 [--trace]     (a real window on $DISPLAY)
+//   guisampler --list
+#include <cairo.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Page.h"
+#include "SamplerTrace.h"
+#include "X11Mode.h"
+#include "gui/window/TopWindow.h"
+#include "gui/window/WindowClasses.h"
+#include "platform/Loop.h"
+#include "platform/headless/Headless.h"
+#include "platform/text/FontMatch.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: guisampler --page NAME --png FILE [--check] [--golden FILE] [--trace]\n"
+               "       guisampler --page NAME --display x11 [--trace]\n"
+               "       guisampler --list\n");
+  return 2;
+}
+
+// Pixel-for-pixel comparison of two PNG files (colour channels only).
+bool samePixels(const std::string& a, const std::string& b, std::string* why) {
+  cairo_surface_t* sa = cairo_image_surface_create_from_png(a.c_str());
+  cairo_surface_t* sb = cairo_image_surface_create_from_png(b.c_str());
+  bool same = false;
+  if (cairo_surface_status(sa) || cairo_surface_status(sb)) {
+    *why = "cannot read " + std::string(cairo_surface_status(sa) ? a : b);
+  } else if (cairo_image_surface_get_width(sa) != cairo_image_surface_get_width(sb) ||
+             cairo_image_surface_get_height(sa) != cairo_image_surface_get_height(sb)) {
+    *why = "sizes differ";
+  } else {
+    same = true;
+    int w = cairo_image_surface_get_width(sa), h = cairo_image_surface_get_height(sa);
+    for (int y = 0; y < h && same; ++y) {
+      auto* ra = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(sa) +
+                                                        y * cairo_image_surface_get_stride(sa));
+      auto* rb = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(sb) +
+                                                        y * cairo_image_surface_get_stride(sb));
+      for (int x = 0; x < w; ++x)
+        if ((ra[x] & 0xFFFFFF) != (rb[x] & 0xFFFFFF)) {
+          char text[96];
+          std::snprintf(text, sizeof text, "first difference at (%d, %d): %06x against %06x", x, y,
+                        unsigned(ra[x] & 0xFFFFFF), unsigned(rb[x] & 0xFFFFFF));
+          *why = text;
+          same = false;
+          break;
+        }
+    }
+  }
+  cairo_surface_destroy(sa);
+  cairo_surface_destroy(sb);
+  return same;
+}
+
+constexpr DWORD frameStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+
+// The frame "zorv sampler" with the page's root filling its client area; null when it cannot be
+// made.
+sampler::SamplerWidget* makeFrame(const sampler::Page& page, bool quitOnClose,
+                                  sampler::SamplerWidget** rootOut) {
+  if (!registerWindowClass("guisampler_frame", CS_HREDRAW | CS_VREDRAW, true, COLOR_BTNFACE + 1, nullptr, 0,
+                           0)) {
+    std::fprintf(stderr, "guisampler: cannot register the frame class\n");
+    return nullptr;
+  }
+  sampler::SamplerWidget* frame = sampler::makeWidget("frame");
+  frame->topLevel = true;
+  if (!frame->createOfClass(nullptr, "guisampler_frame", "zorv sampler", frameStyle)) {
+    std::fprintf(stderr, "guisampler: cannot create the frame\n");
+    return nullptr;
+  }
+  sampler::SamplerWidget* root = sampler::makeWidget("page");
+  if (!root->createCanvas(frame->window(), WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN)) {
+    std::fprintf(stderr, "guisampler: cannot create the page\n");
+    return nullptr;
+  }
+  frame->onLayout = [frame, root] { root->window()->setRect(nullptr, frame->window()->getClientRect(), 0); };
+  void (*exit)() = page.exit;
+  frame->onDestroyMessage = [exit, quitOnClose] {
+    if (exit)
+      exit();
+    if (quitOnClose)
+      PostQuitMessage(0);
+  };
+  Point size = frame->window()->clientToWindowSize(Point{page.width, page.height});
+  frame->preferred = size;
+  page.setup(root);
+  frame->window()->setRect(nullptr, Rect(Point{40, 40}, size), SWP_NOACTIVATE);
+  *rootOut = root;
+  return frame;
+}
+
+int runOnX11(const sampler::Page& page) {
+  std::string error;
+  if (!sampler::openX11Display(&error)) {
+    std::fprintf(stderr, "guisampler: %s\n", error.c_str());
+    return 1;
+  }
+  installToolkitServices();
+  sampler::SamplerWidget* root = nullptr;
+  sampler::SamplerWidget* frame = makeFrame(page, true, &root);
+  if (!frame)
+    return 1;
+  frame->window()->show(true);
+  frame->window()->update();
+  std::printf("window %s\n", "zorv sampler");
+  std::fflush(stdout);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  sampler::releaseWidgets();
+  sampler::closeX11Display();
+  return int(msg.wParam);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string pageName, png, golden, displayName;
+  bool check = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--list") {
+      for (const sampler::Page* p : sampler::allPages())
+        std::printf("%s\t%dx%d\n", p->name, p->width, p->height);
+      return 0;
+    }
+    if (arg == "--check") {
+      check = true;
+    } else if (arg == "--trace") {
+      sampler::setTracing(true);
+    } else if ((arg == "--page" || arg == "--png" || arg == "--golden" || arg == "--display") &&
+               i + 1 < argc) {
+      (arg == "--page"      ? pageName
+       : arg == "--png"     ? png
+       : arg == "--display" ? displayName
+                            : golden) = argv[++i];
+    } else {
+      return usage();
+    }
+  }
+  if (pageName.empty() || (png.empty() && displayName != "x11") ||
+      (!displayName.empty() && displayName != "x11" && displayName != "headless"))
+    return usage();
+  const sampler::Page* page = sampler::findPage(pageName);
+  if (!page) {
+    std::fprintf(stderr, "guisampler: no page \"%s\"\n", pageName.c_str());
+    return 2;
+  }
+  if (displayName == "x11")
+    return runOnX11(*page);
+
+  platform::headless::install();
+  std::string error;
+  if (!platform::pinTestFonts(&error)) {
+    std::fprintf(stderr, "guisampler: %s\n", error.c_str());
+    return 1;
+  }
+  installToolkitServices();
+  sampler::SamplerWidget* root = nullptr;
+  sampler::SamplerWidget* frame = makeFrame(*page, false, &root);
+  if (!frame)
+    return 1;
+  frame->window()->show(true);
+  frame->window()->update();
+  platform::pumpUntilIdle();
+
+  int status = 0;
+  HWND client = root->window()->getHandle();
+  if (!platform::headless::snapshot(client, png)) {
+    std::fprintf(stderr, "guisampler: cannot write %s\n", png.c_str());
+    status = 1;
+  }
+  std::string why;
+  if (check && page->check && !page->check(client, &why)) {
+    std::fprintf(stderr, "guisampler: page %s: %s\n", page->name, why.c_str());
+    status = 1;
+  }
+  if (status == 0 && !golden.empty() && !samePixels(png, golden, &why)) {
+    std::fprintf(stderr, "guisampler: %s differs from %s: %s\n", png.c_str(), golden.c_str(), why.c_str());
+    status = 1;
+  }
+  frame->window()->destroy();
+  platform::pumpUntilIdle();
+  sampler::releaseWidgets();
+  return status;
+}
