@@ -5,6 +5,7 @@
 
 #include "GuiBench.h"
 #include "gui/window/DeferredPositions.h"
+#include "gui/window/LiveWindows.h"
 #include "gui/window/TopWindow.h"
 #include "gui/window/WindowClasses.h"
 #include "gui/window/WindowEvents.h"
@@ -145,6 +146,20 @@ TEST_F(WindowLifeTest, CreationRefusesABadParentAndIsSilentForAnUnregisteredClas
   EXPECT_EQ(error, ERROR_CANNOT_FIND_WND_CLASS);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(w->refCount(), 1);  // no Window kept the widget
+}
+
+TEST_F(WindowLifeTest, ARefusedCreationIsReportedAndKeepsNeitherWindowNorWidget) {
+  guitest::TestWidget* w = widget("w");
+  w->react = [](UINT m, WPARAM, LPARAM) {
+    return m == WM_NCCREATE ? std::optional<LRESULT>(FALSE) : std::nullopt;
+  };
+  std::size_t liveBefore = liveWindows().size();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(w->createCanvas(nullptr, WS_POPUP), nullptr);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("ERROR: createWindow failed error=", 0), 0u) << out;
+  EXPECT_EQ(liveWindows().size(), liveBefore);
+  EXPECT_EQ(w->refCount(), 1);
 }
 
 TEST_F(WindowLifeTest, AWindowWithoutANativeWindowDoesNothing) {

@@ -159,6 +159,33 @@ TEST_F(WindowRoutingTest, ANotifyResultOfFourLetsDefaultProcessingAnswer) {
   trace::expectSequence("foreign notify", {{"parent", WM_NOTIFY}});
 }
 
+TEST_F(WindowRoutingTest, FocusAndOwnerDrawnItemsFireOnTheirWindowsAndGoOnToDefaultProcessing) {
+  guitest::TestWidget* parent = widget("parent");
+  guitest::TestWidget* control = widget("control");
+  ASSERT_TRUE(parent->createOfClass(nullptr, "traced", WS_POPUP | WS_VISIBLE));
+  ASSERT_TRUE(control->createCanvas(parent));
+  for (uint32_t code : {uint32_t(WM_SETFOCUS), uint32_t(WM_KILLFOCUS), uint32_t(WM_DRAWITEM)})
+    guitest::listen(control->window, code, 0);
+  DRAWITEMSTRUCT item{};
+  item.hwndItem = control->hwnd();
+  item.itemID = 3;
+  guitest::EventRecorder* drawn = guitest::listen(control->window, WM_DRAWITEM, 0);
+  drawn->action = [&item](WindowEvent* e) { EXPECT_EQ(e->data, &item); };
+  Log::get().only({event(WM_SETFOCUS), event(WM_KILLFOCUS), event(WM_DRAWITEM), WM_DRAWITEM});
+  Log::get().clear();
+  control->window->setFocus();
+  EXPECT_TRUE(control->window->hasFocus());
+  parent->window->setFocus();
+  SendMessageW(parent->hwnd(), WM_DRAWITEM, 7, reinterpret_cast<LPARAM>(&item));
+  trace::expectSequence("focus and drawing", {
+                                                 {"control", event(WM_SETFOCUS)},
+                                                 {"control", event(WM_KILLFOCUS)},
+                                                 {"control", event(WM_DRAWITEM)},
+                                                 {"control", event(WM_DRAWITEM)},
+                                                 {"parent", WM_DRAWITEM},
+                                             });
+}
+
 TEST_F(WindowRoutingTest, ControlColourMessagesTakeTheColoursOfTheControlsOwnHandler) {
   guitest::TestWidget* parent = widget("parent");
   guitest::TestWidget* control = widget("control");

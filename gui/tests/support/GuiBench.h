@@ -18,6 +18,7 @@
 #include "gui/window/IWindowHandler.h"
 #include "gui/window/Window.h"
 #include "gui/window/WindowEvent.h"
+#include "platform/Clock.h"
 #include "platform/Display.h"
 
 namespace guitest {
@@ -106,9 +107,10 @@ class EventRecorder : public RefCountedAs<EventListener> {
 // Subscribes a recorder to a key; the registry keeps it.
 EventRecorder* listen(Window* window, uint32_t code, uint32_t subCode, HWND named = nullptr);
 
-// A fresh headless display (one 1024x768 monitor unless given), pinned fonts, a clean log with
-// the entry names, the toolkit's services installed and an empty queue; windows of the widgets
-// made through widget() are destroyed afterwards.
+// A fresh headless display (one 1024x768 monitor unless given), a virtual clock that moves only
+// when the test advances it, pinned fonts, a clean log with the entry names, the toolkit's
+// services installed and an empty queue; windows of the widgets made through widget() are
+// destroyed afterwards.
 class GuiTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -116,6 +118,7 @@ class GuiTest : public ::testing::Test {
   virtual std::vector<platform::Monitor> monitors() const { return {}; }
   TestWidget* widget(const std::string& name);
 
+  platform::ScopedVirtualClock clock_;
   std::vector<ref_ptr<TestWidget>> widgets_;
 };
 
