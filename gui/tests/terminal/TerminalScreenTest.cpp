@@ -259,12 +259,6 @@ std::vector<ParseCase> parseCases() {
   return cases;
 }
 
-void PrintTo(ParseCase const& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class ParseTable : public ::testing::TestWithParam<ParseCase> {};
-
 void expectCase(Fixture& f, ParseCase const& c) {
   for (auto const& [row, text] : c.text)
     EXPECT_EQ(rowText(*f.screen, row), text) << "row " << row;
@@ -274,45 +268,52 @@ void expectCase(Fixture& f, ParseCase const& c) {
   for (CellCheck const& k : c.cells) {
     TerminalCell cell = f.cell(k.row, k.column);
     EXPECT_EQ(int(cell.character), int(k.character)) << "cell " << k.row << "," << k.column;
-    if (k.style >= 0)
+    if (k.style >= 0) {
       EXPECT_EQ(int(cell.style), k.style) << "style of " << k.row << "," << k.column;
-    if (k.colours >= 0)
+    }
+    if (k.colours >= 0) {
       EXPECT_EQ(int(cell.colours), k.colours) << "colours of " << k.row << "," << k.column;
+    }
   }
 }
 
-TEST_P(ParseTable, InOnePiece) {
-  ParseCase const& c = GetParam();
-  Fixture f(c.rows, c.columns);
-  f.feed(c.bytes);
-  expectCase(f, c);
-}
-
-TEST_P(ParseTable, ByteByByte) {
-  ParseCase const& c = GetParam();
-  Fixture f(c.rows, c.columns);
-  for (char b : c.bytes)
-    f.feed(std::string(1, b));
-  expectCase(f, c);
-}
-
-TEST_P(ParseTable, InRandomPieces) {
-  ParseCase const& c = GetParam();
-  std::mt19937 random(7);
-  for (int round = 0; round < 5; ++round) {
+// Every case fed in one piece, byte by byte and in random pieces: the parser keeps its state
+// between feeds, so all three must leave the same screen and send the same replies.
+TEST(TerminalParse, InOnePiece) {
+  for (ParseCase const& c : parseCases()) {
+    SCOPED_TRACE(c.name);
     Fixture f(c.rows, c.columns);
-    size_t at = 0;
-    while (at < c.bytes.size()) {
-      size_t n = std::uniform_int_distribution<size_t>(1, 7)(random);
-      f.feed(c.bytes.substr(at, n));
-      at += n;
-    }
+    f.feed(c.bytes);
     expectCase(f, c);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminal, ParseTable, ::testing::ValuesIn(parseCases()),
-                         [](auto const& info) { return std::string(info.param.name); });
+TEST(TerminalParse, ByteByByte) {
+  for (ParseCase const& c : parseCases()) {
+    SCOPED_TRACE(c.name);
+    Fixture f(c.rows, c.columns);
+    for (char b : c.bytes)
+      f.feed(std::string(1, b));
+    expectCase(f, c);
+  }
+}
+
+TEST(TerminalParse, InRandomPieces) {
+  std::mt19937 random(7);
+  for (ParseCase const& c : parseCases()) {
+    SCOPED_TRACE(c.name);
+    for (int round = 0; round < 5; ++round) {
+      Fixture f(c.rows, c.columns);
+      size_t at = 0;
+      while (at < c.bytes.size()) {
+        size_t n = std::uniform_int_distribution<size_t>(1, 7)(random);
+        f.feed(c.bytes.substr(at, n));
+        at += n;
+      }
+      expectCase(f, c);
+    }
+  }
+}
 
 TEST(TerminalScreen, ParametersReadEmptyFieldsAsDefaults) {
   // 1;;3 moves to row 1 (then column default 1) ... checked through H: ;5 is row default, column 5.
