@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace sampler {
 namespace {
@@ -10,6 +11,11 @@ namespace {
 std::vector<Page>& registry() {
   static std::vector<Page> pages;  // static initialisers of other files fill it
   return pages;
+}
+
+std::map<std::string, std::string>& options() {
+  static std::map<std::string, std::string> given;
+  return given;
 }
 
 }  // namespace
@@ -33,6 +39,15 @@ std::vector<const Page*> allPages() {
   std::sort(all.begin(), all.end(),
             [](const Page* a, const Page* b) { return std::strcmp(a->name, b->name) < 0; });
   return all;
+}
+
+std::string pageOption(const std::string& name) {
+  auto it = options().find(name);
+  return it == options().end() ? std::string() : it->second;
+}
+
+void setPageOption(const std::string& name, const std::string& value) {
+  options()[name] = value;
 }
 
 }  // namespace sampler

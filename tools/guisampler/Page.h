@@ -26,6 +26,10 @@ bool registerPage(const Page& page);
 const Page* findPage(const std::string& name);
 std::vector<const Page*> allPages();
 
+// Options the command line hands to the shown page ("--export" DIR); empty when not given.
+std::string pageOption(const std::string& name);
+void setPageOption(const std::string& name, const std::string& value);
+
 }  // namespace sampler
 
 #define ZORV_GUI_SAMPLER_CONCAT2(a, b) a##b

@@ -5,6 +5,7 @@
 //   guisampler --page NAME --png FILE [--check] [--golden FILE] [--trace]
 //   guisampler --page NAME --display x11 [--trace]     (a real window on $DISPLAY)
 //   guisampler --list
+// A page may take options of its own: --export DIR (the drawing page saves its drawer there).
 #include <cairo.h>
 
 #include <cstdio>
@@ -24,7 +25,7 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: guisampler --page NAME --png FILE [--check] [--golden FILE] [--trace]\n"
+               "usage: guisampler --page NAME --png FILE [--check] [--golden FILE] [--trace] [--export DIR]\n"
                "       guisampler --page NAME --display x11 [--trace]\n"
                "       guisampler --list\n");
   return 2;
@@ -141,6 +142,8 @@ int main(int argc, char** argv) {
     }
     if (arg == "--check") {
       check = true;
+    } else if (arg == "--export" && i + 1 < argc) {
+      sampler::setPageOption(arg, argv[++i]);
     } else if (arg == "--trace") {
       sampler::setTracing(true);
     } else if ((arg == "--page" || arg == "--png" || arg == "--golden" || arg == "--display") &&
