@@ -7,11 +7,50 @@ if(ZORV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Unity builds: each library compiles its sources in batches, one translation unit per batch,
+# which spares the compiler most of the headers it parsed again for every file. A batch includes
+# its files by path, so a compile error still names its file; names with internal linkage
+# (static, anonymous namespaces) must differ between the files of a library. Test programs are
+# not batched: their files' helpers share names freely.
+option(ZORV_UNITY "Compile libraries in unity batches" ON)
+set(ZORV_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+
+# zorv_fast_build(TARGET [TESTS]): the unity batches for a library TARGET; TESTS marks a test
+# program, which is compiled file by file. Applied by zorv_library() and zorv_tests(); a test
+# program made by hand calls it itself.
+function(zorv_fast_build target)
+  cmake_parse_arguments(ARG "TESTS" "" "" ${ARGN})
+  if(ZORV_UNITY AND NOT ARG_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                          UNITY_BUILD_BATCH_SIZE ${ZORV_UNITY_BATCH})
+  endif()
+endfunction()
+
+# The tests that take longest start first, so that the last minutes of a parallel run are not
+# one long boot alone: at the end of each library directory, its qemu boots get a high cost and
+# its fuzzers a middle one (ctest then orders by the times of the previous run).
+function(zorv_test_costs)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(t ${tests})
+    get_test_property(${t} LABELS labels)
+    if("qemu" IN_LIST labels)
+      set_tests_properties(${t} PROPERTIES COST 1000)
+    elseif("fuzz" IN_LIST labels)
+      set_tests_properties(${t} PROPERTIES COST 100)
+    endif()
+  endforeach()
+endfunction()
+
 # zorv_library(NAME [DEPS lib...] [EXCLUDE regex...])
 # A static library of every .cpp below the current directory, except tests/, fuzz/ and bench/.
 # Include paths are rooted at the project: #include "runtime/String.h".
 function(zorv_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  get_property(costs DIRECTORY PROPERTY ZORV_TEST_COSTS)
+  if(NOT costs)
+    set_property(DIRECTORY PROPERTY ZORV_TEST_COSTS ON)
+    cmake_language(DEFER CALL zorv_test_costs)
+  endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER srcs EXCLUDE REGEX "/(tests|fuzz|bench)/")
   foreach(rx ${ARG_EXCLUDE})
@@ -21,6 +60,7 @@ function(zorv_library name)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    zorv_fast_build(${name})
   else()
     # Headers only, so far.
     add_library(${name} INTERFACE)
@@ -44,6 +84,7 @@ function(zorv_tests name)
   add_executable(${name}_tests ${srcs})
   target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_DEPS} GTest::gtest_main GTest::gmock)
+  zorv_fast_build(${name}_tests TESTS)
   target_compile_definitions(${name}_tests PRIVATE
     ZORV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     ZORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "common/convert/ValueCells.h"
 #include "common/convert/text/AddressText.h"
 #include "runtime/Addr6.h"
 #include "runtime/Vector.h"
@@ -13,9 +14,7 @@ namespace {
 
 using Bytes = vector<uint8_t>;
 
-uint32_t u32(void const* value, unsigned index = 0) {
-  return static_cast<uint32_t const*>(value)[index];
-}
+using convert_cells::u32;
 void store(void* value, uint32_t first, uint32_t second) {
   static_cast<uint32_t*>(value)[0] = first;
   static_cast<uint32_t*>(value)[1] = second;

@@ -15,7 +15,7 @@ namespace {
 
 using Bytes = vector<uint8_t>;
 
-bool bytesBefore(Bytes const* a, Bytes const* b) {
+bool macBefore(Bytes const* a, Bytes const* b) {
   unsigned n = std::min(a->size(), b->size());
   int c = n ? std::memcmp(a->data(), b->data(), n) : 0;
   return c < 0 || (c == 0 && a->size() < b->size());
@@ -48,7 +48,7 @@ class AddressMacListConvertor final : public Convertor {
       if (firstOnly_)
         break;
     }
-    std::sort(macs.begin(), macs.end(), bytesBefore);
+    std::sort(macs.begin(), macs.end(), macBefore);
     string out;
     for (unsigned i = 0; i < macs.size(); ++i) {
       if (i > 0 && sameBytes(macs[i - 1], macs[i]))

@@ -5,13 +5,12 @@
 #include "base/Time.h"
 #include "base/Timer.h"
 #include "common/convert/TimeConvertors.h"
+#include "common/convert/ValueCells.h"
 #include "common/convert/text/TimeText.h"
 
 namespace {
 
-uint32_t u32(void const* value) {
-  return *static_cast<uint32_t const*>(value);
-}
+using convert_cells::u32;
 
 // Idle (no timer) or ticking (one timer pending). Asking for the change event starts the ticking
 // at once (a 0 ms timer); each tick fires the event and queues the next second only while the

@@ -7,6 +7,7 @@
 #include "base/RefPtr.h"
 #include "base/Text.h"
 #include "common/convert/NameCacheEnum.h"
+#include "common/convert/ValueCells.h"
 #include "common/convert/text/NumberRead.h"
 #include "common/convert/text/NumberText.h"
 
@@ -32,9 +33,7 @@ NameOrNumber findByNameOrNumber(IEnum* entries, string const& text) {
 
 namespace {
 
-uint32_t u32(void const* value, unsigned index = 0) {
-  return static_cast<uint32_t const*>(value)[index];
-}
+using convert_cells::u32;
 
 // The shared part: the enumeration, held and subscribed to for the convertor's life, and the
 // convertor's own source, fired for every event of the enumeration.

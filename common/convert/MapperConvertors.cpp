@@ -8,13 +8,12 @@
 #include "base/Dependee.h"
 #include "base/RefPtr.h"
 #include "common/convert/EnumConvertors.h"
+#include "common/convert/ValueCells.h"
 #include "runtime/Vector.h"
 
 namespace {
 
-uint32_t u32(void const* value) {
-  return *static_cast<uint32_t const*>(value);
-}
+using convert_cells::u32;
 
 struct MapperFields {
   ref_ptr<IEnum> targets;

@@ -5,14 +5,13 @@
 
 #include "base/Text.h"
 #include "base/Version.h"
+#include "common/convert/ValueCells.h"
 #include "common/convert/text/NumberRead.h"
 #include "common/convert/text/NumberText.h"
 
 namespace {
 
-uint32_t u32(void const* value) {
-  return *static_cast<uint32_t const*>(value);
-}
+using convert_cells::u32;
 
 char const* baseWord(int base) {
   switch (base) {

@@ -3,13 +3,12 @@
 
 #include "base/RefPtr.h"
 #include "base/Text.h"
+#include "common/convert/ValueCells.h"
 #include "common/convert/text/TimeText.h"
 
 namespace {
 
-uint32_t u32(void const* value) {
-  return *static_cast<uint32_t const*>(value);
-}
+using convert_cells::u32;
 
 class TimeIntervalConvertor : public Convertor {
  public:

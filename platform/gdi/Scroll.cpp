@@ -10,7 +10,7 @@ using namespace platform;
 
 namespace {
 
-int kindOf(const cairo_region_t* r) {
+int regionKind(const cairo_region_t* r) {
   int n = cairo_region_num_rectangles(r);
   return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
@@ -124,7 +124,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     }
   }
 
-  int kind = kindOf(uncovered);
+  int kind = regionKind(uncovered);
   if (out) {
     cairo_region_destroy(out->region);
     out->region = cairo_region_copy(uncovered);

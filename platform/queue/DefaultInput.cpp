@@ -9,7 +9,7 @@
 namespace platform {
 namespace {
 
-bool contains(const RECT& r, POINT pt) {
+bool pointInRect(const RECT& r, POINT pt) {
   return pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom;
 }
 
@@ -21,17 +21,17 @@ HWND childParent(const Wnd& w) {
 LRESULT hitTestFrame(Wnd& w, POINT pt) {
   RECT window{};
   GetWindowRect(w.handle, &window);
-  if (!contains(window, pt))
+  if (!pointInRect(window, pt))
     return HTNOWHERE;
   POINT origin = clientOriginOnScreen(w);
   RECT client{origin.x, origin.y, origin.x + (w.client.right - w.client.left),
               origin.y + (w.client.bottom - w.client.top)};
-  if (contains(client, pt))
+  if (pointInRect(client, pt))
     return HTCLIENT;
   RECT bars{};
-  if (scrollBarRect(w, SB_VERT, &bars) && contains(bars, pt))
+  if (scrollBarRect(w, SB_VERT, &bars) && pointInRect(bars, pt))
     return HTVSCROLL;
-  if (scrollBarRect(w, SB_HORZ, &bars) && contains(bars, pt))
+  if (scrollBarRect(w, SB_HORZ, &bars) && pointInRect(bars, pt))
     return HTHSCROLL;
   if ((w.style & WS_VSCROLL) && (w.style & WS_HSCROLL) && pt.x >= client.right && pt.y >= client.bottom &&
       pt.x < client.right + GetSystemMetrics(SM_CXVSCROLL) &&
