@@ -110,7 +110,9 @@ bool expandCommand(TemplateVariables* variables, string const& text, BaseObject*
               break;
             }
           }
-          if (why.empty() && b == 0 && !value.empty() && value[0] == '-')
+          // What counts is whether the argument holds anything yet, not where the reference
+          // stands: "[A][B]" with A empty let B's "-o..." start the argument unchecked.
+          if (why.empty() && out.empty() && !value.empty() && value[0] == '-')
             why = "an option would start with the value of [";
           if (why.empty() && value.size() > templateArgumentLimit - out.size())
             why = "argument too long with the value of [";

@@ -276,6 +276,39 @@ TEST_F(TemplateTest, CommandsSplitFirstSoValuesStayOneLiteralArgument) {
   }
 }
 
+// A value that would begin an argument with "-" is refused wherever its reference stands, as
+// long as nothing was written to the argument before it: empty values and empty quotes in front
+// must not hide it.
+TEST_F(TemplateTest, DashCheckLooksAtWhatTheArgumentHoldsNotAtTheReferencesOffset) {
+  struct Case {
+    char const* text;
+    bool accepted;
+  };
+  Case const cases[] = {
+      {"ssh [Device.Name] host", false},
+      {"ssh [Device.CustomField1][Device.Name] host", false},
+      {"ssh [Device.CustomField1][Device.CustomField2][Device.Name] host", false},
+      {"ssh ''[Device.Name] host", false},
+      {"ssh \"\"[Device.CustomField1][Device.Name]", false},
+      {"ssh x[Device.Name] host", true},
+      {"ssh [Device.CustomField3][Device.Name] host", true},
+      {"ssh ./[Device.Name]", true},
+      {"ssh [Device.CustomField1] host", true},
+  };
+  gw_->setName(string("-oProxyCommand=touch /tmp/x"));
+  gw_->customField3 = string("u");
+  for (Case const& c : cases) {
+    vector<string> args;
+    string error;
+    bool ok = expandCommand(set_->at(9), string(c.text), gw_, args, error);
+    EXPECT_EQ(ok, c.accepted) << c.text << ": " << error.c_str();
+    if (!c.accepted)
+      EXPECT_NE(str(error).find("an option would start"), std::string::npos) << c.text;
+    for (string const& a : args)
+      EXPECT_NE(str(a).rfind("-o", 0), 0u) << c.text;
+  }
+}
+
 TEST_F(TemplateTest, RefusalsNameTheVariable) {
   gw_->customField1 = string("two\nlines");
   vector<string> args;
