@@ -4,6 +4,13 @@
 #include "common/session/PasswordVault.h"
 #include "runtime/Ostream.h"
 
+namespace {
+
+// Written beside "password" when the value is in the vault's sealed form.
+constexpr char sealedKey[] = "passwordSealed";
+
+}  // namespace
+
 ServerInfo::ServerInfo() = default;
 
 OldMessage ServerInfo::save(PasswordVault& vault) const {
@@ -14,9 +21,10 @@ OldMessage ServerInfo::save(PasswordVault& vault) const {
   out.setString("username", userName);
   if (rememberPassword) {
     string stored, error;
-    if (vault.protect(password, stored, error))
+    if (vault.protect(password, stored, error)) {
       out.setString("password", stored);
-    else
+      out.setBool(sealedKey, true);
+    } else
       cout << "ServerInfo: password not stored: " << error << '\n';
   }
   out.setBool("rememberPassword", rememberPassword);
@@ -34,7 +42,10 @@ void ServerInfo::load(OldMessage const& settings, PasswordVault& vault) {
   // leftover (or planted) and is not taken.
   if (rememberPassword) {
     if (string const* stored = settings.find("password")) {
-      if (!PasswordVault::isProtected(*stored)) {
+      // Only the mark that save writes beside a sealed value makes it one: a password kept in
+      // the clear by an older version that happened to begin like the sealed form was taken
+      // for one, failed to open and was lost.
+      if (!settings.getBool(sealedKey, false)) {
         password = *stored;
       } else {
         string plain, error;

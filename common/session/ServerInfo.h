@@ -19,11 +19,12 @@ class ServerInfo : public BaseObject {
   ServerInfo();
 
   // The settings form. "password" is written only when the password is remembered, and then
-  // only in the vault's protected form; when the vault cannot protect it, it is left out (and
-  // logged) rather than written in the clear.
+  // only in the vault's protected form, marked by "passwordSealed"; when the vault cannot
+  // protect it, it is left out (and logged) rather than written in the clear.
   OldMessage save(PasswordVault& vault) const;
-  // Each field from its key when present. A remembered password is read back through the vault;
-  // a value in the clear (older settings) is taken as it is and written protected by the next
+  // Each field from its key when present. A remembered password marked sealed is read back
+  // through the vault (a damaged one is refused); an unmarked value is one kept in the clear by
+  // older settings, whatever it looks like, taken as it is and written protected by the next
   // save. When the stored entry says the password is not remembered, a "password" key is
   // ignored.
   void load(OldMessage const& settings, PasswordVault& vault);

@@ -128,6 +128,32 @@ TEST_F(ServerInfoTest, APasswordInTheClearLoadsAndIsSavedProtected) {
   EXPECT_EQ(back->password, "plain old");
 }
 
+// Passwords kept in the clear by older settings are taken as they stand, also when they begin
+// like the sealed form or are a sealed text of another key: only the mark save writes makes a
+// value sealed.
+TEST_F(ServerInfoTest, PlainPasswordsThatLookSealedAreTakenAsTheyStand) {
+  PasswordVault vault(keyPath_.c_str());
+  string sealed, error;
+  ASSERT_TRUE(vault.protect(string("pw"), sealed, error)) << error.c_str();
+  std::string const plains[] = {"zv1:", "zv1:hello", "zv1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
+                                sealed.c_str()};
+  for (std::string const& plain : plains) {
+    SCOPED_TRACE(plain);
+    OldMessage old;
+    old.setString("password", string(plain.c_str()));
+    old.setBool("rememberPassword", true);
+    ref_ptr<ServerInfo> info = new ServerInfo;
+    info->load(old, vault);
+    EXPECT_EQ(std::string(info->password.c_str()), plain);
+    // Saved again it is sealed, and reads back as the same text.
+    OldMessage saved = info->save(vault);
+    EXPECT_TRUE(saved.getBool("passwordSealed"));
+    ref_ptr<ServerInfo> back = new ServerInfo;
+    back->load(saved, vault);
+    EXPECT_EQ(std::string(back->password.c_str()), plain);
+  }
+}
+
 TEST_F(ServerInfoTest, DamagedOrForeignProtectedValuesAreRefused) {
   PasswordVault vault(keyPath_.c_str());
   string sealed, error;
@@ -151,6 +177,7 @@ TEST_F(ServerInfoTest, DamagedOrForeignProtectedValuesAreRefused) {
     EXPECT_EQ(out, "unchanged");
     OldMessage settings;
     settings.setString("password", string(c.stored.c_str()));
+    settings.setBool("passwordSealed", true);
     ref_ptr<ServerInfo> info = new ServerInfo;
     info->password = "before";
     info->load(settings, vault);
