@@ -292,6 +292,45 @@ TEST_F(ObjectXml, EveryTypeReadsBackWhatItWrote) {
   EXPECT_GT(compared, 700u);
 }
 
+// Copy writes a date in its display form; paste must read that form back. Dates used to fall
+// back to their defaults because the convertor refused its own text.
+TEST_F(ObjectXml, EveryDateFieldSurvivesACopyAndPaste) {
+  uint32_t const times[] = {377658331, 1, 1609459199, 0xFFFFFFFF};
+  for (uint32_t when : times) {
+    SCOPED_TRACE(when);
+    std::vector<ref_ptr<BaseObject>> sent;
+    std::vector<BaseObject*> raw;
+    std::vector<std::vector<ObjectProperty*>> dates;
+    for (ObjectInterface* t : TypeRegistry::instance().types()) {
+      std::vector<ObjectProperty*> fields;
+      for (ObjectProperty* p : t->properties) {
+        IConvertor* c = p->convertor.get();
+        if (p->inMask(xmlFieldMask) && !p->secret && c && std_(c->typeName()) == "date")
+          fields.push_back(p);
+      }
+      if (fields.empty())
+        continue;
+      ref_ptr<BaseObject> o = t->factory();
+      for (ObjectProperty* p : fields)
+        *static_cast<uint32_t*>(p->member(o)) = when;
+      sent.push_back(o);
+      raw.push_back(o.get());
+      dates.push_back(fields);
+    }
+    // Notes, log entries and services at least.
+    ASSERT_GE(sent.size(), 3u);
+    testing_transport::CoutCapture log;
+    std::vector<ref_ptr<BaseObject>> back = readBack(document(raw));
+    ASSERT_EQ(back.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+      for (ObjectProperty* p : dates[i])
+        EXPECT_EQ(*static_cast<uint32_t const*>(p->member(back[i].get())), when)
+            << sent[i]->getIface()->typeName.c_str() << "." << p->name.c_str();
+    }
+    EXPECT_EQ(log.text().find("not valid value"), std::string::npos) << log.text();
+  }
+}
+
 TEST_F(ObjectXml, PythonAndXmllintAcceptWhatWeWrite) {
   std::vector<ref_ptr<BaseObject>> sent;
   std::vector<BaseObject*> raw;

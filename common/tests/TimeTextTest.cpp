@@ -81,6 +81,14 @@ TEST(TimeText, DateExamples) {
       {"2/7/2106 06:28:15", true, 0xFFFFFFFF},
       {"2/7/2106 06:28:16", false, 0},
       {"1/1/1970 00:00:00", true, 0},
+      // The form formatDateTime writes, which copies carry to a paste.
+      {"Dec/20/1981 01:05:31", true, 377658331},
+      {"Jan/01/1970 00:00:00", true, 0},
+      {"Feb/29/2024 00:00:01", true, 1709164801},
+      {"Dez/20/1981 01:05:31", false, 0},
+      {"Dec/20 01:05:31", false, 0},
+      {"Dec/20/1981", false, 0},
+      {"December/20/1981 01:05:31", false, 0},
   };
   for (auto const& c : cases) {
     uint32_t t = 7;
@@ -137,8 +145,13 @@ TEST(TimeText, DatesAgreeWithPython) {
   }
   std::vector<std::string> answers = askPython(requests);
   ASSERT_EQ(answers.size(), requests.size()) << "python3 did not answer";
-  for (size_t i = 0; i < times.size(); ++i)
+  for (size_t i = 0; i < times.size(); ++i) {
     EXPECT_EQ(str(formatDateTime(times[i].first, times[i].second)), answers[i]) << requests[i];
+    // The full form reads back to the same time.
+    uint32_t back = 0;
+    if (times[i].second == 0)
+      EXPECT_TRUE(parseDateTime(string(answers[i].c_str()), back) && back == times[i].first) << answers[i];
+  }
   for (size_t i = 0; i < dates.size(); ++i) {
     auto [mo, day, y, h, mi, s] = dates[i];
     char text[64];

@@ -1,6 +1,7 @@
 // Time texts; UTC only, through gmtime_r and strftime in the C locale.
 #include "common/convert/text/TimeText.h"
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 
@@ -128,8 +129,24 @@ string formatDateTime(uint32_t time, uint32_t reference) {
 
 bool parseDateTime(string const& text, uint32_t& time) {
   unsigned month, day, year, hour, minute, second;
-  if (std::sscanf(text.c_str(), "%u/%u/%u %u:%u:%u", &month, &day, &year, &hour, &minute, &second) != 6)
+  // The form formatDateTime writes ("Dec/20/1981 01:05:31") reads back too: copied objects
+  // carried their dates in it, and a paste refused every one of them.
+  static char const months[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  month = 0;
+  if (text.size() > 4 && text[3] == '/' && std::isalpha(static_cast<unsigned char>(text[0]))) {
+    for (unsigned m = 0; m < 12 && !month; ++m) {
+      if (text.compare(0, 3, months[m], 3) == 0)
+        month = m + 1;
+    }
+    if (!month)
+      return false;
+    if (std::sscanf(text.c_str() + 4, "%u/%u %u:%u:%u", &day, &year, &hour, &minute, &second) != 5)
+      return false;
+  } else if (std::sscanf(text.c_str(), "%u/%u/%u %u:%u:%u", &month, &day, &year, &hour, &minute, &second) !=
+             6) {
     return false;
+  }
   if (month < 1 || month > 12)
     return false;
   static int const daysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};

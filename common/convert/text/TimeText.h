@@ -18,7 +18,8 @@ string formatSignedTimeInterval(int32_t value, uint32_t unitsPerSecond);
 // Broken down as UTC; with a reference (not 0) in the same year "%b/%d %H:%M:%S", on the same
 // day "%H:%M:%S"; else "%b/%d/%Y %H:%M:%S". Empty when the time cannot be broken down.
 string formatDateTime(uint32_t time, uint32_t reference);
-// "month/day/year hour:minute:second", all six numbers, read as UTC. The day of the month is not
+// "month/day/year hour:minute:second", all six numbers, or the month as formatDateTime writes
+// it ("Dec/20/1981 01:05:31"), read as UTC. The day of the month is not
 // checked against the month (2/30 is March 1 or 2); a month outside 1-12 and a time outside the
 // u32 range fail.
 [[nodiscard]] bool parseDateTime(string const& text, uint32_t& time);
