@@ -116,6 +116,13 @@ string headerName(unsigned char const* block) {
   return name;
 }
 
+string headerLinkName(unsigned char const* block) {
+  unsigned n = 0;
+  while (n < nameSize && block[157 + n])
+    ++n;
+  return string(reinterpret_cast<char const*>(block + 157), n);
+}
+
 bool isSafeName(string const& name) {
   if (name.empty() || name[0] == '/')
     return false;

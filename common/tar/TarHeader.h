@@ -34,6 +34,8 @@ bool checksumMatches(unsigned char const* block);
 [[nodiscard]] bool parseNumber(unsigned char const* field, unsigned width, uint64_t& value);
 // The member's name: the ustar prefix (when the block carries the ustar magic) + "/" + name.
 string headerName(unsigned char const* block);
+// The link name of a link member (up to 100 bytes from offset 157).
+string headerLinkName(unsigned char const* block);
 
 // Whether a member name may be unpacked below a directory: relative, no ".." component, no
 // NUL. "." components are allowed and dropped by cleanName.

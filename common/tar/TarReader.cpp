@@ -14,12 +14,14 @@
 #include "common/tar/Tar.h"
 #include "common/tar/TarHeader.h"
 #include "runtime/FileBuf.h"
+#include "runtime/Set.h"
 #include "runtime/ZlibBuf.h"
 
 namespace {
 
 // Long names (GNU "L" members, pax "path" records) are taken up to this length.
 constexpr uint64_t maxLongName = 4096;
+constexpr uint64_t maxPaxRecords = 1 << 20;
 constexpr unsigned copySize = 65536;
 
 class Untar {
@@ -49,12 +51,16 @@ class Untar {
     return source_->error() ? string(source_->error()) : string("archive ends early");
   }
   bool skipData(uint64_t size);
-  bool readLongName(uint64_t size, bool pax);
+  // GNU long names ('L') and link names ('K'), and pax records ('x').
+  bool readLongName(uint64_t size, char type);
   // Makes the directories of a relative path below the destination, refusing to pass through
   // a link or a non-directory. last: whether the final component is made too.
   bool makeDirectories(string const& relative, bool last);
   bool unpackDirectory(string const& name);
-  bool unpackFile(string const& name, uint64_t size);
+  // The data comes from the archive, or from the open file `from` (not -1) for a hard link.
+  bool unpackFile(string const& name, uint64_t size, int from);
+  // A hard link becomes a copy of the file it names, which this archive must have unpacked.
+  bool unpackHardLink(string const& name, string const& target);
 
   streambuf* source_;
   string prefix_;
@@ -62,6 +68,12 @@ class Untar {
   function<void()> const& afterRead_;
   string longName_;
   bool haveLongName_ = false;
+  string longLink_;
+  bool haveLongLink_ = false;
+  // The next member is a sparse file (pax records said so).
+  bool sparse_ = false;
+  // The files unpacked so far, by clean name: the only sources a hard link may copy.
+  set<string> unpacked_;
 };
 
 bool Untar::run() {
@@ -96,29 +108,83 @@ bool Untar::run() {
       return fail("bad size field");
     char type = static_cast<char>(block[156]);
     string name = haveLongName_ ? longName_ : tar::headerName(block);
-    if (type == 'L' || type == 'x') {
-      if (!readLongName(size, type == 'x'))
+    if (type == 'L' || type == 'x' || type == 'K') {
+      if (!readLongName(size, type))
         return false;
       continue;
     }
+    // Global pax records: nothing in them changes how members are unpacked.
+    if (type == 'g') {
+      if (!skipData(size))
+        return false;
+      continue;
+    }
+    string linkName = haveLongLink_ ? longLink_ : tar::headerLinkName(block);
+    bool sparse = sparse_;
     haveLongName_ = false;
     longName_.clear();
+    haveLongLink_ = false;
+    longLink_.clear();
+    sparse_ = false;
+    // The data of a sparse file is its map and pieces, not its bytes: unpacked as a plain file
+    // it came out wrong while the archive counted as unpacked.
+    if (sparse)
+      return fail("refused sparse member: " + name);
     if (type == '5' || type == '0' || type == 0 || type == '7') {
       if (!tar::isSafeName(name))
         return fail("refused unsafe name: " + name);
       string clean = tar::cleanName(name);
-      bool ok = type == '5' ? unpackDirectory(clean) : unpackFile(clean, size);
+      bool ok = type == '5' ? unpackDirectory(clean) : unpackFile(clean, size, -1);
       if (!ok)
+        return false;
+      if (type != '5')
+        unpacked_.insert(clean);
+      continue;
+    }
+    if (type == '1') {
+      if (!unpackHardLink(name, linkName) || !skipData(size))
         return false;
       continue;
     }
-    // Links and everything else are passed over with their data: a link is never made, so
-    // none can lead out of the destination.
-    if (type == '1' || type == '2')
+    // A member of a type not unpacked that carries data (a GNU sparse file, a dump directory,
+    // a continued volume) would leave something missing or wrong while the archive counted as
+    // unpacked: it is refused. One without data (a symbolic link, a device, a fifo) is passed
+    // over with a line; a symbolic link is never made, so none can lead out of the destination.
+    if (size > 0)
+      return fail(formatString("refused member of type '%c' carrying data: ", type) + name);
+    if (type == '2')
       cout << prefix_ << "skip link " << name << '\n';
-    if (!skipData(size))
-      return false;
+    else
+      cout << prefix_ << formatString("skip member of type '%c': ", type) << name << '\n';
   }
+}
+
+bool Untar::unpackHardLink(string const& name, string const& target) {
+  if (!tar::isSafeName(name))
+    return fail("refused unsafe name: " + name);
+  if (!tar::isSafeName(target))
+    return fail("refused unsafe link target: " + name + " -> " + target);
+  string clean = tar::cleanName(name);
+  string source = tar::cleanName(target);
+  // Only a file this archive unpacked before may be copied: that keeps the copy inside the
+  // destination, away from whatever else lies there.
+  if (!unpacked_.contains(source))
+    return fail("hard link to a file not unpacked before: " + name + " -> " + target);
+  if (source == clean)
+    return true;
+  string from = joinPath(destination_, source);
+  int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0)
+      ::close(fd);
+    return fail("cannot read link source " + from + ": " + getLastErrorText());
+  }
+  bool ok = unpackFile(clean, uint64_t(st.st_size), fd);
+  ::close(fd);
+  if (ok)
+    unpacked_.insert(clean);
+  return ok;
 }
 
 bool Untar::skipData(uint64_t size) {
@@ -133,8 +199,10 @@ bool Untar::skipData(uint64_t size) {
   return true;
 }
 
-bool Untar::readLongName(uint64_t size, bool pax) {
-  if (size > maxLongName)
+bool Untar::readLongName(uint64_t size, char type) {
+  bool pax = type == 'x';
+  // Sparse maps in pax records can be long; everything else is a name.
+  if (size > (pax ? maxPaxRecords : maxLongName))
     return fail("long name too long");
   uint64_t padded = (size + tar::blockSize - 1) / tar::blockSize * tar::blockSize;
   vector<char> data(unsigned(padded), '\0');
@@ -144,8 +212,13 @@ bool Untar::readLongName(uint64_t size, bool pax) {
     unsigned n = 0;
     while (n < size && data[n])
       ++n;
-    longName_ = string(data.data(), n);
-    haveLongName_ = true;
+    if (type == 'K') {
+      longLink_ = string(data.data(), n);
+      haveLongLink_ = true;
+    } else {
+      longName_ = string(data.data(), n);
+      haveLongName_ = true;
+    }
     return true;
   }
   // pax records: "<length> <key>=<value>\n"; only the path is used.
@@ -161,6 +234,11 @@ bool Untar::readLongName(uint64_t size, bool pax) {
     if (record.size() >= 5 && record.substr(0, 5) == "path=") {
       longName_ = record.substr(5);
       haveLongName_ = true;
+    } else if (record.size() >= 9 && record.substr(0, 9) == "linkpath=") {
+      longLink_ = record.substr(9);
+      haveLongLink_ = true;
+    } else if (record.size() >= 11 && record.substr(0, 11) == "GNU.sparse.") {
+      sparse_ = true;
     }
     at += length;
   }
@@ -204,7 +282,7 @@ bool Untar::unpackDirectory(string const& name) {
   return makeDirectories(name, true);
 }
 
-bool Untar::unpackFile(string const& name, uint64_t size) {
+bool Untar::unpackFile(string const& name, uint64_t size, int from) {
   if (name.empty())
     return fail("refused unsafe name: (empty)");
   if (!makeDirectories(name, false))
@@ -226,14 +304,14 @@ bool Untar::unpackFile(string const& name, uint64_t size) {
   filebuf out(fd);
   char buffer[copySize];
   uint64_t left = size;
-  uint64_t padding = (tar::blockSize - size % tar::blockSize) % tar::blockSize;
+  uint64_t padding = from >= 0 ? 0 : (tar::blockSize - size % tar::blockSize) % tar::blockSize;
   bool ok = true;
   string why;
   while (ok && left > 0) {
     unsigned n = left < copySize ? unsigned(left) : copySize;
-    if (read(buffer, n) != n) {
+    if (from >= 0 ? ::read(from, buffer, n) != ssize_t(n) : read(buffer, n) != n) {
       ok = false;
-      why = "read failed: " + sourceError();
+      why = from >= 0 ? "read failed: " + getLastErrorText() : "read failed: " + sourceError();
     } else if (out.sputn(buffer, n) != n) {
       ok = false;
       why = "ostream data failed";

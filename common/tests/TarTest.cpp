@@ -205,6 +205,61 @@ TEST(TarInterop, LongNamesFromGnuTarAndPax) {
   }
 }
 
+// Members GNU tar writes that are not plain files: a hard link unpacks as a copy of the file
+// it names; a sparse file (either GNU form) and an incremental dump directory carry data that
+// is not a file's bytes, and are refused rather than passed over as if unpacked; a fifo has no
+// data and is passed over with a line.
+TEST(TarInterop, LinksSparseAndOtherMembersFromGnuTar) {
+  struct Case {
+    char const* name;
+    std::string make;  // run in the source directory, $A the archive
+    bool ok;
+    char const* logged;
+  };
+  Case const cases[] = {
+      {"hard link", "ln t/a t/b && tar -cf $A t", true, ""},
+      {"hard link, pax", "ln t/a t/b && tar --format=pax -cf $A t", true, ""},
+      // The link names a source of more than 100 bytes: GNU tar writes it as a long link name.
+      {"hard link to a long name",
+       "mkdir -p t/" + std::string(70, 'd') + " && mv t/a t/" + std::string(70, 'd') + "/" +
+           std::string(50, 'b') + " && ln t/" + std::string(70, 'd') + "/" + std::string(50, 'b') +
+           " t/b && tar --format=gnu -cf $A t/" + std::string(70, 'd') + " t/b",
+       true, ""},
+      {"sparse, gnu", "truncate -s 4M t/s && printf x >> t/s && tar --sparse --format=gnu -cf $A t", false,
+       "refused member of type 'S' carrying data: t/s"},
+      {"sparse, pax", "truncate -s 4M t/s && printf x >> t/s && tar --sparse --format=pax -cf $A t", false,
+       "refused sparse member"},
+      {"incremental dump directory", "tar --listed-incremental=snapshot -cf $A t", false,
+       "refused member of type 'D' carrying data: t/"},
+      {"fifo", "mkfifo t/f && tar -cf $A t", true, "skip member of type '6': t/f"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir src, out;
+    writeFile(src / "t/a", patternBytes(70000, 9));
+    std::string archive = out / "in.tar";
+    std::string command = c.make;
+    for (size_t at; (at = command.find("$A")) != std::string::npos;)
+      command.replace(at, 2, shellQuoted(archive));
+    auto r = runCommand("cd " + shellQuoted(src.dir()) + " && " + command);
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string log;
+    EXPECT_EQ(extract(archive, out / "x", false, &log), c.ok) << log;
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    if (!c.ok)
+      continue;
+    // Every regular file GNU tar lists has our copy with the same bytes.
+    auto listed = runCommand("cd " + shellQuoted(src.dir()) + " && find t -type f");
+    size_t files = 0;
+    for (size_t at = 0, end; (end = listed.output.find('\n', at)) != std::string::npos; at = end + 1) {
+      std::string path = listed.output.substr(at, end - at);
+      EXPECT_EQ(readFile(out / ("x/" + path)), readFile(src / path)) << path;
+      ++files;
+    }
+    EXPECT_GE(files, 1u);
+  }
+}
+
 TEST(TarCreate, NamesThatDoNotFitAreRefusedAndTheArchiveDeleted) {
   ScratchDir src;
   writeFile(src / ("t/" + std::string(120, 'x')), "x");
