@@ -14,6 +14,25 @@ size_t blockSizeFor(size_t n) {
   return (n + 12) & ~size_t(7);
 }
 
+// Growth by appends is geometric above this capacity, and never asks beyond the ceiling on its
+// own (a longer string still gets exactly what it needs).
+constexpr size_t geometricFrom = 256;
+constexpr size_t geometricCeiling = 0xFFFFFF00u;
+
+// What a growing operation that needs n bytes asks reserveFor for. Growing by what is needed
+// alone made text built a piece at a time quadratic wherever the block could not grow in place
+// (always under the sanitizers, and whenever two strings grow in turn): past a small size a
+// block that must grow takes half its size again. Small strings keep their exact steps, and
+// reserve keeps asking for exactly what it is given.
+size_t grownSize(size_t capacity, size_t n) {
+  if (n <= capacity || n <= geometricFrom)
+    return n;
+  size_t wider = capacity + capacity / 2;
+  if (wider > geometricCeiling)
+    wider = geometricCeiling;
+  return wider > n ? wider : n;
+}
+
 // Membership table of a byte set, so that set searches cost one lookup per text byte.
 struct ByteSet {
   uint64_t bits[4] = {};
@@ -175,7 +194,7 @@ void string::resize(unsigned n, char c) {
 
 void string::push_back(char c) {
   size_t len = size();
-  reserveFor(len + 1);
+  reserveFor(grownSize(capacity(), len + 1));
   block_[4 + len] = c;
   setLength(len + 1);
 }
@@ -203,10 +222,10 @@ string& string::append(char const* first, char const* last) {
   size_t len = size();
   if (inside(first, n)) {
     size_t offset = size_t(first - block_);
-    reserveFor(len + n);
+    reserveFor(grownSize(capacity(), len + n));
     first = block_ + offset;
   } else {
-    reserveFor(len + n);
+    reserveFor(grownSize(capacity(), len + n));
   }
   std::memcpy(block_ + 4 + len, first, n);
   setLength(len + n);
@@ -224,7 +243,7 @@ string& string::append(unsigned n, char c) {
   if (n == 0)
     return *this;
   size_t len = size();
-  reserveFor(len + n);
+  reserveFor(grownSize(capacity(), len + n));
   std::memset(block_ + 4 + len, c, n);
   setLength(len + n);
   return *this;
@@ -239,7 +258,7 @@ string& string::insertBytes(unsigned pos, char const* src, size_t n) {
   }
   pos = clampPos(pos);
   size_t len = size();
-  reserveFor(len + n);
+  reserveFor(grownSize(capacity(), len + n));
   char* at = data() + pos;
   std::memmove(at + n, at, len - pos);
   std::memcpy(at, src, n);
@@ -252,7 +271,7 @@ string& string::insert(unsigned pos, unsigned n, char c) {
     return *this;
   pos = clampPos(pos);
   size_t len = size();
-  reserveFor(len + n);
+  reserveFor(grownSize(capacity(), len + n));
   char* at = data() + pos;
   std::memmove(at + n, at, len - pos);
   std::memset(at, c, n);

@@ -1,6 +1,6 @@
 // Fuzz entry for the field table: operation sequences (inserts of ordinary keys and of keys that
 // crowd a few homes, lookups, erasures, copies, adopted and prepared layouts), the slot array
-// checked against plain linear probing after every step.
+// checked against plain linear probing.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +38,8 @@ uint32_t keyFrom(In& in, uint32_t capacity) {
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   In in{data, size};
-  test::FieldTableRun run;
+  // Slots a step touched, and the whole arrays as often as that stays linear in the steps.
+  test::FieldTableRun run(false);
   uint32_t value = 1;
   while (in.n) {
     uint8_t op = in.u8();
@@ -75,6 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
       std::fprintf(stderr, "field table left plain probing: %s\n", run.why().c_str());
       std::abort();
     }
+  }
+  if (!run.finish()) {
+    std::fprintf(stderr, "field table left plain probing: %s\n", run.why().c_str());
+    std::abort();
   }
   return 0;
 }

@@ -83,32 +83,45 @@ struct ReferenceTable {
 // One table under test beside the reference. Besides inserts, lookups and erasures it replaces
 // the table by a copy, by a table that adopts its layout (from lent storage or the heap) or, while
 // it has its first array, by one prepared from that layout.
+//
+// By default every step compares the whole slot arrays. A run made with `everyStep` false (the
+// fuzz target) compares the slot a step touched, and the whole arrays only after a step that
+// moves everything (growth, copy, adopt, prepare), once the steps since the last whole
+// comparison add up to the array's size, and at finish: comparing thousands of slots after
+// every step made one input of a few kilobytes take half a second.
 class FieldTableRun {
  public:
-  FieldTableRun() : table_(std::make_unique<FieldTable>()) {}
+  explicit FieldTableRun(bool everyStep = true)
+      : table_(std::make_unique<FieldTable>()), everyStep_(everyStep) {}
 
   // Each answers false and fills why_ when the two disagree.
   bool insert(uint32_t key, uint32_t value) {
+    size_t before = ref_.slots.size();
     uint32_t& mine = table_->findOrCreate(key);
     uint32_t& theirs = ref_.findOrCreate(key);
     if (mine != theirs)
       return fail("findOrCreate(%u) old value %u, reference %u", key, mine, theirs);
     mine = theirs = value;
-    return same("findOrCreate", key);
+    if (ref_.slots.size() != before)
+      return same("findOrCreate", key);
+    return sameAt("findOrCreate", key, slotOf(key));
   }
   bool find(uint32_t key) {
     uint32_t const* mine = table_->find(key);
     FieldTable::Entry const* theirs = ref_.find(key);
     if (!mine != !theirs || (mine && *mine != theirs->value))
       return fail("find(%u) %s, reference %s", key, mine ? "found" : "missing", theirs ? "found" : "missing");
-    return same("find", key);
+    return sameAt("find", key, noSlot);
   }
   bool erase(uint32_t key) {
+    size_t at = slotOf(key);
     bool mine = table_->erase(key);
     if (mine != ref_.erase(key))
       return fail("erase(%u) answered %d against the reference", key, mine);
-    return same("erase", key);
+    return sameAt("erase", key, at);
   }
+  // The whole arrays compared; a run that checks slots only calls it at its end.
+  bool finish() { return same("finish", 0); }
   bool copy() {
     table_ = std::make_unique<FieldTable>(*table_);
     return same("copy", 0);
@@ -144,7 +157,31 @@ class FieldTableRun {
     storage_.push_back(std::make_unique<FieldTable::Entry[]>(entries));
     table.lendStorage(storage_.back().get(), entries);
   }
+  static constexpr size_t noSlot = ~size_t(0);
+  size_t slotOf(uint32_t key) {
+    FieldTable::Entry const* e = ref_.find(key);
+    return e ? size_t(e - ref_.slots.data()) : noSlot;
+  }
+  // Sizes, counts and the one slot a step touched; the whole arrays when every step is checked
+  // or the steps since the last whole comparison paid for one.
+  bool sameAt(char const* op, uint32_t arg, size_t slot) {
+    size_t n = size_t(table_->end() - table_->begin());
+    if (everyStep_ || ++sinceWhole_ >= n)
+      return same(op, arg);
+    if (n != ref_.slots.size())
+      return fail("after %s(%u) %zu slots, reference %zu", op, arg, n, ref_.slots.size());
+    if (table_->count() != ref_.count)
+      return fail("after %s(%u) count %u, reference %u", op, arg, table_->count(), ref_.count);
+    if (slot != noSlot) {
+      FieldTable::Entry a = table_->begin()[slot], b = ref_.slots[slot];
+      if (a.key != b.key || a.value != b.value)
+        return fail("after %s(%u) slot %zu holds %08x=%u, reference %08x=%u", op, arg, slot, a.key, a.value,
+                    b.key, b.value);
+    }
+    return true;
+  }
   bool same(char const* op, uint32_t arg) {
+    sinceWhole_ = 0;
     size_t n = size_t(table_->end() - table_->begin());
     if (n != ref_.slots.size())
       return fail("after %s(%u) %zu slots, reference %zu", op, arg, n, ref_.slots.size());
@@ -170,6 +207,8 @@ class FieldTableRun {
   std::unique_ptr<FieldTable> table_;
   ReferenceTable ref_;
   std::string why_;
+  bool everyStep_;
+  size_t sinceWhole_ = 0;
 };
 
 }  // namespace ob::test

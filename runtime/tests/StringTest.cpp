@@ -161,6 +161,42 @@ TEST(String, ByteWiseGrowthReallocatesEveryEightBytes) {
   EXPECT_EQ(probe.live(), 1);
 }
 
+// Past a small size a growing string takes half its size again: a text built a byte or a
+// piece at a time costs a number of new blocks logarithmic in its length, not one per 8 bytes.
+TEST(String, GrowthByAppendsIsGeometricPastASmallSize) {
+  struct Case {
+    char const* name;
+    void (*grow)(string&, unsigned);
+  };
+  Case const cases[] = {
+      {"push_back", [](string& s, unsigned i) { s.push_back(char('a' + i % 26)); }},
+      {"append of 3", [](string& s, unsigned) { s.append("xyz", 3); }},
+      {"append of n bytes", [](string& s, unsigned) { s.append(2, '-'); }},
+      {"insert at the end", [](string& s, unsigned) { s.insert(s.size(), 1, '+'); }},
+      {"replace at the end", [](string& s, unsigned) { s.replace(s.size(), 0, "ab"); }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    string s, other;
+    AllocProbe probe;
+    unsigned steps = 0;
+    while (s.size() < (1u << 20)) {
+      c.grow(s, steps++);
+      // A second string growing in turn keeps the first from growing in place.
+      other.push_back('o');
+    }
+    // Exact steps would be over 100,000 for each string.
+    EXPECT_LT(probe.allocs() + probe.reallocs(), 200u);
+    EXPECT_GE(s.capacity(), s.size());
+    EXPECT_LE(s.capacity(), s.size() + s.size() / 2 + 16);
+    EXPECT_EQ(sizeOfAllocatedMem(s.data() - 4), s.capacity() + 5u);
+  }
+  // reserve still asks for exactly what it is given.
+  string r(300, 'r');
+  r.reserve(1000);
+  EXPECT_EQ(r.capacity(), 1003u);
+}
+
 TEST(String, CopyAlwaysMakesANewBlock) {
   string a("abc");
   string b(a);
@@ -588,8 +624,8 @@ TEST(String, DifferencesFromStdString) {
   // npos is 32 bits wide.
   EXPECT_EQ(string::npos, 0xFFFFFFFFu);
   EXPECT_NE(size_t(string::npos), std::string::npos);
-  // Capacities are exact block sizes less 5, with no geometric growth: 64 appends of one byte
-  // end at capacity 67 (std::string doubles).
+  // Capacities are exact block sizes less 5, and small strings grow in exact steps: 64 appends
+  // of one byte end at capacity 67 (std::string doubles).
   string s;
   for (int i = 0; i < 64; ++i)
     s.push_back('x');
