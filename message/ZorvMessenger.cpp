@@ -3,6 +3,7 @@
 
 #include "base/BaseContext.h"
 #include "base/CallerHold.h"
+#include "base/Text.h"
 #include "message/ByteAppend.h"
 #include "message/IoArea.h"
 #include "message/ReplyStatus.h"
@@ -88,6 +89,8 @@ void ZorvMessenger::abandonPending() {
 
 uint32_t ZorvMessenger::nextRequestId() {
   // 0 and 0xFFFFFFFF never name a request: the latter means "no SYS_REQID" on receipt.
+  if (lastRequestId_ >= 0xFFFFFFFEu)
+    wrapped_ = true;
   lastRequestId_ = lastRequestId_ >= 0xFFFFFFFEu ? 1 : lastRequestId_ + 1;
   return lastRequestId_;
 }
@@ -191,7 +194,7 @@ void ZorvMessenger::deliverRecord(unsigned char const* body, unsigned length) {
   }
   // Half a message must not pass for a whole one (a reply without its status reads as success).
   // A request whose id could still be read is failed so that it does not hang.
-  cout << describe() << "drop malformed record, len:" << length << '\n';
+  noteDrop(malformedRecord, formatString("len:%u", length));
   uint32_t id = msg.get<U32>(SYS_REQID, 0xFFFFFFFFu);
   MessengerHandler** found = pending_.get(id);
   if (found && !(*found)->completed_) {
@@ -209,7 +212,7 @@ void ZorvMessenger::dispatch(message const& msg) {
     unlink(h);
     h->timer_ = nullptr;
     if (h->completed_) {
-      cout << describe() << "drop late reply, reqid:" << id << '\n';
+      noteDrop(lateReply, formatString("reqid:%u", id));
       return;
     }
     h->completed_ = true;
@@ -223,8 +226,34 @@ void ZorvMessenger::dispatch(message const& msg) {
       ref_ptr<MessengerHandler> h(*found);
       if (h->callback_)
         h->callback_(msg);
+      return;
     }
   }
+  // Nobody takes it. A reply names the request it answers: one we asked and gave up on (its
+  // handle was let go), or one we never asked.
+  uint32_t reqid;
+  if (msg.tryGet<U32>(SYS_REQID, reqid)) {
+    bool asked = reqid != 0 && reqid != 0xFFFFFFFFu && (wrapped_ || reqid <= lastRequestId_);
+    noteDrop(asked ? givenUpReply : strayReply, formatString("reqid:%u", reqid));
+    return;
+  }
+  noteDrop(unknownHandler, to.empty() ? string("no SYS_TO") : formatString("to:%u", to[0]));
+}
+
+void ZorvMessenger::noteDrop(DropKind kind, string const& what) {
+  static char const* const names[dropKinds] = {"stray reply", "reply to a request given up", "late reply",
+                                               "message for no handler", "malformed record"};
+  uint64_t n = ++dropped_[kind];
+  if (n == 1) {
+    cout << describe() << "drop " << names[kind] << ", " << what << '\n';
+    return;
+  }
+  uint64_t power = 10;
+  while (power < n)
+    power *= 10;
+  if (power == n)
+    cout << describe() << "dropped " << static_cast<unsigned long long>(n) << " of kind: " << names[kind]
+         << '\n';
 }
 
 }  // namespace ob

@@ -104,6 +104,13 @@ class ZorvMessenger final : public RefCounted {
   map<uint32_t, MessengerHandler*> handlers_;
   uint32_t lastRequestId_ = 0;
   uint32_t lastHandlerId_ = 1000;
+  // Records dropped, by kind: each kind is logged the first time with what it was, then only
+  // its count at each power of ten, so that a peer sending them by the thousand cannot flood
+  // the log, and none goes unnoticed.
+  enum DropKind { strayReply, givenUpReply, lateReply, unknownHandler, malformedRecord, dropKinds };
+  uint64_t dropped_[dropKinds] = {};
+  bool wrapped_ = false;
+  void noteDrop(DropKind kind, string const& what);
 };
 
 }  // namespace ob

@@ -306,6 +306,53 @@ TEST_F(MessengerTest, ATimeOutGivesOneLocalErrorReplyAndALateReplyIsIgnored) {
   EXPECT_NE(capture.text().find("drop late reply"), std::string::npos);
 }
 
+// Records nobody takes are dropped with a line for the first of each kind, then one at each
+// power of ten of that kind's count: never silently, never a line each.
+TEST_F(MessengerTest, DroppedRecordsAreLoggedOnceThenAtPowersOfTen) {
+  // Request 1 is asked and given up (its handle let go); 7 was never asked.
+  ob::message req;
+  auto given = messenger_->send(req, [](ob::message const&) {});
+  given = nullptr;
+  ob::message toNobody;
+  toNobody.setPath1(ob::SYS_TO, 4242);
+  Bytes malformed = record(toNobody);
+  malformed.push_back(0x01);
+  malformed[1] = static_cast<unsigned char>(malformed.size() - 2);
+  struct Case {
+    char const* name;
+    Bytes one;
+    char const* first;
+    char const* counted;
+  };
+  Case const cases[] = {
+      {"stray reply", record(reply(7, 1)), "drop stray reply, reqid:7", "dropped 10 of kind: stray reply"},
+      {"given up", record(reply(1, 1)), "drop reply to a request given up, reqid:1",
+       "dropped 10 of kind: reply to a request given up"},
+      {"no handler", record(toNobody), "drop message for no handler, to:4242",
+       "dropped 10 of kind: message for no handler"},
+      {"malformed", malformed, "drop malformed record, len:", "dropped 10 of kind: malformed record"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    CoutCapture capture;
+    Bytes hundred;
+    for (int i = 0; i < 100; ++i)
+      hundred.insert(hundred.end(), c.one.begin(), c.one.end());
+    deliverRecords(hundred);
+    std::string log = capture.text();
+    auto count = [&](std::string const& what) {
+      size_t n = 0;
+      for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+        ++n;
+      return n;
+    };
+    EXPECT_EQ(count(c.first), 1u) << log;
+    EXPECT_EQ(count(c.counted), 1u) << log;
+    EXPECT_EQ(count(std::string(c.counted).replace(8, 2, "100")), 1u) << log;
+    EXPECT_EQ(count("\n"), 3u) << log;
+  }
+}
+
 TEST_F(MessengerTest, AReplyBeforeTheTimeOutCancelsIt) {
   int calls = 0;
   ob::message req;
