@@ -43,6 +43,16 @@ string AMirror::logPrefix() const {
 void AMirror::start(vector<uint32_t> const& path, bool orderedList, uint32_t single) {
   stop();
   refreshing_ = false;
+  // What belongs to the read of the old path goes with it: its held notifications applied to
+  // the new collection showed rows of the previous one, and its error and cursors are not this
+  // read's.
+  pendingRead_ = nullptr;
+  early_ = vector<ob::message>();
+  earlyBytes_ = 0;
+  earlyDropped_ = false;
+  readError_ = string();
+  askedCursor_ = BaseObject::noId;
+  askedCursors_.clear();
   if (&path != &path_)
     path_ = path;
   setId(path_.empty() ? BaseObject::noId : path_[path_.size() - 1]);
@@ -64,6 +74,16 @@ void AMirror::refresh(uint32_t newFilter) {
     return;
   filter_ = newFilter;
   refreshing_ = true;
+  rereads_ = 0;
+  earlyDropLogged_ = false;
+  beginPass();
+}
+
+void AMirror::beginPass() {
+  shifted_ = false;
+  pageRetried_ = false;
+  earlyDropped_ = false;
+  askedCursors_.clear();
   for (BaseObject* o = next(nullptr); o; o = next(o))
     o->setFlags(o->flags() | BaseObject::staleFlag);
   getall(BaseObject::noId);
@@ -80,6 +100,8 @@ void AMirror::stop() {
 }
 
 void AMirror::getall(uint32_t cursor) {
+  askedCursor_ = cursor;
+  askedCursors_.insert(cursor);
   if (!messenger_)
     return;
   ob::message page;
@@ -89,7 +111,6 @@ void AMirror::getall(uint32_t cursor) {
   page.set<ob::U32>(ob::STD_FILTER, filter_);
   if (singleId_ != BaseObject::noId)
     page.set<ob::U32>(ob::STD_ID, singleId_);
-  askedCursor_ = cursor;
   pendingRead_ = messenger_->send(
       page, [this](ob::message const& reply) { onGetall(reply); }, pageTimeoutMs);
 }
@@ -100,51 +121,108 @@ void AMirror::onGetall(ob::message const& reply) {
   if (ob::isErrorReply(reply)) {
     readError_ = ob::replyErrorText(reply);
     cout << logPrefix() << "onGetall: " << readError_ << '\n';
+    // A busy server or a lost page is often gone the next moment; ending the read here left a
+    // list cut short while the session said "connected".
+    if (!pageRetried_) {
+      pageRetried_ = true;
+      getall(askedCursor_);
+      return;
+    }
     endRead(true);
     return;
   }
-  applyMessageObjects(reply);
+  pageRetried_ = false;
+  applyMessageObjects(reply, false);
   uint32_t cursor = reply.get<ob::U32>(ob::STD_GETALLID, BaseObject::noId);
   // A page without objects that names a further cursor is a sparse or filtered page, not the
-  // end: stopping there would cut the list short. Only a cursor that does not move ends it.
-  if (cursor != BaseObject::noId && cursor != askedCursor_) {
+  // end: stopping there would cut the list short. A cursor asked already in this pass ends it,
+  // or a server that cycles through cursors would be asked for ever.
+  if (cursor != BaseObject::noId && !askedCursors_.contains(cursor)) {
     getall(cursor);
     return;
   }
+  if (cursor != BaseObject::noId)
+    cout << logPrefix() << "cursor " << cursor << " came again; the read ends\n";
   readError_ = string();
-  endRead(false);
+  endPass();
 }
 
-void AMirror::endRead(bool failed) {
-  pendingRead_ = nullptr;
+void AMirror::applyEarly() {
   // What was announced while the first read ran is newer than the pages that came before it;
   // applying it now, silently, makes it part of the state the reset announces.
-  if (!fresh_ && !early_.empty()) {
-    vector<ob::message> early = std::move(early_);
-    early_ = vector<ob::message>();
-    for (uint32_t i = 0; i < early.size(); ++i)
-      applyMessageObjects(early[i]);
+  if (fresh_ || early_.empty())
+    return;
+  vector<ob::message> early = std::move(early_);
+  early_ = vector<ob::message>();
+  earlyBytes_ = 0;
+  for (uint32_t i = 0; i < early.size(); ++i)
+    applyMessageObjects(early[i], true);
+}
+
+void AMirror::endPass() {
+  pendingRead_ = nullptr;
+  applyEarly();
+  if (earlyDropped_)
+    shifted_ = true;
+  if (shifted_ && rereads_ < rereadLimit) {
+    ++rereads_;
+    beginPass();
+    return;
   }
+  if (shifted_) {
+    // Sweeping now could remove objects that a shift hid from the pages; keeping them costs
+    // at most an object the server removed unannounced, until the next whole read.
+    cout << logPrefix() << "the list kept changing during " << (rereads_ + 1)
+         << " reads; it stays marked stale until it is read again\n";
+    clearStaleMarks();
+    stale_ = true;
+  } else {
+    sweepStale(fresh_);
+    stale_ = false;
+  }
+  mendOrder();
+  refreshing_ = false;
   if (!fresh_) {
     fresh_ = true;
     fire(enum_change::reset, nullptr);
     freshCallbacks_.fireOnce();
   }
-  if (refreshing_) {
-    refreshing_ = false;
-    if (failed) {
-      // A failed read says nothing about which objects are gone: removing every object not read
-      // yet would empty the views and pull objects from under their editors. They stay, with
-      // the error kept in readError.
-      for (BaseObject* o = next(nullptr); o; o = next(o))
-        o->setFlags(o->flags() & ~BaseObject::staleFlag);
-    } else {
-      sweepStale();
-    }
-  }
+  // A fresh callback may have started the next read already: those waiting wait for that one.
+  if (!refreshing_)
+    readCallbacks_.fireOnce();
 }
 
-void AMirror::sweepStale() {
+void AMirror::endRead(bool failed) {
+  if (!failed) {
+    endPass();
+    return;
+  }
+  pendingRead_ = nullptr;
+  applyEarly();
+  // A failed read says nothing about which objects are gone: removing every object not read yet
+  // would empty the views and pull objects from under their editors. They stay, with the error
+  // kept in readError, and the mirror marked stale for the next whole read.
+  cout << logPrefix() << "a page failed twice; the list stays marked stale until it is read again\n";
+  clearStaleMarks();
+  stale_ = true;
+  mendOrder();
+  refreshing_ = false;
+  if (!fresh_) {
+    fresh_ = true;
+    fire(enum_change::reset, nullptr);
+    freshCallbacks_.fireOnce();
+  }
+  // A fresh callback may have started the next read already: those waiting wait for that one.
+  if (!refreshing_)
+    readCallbacks_.fireOnce();
+}
+
+void AMirror::clearStaleMarks() {
+  for (BaseObject* o = next(nullptr); o; o = next(o))
+    o->setFlags(o->flags() & ~BaseObject::staleFlag);
+}
+
+void AMirror::sweepStale(bool announce) {
   // Listeners run between removals and may change the set: the stale objects are gathered
   // first, and each is checked again before it goes.
   vector<ref_ptr<BaseObject>> stale;
@@ -156,13 +234,79 @@ void AMirror::sweepStale() {
     BaseObject* o = stale[i];
     if (find(o->getId()) != o || !(o->flags() & BaseObject::staleFlag))
       continue;
-    fire(enum_change::removed, o);
+    if (announce)
+      fire(enum_change::removed, o);
     if (find(o->getId()) == o)
       removeObject(o);
   }
 }
 
-void AMirror::applyMessageObjects(ob::message const& msg) {
+void AMirror::mendOrder() {
+  if (!ordered)
+    return;
+  // Each object was placed before its next as it came; when a later object moved away from an
+  // earlier one (a re-read over an order that changed), the links no longer follow the next
+  // ids, which are all current. A walk finds that without a lookup; only then is the ring
+  // rebuilt, from each object no other names as its next, along the next ids.
+  bool follows = true;
+  for (BaseObject* o = next(nullptr); o && follows; o = next(o)) {
+    auto* oo = dynamic_cast<OrderedObject*>(o);
+    if (!oo)
+      return;
+    BaseObject* after = next(o);
+    if (after)
+      follows = oo->nextId == after->getId();
+    else
+      follows = oo->nextId == BaseObject::noId || !find(oo->nextId);
+  }
+  if (follows)
+    return;
+  vector<BaseObject*> before;
+  set<uint32_t> named;
+  for (BaseObject* o = next(nullptr); o; o = next(o)) {
+    before.push_back(o);
+    uint32_t n = static_cast<OrderedObject*>(o)->nextId;
+    if (n != o->getId() && find(n))
+      named.insert(n);
+  }
+  set<uint32_t> placed;
+  auto place = [&](BaseObject* o) {
+    placed.insert(o->getId());
+    unlinkOrder(o);
+    linkBefore(o, BaseObject::noId);
+  };
+  for (BaseObject* head : before) {
+    if (named.contains(head->getId()) || placed.contains(head->getId()))
+      continue;
+    for (BaseObject* o = head; o && !placed.contains(o->getId());
+         o = find(static_cast<OrderedObject*>(o)->nextId))
+      place(o);
+  }
+  // Objects on a ring of next ids have no head; they keep their order, last.
+  for (BaseObject* o : before) {
+    if (!placed.contains(o->getId()))
+      place(o);
+  }
+}
+
+bool AMirror::shiftsPages(vector<ob::bytes> const& objs) {
+  for (uint32_t i = 0; i < objs.size(); ++i) {
+    ob::message element;
+    if (!parseElement(objs[i], element))
+      continue;
+    if (element.get<ob::U32>(ob::STD_DEAD))
+      return true;
+    uint32_t nextId;
+    if (ordered && element.tryGet<ob::U32>(ob::STD_NEXTID, nextId)) {
+      auto* held = dynamic_cast<OrderedObject*>(find(element.get<ob::U32>(ob::STD_ID)));
+      if (held && held->nextId != nextId)
+        return true;
+    }
+  }
+  return false;
+}
+
+void AMirror::applyMessageObjects(ob::message const& msg, bool notified) {
   auto const& objs = msg.get<ob::MessageArray>(ob::STD_OBJS);
   for (uint32_t i = 0; i < objs.size(); ++i) {
     ob::message element;
@@ -170,15 +314,20 @@ void AMirror::applyMessageObjects(ob::message const& msg) {
       cout << logPrefix() << "drop malformed object, len:" << objs[i].size() << '\n';
       continue;
     }
-    applyObject(element);
+    applyObject(element, notified);
   }
 }
 
-void AMirror::applyObject(ob::message& msg) {
+void AMirror::applyObject(ob::message& msg, bool notified) {
   uint32_t id = msg.get<ob::U32>(ob::STD_ID);
   uint32_t dead = msg.get<ob::U32>(ob::STD_DEAD);
   BaseObject* known = find(id);
+  // A read runs: a refresh, or the first read (which a mirror without a messenger never starts
+  // itself).
+  bool watch = notified && (refreshing_ || !fresh_);
   if (dead) {
+    if (watch)
+      shifted_ = true;
     if (!known)
       return;
     ref_ptr<BaseObject> keep(known);
@@ -198,8 +347,11 @@ void AMirror::applyObject(ob::message& msg) {
       auto* oo = dynamic_cast<OrderedObject*>(known);
       if (oo) {
         uint32_t nextId;
-        if (msg.tryGet<ob::U32>(ob::STD_NEXTID, nextId))
+        if (msg.tryGet<ob::U32>(ob::STD_NEXTID, nextId)) {
+          if (watch && nextId != oo->nextId)
+            shifted_ = true;
           oo->nextId = nextId;
+        }
         linkBefore(known, oo->nextId);
       }
     }
@@ -207,6 +359,8 @@ void AMirror::applyObject(ob::message& msg) {
       fire(enum_change::changed, known);
     return;
   }
+  if (watch)
+    shifted_ = true;
   ref_ptr<BaseObject> created = createObject();
   if (!created) {
     cout << logPrefix() << "cannot make objects of this list, id " << id << '\n';
@@ -234,10 +388,34 @@ void AMirror::onNotify(ob::message const& msg) {
   if (!fresh_) {
     // A change announced while the first read runs may concern an object an earlier page
     // already delivered; dropping it would leave that object stale until some later refresh.
+    // Held ones are bounded: past the limit they all go, and the list is read again instead.
+    if (earlyDropped_)
+      return;
+    auto const& objs = msg.get<ob::MessageArray>(ob::STD_OBJS);
+    uint64_t bytes = 64;
+    for (uint32_t i = 0; i < objs.size(); ++i)
+      bytes += objs[i].size() + 16;
+    if (earlyBytes_ + bytes > earlyQueueLimit) {
+      early_ = vector<ob::message>();
+      earlyBytes_ = 0;
+      earlyDropped_ = true;
+      if (!earlyDropLogged_) {
+        earlyDropLogged_ = true;
+        cout << logPrefix() << "notifications during the first read passed " << earlyQueueLimit
+             << " bytes; dropped, the list is read again\n";
+      }
+      return;
+    }
+    earlyBytes_ += uint32_t(bytes);
     early_.push_back(msg);
+    // Whether it removes or moves an object is decided now, against what the pages brought so
+    // far: a later page may already carry the moved object's new place, and then nothing would
+    // look changed when the held notification is applied at the end.
+    if (!shifted_)
+      shifted_ = shiftsPages(objs);
     return;
   }
-  applyMessageObjects(msg);
+  applyMessageObjects(msg, true);
 }
 
 ref_ptr<IBase> AMirror::sendCommand(uint32_t command, ReplyCallback const& callback, BaseObject* object,
@@ -252,6 +430,16 @@ ref_ptr<IBase> AMirror::sendCommand(uint32_t command, ReplyCallback const& callb
   msg.set<ob::Bool>(FIELD_COMMAND_FLAG, flag);
   ref_ptr<ob::MessengerHandler> handle = messenger_->send(msg, callback);
   return ref_ptr<IBase>(handle.get());
+}
+
+IBase* AMirror::whenRead(function<void()> const& callback) {
+  if (!callback)
+    return nullptr;
+  if (!refreshing_) {
+    callback();
+    return nullptr;
+  }
+  return readCallbacks_.connect(callback);
 }
 
 IBase* AMirror::addFreshCb(function<void()> const& callback) {

@@ -12,6 +12,7 @@
 #include "common/mirror/ObjectEnum.h"
 #include "message/Message.h"
 #include "message/ZorvMessenger.h"
+#include "runtime/Set.h"
 #include "runtime/String.h"
 #include "runtime/Vector.h"
 
@@ -27,6 +28,13 @@ class AMirror : public ObjectEnum {
   // refreshing, and everything waiting for it, for ever. Longer than a login step, whose own
   // time-out names the step that hung.
   static constexpr uint32_t pageTimeoutMs = 60000;
+  // Notifications held while the first read runs, in bytes of their objects. A server that
+  // floods a mirror whose pages come slowly took the client from tens of megabytes to hundreds;
+  // past this the held ones are dropped and the list is read again when the read ends.
+  static constexpr uint32_t earlyQueueLimit = 2u << 20;
+  // How often one read may start over because the list changed under it before it ends anyway,
+  // marked stale: a server that never stops changing must not keep the mirror reading for ever.
+  static constexpr uint32_t rereadLimit = 3;
 
   AMirror();
 
@@ -55,8 +63,17 @@ class AMirror : public ObjectEnum {
   // completes and answers the entry whose release withdraws it. Null for an empty callback.
   IBase* addFreshCb(function<void()> const& callback);
 
+  // Runs the callback when the running read ends, at once (null result) when none runs. The
+  // entry, when one is returned, withdraws the callback when released. Null for an empty one.
+  IBase* whenRead(function<void()> const& callback);
+
   bool isFresh() const { return fresh_; }
   bool isRefreshing() const { return refreshing_; }
+  // The last read could not show the whole list (a page failed twice, or the list kept changing
+  // under every read): what the mirror holds may differ from the server until a read succeeds.
+  bool isStale() const { return stale_; }
+  // Bytes of notifications held for the end of the first read.
+  uint32_t queuedBytes() const { return earlyBytes_; }
   uint32_t filter() const { return filter_; }
   uint32_t singleId() const { return singleId_; }
   vector<uint32_t> const& path() const { return path_; }
@@ -80,11 +97,21 @@ class AMirror : public ObjectEnum {
 
  private:
   void getall(uint32_t cursor);
+  // One pass over the list: every object marked stale, then the first page.
+  void beginPass();
   // Applies one decoded element, which the caller drops next: its texts and lists are taken.
-  void applyObject(ob::message& msg);
-  void applyMessageObjects(ob::message const& msg);
+  // A notified one that adds, removes or moves an object while a read runs marks the pass.
+  void applyObject(ob::message& msg, bool notified);
+  void applyMessageObjects(ob::message const& msg, bool notified);
+  void applyEarly();
+  // Whether held notification objects remove an object or move one that the pages brought.
+  bool shiftsPages(vector<ob::bytes> const& objs);
+  void endPass();
   void endRead(bool failed);
-  void sweepStale();
+  void sweepStale(bool announce);
+  void clearStaleMarks();
+  // An ordered list whose links do not follow the objects' next ids is linked again from them.
+  void mendOrder();
 
   ref_ptr<ob::ZorvMessenger> messenger_;
   ref_ptr<ob::MessengerHandler> notifyHandler_;
@@ -95,10 +122,25 @@ class AMirror : public ObjectEnum {
   bool fresh_ = false;
   Callbacks<void()> freshCallbacks_;
   vector<uint32_t> path_;
-  // The cursor the outstanding page was asked with: a server that answers an empty page naming
-  // the same cursor again would otherwise be asked for ever.
+  // The cursor the outstanding page was asked with, and every cursor asked in this pass: a
+  // server that answers naming a cursor asked already (the same one, or 1, 2, 1, 2...) would
+  // otherwise be asked for ever.
   uint32_t askedCursor_ = BaseObject::noId;
-  // Notifications that came during the first read, applied when it ends.
+  set<uint32_t> askedCursors_;
+  // Notifications that came during the first read, applied when it ends, and their bytes.
   vector<ob::message> early_;
+  uint32_t earlyBytes_ = 0;
+  // The held notifications outgrew their limit in this pass and were dropped.
+  bool earlyDropped_ = false;
+  bool earlyDropLogged_ = false;
+  // A notification added, removed or moved an object while this pass ran. The server's cursor
+  // is opaque and may be a position: such a change shifts what lies behind it, and an object at
+  // the page boundary is never sent. The list is read once more before anything is swept.
+  bool shifted_ = false;
+  uint32_t rereads_ = 0;
+  // The page that failed has been asked for once more.
+  bool pageRetried_ = false;
+  bool stale_ = false;
+  Callbacks<void()> readCallbacks_;
   string readError_;
 };

@@ -19,6 +19,12 @@ void MirrorRefresher::add(AMirror* mirror, EnumCallback const& callback) {
 
 void MirrorRefresher::start(function<void()> const& done) {
   done_ = done;
+  // A mirror that could not read its whole list (a page failed twice, or the list kept changing
+  // under every read) is read again now; nothing else would repair it.
+  for (auto const& entry : finished_) {
+    if (entry->mirror->isStale() && !entry->mirror->isRefreshing())
+      entry->mirror->refresh(entry->mirror->filter());
+  }
   // While a mirror's first read is on its way, its fresh callback takes the next step: the
   // mirror it waits for is not fresh yet.
   if (current_)
@@ -46,9 +52,17 @@ void MirrorRefresher::next() {
     }
     current_ = queue_.front();
     queue_.pop_front();
+    AMirror* mirror = current_->mirror;
+    // A stale mirror is read whole again, and waited for like one not fresh yet.
+    if (mirror->isFresh() && mirror->isStale() && !mirror->isRefreshing())
+      mirror->refresh(mirror->filter());
+    if (mirror->isFresh() && mirror->isRefreshing() && mirror->isStale()) {
+      current_->freshSubscription = mirror->whenRead([this] { next(); });
+      return;
+    }
     // A mirror that is fresh already is done at once: the loop takes the next one here rather
     // than recursing through the fresh callback once per mirror.
-    if (current_->mirror->isFresh())
+    if (mirror->isFresh())
       continue;
     // The callback does not count the refresher: the entry keeps the subscription, and letting
     // go of the refresher lets go of the entry and so withdraws the callback.

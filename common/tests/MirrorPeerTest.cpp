@@ -141,8 +141,9 @@ TEST_F(MirrorPeerTest, OrderedListReadFromTheBackEndsInTheServersOrder) {
 TEST_F(MirrorPeerTest, ErrorReplyToAPageLeavesTheMirrorEmptyFreshAndSaysWhy) {
   SessionPeer p;
   login(p);
+  // The page is asked for once more before the read gives up: both answers fail.
   ASSERT_TRUE(p.control(
-      R"({"op": "error", "errno": "ERROR_BUSY", "errstr": "overloaded", "cmd": "CMD_GETALL", "path": [103, 16]})"));
+      R"({"op": "error", "errno": "ERROR_BUSY", "errstr": "overloaded", "cmd": "CMD_GETALL", "path": [103, 16], "count": 2})"));
   AMirror* m = p.session->getListMirror<Network>(16, false);
   int fresh = 0;
   ref_ptr<IBase> sub = m->addFreshCb([&] { ++fresh; });
@@ -150,6 +151,7 @@ TEST_F(MirrorPeerTest, ErrorReplyToAPageLeavesTheMirrorEmptyFreshAndSaysWhy) {
   EXPECT_EQ(fresh, 1);
   EXPECT_EQ(m->count(), 0u);
   EXPECT_NE(std::string(m->readError().c_str()).find("overloaded"), std::string::npos);
+  EXPECT_TRUE(m->isStale());
   // The session goes on; a refresh reads the list.
   m->refresh(AMirror::defaultFilter);
   ASSERT_TRUE(runUntil([&] { return !m->isRefreshing(); }));

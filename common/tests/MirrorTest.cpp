@@ -205,8 +205,112 @@ TEST_F(MirrorTest, NotificationDuringTheFirstReadIsAppliedWhenItEnds) {
   m->onNotify(notify({object(1, "changed"), dead(2)}));
   m->onGetall(page({object(3, "c")}));
   EXPECT_EQ(m->find(1)->name(), "changed");
-  EXPECT_EQ(walk(m), (std::vector<uint32_t>{1, 3}));
+  // A removal may have shifted the pages behind it: the list is read once more, silently, and
+  // only that read makes the mirror fresh.
+  EXPECT_FALSE(m->isFresh());
+  EXPECT_TRUE(rec.events.empty());
+  m->onGetall(page({object(1, "changed"), object(3, "c"), object(4, "d")}));
+  EXPECT_TRUE(m->isFresh());
+  EXPECT_EQ(walk(m), (std::vector<uint32_t>{1, 3, 4}));
   EXPECT_EQ(rec.events, (std::vector<Event>{{enum_change::reset, 0xFFFFFFFF}}));
+  EXPECT_FALSE(m->isStale());
+}
+
+TEST_F(MirrorTest, StartOnAnotherPathForgetsWhatTheOldReadHeld) {
+  ref_ptr<Mirror<Device>> m = make<Device>();
+  m->onGetall(page({object(1, "a")}, 10));
+  // Held for the end of the read of [103, 15], then the view moves on to another device.
+  m->onNotify(notify({object(1, "changed"), object(2, "old row")}));
+  m->onGetall(errorReply(ob::ERROR_BUSY));
+  m->start(vector<uint32_t>{103, 16}, false);
+  EXPECT_TRUE(m->readError().empty());
+  EXPECT_EQ(m->queuedBytes(), 0u);
+  m->onGetall(page({object(7, "x"), object(8, "y")}));
+  EXPECT_TRUE(m->isFresh());
+  // Nothing held for the old path reached the new collection (the old path's own objects
+  // are swept by the read a mirror with a messenger starts).
+  EXPECT_EQ(m->find(2), nullptr);
+  ASSERT_NE(m->find(1), nullptr);
+  EXPECT_EQ(m->find(1)->name(), "a");
+}
+
+TEST_F(MirrorTest, AReReadOverAChangedOrderEndsInTheServersOrder) {
+  ref_ptr<Mirror<DeviceType>> m = make<DeviceType>(true);
+  m->onGetall(page({object(3, "c", 1, true), object(1, "a", 2, true), object(2, "b", 0xFFFFFFFF, true)}));
+  ASSERT_EQ(walk(m), (std::vector<uint32_t>{3, 1, 2}));
+  // The server's order is now 1, 2, 3. Each object placed before its next as it comes leaves
+  // 2, 1, 3: 2 moved away from 1 after 1 was placed before it.
+  m->refresh(7);
+  m->onGetall(page({object(1, "a", 2, true), object(2, "b", 3, true), object(3, "c", 0xFFFFFFFF, true)}));
+  EXPECT_EQ(walk(m), (std::vector<uint32_t>{1, 2, 3}));
+  EXPECT_EQ(walkBack(m), (std::vector<uint32_t>{3, 2, 1}));
+}
+
+TEST_F(MirrorTest, ChangesDuringAReadMakeItReadAgainBeforeAnythingIsSwept) {
+  struct Case {
+    char const* name;
+    ob::message change;
+    bool again;
+  };
+  Case const cases[] = {
+      {"a removal", notify({dead(1)}), true},
+      {"an addition", notify({object(9, "new")}), true},
+      {"a change of fields", notify({object(1, "renamed")}), false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ref_ptr<Mirror<Device>> m = make<Device>();
+    m->onGetall(page({object(1, "a"), object(2, "b"), object(3, "c")}));
+    Recorder<Device> rec(m);
+    m->refresh(7);
+    m->onGetall(page({object(1, "a")}, 10));
+    m->onNotify(c.change);
+    // The page after a shift misses object 2.
+    m->onGetall(page({object(3, "c")}));
+    EXPECT_EQ(m->isRefreshing(), c.again);
+    if (c.again) {
+      // Nothing was swept: 2 is alive at the server.
+      ASSERT_NE(m->find(2), nullptr);
+      m->onGetall(page({object(2, "b"), object(3, "c"), object(9, "new")}));
+      EXPECT_FALSE(m->isRefreshing());
+    }
+    // Without a shift the sweep is right to take 2: the server no longer returned it.
+    bool removed2 = false;
+    for (Event const& e : rec.events)
+      removed2 = removed2 || (e.kind == enum_change::removed && e.id == 2);
+    EXPECT_EQ(removed2, !c.again);
+    EXPECT_FALSE(m->isStale());
+  }
+}
+
+TEST_F(MirrorTest, ReadsThatNeverSettleEndMarkedStaleWithoutSweeping) {
+  ref_ptr<Mirror<Device>> m = make<Device>();
+  m->onGetall(page({object(1, "a"), object(2, "b")}));
+  m->refresh(7);
+  CoutCapture log;
+  uint32_t added = 100;
+  for (uint32_t pass = 0; pass <= AMirror::rereadLimit; ++pass) {
+    ASSERT_TRUE(m->isRefreshing());
+    m->onGetall(page({object(1, "a")}, 10));
+    m->onNotify(notify({object(added++, "new")}));
+    m->onGetall(page({}));
+  }
+  EXPECT_FALSE(m->isRefreshing());
+  EXPECT_TRUE(m->isStale());
+  EXPECT_NE(m->find(2), nullptr);
+  EXPECT_NE(log.text().find("kept changing"), std::string::npos);
+  for (BaseObject* o = m->next(nullptr); o; o = m->next(o))
+    EXPECT_EQ(o->flags() & BaseObject::staleFlag, 0u);
+}
+
+TEST_F(MirrorTest, EmptyPagesWhoseCursorsCycleEndTheRead) {
+  ref_ptr<Mirror<Device>> m = make<Device>();
+  m->onGetall(page({object(1, "a")}, 1));
+  m->onGetall(page({}, 2));
+  EXPECT_FALSE(m->isFresh());
+  m->onGetall(page({}, 1));
+  EXPECT_TRUE(m->isFresh());
+  EXPECT_EQ(walk(m), (std::vector<uint32_t>{1}));
 }
 
 TEST_F(MirrorTest, OrderedListsEndInTheServersOrderFromEitherEnd) {
@@ -264,7 +368,12 @@ TEST_F(MirrorTest, FailedPageKeepsTheObjectsAndReportsTheError) {
   Recorder<Device> rec(m);
   m->refresh(7);
   m->onGetall(page({object(1, "a")}, 10));
+  // The failed page is asked for once more before the read gives up.
   m->onGetall(errorReply(ob::ERROR_BUSY));
+  EXPECT_TRUE(m->isRefreshing());
+  m->onGetall(errorReply(ob::ERROR_BUSY));
+  EXPECT_FALSE(m->isRefreshing());
+  EXPECT_TRUE(m->isStale());
   // Nothing is swept: a failed read does not say what is gone.
   EXPECT_EQ(walk(m), (std::vector<uint32_t>{1, 2}));
   EXPECT_EQ(rec.events, (std::vector<Event>{{enum_change::changed, 1}}));
@@ -275,6 +384,7 @@ TEST_F(MirrorTest, FailedPageKeepsTheObjectsAndReportsTheError) {
   m->refresh(7);
   m->onGetall(page({object(1, "a"), object(2, "b")}));
   EXPECT_TRUE(m->readError().empty());
+  EXPECT_FALSE(m->isStale());
 }
 
 TEST_F(MirrorTest, FailedFirstReadEndsTheWaitAndSaysWhy) {
@@ -282,7 +392,10 @@ TEST_F(MirrorTest, FailedFirstReadEndsTheWaitAndSaysWhy) {
   int fresh = 0;
   ref_ptr<IBase> sub = m->addFreshCb([&] { ++fresh; });
   m->onGetall(errorReply(ob::ERROR_NOTALLOWED));
+  EXPECT_FALSE(m->isFresh());
+  m->onGetall(errorReply(ob::ERROR_NOTALLOWED));
   EXPECT_TRUE(m->isFresh());
+  EXPECT_TRUE(m->isStale());
   EXPECT_EQ(fresh, 1);
   EXPECT_EQ(m->next(nullptr), nullptr);
   EXPECT_FALSE(m->readError().empty());

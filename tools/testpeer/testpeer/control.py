@@ -8,7 +8,7 @@ import asyncio
 import json
 
 from . import consts, services
-from .faults import ErrorRule, ReplyRule
+from .faults import ErrorRule, PageRule, ReplyRule
 
 
 def _code(value, prefix):
@@ -23,7 +23,8 @@ def _code(value, prefix):
 
 FAULT_FIELDS = ("split_at", "split_every", "frame_size", "same_proto", "empty_every",
                 "long_forms", "silent", "hold_replies", "drop_replies", "delay_ms",
-                "omit_last_cursor", "reverse_order", "extra_fields", "copy_bytes", "copy_stall")
+                "omit_last_cursor", "reverse_order", "extra_fields", "copy_bytes", "copy_stall",
+                "cycle_cursors")
 
 
 def handle(server, req):
@@ -52,6 +53,13 @@ def handle(server, req):
         server.faults.reply_rules.append(ReplyRule(
             op, _code(req.get("cmd"), "CMD_"), req.get("path"), req.get("count", 1)))
         return {}
+    if op == "after_page":
+        server.faults.page_rules.append(PageRule(
+            req["list"], req.get("page", 1), req.get("ops", []), req.get("every", False),
+            req.get("rounds", 1), req.get("random", 0), req.get("seed", 1)))
+        return {}
+    if op == "flood":
+        return {"notifications": server.flood(req["list"], req.get("count", 1))}
     if op == "settings":
         server.set_settings(**{k: v for k, v in req.items() if k != "op"})
         return {}

@@ -28,6 +28,36 @@ class Rule:
             self.count -= 1
 
 
+class PageRule:
+    """Runs control requests after the `page`-th get-all page of `list` has
+    been answered (1 = the first page after the rule was set).  With `every`
+    the requests run after every such page, `rounds` times (-1: for ever);
+    `random` instead makes that many random changes per page (removals,
+    additions and, in ordered lists, moves) from a seeded generator."""
+
+    def __init__(self, list_id, page=1, ops=(), every=False, rounds=1, random=0, seed=1):
+        import random as _random
+        self.list_id = list_id
+        self.page = page
+        self.ops = list(ops)
+        self.every = every
+        self.rounds = rounds
+        self.random = random
+        self.rng = _random.Random(seed)
+        self.seen = 0
+
+    def due(self, list_id):
+        """Counts a page of `list_id`; true when the rule acts after it."""
+        if list_id != self.list_id or self.rounds == 0:
+            return False
+        self.seen += 1
+        if self.seen < self.page or (not self.every and self.seen != self.page):
+            return False
+        if self.rounds > 0:
+            self.rounds -= 1
+        return True
+
+
 class ErrorRule(Rule):
     """Answer matching requests with an error reply instead of handling them."""
 
@@ -68,6 +98,11 @@ class Faults:
         self.extra_fields = False  # objects carry fields of no known type (kinds and ids)
         self.copy_bytes = 0       # objects per copy reply, in bytes (0: the get-all page size)
         self.copy_stall = False   # copy replies bring no objects and never say done
+        self.cycle_cursors = False  # get-all: the first page names cursor 1, then empty pages 2, 1, 2...
+        # Changes made while a client reads a list: after the n-th page of a list is answered
+        # (counted from when the rule was set), the control requests of the rule run, as if
+        # another client edited the list between two pages. See `PageRule`.
+        self.page_rules = []
         self.errors = []          # ErrorRule list
         self.reply_rules = []     # ReplyRule list
 

@@ -261,7 +261,11 @@ class Server:
                 ids = [single] if single in lst.objects else []
             else:
                 ids = list(lst.order)
-            return self.page(msg, [store.object_message(lst, i, filt) for i in ids])
+            reply = self.page(msg, _LazyObjects(lambda i: store.object_message(lst, i, filt), ids))
+            for rule in self.faults.page_rules:
+                if rule.due(lst.list_id):
+                    after.append(lambda rule=rule: self.run_page_rule(rule, lst))
+            return reply
         if cmd == consts.CMD_GETOBJ:
             oid = msg.u32(consts.STD_ID, consts.BADID)
             if oid not in lst.objects:
@@ -417,10 +421,55 @@ class Server:
             objs = [with_extra_fields(o) for o in objs]
         return self._page(msg, objs)
 
+    def run_page_rule(self, rule, lst):
+        """The changes of a page rule, made after the page's reply went out."""
+        from . import control
+        for op in rule.ops:
+            control.handle(self, op)
+        for _ in range(rule.random):
+            self.random_change(rule.rng, lst)
+
+    def random_change(self, rng, lst):
+        """One removal, addition or (ordered lists) move in the list, announced.
+        Kept out of the undo history: a snapshot of thousands of objects per
+        change would make long streams of changes slow."""
+        kinds = ["remove", "add"] + (["move", "move"] if lst.ordered else [])
+        kind = rng.choice(kinds) if lst.order else "add"
+        if kind == "remove":
+            oid = rng.choice(lst.order)
+            _, changed = self.store.remove(oid)
+            self.announce(lst, changed, dead=[oid])
+        elif kind == "move":
+            oid = rng.choice(lst.order)
+            before = rng.choice(lst.order + [consts.BADID])
+            if before != oid:
+                _, changed = self.store.move(oid, before)
+                self.announce(lst, changed)
+        else:
+            before = rng.choice(lst.order + [consts.BADID])
+            fields = m2.Message().set_string(consts.STD_NAME, "added %d" % rng.randrange(1 << 30))
+            _, changed = self.store.add(lst.list_id, fields, before=before)
+            self.announce(lst, changed)
+
+    def flood(self, list_id, count):
+        """Announces every object of a list `count` times, unchanged: a storm
+        of notifications for subscribers to survive."""
+        lst = self.store.lists.get(list_id)
+        if lst is None:
+            raise ValueError("no list %r" % list_id)
+        for _ in range(count):
+            self.announce(lst, list(lst.order))
+        return count
+
     def _page(self, msg, objs):
         """One get-all page from the cursor on; the cursor is the index of the
         next object, and the last page names 0xFFFFFFFF (or nothing)."""
         cursor = msg.u32(consts.STD_GETALLID, consts.BADID)
+        if self.faults.cycle_cursors:
+            # Cursors that never end: the first page, then empty pages naming 2, 1, 2...
+            first = cursor == consts.BADID
+            reply = m2.Message().set_msgs(consts.STD_OBJS, objs[:self.page_size] if first else [])
+            return reply.set_u32(consts.STD_GETALLID, 1 if first or cursor == 2 else 2)
         start = 0 if cursor == consts.BADID else cursor
         out, size, i = [], 0, start
         while i < len(objs) and len(out) < self.page_size:
@@ -629,6 +678,29 @@ class Server:
 
     def release(self, conn_id=None):
         return sum(c.release_held() for c in self.targets(conn_id))
+
+
+class _LazyObjects:
+    """The object messages of a list of ids, made only when asked for: a page
+    of a long list needs its own objects, not every object of the list."""
+
+    def __init__(self, make, ids):
+        self._make = make
+        self._ids = ids
+
+    def __len__(self):
+        return len(self._ids)
+
+    def __getitem__(self, i):
+        if isinstance(i, slice):
+            return [self._make(o) for o in self._ids[i]]
+        return self._make(self._ids[i])
+
+    def __iter__(self):
+        return (self._make(o) for o in self._ids)
+
+    def __reversed__(self):
+        return (self._make(o) for o in reversed(self._ids))
 
 
 def _file_bytes(desc):

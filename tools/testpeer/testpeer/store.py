@@ -172,6 +172,10 @@ class Store:
         lst, obj = self.find(oid)
         if lst is None:
             raise StoreError(consts.ERROR_UNKNOWNID, "unknown object id %d" % oid)
+        if not lst.ordered:
+            # Clients show such a list by id and are never told its order: a move there would
+            # shift the pages of a read without a word they could notice.
+            raise StoreError(consts.ERROR_NOTIMP, "the list keeps no order")
         if before != consts.BADID and before not in lst.objects:
             raise StoreError(consts.ERROR_UNKNOWNNEXTID, "unknown next id")
         if before == oid:

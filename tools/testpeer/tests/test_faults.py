@@ -35,6 +35,58 @@ class OutputFaults(PeerTest):
         self.assertEqual(self.server.faults.split(b"abcdefgh"),
                          [b"a", b"b", b"c", b"de", b"fgh"])
 
+    def test_page_rule_changes_the_list_between_two_pages(self):
+        from testpeer import control
+        c = self.client()
+        order = self.call(lambda: list(self.server.store.lists[15].order))
+        self.call(control.handle, self.server, {
+            "op": "after_page", "list": 15, "page": 1,
+            "ops": [{"op": "remove", "id": order[0]}]})
+        got, _ = c.get_all(DEVICES)
+        ids = [m[(U, pc.ID)] for m in got]
+        # The cursor is a position: the object at the first page's boundary is never sent.
+        self.assertNotIn(order[0], ids[4:])
+        self.assertNotIn(order[4], ids)
+        self.assertEqual(len(ids), len(order) - 1)
+
+    def test_page_rule_makes_random_changes_after_every_page(self):
+        from testpeer import control
+        c = self.client()
+        before = self.call(lambda: list(self.server.store.lists[14].order))
+        self.call(control.handle, self.server, {
+            "op": "after_page", "list": 14, "every": True, "rounds": 3, "random": 2, "seed": 3})
+        c.get_all([103, 14])
+        c.get_all([103, 14])
+        after = self.call(lambda: list(self.server.store.lists[14].order))
+        self.assertNotEqual(before, after)
+        self.assertEqual(self.call(lambda: self.server.faults.page_rules[0].rounds), 0)
+
+    def test_cycling_cursors_never_end(self):
+        self.call(faults, self.server, cycle_cursors=True)
+        c = self.client()
+        cursors = []
+        cursor = pc.BADID
+        for _ in range(5):
+            r = c.request(DEVICES, pc.GETALL, {(U, pc.GETALLID): cursor})
+            cursor = r[(U, pc.GETALLID)]
+            cursors.append((len(r.get((MA, pc.OBJS), [])), cursor))
+        self.assertEqual(cursors, [(4, 1), (0, 2), (0, 1), (0, 2), (0, 1)])
+
+    def test_flood_announces_the_list_again_and_again(self):
+        c = self.client()
+        c.post(DEVICES, pc.SUBSCRIBE, {(UA, pc.FROM): [1001]})
+        c.request([24, 2], pc.GET)   # the subscription is in once this is answered
+        self.assertEqual(self.call(self.server.flood, 15, 3), 3)
+        n = self.call(lambda: len(self.server.store.lists[15].order))
+        for _ in range(3):
+            self.assertEqual(len(c.recv()[(MA, pc.OBJS)]), n)
+
+    def test_moves_in_a_list_without_order_are_refused(self):
+        from testpeer.store import StoreError
+        first = self.call(lambda: self.server.store.lists[15].order[0])
+        with self.assertRaises(StoreError):
+            self.call(self.server.move_object, first, pc.BADID)
+
     def test_error_rule_answers_matching_requests(self):
         self.call(self.server.faults.errors.append,
                   ErrorRule(ERROR_BUSY, "try later", cmd=pc.GETALL, path=[103, 15]))
