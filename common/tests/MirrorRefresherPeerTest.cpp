@@ -62,7 +62,8 @@ class MirrorRefresherPeerTest : public ::testing::Test {
 
 TEST_F(MirrorRefresherPeerTest, AFirstReadNeverAnsweredEndsAtTheTimeOutAndTheRefresherGoesOn) {
   SessionPeer& p = start();
-  ASSERT_TRUE(p.control(R"({"op": "drop", "cmd": "CMD_GETALL", "path": [103, 15], "count": 1})"));
+  // The page is asked for once more after its time-out; that goes unanswered too.
+  ASSERT_TRUE(p.control(R"({"op": "drop", "cmd": "CMD_GETALL", "path": [103, 15], "count": 2})"));
   CoutCapture log;
   AMirror* devices = p.session->getListMirror<Device>(15, false);
   ASSERT_NE(devices, nullptr);
@@ -74,6 +75,11 @@ TEST_F(MirrorRefresherPeerTest, AFirstReadNeverAnsweredEndsAtTheTimeOutAndTheRef
   ASSERT_TRUE(p.runUntilServerLogged("dropped reply"));
   passTime(p, AMirror::pageTimeoutMs - 1);
   EXPECT_EQ(done, 0);
+  EXPECT_TRUE(devices->isRefreshing());
+  p.loop.advance(1);
+  EXPECT_EQ(done, 0);
+  ASSERT_TRUE(p.settle());
+  passTime(p, AMirror::pageTimeoutMs - 1);
   EXPECT_TRUE(devices->isRefreshing());
   p.loop.advance(1);
   EXPECT_EQ(done, 1);
@@ -100,14 +106,21 @@ TEST_F(MirrorRefresherPeerTest, ARefreshNeverAnsweredKeepsTheObjectsAndALateRepl
   ASSERT_EQ(devices->count(), 20u);
   Events events;
   ref_ptr<IBase> listening = devices->subscribe(events.callback());
-  ASSERT_TRUE(p.control(R"({"op": "hold", "cmd": "CMD_GETALL", "path": [103, 15], "count": 1})"));
+  // The page is asked for once more after its time-out; that reply is held too.
+  ASSERT_TRUE(p.control(R"({"op": "hold", "cmd": "CMD_GETALL", "path": [103, 15], "count": 2})"));
   CoutCapture log;
   devices->refresh(AMirror::defaultFilter);
   ASSERT_TRUE(p.runUntilServerLogged("held reply"));
   passTime(p, AMirror::pageTimeoutMs - 1);
   EXPECT_TRUE(devices->isRefreshing());
   p.loop.advance(1);
+  EXPECT_TRUE(devices->isRefreshing());
+  ASSERT_TRUE(p.settle());
+  passTime(p, AMirror::pageTimeoutMs - 1);
+  EXPECT_TRUE(devices->isRefreshing());
+  p.loop.advance(1);
   EXPECT_FALSE(devices->isRefreshing());
+  EXPECT_TRUE(devices->isStale());
   EXPECT_EQ(devices->readError(), string("std failure: timeout (13)"));
   EXPECT_EQ(devices->count(), 20u);
   // No object was read again, yet none is taken for gone.
