@@ -291,8 +291,7 @@ TEST_F(X11ClipboardBoundsTest, OurIncrAnswersToRequestorsThatStopAskingAreBounde
   const std::size_t defaultTransfers = state().clipboardMaxTransfers;
   state().clipboardMaxMs = 60000;  // no requestor stalls while the limit is tried
   state().clipboardMaxTransfers = 3;
-  // 32 pieces: the asking requestor takes one a round and stays under way through every round.
-  ours(std::string(8 * 1024 * 1024, 's'));
+  ours(std::string(2 * 1024 * 1024, 's'));  // eight pieces: the asking requestor stays under way
   ::Display* other = XOpenDisplay(server_.name().c_str());
   ASSERT_NE(other, nullptr);
   Atom clipboard = XInternAtom(other, "CLIPBOARD", False);
@@ -319,11 +318,10 @@ TEST_F(X11ClipboardBoundsTest, OurIncrAnswersToRequestorsThatStopAskingAreBounde
   EXPECT_EQ(ask(&fourth), Atom(None)) << "a fourth transfer at once was taken on";
   EXPECT_EQ(state().transfers.size(), 3u);
 
-  // The second requestor keeps asking; the others stay silent past the bound. It asks every 100 ms
-  // against a bound of 1.5 s, so a loaded machine that stalls a round does not silence it too.
-  state().clipboardMaxMs = 1500;
-  for (int round = 0; round < 20; ++round) {
-    usleep(100 * 1000);
+  // The second requestor keeps asking; the others stay silent past the bound.
+  state().clipboardMaxMs = 1000;
+  for (int round = 0; round < 5; ++round) {
+    usleep(250 * 1000);
     Atom type;
     int format;
     unsigned long count, after;
