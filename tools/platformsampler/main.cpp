@@ -3,12 +3,11 @@
 //   platformsampler --sheet NAME --png FILE [--check] [--golden FILE]
 //   platformsampler --sheet NAME --display x11     (a real window on $DISPLAY, messages printed)
 //   platformsampler --list
-#include <cairo.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "PngCompare.h"
 #include "Sheet.h"
 #include "X11Mode.h"
 #include "platform/Loop.h"
@@ -36,40 +35,6 @@ int usage() {
                "       platformsampler --sheet NAME --display x11\n"
                "       platformsampler --list\n");
   return 2;
-}
-
-// Pixel-for-pixel comparison of two PNG files (colour channels only).
-bool samePixels(const std::string& a, const std::string& b, std::string* why) {
-  cairo_surface_t* sa = cairo_image_surface_create_from_png(a.c_str());
-  cairo_surface_t* sb = cairo_image_surface_create_from_png(b.c_str());
-  bool same = false;
-  if (cairo_surface_status(sa) || cairo_surface_status(sb)) {
-    *why = "cannot read " + std::string(cairo_surface_status(sa) ? a : b);
-  } else if (cairo_image_surface_get_width(sa) != cairo_image_surface_get_width(sb) ||
-             cairo_image_surface_get_height(sa) != cairo_image_surface_get_height(sb)) {
-    *why = "sizes differ";
-  } else {
-    same = true;
-    int w = cairo_image_surface_get_width(sa), h = cairo_image_surface_get_height(sa);
-    for (int y = 0; y < h && same; ++y) {
-      auto* ra = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(sa) +
-                                                        y * cairo_image_surface_get_stride(sa));
-      auto* rb = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(sb) +
-                                                        y * cairo_image_surface_get_stride(sb));
-      for (int x = 0; x < w; ++x)
-        if ((ra[x] & 0xFFFFFF) != (rb[x] & 0xFFFFFF)) {
-          char text[96];
-          std::snprintf(text, sizeof text, "first difference at (%d, %d): %06x against %06x", x, y,
-                        unsigned(ra[x] & 0xFFFFFF), unsigned(rb[x] & 0xFFFFFF));
-          *why = text;
-          same = false;
-          break;
-        }
-    }
-  }
-  cairo_surface_destroy(sa);
-  cairo_surface_destroy(sb);
-  return same;
 }
 
 }  // namespace
@@ -138,7 +103,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "platformsampler: sheet %s: %s\n", current->name, why.c_str());
     status = 1;
   }
-  if (status == 0 && !golden.empty() && !samePixels(png, golden, &why)) {
+  if (status == 0 && !golden.empty() && !sampler::samePixels(png, golden, &why)) {
     std::fprintf(stderr, "platformsampler: %s differs from %s: %s\n", png.c_str(), golden.c_str(),
                  why.c_str());
     status = 1;
