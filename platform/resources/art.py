@@ -79,6 +79,24 @@ class Canvas:
                     self.set(ox + x, oy + y, colours[ch])
 
 
+def hex_canvas(rows):
+    """A canvas from text rows, one hexadecimal palette index a pixel."""
+    c = Canvas(len(rows[0]), len(rows))
+    for y, row in enumerate(rows):
+        for x, ch in enumerate(row):
+            c.set(x, y, int(ch, 16))
+    return c
+
+
+def write_files(root, files):
+    """Writes each {relative path: bytes} below root, making the folders it needs."""
+    for name, data in sorted(files.items()):
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+
+
 def bmp(canvas, bits, palette=PALETTE, top_down=False):
     """A bitmap file: 4 or 8 bits a pixel, rows padded to 4 bytes, bottom-up unless asked."""
     n = 16 if bits == 4 else 256
@@ -455,7 +473,7 @@ def main():
     out = {}
 
     def put(folder, name, data):
-        out[os.path.join(root, folder, name)] = data
+        out[os.path.join(folder, name)] = data
 
     # System images of the platform.
     put("system/bitmap", "32759.bmp", bmp(checkboxes(), 4))
@@ -519,10 +537,7 @@ def main():
     for ident, (canvas, hot) in program_cursors.items():
         put("program/cursor", "%d.cur" % ident, icon_file([canvas], True, hot))
 
-    for path, data in sorted(out.items()):
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
+    write_files(root, out)
     print("wrote %d files" % len(out))
 
 

@@ -19,11 +19,7 @@ def window_page_icon():
 
 def main():
     files = {"bitmap/9101.bmp": art.bmp(window_page_icon(), 4)}
-    for name, data in files.items():
-        path = os.path.join(here, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
+    art.write_files(here, files)
 
 
 main()

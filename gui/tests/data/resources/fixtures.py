@@ -11,14 +11,6 @@ sys.path.insert(0, os.path.join(here, "../../../../platform/resources"))
 import art  # noqa: E402
 
 
-def canvas(rows):
-    c = art.Canvas(len(rows[0]), len(rows))
-    for y, row in enumerate(rows):
-        for x, ch in enumerate(row):
-            c.set(x, y, int(ch, 16))
-    return c
-
-
 def bmp24(rows):
     """A 24-bit bitmap, which the loaders refuse."""
     data = b""
@@ -35,22 +27,18 @@ def main():
     no_pink[art.P] = (10, 20, 30)
     files = {
         # 5 wide, pink (5) in every row and in the last column (a high nibble).
-        "bitmap/9201.bmp": art.bmp(canvas(["05235", "15945", "50005"]), 4),
+        "bitmap/9201.bmp": art.bmp(art.hex_canvas(["05235", "15945", "50005"]), 4),
         # the same pixels without any pink entry: index 0 is the transparent one
-        "bitmap/9202.bmp": art.bmp(canvas(["05235", "15945", "50005"]), 4, palette=no_pink),
+        "bitmap/9202.bmp": art.bmp(art.hex_canvas(["05235", "15945", "50005"]), 4, palette=no_pink),
         # 8-bit, pink and the light grey of the artwork
-        "bitmap/9203.bmp": art.bmp(canvas(["53", "35", "9f"]), 8),
+        "bitmap/9203.bmp": art.bmp(art.hex_canvas(["53", "35", "9f"]), 8),
         # 4-bit, rows stored top row first
-        "bitmap/9204.bmp": art.bmp(canvas(["05235", "15945", "50005"]), 4, top_down=True),
+        "bitmap/9204.bmp": art.bmp(art.hex_canvas(["05235", "15945", "50005"]), 4, top_down=True),
         "bitmap/9205.bmp": bmp24([[(255, 0, 0), (0, 255, 0)], [(0, 0, 255), (255, 192, 192)]]),
         # 17 pixels: mask rows of two 16-bit units
-        "bitmap/9206.bmp": art.bmp(canvas(["5000000000000000" + "5", "0" * 16 + "5"]), 4),
+        "bitmap/9206.bmp": art.bmp(art.hex_canvas(["5000000000000000" + "5", "0" * 16 + "5"]), 4),
     }
-    for name, data in files.items():
-        path = os.path.join(here, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
+    art.write_files(here, files)
 
 
 main()

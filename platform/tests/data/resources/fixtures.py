@@ -10,30 +10,18 @@ sys.path.insert(0, os.path.join(here, "../../../resources"))
 import art  # noqa: E402
 
 
-def canvas(rows):
-    c = art.Canvas(len(rows[0]), len(rows))
-    for y, row in enumerate(rows):
-        for x, ch in enumerate(row):
-            c.set(x, y, int(ch, 16))
-    return c
-
-
 def main():
     files = {
         # 5 wide: the last pixel of each row is a high nibble, rows padded to 4 bytes.
-        "bitmap/9001.bmp": art.bmp(canvas(["01234", "56789", "abcde"]), 4),
-        "bitmap/9002.bmp": art.bmp(canvas(["0f5", "9a4"]), 8),
-        "bitmap/9003.bmp": art.bmp(canvas(["01234", "56789", "abcde"]), 4, top_down=True),
+        "bitmap/9001.bmp": art.bmp(art.hex_canvas(["01234", "56789", "abcde"]), 4),
+        "bitmap/9002.bmp": art.bmp(art.hex_canvas(["0f5", "9a4"]), 8),
+        "bitmap/9003.bmp": art.bmp(art.hex_canvas(["01234", "56789", "abcde"]), 4, top_down=True),
         # pink (5) is the transparent key
-        "icon/9010.ico": art.icon_file([canvas(["5" * 16] + ["5999999999999995"] * 14 + ["5" * 16]),
-                                        canvas(["8" * 32] * 32)]),
-        "cursor/9020.cur": art.icon_file([canvas(["0" * 8 + "5" * 8] * 16)], cursor=True, hotspot=(3, 5)),
+        "icon/9010.ico": art.icon_file([art.hex_canvas(["5" * 16] + ["5999999999999995"] * 14 + ["5" * 16]),
+                                        art.hex_canvas(["8" * 32] * 32)]),
+        "cursor/9020.cur": art.icon_file([art.hex_canvas(["0" * 8 + "5" * 8] * 16)], cursor=True, hotspot=(3, 5)),
     }
-    for name, data in files.items():
-        path = os.path.join(here, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
+    art.write_files(here, files)
 
 
 main()
