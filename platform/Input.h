@@ -20,4 +20,19 @@ void inputKey(int virtualKey, bool down, char32_t character = 0);
 // Text that comes without a key (an input method): WM_CHAR for each UTF-16 unit.
 void inputCharacter(char32_t character);
 
+// What the window manager did to a top-level window. These are delivered like the input above:
+// the window system applies them when the window's thread retrieves them, so the handlers they
+// run (WM_SIZE, WM_WINDOWPOSCHANGED, WM_ACTIVATE, WM_SETFOCUS) may open a nested loop, which
+// then still gets the display's events.
+// The window manager put the client area of a framed window at this screen rectangle.
+void inputWindowPlaced(HWND topLevel, RECT clientOnScreen);
+// The window manager minimised (SW_MINIMIZE), restored (SW_RESTORE) or maximised (SW_MAXIMIZE) it.
+void inputWindowShowState(HWND topLevel, int showCommand);
+// The keyboard focus came to this window of ours, or (null) went to another program.
+void inputActivation(HWND topLevel);
+// Whether the calling thread holds reported window-manager events it has not applied yet. A
+// display tells the server nothing about its windows meanwhile: it would put back the place,
+// state or focus that the events are about to change.
+bool windowManagerEventsPending();
+
 }  // namespace platform

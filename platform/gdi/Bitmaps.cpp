@@ -259,9 +259,11 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
 
   POINT so = src->offset();
   int srcW = cairo_image_surface_get_width(src->surface), srcH = cairo_image_surface_get_height(src->surface);
-  RECT target = dc->toSurface(RECT{x, y, x + width, y + height});
+  RECT target =
+      dc->toSurface(RECT{clampCoordinate(x), clampCoordinate(y), clampCoordinate((long long)x + width),
+                         clampCoordinate((long long)y + height)});
   // Only what exists in the source is copied.
-  int dx = target.left - (sx + so.x), dy = target.top - (sy + so.y);
+  int dx = target.left - (clampCoordinate(sx) + so.x), dy = target.top - (clampCoordinate(sy) + so.y);
   target.left = std::max<LONG>(target.left, dx);
   target.top = std::max<LONG>(target.top, dy);
   target.right = std::min<LONG>(target.right, srcW + dx);

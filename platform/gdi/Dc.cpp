@@ -2,6 +2,7 @@
 // origins and clipping.
 #include "platform/Display.h"
 #include "platform/gdi/GdiInternal.h"
+#include "platform/gdi/PaintSteps.h"
 #include "platform/handle/HandleTable.h"
 
 namespace platform {
@@ -83,16 +84,15 @@ cairo_t* contextCairo(DeviceContext& dc) {
   return dc.cr;
 }
 
+Wnd::~Wnd() {
+  if (placeClip)
+    cairo_region_destroy(placeClip);
+}
+
 RECT windowRectInSurface(const Wnd& w) {
-  const Wnd* top = &w;
-  while (top->parent && top->parent->parent)
-    top = top->parent;
-  RECT r{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
-  if (top == &w)
-    return r;
-  POINT parentOrigin = clientOriginOnScreen(*w.parent);
-  OffsetRect(&r, parentOrigin.x + w.rect.left - top->rect.left, parentOrigin.y + w.rect.top - top->rect.top);
-  return r;
+  updatePlace(w);
+  POINT o = w.placeOrigin;
+  return RECT{o.x, o.y, o.x + (w.rect.right - w.rect.left), o.y + (w.rect.bottom - w.rect.top)};
 }
 
 RECT clientRectInSurface(const Wnd& w) {
@@ -100,26 +100,49 @@ RECT clientRectInSurface(const Wnd& w) {
   return RECT{r.left + w.client.left, r.top + w.client.top, r.left + w.client.right, r.top + w.client.bottom};
 }
 
-// Inside every ancestor's client area, without siblings above it (WS_CLIPSIBLINGS, at each
-// level) and, when asked, without its own children.
+namespace {
+
+// What the window's ancestors leave of the surface for it: inside every ancestor's client
+// area, without siblings above it (WS_CLIPSIBLINGS, at each level). Null for a top-level
+// window (all of its surface). Kept in the window's memo, built on its parent's, so that the
+// windows of a deep tree each cost one step.
+const cairo_region_t* ancestorClip(const Wnd& w) {
+  if (!w.parent || !w.parent->parent)
+    return nullptr;
+  std::uint64_t now = geometryGeneration();
+  if (w.placeClipGeneration == now && w.placeClip)
+    return w.placeClip;
+  countPaintStep();
+  const Wnd& parent = *w.parent;
+  cairo_rectangle_int_t pc = toCairo(clientRectInSurface(parent));
+  cairo_region_t* region = cairo_region_create_rectangle(&pc);
+  if (const cairo_region_t* above = ancestorClip(parent))
+    cairo_region_intersect(region, above);
+  if (w.style & WS_CLIPSIBLINGS) {
+    for (const Wnd* s : parent.children) {
+      if (s == &w)
+        break;  // the rest lie below
+      if (!(s->style & WS_VISIBLE))
+        continue;
+      cairo_rectangle_int_t sr = toCairo(windowRectInSurface(*s));
+      cairo_region_subtract_rectangle(region, &sr);
+    }
+  }
+  if (w.placeClip)
+    cairo_region_destroy(w.placeClip);
+  w.placeClip = region;
+  w.placeClipGeneration = now;
+  return region;
+}
+
+}  // namespace
+
+// Inside what the ancestors leave and, when asked, without its own children.
 cairo_region_t* visibleRegion(const Wnd& w, bool wholeWindow, bool clipChildren) {
   cairo_rectangle_int_t cr = toCairo(wholeWindow ? windowRectInSurface(w) : clientRectInSurface(w));
   cairo_region_t* region = cairo_region_create_rectangle(&cr);
-  for (const Wnd* level = &w; level->parent && level->parent->parent; level = level->parent) {
-    const Wnd& parent = *level->parent;
-    cairo_rectangle_int_t pc = toCairo(clientRectInSurface(parent));
-    cairo_region_intersect_rectangle(region, &pc);
-    if (level->style & WS_CLIPSIBLINGS) {
-      for (const Wnd* s : parent.children) {
-        if (s == level)
-          break;  // the rest lie below
-        if (!(s->style & WS_VISIBLE))
-          continue;
-        cairo_rectangle_int_t sr = toCairo(windowRectInSurface(*s));
-        cairo_region_subtract_rectangle(region, &sr);
-      }
-    }
-  }
+  if (const cairo_region_t* clip = ancestorClip(w))
+    cairo_region_intersect(region, clip);
   if (clipChildren) {
     for (const Wnd* c : w.children) {
       if (!(c->style & WS_VISIBLE))
@@ -350,7 +373,8 @@ BOOL setOrigin(HDC hdc, POINT DeviceContext::*which, int x, int y, bool relative
   POINT& o = dc->*which;
   if (previous)
     *previous = o;
-  o = relative ? POINT{o.x + x, o.y + y} : POINT{x, y};
+  o = relative ? POINT{clampCoordinate((long long)o.x + x), clampCoordinate((long long)o.y + y)}
+               : POINT{clampCoordinate(x), clampCoordinate(y)};
   return TRUE;
 }
 
@@ -447,7 +471,7 @@ BOOL PtVisible(HDC hdc, int x, int y) {
   if (!dc)
     return FALSE;
   POINT o = dc->offset();
-  return cairo_region_contains_point(dc->clip, x + o.x, y + o.y);
+  return cairo_region_contains_point(dc->clip, clampCoordinate(x) + o.x, clampCoordinate(y) + o.y);
 }
 
 int SelectClipRgn(HDC hdc, HRGN region) {

@@ -1,5 +1,6 @@
 // Drawing with pens and brushes: rectangles, lines under raster operations, edges, focus
 // rectangles, single pixels, pattern blits and gradients, all pixel-exact.
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/gdi/Raster.h"
@@ -17,6 +18,45 @@ bool penOf(const DeviceContext& dc, std::uint32_t* pixel, int* width) {
     return false;
   *pixel = pixelOf(pen->color);
   *width = pen->penWidth;
+  return true;
+}
+
+// Cuts the segment a-b to the surface, with a margin for the pen, when it reaches past it;
+// false when nothing of it is left. Segments within reach are left as they are, so that lines
+// on the surface stay pixel-exact.
+bool clipToSurface(const DeviceContext& dc, int width, POINT* a, POINT* b) {
+  if (!dc.surface)
+    return false;
+  int margin = width + 2;
+  double minX = -margin, minY = -margin;
+  double maxX = cairo_image_surface_get_width(dc.surface) + margin;
+  double maxY = cairo_image_surface_get_height(dc.surface) + margin;
+  auto inside = [&](const POINT& p) { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; };
+  if (inside(*a) && inside(*b))
+    return true;
+  double x0 = a->x, y0 = a->y, dx = double(b->x) - a->x, dy = double(b->y) - a->y;
+  double t0 = 0, t1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x0 - minX, maxX - x0, y0 - minY, maxY - y0};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0)
+        return false;
+      continue;
+    }
+    double t = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+  }
+  if (t0 > t1)
+    return false;
+  POINT from{LONG(std::lround(x0 + t0 * dx)), LONG(std::lround(y0 + t0 * dy))};
+  POINT to{LONG(std::lround(x0 + t1 * dx)), LONG(std::lround(y0 + t1 * dy))};
+  // The end point is left out of a line: keep it only where the original end was kept.
+  *a = from;
+  *b = to;
   return true;
 }
 
@@ -47,6 +87,8 @@ void drawLine(DeviceContext& dc, POINT from, POINT to) {
     return;
   POINT o = dc.offset();
   Pixels px(dc);
+  if (px.empty())
+    return;
   if (width == 1 && (from.x == to.x || from.y == to.y)) {
     // Straight along a row or a column: one rectangle, the end point left out.
     RECT r{std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x), std::max(from.y, to.y)};
@@ -63,7 +105,12 @@ void drawLine(DeviceContext& dc, POINT from, POINT to) {
     px.apply(r, pen, dc.rop2);
     return;
   }
-  walkLine(from.x + o.x, from.y + o.y, to.x + o.x, to.y + o.y, [&](int x, int y) {
+  POINT a{from.x + o.x, from.y + o.y}, b{to.x + o.x, to.y + o.y};
+  // A line reaching far outside the surface is cut to it first: walked whole, one of a few
+  // hundred million pixels held the thread for seconds.
+  if (!clipToSurface(dc, width, &a, &b))
+    return;
+  walkLine(a.x, a.y, b.x, b.y, [&](int x, int y) {
     if (width == 1) {
       px.plot(x, y, pen, dc.rop2);
       return;
@@ -115,7 +162,7 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   DeviceContext* dc = findDc(hdc);
   if (!dc || !rect)
     return 0;
-  const RECT& r = *rect;
+  const RECT r = clampRect(*rect);
   if (r.right <= r.left || r.bottom <= r.top)
     return 1;
   const RECT sides[4] = {{r.left, r.top, r.right, r.top + 1},
@@ -136,7 +183,7 @@ BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous) {
     return FALSE;
   if (previous)
     *previous = dc->position;
-  dc->position = POINT{x, y};
+  dc->position = POINT{clampCoordinate(x), clampCoordinate(y)};
   return TRUE;
 }
 
@@ -152,8 +199,9 @@ BOOL LineTo(HDC hdc, int x, int y) {
   DeviceContext* dc = findDc(hdc);
   if (!dc)
     return FALSE;
-  drawLine(*dc, dc->position, POINT{x, y});
-  dc->position = POINT{x, y};
+  POINT to{clampCoordinate(x), clampCoordinate(y)};
+  drawLine(*dc, dc->position, to);
+  dc->position = to;
   return TRUE;
 }
 
@@ -161,7 +209,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   DeviceContext* dc = findDc(hdc);
   if (!dc)
     return FALSE;
-  RECT r = ordered(RECT{left, top, right, bottom});
+  RECT r = ordered(clampRect(RECT{left, top, right, bottom}));
   if (r.right - r.left < 2 || r.bottom - r.top < 2)
     return TRUE;
   raster::fillWithBrush(*dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1},
@@ -180,7 +228,8 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
   DeviceContext* dc = findDc(hdc);
   if (!dc)
     return FALSE;
-  RECT r = ordered(RECT{x, y, x + width, y + height});
+  RECT r = ordered(RECT{clampCoordinate(x), clampCoordinate(y), clampCoordinate((long long)x + width),
+                        clampCoordinate((long long)y + height)});
   switch (rop) {
     case PATCOPY:
       return raster::fillWithBrush(*dc, r, static_cast<HBRUSH>(dc->brush)) ? TRUE : FALSE;
@@ -219,9 +268,11 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     return CLR_INVALID;
   POINT o = dc->offset();
   Pixels px(*dc);
-  if (!px.visible(x + o.x, y + o.y))
+  x = clampCoordinate(x) + o.x;
+  y = clampCoordinate(y) + o.y;
+  if (!px.visible(x, y))
     return CLR_INVALID;
-  px.plot(x + o.x, y + o.y, pixelOf(color), R2_COPYPEN);
+  px.plot(x, y, pixelOf(color), R2_COPYPEN);
   return color & 0xFFFFFF;
 }
 
@@ -231,16 +282,18 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
     return CLR_INVALID;
   POINT o = dc->offset();
   Pixels px(*dc);
-  if (!px.visible(x + o.x, y + o.y))
+  x = clampCoordinate(x) + o.x;
+  y = clampCoordinate(y) + o.y;
+  if (!px.visible(x, y))
     return CLR_INVALID;
-  return raster::colorOf(px.row(y + o.y)[x + o.x]);
+  return raster::colorOf(px.row(y)[x]);
 }
 
 BOOL DrawEdge(HDC hdc, RECT* rect, UINT edge, UINT flags) {
   DeviceContext* dc = findDc(hdc);
   if (!dc || !rect)
     return FALSE;
-  RECT r = *rect;
+  RECT r = clampRect(*rect);
   bool mono = flags & BF_MONO, flat = flags & BF_FLAT;
   // Each ring: the colour of its top and left sides, then of its bottom and right sides.
   struct Ring {
@@ -300,7 +353,7 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
   if (!dc || !rect)
     return FALSE;
   RECT r = dc->toSurface(*rect);
-  if (r.right <= r.left || r.bottom <= r.top)
+  if (r.right <= r.left || r.bottom <= r.top || !dc->surface)
     return TRUE;
   Pixels px(*dc);
   // Every other pixel, counted from the context's device origin, so that the dots line up
@@ -309,12 +362,15 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
     if (((x - dc->deviceOrigin.x + y - dc->deviceOrigin.y) & 1) == 0)
       px.invert(x, y);
   };
-  for (int x = r.left; x < r.right; ++x) {
+  // Only the part on the surface is walked: a frame far larger than it took seconds.
+  int width = cairo_image_surface_get_width(dc->surface),
+      height = cairo_image_surface_get_height(dc->surface);
+  for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, width); ++x) {
     dot(x, r.top);
     if (r.bottom - 1 > r.top)
       dot(x, r.bottom - 1);
   }
-  for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+  for (int y = std::max<int>(r.top + 1, 0); y < std::min<int>(r.bottom - 1, height); ++y) {
     dot(r.left, y);
     if (r.right - 1 > r.left)
       dot(r.right - 1, y);
@@ -346,7 +402,7 @@ BOOL GradientFill(HDC hdc, const TRIVERTEX* v, ULONG count, const void* mesh, UL
     bool horizontal = mode == GRADIENT_FILL_RECT_H;
     const TRIVERTEX& from = (horizontal ? a.x <= b.x : a.y <= b.y) ? a : b;
     const TRIVERTEX& to = &from == &a ? b : a;
-    RECT lr = ordered(RECT{a.x, a.y, b.x, b.y});
+    RECT lr = ordered(clampRect(RECT{a.x, a.y, b.x, b.y}));
     long span = horizontal ? lr.right - lr.left : lr.bottom - lr.top;
     if (span <= 0)
       continue;

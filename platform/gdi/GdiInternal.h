@@ -108,9 +108,12 @@ struct DeviceContext {
   POINT offset() const {
     return POINT{deviceOrigin.x + viewportOrg.x - windowOrg.x, deviceOrigin.y + viewportOrg.y - windowOrg.y};
   }
+  // Logical coordinates are clamped first: the origins are within limits, a caller's
+  // rectangle may be anything.
   RECT toSurface(const RECT& logical) const {
     POINT o = offset();
-    return RECT{logical.left + o.x, logical.top + o.y, logical.right + o.x, logical.bottom + o.y};
+    RECT r = clampRect(logical);
+    return RECT{r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y};
   }
   void dropCairo();
   void setClip(cairo_region_t* newClip);  // takes ownership

@@ -4,6 +4,7 @@
 
 #include "platform/Display.h"
 #include "platform/gdi/GdiInternal.h"
+#include "platform/gdi/PaintSteps.h"
 #include "platform/queue/Queue.h"
 #include "platform/scroll/ScrollBars.h"
 
@@ -11,6 +12,7 @@ namespace platform {
 namespace {
 
 HWND lockedWindow = nullptr;  // LockWindowUpdate; GUI thread only
+thread_local std::uint64_t steps = 0;
 CaptionPainter captionPainter = nullptr;
 
 bool paintingHeld(const Wnd& w) {
@@ -30,21 +32,66 @@ void addToRegion(Wnd& w, const cairo_rectangle_int_t& r, bool erase) {
       ++w.queue->pendingPaints;
   }
   cairo_region_union_rectangle(w.update, &r);
+  if (w.queue)
+    ++w.queue->paintGeneration;
   if (erase)
     w.erase = true;
 }
 
-Wnd* findPaintable(Wnd& w, HWND filter) {
+// The first window of the subtree to paint: parents before children, the bottom sibling first
+// (where siblings overlap the upper one paints last). `index` is the window's place among its
+// parent's children.
+struct Found {
+  Wnd* window = nullptr;
+  std::size_t index = 0;
+};
+
+Found findPaintable(Wnd& w, std::size_t index, HWND filter) {
+  countPaintStep();
   if (!(w.style & WS_VISIBLE))
-    return nullptr;
+    return {};
   if (w.update && !cairo_region_is_empty(w.update) &&
       (!filter || w.handle == filter || IsChild(filter, w.handle)))
-    return &w;
-  // Bottom sibling first, so that where siblings overlap the upper one paints last.
-  for (auto it = w.children.rbegin(); it != w.children.rend(); ++it)
-    if (Wnd* found = findPaintable(**it, filter))
+    return {&w, index};
+  for (std::size_t i = w.children.size(); i-- > 0;)
+    if (Found found = findPaintable(*w.children[i], i, filter); found.window)
       return found;
-  return nullptr;
+  return {};
+}
+
+// Goes on with the walk findPaintable makes after the window painted last: its children, then
+// what follows it among its siblings, then what follows its parent, up to its top-level window.
+// Restarting at the root for every paint made a deep tree's painting quadratic in its depth.
+Found findPaintableAfter(Wnd& from, std::size_t index) {
+  for (std::size_t i = from.children.size(); i-- > 0;)
+    if (Found found = findPaintable(*from.children[i], i, nullptr); found.window)
+      return found;
+  Wnd* level = &from;
+  while (level->parent && level->parent->parent) {
+    Wnd& parent = *level->parent;
+    for (std::size_t i = std::min(index, parent.children.size()); i-- > 0;)
+      if (Found found = findPaintable(*parent.children[i], i, nullptr); found.window)
+        return found;
+    level = &parent;
+    if (level->parent) {
+      auto& up = level->parent->children;
+      index = std::size_t(std::find(up.begin(), up.end(), level) - up.begin());
+    }
+  }
+  return {};
+}
+
+// The cursor where the last search stopped, when nothing was invalidated since.
+Wnd* paintCursor(ThreadQueue& q) {
+  if (!q.paintCursor || q.paintCursorGeneration != q.paintGeneration)
+    return nullptr;
+  WndPtr w = findQuiet(q.paintCursor);
+  if (!w || w->destroyed || !w->parent)
+    return nullptr;
+  auto& siblings = w->parent->children;
+  if (q.paintCursorIndex >= siblings.size() || siblings[q.paintCursorIndex] != w.get())
+    return nullptr;
+  return w.get();
 }
 
 void dropHiddenRegions(Wnd& w, ThreadQueue& q) {
@@ -67,6 +114,14 @@ void paintNonClient(Wnd& w) {
 
 }  // namespace
 
+std::uint64_t paintSteps() {
+  return steps;
+}
+
+void countPaintStep() {
+  ++steps;
+}
+
 cairo_surface_t* ensureSurface(Wnd& top) {
   int width = top.rect.right - top.rect.left, height = top.rect.bottom - top.rect.top;
   if (width <= 0 || height <= 0 || top.messageOnly)
@@ -78,6 +133,14 @@ cairo_surface_t* ensureSurface(Wnd& top) {
   if (surface)
     cairo_surface_destroy(surface);
   surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    // Sizes are clamped where they enter, so only memory can run out here. An error surface
+    // has no size: kept, it was made again by the frame painting below, for ever.
+    cairo_surface_destroy(surface);
+    top.surface = nullptr;
+    display().surfaceChanged(top.handle, nullptr);
+    return nullptr;
+  }
   top.surface = reinterpret_cast<_cairo_surface*>(surface);
   // A new surface starts as the face colour, with the frame drawn.
   cairo_t* cr = cairo_create(surface);
@@ -249,15 +312,41 @@ bool takePaintMessage(ThreadQueue& q, HWND filter, MSG* msg) {
       if (t->queue.get() == &q)
         tops.push_back(t->handle);
   }
+  auto take = [&](const Found& found) {
+    *msg = MSG{found.window->handle, WM_PAINT, 0, 0, GetTickCount(), {}};
+    if (!filter) {
+      std::size_t index = found.index;
+      if (isTopLevel(*found.window)) {
+        Globals& g = globals();
+        std::lock_guard lock(g.mutex);
+        auto& list = found.window->parent->children;
+        index = std::size_t(std::find(list.begin(), list.end(), found.window) - list.begin());
+      }
+      q.paintCursor = found.window->handle;
+      q.paintCursorIndex = index;
+      q.paintCursorGeneration = q.paintGeneration;
+    }
+    return true;
+  };
+  if (!filter) {
+    if (Wnd* cursor = paintCursor(q)) {
+      // Everything before the cursor in the walk had nothing to paint and nothing grew since:
+      // a window whose WM_PAINT left its region invalid is first still, and is asked again
+      // before its children, as on Win32.
+      if (cursor->update && !cairo_region_is_empty(cursor->update) && isVisible(*cursor))
+        return take(Found{cursor, q.paintCursorIndex});
+      if (Found found = findPaintableAfter(*cursor, q.paintCursorIndex); found.window)
+        return take(found);
+    }
+  }
   for (HWND h : tops) {
     WndPtr t = findQuiet(h);
     if (!t)
       continue;
-    if (Wnd* w = findPaintable(*t, filter)) {
-      *msg = MSG{w->handle, WM_PAINT, 0, 0, GetTickCount(), {}};
-      return true;
-    }
+    if (Found found = findPaintable(*t, 0, filter); found.window)
+      return take(found);
   }
+  q.paintCursor = nullptr;
   if (!filter) {
     // Regions that nobody will paint (hidden since) must not keep the queue awake.
     for (HWND h : tops)
@@ -292,7 +381,8 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
     return TRUE;
   }
   if (w->update) {
-    cairo_rectangle_int_t r{rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top};
+    RECT c = clampRect(*rect);
+    cairo_rectangle_int_t r{c.left, c.top, c.right - c.left, c.bottom - c.top};
     cairo_region_subtract_rectangle(w->update, &r);
     if (cairo_region_is_empty(w->update))
       validateAll(*w);

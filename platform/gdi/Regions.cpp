@@ -11,6 +11,10 @@ int kindOf(const cairo_region_t* r) {
 }
 
 cairo_rectangle_int_t normalised(int left, int top, int right, int bottom) {
+  left = clampCoordinate(left);
+  top = clampCoordinate(top);
+  right = clampCoordinate(right);
+  bottom = clampCoordinate(bottom);
   if (left > right)
     std::swap(left, right);
   if (top > bottom)
@@ -98,7 +102,16 @@ int OffsetRgn(HRGN handle, int dx, int dy) {
   GdiObjectPtr o = regionOf(handle);
   if (!o)
     return ERROR_REGION;
-  cairo_region_translate(o->region, dx, dy);
+  // The region stays within the coordinate limit however often it is moved.
+  if (!cairo_region_is_empty(o->region)) {
+    cairo_rectangle_int_t e;
+    cairo_region_get_extents(o->region, &e);
+    dx = int(std::clamp<long long>(dx, -(long long)coordinateLimit - e.x,
+                                   (long long)coordinateLimit - e.x - e.width));
+    dy = int(std::clamp<long long>(dy, -(long long)coordinateLimit - e.y,
+                                   (long long)coordinateLimit - e.y - e.height));
+    cairo_region_translate(o->region, dx, dy);
+  }
   return kindOf(o->region);
 }
 
@@ -157,22 +170,34 @@ BOOL FrameRgn(HDC hdc, HRGN handle, HBRUSH brush, int width, int height) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  // The frame is what the region loses when shrunk by (width, height) on every side.
-  cairo_region_t* inner = cairo_region_copy(o->region);
-  for (int d = 1; d <= width; ++d)
-    for (int sign : {-1, 1}) {
-      cairo_region_t* moved = cairo_region_copy(o->region);
-      cairo_region_translate(moved, sign * d, 0);
-      cairo_region_intersect(inner, moved);
-      cairo_region_destroy(moved);
+  // A frame wider than the region is the whole region: no need to shrink it further.
+  cairo_rectangle_int_t e;
+  cairo_region_get_extents(o->region, &e);
+  width = std::min(width, e.width + 1);
+  height = std::min(height, e.height + 1);
+  // The frame is what the region loses when shrunk by `width` sideways and, apart, by `height`
+  // up and down: a pixel stays inside when the region holds it moved by up to that much along
+  // either axis. Each axis shrinks by steps that double (by a then b is by a + b), so that a
+  // wide frame takes few steps: one step per pixel held the thread for minutes.
+  auto shrunk = [&](int by, bool horizontal) {
+    cairo_region_t* inner = cairo_region_copy(o->region);
+    for (int done = 0, step = 1; done < by; done += step, step *= 2) {
+      step = std::min(step, by - done);
+      cairo_region_t* start = cairo_region_copy(inner);
+      for (int sign : {-1, 1}) {
+        cairo_region_t* moved = cairo_region_copy(start);
+        cairo_region_translate(moved, horizontal ? sign * step : 0, horizontal ? 0 : sign * step);
+        cairo_region_intersect(inner, moved);
+        cairo_region_destroy(moved);
+      }
+      cairo_region_destroy(start);
     }
-  for (int d = 1; d <= height; ++d)
-    for (int sign : {-1, 1}) {
-      cairo_region_t* moved = cairo_region_copy(o->region);
-      cairo_region_translate(moved, 0, sign * d);
-      cairo_region_intersect(inner, moved);
-      cairo_region_destroy(moved);
-    }
+    return inner;
+  };
+  cairo_region_t* inner = shrunk(width, true);
+  cairo_region_t* vertical = shrunk(height, false);
+  cairo_region_intersect(inner, vertical);
+  cairo_region_destroy(vertical);
   cairo_region_t* frame = cairo_region_copy(o->region);
   cairo_region_subtract(frame, inner);
   bool ok = fillRegion(*dc, frame, brush);

@@ -55,6 +55,8 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
   WndPtr w = find(hwnd);
   if (!w)
     return ERROR_REGION;
+  dx = clampCoordinate(dx);
+  dy = clampCoordinate(dy);
   GdiObjectPtr out = updateRgn ? findGdiObject(updateRgn, GdiObject::Kind::Region) : nullptr;
   if (updateRgn && !out) {
     SetLastError(ERROR_INVALID_HANDLE);

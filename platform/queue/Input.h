@@ -17,7 +17,10 @@ namespace platform {
 struct ThreadQueue;
 
 struct RawInput {
-  enum class Kind : std::uint8_t { Move, Button, Wheel, Key, Character };
+  // The last three are what the window manager did to a top-level window; they carry no input
+  // but wait their turn with it, so that what they make the window system send (WM_SIZE,
+  // WM_ACTIVATE) is sent at retrieval, never from inside a display's event dispatch.
+  enum class Kind : std::uint8_t { Move, Button, Wheel, Key, Character, Placed, ShowState, Activation };
   Kind kind = Kind::Move;
   bool down = false;
   bool repeat = false;  // a key that was already down
@@ -27,11 +30,18 @@ struct RawInput {
   int code = 0;  // button number, sided virtual key, or the wheel's delta
   int scanCode = 0;
   char32_t character = 0;
-  WPARAM mouseKeys = 0;  // MK_ bits after the event
-  POINT pt{};            // screen
-  std::uint64_t us = 0;  // when it happened, on the platform clock
-  int hops = 0;          // times handed on to another thread's queue
+  WPARAM mouseKeys = 0;   // MK_ bits after the event
+  POINT pt{};             // screen
+  std::uint64_t us = 0;   // when it happened, on the platform clock
+  int hops = 0;           // times handed on to another thread's queue
+  HWND window = nullptr;  // the top-level window of a window-manager event
+  RECT rect{};            // Placed: the client area on the screen
 };
+
+// The GetQueueStatus kind an unrouted event counts as.
+DWORD rawStatusKind(const RawInput& e);
+// Applies a window-manager event (Placed, ShowState, Activation) on the retrieving thread.
+void applyWindowManagerEvent(const RawInput& e);
 
 struct InputState {
   std::atomic<int> cursorX{0};

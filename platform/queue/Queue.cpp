@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <map>
+#include <string>
 
 #include "platform/Clock.h"
 #include "platform/Display.h"
@@ -189,8 +191,11 @@ bool hasInput(ThreadQueue& q, DWORD mask) {
     std::lock_guard lock(q.mutex);
     if (!q.sent.empty())
       return true;
-    if (!q.raw.empty() && (mask & QS_INPUT))
-      return true;
+    for (const RawInput& e : q.raw) {
+      DWORD kind = rawStatusKind(e);
+      if (mask & (kind == QS_POSTMESSAGE ? QS_POSTMESSAGE | QS_ALLPOSTMESSAGE : QS_INPUT))
+        return true;
+    }
     for (const QueuedMessage& m : q.posted) {
       if (m.kind == QueuedKind::Input ? (mask & QS_INPUT) : (mask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)))
         return true;
@@ -435,6 +440,89 @@ const MSG* dispatchedMessage() {
   return dispatching;
 }
 
+namespace {
+
+void reportPumpLimit(const std::string& pending) {
+  std::fprintf(stderr, "%s\n", pending.c_str());
+}
+
+PumpLimitHandler pumpLimitHandler = reportPumpLimit;
+
+// Names a window by its class, which says more in a failure than a handle does.
+std::string describeWindow(HWND hwnd) {
+  if (!hwnd)
+    return "thread";
+  char16_t name[64] = u"";
+  int n = GetClassNameW(hwnd, name, 64);
+  std::string out;
+  for (int i = 0; i < n; ++i)
+    out += name[i] < 0x80 ? char(name[i]) : '?';
+  char handle[32];
+  std::snprintf(handle, sizeof handle, " %p", static_cast<void*>(hwnd));
+  return out + handle;
+}
+
+// The thread's windows that wait for WM_PAINT, parents first.
+void collectInvalid(const Wnd& w, const ThreadQueue& q, std::vector<HWND>& out) {
+  if (w.update && w.queue.get() == &q)
+    out.push_back(w.handle);
+  for (const Wnd* c : w.children)
+    collectInvalid(*c, q, out);
+}
+
+std::string describePending(ThreadQueue& q) {
+  std::string out = "pumpUntilIdle gave up after " + std::to_string(pumpLimit) + " messages; still pending:";
+  char line[96];
+  {
+    std::lock_guard lock(q.mutex);
+    std::size_t shown = 0;
+    for (const QueuedMessage& m : q.posted) {
+      if (++shown > 8) {
+        out += "\n  ... " + std::to_string(q.posted.size() - 8) + " more queued";
+        break;
+      }
+      std::snprintf(line, sizeof line, "\n  message 0x%04X to ", m.msg.message);
+      out += line + describeWindow(m.msg.hwnd);
+    }
+    if (!q.raw.empty())
+      out += "\n  " + std::to_string(q.raw.size()) + " input events";
+  }
+  if (q.pendingPaints > 0) {
+    out += "\n  " + std::to_string(q.pendingPaints) + " windows waiting for WM_PAINT";
+    std::vector<HWND> invalid;
+    {
+      Globals& g = globals();
+      std::lock_guard lock(g.mutex);
+      collectInvalid(*g.desktop, q, invalid);
+    }
+    for (std::size_t i = 0; i < invalid.size() && i < 8; ++i) {
+      out += "\n    " + describeWindow(invalid[i]);
+      // The window painted last is asked again while its WM_PAINT leaves the region invalid,
+      // as on Win32: a procedure that neither calls BeginPaint nor validates never lets go.
+      if (invalid[i] == q.paintCursor)
+        out += q.paintCursorGeneration == q.paintGeneration
+                   ? ": its WM_PAINT leaves the region invalid (no BeginPaint, ValidateRect or DefWindowProc)"
+                   : ": it invalidates itself again while painting";
+    }
+  }
+  std::uint64_t now = tickUs();
+  for (const TimerEntry& t : q.timers) {
+    if (t.dueUs > now)
+      continue;
+    std::snprintf(line, sizeof line, "\n  timer %lu due, of ", static_cast<unsigned long>(t.id));
+    out += line + describeWindow(t.hwnd);
+  }
+  return out;
+}
+
+}  // namespace
+
+PumpLimitHandler setPumpLimitHandler(PumpLimitHandler handler) {
+  PumpLimitHandler old = pumpLimitHandler;
+  pumpLimitHandler = handler ? handler : reportPumpLimit;
+  return old;
+}
+
 int pumpUntilIdle() {
   // Timers count only if due when the pump starts: a repeating 0 ms timer on the real clock is
   // due again after every dispatch and would keep the pump from ever being idle.
@@ -445,6 +533,10 @@ int pumpUntilIdle() {
   int count = 0;
   MSG msg;
   for (;;) {
+    if (count >= pumpLimit) {
+      pumpLimitHandler(describePending(q));
+      return -1;
+    }
     q.timerHorizonUs = start;
     bool got = PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
     q.timerHorizonUs = outerHorizon;
@@ -620,9 +712,7 @@ DWORD GetQueueStatus(UINT flags) {
     for (const QueuedMessage& m : q.posted)
       status |= statusKind(m.msg, m.kind);
     for (const RawInput& e : q.raw)
-      status |= e.kind == RawInput::Kind::Key || e.kind == RawInput::Kind::Character ? QS_KEY
-                : e.kind == RawInput::Kind::Move                                     ? QS_MOUSEMOVE
-                                                                                     : QS_MOUSEBUTTON;
+      status |= rawStatusKind(e);
     if (!q.sent.empty())
       status |= QS_SENDMESSAGE;
     // Only the kinds asked for stop being new: a caller asking of sends leaves posts new.

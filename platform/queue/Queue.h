@@ -89,7 +89,14 @@ struct ThreadQueue {
   unsigned messagesSincePoll = 0;
   unsigned long waits = 0;  // times the thread blocked for work (tests look for busy loops)
   int pendingPaints = 0;    // windows of this thread with a non-empty update region
-  POINT lastMessagePos{};   // GetMessagePos: where the pointer was at the last retrieval
+  // Where the search for the next window to paint goes on: the window painted last, as the
+  // child at this index of its parent. Taken only while no region grew since (paintGeneration
+  // counts the growths), so that windows are painted parents first in one pass over the tree.
+  HWND paintCursor = nullptr;
+  std::size_t paintCursorIndex = 0;
+  std::uint64_t paintGeneration = 0;
+  std::uint64_t paintCursorGeneration = 0;
+  POINT lastMessagePos{};  // GetMessagePos: where the pointer was at the last retrieval
   // Double-click detection.
   HWND lastClickWindow = nullptr;
   UINT lastClickMessage = 0;

@@ -87,6 +87,21 @@ int sidedKey(int vk) {
 
 }  // namespace
 
+DWORD rawStatusKind(const RawInput& e) {
+  switch (e.kind) {
+    case RawInput::Kind::Key:
+    case RawInput::Kind::Character:
+      return QS_KEY;
+    case RawInput::Kind::Move:
+      return QS_MOUSEMOVE;
+    case RawInput::Kind::Button:
+    case RawInput::Kind::Wheel:
+      return QS_MOUSEBUTTON;
+    default:
+      return QS_POSTMESSAGE;  // what the window manager did comes as Win32 posts it
+  }
+}
+
 void queueRawInput(const std::shared_ptr<ThreadQueue>& q, const RawInput& e) {
   if (!q)
     return;
@@ -95,8 +110,7 @@ void queueRawInput(const std::shared_ptr<ThreadQueue>& q, const RawInput& e) {
     if (!q->alive || q->raw.size() >= maxRaw)
       return;
     q->raw.push_back(e);
-    bool key = e.kind == RawInput::Kind::Key || e.kind == RawInput::Kind::Character;
-    q->newKinds |= key ? QS_KEY : e.kind == RawInput::Kind::Move ? QS_MOUSEMOVE : QS_MOUSEBUTTON;
+    q->newKinds |= rawStatusKind(e);
   }
   if (q->threadId != currentThreadId())
     q->wake();

@@ -220,7 +220,9 @@ bool routeRawInput(ThreadQueue& q) {
   }
   QueuedMessage made[2];
   int count = 0;
-  if (e.kind == RawInput::Kind::Move || e.kind == RawInput::Kind::Button) {
+  if (e.kind >= RawInput::Kind::Placed) {
+    applyWindowManagerEvent(e);
+  } else if (e.kind == RawInput::Kind::Move || e.kind == RawInput::Kind::Button) {
     made[0].kind = QueuedKind::Input;
     if (routePointer(q, e, &made[0].msg))
       count = 1;

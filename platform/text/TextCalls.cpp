@@ -186,7 +186,7 @@ BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count) {
   if (!face || badText(text, count))
     return FALSE;
   if (cairo_t* cr = contextCairo(*dc))
-    drawRun(cr, *face, text, count, x, y, runColours(*dc));
+    drawRun(cr, *face, text, count, clampCoordinate(x), clampCoordinate(y), runColours(*dc));
   return TRUE;
 }
 
@@ -206,5 +206,6 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   }
   if (badText(text, count))
     return 0;
+  *rect = clampRect(*rect);
   return drawText(dc, *face, text, count, rect, format);
 }

@@ -157,6 +157,7 @@ HWND activateWindow(HWND hwnd, WORD how) {
     std::lock_guard lock(g.mutex);
     auto& list = w->parent->children;
     std::erase(list, w.get());
+    geometryChanged();
     auto it = list.begin();
     if (!(w->exStyle & WS_EX_TOPMOST))
       while (it != list.end() && ((*it)->exStyle & WS_EX_TOPMOST))

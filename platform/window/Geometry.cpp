@@ -7,6 +7,7 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/queue/Input.h"
 #include "platform/queue/Queue.h"
+#include "platform/window/MinMax.h"
 #include "platform/window/Window.h"
 
 namespace platform {
@@ -47,6 +48,7 @@ void setClient(Wnd& w, RECT const& r) {
   w.client.bottom = std::clamp<LONG>(r.bottom - w.rect.top, w.client.top, height);
   w.styleAtFrame = w.style;
   w.exStyleAtFrame = w.exStyle;
+  geometryChanged();
 }
 
 }  // namespace
@@ -112,6 +114,7 @@ bool reorder(Wnd& w, HWND after) {
     return false;
   std::size_t before = std::size_t(it - list.begin());
   list.erase(it);
+  geometryChanged();
   bool topLevel = w.parent == g.desktop.get();
   auto firstNonTopmost = [&] {
     auto p = list.begin();
@@ -179,6 +182,19 @@ HWND nextToActivate(Wnd& w) {
   return nullptr;
 }
 
+// Keeps a place within the coordinate limit and a top-level window within its size limit.
+void clampPlace(const Wnd& w, int* x, int* y, int* cx, int* cy) {
+  *x = clampCoordinate(*x);
+  *y = clampCoordinate(*y);
+  *cx = std::clamp(*cx, 0, coordinateLimit);
+  *cy = std::clamp(*cy, 0, coordinateLimit);
+  if (isTopLevel(w)) {
+    SIZE most = topLevelSizeLimit();
+    *cx = std::min<int>(*cx, most.cx);
+    *cy = std::min<int>(*cy, most.cy);
+  }
+}
+
 // Where minimised windows go: off every screen, at the size of a minimised caption.
 RECT minimisedRect() {
   constexpr int width = 160, height = 28;
@@ -187,9 +203,7 @@ RECT minimisedRect() {
 
 }  // namespace
 
-// The maximised place offered by default is the work area of the window's monitor (the
-// parent's client area for a child), frame included.
-MINMAXINFO askMinMax(Wnd& w) {
+MINMAXINFO defaultMinMaxInfo(const Wnd& w) {
   MINMAXINFO mmi{};
   RECT area{0, 0, 0, 0};
   if (isTopLevel(w)) {
@@ -202,8 +216,19 @@ MINMAXINFO askMinMax(Wnd& w) {
   mmi.ptMaxPosition = {area.left, area.top};
   mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
   mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  return mmi;
+}
+
+MINMAXINFO askMinMax(Wnd& w) {
+  MINMAXINFO mmi = defaultMinMaxInfo(w);
   SendMessageW(w.handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
   return mmi;
+}
+
+SIZE topLevelSizeLimit() {
+  constexpr int cairoLimit = 32767;
+  long long cx = 2LL * GetSystemMetrics(SM_CXVIRTUALSCREEN), cy = 2LL * GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  return SIZE{LONG(std::clamp<long long>(cx, 1, cairoLimit)), LONG(std::clamp<long long>(cy, 1, cairoLimit))};
 }
 
 }  // namespace platform
@@ -233,6 +258,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     cx = w->rect.right - w->rect.left;
     cy = w->rect.bottom - w->rect.top;
   }
+  // A huge size used to make a top-level surface cairo cannot hold (painting then recursed
+  // without end) or one of gigabytes; extreme places overflowed the sums made of them.
+  clampPlace(*w, &x, &y, &cx, &cy);
   // The procedure hears the flags as asked, a show of a shown window included; the default
   // procedure keeps a window with a sizing border to its limits there. What is shown already
   // (or hidden) is not shown (or hidden) again.
@@ -242,6 +270,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
     if (w->destroyed)
       return FALSE;
+    clampPlace(*w, &pos.x, &pos.y, &pos.cx, &pos.cy);  // the procedure may have asked for anything
   }
   if (wasShown)
     pos.flags &= ~SWP_SHOWWINDOW;
@@ -256,6 +285,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       (now.right - now.left) != (old.right - old.left) || (now.bottom - now.top) != (old.bottom - old.top);
   bool wasVisible = isVisible(*w);
   w->rect = now;
+  geometryChanged();
   bool zChanged = !(pos.flags & SWP_NOZORDER) && reorder(*w, pos.hwndInsertAfter);
   // The frame follows the styles on every call, not only with SWP_FRAMECHANGED.
   // Showing, hiding and enabling leave the frame as it is.
@@ -270,6 +300,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     w->style |= WS_VISIBLE;
   if (pos.flags & SWP_HIDEWINDOW)
     w->style &= ~WS_VISIBLE;
+  geometryChanged();
   bool visible = isVisible(*w);
   if (!visible)
     validateSubtree(*w);
@@ -340,6 +371,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         w->style |= WS_VISIBLE;
       else
         w->style &= ~WS_VISIBLE;
+      geometryChanged();
     }
     return wasVisible;
   }
@@ -388,6 +420,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       if (!(w->style & WS_MAXIMIZE))
         w->normalRect = w->rect;
       w->style = (w->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
+      geometryChanged();
       // SW_SHOWMINIMIZED keeps (or takes) the activation; the other commands hand it to the
       // next window, and the minimised one hears WM_ACTIVATE with its minimised flag set.
       bool wasActive = w->queue && w->queue->active == hwnd;
@@ -421,6 +454,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       if (!(w->style & WS_MINIMIZE))
         w->normalRect = w->rect;
       w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+      geometryChanged();
       if (!(w->style & WS_VISIBLE))
         SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
       if (w->destroyed)
@@ -443,11 +477,13 @@ BOOL ShowWindow(HWND hwnd, int command) {
           if (w->destroyed)
             break;
           w->style = (w->style & ~WS_MINIMIZE) | WS_MAXIMIZE;
+          geometryChanged();
           SetWindowPos(hwnd, nullptr, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x,
                        mmi.ptMaxSize.y, SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | swp);
           break;
         }
         w->style &= ~WS_MINIMIZE;
+        geometryChanged();
         if (!(w->style & WS_VISIBLE))
           SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
         if (w->destroyed)
@@ -457,6 +493,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
                      SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | swp);
       } else if (w->style & WS_MAXIMIZE) {
         w->style &= ~WS_MAXIMIZE;
+        geometryChanged();
         if (!(w->style & WS_VISIBLE))
           SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
         if (w->destroyed)
@@ -531,8 +568,8 @@ BOOL shiftByClientOrigin(HWND hwnd, POINT* point, int sign) {
   if (!w || !point)
     return FALSE;
   POINT o = clientOriginOnScreen(*w);
-  point->x += sign * o.x;
-  point->y += sign * o.y;
+  point->x = saturated(clampCoordinate(point->x) + sign * (long long)o.x);
+  point->y = saturated(clampCoordinate(point->y) + sign * (long long)o.y);
   return TRUE;
 }
 
@@ -560,10 +597,10 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
       return 0;
     b = clientOriginOnScreen(*w);
   }
-  int dx = a.x - b.x, dy = a.y - b.y;
-  for (UINT i = 0; i < count; ++i) {
-    points[i].x += dx;
-    points[i].y += dy;
+  int dx = saturated((long long)a.x - b.x), dy = saturated((long long)a.y - b.y);
+  for (UINT i = 0; points && i < count; ++i) {
+    points[i].x = saturated(clampCoordinate(points[i].x) + (long long)dx);
+    points[i].y = saturated(clampCoordinate(points[i].y) + (long long)dy);
   }
   return MAKELONG(WORD(dx), WORD(dy));
 }
@@ -573,6 +610,7 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
     return FALSE;
   // Scroll bars are not part of the answer: callers add them.
   RECT in = frameInsets(style, exStyle, false);
+  *rect = clampRect(*rect);
   rect->left -= in.left;
   rect->top -= in.top;
   rect->right += in.right;
@@ -647,19 +685,16 @@ BOOL PtInRect(const RECT* r, POINT p) {
 BOOL OffsetRect(RECT* r, int dx, int dy) {
   if (!r)
     return FALSE;
-  r->left += dx;
-  r->right += dx;
-  r->top += dy;
-  r->bottom += dy;
+  // Saturating: an extreme rectangle must not overflow (the layer itself keeps within limits).
+  *r = RECT{saturated((long long)r->left + dx), saturated((long long)r->top + dy),
+            saturated((long long)r->right + dx), saturated((long long)r->bottom + dy)};
   return TRUE;
 }
 BOOL InflateRect(RECT* r, int dx, int dy) {
   if (!r)
     return FALSE;
-  r->left -= dx;
-  r->right += dx;
-  r->top -= dy;
-  r->bottom += dy;
+  *r = RECT{saturated((long long)r->left - dx), saturated((long long)r->top - dy),
+            saturated((long long)r->right + dx), saturated((long long)r->bottom + dy)};
   return TRUE;
 }
 BOOL IntersectRect(RECT* out, const RECT* a, const RECT* b) {

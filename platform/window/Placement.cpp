@@ -52,13 +52,19 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* p) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  RECT normal = p->rcNormalPosition;
+  // A placement is read from a file: anything may stand in it.
+  RECT normal = clampRect(p->rcNormalPosition);
   POINT o = workspaceOrigin(*w);
   OffsetRect(&normal, o.x, o.y);
   if (normal.right < normal.left)
     normal.right = normal.left;
   if (normal.bottom < normal.top)
     normal.bottom = normal.top;
+  if (isTopLevel(*w)) {
+    SIZE most = topLevelSizeLimit();
+    normal.right = normal.left + std::min<LONG>(normal.right - normal.left, most.cx);
+    normal.bottom = normal.top + std::min<LONG>(normal.bottom - normal.top, most.cy);
+  }
   int command = int(p->showCmd);
   if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) {
     // A window in its normal state goes to the normal rectangle first; the command then

@@ -7,6 +7,8 @@
 // top-level windows.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -79,6 +81,21 @@ struct Wnd {
   _cairo_region* update = nullptr;  // invalid part of the client area, client coordinates
   bool erase = false;
   _cairo_surface* surface = nullptr;  // top-level windows only: the backing store
+  // Painting's memo of where the window lies in its top-level surface and what its ancestors
+  // and clipping siblings leave of it (gdi/Dc.cpp), valid while placeGeneration equals
+  // geometryGeneration(): a context made for each window of a deep tree walked all its
+  // ancestors again, so that painting the tree took time quadratic in its depth.
+  mutable std::uint64_t placeGeneration = 0;
+  mutable bool placeVisible = false;
+  mutable Wnd* placeTop = nullptr;
+  mutable POINT placeOrigin{};  // the window's top-left corner in the surface
+  mutable std::uint64_t placeClipGeneration = 0;
+  mutable _cairo_region* placeClip = nullptr;  // surface coordinates; null: the whole surface
+
+  Wnd() = default;
+  Wnd(const Wnd&) = delete;
+  Wnd& operator=(const Wnd&) = delete;
+  ~Wnd();
 };
 using WndPtr = std::shared_ptr<Wnd>;
 
@@ -91,6 +108,33 @@ struct Globals {
   WndPtr messageRoot;
 };
 Globals& globals();
+
+// Coordinates from callers are kept within this distance of the origin where they enter
+// (window places and sizes, placements, regions, drawing), so that the sums the layer makes of
+// a few of them never overflow an int.
+inline constexpr int coordinateLimit = 1 << 27;
+inline int clampCoordinate(long long v) {
+  return int(std::clamp<long long>(v, -coordinateLimit, coordinateLimit));
+}
+inline RECT clampRect(const RECT& r) {
+  return RECT{clampCoordinate(r.left), clampCoordinate(r.top), clampCoordinate(r.right),
+              clampCoordinate(r.bottom)};
+}
+// An int result that saturates instead of overflowing.
+inline int saturated(long long v) {
+  return int(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+// The largest top-level window: twice the virtual screen, and never more than a cairo image
+// surface holds (32,767 pixels a side).
+SIZE topLevelSizeLimit();
+
+// Counts changes of the window tree's geometry (places, sizes, styles, order, parents); every
+// change to one of them calls geometryChanged(), which drops the painting memos of all windows.
+std::uint64_t geometryGeneration();
+void geometryChanged();
+// Brings the window's painting memo up to date (its ancestors' first): visibility, top-level
+// window and place in the surface.
+void updatePlace(const Wnd& w);
 
 // Lookup. `find` sets ERROR_INVALID_WINDOW_HANDLE when the handle is not a live window.
 WndPtr find(HWND hwnd);

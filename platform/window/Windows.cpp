@@ -1,13 +1,16 @@
 // Window classes, creation and destruction, the window tree (parents, owners, sibling order),
 // window and class longs, properties, text and the enabled state.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/Display.h"
+#include "platform/gdi/PaintSteps.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/net/Net.h"
 #include "platform/queue/Queue.h"
 #include "platform/system/Text.h"
+#include "platform/window/MinMax.h"
 #include "platform/window/SystemClasses.h"
 #include "platform/window/Window.h"
 
@@ -53,6 +56,7 @@ std::shared_ptr<WindowClass> findClass(LPCWSTR name) {
 // Places a new window in its parent's list: children go last (so sibling order is creation
 // order), top-level windows go on top of the other non-topmost ones.
 void linkLocked(Wnd& w) {
+  geometryChanged();
   auto& list = w.parent->children;
   if (w.parent->parent == nullptr && w.parent == globals().desktop.get()) {
     auto it = list.begin();
@@ -68,6 +72,7 @@ void linkLocked(Wnd& w) {
 }
 
 void unlinkLocked(Wnd& w) {
+  geometryChanged();
   if (w.parent)
     std::erase(w.parent->children, &w);
   if (w.owner)
@@ -169,30 +174,66 @@ bool isTopLevel(const Wnd& w) {
   return w.parent == globals().desktop.get();
 }
 
-bool isVisible(const Wnd& w) {
-  for (const Wnd* p = &w; p; p = p->parent) {
-    if (!(p->style & WS_VISIBLE))
-      return false;
-    if (p->parent == nullptr)
-      return p == globals().desktop.get();
+namespace {
+std::atomic<std::uint64_t> geometryCount{1};
+}  // namespace
+
+std::uint64_t geometryGeneration() {
+  return geometryCount.load(std::memory_order_relaxed);
+}
+
+void geometryChanged() {
+  geometryCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void updatePlace(const Wnd& w) {
+  std::uint64_t now = geometryGeneration();
+  if (w.placeGeneration == now)
+    return;
+  countPaintStep();
+  const Wnd* parent = w.parent;
+  if (!parent || !parent->parent) {
+    // The desktop, the message root and their children: the top of a surface.
+    bool shown = w.style & WS_VISIBLE;
+    w.placeVisible = parent ? shown && (parent->style & WS_VISIBLE) && parent == globals().desktop.get()
+                            : shown && &w == globals().desktop.get();
+    w.placeTop = const_cast<Wnd*>(&w);
+    w.placeOrigin = POINT{0, 0};
+  } else {
+    updatePlace(*parent);
+    w.placeVisible = parent->placeVisible && (w.style & WS_VISIBLE);
+    w.placeTop = parent->placeTop;
+    // Summed wide: a deep chain of far-off children must not overflow.
+    constexpr long long limit = 1LL << 29;
+    w.placeOrigin =
+        POINT{LONG(std::clamp<long long>((long long)parent->placeOrigin.x + parent->client.left + w.rect.left,
+                                         -limit, limit)),
+              LONG(std::clamp<long long>((long long)parent->placeOrigin.y + parent->client.top + w.rect.top,
+                                         -limit, limit))};
   }
-  return false;
+  w.placeGeneration = now;
+}
+
+bool isVisible(const Wnd& w) {
+  updatePlace(w);
+  return w.placeVisible;
 }
 
 Wnd* topLevelOf(Wnd& w) {
-  Wnd* p = &w;
-  while (p->parent && p->parent->parent)
-    p = p->parent;
-  return p;
+  updatePlace(w);
+  return w.placeTop;
 }
 
 POINT clientOriginOnScreen(const Wnd& w) {
-  POINT pt{0, 0};
+  // Each level is within the coordinate limit, but a deep chain of far-off children is not:
+  // summed wide and kept where a few more coordinates can still be added to it.
+  constexpr long long limit = 1LL << 29;
+  long long x = 0, y = 0;
   for (const Wnd* p = &w; p && p->parent; p = p->parent) {
-    pt.x += p->rect.left + p->client.left;
-    pt.y += p->rect.top + p->client.top;
+    x = std::clamp<long long>(x + p->rect.left + p->client.left, -limit, limit);
+    y = std::clamp<long long>(y + p->rect.top + p->client.top, -limit, limit);
   }
-  return pt;
+  return POINT{LONG(x), LONG(y)};
 }
 
 void destroyThreadWindows(ThreadQueue& q) {
@@ -328,8 +369,15 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     x = y = 0;
   if (width == CW_USEDEFAULT)
     width = height = 0;
-  width = std::max(width, 0);
-  height = std::max(height, 0);
+  x = clampCoordinate(x);
+  y = clampCoordinate(y);
+  width = std::clamp(width, 0, coordinateLimit);
+  height = std::clamp(height, 0, coordinateLimit);
+  if (!(style & WS_CHILD) && !messageOnly) {
+    SIZE most = topLevelSizeLimit();
+    width = std::min<int>(width, most.cx);
+    height = std::min<int>(height, most.cy);
+  }
 
   auto w = std::make_shared<Wnd>();
   w->cls = cls;
@@ -356,10 +404,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   CREATESTRUCTW cs{param, instance, menu,        parent,     height,    width,
                    y,     x,        LONG(style), windowName, className, exStyle};
   if (!(style & WS_CHILD) && ((style & WS_THICKFRAME) || !(style & WS_POPUP))) {
-    MINMAXINFO mmi{};
-    mmi.ptMaxSize = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
-    mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    MINMAXINFO mmi = defaultMinMaxInfo(*w);
     SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
   }
   if (!SendMessageW(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
@@ -438,6 +483,7 @@ BOOL DestroyWindow(HWND hwnd) {
   if (w->destroyed)
     return TRUE;
   w->style &= ~WS_VISIBLE;
+  geometryChanged();
   focusLeaving(*w);
   if (w->destroyed)
     return TRUE;
@@ -539,6 +585,7 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
         return old;
       DWORD before = field;
       field = ss.styleNew;
+      geometryChanged();
       SendMessageW(hwnd, WM_STYLECHANGED, WPARAM(index), reinterpret_cast<LPARAM>(&ss));
       if (index == GWL_STYLE && ((before ^ w->style) & WS_VISIBLE) && !w->destroyed) {
         // The bit alone changed: repaint what it uncovers or covers.
@@ -767,6 +814,7 @@ HWND SetParent(HWND child, HWND newParent) {
     w->parent = p.get();
     w->messageOnly = p->messageOnly || p.get() == g.messageRoot.get();
     w->parent->children.insert(w->parent->children.begin(), w.get());
+    geometryChanged();
   }
   // On top of its new siblings, at the same numbers in its new parent's coordinates.
   w->reparented = true;

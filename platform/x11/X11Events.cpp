@@ -1,6 +1,7 @@
 // X events handed to the window system: input through the raw-input path, exposures re-presented
 // from the surface (no WM_PAINT: the pixels are all there), and what the window manager did
-// (moves and sizes, the close box, focus, iconify and maximise) as the window system's own calls.
+// (moves and sizes, focus, iconify and maximise) through the same path, so that nothing a
+// window procedure does runs inside this dispatch; the close box is posted.
 // Events of windows already gone are dropped.
 #include <X11/XKBlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -86,8 +87,9 @@ void button(XButtonEvent& e, bool down) {
   }
 }
 
-// The window manager moved or sized a framed window: the window system follows through
-// SetWindowPos, which keeps its own limits (the next turn puts them back on the X window).
+// The window manager moved or sized a framed window: the window system follows when the
+// window's thread retrieves it, through SetWindowPos, which keeps its own limits (the next turn
+// puts them back on the X window).
 void configured(State& s, TopWindow& t, XConfigureEvent& e) {
   if (!t.managed)
     return;
@@ -101,13 +103,7 @@ void configured(State& s, TopWindow& t, XConfigureEvent& e) {
   if (EqualRect(&r, &t.placed))
     return;
   t.placed = r;
-  WndPtr w = findQuiet(t.hwnd);
-  if (!w || (w->style & WS_MINIMIZE))
-    return;
-  int extraX = (w->rect.right - w->rect.left) - (w->client.right - w->client.left);
-  int extraY = (w->rect.bottom - w->rect.top) - (w->client.bottom - w->client.top);
-  SetWindowPos(t.hwnd, nullptr, x - w->client.left, y - w->client.top, e.width + extraX, e.height + extraY,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  inputWindowPlaced(t.hwnd, r);
 }
 
 std::vector<long> readLongs(State& s, Window window, Atom property) {
@@ -132,12 +128,12 @@ void stateChanged(State& s, TopWindow& t, Atom property) {
     std::vector<long> v = readLongs(s, t.xid, s.atoms.wmState);
     if (v.empty())
       return;
-    if (v[0] == IconicState && !IsIconic(t.hwnd)) {
+    if (v[0] == IconicState && !t.iconicTold) {
       t.iconicTold = true;
-      ShowWindow(t.hwnd, SW_MINIMIZE);
-    } else if (v[0] == NormalState && IsIconic(t.hwnd)) {
+      inputWindowShowState(t.hwnd, SW_MINIMIZE);
+    } else if (v[0] == NormalState && t.iconicTold) {
       t.iconicTold = false;
-      ShowWindow(t.hwnd, SW_RESTORE);
+      inputWindowShowState(t.hwnd, SW_RESTORE);
     }
     return;
   }
@@ -147,14 +143,14 @@ void stateChanged(State& s, TopWindow& t, Atom property) {
     vert |= Atom(a) == s.atoms.netWmStateMaxVert;
     horz |= Atom(a) == s.atoms.netWmStateMaxHorz;
   }
-  if (IsIconic(t.hwnd))
+  if (t.iconicTold)
     return;
-  if (vert && horz && !IsZoomed(t.hwnd)) {
+  if (vert && horz && !t.maximizedTold) {
     t.maximizedTold = true;
-    ShowWindow(t.hwnd, SW_MAXIMIZE);
-  } else if (!(vert && horz) && IsZoomed(t.hwnd) && t.maximizedTold) {
+    inputWindowShowState(t.hwnd, SW_MAXIMIZE);
+  } else if (!(vert && horz) && t.maximizedTold) {
     t.maximizedTold = false;
-    ShowWindow(t.hwnd, SW_RESTORE);
+    inputWindowShowState(t.hwnd, SW_RESTORE);
   }
 }
 
@@ -221,8 +217,7 @@ void handleEvent(State& s, XEvent& event) {
       s.focusTold = t->hwnd;
       if (t->ic)
         XSetICFocus(t->ic);
-      if (GetActiveWindow() != t->hwnd && IsWindowEnabled(t->hwnd))
-        SetActiveWindow(t->hwnd);
+      inputActivation(t->hwnd);
       break;
     case FocusOut:
       if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab ||
@@ -272,8 +267,7 @@ void finishEventBatch(State& s) {
   if (s.lost || topWindowOf(s, focus))
     return;
   s.focusTold = nullptr;
-  if (GetActiveWindow())
-    SetActiveWindow(nullptr);
+  inputActivation(nullptr);
 }
 
 }  // namespace platform::x11

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/Input.h"
 #include "platform/WinInput.h"
 #include "platform/resources/Icons.h"
+#include "platform/window/MinMax.h"
 #include "platform/window/Window.h"
 #include "platform/x11/X11Internal.h"
 #include "runtime/UtfCodec.h"
@@ -97,11 +99,7 @@ void setSizeHints(State& s, TopWindow& t, Wnd& w) {
   RECT in{w.client.left, w.client.top, (w.rect.right - w.rect.left) - w.client.right,
           (w.rect.bottom - w.rect.top) - w.client.bottom};
   if (w.style & WS_THICKFRAME) {
-    MINMAXINFO mmi{};
-    mmi.ptMaxSize = {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
-    mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-    SendMessageW(w.handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    MINMAXINFO mmi = askMinMax(w);
     hints->min_width = std::max<int>(1, mmi.ptMinTrackSize.x - in.left - in.right);
     hints->min_height = std::max<int>(1, mmi.ptMinTrackSize.y - in.top - in.bottom);
     hints->max_width = std::max<int>(hints->min_width, mmi.ptMaxTrackSize.x - in.left - in.right);
@@ -301,6 +299,10 @@ void destroyTopWindow(State& s, TopWindow& t) {
 }
 
 void syncWindows(State& s) {
+  // What the window manager did waits in the queue: telling the server our windows as they
+  // stand would undo it (a resize fought back, a focus taken back).
+  if (windowManagerEventsPending())
+    return;
   for (auto it = s.windows.begin(); it != s.windows.end();) {
     TopWindow& t = it->second;
     WndPtr w = findQuiet(t.hwnd);

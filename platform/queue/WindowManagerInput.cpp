@@ -1,0 +1,100 @@
+// What the window manager did to a top-level window (moved, sized, minimised, maximised,
+// restored, focus in or out), queued like raw input and applied by the window system when the
+// window's thread retrieves it. A display only reports; the handlers these run (WM_SIZE,
+// WM_WINDOWPOSCHANGED, WM_ACTIVATE, WM_SETFOCUS) run outside its event dispatch, so one of them
+// may open a nested loop that still gets the display's events and turns.
+#include "platform/Clock.h"
+#include "platform/Input.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/queue/Input.h"
+#include "platform/queue/Queue.h"
+#include "platform/window/Window.h"
+
+namespace platform {
+namespace {
+
+void queueFor(HWND topLevel, RawInput e) {
+  e.window = topLevel;
+  e.us = tickUs();
+  std::shared_ptr<ThreadQueue> q;
+  if (topLevel) {
+    WndPtr w = findQuiet(topLevel);
+    if (!w || !w->queue)
+      return;  // gone already: nothing to tell
+    q = w->queue;
+  } else {
+    // Focus went to another program: the thread of the window activated last hears it.
+    InputState& s = inputState();
+    std::lock_guard lock(s.mutex);
+    q = s.foreground.lock();
+  }
+  queueRawInput(q ? q : currentQueuePtr(), e);
+}
+
+}  // namespace
+
+void applyWindowManagerEvent(const RawInput& e) {
+  if (e.kind == RawInput::Kind::Activation) {
+    if (!e.window) {
+      if (GetActiveWindow())
+        SetActiveWindow(nullptr);
+      return;
+    }
+    if (IsWindow(e.window) && GetActiveWindow() != e.window && IsWindowEnabled(e.window))
+      SetActiveWindow(e.window);
+    return;
+  }
+  WndPtr w = findQuiet(e.window);
+  if (!w || w->destroying || w->threadId != currentThreadId())
+    return;
+  if (e.kind == RawInput::Kind::ShowState) {
+    bool iconic = w->style & WS_MINIMIZE, zoomed = w->style & WS_MAXIMIZE;
+    // Told again what the window already is (the manager echoes our own requests): nothing.
+    if ((e.code == SW_MINIMIZE && iconic) || (e.code == SW_MAXIMIZE && zoomed && !iconic) ||
+        (e.code == SW_RESTORE && !iconic && !zoomed))
+      return;
+    ShowWindow(e.window, e.code);
+    return;
+  }
+  // Placed: the client area where the manager put it; the frame around it is ours.
+  if (w->style & WS_MINIMIZE)
+    return;
+  int extraX = (w->rect.right - w->rect.left) - (w->client.right - w->client.left);
+  int extraY = (w->rect.bottom - w->rect.top) - (w->client.bottom - w->client.top);
+  RECT r = e.rect;
+  SetWindowPos(e.window, nullptr, r.left - w->client.left, r.top - w->client.top, (r.right - r.left) + extraX,
+               (r.bottom - r.top) + extraY, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool windowManagerEventsPending() {
+  ThreadQueue& q = currentQueue();
+  std::lock_guard lock(q.mutex);
+  for (const RawInput& e : q.raw)
+    if (e.kind >= RawInput::Kind::Placed)
+      return true;
+  return false;
+}
+
+void inputWindowPlaced(HWND topLevel, RECT clientOnScreen) {
+  RawInput e;
+  e.kind = RawInput::Kind::Placed;
+  e.rect = clientOnScreen;
+  queueFor(topLevel, e);
+}
+
+void inputWindowShowState(HWND topLevel, int showCommand) {
+  if (showCommand != SW_MINIMIZE && showCommand != SW_RESTORE && showCommand != SW_MAXIMIZE)
+    return;
+  RawInput e;
+  e.kind = RawInput::Kind::ShowState;
+  e.code = showCommand;
+  queueFor(topLevel, e);
+}
+
+void inputActivation(HWND topLevel) {
+  RawInput e;
+  e.kind = RawInput::Kind::Activation;
+  queueFor(topLevel, e);
+}
+
+}  // namespace platform
