@@ -15,13 +15,15 @@ HWND lockedWindow = nullptr;  // LockWindowUpdate; GUI thread only
 thread_local std::uint64_t steps = 0;
 CaptionPainter captionPainter = nullptr;
 
+// WM_SETREDRAW off or LockWindowUpdate on this window itself.
+bool heldHere(const Wnd& w) {
+  return w.redrawOff || (lockedWindow && w.handle == lockedWindow);
+}
+
 bool paintingHeld(const Wnd& w) {
-  for (const Wnd* p = &w; p; p = p->parent) {
-    if (p->redrawOff)
+  for (const Wnd* p = &w; p; p = p->parent, countPaintStep())
+    if (heldHere(*p))
       return true;
-    if (lockedWindow && p->handle == lockedWindow)
-      return true;
-  }
   return false;
 }
 
@@ -258,9 +260,16 @@ void validateAll(Wnd& w) {
   w.erase = false;
 }
 
-void invalidateWindow(Wnd& w, const RECT* clientRect, bool erase, bool children) {
-  if (w.destroyed || w.messageOnly || !isVisible(w) || paintingHeld(w))
-    return;
+namespace {
+
+// Whether a window can take an invalid region, its ancestors known to be shown and not held:
+// asking of every ancestor again for each window made invalidating a deep tree quadratic.
+bool invalidatableBelow(const Wnd& w) {
+  return !w.destroyed && !w.messageOnly && (w.style & WS_VISIBLE) && !heldHere(w);
+}
+
+void invalidateBelow(Wnd& w, const RECT* clientRect, bool erase, bool children) {
+  countPaintStep();
   RECT r{0, 0, w.client.right - w.client.left, w.client.bottom - w.client.top};
   if (clientRect && !IntersectRect(&r, &r, clientRect))
     return;
@@ -275,17 +284,50 @@ void invalidateWindow(Wnd& w, const RECT* clientRect, bool erase, bool children)
         continue;
       OffsetRect(&cr, -(c->rect.left + c->client.left), -(c->rect.top + c->client.top));
       c->frameDirty = true;  // painted over, frame and all
-      invalidateWindow(*c, &cr, erase, true);
+      if (invalidatableBelow(*c))
+        invalidateBelow(*c, &cr, erase, true);
     }
   }
 }
 
-void invalidateTree(Wnd& w) {
+// Where nothing takes a region (held, hidden), the frames are marked all the same.
+void markFrames(Wnd& w) {
   w.frameDirty = true;
-  invalidateWindow(w, nullptr, true, false);
   for (Wnd* c : w.children)
     if (c->style & WS_VISIBLE)
-      invalidateTree(*c);
+      markFrames(*c);
+}
+
+void invalidateTreeBelow(Wnd& w) {
+  if (!invalidatableBelow(w)) {
+    markFrames(w);
+    return;
+  }
+  w.frameDirty = true;
+  invalidateBelow(w, nullptr, true, false);
+  for (Wnd* c : w.children)
+    if (c->style & WS_VISIBLE)
+      invalidateTreeBelow(*c);
+}
+
+}  // namespace
+
+void invalidateWindow(Wnd& w, const RECT* clientRect, bool erase, bool children) {
+  if (w.destroyed || w.messageOnly || !isVisible(w) || paintingHeld(w))
+    return;
+  invalidateBelow(w, clientRect, erase, children);
+}
+
+void invalidateTree(Wnd& w) {
+  if (w.destroyed || w.messageOnly || !isVisible(w) || paintingHeld(w)) {
+    markFrames(w);
+    return;
+  }
+  w.frameDirty = true;
+  invalidateBelow(w, nullptr, true, false);
+  for (Wnd* c : w.children)
+    if (c->style & WS_VISIBLE)
+      invalidateTreeBelow(*c);
 }
 
 void invalidateParentArea(Wnd& w, const RECT& rectInParent) {

@@ -1,6 +1,6 @@
 // Painting a large tree takes steps in proportion to its windows, deep or wide: a chain of
 // 3,000 nested children and 3,000 siblings each paint once, parents before children, within a
-// fixed number of steps per window, and show what they painted.
+// fixed number of steps per window (invalidating included), and show what they painted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,6 +69,15 @@ TEST(TreePaint, DeepAndWideTreesPaintInStepsProportionalToTheirWindows) {
     POINT last{(count - 1) % 400, (count - 1) / 400};
     POINT mark = c.deep ? deepest : last;
     EXPECT_EQ(platform::headless::pixel(top, mark.x, mark.y), RGB(200, 0, 0)) << c.name;
+    // Invalidated whole again, down to every child: each window is looked at a few times, not
+    // once for every ancestor.
+    painted.clear();
+    before = platform::paintSteps();
+    RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    platform::pumpUntilIdle();
+    steps = platform::paintSteps() - before;
+    EXPECT_LE(steps, stepsPerWindow * nodes.size()) << c.name << " redrawn";
+    EXPECT_EQ(painted.size(), nodes.size()) << c.name << " redrawn";
     DestroyWindow(top);
   }
   UnregisterClassW(u"tree node", nullptr);
