@@ -1,0 +1,294 @@
+// The drawing context: ellipsis against the platform's own measuring, outlines by pixels,
+// selections that hold and give back their objects, buffered drawing that reaches the target
+// only on release (and nothing outside the clip), the back buffer kept per top-level window,
+// and the row marks' texts and painting.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "GuiBench.h"
+#include "base/RefPtr.h"
+#include "base/Utf.h"
+#include "gui/draw/BitmapDC.h"
+#include "gui/draw/DC.h"
+#include "gui/draw/FlagMarks.h"
+#include "gui/draw/GdiObjects.h"
+
+namespace {
+
+constexpr COLORREF white = RGB(255, 255, 255);
+constexpr COLORREF black = RGB(0, 0, 0);
+constexpr COLORREF red = RGB(255, 0, 0);
+
+// A memory context over a white bitmap of the size; the test owns both.
+struct Canvas {
+  Canvas(int w, int h) {
+    HDC screen = GetDC(nullptr);
+    dc = CreateCompatibleDC(screen);
+    bitmap = CreateCompatibleBitmap(screen, w, h);
+    ReleaseDC(nullptr, screen);
+    initialBitmap = SelectObject(dc, bitmap);
+    HBRUSH brush = CreateSolidBrush(white);
+    RECT all{0, 0, w, h};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+  }
+  ~Canvas() {
+    SelectObject(dc, initialBitmap);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  COLORREF at(int x, int y) const { return GetPixel(dc, x, y) & 0xFFFFFF; }
+
+  HDC dc;
+  HBITMAP bitmap;
+  HGDIOBJ initialBitmap;
+};
+
+// The platform's width of a UTF-16 text, measured without the DC.
+int widthOf(HDC dc, std::u16string const& text) {
+  SIZE size{0, 0};
+  GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+  return size.cx;
+}
+
+class DCTest : public guitest::GuiTest {};
+
+TEST_F(DCTest, EllipsizeKeepsThePrefixThatFitsStrictlyWithTheDots) {
+  Canvas canvas(10, 10);
+  ref_ptr<DC> dc = wrapDC(nullptr, canvas.dc);
+  ref_ptr<Font> font = createFont(13, false, false, 0);
+  ASSERT_TRUE(dc->selectFont(font));
+  std::u16string const text = u"Interface";
+  int whole = widthOf(canvas.dc, text);
+  int dots = widthOf(canvas.dc, u"...");
+  int interDots = widthOf(canvas.dc, u"Inter") + dots;
+  int iDots = widthOf(canvas.dc, u"I") + dots;
+  struct Case {
+    int width;
+    const char* want;
+    int wantWidth;
+    const char* what;
+  } cases[] = {
+      {whole, "Interface", whole, "a text that fits stays whole"},
+      {whole + 50, "Interface", whole, "more room changes nothing"},
+      {dots - 1, "", 0, "narrower than the dots: nothing"},
+      {0, "", 0, "no width"},
+      {-5, "", 0, "a negative width"},
+      {dots, "...", dots, "room for the dots alone"},
+      {iDots, "...", dots, "a prefix exactly as wide as the room does not qualify"},
+      {iDots + 1, "I...", iDots, "one letter and the dots"},
+      {interDots + 1, "Inter...", interDots, "the longest prefix that fits"},
+  };
+  for (Case const& c : cases) {
+    int width = -1;
+    string got = dc->ellipsize("Interface", c.width, &width);
+    EXPECT_EQ(std::string(got.c_str()), c.want) << c.what;
+    EXPECT_EQ(width, c.wantWidth) << c.what;
+  }
+  // The drawn form answers the same width, and 0 when nothing is drawn.
+  EXPECT_EQ(dc->textOutEllipsized(0, 0, "Interface", interDots + 1), interDots);
+  EXPECT_EQ(dc->textOutEllipsized(0, 0, "Interface", dots - 1), 0);
+}
+
+TEST_F(DCTest, EllipsizeNeverCutsASurrogatePair) {
+  Canvas canvas(10, 10);
+  ref_ptr<DC> dc = wrapDC(nullptr, canvas.dc);
+  ref_ptr<Font> font = createFont(13, false, false, 0);
+  ASSERT_TRUE(dc->selectFont(font));
+  // "a", then U+1F600 as two UTF-16 units, then "bcdef".
+  std::u16string text = u"a\U0001F600bcdef";
+  string utf8 = utf16ToUtf8(text.c_str(), int(text.size()));
+  int dots = widthOf(canvas.dc, u"...");
+  // Room for "a" and the first half of the pair only.
+  int width = widthOf(canvas.dc, text.substr(0, 2)) + dots + 1;
+  int out = 0;
+  string got = dc->ellipsize(utf8, width, &out);
+  EXPECT_EQ(std::string(got.c_str()), "a...");
+  EXPECT_EQ(out, widthOf(canvas.dc, u"a") + dots);
+}
+
+TEST_F(DCTest, RectLinesTouchOnlyTheInnerBorder) {
+  Canvas canvas(16, 10);
+  ref_ptr<DC> dc = wrapDC(nullptr, canvas.dc);
+  ref_ptr<Pen> pen = createSolidPen(Color::fromColorRef(black));
+  ASSERT_TRUE(dc->selectPen(pen));
+  ASSERT_TRUE(dc->drawRectLines(Rect(0, 0, 10, 5)));
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 16; ++x) {
+      bool border = x < 10 && y < 5 && (x == 0 || x == 9 || y == 0 || y == 4);
+      EXPECT_EQ(canvas.at(x, y), border ? black : white) << x << "," << y;
+    }
+  dc->restoreObjects();
+}
+
+TEST_F(DCTest, SelectionsHoldTheirObjectsAndTheReleaseSelectsTheFirstBack) {
+  Canvas canvas(20, 20);
+  HGDIOBJ initialFont = GetCurrentObject(canvas.dc, OBJ_FONT);
+  ref_ptr<Font> first = createFont(13, false, false, 0);
+  ref_ptr<Font> second = createFont(15, true, false, 0);
+  {
+    // A buffer outside the clip draws straight into the target and gives its objects back.
+    ref_ptr<DC> target = wrapDC(nullptr, canvas.dc);
+    ref_ptr<DC> dc = createBitmapDC(target, Rect(100, 100, 110, 110));
+    ASSERT_TRUE(dc->selectFont(first));
+    EXPECT_EQ(first->refCount(), 2);
+    ASSERT_TRUE(dc->selectFont(second));
+    EXPECT_EQ(first->refCount(), 1) << "the first font is no longer held";
+    EXPECT_EQ(second->refCount(), 2);
+    EXPECT_EQ(dc->getFont(), second.get());
+    EXPECT_EQ(GetCurrentObject(canvas.dc, OBJ_FONT), second->getHandle());
+  }
+  EXPECT_EQ(GetCurrentObject(canvas.dc, OBJ_FONT), initialFont);
+  EXPECT_EQ(second->refCount(), 1);
+
+  // A refused selection keeps the one before and says so.
+  ref_ptr<DC> dc = wrapDC(nullptr, canvas.dc);
+  ASSERT_TRUE(dc->selectFont(first));
+  HFONT gone = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+  DeleteObject(gone);
+  ref_ptr<Font> stale = wrapFont(gone);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(dc->selectFont(stale));
+  std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(said.rfind("WARNING: DC::selectFont failed f=", 0), 0u) << said;
+  EXPECT_EQ(dc->getFont(), first.get());
+  EXPECT_EQ(GetCurrentObject(canvas.dc, OBJ_FONT), first->getHandle());
+  EXPECT_FALSE(dc->selectPen(nullptr));
+  dc->restoreObjects();
+  EXPECT_EQ(GetCurrentObject(canvas.dc, OBJ_FONT), initialFont);
+}
+
+TEST_F(DCTest, BufferedDrawingReachesTheTargetOnlyOnReleaseAndOnlyInsideTheBuffer) {
+  Canvas canvas(40, 30);
+  ref_ptr<Brush> brush = createSolidBrush(Color::fromColorRef(red));
+  ref_ptr<DC> target = wrapDC(nullptr, canvas.dc);
+  {
+    ref_ptr<DC> dc = createBitmapDC(target, Rect(10, 5, 20, 15));
+    EXPECT_NE(dc->getHandle(), canvas.dc);
+    EXPECT_EQ(dc->getClipBox(), Rect(10, 5, 20, 15)) << "drawing is in the target's coordinates";
+    ASSERT_TRUE(dc->fillRect(Rect(0, 0, 40, 30), brush));
+    EXPECT_EQ(canvas.at(12, 8), white) << "nothing shows before the release";
+  }
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x)
+      EXPECT_EQ(canvas.at(x, y), Rect(10, 5, 20, 15).contains(Point{x, y}) ? red : white) << x << "," << y;
+
+  // A rectangle outside the target's clip has an empty buffer: nothing is copied.
+  Canvas other(40, 30);
+  ref_ptr<DC> otherTarget = wrapDC(nullptr, other.dc);
+  {
+    ref_ptr<DC> dc = createBitmapDC(otherTarget, Rect(50, 50, 60, 60));
+    dc->fillRect(Rect(50, 50, 60, 60), brush);
+  }
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x)
+      ASSERT_EQ(other.at(x, y), white) << x << "," << y;
+}
+
+TEST_F(DCTest, DrawingOnABitmapCopiesItWholeOntoTheContext) {
+  Canvas canvas(20, 20);
+  HDC screen = GetDC(nullptr);
+  ref_ptr<Bitmap> bitmap = wrapBitmap(CreateCompatibleBitmap(screen, 6, 4));
+  ReleaseDC(nullptr, screen);
+  ref_ptr<Brush> brush = createSolidBrush(Color::fromColorRef(red));
+  ref_ptr<DC> target = wrapDC(nullptr, canvas.dc);
+  {
+    ref_ptr<DC> dc = createBitmapDCOnBitmap(target, bitmap);
+    EXPECT_EQ(dc->getClipBox(), Rect(0, 0, 6, 4));
+    dc->fillRect(Rect(0, 0, 6, 4), brush);
+    EXPECT_EQ(bitmap->refCount(), 2) << "the selected bitmap is held";
+  }
+  EXPECT_EQ(bitmap->refCount(), 1);
+  EXPECT_EQ(canvas.at(5, 3), red);
+  EXPECT_EQ(canvas.at(6, 3), white);
+  EXPECT_EQ(canvas.at(5, 4), white);
+}
+
+TEST_F(DCTest, ATopLevelWindowKeepsOneBackBufferUntilItGoes) {
+  guitest::TestWidget* frame = widget("frame");
+  ASSERT_TRUE(frame->createCanvas(nullptr, WS_POPUP | WS_VISIBLE));
+  frame->window->setRect(nullptr, Rect(0, 0, 200, 100), 0);
+  guitest::TestWidget* child = widget("child");
+  ASSERT_TRUE(child->createCanvas(frame->window));
+  child->window->setRect(nullptr, Rect(10, 10, 110, 60), 0);
+  int before = backBufferCount();
+
+  ref_ptr<DC> windowDc = createWindowDC(child->window);
+  ASSERT_TRUE(windowDc);
+  HDC firstHandle = nullptr;
+  {
+    ref_ptr<DC> dc = createBitmapDC(windowDc, Rect(0, 0, 50, 20));
+    firstHandle = dc->getHandle();
+    dc->setTextColor(Color::fromColorRef(red));
+    dc->offsetWindowOrigin(3, 3);
+    // A second buffer while the first is drawing is a buffer of its own.
+    ref_ptr<DC> nested = createBitmapDC(windowDc, Rect(0, 0, 10, 10));
+    EXPECT_NE(nested->getHandle(), firstHandle);
+  }
+  EXPECT_EQ(backBufferCount(), before + 1);
+  {
+    // The next repaint reuses the buffer, with nothing left over from the one before.
+    ref_ptr<DC> dc = createBitmapDC(windowDc, Rect(20, 10, 40, 30));
+    EXPECT_EQ(dc->getHandle(), firstHandle);
+    EXPECT_EQ(dc->getClipBox(), Rect(20, 10, 40, 30));
+    EXPECT_EQ(GetTextColor(dc->getHandle()), black);
+  }
+  {
+    // A larger part grows it.
+    ref_ptr<DC> dc = createBitmapDC(windowDc, Rect(0, 0, 100, 50));
+    EXPECT_EQ(dc->getClipBox(), Rect(0, 0, 100, 50));
+  }
+  EXPECT_EQ(backBufferCount(), before + 1);
+  windowDc = nullptr;
+  frame->window->destroy();
+  EXPECT_EQ(backBufferCount(), before);
+}
+
+TEST_F(DCTest, FlagMarksTellTheirTextsAndPaintWhenTheCellIsWideEnough) {
+  struct Case {
+    char letter;
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {'X', "", "X"},
+      {'X', "disabled", "X - disabled"},
+      {0, "disabled", ""},
+  };
+  for (Case const& c : cases) {
+    ref_ptr<FlagLetterMark> mark = createFlagLetterMark(createFlagLetter(c.letter, c.name, RGB(1, 2, 3)));
+    EXPECT_EQ(std::string(mark->getText().c_str()), c.text);
+    EXPECT_EQ(std::string(mark->getName().c_str()), c.name);
+    EXPECT_EQ(mark->getColor().colorRef(), RGB(1, 2, 3));
+    EXPECT_EQ(mark->getImage(), nullptr);
+  }
+
+  Canvas canvas(30, 20);
+  ref_ptr<DC> dc = wrapDC(nullptr, canvas.dc);
+  dc->setBkMode(TRANSPARENT);
+  ref_ptr<FlagLetterMark> mark = createFlagLetterMark(createFlagLetter('W', "warning", 0));
+  int width = dc->getCharWidth('W');
+  ASSERT_GT(width, 0);
+  EXPECT_EQ(mark->paint(dc, Rect(0, 0, width - 1, 20)), 0);
+  EXPECT_EQ(mark->paint(dc, Rect(2, 1, 2 + width, 20)), width);
+  bool inked = false;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x)
+      if (canvas.at(x, y) != white) {
+        inked = true;
+        EXPECT_TRUE(x >= 2 && x < 2 + width && y >= 1) << x << "," << y;
+      }
+  EXPECT_TRUE(inked);
+  EXPECT_EQ(ref_ptr<FlagLetterMark>(createFlagLetterMark(createFlagLetter(0, "none", 0)))
+                ->paint(dc, Rect(0, 0, 30, 20)),
+            0);
+
+  ref_ptr<Icon> image = loadSystemCursor(IDC_ARROW);
+  ref_ptr<FlagIcon> icon = createFlagIcon(image, 16, "pinned");
+  EXPECT_EQ(icon->paint(dc, Rect(0, 0, 15, 16)), 0);
+  EXPECT_EQ(icon->paint(dc, Rect(0, 0, 16, 16)), 16);
+  EXPECT_EQ(std::string(icon->getText().c_str()), "pinned");
+  EXPECT_EQ(icon->getImage(), image.get());
+}
+
+}  // namespace
