@@ -1,10 +1,12 @@
 // SamplerWidget: painting, layout and the trace of one named window.
 #include "SamplerWidget.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "SamplerTrace.h"
 #include "base/RefCountedAs.h"
+#include "gui/window/Focus.h"
 #include "gui/window/WindowClasses.h"
 #include "gui/window/WindowEvent.h"
 #include "gui/window/WindowEvents.h"
@@ -71,6 +73,14 @@ void* SamplerWidget::getInterface(uint32_t id) {
 
 bool SamplerWidget::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   traceMessage(name_, msg, wParam, lParam);
+  // The frame, like the toolkit's top-level frames, passes the focus to its first tab stop and
+  // says when it is asked to close.
+  if (topLevel && msg == WM_SETFOCUS && window_)
+    focusFirstChild(window_);
+  if (topLevel && msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE) {
+    std::printf("syscommand SC_CLOSE\n");
+    std::fflush(stdout);
+  }
   if (msg == WM_DESTROY && onDestroyMessage) {
     auto exit = std::move(onDestroyMessage);
     onDestroyMessage = nullptr;

@@ -3,7 +3,8 @@
 // golden PNG. --trace prints what reaches the page's widgets (SamplerTrace.h); the page's exit
 // runs at the frame's WM_DESTROY.
 //   guisampler --page NAME --png FILE [--check] [--golden FILE] [--trace]
-//   guisampler --page NAME --display x11 [--trace]     (a real window on $DISPLAY)
+//   guisampler --page NAME --display x11 [--trace]     (a real window on $DISPLAY, run by the
+//                                                      toolkit's loop with its dialog keys)
 //   guisampler --list
 // A page may take options of its own: --export DIR (the drawing page saves its drawer there).
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include "PngCompare.h"
 #include "SamplerTrace.h"
 #include "X11Mode.h"
+#include "base/HandleManager.h"
+#include "gui/window/Focus.h"
 #include "gui/window/TopWindow.h"
 #include "gui/window/WindowClasses.h"
 #include "platform/Loop.h"
@@ -83,14 +86,15 @@ int runOnX11(const sampler::Page& page) {
   frame->window()->update();
   std::printf("window %s\n", "zorv sampler");
   std::fflush(stdout);
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+  // The toolkit's loop: dialog keys are filtered before anything is dispatched.
+  HandleManager* loop = HandleManager::instance();
+  loop->addFilter(dialogKeyFilter);
+  int code = -1;
+  while (code == -1)
+    code = loop->runOnce();
   sampler::releaseWidgets();
   sampler::closeX11Display();
-  return int(msg.wParam);
+  return code;
 }
 
 }  // namespace
