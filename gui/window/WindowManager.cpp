@@ -3,6 +3,7 @@
 
 #include "base/MemberListener.h"
 #include "gui/window/ScreenFit.h"
+#include "gui/window/Tooltip.h"
 #include "gui/window/WindowEvent.h"
 #include "runtime/ByteOrder.h"
 #include "runtime/Ostream.h"
@@ -157,6 +158,7 @@ void WindowManager::closeAll() {
     windows.push_back(e.window);
   for (auto const& window : windows)
     window->destroy();
+  hideTooltip();
 }
 
 void WindowManager::save(OldMessage& message) {

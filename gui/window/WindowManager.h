@@ -28,7 +28,7 @@ class WindowManager : public RefCounted, public IPersistent {
   virtual void add(IBase* widget, string const& name, uint32_t id, void* data);
   // Whether the window exists; with show, it is also brought up and given the focus.
   virtual bool raise(string const& name, uint32_t id, bool show);
-  // Destroys every registered window (each records itself).
+  // Destroys every registered window (each records itself), then hides the tooltip shown.
   virtual void closeAll();
   virtual void* find(string const& name, uint32_t id) const;
   // "window-placement" and "window-settings"; a placement of another length than 44 bytes is
