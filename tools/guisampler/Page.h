@@ -18,8 +18,11 @@ struct Page {
   void (*setup)(SamplerWidget* root);
   // Probes the shown page (root's window); false with the reason in `why`. May be null.
   bool (*check)(HWND root, std::string* why);
-  // Runs at the frame's WM_DESTROY, before the frame goes. May be null.
+  // Runs at the frame's WM_DESTROY, before the frame goes (on X11: when the loop ends). May be
+  // null.
   void (*exit)();
+  // On X11 the frame can be resized, and the page grows with it.
+  bool resizable = false;
 };
 
 bool registerPage(const Page& page);

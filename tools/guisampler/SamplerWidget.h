@@ -30,6 +30,8 @@ class SamplerWidget : public RefCountedAs<IWindowHandler> {
   std::function<void()> onDestroyMessage;
   bool topLevel = false;
   Point preferred{0, 0};
+  // Answers a maximum query with no limit (a page in a resizable frame).
+  bool stretches = false;
 
   void* getInterface(uint32_t id) override;
   bool onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
@@ -38,7 +40,9 @@ class SamplerWidget : public RefCountedAs<IWindowHandler> {
   void onChildRemoved(IWindow* child) override;
   bool isTopLevel() const override { return topLevel; }
   void layout() override;
-  Point getPreferredSize(int widthHint, int heightHint) override { return preferred; }
+  Point getPreferredSize(int widthHint, int heightHint) override {
+    return stretches && widthHint >= unboundedSize ? Point{unboundedSize, unboundedSize} : preferred;
+  }
 
  private:
   bool adopt(Window* made);

@@ -3,21 +3,27 @@
 // golden PNG. --trace prints what reaches the page's widgets (SamplerTrace.h); the page's exit
 // runs at the frame's WM_DESTROY.
 //   guisampler --page NAME --png FILE [--check] [--golden FILE] [--trace]
-//   guisampler --page NAME --display x11 [--trace]     (a real window on $DISPLAY, run by the
-//                                                      toolkit's loop with its dialog keys)
+//   guisampler --page NAME --display x11 [--trace] [--views FILE]
+//     a real window on $DISPLAY, run by the program's GUI loop: placed and saved through the views
+//     file (the data directory's when not given), closed by SC_CLOSE (Ctrl+F4, the close box)
 //   guisampler --list
 // A page may take options of its own: --export DIR (the drawing page saves its drawer there).
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "Page.h"
 #include "PngCompare.h"
 #include "SamplerTrace.h"
 #include "X11Mode.h"
-#include "base/HandleManager.h"
-#include "gui/window/Focus.h"
+#include "base/BaseContext.h"
+#include "base/RefCountedAs.h"
+#include "base/RefPtr.h"
+#include "client/main/GuiLoop.h"
+#include "client/main/ViewsFile.h"
 #include "gui/window/TopWindow.h"
+#include "gui/window/TopWindowFrame.h"
 #include "gui/window/WindowClasses.h"
 #include "platform/Loop.h"
 #include "platform/headless/Headless.h"
@@ -28,7 +34,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: guisampler --page NAME --png FILE [--check] [--golden FILE] [--trace] [--export DIR]\n"
-               "       guisampler --page NAME --display x11 [--trace]\n"
+               "       guisampler --page NAME --display x11 [--trace] [--views FILE]\n"
                "       guisampler --list\n");
   return 2;
 }
@@ -71,28 +77,67 @@ sampler::SamplerWidget* makeFrame(const sampler::Page& page, bool quitOnClose,
   return frame;
 }
 
+// The X11 run is the program's own: runGuiLoop with a TopWindow frame "zorv sampler" whose hook
+// says "syscommand SC_CLOSE" and answers it by saving the views file and quitting.
+std::string viewsPath;
+
+bool frameHook(UINT msg, WPARAM wParam, LPARAM, LRESULT* result) {
+  if (msg != WM_SYSCOMMAND || (wParam & 0xFFF0) != SC_CLOSE)
+    return false;
+  std::printf("syscommand SC_CLOSE\n");
+  std::fflush(stdout);
+  saveViewsAndQuit(viewsPath.empty() ? viewsFilePath() : string(viewsPath.c_str()));
+  *result = 0;
+  return true;
+}
+
+class SamplerFrameFactory : public RefCountedAs<TopWindowFactory> {
+ public:
+  explicit SamplerFrameFactory(const sampler::Page& page) : page_(page) {}
+  IWindow* create() override {
+    frame = createTopWindow(nullptr, "zorv sampler", nullptr, 0, 0, page_.resizable, Point{});
+    if (!frame)
+      return nullptr;
+    Window* window = frame->getWindow();
+    sampler::SamplerWidget* root = sampler::makeWidget("page");
+    if (!root->createCanvas(window, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN))
+      return nullptr;
+    // The frame's natural size is the page's; a resizable frame lets the page grow with it.
+    root->preferred = Point{page_.width, page_.height};
+    root->stretches = page_.resizable;
+    frame->setCenter(root->window());
+    frame->setMessageHook(frameHook);
+    page_.setup(root);
+    window->addRef();
+    std::printf("window %s\n", "zorv sampler");
+    std::fflush(stdout);
+    return window;
+  }
+  ref_ptr<TopWindow> frame;
+
+ private:
+  const sampler::Page& page_;
+};
+
 int runOnX11(const sampler::Page& page) {
   std::string error;
   if (!sampler::openX11Display(&error)) {
     std::fprintf(stderr, "guisampler: %s\n", error.c_str());
     return 1;
   }
-  installToolkitServices();
-  sampler::SamplerWidget* root = nullptr;
-  sampler::SamplerWidget* frame = makeFrame(page, true, &root);
-  if (!frame)
-    return 1;
-  frame->window()->show(true);
-  frame->window()->update();
-  std::printf("window %s\n", "zorv sampler");
-  std::fflush(stdout);
-  // The toolkit's loop: dialog keys are filtered before anything is dispatched.
-  HandleManager* loop = HandleManager::instance();
-  loop->addFilter(dialogKeyFilter);
-  int code = -1;
-  while (code == -1)
-    code = loop->runOnce();
+  // The base library's state (timers among it), as the program's start-up makes it.
+  auto context = std::make_unique<BaseContext>();
+  OldMessage views = readViewsFile(viewsPath.empty() ? viewsFilePath() : string(viewsPath.c_str()));
+  ref_ptr<SamplerFrameFactory> factory = new SamplerFrameFactory(page);
+  int code = runGuiLoop(factory, views);
+  if (page.exit)
+    page.exit();
+  if (IWindow* top = getTopWindow())
+    top->destroy();
+  platform::pumpUntilIdle();
   sampler::releaseWidgets();
+  factory = nullptr;
+  context.reset();
   sampler::closeX11Display();
   return code;
 }
@@ -115,6 +160,8 @@ int main(int argc, char** argv) {
       sampler::setPageOption(arg, argv[++i]);
     } else if (arg == "--trace") {
       sampler::setTracing(true);
+    } else if (arg == "--views" && i + 1 < argc) {
+      viewsPath = argv[++i];
     } else if ((arg == "--page" || arg == "--png" || arg == "--golden" || arg == "--display") &&
                i + 1 < argc) {
       (arg == "--page"      ? pageName

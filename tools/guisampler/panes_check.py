@@ -101,7 +101,8 @@ def x11(sampler, work):
         fail("Xvfb did not start")
     env = dict(os.environ, DISPLAY=display)
     env.pop("ZORV_DISPLAY", None)
-    program = subprocess.Popen([sampler, "--page", "panes", "--display", "x11"], stdout=subprocess.PIPE,
+    program = subprocess.Popen([sampler, "--page", "panes", "--display", "x11", "--views",
+                                os.path.join(work, "panes.viw")], stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, env=env)
     out = Lines(program.stdout)
     seen = []
