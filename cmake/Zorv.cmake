@@ -70,8 +70,8 @@ function(zorv_library name)
 endfunction()
 
 # zorv_tests(NAME [DEPS lib...])
-# One GoogleTest program, NAME_tests, from tests/*.cpp; every test carries the label NAME,
-# so that `ctest -L NAME` runs this library's tests.
+# One GoogleTest program, NAME_tests, from tests/*.cpp, a ctest entry per suite; every entry
+# carries the label NAME, so that `ctest -L NAME` runs this library's tests.
 function(zorv_tests name)
   if(NOT ZORV_TESTS)
     return()
@@ -89,9 +89,7 @@ function(zorv_tests name)
     ZORV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     ZORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ZORV_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name}_tests
-    PROPERTIES LABELS ${name} TIMEOUT 300
-    DISCOVERY_TIMEOUT 120)
+  zorv_gtest_suites(${name}_tests PROPERTIES LABELS ${name} TIMEOUT 900)
 endfunction()
 
 # zorv_python_unittests(NAME)
