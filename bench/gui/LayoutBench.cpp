@@ -117,12 +117,14 @@ void RepaintThroughBitmapDcBesidePaintDc(benchmark::State& state) {
       [&] {
         window->invalidate(false);
         ref_ptr<DC> paint = createPaintDC(window);
-        AllocProbe probe;
-        {
-          ref_ptr<DC> buffered = createBitmapDC(paint, all);
-          paintScene(buffered, ground, cell, pen);
-        }
-        allocations += probe.allocs();
+        // What the buffer costs, apart from what the scene's own drawing allocates.
+        AllocProbe making;
+        ref_ptr<DC> buffered = createBitmapDC(paint, all);
+        allocations += making.allocs();
+        paintScene(buffered, ground, cell, pen);
+        AllocProbe releasing;
+        buffered = nullptr;
+        allocations += releasing.allocs();
         ++repaints;
       },
       [&] {
@@ -130,7 +132,8 @@ void RepaintThroughBitmapDcBesidePaintDc(benchmark::State& state) {
         ref_ptr<DC> paint = createPaintDC(window);
         paintScene(paint, ground, cell, pen);
       });
-  state.counters["allocs_per_repaint"] = benchmark::Counter(repaints ? double(allocations) / repaints : 0);
+  state.counters["buffer_allocs_per_repaint"] =
+      benchmark::Counter(repaints ? double(allocations) / repaints : 0);
   state.SetLabel("goal: ratio <= 1.2, no allocation per repaint");
   window->destroy();
 }

@@ -11,6 +11,9 @@
 
 namespace {
 
+class BitmapDC;
+void deleteSpare(BitmapDC* spare);
+
 // One top-level window's back buffer: a memory context with a bitmap at least as large as the
 // largest part painted so far. The bitmap stays selected for the buffer's life.
 struct BackBuffer {
@@ -21,9 +24,14 @@ struct BackBuffer {
   bool inUse = false;
   // The window went while a BitmapDC was drawing into the buffer: that DC frees it.
   bool orphaned = false;
+  // The DC object of the last repaint, kept for the next one, so that repainting allocates
+  // nothing.
+  BitmapDC* spare = nullptr;
 };
 
 void freeBackBuffer(BackBuffer* buffer) {
+  if (buffer->spare)
+    deleteSpare(buffer->spare);
   if (buffer->dc) {
     SelectObject(buffer->dc, buffer->initialBitmap);
     DeleteDC(buffer->dc);
@@ -116,14 +124,44 @@ void giveBackBuffer(BackBuffer* buffer) {
     freeBackBuffer(buffer);
 }
 
-}  // namespace
-
-// Buffered once startBuffering ran; the release then copies the buffer rectangle onto the target
-// and gives the context back (to the top-level window's buffer, or by DeleteDC when owned).
+// Buffered once startBuffering ran; the last release copies the buffer rectangle onto the target
+// and gives the context back (to the top-level window's buffer, or by DeleteDC when owned). An
+// object over a window's buffer is then kept by the buffer for its next repaint instead of being
+// deleted: its count is its own for that reason.
 class BitmapDC final : public DC {
  public:
   BitmapDC(HWND window, HDC dc, DC* target, bool ownsDc, BackBuffer* shared)
       : DC(window, dc), target_(target), ownsDc_(ownsDc), shared_(shared) {}
+  ~BitmapDC() override = default;
+
+  void addRef() override { ++uses_; }
+  void release() override {
+    if (--uses_ != 0)
+      return;
+    finish();
+    BackBuffer* shared = shared_;
+    if (shared && !shared->orphaned && !shared->spare) {
+      forgetObjects();
+      target_ = nullptr;
+      shared_ = nullptr;
+      shared->spare = this;
+    } else {
+      delete this;
+    }
+    if (shared)
+      giveBackBuffer(shared);
+  }
+
+  // The kept object made ready for another repaint over the same buffer.
+  void reuse(HWND window, DC* target, BackBuffer* shared) {
+    window_ = window;
+    dc_ = shared->dc;
+    target_ = target;
+    buffer_ = Rect();
+    buffered_ = false;
+    ownsDc_ = false;
+    shared_ = shared;
+  }
 
   // Drawing lands in the buffer in the target's coordinates from here on.
   void startBuffering(Rect const& buffer) {
@@ -133,22 +171,27 @@ class BitmapDC final : public DC {
   }
 
  private:
-  ~BitmapDC() override {
+  void finish() {
     if (buffered_ && !buffer_.isEmpty())
       target_->bitBlt(buffer_, this, SRCCOPY, buffer_.topLeft());
     restoreObjects();
-    if (shared_)
-      giveBackBuffer(shared_);
-    else if (ownsDc_)
+    if (!shared_ && ownsDc_)
       DeleteDC(dc_);
   }
 
+  int32_t uses_ = 0;
   ref_ptr<DC> target_;
   Rect buffer_;
   bool buffered_ = false;
   bool ownsDc_;
   BackBuffer* shared_;
 };
+
+void deleteSpare(BitmapDC* spare) {
+  delete spare;
+}
+
+}  // namespace
 
 DC* createBitmapDC(DC* target, Rect const& r) {
   if (!target)
@@ -160,7 +203,12 @@ DC* createBitmapDC(DC* target, Rect const& r) {
   if (buffer.width() <= 0 || buffer.height() <= 0)
     return new BitmapDC(window, targetDc, target, false, nullptr);
   if (BackBuffer* shared = takeBackBuffer(targetDc, window, buffer.size())) {
-    auto* made = new BitmapDC(window, shared->dc, target, false, shared);
+    BitmapDC* made = shared->spare;
+    shared->spare = nullptr;
+    if (made)
+      made->reuse(window, target, shared);
+    else
+      made = new BitmapDC(window, shared->dc, target, false, shared);
     made->startBuffering(buffer);
     return made;
   }

@@ -250,6 +250,14 @@ void DC::restoreObjects() {
     SelectObject(dc_, initialBitmap_);
 }
 
+void DC::forgetObjects() {
+  pen_ = nullptr;
+  brush_ = nullptr;
+  font_ = nullptr;
+  bitmap_ = nullptr;
+  initialPen_ = initialBrush_ = initialFont_ = initialBitmap_ = nullptr;
+}
+
 // ---- state and copies -----------------------------------------------------------------------
 
 int DC::setROP2(int mode) {

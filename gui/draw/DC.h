@@ -107,6 +107,9 @@ class DC : public RefCounted {
  protected:
   // Lets go of the selected objects; a kind that owns its context has restored it before.
   ~DC() override = default;
+  // Lets go of the selected objects now and forgets the context's first ones, so that the object
+  // can serve another context (after restoreObjects).
+  void forgetObjects();
 
   HWND window_;
   HDC dc_;

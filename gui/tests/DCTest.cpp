@@ -13,6 +13,7 @@
 #include "gui/draw/DC.h"
 #include "gui/draw/FlagMarks.h"
 #include "gui/draw/GdiObjects.h"
+#include "runtime/Alloc.h"
 
 namespace {
 
@@ -240,6 +241,12 @@ TEST_F(DCTest, ATopLevelWindowKeepsOneBackBufferUntilItGoes) {
     EXPECT_EQ(dc->getClipBox(), Rect(0, 0, 100, 50));
   }
   EXPECT_EQ(backBufferCount(), before + 1);
+  {
+    // A steady repaint makes nothing: neither a surface nor the DC object.
+    AllocProbe probe;
+    { ref_ptr<DC> dc = createBitmapDC(windowDc, Rect(0, 0, 100, 50)); }
+    EXPECT_EQ(probe.allocs(), 0u);
+  }
   windowDc = nullptr;
   frame->window->destroy();
   EXPECT_EQ(backBufferCount(), before);
