@@ -47,6 +47,7 @@ int runGuiLoop(TopWindowFactory* factory, OldMessage const& views) {
     cout << "OleInitialize failed" << endl;
   (void)CoInitialize(nullptr);
   std::srand(unsigned(std::time(nullptr)));
+  printAllModules(cout);
   installToolkitServices();
 
   IWindow* top = factory ? factory->create() : nullptr;

@@ -210,6 +210,16 @@ TEST_F(GuiLoopTest, TheFrameIsPlacedFromTheViewsAndItsPlacementSavedOnTheWayOut)
   }
 }
 
+TEST_F(GuiLoopTest, AnUnwritableDirectoryIsSaidAndTheQuitPostedAnyway) {
+  testing::internal::CaptureStdout();
+  saveViewsAndQuit((dir_ + "/missing/zorv.viw").c_str());
+  std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("cannot write the views file"), std::string::npos) << said;
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 0u);
+}
+
 TEST_F(GuiLoopTest, WithoutATopWindowTheLoopEndsAtOnce) {
   ref_ptr<NoFrame> factory = new NoFrame;
   testing::internal::CaptureStdout();
