@@ -3,6 +3,7 @@
 
 #include "platform/WinBase.h"
 #include "platform/WinClipboard.h"
+#include "platform/WinControls.h"
 #include "platform/WinFont.h"
 #include "platform/WinGdi.h"
 #include "platform/WinInput.h"

@@ -17,11 +17,6 @@ cairo_rectangle_int_t toCairo(const RECT& r) {
   return cairo_rectangle_int_t{r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
-int regionKind(const cairo_region_t* r) {
-  int n = cairo_region_num_rectangles(r);
-  return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
-}
-
 }  // namespace
 
 DeviceContext::~DeviceContext() {

@@ -143,6 +143,11 @@ RECT windowRectInSurface(const Wnd& w);
 RECT clientRectInSurface(const Wnd& w);
 // What of `w` can be seen (its client area, or the whole window), surface coordinates.
 cairo_region_t* visibleRegion(const Wnd& w, bool wholeWindow, bool clipChildren);
+// NULLREGION, SIMPLEREGION or COMPLEXREGION, as the region calls answer.
+inline int regionKind(const cairo_region_t* r) {
+  int n = cairo_region_num_rectangles(r);
+  return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
 // Resolves a brush handle (or a system colour index + 1) to its colour; false for hollow and
 // pattern brushes.
 bool brushColor(HBRUSH brush, COLORREF* color);

@@ -10,11 +10,6 @@ using namespace platform;
 
 namespace {
 
-int regionKind(const cairo_region_t* r) {
-  int n = cairo_region_num_rectangles(r);
-  return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
-}
-
 cairo_region_t* regionOf(const RECT& r) {
   cairo_rectangle_int_t c{r.left, r.top, std::max<int>(r.right - r.left, 0),
                           std::max<int>(r.bottom - r.top, 0)};

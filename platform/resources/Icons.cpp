@@ -14,6 +14,7 @@
 #include "platform/handle/HandleTable.h"
 #include "platform/resources/IconFile.h"
 #include "platform/resources/ResourceTable.h"
+#include "platform/window/SystemClasses.h"
 
 namespace platform {
 namespace {
@@ -24,6 +25,10 @@ HandleTable<IconObject, HICON>& icons() {
 }
 
 constexpr DWORD errorInvalidCursorHandle = 1402;
+
+// The built-in window classes take their cursors from here once the resources are linked in.
+[[maybe_unused]] const bool classCursorsInstalled =
+    (setSystemCursorLoader([](LPCWSTR id) { return LoadCursorW(nullptr, id); }), true);
 constexpr DWORD errorInvalidIconHandle = 1414;
 
 // The pixels of a bitmap object, 0xRRGGBB, top row first; false for anything else.

@@ -93,6 +93,22 @@ std::string messageName(UINT m) {
       {WM_NCMOUSELEAVE, "WM_NCMOUSELEAVE"},
       {WM_HSCROLL, "WM_HSCROLL"},
       {WM_VSCROLL, "WM_VSCROLL"},
+      {WM_CTLCOLOREDIT, "WM_CTLCOLOREDIT"},
+      {WM_CTLCOLORSTATIC, "WM_CTLCOLORSTATIC"},
+      {EM_GETSEL, "EM_GETSEL"},
+      {EM_SETSEL, "EM_SETSEL"},
+      {EM_LINESCROLL, "EM_LINESCROLL"},
+      {EM_CANUNDO, "EM_CANUNDO"},
+      {EM_UNDO, "EM_UNDO"},
+      {EM_SETPASSWORDCHAR, "EM_SETPASSWORDCHAR"},
+      {EM_SETREADONLY, "EM_SETREADONLY"},
+      {EM_POSFROMCHAR, "EM_POSFROMCHAR"},
+      {EM_REDO, "EM_REDO"},
+      {WM_CUT, "WM_CUT"},
+      {WM_COPY, "WM_COPY"},
+      {WM_PASTE, "WM_PASTE"},
+      {WM_CLEAR, "WM_CLEAR"},
+      {WM_UNDO, "WM_UNDO"},
   };
   auto it = names.find(m);
   if (it != names.end())

@@ -1,14 +1,15 @@
 // The window classes that exist without registration. Their procedures are the default one
-// until the controls are built on top of this layer; the classes exist so that creating them
-// succeeds and callers can subclass them.
+// until a control built on top of this layer takes its class over; the classes exist so that
+// creating them succeeds and callers can subclass them.
 #include "platform/window/SystemClasses.h"
+#include "platform/WinResource.h"
 #include "platform/system/Text.h"
 
 namespace platform {
 
 std::vector<SystemClassInfo>& systemClassTable() {
   static std::vector<SystemClassInfo>* table = new std::vector<SystemClassInfo>{
-      {u"EDIT", CS_DBLCLKS | CS_PARENTDC, DefWindowProcW, 0},
+      {u"EDIT", CS_DBLCLKS | CS_PARENTDC, DefWindowProcW, 0, IDC_IBEAM},
       {u"BUTTON", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, DefWindowProcW, 0},
       {u"COMBOBOX", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, DefWindowProcW, 0},
       {u"LISTBOX", CS_DBLCLKS | CS_PARENTDC, DefWindowProcW, 0},
@@ -17,6 +18,24 @@ std::vector<SystemClassInfo>& systemClassTable() {
       {u"msctls_trackbar32", CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, DefWindowProcW, 0},
   };
   return *table;
+}
+
+namespace {
+SystemCursorLoader cursorLoader = nullptr;
+}  // namespace
+
+void setSystemCursorLoader(SystemCursorLoader loader) {
+  cursorLoader = loader;
+}
+
+HCURSOR systemClassCursor(LPCWSTR id) {
+  return cursorLoader ? cursorLoader(id ? id : IDC_ARROW) : nullptr;
+}
+
+void installEditControl();  // controls/edit/EditControl.cpp
+
+void installStandardControls() {
+  installEditControl();
 }
 
 void setSystemClassProc(const std::u16string& name, WNDPROC proc, UINT style, int wndExtra) {

@@ -29,7 +29,8 @@ std::shared_ptr<WindowClass> findClassLocked(Globals& g, LPCWSTR name) {
   for (auto& c : g.classes)
     if (equalsNoCase(c->name, n))
       return c;
-  // Built-in classes come into being on first use.
+  // Built-in classes come into being on first use, the controls' procedures installed before.
+  [[maybe_unused]] static const bool controlsInstalled = (installStandardControls(), true);
   for (const SystemClassInfo& info : systemClassTable()) {
     if (equalsNoCase(info.name, n)) {
       auto c = std::make_shared<WindowClass>();
@@ -37,6 +38,7 @@ std::shared_ptr<WindowClass> findClassLocked(Globals& g, LPCWSTR name) {
       c->style = info.style;
       c->proc = info.proc;
       c->wndExtra = info.wndExtra;
+      c->cursor = systemClassCursor(info.cursor);
       c->atom = g.nextAtom++;
       g.classes.push_back(c);
       return c;

@@ -20,6 +20,8 @@ struct Sheet {
   void (*paint)(HWND window, HDC dc);
   // Probes the shown window; answers false with the reason in `why`. May be null.
   bool (*check)(HWND window, std::string* why);
+  // Runs when the sheet window is destroyed, in both modes (final lines); may be null.
+  void (*finish)(HWND window) = nullptr;
 };
 
 // Adds a sheet to the registry; answers true so that it can initialise a static.
@@ -31,7 +33,7 @@ std::vector<const Sheet*> allSheets();
 
 #define ZORV_SAMPLER_CONCAT2(a, b) a##b
 #define ZORV_SAMPLER_CONCAT(a, b) ZORV_SAMPLER_CONCAT2(a, b)
-// ZORV_SAMPLER_SHEET({"name", width, height, setup, paint, check});
+// ZORV_SAMPLER_SHEET({"name", width, height, setup, paint, check, finish});
 #define ZORV_SAMPLER_SHEET(...)                                                       \
   [[maybe_unused]] static const bool ZORV_SAMPLER_CONCAT(sheetRegistered, __LINE__) = \
       sampler::registerSheet(__VA_ARGS__)

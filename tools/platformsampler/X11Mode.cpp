@@ -1,6 +1,7 @@
 // The sampler on the X11 display: the sheet in a framed window on the server of $DISPLAY; every
 // message its windows take from the queue is printed as "<WM_NAME> <wParam hex> <lParam hex>".
-// Ctrl+C copies the title to the clipboard, Ctrl+V prints "paste <text>"; closing exits.
+// Ctrl+C copies the title to the clipboard, Ctrl+V prints "paste <text>" (while the sheet
+// window itself has the focus); closing exits.
 #include "X11Mode.h"
 
 #include <algorithm>
@@ -120,9 +121,12 @@ int runOnX11(const Sheet& sheet, WNDPROC sheetProc) {
                   static_cast<unsigned long>(static_cast<DWORD>(msg.lParam)));
       std::fflush(stdout);
     }
-    if (msg.message == WM_KEYDOWN && (GetKeyState(VK_CONTROL) & 0x8000) && msg.wParam == 'C')
+    // Only while the sheet window itself has the focus: in a control they would clobber its own copy.
+    bool sheetKey = msg.message == WM_KEYDOWN && msg.hwnd == sheetWindow && GetFocus() == sheetWindow &&
+                    (GetKeyState(VK_CONTROL) & 0x8000);
+    if (sheetKey && msg.wParam == 'C')
       copyTitle();
-    else if (msg.message == WM_KEYDOWN && (GetKeyState(VK_CONTROL) & 0x8000) && msg.wParam == 'V')
+    else if (sheetKey && msg.wParam == 'V')
       printPaste();
     TranslateMessage(&msg);
     DispatchMessageW(&msg);

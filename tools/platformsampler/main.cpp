@@ -18,6 +18,8 @@ namespace {
 const sampler::Sheet* current = nullptr;
 
 LRESULT CALLBACK sheetProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY && current && current->finish)
+    current->finish(hwnd);
   if (message == WM_PAINT && current && current->paint) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);

@@ -1,0 +1,774 @@
+// The EDIT control's procedure: text and selection messages, keys, the pointer, the clipboard,
+// scrolling and the caret's blink, over the EditBuffer model and its EditLayout lines.
+//
+// Re-entrancy: EN_CHANGE goes to the parent by SendMessageW, and the parent may do anything
+// there, even destroy the edit; so it is sent last, after the record is up to date, and nothing
+// touches the record after it.
+#include "platform/controls/edit/EditControl.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/text/TextContext.h"
+#include "platform/text/TextMeasure.h"
+#include "platform/window/SystemClasses.h"
+
+namespace platform {
+namespace {
+
+constexpr UINT_PTR blinkTimer = 0x45444901;  // ids of the edit's own, unlikely to meet a subclass's
+constexpr UINT_PTR dragTimer = 0x45444902;
+constexpr UINT blinkMs = 530;
+constexpr UINT dragMs = 50;
+constexpr int margin = 1;  // pixels between the text and the client edge, left and right
+
+EditState* stateOf(HWND hwnd) {
+  return reinterpret_cast<EditState*>(GetWindowLongPtrW(hwnd, 0));
+}
+
+bool keyDown(int vk) {
+  return GetKeyState(vk) < 0;
+}
+
+bool isMultiLine(const EditState& s) {
+  return (editStyle(s) & ES_MULTILINE) != 0;
+}
+
+bool isReadOnly(const EditState& s) {
+  return (editStyle(s) & ES_READONLY) != 0;
+}
+
+// Word moves and double clicks treat a password as one word: its gaps stay hidden.
+bool wholeWords(const EditState& s) {
+  return s.passwordChar != 0;
+}
+
+void measure(EditState& s, const char16_t* text, int count, int* extents) {
+  if (!s.face) {
+    for (int i = 0; i < count; ++i)
+      extents[i] = 0;
+    return;
+  }
+  if (!s.passwordChar) {
+    measureText(*s.face, text, count, extents);
+    return;
+  }
+  // A password shows one mask character per character: a pair adds nothing for its second unit.
+  int mask = s.face->glyph(s.passwordChar).advance;
+  int width = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!(i > 0 && EditBuffer::isLowSurrogate(text[i]) && EditBuffer::isHighSurrogate(text[i - 1])))
+      width += mask;
+    extents[i] = width;
+  }
+}
+
+EditLayout::Measure measureOf(EditState& s) {
+  return [&s](const char16_t* text, int count, int* extents) { measure(s, text, count, extents); };
+}
+
+void takeFont(EditState& s, HFONT font) {
+  s.font = font;
+  std::shared_ptr<LogicalFont> logical = fontOf(font);
+  if (!logical)
+    logical = LogicalFont::stock(SYSTEM_FONT);
+  s.face = logical ? logical->face() : nullptr;
+  if (s.face) {
+    s.lineHeight = std::max<int>(1, s.face->metrics().tmHeight);
+    s.averageWidth = std::max<int>(1, s.face->metrics().tmAveCharWidth);
+  }
+}
+
+bool wraps(const EditState& s) {
+  DWORD style = editStyle(s);
+  return (style & ES_MULTILINE) && !(style & ES_AUTOHSCROLL) && !(style & WS_HSCROLL);
+}
+
+int textWidth(const EditState& s) {
+  RECT r = editTextRect(s);
+  return std::max<int>(1, r.right - r.left);
+}
+
+void relayout(EditState& s) {
+  s.laidWidth = textWidth(s);
+  s.layout.setRules(!isMultiLine(s), wraps(s), s.laidWidth);
+  s.layout.reset(s.buffer.text(), measureOf(s));
+}
+
+int lastFirstLine(const EditState& s) {
+  return std::max(0, s.layout.lineCount() - editVisibleLines(s));
+}
+
+void clampScroll(EditState& s) {
+  s.firstLine = std::clamp(s.firstLine, 0, lastFirstLine(s));
+  int room = textWidth(s);
+  int widest = isMultiLine(s) ? (wraps(s) ? 0 : s.layout.widest()) : s.layout.line(0).width;
+  // The caret after the last character needs a pixel of its own.
+  s.xOffset = std::clamp(s.xOffset, 0, std::max(0, widest + 1 - room));
+}
+
+void updateScrollBar(EditState& s) {
+  if (!isMultiLine(s) || !(editStyle(s) & WS_VSCROLL))
+    return;
+  // The bar stays shown (disabled while everything fits): its coming and going would change the
+  // width the lines are broken for, and so the number of lines, and so the bar.
+  for (int round = 0; round < 2; ++round) {
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, 0, 0, 0, 0};
+    si.nMax = std::max(0, s.layout.lineCount() - 1);
+    si.nPage = UINT(editVisibleLines(s));
+    si.nPos = s.firstLine;
+    SetScrollInfo(s.hwnd, SB_VERT, &si, TRUE);
+    if (textWidth(s) == s.laidWidth)
+      return;
+    s.laidWidth = textWidth(s);
+    s.layout.setRules(!isMultiLine(s), wraps(s), s.laidWidth);
+    s.layout.rewrap(s.buffer.text());
+    clampScroll(s);
+  }
+}
+
+void showCaret(EditState& s) {
+  DWORD style = editStyle(s);
+  int caret = s.buffer.caret();
+  if (isMultiLine(s)) {
+    int line = s.layout.lineOf(caret);
+    int visible = editVisibleLines(s);
+    if (line < s.firstLine)
+      s.firstLine = line;
+    else if (line >= s.firstLine + visible)
+      s.firstLine = line - visible + 1;
+  }
+  if (!wraps(s) && ((style & ES_AUTOHSCROLL) || !isMultiLine(s))) {
+    int x = s.layout.xOf(caret);
+    int room = textWidth(s);
+    // Jump a quarter of the width at a time, so that typing on does not scroll at every key.
+    if (x < s.xOffset)
+      s.xOffset = std::max(0, x - room / 4);
+    else if (x >= s.xOffset + room)
+      s.xOffset = x - room + 1 + room / 4;
+  }
+  clampScroll(s);
+}
+
+void redraw(EditState& s) {
+  InvalidateRect(s.hwnd, nullptr, FALSE);
+}
+
+// The caret shows at once after it moved, then blinks.
+void restartBlink(EditState& s) {
+  s.caretOn = true;
+  if (s.focused)
+    SetTimer(s.hwnd, blinkTimer, blinkMs, nullptr);
+}
+
+void afterMove(EditState& s) {
+  showCaret(s);
+  updateScrollBar(s);
+  restartBlink(s);
+  redraw(s);
+}
+
+void afterChange(EditState& s) {
+  const EditBuffer::Change& c = s.buffer.lastChange();
+  s.layout.update(s.buffer.text(), c.start, c.removed, c.inserted, measureOf(s));
+  s.wantedX = -1;
+  afterMove(s);
+}
+
+// The last thing a handler does (see the note at the top).
+void notifyChange(HWND hwnd) {
+  HWND parent = GetParent(hwnd);
+  if (!parent)
+    return;
+  SendMessageW(parent, WM_COMMAND, MAKEWPARAM(WORD(GetWindowLongPtrW(hwnd, GWLP_ID)), EN_CHANGE),
+               reinterpret_cast<LPARAM>(hwnd));
+}
+
+// Applies a change made by an edit of the buffer and tells the parent; answers whether it did.
+bool changed(EditState& s, bool did) {
+  if (!did)
+    return false;
+  HWND hwnd = s.hwnd;
+  afterChange(s);
+  notifyChange(hwnd);
+  return true;
+}
+
+int posAtPoint(EditState& s, POINT pt) {
+  RECT r = editTextRect(s);
+  int line = 0;
+  if (isMultiLine(s)) {
+    int row = pt.y < r.top ? -1 : (pt.y - r.top) / s.lineHeight;
+    line = std::clamp(s.firstLine + row, 0, std::max(0, s.layout.lineCount() - 1));
+  }
+  return s.layout.posAt(s.buffer.text(), line, pt.x - r.left + s.xOffset);
+}
+
+bool copySelection(EditState& s) {
+  // A password never leaves the edit.
+  if (s.passwordChar || !s.buffer.hasSelection())
+    return false;
+  std::u16string text = s.buffer.selectedText();
+  if (!OpenClipboard(s.hwnd))
+    return false;
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
+  bool done = false;
+  if (auto* p = static_cast<char16_t*>(GlobalLock(block))) {
+    std::memcpy(p, text.c_str(), (text.size() + 1) * sizeof(char16_t));
+    GlobalUnlock(block);
+    done = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+  }
+  if (!done && block)
+    GlobalFree(block);
+  CloseClipboard();
+  return done;
+}
+
+std::u16string clipboardText(EditState& s) {
+  std::u16string text;
+  if (!OpenClipboard(s.hwnd))
+    return text;
+  if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+    auto* p = static_cast<const char16_t*>(GlobalLock(h));
+    std::size_t units = GlobalSize(h) / sizeof(char16_t);
+    // The block may lack its terminator: it is read no further than its size.
+    if (p)
+      text.assign(p, std::find(p, p + units, u'\0'));
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  return text;
+}
+
+bool paste(EditState& s) {
+  if (isReadOnly(s))
+    return false;
+  std::u16string text = clipboardText(s);
+  if (!isMultiLine(s)) {
+    // One line is what a single-line edit takes.
+    std::size_t end = text.find_first_of(u"\r\n");
+    if (end != std::u16string::npos)
+      text.resize(end);
+  }
+  if (text.empty())
+    return false;
+  return changed(s, s.buffer.replaceSelection(text));
+}
+
+bool cut(EditState& s) {
+  if (isReadOnly(s) || !copySelection(s))
+    return false;
+  return changed(s, s.buffer.replaceSelection({}));
+}
+
+bool clear(EditState& s) {
+  if (isReadOnly(s) || !s.buffer.hasSelection())
+    return false;
+  return changed(s, s.buffer.replaceSelection({}));
+}
+
+bool undo(EditState& s) {
+  if (isReadOnly(s))
+    return false;
+  return changed(s, s.buffer.undo());
+}
+
+void onChar(EditState& s, WPARAM wParam) {
+  auto c = char16_t(wParam);
+  char16_t high = s.pendingHigh;
+  s.pendingHigh = 0;
+  switch (c) {
+    case 3:
+      copySelection(s);
+      return;
+    case 22:
+      paste(s);
+      return;
+    case 24:
+      cut(s);
+      return;
+    case 26:
+      undo(s);
+      return;
+    default:
+      break;
+  }
+  // Read-only is asked now, after a subclass saw the character: it may have unlocked the edit.
+  if (isReadOnly(s))
+    return;
+  std::u16string insert;
+  if (c == 8) {
+    changed(s, s.buffer.deleteBackward());
+    return;
+  }
+  if (c == u'\r' || c == u'\n') {
+    if (!isMultiLine(s))
+      return;
+    insert = u"\r\n";
+  } else if (c == u'\t') {
+    if (!isMultiLine(s))
+      return;
+    insert = u"\t";
+  } else if (c < 0x20 || c == 0x7F) {
+    return;
+  } else if (EditBuffer::isHighSurrogate(c)) {
+    s.pendingHigh = c;  // the pair goes in whole with its second unit
+    return;
+  } else if (EditBuffer::isLowSurrogate(c)) {
+    if (!high)
+      return;
+    insert = {high, c};
+  } else {
+    insert = c;
+  }
+  changed(s, s.buffer.replaceSelection(insert, EditBuffer::Kind::Typing));
+}
+
+int lineStart(EditState& s, int pos) {
+  return s.layout.line(s.layout.lineOf(pos)).start;
+}
+
+int lineEnd(EditState& s, int pos) {
+  EditLayout::Line l = s.layout.line(s.layout.lineOf(pos));
+  return l.start + l.length;
+}
+
+int verticalMove(EditState& s, int lines) {
+  int caret = s.buffer.caret();
+  if (s.wantedX < 0)
+    s.wantedX = s.layout.xOf(caret);
+  int line = std::clamp(s.layout.lineOf(caret) + lines, 0, std::max(0, s.layout.lineCount() - 1));
+  return s.layout.posAt(s.buffer.text(), line, s.wantedX);
+}
+
+// Answers false for keys the edit leaves to the default procedure.
+bool onKeyDown(EditState& s, int vk) {
+  bool shift = keyDown(VK_SHIFT), control = keyDown(VK_CONTROL);
+  bool multi = isMultiLine(s);
+  EditBuffer& b = s.buffer;
+  int to = b.caret();
+  bool keepWantedX = false;
+  switch (vk) {
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN: {
+      bool back = vk == VK_LEFT || vk == VK_UP;
+      if (multi && (vk == VK_UP || vk == VK_DOWN)) {
+        to = verticalMove(s, back ? -1 : 1);
+        keepWantedX = true;
+      } else if (control) {
+        to = back ? b.previousWord(to, wholeWords(s)) : b.nextWord(to, wholeWords(s));
+      } else if (b.hasSelection() && !shift) {
+        to = back ? b.selectionStart() : b.selectionEnd();  // an arrow ends a selection at its edge
+      } else {
+        to = back ? b.previousChar(to) : b.nextChar(to);
+      }
+      break;
+    }
+    case VK_HOME:
+      to = control || !multi ? 0 : lineStart(s, to);
+      break;
+    case VK_END:
+      to = control || !multi ? b.length() : lineEnd(s, to);
+      break;
+    case VK_PRIOR:
+    case VK_NEXT: {
+      if (!multi)
+        return false;
+      int page = editVisibleLines(s) * (vk == VK_PRIOR ? -1 : 1);
+      to = verticalMove(s, page);
+      s.firstLine += page;
+      clampScroll(s);
+      keepWantedX = true;
+      break;
+    }
+    case VK_DELETE:
+      if (shift) {
+        cut(s);
+      } else if (!isReadOnly(s)) {
+        changed(s, b.deleteForward());
+      }
+      return true;
+    default:
+      return false;
+  }
+  b.moveCaret(to, shift);
+  if (!keepWantedX)
+    s.wantedX = -1;
+  afterMove(s);
+  return true;
+}
+
+void scrollTo(EditState& s, int firstLine) {
+  s.firstLine = firstLine;
+  clampScroll(s);
+  updateScrollBar(s);
+  redraw(s);
+}
+
+void onVScroll(EditState& s, WORD code) {
+  int page = editVisibleLines(s);
+  switch (code) {
+    case SB_LINEUP:
+      scrollTo(s, s.firstLine - 1);
+      break;
+    case SB_LINEDOWN:
+      scrollTo(s, s.firstLine + 1);
+      break;
+    case SB_PAGEUP:
+      scrollTo(s, s.firstLine - page);
+      break;
+    case SB_PAGEDOWN:
+      scrollTo(s, s.firstLine + page);
+      break;
+    case SB_TOP:
+      scrollTo(s, 0);
+      break;
+    case SB_BOTTOM:
+      scrollTo(s, lastFirstLine(s));
+      break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      // The 32-bit track position: the word of the message ends at 65,535 lines.
+      SCROLLINFO si{sizeof(SCROLLINFO), SIF_TRACKPOS, 0, 0, 0, 0, 0};
+      if (GetScrollInfo(s.hwnd, SB_VERT, &si))
+        scrollTo(s, si.nTrackPos);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// While a drag holds the pointer outside the text, the text scrolls towards it on the clock.
+void dragTick(EditState& s) {
+  RECT r = editTextRect(s);
+  POINT pt = s.dragPoint;
+  if (isMultiLine(s)) {
+    if (pt.y < r.top)
+      s.firstLine -= 1;
+    else if (pt.y >= r.bottom)
+      s.firstLine += 1;
+  }
+  if (!wraps(s)) {
+    if (pt.x < r.left)
+      s.xOffset -= std::max(1, s.averageWidth);
+    else if (pt.x >= r.right)
+      s.xOffset += std::max(1, s.averageWidth);
+  }
+  clampScroll(s);
+  s.buffer.moveCaret(posAtPoint(s, pt), true);
+  updateScrollBar(s);
+  redraw(s);
+}
+
+void onMouseMove(EditState& s, POINT pt) {
+  if (!s.dragging)
+    return;
+  s.dragPoint = pt;
+  RECT r = editTextRect(s);
+  bool outside = pt.y < r.top || pt.y >= r.bottom || pt.x < r.left || pt.x >= r.right;
+  if (outside)
+    SetTimer(s.hwnd, dragTimer, dragMs, nullptr);
+  else
+    KillTimer(s.hwnd, dragTimer);
+  s.buffer.moveCaret(posAtPoint(s, pt), true);
+  s.wantedX = -1;
+  afterMove(s);
+}
+
+void endDrag(EditState& s) {
+  if (!s.dragging)
+    return;
+  s.dragging = false;
+  KillTimer(s.hwnd, dragTimer);
+  if (GetCapture() == s.hwnd)
+    ReleaseCapture();
+}
+
+LRESULT getSelection(EditState& s, WPARAM wParam, LPARAM lParam) {
+  int start = s.buffer.selectionStart(), end = s.buffer.selectionEnd();
+  if (auto* p = reinterpret_cast<DWORD*>(wParam))
+    *p = DWORD(start);
+  if (auto* p = reinterpret_cast<DWORD*>(lParam))
+    *p = DWORD(end);
+  // Past 65,535 the packed answer cannot hold a position: it is -1, as on Win32.
+  if (start > 0xFFFF || end > 0xFFFF)
+    return -1;
+  return MAKELRESULT(WORD(start), WORD(end));
+}
+
+LRESULT posFromChar(EditState& s, WPARAM index) {
+  if (index > WPARAM(s.buffer.length()))
+    return -1;
+  RECT r = editTextRect(s);
+  int pos = int(index);
+  int x = r.left + s.layout.xOf(pos) - s.xOffset;
+  int y = r.top + (isMultiLine(s) ? (s.layout.lineOf(pos) - s.firstLine) * s.lineHeight : 0);
+  return MAKELRESULT(WORD(x), WORD(y));
+}
+
+int copyOut(const std::u16string& text, LPWSTR buffer, WPARAM size) {
+  if (!buffer || size == 0)
+    return 0;
+  std::size_t n = std::min(text.size(), std::size_t(size) - 1);
+  std::copy(text.begin(), text.begin() + std::ptrdiff_t(n), buffer);
+  buffer[n] = 0;
+  return int(n);
+}
+
+LRESULT onCreate(HWND hwnd, const CREATESTRUCTW* cs) {
+  auto* s = new EditState;
+  s->hwnd = hwnd;
+  SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(s));
+  if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName))
+    s->buffer.setText(cs->lpszName);
+  if (editStyle(*s) & ES_PASSWORD)
+    s->passwordChar = u'*';
+  takeFont(*s, nullptr);
+  relayout(*s);
+  return TRUE;
+}
+
+LRESULT handle(EditState& s, UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND hwnd = s.hwnd;
+  switch (message) {
+    case WM_CREATE:
+      relayout(s);
+      updateScrollBar(s);
+      return 0;
+    case WM_DESTROY:
+    case WM_NCDESTROY:
+      // Gone at WM_DESTROY already: a subclass may keep WM_NCDESTROY from the edit (the
+      // toolkit's passes nothing on once it has let its window go), and the record with it.
+      KillTimer(hwnd, blinkTimer);
+      KillTimer(hwnd, dragTimer);
+      SetWindowLongPtrW(hwnd, 0, 0);
+      delete &s;
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_SIZE:
+      if (textWidth(s) != s.laidWidth) {
+        s.laidWidth = textWidth(s);
+        s.layout.setRules(!isMultiLine(s), wraps(s), s.laidWidth);
+        s.layout.rewrap(s.buffer.text());
+      }
+      clampScroll(s);
+      updateScrollBar(s);
+      redraw(s);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (isMultiLine(s) ? DLGC_WANTALLKEYS : 0);
+    case WM_SETTEXT: {
+      auto* text = reinterpret_cast<LPCWSTR>(lParam);
+      bool did = s.buffer.setText(text ? std::u16string_view(text) : std::u16string_view());
+      s.firstLine = 0;
+      s.xOffset = 0;
+      s.wantedX = -1;
+      s.layout.reset(s.buffer.text(), measureOf(s));
+      afterMove(s);
+      // The views load their text inside a flag and wait for EN_CHANGE there.
+      if (did)
+        notifyChange(hwnd);
+      return TRUE;
+    }
+    case WM_GETTEXT:
+      return copyOut(s.buffer.text(), reinterpret_cast<LPWSTR>(lParam), wParam);
+    case WM_GETTEXTLENGTH:
+      return s.buffer.length();
+    case WM_SETFONT:
+      takeFont(s, reinterpret_cast<HFONT>(wParam));
+      relayout(s);
+      showCaret(s);
+      updateScrollBar(s);
+      if (LOWORD(std::uintptr_t(lParam)))
+        redraw(s);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(s.font);
+    case EM_GETSEL:
+      return getSelection(s, wParam, lParam);
+    case EM_SETSEL:
+      s.buffer.setSelection(int(INT_PTR(wParam)), int(lParam));
+      s.wantedX = -1;
+      restartBlink(s);
+      redraw(s);
+      return 0;
+    case EM_SETREADONLY: {
+      DWORD style = editStyle(s);
+      SetWindowLongW(hwnd, GWL_STYLE, LONG(wParam ? style | ES_READONLY : style & ~ES_READONLY));
+      if (IsWindow(hwnd))
+        redraw(s);
+      return TRUE;
+    }
+    case EM_SETPASSWORDCHAR: {
+      s.passwordChar = char16_t(wParam);
+      DWORD style = editStyle(s);
+      SetWindowLongW(hwnd, GWL_STYLE, LONG(wParam ? style | ES_PASSWORD : style & ~ES_PASSWORD));
+      if (!IsWindow(hwnd))
+        return 0;
+      relayout(s);
+      afterMove(s);
+      return 0;
+    }
+    case EM_CANUNDO:
+      return s.buffer.canUndo();
+    case EM_UNDO:
+    case WM_UNDO:
+      return undo(s);
+    case WM_CUT:
+      cut(s);
+      return 0;
+    case WM_COPY:
+      copySelection(s);
+      return 0;
+    case WM_PASTE:
+      paste(s);
+      return 0;
+    case WM_CLEAR:
+      clear(s);
+      return 0;
+    case EM_LINESCROLL:
+      if (!isMultiLine(s))
+        return FALSE;
+      s.xOffset += int(INT_PTR(wParam)) * s.averageWidth;
+      scrollTo(s, s.firstLine + int(lParam));
+      return TRUE;
+    case EM_POSFROMCHAR:
+      return posFromChar(s, wParam);
+    case WM_CHAR:
+      onChar(s, wParam);
+      return 0;
+    case WM_KEYDOWN:
+      if (onKeyDown(s, int(wParam)))
+        return 0;
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_LBUTTONDOWN: {
+      if (GetFocus() != hwnd) {
+        SetFocus(hwnd);
+        if (!IsWindow(hwnd) || GetFocus() != hwnd)
+          return 0;
+      }
+      POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      s.buffer.moveCaret(posAtPoint(s, pt), (wParam & MK_SHIFT) != 0);
+      s.wantedX = -1;
+      s.dragging = true;
+      s.dragPoint = pt;
+      SetCapture(hwnd);
+      afterMove(s);
+      return 0;
+    }
+    case WM_LBUTTONDBLCLK: {
+      int start = 0, end = 0;
+      s.buffer.wordAt(posAtPoint(s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}), wholeWords(s), &start,
+                      &end);
+      s.buffer.select(start, end);
+      s.wantedX = -1;
+      afterMove(s);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      onMouseMove(s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
+    case WM_LBUTTONUP:
+      endDrag(s);
+      return 0;
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lParam) != hwnd) {
+        s.dragging = false;
+        KillTimer(hwnd, dragTimer);
+      }
+      return 0;
+    case WM_MOUSEWHEEL:
+      if (!isMultiLine(s))
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+      scrollTo(s, s.firstLine - GET_WHEEL_DELTA_WPARAM(wParam) * 3 / WHEEL_DELTA);
+      return 0;
+    case WM_VSCROLL:
+      if (isMultiLine(s))
+        onVScroll(s, LOWORD(wParam));
+      return 0;
+    case WM_TIMER:
+      if (wParam == blinkTimer) {
+        s.caretOn = !s.caretOn;
+        redraw(s);
+        return 0;
+      }
+      if (wParam == dragTimer) {
+        dragTick(s);
+        return 0;
+      }
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_SETFOCUS:
+      s.focused = true;
+      restartBlink(s);
+      redraw(s);
+      return 0;
+    case WM_KILLFOCUS:
+      s.focused = false;
+      s.pendingHigh = 0;
+      KillTimer(hwnd, blinkTimer);
+      endDrag(s);
+      redraw(s);
+      return 0;
+    case WM_ENABLE:
+    case WM_STYLECHANGED:
+      redraw(s);
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_ERASEBKGND:
+      return 1;  // the painting fills every pixel with the parent's brush
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      if (HDC dc = BeginPaint(hwnd, &ps))
+        paintEdit(s, dc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    default:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+DWORD editStyle(const EditState& s) {
+  return DWORD(GetWindowLongW(s.hwnd, GWL_STYLE));
+}
+
+RECT editTextRect(const EditState& s) {
+  RECT r{};
+  GetClientRect(s.hwnd, &r);
+  r.left = std::min<LONG>(r.left + margin, r.right);
+  r.right = std::max<LONG>(r.left, r.right - margin);
+  if (!(editStyle(s) & ES_MULTILINE)) {
+    // One line sits in the middle of the height.
+    int spare = (r.bottom - r.top) - s.lineHeight;
+    if (spare > 0)
+      r.top += spare / 2;
+    r.bottom = r.top + s.lineHeight;
+  }
+  return r;
+}
+
+int editVisibleLines(const EditState& s) {
+  RECT r = editTextRect(s);
+  return std::max(1, int(r.bottom - r.top) / s.lineHeight);
+}
+
+LRESULT CALLBACK editWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    onCreate(hwnd, reinterpret_cast<const CREATESTRUCTW*>(lParam));
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  EditState* s = stateOf(hwnd);
+  if (!s)
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  return handle(*s, message, wParam, lParam);
+}
+
+void installEditControl() {
+  setSystemClassProc(u"EDIT", editWindowProc, CS_DBLCLKS | CS_PARENTDC, int(sizeof(void*)));
+}
+
+}  // namespace platform

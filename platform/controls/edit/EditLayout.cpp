@@ -1,0 +1,205 @@
+// The EDIT control's paragraphs and lines, measured once and wrapped by DrawTextW's rules.
+#include "platform/controls/edit/EditLayout.h"
+
+#include <algorithm>
+
+#include "platform/controls/edit/EditBuffer.h"
+
+namespace platform {
+void EditLayout::setRules(bool singleLine, bool wrap, int maxWidth) {
+  singleLine_ = singleLine;
+  wrap_ = wrap && !singleLine;
+  maxWidth_ = std::max(maxWidth, 1);
+}
+
+void EditLayout::layParagraph(const std::u16string& text, Paragraph& p) const {
+  p.lines.clear();
+  if (p.length == 0) {
+    p.lines.push_back(TextLine{0, 0, 0});
+    return;
+  }
+  if (!wrap_) {
+    p.lines.push_back(TextLine{0, p.length, p.extents.back()});
+    return;
+  }
+  // breakLines wants the paragraph as a string of its own; one scratch string serves all.
+  thread_local std::u16string piece;
+  piece.assign(text, std::size_t(p.start), std::size_t(p.length));
+  LineBreakRules rules;
+  rules.wordBreak = true;
+  rules.maxWidth = maxWidth_;
+  p.lines = breakLines(piece, p.extents, rules);
+  if (p.lines.empty())
+    p.lines.push_back(TextLine{0, 0, 0});
+}
+
+void EditLayout::parse(const std::u16string& text, int from, int to, bool last, const Measure& measure,
+                       std::vector<Paragraph>* out) const {
+  int pos = from;
+  for (;;) {
+    Paragraph p;
+    p.start = pos;
+    int end = pos;
+    if (singleLine_) {
+      end = to;
+    } else {
+      while (end < to && text[std::size_t(end)] != u'\r' && text[std::size_t(end)] != u'\n')
+        ++end;
+    }
+    p.length = end - pos;
+    if (end < to)
+      p.breakLength =
+          text[std::size_t(end)] == u'\r' && end + 1 < int(text.size()) && text[std::size_t(end + 1)] == u'\n'
+              ? 2
+              : 1;
+    p.extents.resize(std::size_t(p.length));
+    if (p.length > 0)
+      measure(text.data() + p.start, p.length, p.extents.data());
+    layParagraph(text, p);
+    out->push_back(std::move(p));
+    pos = end + out->back().breakLength;
+    if (end >= to || pos >= to) {
+      // A text that ends with a line end has an empty last line, where the caret can stand.
+      if (last && pos == to && out->back().breakLength > 0) {
+        Paragraph last;
+        last.start = pos;
+        last.lines.push_back(TextLine{0, 0, 0});
+        out->push_back(std::move(last));
+      }
+      return;
+    }
+  }
+}
+
+void EditLayout::countLines() {
+  firstLine_.resize(paragraphs_.size());
+  int n = 0;
+  for (std::size_t i = 0; i < paragraphs_.size(); ++i) {
+    firstLine_[i] = n;
+    n += int(paragraphs_[i].lines.size());
+  }
+  lineTotal_ = n;
+}
+
+void EditLayout::reset(const std::u16string& text, const Measure& measure) {
+  paragraphs_.clear();
+  parse(text, 0, int(text.size()), true, measure, &paragraphs_);
+  countLines();
+}
+
+void EditLayout::update(const std::u16string& text, int start, int removed, int inserted,
+                        const Measure& measure) {
+  if (singleLine_ || paragraphs_.empty()) {
+    reset(text, measure);
+    return;
+  }
+  // One paragraph more on each side: a CR and an LF may meet or part at the edges.
+  int first = std::max(0, paragraphOf(start) - 1);
+  int last = std::min(int(paragraphs_.size()) - 1, paragraphOf(start + removed) + 1);
+  int delta = inserted - removed;
+  const Paragraph& tail = paragraphs_[std::size_t(last)];
+  bool toEnd = last == int(paragraphs_.size()) - 1;
+  int from = paragraphs_[std::size_t(first)].start;
+  int to = toEnd ? int(text.size()) : tail.start + tail.length + tail.breakLength + delta;
+  std::vector<Paragraph> fresh;
+  parse(text, from, to, toEnd, measure, &fresh);
+  paragraphs_.erase(paragraphs_.begin() + first, paragraphs_.begin() + last + 1);
+  for (std::size_t i = std::size_t(first); i < paragraphs_.size(); ++i)
+    paragraphs_[i].start += delta;
+  paragraphs_.insert(paragraphs_.begin() + first, std::make_move_iterator(fresh.begin()),
+                     std::make_move_iterator(fresh.end()));
+  countLines();
+}
+
+void EditLayout::rewrap(const std::u16string& text) {
+  for (Paragraph& p : paragraphs_)
+    layParagraph(text, p);
+  countLines();
+}
+
+int EditLayout::paragraphOf(int pos) const {
+  // The last paragraph that starts at or before pos.
+  auto it = std::upper_bound(paragraphs_.begin(), paragraphs_.end(), pos,
+                             [](int v, const Paragraph& p) { return v < p.start; });
+  return it == paragraphs_.begin() ? 0 : int(it - paragraphs_.begin()) - 1;
+}
+
+int EditLayout::paragraphOfLine(int line) const {
+  auto it = std::upper_bound(firstLine_.begin(), firstLine_.end(), line);
+  return it == firstLine_.begin() ? 0 : int(it - firstLine_.begin()) - 1;
+}
+
+EditLayout::Line EditLayout::line(int index) const {
+  if (paragraphs_.empty())
+    return Line{};
+  index = std::clamp(index, 0, lineTotal_ - 1);
+  int pi = paragraphOfLine(index);
+  const Paragraph& p = paragraphs_[std::size_t(pi)];
+  int li = index - firstLine_[std::size_t(pi)];
+  const TextLine& l = p.lines[std::size_t(li)];
+  int end = li + 1 < int(p.lines.size()) ? p.lines[std::size_t(li + 1)].start : p.length;
+  return Line{p.start + l.start, l.length, p.start + end, l.width};
+}
+
+int EditLayout::lineOf(int pos) const {
+  if (paragraphs_.empty())
+    return 0;
+  int pi = paragraphOf(pos);
+  const Paragraph& p = paragraphs_[std::size_t(pi)];
+  int rel = std::clamp(pos - p.start, 0, p.length);
+  // The last line that starts at or before the position.
+  auto it = std::upper_bound(p.lines.begin(), p.lines.end(), rel,
+                             [](int v, const TextLine& l) { return v < l.start; });
+  int li = it == p.lines.begin() ? 0 : int(it - p.lines.begin()) - 1;
+  return firstLine_[std::size_t(pi)] + li;
+}
+
+int EditLayout::xOf(int pos) const {
+  if (paragraphs_.empty())
+    return 0;
+  int index = lineOf(pos);
+  Line l = line(index);
+  const Paragraph& p = paragraphs_[std::size_t(paragraphOf(l.start))];
+  int rel = std::clamp(pos, l.start, l.start + l.length) - p.start;
+  return extentBefore(p, rel) - extentBefore(p, l.start - p.start);
+}
+
+int EditLayout::posAt(const std::u16string& text, int index, int x) const {
+  if (paragraphs_.empty())
+    return 0;
+  Line l = line(index);
+  const Paragraph& p = paragraphs_[std::size_t(paragraphOf(l.start))];
+  int base = extentBefore(p, l.start - p.start);
+  // The first boundary whose x reaches the point, then the nearer of it and the one before.
+  int lo = l.start, hi = l.start + l.length;
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (extentBefore(p, mid - p.start) - base < x)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  int pos = lo;
+  if (pos > l.start) {
+    int right = extentBefore(p, pos - p.start) - base;
+    int left = extentBefore(p, pos - 1 - p.start) - base;
+    if (x - left < right - x)
+      --pos;
+  }
+  // Between the two units of a pair is no place for a caret; its x is the pair's end, so the
+  // caret goes there.
+  if (pos > l.start && pos < int(text.size()) && EditBuffer::isLowSurrogate(text[std::size_t(pos)]) &&
+      EditBuffer::isHighSurrogate(text[std::size_t(pos - 1)]))
+    ++pos;
+  return pos;
+}
+
+int EditLayout::widest() const {
+  int w = 0;
+  for (const Paragraph& p : paragraphs_)
+    for (const TextLine& l : p.lines)
+      w = std::max(w, l.width);
+  return w;
+}
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+// The EDIT control's lines (internal), free of windows and fonts: the text in paragraphs (split
+// at CR LF, CR or LF), each measured once per UTF-16 unit and broken into lines by the same
+// `breakLines` that DrawTextW uses, so that an edit wraps where DrawTextW with DT_WORDBREAK
+// would. An edit measures and wraps again only the paragraphs it touched.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/text/TextLayout.h"
+
+namespace platform {
+
+class EditLayout {
+ public:
+  // Writes `count` cumulative extents for `count` units (as GetTextExtentExPointW does).
+  using Measure = std::function<void(const char16_t* text, int count, int* extents)>;
+
+  struct Line {
+    int start = 0;   // first unit, in the whole text
+    int length = 0;  // units shown (blanks at a wrap and the line end are left out)
+    int end = 0;     // where the next line starts (its paragraph's end for the last line)
+    int width = 0;
+  };
+
+  // singleLine: the whole text is one line, line ends included (a single-line edit).
+  // wrap: paragraphs break into lines of at most maxWidth pixels.
+  void setRules(bool singleLine, bool wrap, int maxWidth);
+  // Measures and lays out the whole text.
+  void reset(const std::u16string& text, const Measure& measure);
+  // Follows an edit: `removed` units at `start` became `inserted` units of `text`.
+  void update(const std::u16string& text, int start, int removed, int inserted, const Measure& measure);
+  // Breaks the measured paragraphs into lines again (a new width), measuring nothing.
+  void rewrap(const std::u16string& text);
+
+  int lineCount() const { return lineTotal_; }
+  Line line(int index) const;
+  // The line a caret at `pos` stands on: a position where a line was wrapped starts the next one.
+  int lineOf(int pos) const;
+  // The x of a caret at `pos` within its line.
+  int xOf(int pos) const;
+  // The position on a line nearest to x (never inside a surrogate pair).
+  int posAt(const std::u16string& text, int line, int x) const;
+  // The width of the widest line.
+  int widest() const;
+
+ private:
+  struct Paragraph {
+    int start = 0;
+    int length = 0;               // without its line end
+    int breakLength = 0;          // 2 for CR LF, 1 for CR or LF, 0 for the last paragraph
+    std::vector<int> extents;     // cumulative, from the paragraph's start
+    std::vector<TextLine> lines;  // starts relative to the paragraph
+  };
+
+  void layParagraph(const std::u16string& text, Paragraph& p) const;
+  // Splits [from, to) of the text into paragraphs, measured and laid out; `last` when `to` is
+  // the end of the text (which then may end with an empty paragraph).
+  void parse(const std::u16string& text, int from, int to, bool last, const Measure& measure,
+             std::vector<Paragraph>* out) const;
+  void countLines();
+  int paragraphOf(int pos) const;
+  int paragraphOfLine(int line) const;
+  int extentBefore(const Paragraph& p, int rel) const {
+    return rel <= 0 ? 0 : p.extents[std::size_t(rel - 1)];
+  }
+
+  bool singleLine_ = true;
+  bool wrap_ = false;
+  int maxWidth_ = 0;
+  std::vector<Paragraph> paragraphs_;
+  std::vector<int> firstLine_;  // per paragraph, the index of its first line
+  int lineTotal_ = 0;
+};
+
+}  // namespace platform

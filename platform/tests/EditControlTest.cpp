@@ -1,0 +1,923 @@
+// The EDIT control on the headless display: a table of editing operations (text, selection,
+// EN_CHANGE count and undo afterwards), wrapping that matches DrawTextW with DT_WORDBREAK pixel
+// for pixel, message sequences (a click into an unfocused edit, a subclass seeing WM_CHAR
+// first, EN_CHANGE inside WM_SETTEXT), colours per state, scrolling and bad input.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "MessageTrace.h"
+#include "platform/Clock.h"
+#include "platform/Loop.h"
+#include "platform/Win32.h"
+#include "platform/headless/Headless.h"
+#include "platform/system/Text.h"
+#include "platform/text/FontMatch.h"
+
+using trace::CheckL;
+using trace::CheckW;
+using trace::expectSequence;
+using trace::Log;
+using trace::Parent;
+using trace::Posted;
+
+namespace {
+
+namespace input = platform::headless;
+
+constexpr int editId = 7;
+const DWORD single = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
+const DWORD multi =
+    WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | ES_AUTOVSCROLL | ES_MULTILINE | ES_WANTRETURN;
+
+std::map<HWND, WNDPROC> subclassed;
+
+// Records what reaches the edit before its own procedure does, as a toolkit subclass would.
+LRESULT CALLBACK recordingSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const MSG* d = platform::dispatchedMessage();
+  bool posted = d && d->hwnd == hwnd && d->message == message && d->wParam == wParam && d->lParam == lParam;
+  Log::get().record(hwnd, message, wParam, lParam, posted ? Posted : trace::None);
+  if (Log::get().react)
+    if (std::optional<LRESULT> answer = Log::get().react(hwnd, message, wParam, lParam))
+      return *answer;
+  return CallWindowProcW(subclassed[hwnd], hwnd, message, wParam, lParam);
+}
+
+class EditTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    input::install();
+    std::string error;
+    ASSERT_TRUE(platform::pinTestFonts(&error)) << error;
+    clock_.emplace(5000000);
+    Log::get().reset();
+    trace::registerClass(u"editform", reinterpret_cast<HBRUSH>(std::uintptr_t(COLOR_3DFACE + 1)));
+    form_ = trace::create("form", u"editform", WS_POPUP | WS_VISIBLE, nullptr, 50, 50, 400, 300);
+    Log::get().parent(form_);
+    SetActiveWindow(form_);
+    font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    platform::pumpUntilIdle();
+  }
+  void TearDown() override {
+    Log::get().reset();
+    DestroyWindow(form_);
+    platform::pumpUntilIdle();
+    subclassed.clear();
+    clock_.reset();
+  }
+  HWND makeEdit(DWORD style, int x = 10, int y = 10, int w = 200, int h = 24,
+                DWORD exStyle = WS_EX_CLIENTEDGE) {
+    HWND e = CreateWindowExW(exStyle, u"EDIT", u"", style, x, y, w, h, form_,
+                             reinterpret_cast<HMENU>(std::uintptr_t(editId)), nullptr, nullptr);
+    EXPECT_TRUE(e);
+    SendMessageW(e, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    Log::get().name(e, "edit");
+    return e;
+  }
+  void subclass(HWND e) {
+    subclassed[e] = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(recordingSubclass)));
+  }
+  int changes() const {
+    int n = 0;
+    for (const trace::Seen& s : Log::get().seen())
+      if (s.message == WM_COMMAND && HIWORD(s.wParam) == EN_CHANGE)
+        ++n;
+    return n;
+  }
+  void setClipboard(const char16_t* text) {
+    ASSERT_TRUE(OpenClipboard(form_));
+    EmptyClipboard();
+    if (text) {
+      std::size_t bytes = (std::char_traits<char16_t>::length(text) + 1) * sizeof(char16_t);
+      HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes);
+      std::memcpy(GlobalLock(h), text, bytes);
+      GlobalUnlock(h);
+      SetClipboardData(CF_UNICODETEXT, h);
+    }
+    CloseClipboard();
+  }
+  std::u16string clipboard() {
+    std::u16string out = u"(none)";
+    if (!OpenClipboard(form_))
+      return u"(cannot open)";
+    if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+      out = static_cast<const char16_t*>(GlobalLock(h));
+      GlobalUnlock(h);
+    }
+    CloseClipboard();
+    return out;
+  }
+  static std::u16string text(HWND e) {
+    std::u16string out(std::size_t(GetWindowTextLengthW(e)) + 1, u'\0');
+    out.resize(std::size_t(GetWindowTextW(e, out.data(), int(out.size()))));
+    return out;
+  }
+  static std::pair<int, int> selection(HWND e) {
+    DWORD start = 0, end = 0;
+    SendMessageW(e, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return {int(start), int(end)};
+  }
+  static void type(HWND e, const std::u16string& chars) {
+    for (char16_t c : chars)
+      SendMessageW(e, WM_CHAR, c, 1);
+  }
+  std::optional<platform::ScopedVirtualClock> clock_;
+  HWND form_ = nullptr;
+  HFONT font_ = nullptr;
+};
+
+TEST_F(EditTest, EditingOperations) {
+  auto key = [](int vk) { return [vk](HWND e) { SendMessageW(e, WM_KEYDOWN, WPARAM(vk), 1); }; };
+  auto chars = [](std::u16string s) { return [s](HWND e) { type(e, s); }; };
+  auto message = [](UINT m) { return [m](HWND e) { SendMessageW(e, m, 0, 0); }; };
+  auto setSel = [](int a, int b) {
+    return [a, b](HWND e) { SendMessageW(e, EM_SETSEL, WPARAM(a), LPARAM(b)); };
+  };
+  struct Case {
+    const char* name;
+    DWORD style;
+    std::u16string text;
+    int anchor, caret;
+    const char16_t* clipboardBefore;  // null: empty
+    std::vector<std::function<void(HWND)>> ops;
+    std::u16string after;
+    int start, end;
+    int changes;
+    bool canUndo;
+    std::u16string clipboardAfter = u"(any)";
+  };
+  const std::u16string pair = u"\xD83D\xDE00";
+  const Case cases[] = {
+      {"Backspace at 0 does nothing", single, u"abc", 0, 0, nullptr, {chars(u"\b")}, u"abc", 0, 0, 0, false},
+      {"Backspace deletes the character before",
+       single,
+       u"abc",
+       2,
+       2,
+       nullptr,
+       {chars(u"\b")},
+       u"ac",
+       1,
+       1,
+       1,
+       true},
+      {"Delete at the end does nothing",
+       single,
+       u"abc",
+       3,
+       3,
+       nullptr,
+       {key(VK_DELETE)},
+       u"abc",
+       3,
+       3,
+       0,
+       false},
+      {"typing replaces the selection",
+       single,
+       u"hello world",
+       0,
+       5,
+       nullptr,
+       {chars(u"J")},
+       u"J world",
+       1,
+       1,
+       1,
+       true},
+      {"Backspace takes the selection",
+       single,
+       u"hello",
+       1,
+       4,
+       nullptr,
+       {chars(u"\b")},
+       u"ho",
+       1,
+       1,
+       1,
+       true},
+      {"paste replaces the selection",
+       single,
+       u"abc",
+       1,
+       2,
+       u"XY",
+       {message(WM_PASTE)},
+       u"aXYc",
+       3,
+       3,
+       1,
+       true},
+      {"Ctrl+V pastes", single, u"abc", 3, 3, u"!", {chars(u"\x16")}, u"abc!", 4, 4, 1, true},
+      {"an empty clipboard pastes and sends nothing",
+       single,
+       u"abc",
+       1,
+       2,
+       nullptr,
+       {message(WM_PASTE)},
+       u"abc",
+       1,
+       2,
+       0,
+       false},
+      {"a single-line edit pastes up to the first line break",
+       single,
+       u"",
+       0,
+       0,
+       u"one\r\ntwo",
+       {message(WM_PASTE)},
+       u"one",
+       3,
+       3,
+       1,
+       true},
+      {"a multi-line edit pastes every line",
+       multi,
+       u"",
+       0,
+       0,
+       u"one\r\ntwo",
+       {message(WM_PASTE)},
+       u"one\r\ntwo",
+       8,
+       8,
+       1,
+       true},
+      {"undo takes typing back",
+       single,
+       u"abc",
+       3,
+       3,
+       nullptr,
+       {chars(u"d"), message(WM_UNDO)},
+       u"abc",
+       3,
+       3,
+       2,
+       true},
+      {"undo twice redoes",
+       single,
+       u"abc",
+       3,
+       3,
+       nullptr,
+       {chars(u"d"), message(WM_UNDO), message(EM_UNDO)},
+       u"abcd",
+       3,
+       4,
+       3,
+       true},
+      {"typing in a row is one undo step",
+       single,
+       u"",
+       0,
+       0,
+       nullptr,
+       {chars(u"abc"), chars(u"\x1A")},
+       u"",
+       0,
+       0,
+       4,
+       true},
+      {"undo puts a replaced selection back selected",
+       single,
+       u"hello",
+       0,
+       5,
+       nullptr,
+       {chars(u"xy"), message(WM_UNDO)},
+       u"hello",
+       0,
+       5,
+       3,
+       true},
+      {"copy leaves the text and sends nothing",
+       single,
+       u"copy me",
+       0,
+       4,
+       u"old",
+       {chars(u"\x03")},
+       u"copy me",
+       0,
+       4,
+       0,
+       false,
+       u"copy"},
+      {"Ctrl+X cuts", single, u"abc", 0, 1, nullptr, {chars(u"\x18")}, u"bc", 0, 0, 1, true, u"a"},
+      {"WM_CLEAR deletes the selection without the clipboard",
+       single,
+       u"abc",
+       0,
+       1,
+       u"keep",
+       {message(WM_CLEAR)},
+       u"bc",
+       0,
+       0,
+       1,
+       true,
+       u"keep"},
+      {"read-only refuses every change but copies",
+       single | ES_READONLY,
+       u"abc",
+       0,
+       3,
+       u"zz",
+       {chars(u"x\b\x16\x18\x1A"), key(VK_DELETE), message(WM_PASTE), message(WM_CUT), message(WM_CLEAR),
+        message(WM_UNDO), message(WM_COPY)},
+       u"abc",
+       0,
+       3,
+       0,
+       false,
+       u"abc"},
+      {"a password copies and cuts nothing",
+       single | ES_PASSWORD,
+       u"secret",
+       0,
+       6,
+       u"before",
+       {message(WM_COPY), message(WM_CUT), chars(u"\x03\x18")},
+       u"secret",
+       0,
+       6,
+       0,
+       false,
+       u"before"},
+      {"a password still takes typing",
+       single | ES_PASSWORD,
+       u"pw",
+       2,
+       2,
+       nullptr,
+       {chars(u"d")},
+       u"pwd",
+       3,
+       3,
+       1,
+       true},
+      {"Backspace takes a surrogate pair whole",
+       single,
+       u"a" + pair,
+       3,
+       3,
+       nullptr,
+       {chars(u"\b")},
+       u"a",
+       1,
+       1,
+       1,
+       true},
+      {"Delete takes a surrogate pair whole",
+       single,
+       u"a" + pair,
+       1,
+       1,
+       nullptr,
+       {key(VK_DELETE)},
+       u"a",
+       1,
+       1,
+       1,
+       true},
+      {"a pair typed as two units goes in once",
+       single,
+       u"",
+       0,
+       0,
+       nullptr,
+       {chars(pair)},
+       pair,
+       2,
+       2,
+       1,
+       true},
+      {"a selection never ends inside a pair",
+       single,
+       u"a" + pair + u"b",
+       0,
+       0,
+       nullptr,
+       {setSel(2, 2)},
+       u"a" + pair + u"b",
+       1,
+       1,
+       0,
+       false},
+      {"arrows step over a pair",
+       single,
+       u"a" + pair + u"b",
+       1,
+       1,
+       nullptr,
+       {key(VK_RIGHT)},
+       u"a" + pair + u"b",
+       3,
+       3,
+       0,
+       false},
+      {"(0, -1) selects everything", single, u"abc", 1, 1, nullptr, {setSel(0, -1)}, u"abc", 0, 3, 0, false},
+      {"(-1, 0) removes the selection",
+       single,
+       u"abc",
+       0,
+       2,
+       nullptr,
+       {setSel(-1, 0)},
+       u"abc",
+       2,
+       2,
+       0,
+       false},
+      {"a selection past the end is clamped",
+       single,
+       u"abc",
+       0,
+       0,
+       nullptr,
+       {setSel(2, 100)},
+       u"abc",
+       2,
+       3,
+       0,
+       false},
+      {"Enter in a multi-line edit is CR LF",
+       multi,
+       u"ab",
+       1,
+       1,
+       nullptr,
+       {chars(u"\r")},
+       u"a\r\nb",
+       3,
+       3,
+       1,
+       true},
+      {"Enter and Tab in a single-line edit do nothing",
+       single,
+       u"ab",
+       1,
+       1,
+       nullptr,
+       {chars(u"\r\t")},
+       u"ab",
+       1,
+       1,
+       0,
+       false},
+      {"Tab in a multi-line edit is a tab",
+       multi,
+       u"ab",
+       1,
+       1,
+       nullptr,
+       {chars(u"\t")},
+       u"a\tb",
+       2,
+       2,
+       1,
+       true},
+      {"Backspace after CR LF takes both",
+       multi,
+       u"a\r\nb",
+       3,
+       3,
+       nullptr,
+       {chars(u"\b")},
+       u"ab",
+       1,
+       1,
+       1,
+       true},
+      {"Left from after CR LF steps over both",
+       multi,
+       u"a\r\nb",
+       3,
+       3,
+       nullptr,
+       {key(VK_LEFT)},
+       u"a\r\nb",
+       1,
+       1,
+       0,
+       false},
+      {"End and Home on a line of a multi-line edit",
+       multi,
+       u"ab\r\ncd",
+       1,
+       1,
+       nullptr,
+       {key(VK_DOWN), key(VK_END)},
+       u"ab\r\ncd",
+       6,
+       6,
+       0,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND e = makeEdit(c.style, 10, 10, 200, (c.style & ES_MULTILINE) ? 100 : 24);
+    SetWindowTextW(e, c.text.c_str());
+    SendMessageW(e, EM_SETSEL, WPARAM(c.anchor), LPARAM(c.caret));
+    setClipboard(c.clipboardBefore);
+    Log::get().clear();
+    for (const auto& op : c.ops)
+      op(e);
+    EXPECT_TRUE(text(e) == c.after) << platform::toU8(text(e));
+    EXPECT_EQ(selection(e), std::make_pair(c.start, c.end));
+    EXPECT_EQ(changes(), c.changes);
+    EXPECT_EQ(SendMessageW(e, EM_CANUNDO, 0, 0) != 0, c.canUndo);
+    if (c.clipboardAfter != u"(any)") {
+      EXPECT_TRUE(clipboard() == c.clipboardAfter) << platform::toU8(clipboard());
+    }
+    DestroyWindow(e);
+  }
+}
+
+TEST_F(EditTest, DialogCodesAndStyles) {
+  HWND one = makeEdit(single);
+  HWND many = makeEdit(multi, 10, 40, 200, 100);
+  EXPECT_EQ(SendMessageW(one, WM_GETDLGCODE, 0, 0), DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS);
+  EXPECT_EQ(SendMessageW(many, WM_GETDLGCODE, 0, 0),
+            DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | DLGC_WANTALLKEYS);
+  // Read-only is a style the toolkit reads back.
+  EXPECT_TRUE(SendMessageW(one, EM_SETREADONLY, TRUE, 0));
+  EXPECT_TRUE(GetWindowLongW(one, GWL_STYLE) & ES_READONLY);
+  SendMessageW(one, EM_SETREADONLY, FALSE, 0);
+  EXPECT_FALSE(GetWindowLongW(one, GWL_STYLE) & ES_READONLY);
+  // A password character sets the password style, 0 ends it.
+  SendMessageW(one, EM_SETPASSWORDCHAR, '*', 0);
+  EXPECT_TRUE(GetWindowLongW(one, GWL_STYLE) & ES_PASSWORD);
+  SendMessageW(one, EM_SETPASSWORDCHAR, 0, 0);
+  EXPECT_FALSE(GetWindowLongW(one, GWL_STYLE) & ES_PASSWORD);
+  // The class cursor is the I-beam, shared with LoadCursorW's.
+  EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrW(one, GCLP_HCURSOR)), LoadCursorW(nullptr, IDC_IBEAM));
+  WNDCLASSW wc{};
+  ASSERT_TRUE(GetClassInfoW(nullptr, u"BUTTON", &wc));
+  EXPECT_EQ(wc.hCursor, LoadCursorW(nullptr, IDC_ARROW));
+  // The font set is the font answered.
+  EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(one, WM_GETFONT, 0, 0)), font_);
+}
+
+TEST_F(EditTest, BadInputIsRefusedOrClamped) {
+  HWND e = makeEdit(single);
+  SetWindowTextW(e, u"abcdef");
+  // A short buffer gets what fits, terminated.
+  WCHAR small[4] = {u'x', u'x', u'x', u'x'};
+  EXPECT_EQ(SendMessageW(e, WM_GETTEXT, 4, reinterpret_cast<LPARAM>(small)), 3);
+  EXPECT_TRUE(std::u16string(small) == u"abc");
+  EXPECT_EQ(SendMessageW(e, WM_GETTEXT, 0, reinterpret_cast<LPARAM>(small)), 0);
+  EXPECT_EQ(SendMessageW(e, WM_GETTEXT, 4, 0), 0);
+  EXPECT_EQ(SendMessageW(e, WM_GETTEXTLENGTH, 0, 0), 6);
+  // A null text is the empty text.
+  SendMessageW(e, WM_SETTEXT, 0, 0);
+  EXPECT_EQ(GetWindowTextLengthW(e), 0);
+  // EM_GETSEL with null pointers still answers.
+  SetWindowTextW(e, u"abcdef");
+  SendMessageW(e, EM_SETSEL, 1, 3);
+  EXPECT_EQ(SendMessageW(e, EM_GETSEL, 0, 0), MAKELRESULT(1, 3));
+  // Past the end there is no position.
+  EXPECT_EQ(SendMessageW(e, EM_POSFROMCHAR, 7, 0), -1);
+  EXPECT_NE(SendMessageW(e, EM_POSFROMCHAR, 6, 0), -1);
+  // A single-line edit does not scroll by lines.
+  EXPECT_FALSE(SendMessageW(e, EM_LINESCROLL, 0, 3));
+  // A bad handle answers 0 and says why.
+  HWND gone = e;
+  DestroyWindow(e);
+  SetLastError(0);
+  EXPECT_EQ(SendMessageW(gone, EM_CANUNDO, 0, 0), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  SetLastError(0);
+  EXPECT_FALSE(SetWindowTextW(gone, u"x"));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+// A window that draws text as DrawTextW with DT_WORDBREAK does, in the edit's colours and at the
+// place of its text: the edit's pixels must be the same.
+std::u16string drawnText;
+int drawnWidth = 0;
+
+LRESULT CALLBACK drawTextProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PAINT)
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkMode(dc, TRANSPARENT);
+  RECT r{1, 0, 1 + drawnWidth, client.bottom};
+  DrawTextW(dc, drawnText.c_str(), int(drawnText.size()), &r, DT_WORDBREAK | DT_NOPREFIX);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+TEST_F(EditTest, WrapsWhereDrawTextWordBreakWraps) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = drawTextProc;
+  wc.lpszClassName = u"drawtextwrap";
+  RegisterClassW(&wc);
+  const std::u16string texts[] = {
+      u"The quick brown fox jumps over the lazy dog and keeps running along the river bank",
+      u"averyveryverylongwordthatcannotbreakatanyblankatall and then short words",
+      u"blanks     between      words      that      wrap      here",
+      u"lines\r\nand more lines\r\n\r\nwith an empty one and a lone LF\nand CR\rend",
+      u"pairs \xD83D\xDE00\xD83D\xDE00\xD83D\xDE00\xD83D\xDE00\xD83D\xDE00\xD83D\xDE00\xD83D\xDE00 mixed in "
+      u"text",
+  };
+  for (int width : {60, 97, 150}) {
+    for (const std::u16string& t : texts) {
+      SCOPED_TRACE(platform::toU8(t) + " in " + std::to_string(width));
+      const int height = 160;
+      // Without a frame or a bar, the edit's text is 1 pixel in from each side.
+      HWND box = CreateWindowExW(0, u"EDIT", t.c_str(), WS_POPUP | WS_VISIBLE | ES_MULTILINE, 0, 0, width + 2,
+                                 height, nullptr, nullptr, nullptr, nullptr);
+      SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+      drawnText = t;
+      drawnWidth = width;
+      HWND reference = CreateWindowExW(0, u"drawtextwrap", u"", WS_POPUP | WS_VISIBLE, 0, 200, width + 2,
+                                       height, nullptr, nullptr, nullptr, nullptr);
+      UpdateWindow(box);
+      UpdateWindow(reference);
+      int differ = 0, inked = 0;
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width + 2; ++x) {
+          COLORREF a = input::pixel(box, x, y), b = input::pixel(reference, x, y);
+          differ += a != b;
+          inked += b != GetSysColor(COLOR_WINDOW);
+        }
+      EXPECT_EQ(differ, 0);
+      EXPECT_GT(inked, 50);
+      DestroyWindow(box);
+      DestroyWindow(reference);
+    }
+  }
+  UnregisterClassW(u"drawtextwrap", nullptr);
+}
+
+TEST_F(EditTest, ClickIntoAnUnfocusedEditTakesTheFocusAndPlacesTheCaret) {
+  HWND other = makeEdit(single, 10, 50);
+  HWND e = makeEdit(single, 10, 10);
+  Log::get().name(other, "other");
+  subclass(e);
+  subclass(other);
+  SetWindowTextW(e, u"WWWW");
+  SetFocus(other);
+  platform::pumpUntilIdle();
+  Log::get().clear();
+  Log::get().only({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_SETFOCUS, WM_KILLFOCUS, WM_CAPTURECHANGED, WM_COMMAND});
+  // The click lands on the boundary after the second W.
+  POINT at{GET_X_LPARAM(SendMessageW(e, EM_POSFROMCHAR, 2, 0)), 8};
+  ClientToScreen(e, &at);
+  input::click(at.x, at.y);
+  platform::pumpUntilIdle();
+  expectSequence("click into an unfocused edit", {{"edit", WM_LBUTTONDOWN, Posted},
+                                                  {"other", WM_KILLFOCUS, CheckW, WPARAM(e)},
+                                                  {"edit", WM_SETFOCUS, CheckW, WPARAM(other)},
+                                                  {"edit", WM_LBUTTONUP, Posted},
+                                                  {"edit", WM_CAPTURECHANGED, CheckL, 0}});
+  EXPECT_EQ(GetFocus(), e);
+  EXPECT_EQ(selection(e), std::make_pair(2, 2));
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(EditTest, DragSelectsAndScrollsOnTheClock) {
+  HWND e = makeEdit(single, 10, 10, 80, 24);
+  SetWindowTextW(e, u"a fairly long line of text that does not fit into the edit at all");
+  POINT origin{0, 0};
+  ClientToScreen(e, &origin);
+  input::moveMouse(origin.x + 3, origin.y + 8);
+  input::mouseButton(0, true);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(GetFocus(), e);
+  EXPECT_EQ(selection(e), std::make_pair(0, 0));
+  // Held past the right edge, the text scrolls and the selection grows with every tick.
+  input::moveMouse(origin.x + 200, origin.y + 8);
+  platform::pumpUntilIdle();
+  int before = selection(e).second;
+  (*clock_)->advanceMs(500);
+  platform::pumpUntilIdle();
+  int after = selection(e).second;
+  EXPECT_GT(after, before);
+  input::mouseButton(0, false);
+  platform::pumpUntilIdle();
+  (*clock_)->advanceMs(500);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(selection(e).second, after);  // released: the ticks stop
+  EXPECT_EQ(selection(e).first, 0);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(EditTest, DoubleClickSelectsAWord) {
+  HWND e = makeEdit(single, 10, 10, 300, 24);
+  SetWindowTextW(e, u"one two three");
+  POINT p{0, 0};
+  ClientToScreen(e, &p);
+  LRESULT at = SendMessageW(e, EM_POSFROMCHAR, 5, 0);
+  input::click(p.x + LOWORD(at) + 1, p.y + 8);
+  input::click(p.x + LOWORD(at) + 1, p.y + 8);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(selection(e), std::make_pair(4, 7));
+  // A password is one word: a double click tells nothing of its blanks.
+  SendMessageW(e, EM_SETPASSWORDCHAR, '*', 0);
+  (*clock_)->advanceMs(2000);
+  input::click(p.x + 3, p.y + 8);
+  input::click(p.x + 3, p.y + 8);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(selection(e), std::make_pair(0, 13));
+}
+
+TEST_F(EditTest, TheSubclassSeesACharacterFirstAndMayUnlockTheEdit) {
+  HWND e = makeEdit(single | ES_READONLY);
+  subclass(e);
+  SetFocus(e);
+  Log::get().clear();
+  Log::get().only({WM_CHAR, WM_COMMAND});
+  // As a view does that checks its box when a digit is typed into its locked edit.
+  Log::get().react = [](HWND hwnd, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+    if (m == WM_CHAR && w != 8 && (GetWindowLongW(hwnd, GWL_STYLE) & ES_READONLY))
+      SendMessageW(hwnd, EM_SETREADONLY, FALSE, 0);
+    return std::nullopt;
+  };
+  input::pressKey('7');
+  platform::pumpUntilIdle();
+  Log::get().react = nullptr;
+  expectSequence("a character for a locked edit",
+                 {{"edit", WM_CHAR, Posted | CheckW, '7'},
+                  {"form", WM_COMMAND, Parent | CheckW | CheckL, MAKEWPARAM(editId, EN_CHANGE), LPARAM(e)}});
+  EXPECT_TRUE(text(e) == u"7");
+}
+
+TEST_F(EditTest, EnChangeComesInsideWmSetTextAndNeverForTheSameText) {
+  HWND e = makeEdit(multi, 10, 10, 200, 100);
+  subclass(e);
+  Log::get().clear();
+  Log::get().only({WM_SETTEXT, WM_COMMAND});
+  SetWindowTextW(e, u"loaded");
+  SetWindowTextW(e, u"loaded");
+  SetWindowTextW(e, u"");
+  expectSequence("WM_SETTEXT",
+                 {{"edit", WM_SETTEXT},
+                  {"form", WM_COMMAND, Parent | CheckW | CheckL, MAKEWPARAM(editId, EN_CHANGE), LPARAM(e)},
+                  {"edit", WM_SETTEXT},
+                  {"edit", WM_SETTEXT},
+                  {"form", WM_COMMAND, Parent | CheckW | CheckL, MAKEWPARAM(editId, EN_CHANGE), LPARAM(e)}});
+}
+
+TEST_F(EditTest, ColoursComeFromTheParentPerState) {
+  HWND e = makeEdit(single, 10, 10, 200, 24);
+  SetWindowTextW(e, u"W");
+  HBRUSH editBrush = CreateSolidBrush(RGB(200, 240, 200));
+  HBRUSH staticBrush = CreateSolidBrush(RGB(240, 200, 200));
+  Log::get().only({WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC});
+  Log::get().react = [&](HWND hwnd, UINT m, WPARAM w, LPARAM l) -> std::optional<LRESULT> {
+    if (m == WM_CTLCOLOREDIT) {
+      SetTextColor(reinterpret_cast<HDC>(w), RGB(0, 0, 255));
+      return reinterpret_cast<LRESULT>(editBrush);
+    }
+    if (m == WM_CTLCOLORSTATIC) {
+      SetTextColor(reinterpret_cast<HDC>(w), RGB(255, 0, 0));
+      return reinterpret_cast<LRESULT>(staticBrush);
+    }
+    return std::nullopt;
+  };
+  struct State {
+    const char* name;
+    std::function<void()> make;
+    UINT asked;
+    COLORREF back;
+    COLORREF ink;
+  } const states[] = {
+      {"editable", [] {}, WM_CTLCOLOREDIT, RGB(200, 240, 200), RGB(0, 0, 255)},
+      {"read-only", [&] { SendMessageW(e, EM_SETREADONLY, TRUE, 0); }, WM_CTLCOLORSTATIC, RGB(240, 200, 200),
+       RGB(255, 0, 0)},
+      {"disabled", [&] { EnableWindow(e, FALSE); }, WM_CTLCOLORSTATIC, RGB(240, 200, 200),
+       GetSysColor(COLOR_GRAYTEXT)},
+  };
+  for (const State& s : states) {
+    SCOPED_TRACE(s.name);
+    s.make();
+    Log::get().clear();
+    InvalidateRect(e, nullptr, TRUE);
+    UpdateWindow(e);
+    expectSequence(s.name, {{"form", s.asked, Parent | CheckL, 0, LPARAM(e)}});
+    // The background from the brush; the W's strokes in the text colour.
+    EXPECT_EQ(input::pixel(e, 150, 12), s.back);
+    auto distance = [](COLORREF a, COLORREF b) {
+      return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+             std::abs(GetBValue(a) - GetBValue(b));
+    };
+    int ink = 0;
+    for (int y = 2; y < 22; ++y)
+      for (int x = 2; x < 16; ++x)
+        ink += distance(input::pixel(e, x, y), s.ink) < distance(input::pixel(e, x, y), s.back);
+    EXPECT_GT(ink, 8);
+  }
+  Log::get().react = nullptr;
+  DestroyWindow(e);
+  DeleteObject(editBrush);
+  DeleteObject(staticBrush);
+}
+
+TEST_F(EditTest, APasswordNeverShowsItsText) {
+  HWND shown = makeEdit(single, 10, 10, 200, 24);
+  HWND masked = makeEdit(single | ES_PASSWORD, 10, 40, 200, 24);
+  HWND stars = makeEdit(single, 10, 70, 200, 24);
+  SetWindowTextW(shown, u"hunter2");
+  SetWindowTextW(masked, u"hunter2");
+  SetWindowTextW(stars, u"*******");
+  UpdateWindow(form_);
+  int differ = 0, same = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 200; ++x) {
+      differ += input::pixel(masked, x, y) != input::pixel(shown, x, y);
+      same += input::pixel(masked, x, y) == input::pixel(stars, x, y);
+    }
+  EXPECT_GT(differ, 20);
+  EXPECT_EQ(same, 200 * 24);
+  // Showing it again is the caller's choice.
+  SendMessageW(masked, EM_SETPASSWORDCHAR, 0, 0);
+  UpdateWindow(form_);
+  differ = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 200; ++x)
+      differ += input::pixel(masked, x, y) != input::pixel(shown, x, y);
+  EXPECT_EQ(differ, 0);
+}
+
+TEST_F(EditTest, MultiLineScrollsByLinesAndTheBarShowsTheFirstLine) {
+  HWND e = makeEdit(multi, 10, 10, 200, 104);
+  std::u16string many;
+  for (int i = 0; i < 40; ++i)
+    many += u"line " + platform::toU16(std::to_string(i).c_str()) + u"\r\n";
+  SetWindowTextW(e, many.c_str());
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), 0);
+  EXPECT_TRUE(SendMessageW(e, EM_LINESCROLL, 0, 5));
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), 5);
+  LRESULT fifth = SendMessageW(e, EM_POSFROMCHAR, WPARAM(many.find(u"line 5")), 0);
+  EXPECT_EQ(HIWORD(fifth), 0);
+  // Past either end it stops.
+  SendMessageW(e, EM_LINESCROLL, 0, -100);
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), 0);
+  SendMessageW(e, EM_LINESCROLL, 0, 1000);
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+  GetScrollInfo(e, SB_VERT, &si);
+  EXPECT_EQ(si.nMax, 40);  // 41 lines: the empty one after the last line end counts
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), si.nMax - int(si.nPage) + 1);
+  // The toolkit's setText: the text again, the old scroll position, the old selection.
+  SendMessageW(e, EM_LINESCROLL, 0, -1000);
+  SendMessageW(e, EM_LINESCROLL, 0, 7);
+  SendMessageW(e, EM_SETSEL, 3, 9);
+  int pos = GetScrollPos(e, SB_VERT);
+  SetWindowTextW(e, many.c_str());
+  SendMessageW(e, EM_LINESCROLL, 0, pos);
+  SendMessageW(e, EM_SETSEL, 3, 9);
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), 7);
+  EXPECT_EQ(selection(e), std::make_pair(3, 9));
+  // Typing at the end scrolls the caret into view.
+  SendMessageW(e, EM_SETSEL, WPARAM(many.size()), LPARAM(many.size()));
+  type(e, u"x");
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), si.nMax - int(si.nPage) + 1);
+  // The wheel scrolls three lines a notch.
+  SendMessageW(e, EM_LINESCROLL, 0, -1000);
+  SendMessageW(e, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), 3);
+}
+
+TEST_F(EditTest, TheCaretBlinksOnThePlatformClock) {
+  HWND e = makeEdit(single, 10, 10, 200, 24);
+  SetFocus(e);
+  platform::pumpUntilIdle();
+  UpdateWindow(e);
+  auto caretInk = [&] {
+    int ink = 0;
+    for (int y = 2; y < 22; ++y)
+      ink += input::pixel(e, 3, y) == GetSysColor(COLOR_WINDOWTEXT);
+    return ink;
+  };
+  EXPECT_GT(caretInk(), 8);
+  (*clock_)->advanceMs(530);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(caretInk(), 0);
+  (*clock_)->advanceMs(530);
+  platform::pumpUntilIdle();
+  EXPECT_GT(caretInk(), 8);
+  // Gone with the focus.
+  SetFocus(form_);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(caretInk(), 0);
+}
+
+}  // namespace
