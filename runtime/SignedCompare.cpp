@@ -14,7 +14,8 @@
 
 namespace {
 
-inline uint64_t loadWord(char const* p) {
+// Named apart from the string compares' word loader: the two files may share a unity batch.
+inline uint64_t wordAt(char const* p) {
   uint64_t w;
   std::memcpy(&w, p, 8);
   return w;
@@ -24,7 +25,7 @@ inline uint64_t loadWord(char const* p) {
 size_t firstDifferenceByWords(char const* a, char const* b, size_t n) {
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    uint64_t diff = loadWord(a + i) ^ loadWord(b + i);
+    uint64_t diff = wordAt(a + i) ^ wordAt(b + i);
     if (diff) {
       if constexpr (std::endian::native == std::endian::little)
         return i + size_t(std::countr_zero(diff)) / 8;
