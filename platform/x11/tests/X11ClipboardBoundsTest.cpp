@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -285,11 +286,13 @@ TEST_F(X11ClipboardBoundsTest, OurIncrAnswerToARequestorThatEndsIsDropped) {
 
 // Requestors that take the INCR announcement and never ask for a piece: each holds a copy of our
 // text, so they are given up once they have been silent for the time bound, and no more than the
-// limit go at once (the one past it is refused).
+// limit go at once (the one past it is refused). The silences are not waited out, which a busy
+// machine stretched or cut short: before each round every transfer's last asking is dated back
+// past the bound, and only the requestor that then asks for a piece must be dated anew.
 TEST_F(X11ClipboardBoundsTest, OurIncrAnswersToRequestorsThatStopAskingAreBounded) {
   const int defaultMs = state().clipboardMaxMs;
   const std::size_t defaultTransfers = state().clipboardMaxTransfers;
-  state().clipboardMaxMs = 60000;  // no requestor stalls while the limit is tried
+  state().clipboardMaxMs = 60000;  // far beyond any stall of the machine running the test
   state().clipboardMaxTransfers = 3;
   ours(std::string(2 * 1024 * 1024, 's'));  // eight pieces: the asking requestor stays under way
   ::Display* other = XOpenDisplay(server_.name().c_str());
@@ -297,18 +300,29 @@ TEST_F(X11ClipboardBoundsTest, OurIncrAnswersToRequestorsThatStopAskingAreBounde
   Atom clipboard = XInternAtom(other, "CLIPBOARD", False);
   Atom utf8 = XInternAtom(other, "UTF8_STRING", False);
   Atom property = XInternAtom(other, "TAKEN", False);
-  // Asks from a new window; answers the property our side named in its SelectionNotify.
+  // Asks from a new window; answers the property our side named in its SelectionNotify. Once our
+  // side has handled the request and synchronised, a round trip of the other connection brings
+  // the answer; the loop only guards against a lost one.
   auto ask = [&](Window* w) {
     *w = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
     XConvertSelection(other, clipboard, utf8, property, *w, CurrentTime);
     XSync(other, False);
-    settle();
-    XEvent e;
-    for (int i = 0; i < 300 && !XCheckTypedWindowEvent(other, *w, SelectionNotify, &e); ++i) {
-      usleep(10000);
+    XEvent e{};
+    for (int i = 0; i < 50 && e.type != SelectionNotify; ++i) {
       settle();
+      XSync(other, False);
+      if (!XCheckTypedWindowEvent(other, *w, SelectionNotify, &e)) {
+        pollfd p{ConnectionNumber(other), POLLIN, 0};
+        poll(&p, 1, 100);
+      }
     }
     return e.type == SelectionNotify ? e.xselection.property : Atom(~0ul);
+  };
+  auto transferTo = [&](Window w) -> const platform::x11::Transfer* {
+    for (const auto& t : state().transfers)
+      if (t.requestor == w)
+        return &t;
+    return nullptr;
   };
   Window first, second, third, fourth;
   EXPECT_EQ(ask(&first), property);
@@ -319,9 +333,13 @@ TEST_F(X11ClipboardBoundsTest, OurIncrAnswersToRequestorsThatStopAskingAreBounde
   EXPECT_EQ(state().transfers.size(), 3u);
 
   // The second requestor keeps asking; the others stay silent past the bound.
-  state().clipboardMaxMs = 1000;
   for (int round = 0; round < 5; ++round) {
-    usleep(250 * 1000);
+    SCOPED_TRACE(round);
+    for (auto& t : state().transfers)
+      t.asked -= std::chrono::milliseconds(2 * state().clipboardMaxMs);
+    const platform::x11::Transfer* asking = transferTo(second);
+    ASSERT_NE(asking, nullptr);
+    const std::size_t offset = asking->offset;
     Atom type;
     int format;
     unsigned long count, after;
@@ -331,8 +349,12 @@ TEST_F(X11ClipboardBoundsTest, OurIncrAnswersToRequestorsThatStopAskingAreBounde
                        &after, &data);
     if (data)
       XFree(data);
+    // The deletion reaches our side before the answer to its own round trip.
     XSync(other, False);
     settle();
+    asking = transferTo(second);
+    ASSERT_NE(asking, nullptr);
+    ASSERT_GT(asking->offset, offset) << "the asking requestor got no piece";
   }
   Window fifth;
   EXPECT_EQ(ask(&fifth), property);
