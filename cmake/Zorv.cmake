@@ -4,7 +4,10 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 if(ZORV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer -O1)
-  add_link_options(-fsanitize=address,undefined)
+  # Not position-independent: each ctest entry is a start of its program, and a position-
+  # independent test program applied over a million relocations, most of them for the
+  # sanitizers' own data, at every start: a quarter of the processor time a start took.
+  add_link_options(-fsanitize=address,undefined -no-pie)
 endif()
 
 # Unity builds: each library compiles its sources in batches, one translation unit per batch,
