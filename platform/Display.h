@@ -3,6 +3,7 @@
 // The headless display (tests) keeps them in memory; others put them on a screen.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,33 @@ struct Monitor {
   bool primary = false;
 };
 
+// An image for a window manager: rows of 0xAARRGGBB pixels, alpha 0 or 0xFF.
+struct TopLevelImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> argb;
+  bool operator==(const TopLevelImage&) const = default;
+};
+
+// What a screen display needs of a top-level window to show it and tell a window manager about
+// it. The window system pushes it (topLevelChanged) whenever a part of it changes, so that a
+// display never reads the window system's own records.
+struct TopLevelState {
+  std::u16string title;
+  HWND owner = nullptr;
+  std::vector<TopLevelImage> icons;  // the large one first; none: no icon
+  bool framed = false;  // a captioned window, framed by a window manager; else placed by us alone
+  bool sizing = false;  // a sizing border: the size may change between the two tracking sizes
+  SIZE minTrack{};      // window sizes, frame included, as WM_GETMINMAXINFO answers them
+  SIZE maxTrack{};
+  RECT rect{};    // the window rectangle on the screen
+  RECT client{};  // the client area in window coordinates
+  bool minimized = false;
+  bool maximized = false;
+  bool topmost = false;
+  bool operator==(const TopLevelState&) const = default;
+};
+
 class Display {
  public:
   virtual ~Display() = default;
@@ -30,6 +58,11 @@ class Display {
   virtual void surfaceChanged(HWND topLevel, _cairo_surface* surface) {}
   // New pixels are ready in `area` (window coordinates) of the top-level window's surface.
   virtual void present(HWND topLevel, const RECT& area) {}
+  // Only for a display that wants turns, from the loop turn of the window's own thread before
+  // turn(): a top-level window's state changed (or is told for the first time), or the window
+  // is no longer a top-level window of that thread (destroyed or made a child).
+  virtual void topLevelChanged(HWND topLevel, const TopLevelState& state) {}
+  virtual void topLevelGone(HWND topLevel) {}
   // A descriptor the message wait watches for the display's own events (-1: none), and the
   // call that handles them once it is readable.
   virtual int eventFd() const { return -1; }

@@ -77,16 +77,19 @@ inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(std::intptr_
 struct POINT {
   LONG x;
   LONG y;
+  bool operator==(const POINT&) const = default;
 };
 struct SIZE {
   LONG cx;
   LONG cy;
+  bool operator==(const SIZE&) const = default;
 };
 struct RECT {
   LONG left;
   LONG top;
   LONG right;
   LONG bottom;
+  bool operator==(const RECT&) const = default;
 };
 using LPRECT = RECT*;
 using LPCRECT = const RECT*;

@@ -15,6 +15,7 @@
 #include "platform/resources/IconFile.h"
 #include "platform/resources/ResourceTable.h"
 #include "platform/window/SystemClasses.h"
+#include "platform/window/TopLevelState.h"
 
 namespace platform {
 namespace {
@@ -118,6 +119,28 @@ std::map<std::tuple<int, bool, unsigned, int>, HICON>& sharedImages() {
   static auto* m = new std::map<std::tuple<int, bool, unsigned, int>, HICON>;
   return *m;
 }
+
+// An icon's pixels for a window manager: opaque colour, or transparent where the mask keeps
+// the background.
+TopLevelImage imageForDisplay(HICON handle) {
+  TopLevelImage image;
+  std::shared_ptr<IconObject> icon = icons().find(handle);
+  if (!icon || icon->width <= 0 || icon->height <= 0)
+    return image;
+  image.width = icon->width;
+  image.height = icon->height;
+  std::size_t n = std::size_t(icon->width) * std::size_t(icon->height);
+  image.argb.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    bool transparent = i < icon->mask.size() && icon->mask[i];
+    std::uint32_t c = i < icon->colour.size() ? icon->colour[i] : 0;
+    image.argb[i] = transparent ? 0u : (0xFF000000u | (c & 0xFFFFFF));
+  }
+  return image;
+}
+
+// Every icon is made in this file, so the window system can read them wherever one exists.
+[[maybe_unused]] const bool readerSet = (setIconImageReader(imageForDisplay), true);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "platform/Display.h"
 #include "platform/headless/Headless.h"
+#include "platform/window/TopLevelState.h"
 
 namespace platform {
 namespace {
@@ -34,7 +35,10 @@ void setDisplay(std::unique_ptr<Display> d) {
 }
 
 bool displayTurn() {
-  return turnsWanted.load(std::memory_order_acquire) && display().turn();
+  if (!turnsWanted.load(std::memory_order_acquire))
+    return false;
+  pushTopLevelStates();
+  return display().turn();
 }
 
 }  // namespace platform

@@ -10,7 +10,6 @@
 
 #include "platform/Loop.h"
 #include "platform/WinBase.h"
-#include "platform/window/Window.h"
 #include "platform/x11/X11Internal.h"
 
 #include <X11/XKBlib.h>
@@ -205,6 +204,27 @@ void X11Display::surfaceChanged(HWND topLevel, _cairo_surface* surface) {
     RECT all{0, 0, cairo_image_surface_get_width(t.surface), cairo_image_surface_get_height(t.surface)};
     addDamage(t, all);
   }
+}
+
+void X11Display::topLevelChanged(HWND topLevel, const TopLevelState& state) {
+  State& s = *state_;
+  if (s.lost || GetCurrentThreadId() != s.threadId)
+    return;
+  TopWindow& t = s.windows[topLevel];
+  t.hwnd = topLevel;
+  t.state = state;
+  t.stateKnown = true;
+}
+
+void X11Display::topLevelGone(HWND topLevel) {
+  State& s = *state_;
+  if (s.lost || GetCurrentThreadId() != s.threadId)
+    return;
+  auto it = s.windows.find(topLevel);
+  if (it == s.windows.end())
+    return;
+  destroyTopWindow(s, it->second);
+  s.windows.erase(it);
 }
 
 void X11Display::present(HWND topLevel, const RECT& area) {

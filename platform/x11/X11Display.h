@@ -27,6 +27,8 @@ class X11Display : public Display {
   std::vector<Monitor> monitors() const override;
   void surfaceChanged(HWND topLevel, _cairo_surface* surface) override;
   void present(HWND topLevel, const RECT& area) override;
+  void topLevelChanged(HWND topLevel, const TopLevelState& state) override;
+  void topLevelGone(HWND topLevel) override;
   int eventFd() const override;
   void dispatchEvents() override;
   bool wantsTurns() const override { return true; }

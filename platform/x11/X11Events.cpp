@@ -8,7 +8,6 @@
 #include <X11/keysym.h>
 
 #include "platform/Input.h"
-#include "platform/window/Window.h"
 #include "platform/x11/X11Internal.h"
 #include "platform/x11/X11Keys.h"
 

@@ -52,17 +52,23 @@ struct TopWindow {
   bool viewable = false;               // MapNotify seen, no UnmapNotify since
   RECT placed{};                       // the X window's rectangle on the root as last asked for or reported
   cairo_region_t* damage = nullptr;    // surface coordinates, waiting for the next turn
+  TopLevelState state;                 // as the window system last told it
+  bool stateKnown = false;
+  // What the server was told, so that only what changed is told again.
   std::u16string title;
   bool titleSet = false;
   HWND owner = nullptr;
   bool ownerSet = false;
-  HICON icon = nullptr;
+  std::vector<TopLevelImage> icons;
   bool iconSet = false;
   bool topmost = false;
   bool iconicTold = false;     // the window manager was asked to iconify it
   bool maximizedTold = false;  // the maximised state was announced
-  DWORD hintsStyle = 0;        // the style WM_NORMAL_HINTS were last set for
-  SIZE hintsSize{};            // the client size fixed hints were last set for
+  bool hintsSet = false;       // WM_NORMAL_HINTS were set, for these:
+  bool hintsSizing = false;
+  SIZE hintsMin{};
+  SIZE hintsMax{};
+  SIZE hintsSize{};  // the client size fixed hints were last set for
   HCURSOR cursor = nullptr;
   bool cursorSet = false;
 };

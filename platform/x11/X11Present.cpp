@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "platform/window/Window.h"
 #include "platform/x11/X11Internal.h"
 
 namespace platform::x11 {

@@ -1,7 +1,8 @@
 // Brings each top-level window's X window in line with it once per loop turn: created at its
 // first surface, mapped while shown, placed (a captioned window by its client area, so that the
 // window manager's frame stands where ours would), and its properties for the window manager:
-// title, class, owner, icon, size hints, state. The window system stays the one truth.
+// title, class, owner, icon, size hints, state. The window system stays the one truth: it
+// pushes what a window needs (TopLevelState) when that changes, and nothing here reads its records.
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,9 +10,6 @@
 
 #include "platform/Input.h"
 #include "platform/WinInput.h"
-#include "platform/resources/Icons.h"
-#include "platform/window/MinMax.h"
-#include "platform/window/Window.h"
 #include "platform/x11/X11Internal.h"
 #include "runtime/UtfCodec.h"
 
@@ -22,12 +20,8 @@ constexpr long eventMask = ExposureMask | KeyPressMask | KeyReleaseMask | Button
                            ButtonReleaseMask | PointerMotionMask | EnterWindowMask | StructureNotifyMask |
                            FocusChangeMask | PropertyChangeMask;
 
-bool isManaged(const Wnd& w) {
-  return (w.style & WS_CAPTION) == WS_CAPTION;
-}
-
 // The X window's rectangle on the root: the client area of a captioned window, else all of it.
-RECT wantedRect(const Wnd& w, bool managed) {
+RECT wantedRect(const TopLevelState& w, bool managed) {
   if (!managed)
     return w.rect;
   return RECT{w.rect.left + w.client.left, w.rect.top + w.client.top, w.rect.left + w.client.right,
@@ -62,33 +56,27 @@ void setOwner(State& s, TopWindow& t, HWND owner) {
 }
 
 // _NET_WM_ICON: width, height and ARGB rows of each image, as longs (format 32).
-void setIcon(State& s, TopWindow& t, HICON big, HICON small) {
+void setIcon(State& s, TopWindow& t, const std::vector<TopLevelImage>& icons) {
   std::vector<long> data;
-  for (HICON h : {big, small}) {
-    std::shared_ptr<IconObject> icon = h ? findIcon(h) : nullptr;
-    if (!icon || icon->width <= 0 || icon->height <= 0)
-      continue;
-    data.push_back(icon->width);
-    data.push_back(icon->height);
-    std::size_t n = std::size_t(icon->width) * std::size_t(icon->height);
-    for (std::size_t i = 0; i < n; ++i) {
-      bool transparent = i < icon->mask.size() && icon->mask[i];
-      std::uint32_t c = i < icon->colour.size() ? icon->colour[i] : 0;
-      data.push_back(long(transparent ? 0u : (0xFF000000u | (c & 0xFFFFFF))));
-    }
+  for (const TopLevelImage& icon : icons) {
+    data.push_back(icon.width);
+    data.push_back(icon.height);
+    for (std::uint32_t pixel : icon.argb)
+      data.push_back(long(pixel));
   }
   if (data.empty())
     XDeleteProperty(s.dpy, t.xid, s.atoms.netWmIcon);
   else
     XChangeProperty(s.dpy, t.xid, s.atoms.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
-  t.icon = big ? big : small;
+  t.icons = icons;
   t.iconSet = true;
 }
 
 // WM_NORMAL_HINTS: where we placed it, and the sizes it keeps to: those WM_GETMINMAXINFO
-// answers for a sizing border (asked when the style changes), else the size it has.
-void setSizeHints(State& s, TopWindow& t, Wnd& w) {
+// answers for a sizing border (the window system asks when the style changes), else the size it
+// has.
+void setSizeHints(State& s, TopWindow& t, const TopLevelState& w) {
   XSizeHints* hints = XAllocSizeHints();
   if (!hints)
     return;
@@ -98,35 +86,37 @@ void setSizeHints(State& s, TopWindow& t, Wnd& w) {
   hints->y = r.top;
   RECT in{w.client.left, w.client.top, (w.rect.right - w.rect.left) - w.client.right,
           (w.rect.bottom - w.rect.top) - w.client.bottom};
-  if (w.style & WS_THICKFRAME) {
-    MINMAXINFO mmi = askMinMax(w);
-    hints->min_width = std::max<int>(1, mmi.ptMinTrackSize.x - in.left - in.right);
-    hints->min_height = std::max<int>(1, mmi.ptMinTrackSize.y - in.top - in.bottom);
-    hints->max_width = std::max<int>(hints->min_width, mmi.ptMaxTrackSize.x - in.left - in.right);
-    hints->max_height = std::max<int>(hints->min_height, mmi.ptMaxTrackSize.y - in.top - in.bottom);
+  if (w.sizing) {
+    hints->min_width = std::max<int>(1, w.minTrack.cx - in.left - in.right);
+    hints->min_height = std::max<int>(1, w.minTrack.cy - in.top - in.bottom);
+    hints->max_width = std::max<int>(hints->min_width, w.maxTrack.cx - in.left - in.right);
+    hints->max_height = std::max<int>(hints->min_height, w.maxTrack.cy - in.top - in.bottom);
   } else {
     hints->min_width = hints->max_width = std::max<int>(1, r.right - r.left);
     hints->min_height = hints->max_height = std::max<int>(1, r.bottom - r.top);
   }
   XSetWMNormalHints(s.dpy, t.xid, hints);
   XFree(hints);
-  t.hintsStyle = w.style & (WS_THICKFRAME | WS_CAPTION);
+  t.hintsSizing = w.sizing;
+  t.hintsMin = w.minTrack;
+  t.hintsMax = w.maxTrack;
   t.hintsSize = SIZE{r.right - r.left, r.bottom - r.top};
+  t.hintsSet = true;
 }
 
 // _NET_WM_STATE before mapping is ours to set; afterwards the window manager is asked.
-void setStateProperty(State& s, TopWindow& t, const Wnd& w) {
+void setStateProperty(State& s, TopWindow& t, const TopLevelState& w) {
   std::vector<Atom> list;
-  if (w.exStyle & WS_EX_TOPMOST)
+  if (w.topmost)
     list.push_back(s.atoms.netWmStateAbove);
-  if (w.style & WS_MAXIMIZE) {
+  if (w.maximized) {
     list.push_back(s.atoms.netWmStateMaxVert);
     list.push_back(s.atoms.netWmStateMaxHorz);
   }
   XChangeProperty(s.dpy, t.xid, s.atoms.netWmState, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(list.data()), int(list.size()));
-  t.topmost = w.exStyle & WS_EX_TOPMOST;
-  t.maximizedTold = w.style & WS_MAXIMIZE;
+  t.topmost = w.topmost;
+  t.maximizedTold = w.maximized;
 }
 
 void askState(State& s, TopWindow& t, bool add, Atom first, Atom second) {
@@ -142,8 +132,8 @@ void askState(State& s, TopWindow& t, bool add, Atom first, Atom second) {
   XSendEvent(s.dpy, s.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
-void createXWindow(State& s, TopWindow& t, Wnd& w) {
-  t.managed = isManaged(w);
+void createXWindow(State& s, TopWindow& t, const TopLevelState& w) {
+  t.managed = w.framed;
   RECT r = wantedRect(w, t.managed);
   XSetWindowAttributes a{};
   a.override_redirect = t.managed ? False : True;
@@ -174,28 +164,27 @@ void createXWindow(State& s, TopWindow& t, Wnd& w) {
   XWMHints hints{};
   hints.flags = InputHint | StateHint;
   hints.input = True;
-  hints.initial_state = (w.style & WS_MINIMIZE) ? IconicState : NormalState;
+  hints.initial_state = w.minimized ? IconicState : NormalState;
   XSetWMHints(s.dpy, t.xid, &hints);
   Atom type = w.owner ? s.atoms.netWmWindowTypeDialog : s.atoms.netWmWindowTypeNormal;
   XChangeProperty(s.dpy, t.xid, s.atoms.netWmWindowType, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&type), 1);
   setStateProperty(s, t, w);
-  t.iconicTold = w.style & WS_MINIMIZE;
+  t.iconicTold = w.minimized;
   setSizeHints(s, t, w);
 }
 
-void syncShown(State& s, TopWindow& t, Wnd& w) {
-  bool minimised = w.style & WS_MINIMIZE;
+void syncShown(State& s, TopWindow& t, const TopLevelState& w) {
+  bool minimised = w.minimized;
   if (t.managed) {
-    if (!t.titleSet || t.title != w.text)
-      setTitle(s, t, w.text);
-    HWND owner = w.owner ? w.owner->handle : nullptr;
-    if (!t.ownerSet || t.owner != owner)
-      setOwner(s, t, owner);
-    HICON icon = w.iconBig ? w.iconBig : w.iconSmall;
-    if (!t.iconSet || t.icon != icon)
-      setIcon(s, t, w.iconBig, w.iconSmall);
-    if (t.hintsStyle != (w.style & (WS_THICKFRAME | WS_CAPTION)))
+    if (!t.titleSet || t.title != w.title)
+      setTitle(s, t, w.title);
+    if (!t.ownerSet || t.owner != w.owner)
+      setOwner(s, t, w.owner);
+    if (!t.iconSet || t.icons != w.icons)
+      setIcon(s, t, w.icons);
+    if (!t.hintsSet || t.hintsSizing != w.sizing ||
+        (w.sizing && (t.hintsMin != w.minTrack || t.hintsMax != w.maxTrack)))
       setSizeHints(s, t, w);
   }
   if (!minimised) {
@@ -203,7 +192,7 @@ void syncShown(State& s, TopWindow& t, Wnd& w) {
     if (!EqualRect(&r, &t.placed) && r.right > r.left && r.bottom > r.top) {
       XMoveResizeWindow(s.dpy, t.xid, r.left, r.top, unsigned(r.right - r.left), unsigned(r.bottom - r.top));
       t.placed = r;
-      if (t.managed && !(w.style & WS_THICKFRAME) &&
+      if (t.managed && !w.sizing &&
           (t.hintsSize.cx != r.right - r.left || t.hintsSize.cy != r.bottom - r.top))
         setSizeHints(s, t, w);
     }
@@ -228,12 +217,12 @@ void syncShown(State& s, TopWindow& t, Wnd& w) {
     XMapWindow(s.dpy, t.xid);
     t.iconicTold = false;
   }
-  bool topmost = w.exStyle & WS_EX_TOPMOST;
+  bool topmost = w.topmost;
   if (topmost != t.topmost) {
     askState(s, t, topmost, s.atoms.netWmStateAbove, 0);
     t.topmost = topmost;
   }
-  bool maximized = (w.style & WS_MAXIMIZE) && !minimised;
+  bool maximized = w.maximized && !minimised;
   if (maximized != t.maximizedTold && !minimised) {
     askState(s, t, maximized, s.atoms.netWmStateMaxVert, s.atoms.netWmStateMaxHorz);
     t.maximizedTold = maximized;
@@ -303,27 +292,19 @@ void syncWindows(State& s) {
   // stand would undo it (a resize fought back, a focus taken back).
   if (windowManagerEventsPending())
     return;
-  for (auto it = s.windows.begin(); it != s.windows.end();) {
-    TopWindow& t = it->second;
-    WndPtr w = findQuiet(t.hwnd);
-    if (!w || w->destroyed || !isTopLevel(*w) || w->threadId != s.threadId) {
-      destroyTopWindow(s, t);
-      it = s.windows.erase(it);
-      continue;
-    }
+  for (auto& [hwnd, t] : s.windows) {
     if (!t.surface) {
       if (t.xid)
         syncHidden(s, t);
-    } else {
-      if (!t.xid)
-        createXWindow(s, t, *w);
-      if (s.lost)
-        return;
-      // Properties are read back from the window each turn; a procedure answering
-      // WM_GETMINMAXINFO may destroy it.
-      syncShown(s, t, *w);
+      continue;
     }
-    ++it;
+    if (!t.stateKnown)
+      continue;  // told before the next turn
+    if (!t.xid)
+      createXWindow(s, t, t.state);
+    if (s.lost)
+      return;
+    syncShown(s, t, t.state);
   }
   syncFocus(s);
   syncCursor(s);
@@ -332,8 +313,7 @@ void syncWindows(State& s) {
 POINT surfaceOffset(const TopWindow& t) {
   if (!t.managed)
     return POINT{0, 0};
-  WndPtr w = findQuiet(t.hwnd);
-  return w ? POINT{w->client.left, w->client.top} : POINT{0, 0};
+  return POINT{t.state.client.left, t.state.client.top};
 }
 
 }  // namespace platform::x11
