@@ -78,6 +78,8 @@ class Display {
   virtual void clipboardClaimed() {}
   virtual bool clipboardForeignText(std::string* utf8) { return false; }
   virtual bool clipboardForeignHasText() { return false; }
+  // Sounds the display's bell without waiting for it.
+  virtual void bell() {}
 };
 
 // The display in use: the headless one unless another was installed first.

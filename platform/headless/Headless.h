@@ -20,10 +20,14 @@ class HeadlessDisplay : public Display {
   // Number of present() calls so far (painting reached the display).
   int presentCount() const { return presents_; }
   void present(HWND topLevel, const RECT& area) override { ++presents_; }
+  // The bell is recorded, not sounded.
+  void bell() override { ++bells_; }
+  int bellCount() const { return bells_; }
 
  private:
   std::vector<Monitor> monitors_;
   int presents_ = 0;
+  int bells_ = 0;
 };
 
 // Installs a fresh headless display with these monitors (one 1024x768 monitor when empty).

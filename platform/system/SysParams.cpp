@@ -7,6 +7,7 @@
 
 #include "platform/Display.h"
 #include "platform/WinGdi.h"
+#include "platform/WinSound.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/window/Window.h"
 
@@ -271,5 +272,10 @@ BOOL GetMonitorInfoW(HMONITOR monitor, MONITORINFO* info) {
   info->rcMonitor = ms[i].rcMonitor;
   info->rcWork = ms[i].rcWork;
   info->dwFlags = i == primaryIndex(ms) ? MONITORINFOF_PRIMARY : 0;
+  return TRUE;
+}
+
+BOOL MessageBeep(UINT) {
+  display().bell();
   return TRUE;
 }

@@ -299,6 +299,14 @@ bool X11Display::clipboardForeignHasText() {
   return !s.lost && GetCurrentThreadId() == s.threadId && foreignClipboardHasText(s);
 }
 
+void X11Display::bell() {
+  State& s = *state_;
+  if (s.lost || GetCurrentThreadId() != s.threadId)
+    return;
+  XBell(s.dpy, 0);
+  XFlush(s.dpy);
+}
+
 _XDisplay* X11Display::connection() const {
   return state_->dpy;
 }

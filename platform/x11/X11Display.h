@@ -36,6 +36,7 @@ class X11Display : public Display {
   void clipboardClaimed() override;
   bool clipboardForeignText(std::string* utf8) override;
   bool clipboardForeignHasText() override;
+  void bell() override;
 
   // For tests and tools: the connection, the X window showing a top-level window (0: none yet),
   // whether shared-memory images are used, and whether the server was lost.
