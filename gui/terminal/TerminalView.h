@@ -76,9 +76,9 @@ class TerminalView : public RefCountedAs<IWindowHandler> {
   // What the context menu enables: "Copy" with a selection, "Paste" with text on the clipboard.
   bool canCopy() const { return selStart_ != selEnd_; }
   bool canPaste() const;
-  // Sends the clipboard's text. Text with a line break would run each line on the device at
-  // once: while the setting is on (the default) the asker must agree first; without an asker
-  // such text is not sent.
+  // Sends the clipboard's text as it is, line ends included. An owner that wants text with a
+  // line break confirmed first turns the setting on and sets an asker; with the setting on and
+  // no asker such text is not sent.
   void paste();
   void setConfirmMultiLinePaste(bool on) { confirmMultiLinePaste_ = on; }
   void setPasteAsker(function<bool(string const&)> asker) { pasteAsker_ = std::move(asker); }
@@ -124,7 +124,7 @@ class TerminalView : public RefCountedAs<IWindowHandler> {
   int wheelDelta_ = 0;
   ref_ptr<EventListener> resizeListener_;
   ref_ptr<EventListener> changeListener_;
-  bool confirmMultiLinePaste_ = true;
+  bool confirmMultiLinePaste_ = false;
   function<bool(string const&)> pasteAsker_;
   bool bellPosted_ = false;
   bool rangOnce_ = false;

@@ -285,8 +285,12 @@ TEST_F(TerminalViewTest, PasteSendsTheTextAsItIsAndAsksFirstWhenItRunsLines) {
   EXPECT_FALSE(view_->canPaste());
   putClipboardText("ls\r\n");
   EXPECT_TRUE(view_->canPaste());
-  std::vector<std::string> asked;
   view_->onMenuCommand(TerminalView::pasteId);
+  EXPECT_EQ(sent_->sent, std::vector<std::string>{"ls\r\n"}) << "pasted as it is, line ends too";
+  sent_->sent.clear();
+  view_->setConfirmMultiLinePaste(true);
+  std::vector<std::string> asked;
+  view_->paste();
   EXPECT_TRUE(sent_->sent.empty()) << "without anyone to ask, no line runs unasked";
   view_->setPasteAsker([&](string const& text) {
     asked.emplace_back(text.data(), text.size());
