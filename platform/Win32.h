@@ -8,6 +8,7 @@
 #include "platform/WinGdi.h"
 #include "platform/WinInput.h"
 #include "platform/WinNotify.h"
+#include "platform/WinOle.h"
 #include "platform/WinResource.h"
 #include "platform/WinSock.h"
 #include "platform/WinTypes.h"
