@@ -2,6 +2,8 @@
 // drawn; dialogs are kept for tests to read and answer.
 #include "common/confirm/ToolkitDialogs.h"
 
+#include <cstring>
+
 #include "common/confirm/AnswerEvent.h"
 
 namespace toolkit_fakes {
@@ -32,6 +34,30 @@ vector<ref_ptr<FakeDialog>>& dialogs() {
 IWindow* topWindow() {
   static TopWindow top;
   return reinterpret_cast<IWindow*>(&top);
+}
+
+FakeClipboard::FakeClipboard() : changed_(new Dependee) {}
+
+IDependee* FakeClipboard::changeEvent() {
+  return changed_.get();
+}
+
+bool FakeClipboard::setData(uint32_t format, void const* bytes, uint32_t length) {
+  // Only text is kept (CF_TEXT, 1): its bytes up to the first NUL.
+  auto text = static_cast<char const*>(bytes);
+  text_ = format == 1 && text ? string(text, unsigned(strnlen(text, length))) : string();
+  changed_->fire(nullptr);
+  return true;
+}
+
+void FakeClipboard::setText(string const& text) {
+  text_ = text;
+  changed_->fire(nullptr);
+}
+
+void FakeClipboard::clear() {
+  text_ = string();
+  changed_->fire(nullptr);
 }
 
 void FakeDialog::answer(int value) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "base/Dependee.h"
 #include "base/EventListener.h"
 #include "base/RefCounted.h"
 #include "base/RefCountedAs.h"
@@ -23,11 +24,28 @@ class IDialog : public IBase {
   virtual void close() = 0;
 };
 
-// The process-wide clipboard: its text, as the system clipboard holds it.
+// The process-wide clipboard, as the system clipboard holds it: text (UTF-8 bytes under
+// CF_TEXT), file lists (CF_HDROP) and other formats by number.
 class Clipboard : public RefCounted {
  public:
+  // Fired (with a null event) whenever the clipboard's content changes, by us or anyone else.
+  virtual IDependee* changeEvent() = 0;
+  // Replaces the whole content by a copy of the bytes under the format; false when the
+  // clipboard cannot be opened or taken.
+  [[nodiscard]] virtual bool setData(uint32_t format, void const* bytes, uint32_t length) = 0;
+  // The text's bytes and one NUL byte under CF_TEXT.
   virtual void setText(string const& text) = 0;
+  // Puts the files (or directories) on the clipboard as a file list of copies kept in a
+  // temporary directory until the content changes again. The originals are moved there instead
+  // only when `callerOwnsFiles` says they are the caller's own temporary files: a user's files
+  // handed here must survive the next copy anywhere on the desktop. No path: nothing changes.
+  virtual void setFiles(vector<string> const& paths, bool callerOwnsFiles) = 0;
+  // The clipboard's block of the format, or null (none, or the clipboard could not be opened).
+  // The block stays the clipboard's: read it before the content can change again.
+  virtual void* getData(uint32_t format) = 0;
+  // The CF_TEXT bytes up to the first NUL (no conversion); empty when there is none.
   virtual string getText() const = 0;
+  virtual void clear() = 0;
 };
 
 // A modal box with an "Ok" button over the parent; the listener (may be null) is told the
@@ -86,13 +104,21 @@ class FakeDialog final : public RefCountedAs<IDialog> {
   bool answered = false;
 };
 
-// The stand-in clipboard: the text is only kept.
+// The stand-in clipboard: the text is only kept, and each change is announced. It holds no
+// other format and no files.
 class FakeClipboard final : public Clipboard {
  public:
-  void setText(string const& text) override { text_ = text; }
+  FakeClipboard();
+  IDependee* changeEvent() override;
+  [[nodiscard]] bool setData(uint32_t format, void const* bytes, uint32_t length) override;
+  void setText(string const& text) override;
+  void setFiles(vector<string> const& paths, bool callerOwnsFiles) override {}
+  void* getData(uint32_t format) override { return nullptr; }
   string getText() const override { return text_; }
+  void clear() override;
 
  private:
+  ref_ptr<Dependee> changed_;
   string text_;
 };
 

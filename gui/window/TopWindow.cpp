@@ -4,6 +4,7 @@
 
 #include "base/Assert.h"
 #include "base/RefPtr.h"
+#include "gui/transfer/PlatformClipboard.h"
 
 namespace {
 
@@ -34,4 +35,5 @@ IWindow* getParentWindow(IBase* object) {
 void installToolkitServices() {
   static TopWindowService topWindowService;
   installTopWindowService(&topWindowService);
+  installClipboard();
 }
