@@ -7,6 +7,7 @@
 #include "platform/WinBase.h"
 #include "platform/WinUser.h"
 #include "platform/dnd/Dnd.h"
+#include "platform/window/Window.h"
 
 namespace platform {
 namespace {
@@ -58,6 +59,7 @@ HRESULT RegisterDragDrop(HWND window, IDropTarget* target) {
     return E_INVALIDARG;
   if (!window || !IsWindow(window))
     return DRAGDROP_E_INVALIDHWND;
+  windowGoneForDropTargets.store(dropTargetWindowGone);
   {
     Targets& t = targets();
     std::lock_guard lock(t.mutex);

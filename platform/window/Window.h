@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <map>
@@ -167,6 +168,9 @@ void invalidateParentArea(Wnd& w, const RECT& rectInParent);
 void invalidateTree(Wnd& w);
 void validateAll(Wnd& w);
 void releasePaintState(Wnd& w);
+// Told of each window as it is freed, once set: the drop-target registry sets it at its first
+// registration, so that the window code links without drag and drop.
+inline std::atomic<void (*)(HWND)> windowGoneForDropTargets{nullptr};
 void topLevelResized(Wnd& w);
 // Draws the frame at once, without WM_NCPAINT (a new caption text).
 void paintFrame(Wnd& w);

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "platform/Display.h"
-#include "platform/dnd/Dnd.h"
 #include "platform/gdi/PaintSteps.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/net/Net.h"
@@ -105,7 +104,8 @@ void freeQuiet(Wnd& w) {
   forgetSocketsOf(w.handle);
   releasePaintState(w);
   // Its drop target goes with it: a drag under way sees no target there from now on.
-  dropTargetWindowGone(w.handle);
+  if (auto gone = windowGoneForDropTargets.load())
+    gone(w.handle);
 }
 
 // WM_PARENTNOTIFY to the parent and on up, for a child's creation or destruction, until a
