@@ -239,10 +239,16 @@ void handleEvent(State& s, XEvent& event) {
       button(event.xbutton, event.type == ButtonPress);
       break;
     case MotionNotify: {
-      // Only the latest of the moves waiting counts.
+      // Only the latest of the moves waiting in a row counts. A move behind a press or a release
+      // stays behind it: taken ahead, it was undone by the press's own position, and a drag
+      // begun by the press lost the pointer's way to its target.
       XEvent next;
-      while (XCheckTypedWindowEvent(s.dpy, event.xany.window, MotionNotify, &next))
-        event = next;
+      while (XEventsQueued(s.dpy, QueuedAlready) > 0) {
+        XPeekEvent(s.dpy, &next);
+        if (next.type != MotionNotify || next.xany.window != event.xany.window)
+          break;
+        XNextEvent(s.dpy, &event);
+      }
       pointerTo(event.xmotion.x_root, event.xmotion.y_root);
       break;
     }
