@@ -2,8 +2,13 @@
 #pragma once
 
 #include "platform/WinOle.h"
+#include "platform/WinResource.h"
 
 namespace platform {
+
+// The drag loop's own cursors in the system images: a copy and a move.
+inline LPCWSTR const dragCopyCursor = MAKEINTRESOURCEW(32760);
+inline LPCWSTR const dragMoveCursor = MAKEINTRESOURCEW(32761);
 
 // The window is being freed: its target (if any) is released with it.
 void dropTargetWindowGone(HWND window);

@@ -259,6 +259,19 @@ def tool_cursor(mark):
     return c, hot
 
 
+def drag_cursor(copy):
+    """The drag loop's cursors: the arrow with a page below it, and a plus sign for a copy."""
+    c, hot = arrow_cursor()
+    c.rect(12, 19, 22, 27, W)
+    c.frame(12, 19, 22, 27, K)
+    if copy:
+        c.rect(21, 23, 29, 31, W)
+        c.frame(21, 23, 29, 31, K)
+        c.line(25, 25, 25, 29, K)
+        c.line(23, 27, 27, 27, K)
+    return c, hot
+
+
 def program_icon(size):
     c = Canvas(size, size)
     s = size / 32
@@ -480,7 +493,7 @@ def main():
     cursors = {32512: arrow_cursor(), 32513: ibeam_cursor(), 32514: wait_cursor(), 32515: cross_cursor(),
                32642: diagonal_arrow(True), 32643: diagonal_arrow(False), 32644: double_arrow(True),
                32645: double_arrow(False), 32646: cross_cursor(True), 32648: no_cursor(),
-               32649: hand_cursor()}
+               32649: hand_cursor(), 32760: drag_cursor(True), 32761: drag_cursor(False)}
     for ident, (canvas, hot) in cursors.items():
         put("system/cursor", "%d.cur" % ident, icon_file([canvas], True, hot))
 
