@@ -25,6 +25,7 @@
 #include "gui/transfer/PlatformClipboard.h"
 #include "platform/Loop.h"
 #include "platform/Win32.h"
+#include "runtime/Ostream.h"
 
 namespace {
 
@@ -92,6 +93,8 @@ class ToolkitClipboardTest : public guitest::GuiTest {
   }
   void TearDown() override {
     releaseClipboard();
+    // The file and debug lines written meanwhile go out now, not into a later test's capture.
+    cout.flush();
     for (auto& [hwnd, v] : viewers())
       leaveViewer(hwnd);
     for (auto& [hwnd, v] : viewers())

@@ -20,6 +20,7 @@
 #include "gui/transfer/PlatformClipboard.h"
 #include "platform/Loop.h"
 #include "platform/Win32.h"
+#include "runtime/Ostream.h"
 
 namespace {
 
@@ -71,6 +72,8 @@ class DataObjectTest : public guitest::GuiTest {
   }
   void TearDown() override {
     context_.reset();
+    // The file and debug lines written meanwhile go out now, not into a later test's capture.
+    cout.flush();
     guitest::GuiTest::TearDown();
   }
   std::optional<BaseContext> context_;

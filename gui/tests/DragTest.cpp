@@ -16,6 +16,7 @@
 #include "platform/Input.h"
 #include "platform/Loop.h"
 #include "platform/Win32.h"
+#include "runtime/Ostream.h"
 
 namespace {
 
@@ -86,6 +87,8 @@ class DragTest : public guitest::GuiTest {
   void TearDown() override {
     guitest::GuiTest::TearDown();
     context_.reset();
+    // The file and debug lines written meanwhile go out now, not into a later test's capture.
+    cout.flush();
   }
   // Press in the source, move along, then what ends the drag (a release by default).
   void drag(
