@@ -150,9 +150,11 @@ Frame makeFrame(const char* name, int x) {
   Frame f;
   f.frame = sampler::makeWidget(name);
   f.frame->topLevel = true;
-  if (!registerWindowClass("guisampler_transfer", CS_HREDRAW | CS_VREDRAW, true, COLOR_BTNFACE + 1, nullptr,
-                           0, 0) ||
-      !f.frame->createOfClass(nullptr, "guisampler_transfer", name, frameStyle))
+  // Both frames share the class: the second registration finds it there.
+  bool registered = registerWindowClass("guisampler_transfer", CS_HREDRAW | CS_VREDRAW, true,
+                                        COLOR_BTNFACE + 1, nullptr, 0, 0) ||
+                    GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  if (!registered || !f.frame->createOfClass(nullptr, "guisampler_transfer", name, frameStyle))
     return f;
   f.canvas = new Canvas(name);
   f.canvas->addRef();  // kept for the run
