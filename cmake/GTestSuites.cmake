@@ -3,35 +3,29 @@
 # exit): a suite a process runs the same tests in a quarter of the processes. ctest -R still
 # picks suites; a single test runs with the program's --gtest_filter.
 #
-# zorv_gtest_suites(TARGET [ALONE test] PROPERTIES prop value...)
+# zorv_gtest_suites(TARGET PROPERTIES prop value...)
 # After each build of TARGET its suites are listed (--gtest_list_tests) into a ctest file that
-# the directory's tests include. ALONE names one test that runs as an entry of its own, with
-# nothing beside it (RUN_SERIAL); its suite's entry leaves it out.
+# the directory's tests include.
 
 set(ZORV_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/GTestSuitesList.cmake)
 
 function(zorv_gtest_suites target)
-  cmake_parse_arguments(ARG "" "ALONE" "PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PROPERTIES" ${ARGN})
   set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_list.cmake")
   set(stub "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D "EXE=$<TARGET_FILE:${target}>" -D "OUT=${list_file}"
-            -D "ALONE=${ARG_ALONE}" -P ${ZORV_SUITES_SCRIPT}
+            -P ${ZORV_SUITES_SCRIPT}
     VERBATIM)
   # The properties are written here, where the caller gave them; the list file only names suites.
   set(props "")
   foreach(p ${ARG_PROPERTIES})
     string(APPEND props " [==[${p}]==]")
   endforeach()
-  set(alone_props "")
-  if(ARG_ALONE)
-    set(alone_props "  set_tests_properties([==[${ARG_ALONE}]==] PROPERTIES RUN_SERIAL TRUE)\n")
-  endif()
   file(WRITE ${stub}
     "if(EXISTS [==[${list_file}]==])\n"
     "  include([==[${list_file}]==])\n"
     "  set_tests_properties(\${zorv_suites} PROPERTIES${props})\n"
-    "${alone_props}"
     "else()\n"
     "  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])\n"
     "endif()\n")

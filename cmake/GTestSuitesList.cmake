@@ -1,6 +1,6 @@
 # Run after each build of a test program (see GTestSuites.cmake): lists its suites into the ctest
 # file OUT, one add_test per suite, and the variable zorv_suites with their names.
-# Input: EXE (the program), OUT, ALONE (a test run apart, or empty).
+# Input: EXE (the program), OUT.
 execute_process(COMMAND "${EXE}" --gtest_list_tests
                 OUTPUT_VARIABLE listing RESULT_VARIABLE rc ERROR_VARIABLE errors TIMEOUT 120)
 if(NOT rc EQUAL 0)
@@ -8,10 +8,6 @@ if(NOT rc EQUAL 0)
 endif()
 string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
-set(alone_suite "")
-if(ALONE)
-  string(REGEX REPLACE "\\.[^.]*$" "" alone_suite "${ALONE}")
-endif()
 set(body "")
 set(names "")
 foreach(line IN LISTS lines)
@@ -19,18 +15,10 @@ foreach(line IN LISTS lines)
   # may add "  # TypeParam = ..."); test lines are indented.
   if(line MATCHES "^([^ #][^ ]*)\\.( |$)")
     set(suite "${CMAKE_MATCH_1}")
-    set(filter "${suite}.*")
-    if(suite STREQUAL alone_suite)
-      string(APPEND filter ":-${ALONE}")
-    endif()
-    string(APPEND body "add_test([==[${suite}]==] [==[${EXE}]==] [==[--gtest_filter=${filter}]==])\n")
+    string(APPEND body "add_test([==[${suite}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n")
     list(APPEND names "${suite}")
   endif()
 endforeach()
-if(ALONE)
-  string(APPEND body "add_test([==[${ALONE}]==] [==[${EXE}]==] [==[--gtest_filter=${ALONE}]==])\n")
-  list(APPEND names "${ALONE}")
-endif()
 if(NOT names)
   message(FATAL_ERROR "${EXE} lists no test suites")
 endif()
