@@ -59,13 +59,8 @@ unsigned fontSetGeneration() {
   return generation.load(std::memory_order_acquire);
 }
 
-bool matchFontFile(const FontRequest& request, FontFile* file, std::string* error) {
-  std::lock_guard lock(fontconfigLock());
-  FcConfig* config = currentConfig();
-  if (!config) {
-    *error = "fontconfig could not load its configuration";
-    return false;
-  }
+// The pattern a request asks fontconfig for, substituted and defaulted; the caller destroys it.
+static FcPattern* requestPattern(FcConfig* config, const FontRequest& request) {
   FcPattern* pattern = FcPatternCreate();
   if (!request.family.empty())
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
@@ -77,6 +72,17 @@ bool matchFontFile(const FontRequest& request, FontFile* file, std::string* erro
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
   FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
+  return pattern;
+}
+
+bool matchFontFile(const FontRequest& request, FontFile* file, std::string* error) {
+  std::lock_guard lock(fontconfigLock());
+  FcConfig* config = currentConfig();
+  if (!config) {
+    *error = "fontconfig could not load its configuration";
+    return false;
+  }
+  FcPattern* pattern = requestPattern(config, request);
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(config, pattern, &result);
   FcPatternDestroy(pattern);
@@ -99,17 +105,7 @@ FallbackFonts::FallbackFonts(const FontRequest& request) {
   FcConfig* config = currentConfig();
   if (!config)
     return;
-  FcPattern* pattern = FcPatternCreate();
-  if (!request.family.empty())
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
-  FcPatternAddString(pattern, FC_FAMILY,
-                     reinterpret_cast<const FcChar8*>(genericFamily(request.pitchAndFamily)));
-  int weight = request.weight <= 0 ? 400 : request.weight > 1000 ? 1000 : request.weight;
-  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
-  FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(config, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  FcPattern* pattern = requestPattern(config, request);
   FcResult result = FcResultNoMatch;
   FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result);
   FcPatternDestroy(pattern);
