@@ -14,19 +14,62 @@ endif()
 # which spares the compiler most of the headers it parsed again for every file. A batch includes
 # its files by path, so a compile error still names its file; names with internal linkage
 # (static, anonymous namespaces) must differ between the files of a library. Test programs are
-# not batched: their files' helpers share names freely.
+# not batched (their files' helpers share names freely) but precompile their common headers.
 option(ZORV_UNITY "Compile libraries in unity batches" ON)
 set(ZORV_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 
-# zorv_fast_build(TARGET [TESTS]): the unity batches for a library TARGET; TESTS marks a test
-# program, which is compiled file by file. Applied by zorv_library() and zorv_tests(); a test
-# program made by hand calls it itself.
+# zorv_fast_build(TARGET [TESTS]): the unity batches for a library TARGET; with TESTS, for a
+# test program, a precompiled header instead: GoogleTest, the standard headers most tests use
+# and, where TARGET links the runtime, its common headers (a fifth less compile time per test
+# file). Applied by zorv_library() and zorv_tests(); a test program made by hand calls it itself.
 function(zorv_fast_build target)
   cmake_parse_arguments(ARG "TESTS" "" "" ${ARGN})
   if(ZORV_UNITY AND NOT ARG_TESTS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
                           UNITY_BUILD_BATCH_SIZE ${ZORV_UNITY_BATCH})
   endif()
+  if(ARG_TESTS)
+    target_precompile_headers(${target} PRIVATE
+      <gtest/gtest.h> <algorithm> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map>
+      <memory> <random> <string> <thread> <vector>)
+    zorv_links(runtime ${target} with_runtime)
+    if(with_runtime)
+      target_precompile_headers(${target} PRIVATE
+        ${PROJECT_SOURCE_DIR}/runtime/Alloc.h ${PROJECT_SOURCE_DIR}/runtime/String.h
+        ${PROJECT_SOURCE_DIR}/runtime/StringBuf.h)
+    endif()
+  endif()
+endfunction()
+
+# zorv_links(LIB TARGET OUT): OUT is true where TARGET links LIB, directly or through others.
+# The platform's tests must not see the runtime's headers: the platform depends on no library.
+function(zorv_links lib target out)
+  set(seen)
+  set(todo ${target})
+  set(found FALSE)
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t STREQUAL lib)
+      set(found TRUE)
+      break()
+    endif()
+    if(NOT TARGET ${t} OR t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(type ${t} TYPE)
+    set(links)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${t} LINK_LIBRARIES)
+    endif()
+    get_target_property(ilinks ${t} INTERFACE_LINK_LIBRARIES)
+    foreach(l ${links} ${ilinks})
+      if(l AND TARGET ${l})
+        list(APPEND todo ${l})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
 # The tests that take longest start first, so that the last minutes of a parallel run are not
