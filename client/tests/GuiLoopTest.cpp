@@ -96,11 +96,13 @@ TEST_F(ViewsTest, AFileIsReadWholeOrNotAtAll) {
     writeFile(path_, c.bytes);
     OldMessage read = readViewsFile(path_.c_str());
     EXPECT_EQ(read.empty(), !c.parsed) << c.what;
-    if (c.parsed)
+    if (c.parsed) {
       EXPECT_EQ(read.getU32("prefs-statusBar"), 1u) << c.what;
+    }
     EXPECT_EQ(exists(path_ + ".bad"), c.movedAside) << c.what;
-    if (c.movedAside)
+    if (c.movedAside) {
       EXPECT_EQ(readFile(path_ + ".bad"), c.bytes) << c.what << ": kept as it was";
+    }
     std::remove((path_ + ".bad").c_str());
   }
   std::remove(path_.c_str());

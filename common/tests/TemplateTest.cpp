@@ -302,8 +302,9 @@ TEST_F(TemplateTest, DashCheckLooksAtWhatTheArgumentHoldsNotAtTheReferencesOffse
     string error;
     bool ok = expandCommand(set_->at(9), string(c.text), gw_, args, error);
     EXPECT_EQ(ok, c.accepted) << c.text << ": " << error.c_str();
-    if (!c.accepted)
+    if (!c.accepted) {
       EXPECT_NE(str(error).find("an option would start"), std::string::npos) << c.text;
+    }
     for (string const& a : args)
       EXPECT_NE(str(a).rfind("-o", 0), 0u) << c.text;
   }

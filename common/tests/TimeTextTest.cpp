@@ -149,8 +149,9 @@ TEST(TimeText, DatesAgreeWithPython) {
     EXPECT_EQ(str(formatDateTime(times[i].first, times[i].second)), answers[i]) << requests[i];
     // The full form reads back to the same time.
     uint32_t back = 0;
-    if (times[i].second == 0)
+    if (times[i].second == 0) {
       EXPECT_TRUE(parseDateTime(string(answers[i].c_str()), back) && back == times[i].first) << answers[i];
+    }
   }
   for (size_t i = 0; i < dates.size(); ++i) {
     auto [mo, day, y, h, mi, s] = dates[i];

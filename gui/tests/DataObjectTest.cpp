@@ -110,10 +110,11 @@ TEST_F(DataObjectTest, EveryObjectAnswersItsOwnInterfaceAndIUnknownOnly) {
       bool answered = asked == &IID_IUnknown || asked == c.own;
       EXPECT_EQ(c.object->QueryInterface(*asked, &out), answered ? S_OK : E_NOINTERFACE);
       EXPECT_EQ(out, answered ? static_cast<void*>(c.object) : nullptr);
-      if (answered)
+      if (answered) {
         EXPECT_EQ(c.object->Release(), held);  // the query added one
+      }
+      EXPECT_EQ(c.object->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
     }
-    EXPECT_EQ(c.object->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
   }
   EXPECT_EQ(target->Release(), 0u);
   EXPECT_EQ(dropSource->Release(), 0u);

@@ -103,8 +103,9 @@ TEST_F(FrameTest, TheFirstIconGivenBecomesEveryLaterFramesIcon) {
   auto iconOf = [](TopWindow* f) {
     return reinterpret_cast<HICON>(f->getWindow()->sendMessage(WM_GETICON, ICON_BIG, 0));
   };
-  if (!TopWindow::defaultIcon())
+  if (!TopWindow::defaultIcon()) {
     EXPECT_EQ(iconOf(frame(false)), nullptr) << "before any icon: the system's";
+  }
   ref_ptr<Icon> given = loadSystemCursor(IDC_ARROW);
   Icon* expected = TopWindow::defaultIcon() ? TopWindow::defaultIcon() : given.get();
   TopWindow* withIcon = frame(false, given);

@@ -113,9 +113,10 @@ TEST_F(MeasuringDc, WindowsThatCannotBeSeenMeasureAsShownOnesAndDrawNothing) {
       TextOutW(dc, 0, 0, u"xx", 2);
       EXPECT_EQ(ReleaseDC(c.window, dc), 1) << c.name;
     }
-    if (c.shownAround)
+    if (c.shownAround) {
       EXPECT_EQ(pixel(c.shownAround, c.probe.x, c.probe.y), before)
           << c.name << ": drawing reached the screen";
+    }
   }
 }
 
