@@ -2,6 +2,7 @@
 #include "gui/terminal/TerminalView.h"
 
 #include <algorithm>
+#include <string>
 
 #include "base/MemberListener.h"
 #include "gui/draw/BitmapDC.h"
