@@ -34,6 +34,7 @@ class TooltipWindow : public RefCountedAs<IWindowHandler> {
   // Stores the text and, when the window exists, resizes it to the text where it stands and
   // shows it without activation.
   virtual void setText(string const& text);
+  string const& getText() const { return text_; }
   Window* getWindow() const { return window_; }
 
   bool isTopLevel() const override { return true; }

@@ -1,0 +1,265 @@
+// Label: measuring, cutting, painting, mouse selection, copying and the tooltip of a cut text.
+#include "gui/control/Label.h"
+
+#include <cstring>
+
+#include "base/Utf.h"
+#include "gui/draw/GdiObjects.h"
+#include "gui/window/Tooltip.h"
+#include "gui/window/WindowClasses.h"
+#include "platform/WinClipboard.h"
+
+namespace {
+
+constexpr int wrapWidth = 600;
+constexpr int wrapPadding = 3;
+// The sunken frame and the gap inside it that a selectable label adds to its text.
+constexpr int selectableExtra = 7;
+
+unsigned utf16Count(string const& text) {
+  return WString(text).length();
+}
+
+}  // namespace
+
+Label::Label(IBase* parent, string const& text, int widthInChars, bool selectable, bool wrap)
+    : textColor_(COLOR_BTNTEXT),
+      backgroundColor_(COLOR_BTNFACE),
+      text_(text),
+      widthInChars_(widthInChars),
+      selectable_(selectable),
+      wrap_(wrap) {
+  window_ = createCanvasWindow(parent, this, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, selectable, true);
+}
+
+Label::~Label() = default;
+
+void* Label::getInterface(uint32_t id) {
+  if (id == ILabel::id)
+    return static_cast<ILabel*>(this);
+  return Control::getInterface(id);
+}
+
+void Label::setText(string const& text) {
+  text_ = text;
+  displayed_ = string();
+  displayedValid_ = false;
+  preferredWidth_ = 0;
+  preferredHeight_ = 0;
+  if (window_)
+    window_->invalidate(true);
+}
+
+void Label::setTextColor(Color color) {
+  textColor_ = color;
+  if (window_)
+    window_->invalidate(true);
+}
+
+void Label::setBackgroundColor(Color color) {
+  backgroundColor_ = color;
+  if (window_)
+    window_->invalidate(true);
+}
+
+Point Label::getPreferredSize(int widthHint, int) {
+  if (preferredWidth_ == 0 && preferredHeight_ == 0) {
+    ref_ptr<DC> dc = createMeasureDC(window_);
+    if (!dc)
+      return Point{};
+    Point size;
+    if (wrap_) {
+      size = dc->measureWrappedText(text_, wrapWidth);
+      size.x += 2 * wrapPadding;
+      size.y += 2 * wrapPadding;
+    } else {
+      if (widthInChars_ > 0) {
+        TEXTMETRICW metrics{};
+        dc->getTextMetrics(&metrics);
+        size = Point{widthInChars_ * dc->getCharWidth('W'), metrics.tmHeight};
+      } else {
+        size = dc->getTextExtent(text_.empty() ? string("X") : text_);
+      }
+      if (selectable_) {
+        size.x += selectableExtra;
+        size.y += selectableExtra;
+      }
+    }
+    preferredWidth_ = size.x;
+    preferredHeight_ = size.y;
+  }
+  return Point{preferredWidth_ > widthHint ? preferredWidth_ : widthHint, preferredHeight_};
+}
+
+void Label::computeDisplayed(int width) {
+  ref_ptr<DC> dc = createMeasureDC(window_);
+  if (!dc)
+    return;
+  displayed_ = dc->ellipsize(text_, width, nullptr);
+  displayedValid_ = true;
+}
+
+void Label::layout() {
+  if (!window_)
+    return;
+  int width = window_->getRect().width();
+  if (selectable_)
+    width -= selectableExtra;
+  computeDisplayed(width);
+}
+
+string const& Label::getDisplayedText() {
+  if (!displayedValid_ && window_)
+    layout();
+  return displayed_;
+}
+
+void Label::selectionBounds(unsigned count, unsigned* lo, unsigned* hi) const {
+  unsigned a = selectionStart_ < selectionEnd_ ? selectionStart_ : selectionEnd_;
+  unsigned b = selectionStart_ < selectionEnd_ ? selectionEnd_ : selectionStart_;
+  *lo = a < count ? a : count;
+  *hi = b < count ? b : count;
+}
+
+void Label::paint(DC* dc, Rect const& client) {
+  dc->selectFont(getDefaultFont());
+  dc->setBkMode(TRANSPARENT);
+  dc->setTextColor(textColor_);
+  if (!displayedValid_ && !text_.empty())
+    computeDisplayed(client.width());
+  fillWithColor(dc, client, backgroundColor_);
+  if (wrap_) {
+    Rect inner = client;
+    inner.shrink(Rect(wrapPadding, wrapPadding, wrapPadding, wrapPadding));
+    dc->drawText(inner, text_, DT_WORDBREAK | DT_NOPREFIX);
+    return;
+  }
+  if (selectable_)
+    drawSunkenFrame(dc, client);
+  int x = selectable_ ? 3 : 0;
+  // A leading "W" overhangs its cell on the left: one pixel keeps it off the frame.
+  if (!displayed_.empty() && !text_.empty() && text_[0] == 'W')
+    x += 1;
+  Point extent = dc->getTextExtent(displayed_);
+  int y = (client.height() - extent.y) / 2;
+  dc->textOut(x, y, displayed_);
+  if (selectionStart_ == selectionEnd_)
+    return;
+  vector<int> extents;
+  dc->getTextExtents(displayed_, extents);
+  unsigned lo = 0;
+  unsigned hi = 0;
+  selectionBounds(extents.size(), &lo, &hi);
+  if (lo >= hi)
+    return;
+  WString units(displayed_);
+  dc->setBkMode(OPAQUE);
+  dc->setTextColor(Color(COLOR_HIGHLIGHTTEXT));
+  dc->setBkColor(Color(COLOR_HIGHLIGHT));
+  int before = lo == 0 ? 0 : extents[lo - 1];
+  dc->textOut(x + before, y, utf16ToUtf8(units.c_str() + lo, int(hi - lo)));
+}
+
+unsigned Label::charIndexAt(int x) {
+  string const& shown = getDisplayedText();
+  ref_ptr<DC> dc = createMeasureDC(window_);
+  if (!dc)
+    return 0;
+  vector<int> extents;
+  dc->getTextExtents(shown, extents);
+  int offset = !shown.empty() && shown[0] == 'W' ? 4 : 3;
+  unsigned length = extents.size();
+  for (unsigned i = length; i-- > 0;) {
+    if (x >= extents[i] + offset) {
+      // A point on the "..." of a cut text selects to the end, so that the copy takes the rest
+      // of the full text.
+      if (shown != text_ && i + 1 + 3 >= length)
+        return length;
+      return i + 1;
+    }
+  }
+  return 0;
+}
+
+void Label::copySelection() {
+  HWND hwnd = getHandle();
+  if (!OpenClipboard(hwnd))
+    return;
+  EmptyClipboard();
+  unsigned shownLength = utf16Count(getDisplayedText());
+  unsigned lo = 0;
+  unsigned hi = 0;
+  selectionBounds(shownLength, &lo, &hi);
+  WString full(text_);
+  unsigned end = hi == shownLength ? full.length() : hi;
+  if (end > full.length())
+    end = full.length();
+  string copied = lo < end ? utf16ToUtf8(full.c_str() + lo, int(end - lo)) : string();
+  HGLOBAL block = GlobalAlloc(GMEM_DDESHARE, copied.size() + 1);
+  if (block) {
+    if (void* bytes = GlobalLock(block)) {
+      std::memcpy(bytes, copied.c_str(), copied.size() + 1);
+      GlobalUnlock(block);
+      if (!SetClipboardData(CF_TEXT, block))
+        GlobalFree(block);
+    } else {
+      GlobalFree(block);
+    }
+  }
+  CloseClipboard();
+}
+
+IWindow* Label::getTooltip(Point) {
+  if (getDisplayedText() == text_)
+    return nullptr;
+  return createTooltipWindow(text_);
+}
+
+bool Label::onMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT* result) {
+  if (!window_)
+    return false;
+  int x = GET_X_LPARAM(lParam);
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+      if (!selectable_)
+        return false;
+      dragging_ = true;
+      window_->setCapture();
+      selectionStart_ = selectionEnd_ = charIndexAt(x);
+      window_->invalidate(false);
+      break;
+    case WM_MOUSEMOVE:
+      if (!dragging_)
+        return false;
+      selectionEnd_ = charIndexAt(x);
+      window_->invalidate(false);
+      break;
+    case WM_LBUTTONUP:
+      if (!selectable_)
+        return false;
+      dragging_ = false;
+      window_->releaseCapture();
+      break;
+    case WM_LBUTTONDBLCLK:
+      selectionStart_ = 0;
+      selectionEnd_ = utf16Count(getDisplayedText());
+      window_->invalidate(false);
+      copySelection();
+      break;
+    case WM_PAINT:
+      paintBuffered(window_, [this](DC* dc, Rect const& client) { paint(dc, client); });
+      break;
+    default:
+      return false;
+  }
+  *result = 0;
+  return true;
+}
+
+Label* createLabel(IBase* parent, string const& text, bool wrap) {
+  return controlOrNull(new Label(parent, text, 0, false, wrap));
+}
+
+Label* createSelectableLabel(IBase* parent, string const& text, int widthInChars) {
+  return controlOrNull(new Label(parent, text, widthInChars, true, false));
+}

@@ -1,0 +1,66 @@
+// Label: a line of static text, cut to its width with "..." (the full text then shows as its
+// tooltip), or a wrapped block of text. A selectable label is sunken, selects characters with
+// the mouse and copies them; a double click copies the whole text, and its context menu offers
+// "Copy" and "Copy All" (a plain label offers them too).
+#pragma once
+
+#include "gui/control/Control.h"
+#include "gui/control/ILabel.h"
+#include "runtime/String.h"
+
+class Label : public Control, public ILabel {
+ public:
+  // widthInChars 0 sizes the label from its text.
+  Label(IBase* parent, string const& text, int widthInChars, bool selectable, bool wrap);
+
+  // Interface 3 is the label itself.
+  void* getInterface(uint32_t id) override;
+  void setText(string const& text) override;
+  void setTextColor(Color color) override;
+  void setBackgroundColor(Color color) override;
+
+  string const& getText() const { return text_; }
+  // The text as shown: cut to the available width, computed on first use after a change.
+  string const& getDisplayedText();
+  unsigned getSelectionStart() const { return selectionStart_; }
+  unsigned getSelectionEnd() const { return selectionEnd_; }
+  // The index (in UTF-16 units of the displayed text) that a click at the client x selects up to.
+  unsigned charIndexAt(int x);
+  // Puts the selected part of the full text on the clipboard as CF_TEXT; a selection reaching the
+  // end of a cut text takes the rest of the full text.
+  void copySelection();
+
+  Point getPreferredSize(int widthHint, int heightHint) override;
+  void layout() override;
+  IWindow* getTooltip(Point clientPoint) override;
+  bool onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+ protected:
+  ~Label() override;
+
+ private:
+  void computeDisplayed(int width);
+  void paint(DC* dc, Rect const& client);
+  // lo and hi of the selection, each clamped to `count`.
+  void selectionBounds(unsigned count, unsigned* lo, unsigned* hi) const;
+
+  int preferredWidth_ = 0;
+  int preferredHeight_ = 0;
+  Color textColor_;
+  Color backgroundColor_;
+  string text_;
+  string displayed_;
+  // The displayed text is valid: a text cut to nothing is empty too.
+  bool displayedValid_ = false;
+  int widthInChars_;
+  bool selectable_;
+  bool wrap_;
+  bool dragging_ = false;
+  unsigned selectionStart_ = 0;
+  unsigned selectionEnd_ = 0;
+};
+
+// A static label, one line cut with "..." or, with wrap, a block wrapped at 600 pixels.
+[[nodiscard]] Label* createLabel(IBase* parent, string const& text, bool wrap);
+// A sunken label of that many characters whose text can be selected and copied.
+[[nodiscard]] Label* createSelectableLabel(IBase* parent, string const& text, int widthInChars);
