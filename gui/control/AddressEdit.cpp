@@ -14,7 +14,7 @@ namespace {
 constexpr int addressWidthInChars = 8;
 
 // The first IPv4 address of a hostent laid out in a lookup buffer, in network order.
-bool firstAddress(char const* buffer, in_addr* out) {
+bool addressFirstAddress(char const* buffer, in_addr* out) {
   auto const* host = reinterpret_cast<hostent const*>(buffer);
   if (!host->h_addr_list || !host->h_addr_list[0] || host->h_length != 4)
     return false;
@@ -94,7 +94,7 @@ void AddressEdit::onLookupReply(IMsgEvent* event) {
     forwardHandle_ = nullptr;
     in_addr address{};
     // The answer replaces only the name it was asked for: text typed meanwhile stays.
-    if (error == 0 && firstAddress(forwardBuffer_, &address) && getText() == lookedUpName_)
+    if (error == 0 && addressFirstAddress(forwardBuffer_, &address) && getText() == lookedUpName_)
       Edit::setText(string(inet_ntoa(address)));
   } else if (task == reverseHandle_) {
     reverseHandle_ = nullptr;

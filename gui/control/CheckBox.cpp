@@ -8,13 +8,13 @@
 
 namespace {
 
-constexpr uint32_t boxImage = 306;
-constexpr uint32_t markImage = 307;
-constexpr uint32_t boxPressedImage = 308;
-constexpr uint32_t markDisabledImage = 309;
-constexpr int boxSize = 13;
+constexpr uint32_t checkBoxBoxImage = 306;
+constexpr uint32_t checkBoxMarkImage = 307;
+constexpr uint32_t checkBoxBoxPressedImage = 308;
+constexpr uint32_t checkBoxMarkDisabledImage = 309;
+constexpr int checkBoxBoxSize = 13;
 
-bool isCheckKey(WPARAM key) {
+bool checkBoxIsCheckKey(WPARAM key) {
   return key == VK_SPACE || key == VK_ADD || key == VK_SUBTRACT || key == VK_OEM_PLUS || key == VK_OEM_MINUS;
 }
 
@@ -23,8 +23,8 @@ bool isCheckKey(WPARAM key) {
 CheckBox::CheckBox(IBase* parent, string const& text)
     : textColor_(COLOR_BTNTEXT),
       text_(text),
-      markEnabled_(programImage(markImage)),
-      markDisabled_(programImage(markDisabledImage)),
+      markEnabled_(programImage(checkBoxMarkImage)),
+      markDisabled_(programImage(checkBoxMarkDisabledImage)),
       changed_(new Dependee) {
   window_ = createCanvasWindow(parent, this, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, false, true);
 }
@@ -75,12 +75,12 @@ void CheckBox::setText(string const& text) {
 
 Point CheckBox::getPreferredSize(int, int) {
   if (text_.empty())
-    return Point{boxSize, boxSize};
+    return Point{checkBoxBoxSize, checkBoxBoxSize};
   ref_ptr<DC> dc = createMeasureDC(window_);
   if (!dc)
     return Point{};
   Point size = dc->getTextExtent(text_);
-  return Point{size.x + 20, size.y > boxSize ? size.y : boxSize};
+  return Point{size.x + 20, size.y > checkBoxBoxSize ? size.y : checkBoxBoxSize};
 }
 
 IWindow* CheckBox::getTooltip(Point) {
@@ -93,10 +93,10 @@ void CheckBox::paint(DC* dc, Rect const& client) {
   dc->setBkMode(TRANSPARENT);
   dc->setTextColor(enabled ? textColor_ : Color(COLOR_GRAYTEXT));
   fillWithColor(dc, client, Color(COLOR_BTNFACE));
-  uint32_t box = (pressed_ && inside_) || keysDown_ != 0 ? boxPressedImage
-                 : enabled                               ? boxImage
-                                                         : boxPressedImage;
-  int y = (client.height() - boxSize) / 2;
+  uint32_t box = (pressed_ && inside_) || keysDown_ != 0 ? checkBoxBoxPressedImage
+                 : enabled                               ? checkBoxBoxImage
+                                                         : checkBoxBoxPressedImage;
+  int y = (client.height() - checkBoxBoxSize) / 2;
   dc->drawIcon(0, y, programImage(box), 16);
   if (checked_)
     dc->drawIcon(0, y, enabled ? markEnabled_.get() : markDisabled_.get(), 16);
@@ -130,13 +130,13 @@ bool CheckBox::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result
       break;
     case WM_KEYDOWN:
       // A held key repeats its WM_KEYDOWN (bit 30 set): only the first press counts.
-      if (!(lParam & (1 << 30)) && isCheckKey(wParam)) {
+      if (!(lParam & (1 << 30)) && checkBoxIsCheckKey(wParam)) {
         if (keysDown_++ == 0)
           window_->invalidate(true);
       }
       break;
     case WM_KEYUP:
-      if (!isCheckKey(wParam))
+      if (!checkBoxIsCheckKey(wParam))
         return false;
       if (wParam == VK_SPACE)
         checked_ = !checked_;

@@ -22,7 +22,7 @@ void fillWithColor(DC* dc, Rect const& r, Color color) {
 
 namespace {
 
-void drawFrame(DC* dc, Rect const& r, int topLeft, int bottomRight) {
+void controlDrawFrame(DC* dc, Rect const& r, int topLeft, int bottomRight) {
   ref_ptr<Pen> first = createSolidPen(Color(topLeft));
   dc->selectPen(first);
   dc->drawTopLeftLines(r);
@@ -34,11 +34,11 @@ void drawFrame(DC* dc, Rect const& r, int topLeft, int bottomRight) {
 }  // namespace
 
 void drawSunkenFrame(DC* dc, Rect const& r) {
-  drawFrame(dc, r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+  controlDrawFrame(dc, r, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
 }
 
 void drawRaisedFrame(DC* dc, Rect const& r) {
-  drawFrame(dc, r, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
+  controlDrawFrame(dc, r, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
 }
 
 Icon* programImage(uint32_t id) {

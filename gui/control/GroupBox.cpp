@@ -7,15 +7,15 @@
 
 namespace {
 
-constexpr int buttonSize = 12;
-constexpr int buttonStep = 14;
-constexpr int largestSize = 16384;
+constexpr int groupBoxButtonSize = 12;
+constexpr int groupBoxButtonStep = 14;
+constexpr int groupBoxLargestSize = 16384;
 
-int atMost(int value, int limit) {
+int groupBoxAtMost(int value, int limit) {
   return value < limit ? value : limit;
 }
 
-int atLeast(int value, int limit) {
+int groupBoxAtLeast(int value, int limit) {
   return value > limit ? value : limit;
 }
 
@@ -91,7 +91,7 @@ int GroupBox::getLabelWidth() {
 void GroupBox::setLabelWidth(int width) {
   if (!childAlign_)
     return;
-  childAlign_->setLabelWidth(atLeast(width - marginLeft_ - 2, 0));
+  childAlign_->setLabelWidth(groupBoxAtLeast(width - marginLeft_ - 2, 0));
 }
 
 Point GroupBox::headerSize() const {
@@ -103,8 +103,8 @@ Point GroupBox::headerSize() const {
   int width = dc->getTextExtent(" " + title_ + " ").x + 8;
   for (HeaderButton const& button : buttons_)
     if (button.enabled)
-      width += buttonStep;
-  return Point{width, atLeast(metrics.tmHeight, 12)};
+      width += groupBoxButtonStep;
+  return Point{width, groupBoxAtLeast(metrics.tmHeight, 12)};
 }
 
 bool GroupBox::headerWidgetShown() const {
@@ -115,7 +115,7 @@ Rect GroupBox::frameRect() const {
   Rect r = window_->getClientRect();
   int header = headerSize().y;
   int widget = headerWidgetShown() ? widgetHeight_ : 0;
-  r.top += atLeast(header, widget) / 2;
+  r.top += groupBoxAtLeast(header, widget) / 2;
   return r;
 }
 
@@ -127,9 +127,9 @@ Rect GroupBox::headerButtonRect(int index) const {
     if (buttons_[unsigned(i)].enabled)
       ++before;
   Rect frame = frameRect();
-  int x = frame.right - 21 - buttonStep * before;
+  int x = frame.right - 21 - groupBoxButtonStep * before;
   int y = frame.top - 6;
-  return Rect(x, y, x + buttonSize, y + buttonSize);
+  return Rect(x, y, x + groupBoxButtonSize, y + groupBoxButtonSize);
 }
 
 int GroupBox::buttonAt(Point p) const {
@@ -151,7 +151,7 @@ void GroupBox::layout() {
       widgetWidth_ = size.x;
       widgetHeight_ = size.y;
       header.x += size.x + 3;
-      header.y = atLeast(header.y, size.y);
+      header.y = groupBoxAtLeast(header.y, size.y);
       headerWidget_->setRect(
           nullptr, Rect(8, (header.y - size.y) / 2, 8 + size.x, (header.y - size.y) / 2 + size.y), 0);
     }
@@ -159,8 +159,8 @@ void GroupBox::layout() {
   if (child_) {
     Rect client = window_->getClientRect();
     int top = header.y + marginTop_;
-    int height = atLeast(client.height() - (marginTop_ + marginBottom_ + header.y), 0);
-    child_->setRect(nullptr, Rect(0, top, atLeast(client.width(), 0), top + height), 0);
+    int height = groupBoxAtLeast(client.height() - (marginTop_ + marginBottom_ + header.y), 0);
+    child_->setRect(nullptr, Rect(0, top, groupBoxAtLeast(client.width(), 0), top + height), 0);
   }
 }
 
@@ -174,22 +174,22 @@ Point GroupBox::getPreferredSize(int widthHint, int heightHint) {
     widgetWidth_ = size.x;
     widgetHeight_ = size.y;
     header.x += size.x + 3;
-    header.y = atLeast(header.y, size.y);
+    header.y = groupBoxAtLeast(header.y, size.y);
   }
   int overhead = marginTop_ + marginBottom_ + header.y;
   int reduced = heightHint;
   // Only a real bound is reduced: 0 and the unbounded size pass to the child as they are.
-  if (heightHint >= 1 && heightHint < largestSize)
-    reduced = atLeast(heightHint - overhead, 0);
+  if (heightHint >= 1 && heightHint < groupBoxLargestSize)
+    reduced = groupBoxAtLeast(heightHint - overhead, 0);
   if (child_ && child_->hasVisibleStyle()) {
     Point child = child_->getPreferredSize(widthHint, reduced);
     if (child.y != 0) {
-      int width = atMost(atLeast(child.x, header.x), largestSize);
-      int height = atMost(atLeast(child.y + overhead, header.y), largestSize);
-      return Point{atLeast(width, widthHint), height};
+      int width = groupBoxAtMost(groupBoxAtLeast(child.x, header.x), groupBoxLargestSize);
+      int height = groupBoxAtMost(groupBoxAtLeast(child.y + overhead, header.y), groupBoxLargestSize);
+      return Point{groupBoxAtLeast(width, widthHint), height};
     }
   }
-  return Point{atLeast(plain.x + 8, widthHint), atLeast(plain.y, reduced)};
+  return Point{groupBoxAtLeast(plain.x + 8, widthHint), groupBoxAtLeast(plain.y, reduced)};
 }
 
 void GroupBox::paint(DC* dc, Rect const& client) {

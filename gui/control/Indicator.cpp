@@ -7,10 +7,10 @@
 
 namespace {
 
-constexpr uint32_t offImageId = 201;
-constexpr uint32_t onImageId = 202;
-constexpr int imageSize = 16;
-constexpr int textX = 18;
+constexpr uint32_t indicatorOffImageId = 201;
+constexpr uint32_t indicatorOnImageId = 202;
+constexpr int indicatorImageSize = 16;
+constexpr int indicatorTextX = 18;
 
 }  // namespace
 
@@ -39,10 +39,10 @@ Point Indicator::getPreferredSize(int, int) {
   if (!dc)
     return Point{};
   Point text = dc->getTextExtent(text_);
-  int height = text.y > imageSize ? text.y : imageSize;
+  int height = text.y > indicatorImageSize ? text.y : indicatorImageSize;
   if (text_.empty())
-    return Point{imageSize, height};
-  return Point{text.x + textX, height};
+    return Point{indicatorImageSize, height};
+  return Point{text.x + indicatorTextX, height};
 }
 
 bool Indicator::onMessage(UINT msg, WPARAM, LPARAM, LRESULT* result) {
@@ -53,11 +53,13 @@ bool Indicator::onMessage(UINT msg, WPARAM, LPARAM, LRESULT* result) {
     dc->setBkMode(TRANSPARENT);
     dc->setTextColor(Color(COLOR_BTNTEXT));
     fillWithColor(dc, client, Color(COLOR_BTNFACE));
-    Icon* image = !on_ ? programImage(offImageId) : image_ ? image_.get() : programImage(onImageId);
-    dc->drawIcon(0, (client.height() - imageSize) / 2, image, imageSize);
+    Icon* image = !on_     ? programImage(indicatorOffImageId)
+                  : image_ ? image_.get()
+                           : programImage(indicatorOnImageId);
+    dc->drawIcon(0, (client.height() - indicatorImageSize) / 2, image, indicatorImageSize);
     TEXTMETRICW metrics{};
     dc->getTextMetrics(&metrics);
-    dc->textOut(textX, 15 - metrics.tmHeight, text_);
+    dc->textOut(indicatorTextX, 15 - metrics.tmHeight, text_);
   });
   *result = 0;
   return true;

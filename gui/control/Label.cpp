@@ -11,12 +11,12 @@
 
 namespace {
 
-constexpr int wrapWidth = 600;
-constexpr int wrapPadding = 3;
+constexpr int labelWrapWidth = 600;
+constexpr int labelWrapPadding = 3;
 // The sunken frame and the gap inside it that a selectable label adds to its text.
-constexpr int selectableExtra = 7;
+constexpr int labelSelectableExtra = 7;
 
-unsigned utf16Count(string const& text) {
+unsigned labelUtf16Count(string const& text) {
   return WString(text).length();
 }
 
@@ -69,9 +69,9 @@ Point Label::getPreferredSize(int widthHint, int) {
       return Point{};
     Point size;
     if (wrap_) {
-      size = dc->measureWrappedText(text_, wrapWidth);
-      size.x += 2 * wrapPadding;
-      size.y += 2 * wrapPadding;
+      size = dc->measureWrappedText(text_, labelWrapWidth);
+      size.x += 2 * labelWrapPadding;
+      size.y += 2 * labelWrapPadding;
     } else {
       if (widthInChars_ > 0) {
         TEXTMETRICW metrics{};
@@ -81,8 +81,8 @@ Point Label::getPreferredSize(int widthHint, int) {
         size = dc->getTextExtent(text_.empty() ? string("X") : text_);
       }
       if (selectable_) {
-        size.x += selectableExtra;
-        size.y += selectableExtra;
+        size.x += labelSelectableExtra;
+        size.y += labelSelectableExtra;
       }
     }
     preferredWidth_ = size.x;
@@ -104,7 +104,7 @@ void Label::layout() {
     return;
   int width = window_->getRect().width();
   if (selectable_)
-    width -= selectableExtra;
+    width -= labelSelectableExtra;
   computeDisplayed(width);
 }
 
@@ -130,7 +130,7 @@ void Label::paint(DC* dc, Rect const& client) {
   fillWithColor(dc, client, backgroundColor_);
   if (wrap_) {
     Rect inner = client;
-    inner.shrink(Rect(wrapPadding, wrapPadding, wrapPadding, wrapPadding));
+    inner.shrink(Rect(labelWrapPadding, labelWrapPadding, labelWrapPadding, labelWrapPadding));
     dc->drawText(inner, text_, DT_WORDBREAK | DT_NOPREFIX);
     return;
   }
@@ -186,7 +186,7 @@ void Label::copySelection() {
   if (!OpenClipboard(hwnd))
     return;
   EmptyClipboard();
-  unsigned shownLength = utf16Count(getDisplayedText());
+  unsigned shownLength = labelUtf16Count(getDisplayedText());
   unsigned lo = 0;
   unsigned hi = 0;
   selectionBounds(shownLength, &lo, &hi);
@@ -242,7 +242,7 @@ bool Label::onMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT* result) {
       break;
     case WM_LBUTTONDBLCLK:
       selectionStart_ = 0;
-      selectionEnd_ = utf16Count(getDisplayedText());
+      selectionEnd_ = labelUtf16Count(getDisplayedText());
       window_->invalidate(false);
       copySelection();
       break;

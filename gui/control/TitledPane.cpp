@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr int largestPaneSize = 16384;
+constexpr int titledPaneLargestPaneSize = 16384;
 
-int atLeastOf(int value, int limit) {
+int titledPaneAtLeastOf(int value, int limit) {
   return value > limit ? value : limit;
 }
 
@@ -62,8 +62,8 @@ void TitledPane::layout() {
     return;
   Rect client = window_->getClientRect();
   int header = headerSize().y;
-  child_->setRect(nullptr, Rect(0, header, client.width(), header + atLeastOf(client.height() - header, 0)),
-                  0);
+  child_->setRect(
+      nullptr, Rect(0, header, client.width(), header + titledPaneAtLeastOf(client.height() - header, 0)), 0);
 }
 
 Point TitledPane::getPreferredSize(int widthHint, int heightHint) {
@@ -71,17 +71,17 @@ Point TitledPane::getPreferredSize(int widthHint, int heightHint) {
     return Point{};
   Point header = headerSize();
   int reduced = heightHint;
-  if (heightHint >= 1 && heightHint < largestPaneSize)
-    reduced = atLeastOf(heightHint - header.y, 0);
+  if (heightHint >= 1 && heightHint < titledPaneLargestPaneSize)
+    reduced = titledPaneAtLeastOf(heightHint - header.y, 0);
   if (child_ && child_->hasVisibleStyle()) {
     Point child = child_->getPreferredSize(widthHint, reduced);
     if (child.y != 0) {
-      int width = std::min(atLeastOf(child.x, header.x), largestPaneSize);
-      int height = std::min(atLeastOf(child.y + header.y, header.y), largestPaneSize);
-      return Point{atLeastOf(width, widthHint), height};
+      int width = std::min(titledPaneAtLeastOf(child.x, header.x), titledPaneLargestPaneSize);
+      int height = std::min(titledPaneAtLeastOf(child.y + header.y, header.y), titledPaneLargestPaneSize);
+      return Point{titledPaneAtLeastOf(width, widthHint), height};
     }
   }
-  return Point{atLeastOf(header.x + 8, widthHint), atLeastOf(header.y, reduced)};
+  return Point{titledPaneAtLeastOf(header.x + 8, widthHint), titledPaneAtLeastOf(header.y, reduced)};
 }
 
 void TitledPane::paint(DC* dc, Rect const& client) {
