@@ -180,16 +180,7 @@ void AMirror::endPass() {
     sweepStale(fresh_);
     stale_ = false;
   }
-  mendOrder();
-  refreshing_ = false;
-  if (!fresh_) {
-    fresh_ = true;
-    fire(enum_change::reset, nullptr);
-    freshCallbacks_.fireOnce();
-  }
-  // A fresh callback may have started the next read already: those waiting wait for that one.
-  if (!refreshing_)
-    readCallbacks_.fireOnce();
+  finishRead();
 }
 
 void AMirror::endRead(bool failed) {
@@ -205,6 +196,10 @@ void AMirror::endRead(bool failed) {
   cout << logPrefix() << "a page failed twice; the list stays marked stale until it is read again\n";
   clearStaleMarks();
   stale_ = true;
+  finishRead();
+}
+
+void AMirror::finishRead() {
   mendOrder();
   refreshing_ = false;
   if (!fresh_) {

@@ -108,6 +108,9 @@ class AMirror : public ObjectEnum {
   bool shiftsPages(vector<ob::bytes> const& objs);
   void endPass();
   void endRead(bool failed);
+  // The end every read shares, whole or failed: the order mended, the first reset announced and
+  // those waiting for the read told.
+  void finishRead();
   void sweepStale(bool announce);
   void clearStaleMarks();
   // An ordered list whose links do not follow the objects' next ids is linked again from them.
