@@ -123,10 +123,7 @@ class X11ClipboardBoundsTest : public X11Test {
     X11Test::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    WNDCLASSW c{};
-    c.lpfnWndProc = DefWindowProcW;
-    c.lpszClassName = u"x11clipbounds";
-    RegisterClassW(&c);
+    registerTestClass(u"x11clipbounds");
     window_ = CreateWindowExW(0, u"x11clipbounds", u"bounds", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, nullptr,
                               nullptr, nullptr, nullptr);
     ASSERT_NE(window_, nullptr);

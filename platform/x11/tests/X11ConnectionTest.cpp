@@ -14,10 +14,7 @@ class X11ConnectionTest : public X11Test {
  protected:
   void SetUp() override {
     X11Test::SetUp();
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"x11plain";
-    RegisterClassW(&wc);
+    registerTestClass(u"x11plain");
   }
 };
 

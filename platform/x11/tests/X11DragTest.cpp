@@ -110,14 +110,8 @@ class X11DragTest : public X11Test {
     X11Test::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = sourceProc;
-    wc.lpszClassName = u"x11dragsource";
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(std::uintptr_t(COLOR_WINDOW + 1));
-    RegisterClassW(&wc);
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"x11dragtarget";
-    RegisterClassW(&wc);
+    registerTestClass(u"x11dragsource", sourceProc, COLOR_WINDOW);
+    registerTestClass(u"x11dragtarget", DefWindowProcW, COLOR_WINDOW);
     from_ = CreateWindowExW(0, u"x11dragsource", u"source", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 200,
                             100, nullptr, nullptr, nullptr, nullptr);
     to_ = CreateWindowExW(0, u"x11dragtarget", u"target", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 100, 200,

@@ -17,11 +17,7 @@ class X11EditTest : public X11Test {
     X11Test::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"x11editform";
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(std::uintptr_t(COLOR_3DFACE + 1));
-    RegisterClassW(&wc);
+    registerTestClass(u"x11editform", DefWindowProcW, COLOR_3DFACE);
     form_ = CreateWindowExW(0, u"x11editform", u"edits", WS_OVERLAPPEDWINDOW, 100, 100, 300, 120, nullptr,
                             nullptr, nullptr, nullptr);
     plain_ = CreateWindowExW(WS_EX_CLIENTEDGE, u"EDIT", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10,

@@ -91,13 +91,8 @@ class X11NestedLoopTest : public X11Test {
     X11Test::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = modalFrameProc;
-    wc.lpszClassName = u"x11modalframe";
-    RegisterClassW(&wc);
-    wc.lpfnWndProc = questionProc;
-    wc.lpszClassName = u"x11question";
-    RegisterClassW(&wc);
+    registerTestClass(u"x11modalframe", modalFrameProc);
+    registerTestClass(u"x11question", questionProc);
     modal = Modal{};
   }
   void TearDown() override {

@@ -56,10 +56,7 @@ class X11WindowTest : public X11Test {
     X11Test::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = paintingProc;
-    wc.lpszClassName = u"x11painting";
-    RegisterClassW(&wc);
+    registerTestClass(u"x11painting", paintingProc);
     trace::registerClass(u"x11traced", reinterpret_cast<HBRUSH>(std::uintptr_t(COLOR_WINDOW + 1)));
     Log::get().reset();
     paints = 0;
@@ -302,10 +299,7 @@ LRESULT CALLBACK askingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 TEST_F(X11WindowTest, AModalLoopOpenedByTheCloseBoxGetsItsXEvents) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = askingProc;
-  wc.lpszClassName = u"x11asking";
-  RegisterClassW(&wc);
+  registerTestClass(u"x11asking", askingProc);
   HWND h = CreateWindowExW(0, u"x11asking", u"asking", WS_OVERLAPPEDWINDOW, 50, 50, 300, 200, nullptr,
                            nullptr, nullptr, nullptr);
   made_.push_back(h);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +18,15 @@
 #include <X11/Xutil.h>
 
 namespace x11test {
+
+bool registerTestClass(const char16_t* name, WNDPROC proc, int systemColour) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = name;
+  if (systemColour >= 0)
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(std::uintptr_t(systemColour + 1));
+  return RegisterClassW(&wc) != 0;
+}
 
 bool Xvfb::start(std::string* why) {
   int fds[2];
