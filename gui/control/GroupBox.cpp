@@ -140,7 +140,8 @@ int GroupBox::buttonAt(Point p) const {
 }
 
 void GroupBox::layout() {
-  if (!window_ || !window_->isVisible())
+  // Its own visibility: a box laid out inside a frame that is not shown yet places its child.
+  if (!window_ || !window_->hasVisibleStyle())
     return;
   Point header = headerSize();
   if (headerWidget_) {

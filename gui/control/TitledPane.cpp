@@ -58,7 +58,8 @@ Point TitledPane::headerSize() const {
 }
 
 void TitledPane::layout() {
-  if (!window_ || !window_->isVisible() || !child_)
+  // Its own visibility: a pane laid out inside a frame that is not shown yet places its child.
+  if (!window_ || !window_->hasVisibleStyle() || !child_)
     return;
   Rect client = window_->getClientRect();
   int header = headerSize().y;
