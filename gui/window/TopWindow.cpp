@@ -4,6 +4,7 @@
 
 #include "base/Assert.h"
 #include "base/RefPtr.h"
+#include "gui/control/MessageDialog.h"
 #include "gui/transfer/PlatformClipboard.h"
 
 namespace {
@@ -36,4 +37,5 @@ void installToolkitServices() {
   static TopWindowService topWindowService;
   installTopWindowService(&topWindowService);
   installClipboard();
+  installMessageDialogs();
 }

@@ -13,5 +13,6 @@ void setTopWindow(IWindow* window);
 // The object's window (it must have one), then its parents while each still has a native window
 // and holds the previous one as a child: the top-level window that contains the object.
 IWindow* getParentWindow(IBase* object);
-// Installs the toolkit's answers to common's toolkit services (the top window and the clipboard).
+// Installs the toolkit's answers to common's toolkit services (the top window, the clipboard and
+// the message boxes).
 void installToolkitServices();

@@ -2,12 +2,18 @@
 // trailing "Ok", the default, and "Cancel"), eight tabs that overflow their 400-pixel row, and a status bar
 // (field 1 cut, field 2 a progress field without text at 3 of 8, field 3 the rest). It prints
 // "item Ok L T R B" and "progress L T R B 3 8" in the frame's client pixels when they are
-// placed, and "toolbar <id>" for each click of a toolbar item.
+// placed, and "toolbar <id>" for each click of a toolbar item. With --ask (in a real window) it
+// opens a question titled "Question" over the frame once the loop runs and prints
+// "answer <value>" when it is answered.
 #include <cstdio>
 #include <string>
 
 #include "Page.h"
+#include "base/BaseContext.h"
 #include "base/RefPtr.h"
+#include "base/Timer.h"
+#include "common/confirm/AnswerEvent.h"
+#include "common/confirm/ToolkitDialogs.h"
 #include "gui/control/StatusBar.h"
 #include "gui/control/Toolbar.h"
 #include "gui/draw/BitmapResource.h"
@@ -29,6 +35,8 @@ struct BarsPage {
   ref_ptr<StatusBar> status;
   Rect printedOk;
   Rect printedProgress;
+  ref_ptr<Timer> ask;
+  ref_ptr<IDialog> question;
 };
 
 BarsPage*& page() {
@@ -40,6 +48,14 @@ class ClickPrinter : public RefCountedAs<EventListener> {
  public:
   void onEvent(IEvent* event) override {
     std::printf("toolbar %d\n", static_cast<ToolbarEvent*>(event)->getItemId());
+    std::fflush(stdout);
+  }
+};
+
+class AnswerPrinter : public RefCountedAs<EventListener> {
+ public:
+  void onEvent(IEvent* event) override {
+    std::printf("answer %d\n", static_cast<AnswerEvent*>(event)->getValue());
     std::fflush(stdout);
   }
 };
@@ -129,6 +145,12 @@ void setup(sampler::SamplerWidget* root) {
     printPlaces();
   };
   root->window()->layout();
+  // The question waits for the loop: the frame is the top window only once the loop has made it.
+  if (!sampler::pageOption("--ask").empty() && base && base->timerManager)
+    p->ask = new Timer(0, [] {
+      ref_ptr<EventListener> printer = new AnswerPrinter;
+      page()->question = askYesNo(getTopWindow(), "Question", "Answer the question?", printer);
+    });
 }
 
 // Field 2's grey fill covers 3/8 of the field, rounded down, inside its border.

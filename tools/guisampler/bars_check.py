@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Outside check of the sampler's bars page under a private Xvfb, reading only what it prints.
 
-A click typed with xdotool on the toolbar's "Ok" (where the page says it is) prints "toolbar 1",
-Enter clicks the item that has the keyboard focus ("Text", 10), and Ctrl+F4 closes the frame.
+First run: a click typed with xdotool on the toolbar's "Ok" (where the page says it is) prints
+"toolbar 1", Enter clicks the item that has the keyboard focus ("Text", 10), and Ctrl+F4 closes
+the frame. Second run (--ask): the question "Question" opens over the frame, Enter on it prints
+"answer 1", and a click on the frame's "Ok" works again.
 
 usage: bars_check.py GUISAMPLER WORKDIR
 """
@@ -84,6 +86,32 @@ def main():
         run.xdotool("key", "Return")
         run.wait_for("toolbar 10")
         print("x11: a click pressed Ok, Enter the focused item")
+        run.xdotool("key", "ctrl+F4")
+        run.wait_for("syscommand SC_CLOSE")
+        status = run.program.wait(timeout=15)
+        if status != 0:
+            fail("status %d: %s" % (status, run.program.stderr.read().decode()))
+        run.close()
+
+        run = Run(sampler, work, env, ["--ask"])
+        run.wait_for("window zorv sampler")
+        ok = run.wait_for(r"item Ok (-?\d+) (-?\d+) (-?\d+) (-?\d+)")
+        left, top, right, bottom = (int(v) for v in ok.groups())
+        frame = run.frame()
+        found = subprocess.run(["xdotool", "search", "--sync", "--name", "^Question$"], env=env,
+                               capture_output=True, text=True, timeout=20).stdout.split()
+        if not found:
+            fail("no question window")
+        time.sleep(0.5)
+        run.xdotool("windowfocus", "--sync", found[0])
+        run.xdotool("key", "Return")
+        run.wait_for("answer 1")
+        time.sleep(0.3)
+        run.xdotool("mousemove", "--window", frame, str((left + right) // 2), str((top + bottom) // 2))
+        run.xdotool("click", "1")
+        run.wait_for("toolbar 1")
+        print("x11: Enter answered the question with 1 and the frame's Ok works again")
+        run.xdotool("windowfocus", "--sync", frame)
         run.xdotool("key", "ctrl+F4")
         run.wait_for("syscommand SC_CLOSE")
         status = run.program.wait(timeout=15)

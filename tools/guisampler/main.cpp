@@ -7,7 +7,8 @@
 //     a real window on $DISPLAY, run by the program's GUI loop: placed and saved through the views
 //     file (the data directory's when not given), closed by SC_CLOSE (Ctrl+F4, the close box)
 //   guisampler --list
-// A page may take options of its own: --export DIR (the drawing page saves its drawer there).
+// A page may take options of its own: --export DIR (the drawing page saves its drawer there),
+// --ask (the bars page asks a question over its frame).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -34,7 +35,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: guisampler --page NAME --png FILE [--check] [--golden FILE] [--trace] [--export DIR]\n"
-               "       guisampler --page NAME --display x11 [--trace] [--views FILE]\n"
+               "       guisampler --page NAME --display x11 [--trace] [--views FILE] [--ask]\n"
                "       guisampler --list\n");
   return 2;
 }
@@ -156,6 +157,8 @@ int main(int argc, char** argv) {
     }
     if (arg == "--check") {
       check = true;
+    } else if (arg == "--ask") {
+      sampler::setPageOption(arg, "1");
     } else if (arg == "--export" && i + 1 < argc) {
       sampler::setPageOption(arg, argv[++i]);
     } else if (arg == "--trace") {
