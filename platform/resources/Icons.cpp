@@ -30,6 +30,9 @@ constexpr DWORD errorInvalidCursorHandle = 1402;
 // The built-in window classes take their cursors from here once the resources are linked in.
 [[maybe_unused]] const bool classCursorsInstalled =
     (setSystemCursorLoader([](LPCWSTR id) { return LoadCursorW(nullptr, id); }), true);
+// ... and the system bitmaps the controls draw from (the radio button's circles).
+[[maybe_unused]] const bool controlBitmapsInstalled =
+    (setSystemBitmapLoader([](WORD id) { return LoadBitmapW(nullptr, MAKEINTRESOURCEW(id)); }), true);
 constexpr DWORD errorInvalidIconHandle = 1414;
 
 // The pixels of a bitmap object, 0xRRGGBB, top row first; false for anything else.

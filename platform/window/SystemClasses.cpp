@@ -22,7 +22,16 @@ std::vector<SystemClassInfo>& systemClassTable() {
 
 namespace {
 SystemCursorLoader cursorLoader = nullptr;
+SystemBitmapLoader bitmapLoader = nullptr;
 }  // namespace
+
+void setSystemBitmapLoader(SystemBitmapLoader loader) {
+  bitmapLoader = loader;
+}
+
+HBITMAP loadSystemBitmap(WORD id) {
+  return bitmapLoader ? bitmapLoader(id) : nullptr;
+}
 
 void setSystemCursorLoader(SystemCursorLoader loader) {
   cursorLoader = loader;
@@ -32,10 +41,14 @@ HCURSOR systemClassCursor(LPCWSTR id) {
   return cursorLoader ? cursorLoader(id ? id : IDC_ARROW) : nullptr;
 }
 
-void installEditControl();  // controls/edit/EditControl.cpp
+void installEditControl();      // controls/edit/EditControl.cpp
+void installButtonControl();    // controls/button/RadioButton.cpp
+void installTrackbarControl();  // controls/trackbar/Trackbar.cpp
 
 void installStandardControls() {
   installEditControl();
+  installButtonControl();
+  installTrackbarControl();
 }
 
 void setSystemClassProc(const std::u16string& name, WNDPROC proc, UINT style, int wndExtra) {

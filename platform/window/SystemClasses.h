@@ -25,6 +25,10 @@ void setSystemClassProc(const std::u16string& name, WNDPROC proc, UINT style, in
 using SystemCursorLoader = HCURSOR (*)(LPCWSTR id);
 void setSystemCursorLoader(SystemCursorLoader loader);
 HCURSOR systemClassCursor(LPCWSTR id);
+// The same for the system bitmaps (OBM_*) that controls draw from; null without the loader.
+using SystemBitmapLoader = HBITMAP (*)(WORD id);
+void setSystemBitmapLoader(SystemBitmapLoader loader);
+HBITMAP loadSystemBitmap(WORD id);
 // Installs the controls built on this layer into the table; runs once, before the first
 // class is looked up.
 void installStandardControls();

@@ -1,0 +1,202 @@
+// The horizontal trackbar on the headless display: range and position messages with clamping,
+// drags of the thumb through the real input path (a table of where the pointer goes and where
+// the position lands), page clicks, keys, and the parent's notifications: NM_CUSTOMDRAW once
+// per paint and NM_RELEASEDCAPTURE once when a dragged thumb is let go.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "MessageTrace.h"
+#include "platform/Clock.h"
+#include "platform/Loop.h"
+#include "platform/Win32.h"
+#include "platform/headless/Headless.h"
+#include "platform/text/FontMatch.h"
+
+using trace::Log;
+
+namespace {
+
+namespace input = platform::headless;
+
+constexpr int formX = 50, formY = 50;
+constexpr int trackX = 10, trackY = 120, trackW = 200, trackH = 30;
+constexpr int trackId = 30;
+
+class TrackbarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    input::install();
+    std::string error;
+    ASSERT_TRUE(platform::pinTestFonts(&error)) << error;
+    clock_.emplace(5000000);
+    Log::get().reset();
+    trace::registerClass(u"trackform", reinterpret_cast<HBRUSH>(std::uintptr_t(COLOR_3DFACE + 1)));
+    form_ = trace::create("form", u"trackform", WS_POPUP | WS_VISIBLE, nullptr, formX, formY, 300, 200);
+    Log::get().parent(form_);
+    Log::get().react = [this](HWND hwnd, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+      if (hwnd == form_ && m == WM_NOTIFY) {
+        auto* header = reinterpret_cast<NMHDR*>(l);
+        EXPECT_EQ(header->hwndFrom, track_);
+        EXPECT_EQ(header->idFrom, UINT_PTR(trackId));
+        codes_.push_back(header->code);
+        if (header->code == NM_CUSTOMDRAW)
+          seenPositions_.push_back(int(SendMessageW(track_, TBM_GETPOS, 0, 0)));
+      }
+      return std::nullopt;
+    };
+    SetActiveWindow(form_);
+    track_ = CreateWindowExW(
+        0, u"msctls_trackbar32", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | TBS_FIXEDLENGTH, trackX, trackY,
+        trackW, trackH, form_, reinterpret_cast<HMENU>(std::uintptr_t(trackId)), nullptr, nullptr);
+    ASSERT_TRUE(track_);
+    SendMessageW(track_, TBM_SETTHUMBLENGTH, 12, 0);
+    SendMessageW(track_, TBM_SETRANGE, FALSE, MAKELPARAM(0, 200));
+    SendMessageW(track_, TBM_SETPOS, TRUE, 50);
+    platform::pumpUntilIdle();
+  }
+  void TearDown() override {
+    Log::get().reset();
+    DestroyWindow(form_);
+    platform::pumpUntilIdle();
+    clock_.reset();
+  }
+  int pos() const { return int(SendMessageW(track_, TBM_GETPOS, 0, 0)); }
+  int count(UINT code) const { return int(std::count(codes_.begin(), codes_.end(), code)); }
+  // The thumb's middle on the screen: the one column of the thumb's raised face that the
+  // highlight edge on its left starts, found from the pixels, not from the control's arithmetic.
+  int thumbMiddleX() const {
+    int y = trackH / 2 - 4;  // above the channel, inside the 12 high thumb
+    int left = -1, right = -1;
+    COLORREF back = input::pixel(track_, 2, y);
+    for (int x = 2; x < trackW - 2; ++x)  // inside the focus rectangle
+      if (input::pixel(track_, x, y) != back) {
+        if (left < 0)
+          left = x;
+        right = x;
+      }
+    return formX + trackX + (left + right) / 2;
+  }
+
+  std::optional<platform::ScopedVirtualClock> clock_;
+  HWND form_ = nullptr;
+  HWND track_ = nullptr;
+  std::vector<UINT> codes_;
+  std::vector<int> seenPositions_;
+};
+
+TEST_F(TrackbarTest, RangeAndPositionAreClamped) {
+  struct Case {
+    const char* name;
+    int low, high;  // the range sent, as 16-bit ends
+    int set;
+    int expected;
+  } const cases[] = {
+      {"inside", 0, 200, 120, 120},
+      {"above the maximum", 0, 200, 250, 200},
+      {"below the minimum", 0, 200, -5, 0},
+      {"negative ends", -100, 100, -40, -40},
+      {"a maximum below the minimum is an empty range", 50, 10, 30, 50},
+      {"the widest 16-bit range", -32768, 32767, 32767, 32767},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SendMessageW(track_, TBM_SETRANGE, TRUE, MAKELPARAM(WORD(c.low), WORD(c.high)));
+    SendMessageW(track_, TBM_SETPOS, TRUE, c.set);
+    EXPECT_EQ(pos(), c.expected);
+    EXPECT_EQ(SendMessageW(track_, TBM_GETRANGEMIN, 0, 0), c.low);
+  }
+  // A narrower range pulls the position in.
+  SendMessageW(track_, TBM_SETRANGE, TRUE, MAKELPARAM(0, 200));
+  SendMessageW(track_, TBM_SETPOS, TRUE, 180);
+  SendMessageW(track_, TBM_SETRANGE, TRUE, MAKELPARAM(0, 100));
+  EXPECT_EQ(pos(), 100);
+  EXPECT_EQ(SendMessageW(track_, TBM_GETTHUMBLENGTH, 0, 0), 12);
+  EXPECT_EQ(SendMessageW(track_, WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS);
+}
+
+TEST_F(TrackbarTest, EveryPaintTellsTheParentFirst) {
+  codes_.clear();
+  seenPositions_.clear();
+  SendMessageW(track_, TBM_SETPOS, TRUE, 70);
+  UpdateWindow(track_);
+  SendMessageW(track_, TBM_SETPOS, FALSE, 90);  // no redraw asked: no paint
+  UpdateWindow(track_);
+  SendMessageW(track_, TBM_SETPOS, TRUE, 110);
+  UpdateWindow(track_);
+  EXPECT_EQ(count(NM_CUSTOMDRAW), 2);
+  EXPECT_EQ(seenPositions_, (std::vector<int>{70, 110}));
+  EXPECT_EQ(count(NM_RELEASEDCAPTURE), 0);
+}
+
+TEST_F(TrackbarTest, DraggingTheThumb) {
+  struct Case {
+    const char* name;
+    int start;
+    int dx;  // pixels the pointer moves after taking the thumb
+    int expected;
+  } const cases[] = {
+      {"no move keeps the position", 50, 0, 50},
+      {"far to the right ends at the maximum", 50, 400, 200},
+      {"far to the left ends at the minimum", 150, -400, 0},
+      {"from the minimum to the middle of the travel", 0, 93, 100},
+      {"the whole travel", 0, 186, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SendMessageW(track_, TBM_SETPOS, TRUE, c.start);
+    platform::pumpUntilIdle();
+    codes_.clear();
+    seenPositions_.clear();
+    int x = thumbMiddleX(), y = formY + trackY + trackH / 2;
+    input::moveMouse(x, y);
+    input::mouseButton(0, true);
+    platform::pumpUntilIdle();
+    EXPECT_EQ(GetCapture(), track_);
+    EXPECT_EQ(GetFocus(), track_);
+    for (int step = 1; step <= 4; ++step) {
+      input::moveMouse(x + c.dx * step / 4, y + (step == 2 ? 60 : 0));  // off the bar too
+      platform::pumpUntilIdle();
+    }
+    input::mouseButton(0, false);
+    platform::pumpUntilIdle();
+    EXPECT_EQ(pos(), c.expected);
+    EXPECT_EQ(GetCapture(), nullptr);
+    ASSERT_FALSE(codes_.empty());
+    EXPECT_EQ(count(NM_RELEASEDCAPTURE), 1);
+    // The parent saw the positions on the way, and the last one before the release.
+    if (c.dx != 0) {
+      EXPECT_GE(seenPositions_.size(), 2u);
+      EXPECT_EQ(std::find(codes_.begin(), codes_.end(), NM_RELEASEDCAPTURE) - codes_.begin() > 0, true);
+    }
+  }
+}
+
+TEST_F(TrackbarTest, PageClicksAndKeys) {
+  SendMessageW(track_, TBM_SETPAGESIZE, 0, 40);
+  int y = formY + trackY + trackH / 2;
+  input::click(formX + trackX + trackW - 8, y);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(pos(), 90);
+  EXPECT_EQ(GetFocus(), track_);
+  input::click(formX + trackX + 6, y);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(pos(), 50);
+  EXPECT_EQ(count(NM_RELEASEDCAPTURE), 0);
+
+  struct Key {
+    int vk;
+    int expected;
+  } const keys[] = {{VK_RIGHT, 51}, {VK_DOWN, 52}, {VK_LEFT, 51},   {VK_UP, 50},  {VK_NEXT, 90},
+                    {VK_PRIOR, 50}, {VK_END, 200}, {VK_RIGHT, 200}, {VK_HOME, 0}, {VK_LEFT, 0}};
+  for (const Key& k : keys) {
+    input::pressKey(k.vk);
+    platform::pumpUntilIdle();
+    EXPECT_EQ(pos(), k.expected) << "key " << k.vk;
+  }
+}
+
+}  // namespace
