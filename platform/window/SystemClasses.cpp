@@ -44,11 +44,13 @@ HCURSOR systemClassCursor(LPCWSTR id) {
 void installEditControl();      // controls/edit/EditControl.cpp
 void installButtonControl();    // controls/button/RadioButton.cpp
 void installTrackbarControl();  // controls/trackbar/Trackbar.cpp
+void installComboControl();     // controls/combo/ComboBox.cpp
 
 void installStandardControls() {
   installEditControl();
   installButtonControl();
   installTrackbarControl();
+  installComboControl();
 }
 
 void setSystemClassProc(const std::u16string& name, WNDPROC proc, UINT style, int wndExtra) {

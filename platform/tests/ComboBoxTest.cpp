@@ -1,0 +1,514 @@
+// The COMBOBOX control on the headless display: the rows against CB_GETLBTEXT and the current
+// row through inserts, deletes and resets; the user's acts through the real input path as
+// sequences of the parent's notifications (the list opened by Down and by a click, F4 ignored
+// with the extended interface, rows chosen by a click, Enter or type-ahead while closed, Escape
+// and clicks outside closing it without a word, typing into an editable combo); the window
+// holding only the field; the owner-drawn field and rows; and bad input.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "MessageTrace.h"
+#include "platform/Clock.h"
+#include "platform/Loop.h"
+#include "platform/Win32.h"
+#include "platform/headless/Headless.h"
+#include "platform/system/Text.h"
+#include "platform/text/FontMatch.h"
+
+using trace::CheckL;
+using trace::CheckW;
+using trace::expectSequence;
+using trace::Log;
+using trace::Parent;
+
+namespace {
+
+namespace input = platform::headless;
+
+constexpr int formX = 50, formY = 50;
+constexpr int listId = 20, editId = 21;
+constexpr int fieldX = 130, fieldY = 10, fieldW = 200;
+constexpr int itemHeight = 18;
+constexpr int room = 200;  // the list's room below the field: 11 rows of 18 and the border
+
+struct Drawn {
+  UINT itemID;
+  UINT itemState;
+  int top;  // rcItem.top
+  bool field;
+};
+
+class ComboBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    input::install();
+    std::string error;
+    ASSERT_TRUE(platform::pinTestFonts(&error)) << error;
+    clock_.emplace(5000000);
+    Log::get().reset();
+    trace::registerClass(u"comboform", reinterpret_cast<HBRUSH>(std::uintptr_t(COLOR_3DFACE + 1)));
+    form_ = trace::create("form", u"comboform", WS_POPUP | WS_VISIBLE, nullptr, formX, formY, 400, 300);
+    Log::get().parent(form_);
+    Log::get().react = [this](HWND hwnd, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+      if (hwnd == form_ && m == WM_DRAWITEM) {
+        auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(l);
+        EXPECT_EQ(d->CtlType, ODT_COMBOBOX);
+        EXPECT_EQ(d->hwndItem, list_);
+        drawn_.push_back(
+            {d->itemID, d->itemState, int(d->rcItem.top), (d->itemState & ODS_COMBOBOXEDIT) != 0});
+        return TRUE;
+      }
+      if (hwnd == form_ && m == WM_COMMAND && onCommand_)
+        onCommand_(l);
+      return std::nullopt;
+    };
+    SetActiveWindow(form_);
+    // A sibling just below the list combo's field, where a list-high window would lie over it.
+    trace::registerClass(u"combosibling");
+    sibling_ =
+        trace::create("sibling", u"combosibling", WS_CHILD | WS_VISIBLE, form_, fieldX, 40, fieldW, 30);
+    list_ = CreateWindowExW(0, u"COMBOBOX", u"",
+                            WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST |
+                                CBS_OWNERDRAWFIXED | CBS_SORT | CBS_HASSTRINGS,
+                            fieldX, fieldY, fieldW, itemHeight + 6 + room, form_,
+                            reinterpret_cast<HMENU>(std::uintptr_t(listId)), nullptr, nullptr);
+    ASSERT_TRUE(list_);
+    SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    SendMessageW(list_, CB_SETITEMHEIGHT, WPARAM(-1), itemHeight);
+    SendMessageW(list_, CB_SETITEMHEIGHT, 0, itemHeight);
+    SendMessageW(list_, CB_SETEXTENDEDUI, TRUE, 0);
+    fill(list_, 30);
+    edit_ = CreateWindowExW(0, u"COMBOBOX", u"",
+                            WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN | CBS_HASSTRINGS,
+                            fieldX, 150, fieldW, 24 + room, form_,
+                            reinterpret_cast<HMENU>(std::uintptr_t(editId)), nullptr, nullptr);
+    ASSERT_TRUE(edit_);
+    SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    SendMessageW(edit_, CB_SETEXTENDEDUI, TRUE, 0);
+    fill(edit_, 5);
+    platform::pumpUntilIdle();
+    Log::get().only({WM_COMMAND, WM_LBUTTONDOWN});
+    Log::get().clear();
+    drawn_.clear();
+  }
+  void TearDown() override {
+    Log::get().reset();
+    if (IsWindow(form_))
+      DestroyWindow(form_);
+    platform::pumpUntilIdle();
+    clock_.reset();
+  }
+  static void fill(HWND combo, int n) {
+    for (int i = 0; i < n; ++i)
+      SendMessageW(combo, CB_ADDSTRING, 0,
+                   reinterpret_cast<LPARAM>((u"row " + platform::toU16(std::to_string(i).c_str())).c_str()));
+  }
+  static std::string rows(HWND combo) {
+    std::string out;
+    int n = int(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      std::u16string text(std::size_t(SendMessageW(combo, CB_GETLBTEXTLEN, WPARAM(i), 0)) + 1, u'\0');
+      text.resize(
+          std::size_t(SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text.data()))));
+      out += (i ? "," : "") + platform::toU8(text);
+    }
+    return out;
+  }
+  static int current(HWND combo) { return int(SendMessageW(combo, CB_GETCURSEL, 0, 0)); }
+  static bool dropped(HWND combo) { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; }
+  static std::u16string text(HWND w) {
+    std::u16string out(std::size_t(GetWindowTextLengthW(w)) + 1, u'\0');
+    out.resize(std::size_t(GetWindowTextW(w, out.data(), int(out.size()))));
+    return out;
+  }
+  void press(int vk) {
+    input::pressKey(vk);
+    platform::pumpUntilIdle();
+  }
+  void type(const std::u16string& chars) {
+    input::typeChars(chars);
+    platform::pumpUntilIdle();
+  }
+  void clickAt(int x, int y) {
+    input::click(x, y);
+    platform::pumpUntilIdle();
+  }
+  // Screen points: the list combo's field, and row `row` of its dropped list (below the field,
+  // inside its one-pixel border).
+  POINT field() const { return POINT{formX + fieldX + 40, formY + fieldY + 12}; }
+  POINT rowPoint(int row) const {
+    int top = int(SendMessageW(list_, CB_GETTOPINDEX, 0, 0));
+    return POINT{formX + fieldX + 40,
+                 formY + fieldY + itemHeight + 6 + 1 + (row - top) * itemHeight + itemHeight / 2};
+  }
+  HWND droppedList() const {
+    HWND capture = GetCapture();
+    return capture && capture != list_ && capture != edit_ ? capture : nullptr;
+  }
+  static trace::Expect note(const char* who, int id, WORD code) {
+    return {who, WM_COMMAND, Parent | CheckW, MAKEWPARAM(WORD(id), code)};
+  }
+  static trace::Expect commit(int id) { return note("form", id, CBN_SELCHANGE); }
+  static trace::Expect ended(int id) { return note("form", id, CBN_SELENDOK); }
+
+  std::optional<platform::ScopedVirtualClock> clock_;
+  HWND form_ = nullptr;
+  HWND sibling_ = nullptr;
+  HWND list_ = nullptr;
+  HWND edit_ = nullptr;
+  std::vector<Drawn> drawn_;
+  std::function<void(LPARAM)> onCommand_;
+};
+
+TEST_F(ComboBoxTest, RowsFollowInsertsDeletesAndResets) {
+  HWND c = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_SORT | CBS_HASSTRINGS, 0, 0,
+                           100, 100, form_, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(c);
+  auto add = [c](const char16_t* s) { return SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s)); };
+  auto insert = [c](int at, const char16_t* s) {
+    return SendMessageW(c, CB_INSERTSTRING, WPARAM(INT_PTR(at)), reinterpret_cast<LPARAM>(s));
+  };
+  auto remove = [c](int at) { return SendMessageW(c, CB_DELETESTRING, WPARAM(INT_PTR(at)), 0); };
+  auto select = [c](int at) { return SendMessageW(c, CB_SETCURSEL, WPARAM(INT_PTR(at)), 0); };
+  struct Case {
+    const char* name;
+    std::function<LRESULT()> op;
+    LRESULT answer;
+    const char* rows;
+    int current;
+  } const cases[] = {
+      {"rows stay in the order added, sorted style or not", [&] { return add(u"c"); }, 0, "c", -1},
+      {"added at the end",
+       [&] {
+         add(u"a");
+         return add(u"b");
+       },
+       2, "c,a,b", -1},
+      {"a row becomes current", [&] { return select(1); }, 1, "c,a,b", 1},
+      {"an insert before the current row moves it down", [&] { return insert(0, u"x"); }, 0, "x,c,a,b", 2},
+      {"an insert after it leaves it", [&] { return insert(3, u"y"); }, 3, "x,c,a,y,b", 2},
+      {"an insert at the count appends", [&] { return insert(5, u"z"); }, 5, "x,c,a,y,b,z", 2},
+      {"-1 appends", [&] { return insert(-1, u"w"); }, 6, "x,c,a,y,b,z,w", 2},
+      {"past the count is refused", [&] { return insert(8, u"v"); }, CB_ERR, "x,c,a,y,b,z,w", 2},
+      {"a delete before the current row moves it up", [&] { return remove(0); }, 6, "c,a,y,b,z,w", 1},
+      {"a delete after it leaves it", [&] { return remove(5); }, 5, "c,a,y,b,z", 1},
+      {"deleting the current row clears the selection", [&] { return remove(1); }, 4, "c,y,b,z", -1},
+      {"a bad delete is refused", [&] { return remove(4); }, CB_ERR, "c,y,b,z", -1},
+      {"a negative delete is refused", [&] { return remove(-1); }, CB_ERR, "c,y,b,z", -1},
+      {"selecting past the end clears",
+       [&] {
+         select(2);
+         return select(9);
+       },
+       CB_ERR, "c,y,b,z", -1},
+      {"-1 clears",
+       [&] {
+         select(3);
+         return select(-1);
+       },
+       CB_ERR, "c,y,b,z", -1},
+      {"a reset empties",
+       [&] {
+         select(0);
+         return SendMessageW(c, CB_RESETCONTENT, 0, 0);
+       },
+       CB_OKAY, "", -1},
+      {"after a reset rows start at 0", [&] { return add(u"n"); }, 0, "n", -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(k.op(), k.answer);
+    EXPECT_EQ(rows(c), k.rows);
+    EXPECT_EQ(current(c), k.current);
+  }
+  WCHAR buffer[8] = {};
+  EXPECT_EQ(SendMessageW(c, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(buffer)), CB_ERR);
+  EXPECT_EQ(SendMessageW(c, CB_GETLBTEXT, 0, 0), CB_ERR);  // no buffer
+  EXPECT_EQ(SendMessageW(c, CB_GETLBTEXTLEN, 5, 0), CB_ERR);
+  EXPECT_EQ(SendMessageW(c, CB_SETTOPINDEX, 3, 0), CB_ERR);
+  EXPECT_EQ(SendMessageW(c, CB_GETEDITSEL, 0, 0), CB_ERR);  // no edit in a drop-down list
+  DestroyWindow(c);
+  // A handle that names no window answers 0 and says why.
+  SetLastError(0);
+  EXPECT_EQ(SendMessageW(c, CB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+TEST_F(ComboBoxTest, TheWindowIsTheFieldAndTheListDropsBelowIt) {
+  RECT r{};
+  GetWindowRect(list_, &r);
+  EXPECT_EQ(r.bottom - r.top, itemHeight + 6);
+  EXPECT_EQ(SendMessageW(list_, CB_GETITEMHEIGHT, WPARAM(-1), 0), itemHeight);
+  // A later move with a list-high size keeps it so.
+  SetWindowPos(list_, nullptr, fieldX, fieldY, fieldW, 400, SWP_NOZORDER | SWP_NOACTIVATE);
+  GetWindowRect(list_, &r);
+  EXPECT_EQ(r.bottom - r.top, itemHeight + 6);
+  SetWindowPos(list_, nullptr, fieldX, fieldY, fieldW, itemHeight + 6 + room, SWP_NOZORDER | SWP_NOACTIVATE);
+  // A click just below the field reaches the sibling there.
+  clickAt(formX + fieldX + 20, formY + fieldY + itemHeight + 6 + 8);
+  expectSequence("a click below the field", {{"sibling", WM_LBUTTONDOWN, trace::Posted}});
+  EXPECT_FALSE(dropped(list_));
+
+  clickAt(field().x, field().y);
+  ASSERT_TRUE(dropped(list_));
+  HWND popup = droppedList();
+  ASSERT_TRUE(popup);
+  EXPECT_EQ(GetActiveWindow(), form_);  // the list does not take the activation
+  RECT shown{};
+  GetWindowRect(popup, &shown);
+  EXPECT_EQ(shown.top, r.bottom);
+  EXPECT_EQ(shown.left, r.left);
+  EXPECT_EQ(shown.right - shown.left, fieldW);
+  // 11 rows fit the room; the border around them.
+  EXPECT_EQ(shown.bottom - shown.top, 11 * itemHeight + 2);
+  press(VK_ESCAPE);
+  EXPECT_FALSE(dropped(list_));
+  EXPECT_FALSE(IsWindowVisible(popup));
+
+  // Near the bottom of the monitor the list opens above the field.
+  SetWindowPos(form_, nullptr, formX, 768 - 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetFocus(list_);
+  press(VK_DOWN);
+  ASSERT_TRUE(dropped(list_));
+  GetWindowRect(list_, &r);
+  GetWindowRect(droppedList(), &shown);
+  EXPECT_EQ(shown.bottom, r.top);
+  press(VK_ESCAPE);
+  expectSequence("opening and closing tell nothing", {});
+}
+
+TEST_F(ComboBoxTest, UserChoicesNotifyAndEscapeDoesNot) {
+  SendMessageW(list_, CB_SETCURSEL, 4, 0);
+  SetFocus(list_);
+  platform::pumpUntilIdle();
+  expectSequence("CB_SETCURSEL and focus tell nothing", {});
+
+  press(VK_F4);
+  EXPECT_FALSE(dropped(list_));
+  press(VK_DOWN);
+  ASSERT_TRUE(dropped(list_));
+  EXPECT_EQ(current(list_), 4);
+  press(VK_DOWN);
+  press(VK_DOWN);
+  EXPECT_EQ(current(list_), 4);  // moving in the open list chooses nothing yet
+  press(VK_RETURN);
+  EXPECT_FALSE(dropped(list_));
+  EXPECT_EQ(current(list_), 6);
+  expectSequence("Down, Down, Enter", {commit(listId), ended(listId)});
+
+  press(VK_DOWN);
+  press(VK_UP);
+  press(VK_ESCAPE);
+  EXPECT_FALSE(dropped(list_));
+  EXPECT_EQ(current(list_), 6);
+  expectSequence("Escape", {});
+
+  // A click on the field drops the list; a click on a row chooses it.
+  clickAt(field().x, field().y);
+  ASSERT_TRUE(dropped(list_));
+  POINT p = rowPoint(8);
+  clickAt(p.x, p.y);
+  EXPECT_FALSE(dropped(list_));
+  EXPECT_EQ(current(list_), 8);
+  EXPECT_EQ(GetCapture(), nullptr);
+  expectSequence("a click on row 8", {commit(listId), ended(listId)});
+
+  // A click outside closes the list and goes no further.
+  clickAt(field().x, field().y);
+  ASSERT_TRUE(dropped(list_));
+  clickAt(formX + 20, formY + 250);
+  EXPECT_FALSE(dropped(list_));
+  EXPECT_EQ(current(list_), 8);
+  expectSequence("a click outside", {});
+
+  // The focus going elsewhere closes it too.
+  press(VK_DOWN);
+  ASSERT_TRUE(dropped(list_));
+  SetFocus(sibling_);
+  platform::pumpUntilIdle();
+  EXPECT_FALSE(dropped(list_));
+  EXPECT_EQ(GetCapture(), nullptr);
+  expectSequence("focus loss", {});
+
+  // Keys while closed choose at once.
+  SetFocus(list_);
+  press(VK_UP);
+  EXPECT_EQ(current(list_), 7);
+  press(VK_END);
+  EXPECT_EQ(current(list_), 29);
+  press(VK_END);  // no change, no word
+  expectSequence("Up, End and End while closed",
+                 {commit(listId), ended(listId), commit(listId), ended(listId)});
+}
+
+TEST_F(ComboBoxTest, TypeAheadChoosesByTheStoredStrings) {
+  SetFocus(list_);
+  type(u"row 2");  // "r" finds row 0; "row 2" row 2
+  EXPECT_EQ(current(list_), 2);
+  expectSequence("typing while closed", {commit(listId), ended(listId), commit(listId), ended(listId)});
+  type(u"row 1");  // no pause: "row 2row 1" names nothing
+  EXPECT_EQ(current(list_), 2);
+  (*clock_)->advanceMs(1500);
+  type(u"ROW 1");  // after a pause a new word starts; letters compare without case
+  EXPECT_EQ(current(list_), 10);
+  Log::get().clear();
+
+  // In the open list typing moves the highlight; Enter chooses it.
+  (*clock_)->advanceMs(1500);
+  press(VK_DOWN);
+  ASSERT_TRUE(dropped(list_));
+  type(u"row 12");
+  EXPECT_EQ(current(list_), 10);
+  expectSequence("typing in the open list", {});
+  press(VK_RETURN);
+  EXPECT_EQ(current(list_), 12);
+  expectSequence("Enter after typing", {commit(listId), ended(listId)});
+}
+
+TEST_F(ComboBoxTest, EditableComboTypingAndChoosing) {
+  SetFocus(edit_);
+  platform::pumpUntilIdle();
+  HWND child = GetFocus();
+  ASSERT_NE(child, edit_);
+  EXPECT_EQ(GetParent(child), edit_);
+  type(u"abc");
+  EXPECT_TRUE(text(edit_) == u"abc");
+  expectSequence("typing", {note("form", editId, CBN_EDITCHANGE), note("form", editId, CBN_EDITCHANGE),
+                            note("form", editId, CBN_EDITCHANGE)});
+  // Text set by a message is not typing.
+  SetWindowTextW(edit_, u"hello");
+  EXPECT_TRUE(text(edit_) == u"hello");
+  expectSequence("WM_SETTEXT", {});
+  // The selection posted behind the text applies to the new text.
+  PostMessageW(edit_, CB_SETEDITSEL, 0, MAKELPARAM(1, 3));
+  platform::pumpUntilIdle();
+  DWORD start = 0, end = 0;
+  LRESULT both =
+      SendMessageW(edit_, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 1u);
+  EXPECT_EQ(end, 3u);
+  EXPECT_EQ(both, MAKELRESULT(1, 3));
+  SendMessageW(edit_, CB_SETEDITSEL, 0, MAKELPARAM(WORD(-1), 0));
+  SendMessageW(edit_, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, end);
+
+  // Down opens; a row chosen with Enter becomes the text, as a choice and not as typing.
+  press(VK_F4);
+  EXPECT_FALSE(dropped(edit_));
+  press(VK_DOWN);
+  ASSERT_TRUE(dropped(edit_));
+  press(VK_DOWN);
+  press(VK_DOWN);
+  press(VK_RETURN);
+  EXPECT_FALSE(dropped(edit_));
+  EXPECT_EQ(current(edit_), 1);
+  EXPECT_TRUE(text(edit_) == u"row 1");
+  EXPECT_EQ(GetFocus(), child);
+  expectSequence("Down, Down, Down, Enter", {commit(editId), ended(editId)});
+}
+
+TEST_F(ComboBoxTest, OwnerDrawnFieldAndRows) {
+  Log::get().only({});
+  struct Case {
+    const char* name;
+    int select;
+    bool focus;
+    bool enabled;
+    UINT itemID;
+    UINT state;
+  } const cases[] = {
+      {"a row, no focus", 3, false, true, 3, ODS_COMBOBOXEDIT},
+      {"a row with the focus", 3, true, true, 3, ODS_COMBOBOXEDIT | ODS_SELECTED | ODS_FOCUS},
+      {"no row", -1, true, true, UINT(-1), ODS_COMBOBOXEDIT | ODS_SELECTED | ODS_FOCUS},
+      {"disabled", 5, false, false, 5, ODS_COMBOBOXEDIT | ODS_DISABLED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnableWindow(list_, c.enabled);
+    SendMessageW(list_, CB_SETCURSEL, WPARAM(INT_PTR(c.select)), 0);
+    SetFocus(c.focus ? list_ : sibling_);
+    platform::pumpUntilIdle();
+    drawn_.clear();
+    RedrawWindow(list_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    ASSERT_EQ(drawn_.size(), 1u);
+    EXPECT_TRUE(drawn_[0].field);
+    EXPECT_EQ(drawn_[0].itemID, c.itemID);
+    EXPECT_EQ(drawn_[0].itemState, c.state);
+  }
+  EnableWindow(list_, TRUE);
+
+  // The dropped list draws the rows in view only, the highlighted one selected and focused.
+  SendMessageW(list_, CB_SETCURSEL, 20, 0);
+  SetFocus(list_);
+  press(VK_DOWN);
+  ASSERT_TRUE(dropped(list_));
+  drawn_.clear();
+  RedrawWindow(droppedList(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ASSERT_EQ(drawn_.size(), 11u);
+  int top = int(SendMessageW(list_, CB_GETTOPINDEX, 0, 0));
+  EXPECT_LE(top, 20);
+  EXPECT_GT(top + 11, 20);
+  for (std::size_t i = 0; i < drawn_.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(drawn_[i].field);
+    EXPECT_EQ(drawn_[i].itemID, UINT(top) + i);
+    EXPECT_EQ(drawn_[i].top, int(i) * itemHeight);
+    EXPECT_EQ(drawn_[i].itemState, drawn_[i].itemID == 20u ? ODS_SELECTED | ODS_FOCUS : 0u);
+  }
+  // While the list shows, the field is drawn without the selection's marks.
+  drawn_.clear();
+  RedrawWindow(list_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ASSERT_EQ(drawn_.size(), 1u);
+  EXPECT_EQ(drawn_[0].itemState, ODS_COMBOBOXEDIT);
+  // The wheel scrolls the open list.
+  input::mouseWheel(-WHEEL_DELTA);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(SendMessageW(list_, CB_GETTOPINDEX, 0, 0), std::min(top + 3, 30 - 11));
+  press(VK_ESCAPE);
+}
+
+TEST_F(ComboBoxTest, RedrawOffThenOnPaintsOnce) {
+  Log::get().only({});
+  SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+  for (int i = 0; i < 20; ++i)
+    SendMessageW(list_, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(u"new"));
+  SendMessageW(list_, CB_SETCURSEL, 2, 0);
+  platform::pumpUntilIdle();
+  EXPECT_TRUE(drawn_.empty());
+  SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+  platform::pumpUntilIdle();
+  ASSERT_EQ(drawn_.size(), 1u);
+  EXPECT_EQ(drawn_[0].itemID, 2u);
+}
+
+TEST_F(ComboBoxTest, AParentThatEndsTheComboInsideAChoice) {
+  onCommand_ = [this](LPARAM from) {
+    if (reinterpret_cast<HWND>(from) == list_ && IsWindow(list_))
+      DestroyWindow(list_);
+  };
+  SetFocus(list_);
+  press(VK_DOWN);
+  ASSERT_TRUE(dropped(list_));
+  press(VK_DOWN);
+  press(VK_RETURN);
+  onCommand_ = nullptr;
+  EXPECT_FALSE(IsWindow(list_));
+  EXPECT_EQ(GetCapture(), nullptr);
+  expectSequence("the choice, then nothing", {commit(listId)});
+}
+
+TEST_F(ComboBoxTest, DialogCodesAskForEnterAndEscapeOnlyWhileDropped) {
+  MSG escape{list_, WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+  LRESULT closed = SendMessageW(list_, WM_GETDLGCODE, VK_ESCAPE, reinterpret_cast<LPARAM>(&escape));
+  EXPECT_EQ(closed, DLGC_WANTARROWS | DLGC_WANTCHARS);
+  SetFocus(list_);
+  press(VK_DOWN);
+  LRESULT open = SendMessageW(list_, WM_GETDLGCODE, VK_ESCAPE, reinterpret_cast<LPARAM>(&escape));
+  EXPECT_EQ(open, DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTMESSAGE);
+  press(VK_ESCAPE);
+}
+
+}  // namespace
