@@ -22,6 +22,9 @@ struct Sheet {
   bool (*check)(HWND window, std::string* why);
   // Runs when the sheet window is destroyed, in both modes (final lines); may be null.
   void (*finish)(HWND window) = nullptr;
+  // Runs on the headless display only, once the sheet shows and before its picture is taken
+  // (a list dropped for the picture); may be null.
+  void (*beforeSnapshot)(HWND window) = nullptr;
 };
 
 // Adds a sheet to the registry; answers true so that it can initialise a static.

@@ -94,6 +94,10 @@ int main(int argc, char** argv) {
   ShowWindow(window, SW_SHOWNA);
   UpdateWindow(window);
   platform::pumpUntilIdle();
+  if (current->beforeSnapshot) {
+    current->beforeSnapshot(window);
+    platform::pumpUntilIdle();
+  }
 
   int status = 0;
   if (!platform::headless::snapshot(window, png)) {
