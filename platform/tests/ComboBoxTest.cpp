@@ -90,7 +90,7 @@ class ComboBoxTest : public ::testing::Test {
     SendMessageW(edit_, CB_SETEXTENDEDUI, TRUE, 0);
     fill(edit_, 5);
     platform::pumpUntilIdle();
-    Log::get().only({WM_COMMAND, WM_LBUTTONDOWN});
+    Log::get().only({WM_COMMAND, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_CONTEXTMENU});
     Log::get().clear();
     drawn_.clear();
   }
@@ -249,7 +249,8 @@ TEST_F(ComboBoxTest, TheWindowIsTheFieldAndTheListDropsBelowIt) {
   SetWindowPos(list_, nullptr, fieldX, fieldY, fieldW, itemHeight + 6 + room, SWP_NOZORDER | SWP_NOACTIVATE);
   // A click just below the field reaches the sibling there.
   clickAt(formX + fieldX + 20, formY + fieldY + itemHeight + 6 + 8);
-  expectSequence("a click below the field", {{"sibling", WM_LBUTTONDOWN, trace::Posted}});
+  expectSequence("a click below the field",
+                 {{"sibling", WM_LBUTTONDOWN, trace::Posted}, {"sibling", WM_LBUTTONUP, trace::Posted}});
   EXPECT_FALSE(dropped(list_));
 
   clickAt(field().x, field().y);
@@ -323,6 +324,18 @@ TEST_F(ComboBoxTest, UserChoicesNotifyAndEscapeDoesNot) {
   EXPECT_FALSE(dropped(list_));
   EXPECT_EQ(current(list_), 8);
   expectSequence("a click outside", {});
+  // So does a right click, whose release would otherwise ask the form for its context menu.
+  clickAt(field().x, field().y);
+  ASSERT_TRUE(dropped(list_));
+  input::click(formX + 20, formY + 250, 1);
+  platform::pumpUntilIdle();
+  EXPECT_FALSE(dropped(list_));
+  EXPECT_EQ(GetCapture(), nullptr);
+  expectSequence("a right click outside", {});
+  // The next click goes where it is made again.
+  clickAt(formX + 20, formY + 250);
+  expectSequence("a click after", {{"form", WM_LBUTTONDOWN, trace::Posted | Parent},
+                                   {"form", WM_LBUTTONUP, trace::Posted | Parent}});
 
   // The focus going elsewhere closes it too.
   press(VK_DOWN);

@@ -30,6 +30,8 @@ struct ComboState {
   bool closing = false;        // the list is being hidden: its capture loss is expected
   bool listScrolling = false;  // the list's scroll bar is tracking the pointer
   bool openedByPress = false;  // the button that dropped the list is still down
+  bool eatingRelease = false;  // closed by a press outside: the hidden list keeps the capture
+                               // until that button comes up
   bool focused = false;
   bool redrawOff = false;
   bool settingEdit = false;   // the edit's EN_CHANGE comes from us, not from typing
@@ -51,8 +53,9 @@ void paintComboField(ComboState& s, HDC dc);
 // The dropped list (ComboList.cpp).
 void openComboList(ComboState& s);
 // Hides the list; with `commit` the highlighted row becomes the selection and the parent is told.
-// The parent may destroy the combo there: nothing may touch `s` afterwards.
-void closeComboList(ComboState& s, bool commit);
+// The parent may destroy the combo there: nothing may touch `s` afterwards. With `eatRelease`
+// the list keeps the capture until the pressed button comes up.
+void closeComboList(ComboState& s, bool commit, bool eatRelease = false);
 void comboListChanged(ComboState& s);  // rows, heights or the top row changed while dropped
 void moveComboHot(ComboState& s, int row);
 void destroyComboList(ComboState& s);

@@ -155,6 +155,14 @@ void onScroll(ComboState& s, WORD code) {
     comboListChanged(s);
 }
 
+void endEating(HWND list, ComboState& s) {
+  s.eatingRelease = false;
+  s.closing = true;
+  if (GetCapture() == list)
+    ReleaseCapture();
+  s.closing = false;
+}
+
 LRESULT CALLBACK comboListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
   ComboState* s = ownerOf(list);
   if (!s)
@@ -164,6 +172,8 @@ LRESULT CALLBACK comboListProc(HWND list, UINT message, WPARAM wParam, LPARAM lP
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
     case WM_MOUSEMOVE: {
+      if (!s->dropped)
+        return 0;
       int row = inClient(list, pt) ? rowAt(*s, pt.y) : ComboRows::none;
       if (row != ComboRows::none && row != s->hot) {
         s->hot = row;
@@ -175,14 +185,17 @@ LRESULT CALLBACK comboListProc(HWND list, UINT message, WPARAM wParam, LPARAM lP
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN: {
+      if (!s->dropped)
+        return 0;
       s->openedByPress = false;
       POINT screen = pt;
       ClientToScreen(list, &screen);
       RECT window{};
       GetWindowRect(list, &window);
       if (!PtInRect(&window, screen)) {
-        // A press anywhere else closes the list; it reaches nothing else.
-        closeComboList(*s, false);
+        // A press anywhere else closes the list and reaches nothing else, nor does its release:
+        // a right button's release over a window would ask it for its context menu.
+        closeComboList(*s, false, true);
         return 0;
       }
       if (inClient(list, pt)) {
@@ -201,7 +214,18 @@ LRESULT CALLBACK comboListProc(HWND list, UINT message, WPARAM wParam, LPARAM lP
       }
       return 0;
     }
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      if (s->eatingRelease)
+        endEating(list, *s);
+      return 0;
     case WM_LBUTTONUP: {
+      if (s->eatingRelease) {
+        endEating(list, *s);
+        return 0;
+      }
+      if (!s->dropped)
+        return 0;
       s->openedByPress = false;
       int row = inClient(list, pt) ? rowAt(*s, pt.y) : ComboRows::none;
       if (row == ComboRows::none)
@@ -213,6 +237,7 @@ LRESULT CALLBACK comboListProc(HWND list, UINT message, WPARAM wParam, LPARAM lP
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(lParam) == list)
         return 0;
+      s->eatingRelease = false;
       if (s->listScrolling) {
         s->listScrolling = false;
         if (s->dropped)
@@ -259,13 +284,14 @@ void openComboList(ComboState& s) {
   s.dropped = true;
   s.closing = false;
   s.listScrolling = false;
+  s.eatingRelease = false;
   s.hot = s.rows.current();
   moveComboHot(s, s.hot);
   SetCapture(s.list);
   InvalidateRect(s.hwnd, nullptr, FALSE);
 }
 
-void closeComboList(ComboState& s, bool commit) {
+void closeComboList(ComboState& s, bool commit, bool eatRelease) {
   if (!s.dropped)
     return;
   s.dropped = false;
@@ -274,7 +300,9 @@ void closeComboList(ComboState& s, bool commit) {
   if (s.list) {
     SetWindowPos(s.list, nullptr, 0, 0, 0, 0,
                  SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
-    if (GetCapture() == s.list)
+    if (eatRelease && GetCapture() == s.list)
+      s.eatingRelease = true;
+    else if (GetCapture() == s.list)
       ReleaseCapture();
   }
   s.closing = false;
