@@ -223,8 +223,12 @@ void makeEdit(ComboState& s) {
 
 LRESULT onCreate(ComboState& s, const CREATESTRUCTW* cs) {
   s.askedHeight = cs ? cs->cy : 0;
-  if (comboKind(s) == CBS_DROPDOWN)
+  if (comboKind(s) == CBS_DROPDOWN) {
     makeEdit(s);
+    // The window name is the edit's first text.
+    if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName))
+      setEditText(s, cs->lpszName);
+  }
   fitField(s);
   placeEdit(s);
   return 0;
