@@ -97,6 +97,13 @@ void TimerManager::onTimer(IMsgEvent*) {
     lastTime_ = candidate->due_;
     ref_ptr<Timer> keep(candidate);
     timers_.erase(candidate);
+    // The callback may run a loop of its own (a popup menu shown from a timer, a drag): the native
+    // timer is armed for the next timer first, so that timers keep firing in that loop instead of
+    // waiting until the menu closes.
+    if (!timers_.empty() && (!timerSet_ || nextTime_ != timers_.first()->due_)) {
+      nextTime_ = timers_.first()->due_;
+      setNative(nextTime_ > now ? nextTime_ - now : 0, false);
+    }
     // The callback may make or drop any timer, its own included; `keep` holds this one.
     function<void()> const& callback = candidate->callback_;
     if (callback)

@@ -121,6 +121,22 @@ TEST_F(TimerTest, CallbackMakesTimersAndZeroMsOnesFireInTheSamePass) {
   EXPECT_EQ(log, "ANL");
 }
 
+TEST_F(TimerTest, TimersFireInALoopThatACallbackRuns) {
+  ref_ptr<Timer> inner, b;
+  ref_ptr<Timer> a = new Timer(5, [&] {
+    log += 'A';
+    inner = make(0, 'I');
+    // A loop of its own, as a popup menu shown from a timer runs one.
+    platform::pumpUntilIdle();
+    log += '|';
+  });
+  b = make(5, 'B');
+  advance(5);
+  EXPECT_EQ(log, "ABI|");
+  advance(10);
+  EXPECT_EQ(log, "ABI|");
+}
+
 TEST_F(TimerTest, OrderHoldsAcrossTheWrapOfTheTickCounter) {
   TearDown();
   start(0xFFFFFFE0u);                       // 32 ms before the wrap
