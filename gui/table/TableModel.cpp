@@ -1,0 +1,457 @@
+// The table's model: rows from the enumeration, the tree, the total order and the display.
+#include <algorithm>
+
+#include "gui/table/Table.h"
+#include "runtime/Ostream.h"
+
+TableRow* Table::findRow(uint32_t id) const {
+  auto found = rows_.find(id);
+  return found != rows_.end() ? found->value : nullptr;
+}
+
+TableRow* Table::displayedAt(int index) const {
+  return index >= 0 && index < int(display_.size()) ? display_[uint32_t(index)] : nullptr;
+}
+
+vector<uint32_t> Table::displayedIds() const {
+  vector<uint32_t> ids;
+  ids.reserve(display_.size());
+  for (TableRow* row : display_)
+    ids.push_back(row->id);
+  return ids;
+}
+
+bool Table::keyLess(BaseObject* x, BaseObject* y) const {
+  for (SortKey const& key : sortKeys_) {
+    TableColumn* column = columns_->at(key.column);
+    BaseObject* first = key.ascending ? x : y;
+    BaseObject* second = key.ascending ? y : x;
+    if (column->less(first, second))
+      return true;
+    if (column->less(second, first))
+      return false;
+  }
+  return false;
+}
+
+bool Table::siblingLess(TableRow* a, TableRow* b) const {
+  if (strict_) {
+    if (a->strictPosition != b->strictPosition)
+      return a->strictPosition < b->strictPosition;
+    return a->id < b->id;
+  }
+  if (!sortKeys_.empty()) {
+    if (keyLess(a->object, b->object))
+      return true;
+    if (keyLess(b->object, a->object))
+      return false;
+    // Ties go by id, so that the order is total; reversed with a descending last key.
+    return sortKeys_.back().ascending ? a->id < b->id : b->id < a->id;
+  }
+  return a->id < b->id;
+}
+
+bool Table::less(TableRow* a, TableRow* b) const {
+  // Rows compare where their ancestor paths part: an ancestor before its descendants, siblings
+  // (top-level rows and orphans count as siblings) by siblingLess. Every two rows have an answer,
+  // so the display's order stays consistent whatever the tree looks like.
+  if (a == b)
+    return false;
+  int depthA = a->depth();
+  int depthB = b->depth();
+  TableRow* x = a;
+  TableRow* y = b;
+  for (; depthA > depthB; --depthA)
+    x = x->parent;
+  for (; depthB > depthA; --depthB)
+    y = y->parent;
+  if (x == y)
+    return x == a;
+  while (x->parent != y->parent) {
+    x = x->parent;
+    y = y->parent;
+  }
+  return siblingLess(x, y);
+}
+
+void Table::refreshStrictPositions() {
+  strictPositionsStale_ = false;
+  if (!objects_)
+    return;
+  uint32_t position = 0;
+  for (BaseObject* e = objects_->next(nullptr); e; e = objects_->next(e)) {
+    if (TableRow* row = findRow(e->getId()))
+      row->strictPosition = position++;
+  }
+}
+
+void Table::sortSiblings(vector<TableRow*>& rows) const {
+  std::sort(rows.begin(), rows.end(), [this](TableRow* a, TableRow* b) { return siblingLess(a, b); });
+}
+
+void Table::collectSubtree(TableRow* row, vector<TableRow*>& out) const {
+  out.push_back(row);
+  if (!row->expanded || row->children.empty())
+    return;
+  vector<TableRow*> children = row->children;
+  sortSiblings(children);
+  for (TableRow* child : children)
+    collectSubtree(child, out);
+}
+
+void Table::renumber(int from) {
+  for (uint32_t i = uint32_t(std::max(0, from)); i < display_.size(); ++i)
+    display_[i]->displayIndex = int(i);
+}
+
+void Table::forgetCursors(TableRow* row, int nextIndex) {
+  if (focus_ == row)
+    focus_ = nullptr;
+  if (pressed_ == row)
+    pressed_ = nullptr;
+  if (dropTarget_ == row)
+    dropTarget_ = nullptr;
+  if (insertMark_ == row)
+    insertMark_ = nullptr;
+  if (anchor_ == row)
+    anchor_ = displayedAt(nextIndex);
+}
+
+void Table::insertDisplayed(TableRow* row) {
+  if (strict_ && strictPositionsStale_)
+    refreshStrictPositions();
+  vector<TableRow*> block;
+  collectSubtree(row, block);
+  TableRow** at = std::lower_bound(display_.begin(), display_.end(), row,
+                                   [this](TableRow* shown, TableRow* added) { return less(shown, added); });
+  int index = int(at - display_.begin());
+  display_.insert(at, block.begin(), block.end());
+  renumber(index);
+}
+
+int Table::takeOutDisplayed(TableRow* row) {
+  int from = row->displayIndex;
+  int to = from + 1;
+  while (to < int(display_.size()) && display_[uint32_t(to)]->isWithin(row))
+    ++to;
+  bool selectionChanged = false;
+  for (int i = from; i < to; ++i) {
+    TableRow* gone = display_[uint32_t(i)];
+    gone->displayIndex = -1;
+    // The anchor moves to the row after the block, which is at `from` once the block is out.
+    forgetCursors(gone, to);
+    if (gone->selected) {
+      gone->selected = false;
+      selected_.erase(std::find(selected_.begin(), selected_.end(), gone));
+      selectionChanged = true;
+    }
+  }
+  if (anchor_ && !anchor_->displayed())
+    anchor_ = nullptr;
+  display_.erase(display_.begin() + from, display_.begin() + to);
+  renumber(from);
+  if (selectionChanged)
+    selection_->fire(nullptr);
+  return to - from;
+}
+
+void Table::rebuildDisplay() {
+  if (strict_ && strictPositionsStale_)
+    refreshStrictPositions();
+  vector<TableRow*> roots = topLevel_;
+  roots.insert(roots.end(), orphans_.begin(), orphans_.end());
+  sortSiblings(roots);
+  vector<TableRow*> rebuilt;
+  rebuilt.reserve(display_.size());
+  for (TableRow* root : roots)
+    collectSubtree(root, rebuilt);
+  for (TableRow* row : display_)
+    row->displayIndex = -1;
+  display_.swap(rebuilt);
+  renumber(0);
+  // Rows that left the display (a collapse among the settings) lose cursors and selection.
+  bool selectionChanged = false;
+  for (TableRow* row : rebuilt) {
+    if (row->displayed())
+      continue;
+    forgetCursors(row, -1);
+    if (row->selected) {
+      row->selected = false;
+      selected_.erase(std::find(selected_.begin(), selected_.end(), row));
+      selectionChanged = true;
+    }
+  }
+  if (selectionChanged)
+    selection_->fire(nullptr);
+}
+
+void Table::resort() {
+  if (reloadNeeded_)
+    return;
+  rebuildDisplay();
+  if (top_ >= int(display_.size()))
+    top_ = 0;
+  if (window_)
+    window_->invalidate(false);
+}
+
+bool Table::wouldBeAncestor(TableRow* candidate, TableRow* row) const {
+  return candidate->isWithin(row);
+}
+
+void Table::detachFromList(TableRow* row) {
+  vector<TableRow*>* list = row->parent                           ? &row->parent->children
+                            : row->list == TableRow::List::orphan ? &orphans_
+                                                                  : &topLevel_;
+  auto found = std::find(list->begin(), list->end(), row);
+  if (found != list->end())
+    list->erase(found);
+  row->parent = nullptr;
+}
+
+bool Table::addObject(BaseObject* object) {
+  uint32_t id = object->getId();
+  if (id == BaseObject::noId) {
+    // Entries without an id are legitimate elsewhere in the client; one of them in a shown
+    // enumeration used to stop the program.
+    if (!loggedEntryWithoutId_) {
+      cout << "Table::addObject: an entry without an id is not shown" << endl;
+      loggedEntryWithoutId_ = true;
+    }
+    return false;
+  }
+  if (TableRow* existing = findRow(id)) {
+    // Told again of a row it holds: the object may be new, its place is checked as for a change.
+    existing->object = object;
+    return changeRow(id);
+  }
+  auto* row = new TableRow(this, object, id);
+  rows_[id] = row;
+  bool changed = false;
+  uint32_t parentId = objects_ ? objects_->getParentId(object) : BaseObject::noId;
+  TableRow* parent = parentId != BaseObject::noId ? findRow(parentId) : nullptr;
+  if (parent && !wouldBeAncestor(parent, row)) {
+    row->parent = parent;
+    row->list = TableRow::List::child;
+    parent->children.push_back(row);
+    if (!treeMode_)
+      treeMode_ = changed = true;
+  } else {
+    row->list = parentId == BaseObject::noId ? TableRow::List::topLevel : TableRow::List::orphan;
+    (row->list == TableRow::List::orphan ? orphans_ : topLevel_).push_back(row);
+  }
+  // Orphans waiting for this row move under it, unless that would close a cycle.
+  for (uint32_t i = 0; i < orphans_.size();) {
+    TableRow* orphan = orphans_[i];
+    if (orphan == row || objects_->getParentId(orphan->object) != id || row->isWithin(orphan)) {
+      ++i;
+      continue;
+    }
+    orphans_.erase(orphans_.begin() + i);
+    if (orphan->displayed())
+      takeOutDisplayed(orphan);
+    orphan->parent = row;
+    orphan->list = TableRow::List::child;
+    row->children.push_back(orphan);
+    treeMode_ = changed = true;
+  }
+  bool shown = !row->parent || (row->parent->displayed() && row->parent->expanded);
+  if (shown && !bulkLoading_) {
+    insertDisplayed(row);
+    changed = true;
+  }
+  return changed;
+}
+
+bool Table::removeRow(uint32_t id) {
+  TableRow* row = findRow(id);
+  if (!row)
+    return false;
+  bool changed = row->displayed() || !row->children.empty();
+  if (row->displayed())
+    takeOutDisplayed(row);
+  vector<TableRow*> children;
+  children.swap(row->children);
+  for (TableRow* child : children) {
+    child->parent = nullptr;
+    child->list = TableRow::List::orphan;
+    orphans_.push_back(child);
+    insertDisplayed(child);
+  }
+  detachFromList(row);
+  rows_.erase(id);
+  delete row;
+  return changed;
+}
+
+bool Table::changeRow(uint32_t id) {
+  TableRow* row = findRow(id);
+  if (!row)
+    return false;
+  uint32_t parentId = objects_ ? objects_->getParentId(row->object) : BaseObject::noId;
+  // Where the row would hang now; a parent that would close a cycle counts as absent.
+  TableRow* parent = parentId != BaseObject::noId ? findRow(parentId) : nullptr;
+  if (parent && parent->isWithin(row))
+    parent = nullptr;
+  TableRow::List list = parent                         ? TableRow::List::child
+                        : parentId == BaseObject::noId ? TableRow::List::topLevel
+                                                       : TableRow::List::orphan;
+  if (parent != row->parent || list != row->list) {
+    ref_ptr<BaseObject> object = row->object;
+    removeRow(id);
+    addObject(object);
+    return true;
+  }
+  if (!row->displayed())
+    return false;
+  if (strict_ && strictPositionsStale_)
+    refreshStrictPositions();
+  repositionRow(row);
+  return false;
+}
+
+void Table::repositionRow(TableRow* row) {
+  int from = row->displayIndex;
+  int to = from + 1;
+  while (to < int(display_.size()) && display_[uint32_t(to)]->isWithin(row))
+    ++to;
+  TableRow* before = displayedAt(from - 1);
+  TableRow* after = displayedAt(to);
+  if ((!before || less(before, row)) && (!after || less(row, after))) {
+    invalidateRow(row);
+    return;
+  }
+  int count = to - from;
+  vector<TableRow*> block(display_.begin() + from, display_.begin() + to);
+  display_.erase(display_.begin() + from, display_.begin() + to);
+  TableRow** at = std::lower_bound(display_.begin(), display_.end(), row,
+                                   [this](TableRow* shown, TableRow* moved) { return less(shown, moved); });
+  int index = int(at - display_.begin());
+  display_.insert(at, block.begin(), block.end());
+  renumber(std::min(from, index));
+  // Every other row keeps its screen line: the first shown index follows the rows above it.
+  int top = from < top_ ? std::max(from, top_ - count) : top_;
+  if (index < top)
+    top += count;
+  if (top != top_) {
+    top_ = top;
+    if (window_)
+      window_->setVScrollPos(top_, true);
+    notifyLayout();
+  }
+  if (window_)
+    window_->invalidate(false);
+}
+
+void Table::clearRows() {
+  bool hadSelection = !selected_.empty();
+  for (auto& entry : rows_)
+    delete entry.value;
+  rows_.clear();
+  display_.clear();
+  topLevel_.clear();
+  orphans_.clear();
+  selected_.clear();
+  focus_ = pressed_ = dropTarget_ = insertMark_ = anchor_ = nullptr;
+  if (hadSelection)
+    selection_->fire(nullptr);
+}
+
+void Table::markForReload() {
+  reloadNeeded_ = true;
+  if (window_)
+    window_->invalidate(false);
+  clearRows();
+  subscription_ = nullptr;
+}
+
+void Table::reload() {
+  reloadNeeded_ = false;
+  if (objects_) {
+    // Rows are placed first and displayed in one pass: a row at a time cost a display insertion
+    // each, which made a large reload quadratic.
+    bulkLoading_ = true;
+    uint32_t position = 0;
+    for (BaseObject* e = objects_->next(nullptr); e; e = objects_->next(e)) {
+      addObject(e);
+      if (TableRow* row = findRow(e->getId()))
+        row->strictPosition = position++;
+    }
+    bulkLoading_ = false;
+    strictPositionsStale_ = false;
+    rebuildDisplay();
+    subscription_ =
+        objects_->subscribe([this](unsigned kind, BaseObject* entry) { onEnumChange(kind, entry); });
+  }
+  if (hasPendingSettings_) {
+    OldMessage settings = pendingSettings_;
+    hasPendingSettings_ = false;
+    pendingSettings_ = OldMessage();
+    load(settings);
+  } else {
+    updateScrollBars();
+  }
+}
+
+void Table::onEnumChange(unsigned kind, BaseObject* entry) {
+  bool changed = false;
+  switch (kind) {
+    case enum_change::added:
+      strictPositionsStale_ = true;
+      changed = entry && addObject(entry);
+      break;
+    case enum_change::changed:
+      // An ordered list may have moved the entry.
+      strictPositionsStale_ = true;
+      changed = entry && changeRow(entry->getId());
+      break;
+    case enum_change::removed:
+      changed = entry && removeRow(entry->getId());
+      break;
+    case enum_change::reset:
+      markForReload();
+      return;
+    default:
+      return;
+  }
+  if (changed) {
+    updateScrollBars();
+    if (window_)
+      window_->invalidate(false);
+  }
+}
+
+void Table::expand(TableRow* row) {
+  if (row->expanded)
+    return;
+  row->expanded = true;
+  notifyLayout();
+  if (!row->displayed() || row->children.empty())
+    return;
+  vector<TableRow*> block;
+  collectSubtree(row, block);
+  int at = row->displayIndex + 1;
+  display_.insert(display_.begin() + at, block.begin() + 1, block.end());
+  renumber(at);
+  updateScrollBars();
+  if (window_)
+    window_->invalidate(false);
+}
+
+void Table::collapse(TableRow* row) {
+  if (!row->expanded)
+    return;
+  row->expanded = false;
+  notifyLayout();
+  if (!row->displayed() || row->children.empty())
+    return;
+  // The descendants leave; the row stays.
+  vector<TableRow*> children = row->children;
+  for (TableRow* child : children) {
+    if (child->displayed())
+      takeOutDisplayed(child);
+  }
+  updateScrollBars();
+  if (window_)
+    window_->invalidate(false);
+}

@@ -1,0 +1,166 @@
+// The table's painting: header, the rows in the clip through one back buffer, tree boxes and
+// icons, the focus frame and the insertion mark drawn in XOR.
+#include "gui/draw/BitmapDC.h"
+#include "gui/draw/BitmapResource.h"
+#include "gui/draw/GdiObjects.h"
+#include "gui/table/Table.h"
+#include "platform/Program.h"
+
+void Table::loadImages() {
+  HINSTANCE program = platform::programInstance();
+  sizingCursor_ = loadSystemCursor(IDC_SIZEWE);
+  arrowCursor_ = loadSystemCursor(IDC_ARROW);
+  expandedIcon_ = loadIconFromBitmap(program, 312);
+  collapsedIcon_ = loadIconFromBitmap(program, 311);
+  focusBrush_ = createPatternBrush(program, 305);
+  selectionBrush_ = createSolidBrush(selectionColor);
+  dropTargetBrush_ = createSolidBrush(selectionColor.scaled(80));
+  windowBrush_ = createSolidBrush(Color(COLOR_WINDOW));
+  gridPen_ = createSolidPen(Color(COLOR_3DLIGHT));
+}
+
+void Table::onSysColorChange() {
+  loadImages();
+}
+
+int Table::treeColumn() const {
+  // The tree boxes and the expand-box hit test use one column: the first titled user column.
+  // Column 0 would take them while shown in strict ordering, and clicks on the boxes it showed
+  // then missed.
+  for (int i = ColumnList::internalCount; i < columns_->size(); ++i) {
+    TableColumn* c = columns_->at(i);
+    if (c->visible() && !c->title().empty())
+      return i;
+  }
+  return -1;
+}
+
+Rect Table::rowRect(TableRow* row) const {
+  if (!row || !row->displayed() || !window_)
+    return Rect();
+  int y = headerHeight() + rowHeight * (row->displayIndex - top_);
+  Rect client = window_->getClientRect();
+  return Rect(client.left, y, client.right, y + rowHeight);
+}
+
+void Table::invalidateRow(TableRow* row) {
+  Rect r = rowRect(row);
+  // The focus frame reaches a pixel above the row.
+  if (!r.isEmpty() && window_)
+    window_->invalidateRect(Rect(r.left, r.top - 1, r.right, r.bottom + 1), false);
+}
+
+void Table::onPaint() {
+  if (reloadNeeded_)
+    reload();
+  ref_ptr<DC> paint = createPaintDC(window_);
+  if (!paint)
+    return;
+  Rect client = window_->getClientRect();
+  ref_ptr<DC> dc = createBitmapDC(paint, client);
+  if (!dc)
+    return;
+  int total = columns_->totalWidth();
+  int width = std::max(client.width(), total);
+  int left = client.left - hscroll_;
+  int header = headerHeight();
+  columns_->paintHeader(dc, Rect(left, client.top, left + width, client.top + header), sortKeys_, strict_,
+                        pressedHeader_);
+  dc->selectFont(getDefaultFont());
+  dc->setBkMode(TRANSPARENT);
+  int y = client.top + header;
+  for (int index = top_; index < int(display_.size()) && y < client.bottom; ++index, y += rowHeight) {
+    Rect r(left, y, left + width, y + rowHeight);
+    if (dc->isRectVisible(r))
+      paintRow(dc, r, display_[uint32_t(index)], index);
+  }
+  if (y < client.bottom) {
+    dc->fillRect(Rect(client.left, y, client.right, client.bottom + 1), windowBrush_);
+  }
+  if (focus_ && focus_->displayed() && window_->hasFocus()) {
+    Rect frame(-hscroll_, header + rowHeight * (focus_->displayIndex - top_) - 1, -hscroll_ + total,
+               header + rowHeight * (focus_->displayIndex - top_) + 15);
+    SetBrushOrgEx(dc->getHandle(), frame.left, 0, nullptr);
+    if (focusBrush_)
+      dc->frameRect(frame, focusBrush_);
+  }
+  paintInsertionMark(dc);
+}
+
+void Table::paintRow(DC* dc, Rect const& r, TableRow* row, int index) {
+  Brush* fill = row == dropTarget_                  ? dropTargetBrush_.get()
+                : (row->selected && showSelection_) ? selectionBrush_.get()
+                                                    : windowBrush_.get();
+  dc->fillRect(r, fill);
+  BaseObject* object = row->object;
+  Color text = objects_ ? objects_->getTextColor(object) : Color(COLOR_WINDOWTEXT);
+  int tree = treeColumn();
+  int x = r.left;
+  for (int i = 0; i < columns_->size(); ++i) {
+    TableColumn* column = columns_->at(i);
+    if (!column->visible())
+      continue;
+    int w = column->width();
+    int indentWidth = 0;
+    if (i == tree) {
+      int depth = row->depth();
+      int level = treeMode_ ? depth + 1 : depth;
+      if (treeMode_ && !row->children.empty() && level * indent < w) {
+        Icon* box = row->expanded ? expandedIcon_.get() : collapsedIcon_.get();
+        if (box)
+          dc->drawIcon(x + indent * depth, r.top, box, 0);
+      }
+      uintptr_t icon = objects_ ? objects_->getIcon(object) : 0;
+      if (icon) {
+        indentWidth = indent * (level + 1) + 2;
+        if (indentWidth < w)
+          DrawIconEx(dc->getHandle(), x + indent * level, r.top, HICON(icon), 16, 16, 0, nullptr, DI_NORMAL);
+      } else {
+        indentWidth = indent * level;
+      }
+    }
+    Rect cell(x + indentWidth + 2, r.top, x + w - 5, r.top + rowHeight);
+    if (cell.right > cell.left) {
+      dc->setTextColor(text);
+      column->paint(dc, object, index, cell);
+    }
+    x += w;
+  }
+  dc->selectPen(gridPen_);
+  dc->line(r.left, r.bottom - 1, r.right, r.bottom - 1);
+  x = r.left - 1;
+  for (int i = 0; i < columns_->size(); ++i) {
+    TableColumn* column = columns_->at(i);
+    if (!column->visible())
+      continue;
+    x += column->width();
+    dc->line(x, r.top, x, r.bottom - 1);
+  }
+}
+
+Rect Table::insertionMarkArea() const {
+  if (!insertMarkShown_ || display_.empty() || !window_)
+    return Rect();
+  int index = insertMark_ && insertMark_->displayed() ? insertMark_->displayIndex : int(display_.size());
+  int y = headerHeight() + rowHeight * (index - top_);
+  int left = -hscroll_;
+  int right = left + std::max(window_->getClientRect().width(), columns_->totalWidth());
+  return Rect(left, y, right, y);
+}
+
+void Table::paintInsertionMark(DC* dc) {
+  Rect mark = insertionMarkArea();
+  if (mark.left == mark.right)
+    return;
+  int y = mark.top;
+  if (!dc->isRectVisible(Rect(mark.left, y - 1, mark.right - 2, y + 1)))
+    return;
+  ref_ptr<Pen> pen = createSolidPen(Color(COLOR_BTNSHADOW));
+  dc->selectPen(pen);
+  int oldMode = dc->setROP2(R2_XORPEN);
+  for (int line = y - 2; line <= y; ++line)
+    dc->line(mark.left, line, mark.right - 1, line);
+  dc->line(mark.left, y - 3, mark.left, y + 2);
+  dc->line(mark.right - 2, y - 3, mark.right - 2, y + 2);
+  dc->setROP2(oldMode ? oldMode : R2_COPYPEN);
+}

@@ -1,0 +1,315 @@
+// The table's model: the order of rows (sort keys, ties, strict ordering, trees, parents that come
+// late or close cycles), changes from the enumeration against the displayed ids, expansion, and
+// the saved layout with settings that arrive before the rows.
+#include "TableTesting.h"
+
+namespace tabletest {
+namespace {
+
+constexpr uint32_t none = BaseObject::noId;
+
+struct Entry {
+  uint32_t id;
+  const char* name;
+  uint32_t count;
+  uint32_t parent;
+};
+
+struct OrderCase {
+  const char* what;
+  std::vector<Entry> entries;  // in the enumeration's order
+  std::vector<uint32_t> sortPairs;
+  bool strict;
+  std::vector<uint32_t> expected;
+};
+
+class TableOrderTest : public TableFixture, public testing::WithParamInterface<OrderCase> {};
+
+TEST_P(TableOrderTest, DisplaysRowsInTheirTotalOrder) {
+  OrderCase const& c = GetParam();
+  addColumns();
+  for (Entry const& e : c.entries)
+    objects_->add(e.id, e.name, e.count, e.parent);
+  if (!c.sortPairs.empty())
+    table_->setSortOrder(vector<uint32_t>(c.sortPairs.data(), c.sortPairs.data() + c.sortPairs.size()));
+  table_->setStrictOrder(c.strict);
+  show();
+  EXPECT_EQ(ids(), c.expected) << c.what;
+  // The same rows told one by one after the first paint end in the same order.
+  objects_->clear();
+  objects_->reset();
+  paint();
+  for (Entry const& e : c.entries)
+    objects_->add(e.id, e.name, e.count, e.parent);
+  EXPECT_EQ(ids(), c.expected) << c.what << " (added one by one)";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TableOrderTest,
+    testing::Values(
+        OrderCase{"by the first titled column",
+                  {{1, "b", 0, none}, {2, "a", 0, none}, {3, "c", 0, none}},
+                  {},
+                  false,
+                  {2, 1, 3}},
+        OrderCase{"descending",
+                  {{1, "b", 0, none}, {2, "a", 0, none}, {3, "c", 0, none}},
+                  {0, 0},
+                  false,
+                  {3, 1, 2}},
+        OrderCase{"ties by id",
+                  {{3, "x", 0, none}, {1, "x", 0, none}, {2, "x", 0, none}},
+                  {0, 1},
+                  false,
+                  {1, 2, 3}},
+        OrderCase{"ties reversed by a descending key",
+                  {{3, "x", 0, none}, {1, "x", 0, none}, {2, "x", 0, none}},
+                  {0, 0},
+                  false,
+                  {3, 2, 1}},
+        OrderCase{"second key",
+                  {{1, "b", 5, none}, {2, "a", 5, none}, {3, "c", 1, none}},
+                  {1, 1, 0, 1},
+                  false,
+                  {3, 2, 1}},
+        OrderCase{"pairs naming no column are skipped",
+                  {{1, "b", 5, none}, {2, "a", 1, none}},
+                  {9, 1, 1, 1},
+                  false,
+                  {2, 1}},
+        OrderCase{"no valid pair: first column descending",
+                  {{1, "b", 5, none}, {2, "a", 1, none}},
+                  {9, 1},
+                  false,
+                  {1, 2}},
+        OrderCase{"children under their parent, sorted among themselves",
+                  {{1, "m", 0, none}, {2, "z", 0, 1}, {3, "a", 0, 1}, {4, "b", 0, none}},
+                  {},
+                  false,
+                  {4, 1, 3, 2}},
+        OrderCase{"grandchildren",
+                  {{1, "p", 0, none}, {2, "c", 0, 1}, {3, "g", 0, 2}, {4, "a", 0, none}},
+                  {},
+                  false,
+                  {4, 1, 2, 3}},
+        OrderCase{"a child before its parent",
+                  {{5, "kid", 0, 9}, {7, "a", 0, none}, {9, "parent", 0, none}},
+                  {},
+                  false,
+                  {7, 9, 5}},
+        OrderCase{"a cycle leaves one row top-level", {{1, "a", 0, 2}, {2, "b", 0, 1}}, {}, false, {1, 2}},
+        OrderCase{"a parent naming itself", {{1, "a", 0, 1}, {2, "b", 0, none}}, {}, false, {1, 2}},
+        OrderCase{"strict: the enumeration's order",
+                  {{3, "c", 0, none}, {1, "a", 0, none}, {2, "b", 0, none}},
+                  {},
+                  true,
+                  {3, 1, 2}},
+        OrderCase{"strict with children",
+                  {{3, "c", 0, 2}, {1, "a", 0, none}, {2, "b", 0, none}},
+                  {},
+                  true,
+                  {1, 2, 3}}),
+    [](testing::TestParamInfo<OrderCase> const& info) { return "case" + std::to_string(info.index); });
+
+class TableModelTest : public TableFixture {};
+
+TEST_F(TableModelTest, ChangesFollowTheEnumeration) {
+  addColumns();
+  objects_->add(1, "a");
+  objects_->add(2, "c");
+  show();
+  objects_->add(3, "b");
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{1, 3, 2}));
+  objects_->row(1)->setName("d");
+  objects_->change(1);
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{3, 2, 1}));
+  objects_->remove(2);
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{3, 1}));
+  // Unknown ids are ignored.
+  EXPECT_FALSE(table_->changeRow(77));
+  EXPECT_FALSE(table_->removeRow(77));
+  // A changed parent id moves the row under its new parent.
+  objects_->parents[3] = 1;
+  objects_->change(3);
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{1, 3}));
+  EXPECT_TRUE(table_->treeMode());
+  // Removing the parent turns the child back into a top-level orphan.
+  objects_->remove(1);
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{3}));
+  // A reset reloads at the next paint.
+  objects_->add(4, "a");
+  objects_->reset();
+  EXPECT_TRUE(table_->reloadNeeded());
+  EXPECT_TRUE(ids().empty());
+  paint();
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{4, 3}));
+}
+
+TEST_F(TableModelTest, AnEntryWithoutAnIdIsSkipped) {
+  addColumns();
+  objects_->add(1, "a");
+  objects_->add(BaseObject::noId, "broken");
+  objects_->add(2, "b");
+  show();
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{1, 2}));
+}
+
+TEST_F(TableModelTest, AMovedRowLeavesTheOthersOnTheirScreenLines) {
+  addColumns();
+  for (uint32_t i = 0; i < 100; ++i)
+    objects_->add(i + 1, "row" + std::to_string(1000 + i));
+  show();
+  table_->scrollRows(50);
+  ASSERT_EQ(table_->firstShown(), 50);
+  uint32_t topId = table_->displayedAt(50)->id;
+  // A row above the screen moves below it, one on the screen moves above it, and one moves within
+  // the rows above: the first shown row stays on the first line each time.
+  struct Move {
+    uint32_t id;
+    const char* name;
+  };
+  for (Move m : {Move{5, "row9999"}, Move{70, "row0000"}, Move{10, "row0001"}}) {
+    objects_->row(m.id)->setName(m.name);
+    objects_->change(m.id);
+    EXPECT_EQ(table_->displayedAt(table_->firstShown())->id, topId) << m.id;
+  }
+  std::vector<uint32_t> shown = ids();
+  EXPECT_TRUE(std::is_sorted(shown.begin() + 2, shown.end() - 1));
+  EXPECT_EQ(shown.back(), 5u);
+}
+
+TEST_F(TableModelTest, StrictOrderFollowsMovesInTheEnumeration) {
+  addColumns();
+  for (uint32_t id : {1u, 2u, 3u, 4u})
+    objects_->add(id, "x");
+  table_->setStrictOrder(true);
+  show();
+  objects_->move(4, 0);
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{4, 1, 2, 3}));
+  objects_->move(1, 3);
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{4, 2, 3, 1}));
+  table_->setStrictOrder(false);
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{1, 2, 3, 4}));
+}
+
+TEST_F(TableModelTest, CollapsedRowsHideTheirDescendants) {
+  addColumns();
+  objects_->add(1, "a");
+  objects_->add(2, "b", 0, 1);
+  objects_->add(3, "c", 0, 2);
+  objects_->add(4, "d");
+  show();
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{1, 2, 3, 4}));
+  table_->collapse(table_->findRow(2));
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{1, 2, 4}));
+  table_->collapse(table_->findRow(1));
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{1, 4}));
+  // Expanding the top row brings back its child, still collapsed.
+  table_->expand(table_->findRow(1));
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{1, 2, 4}));
+  // A child arriving under a collapsed row stays hidden.
+  objects_->add(5, "e", 0, 2);
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{1, 2, 4}));
+  table_->showItem(5);
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{1, 2, 3, 5, 4}));
+  vector<uint32_t> collapsed;
+  table_->getCollapsedItems(collapsed);
+  EXPECT_TRUE(collapsed.empty());
+  // Called directly, an empty list expands every row.
+  table_->setCollapsedItems(vector<uint32_t>{1});
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{1, 4}));
+  table_->setCollapsedItems(vector<uint32_t>());
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{1, 2, 3, 5, 4}));
+}
+
+TEST_F(TableModelTest, NeighboursAndSelectionById) {
+  addColumns();
+  for (uint32_t id : {1u, 2u, 3u})
+    objects_->add(id, std::string(1, char('a' + id)));
+  show();
+  struct Case {
+    uint32_t id;
+    bool backwards;
+    uint32_t expected;
+  };
+  for (Case c : {Case{2, false, 3}, Case{2, true, 1}, Case{3, false, none}, Case{1, true, none},
+                 Case{9, false, 1}, Case{9, true, 3}})
+    EXPECT_EQ(table_->neighbourId(c.id, c.backwards), c.expected) << c.id << " " << c.backwards;
+  ref_ptr<Counter> selection = new Counter;
+  table_->selectionEvent()->addListener(selection);
+  table_->selectId(2);
+  EXPECT_EQ(selected(), (std::vector<uint32_t>{2}));
+  EXPECT_EQ(table_->focusRow()->id, 2u);
+  // A selected row that leaves takes its selection with it and says so.
+  int before = selection->count;
+  objects_->remove(2);
+  EXPECT_TRUE(selected().empty());
+  EXPECT_EQ(selection->count, before + 1);
+  EXPECT_EQ(table_->focusRow(), nullptr);
+}
+
+TEST_F(TableModelTest, KeyEventsKeepTheirFirstTag) {
+  Dependee* first = table_->keyEvent(VK_DELETE, 7);
+  EXPECT_EQ(table_->keyEvent(VK_DELETE, 9), first);
+  ref_ptr<Counter> counter = new Counter;
+  first->addListener(counter);
+  show();
+  table_->getWindow()->setFocus();
+  key(VK_DELETE);
+  EXPECT_EQ(counter->count, 1);
+  EXPECT_EQ(counter->tag, 7u);
+}
+
+TEST_F(TableModelTest, SettingsWaitForTheRows) {
+  addColumns();
+  for (uint32_t i = 0; i < 40; ++i)
+    objects_->add(i + 1, "r" + std::to_string(100 + i), 0, i >= 30 ? 30 : none);
+  table_->setObjects(objects_.get());
+  OldMessage settings;
+  settings.setU32Vector("table-column-widths", vector<uint32_t>{90, 70});
+  settings.setU32Vector("table-sort-order", vector<uint32_t>{0, 0});
+  settings.setBool("table-order", false);
+  settings.setU32Vector("table-collapsed-items", vector<uint32_t>{30});
+  settings.setU32("table-vscroll-pos", 5);
+  table_->load(settings);
+  // Saved before any row came: the settings go out as they came in.
+  OldMessage early;
+  table_->save(early);
+  EXPECT_EQ(early, settings);
+  paint();
+  std::vector<uint32_t> shown = ids();
+  ASSERT_EQ(shown.size(), 30u);
+  EXPECT_EQ(shown.front(), 30u);  // descending by name, r129 first
+  EXPECT_EQ(table_->firstShown(), 5);
+  vector<uint32_t> widths;
+  table_->getColumnWidths(widths);
+  EXPECT_EQ(widths, (vector<uint32_t>{90, 70}));
+  OldMessage saved;
+  table_->save(saved);
+  EXPECT_EQ(saved.getU32Vector("table-collapsed-items"), (vector<uint32_t>{30}));
+  EXPECT_EQ(saved.getU32Vector("table-sort-order"), (vector<uint32_t>{0, 0}));
+  EXPECT_EQ(saved.getU32("table-vscroll-pos"), 5u);
+  EXPECT_FALSE(saved.getBool("table-order", true));
+}
+
+TEST_F(TableModelTest, LayoutChangesAreToldOnceAfterFiveSeconds) {
+  addColumns();
+  for (uint32_t i = 0; i < 40; ++i)
+    objects_->add(i + 1, "r" + std::to_string(100 + i));
+  show();
+  ref_ptr<Counter> layout = new Counter;
+  table_->layoutChangedEvent()->addListener(layout);
+  table_->scrollRows(3);
+  clock_->advanceMs(1000);
+  platform::pumpUntilIdle();
+  table_->scrollRows(3);
+  clock_->advanceMs(3999);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(layout->count, 0);
+  clock_->advanceMs(1);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(layout->count, 1);
+}
+
+}  // namespace
+}  // namespace tabletest
