@@ -175,10 +175,16 @@ class TableFixture : public guitest::GuiTest {
     ClientToScreen(table_->getWindow()->getHandle(), &s);
     return s;
   }
+  // Each click comes a second after the last input, so two clicks never make a double click.
   void click(Point p, int button = 0) {
+    settle();
     platform::inputPointerMove(screen(p));
     platform::inputButton(button, true);
     platform::inputButton(button, false);
+    platform::pumpUntilIdle();
+  }
+  void settle() {
+    clock_->advanceMs(1000);
     platform::pumpUntilIdle();
   }
   void key(int vk) {

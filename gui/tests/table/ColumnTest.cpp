@@ -1,0 +1,222 @@
+// Column values and the column list: what each kind draws, tells, compares and shows as tooltip,
+// bar widths at their edges, and the header's hit tests and widths.
+#include "TableTesting.h"
+#include "common/convert/CombinedConvertors.h"
+#include "common/object/TextConvertors.h"
+#include "gui/draw/DC.h"
+#include "gui/draw/GdiObjects.h"
+
+namespace tabletest {
+namespace {
+
+// A DC over a memory context that records the texts drawn through it.
+class RecordingDC final : public DC {
+ public:
+  RecordingDC() : DC(nullptr, CreateCompatibleDC(nullptr)) { selectFont(getDefaultFont()); }
+  bool textOut(int x, int y, string const& text) override {
+    drawn.push_back({x, std::string(text.c_str())});
+    return DC::textOut(x, y, text);
+  }
+  int textOutEllipsized(int x, int y, string const& text, int width) override {
+    int used = DC::textOutEllipsized(x, y, text, width);
+    ellipsized.push_back({x, std::string(ellipsize(text, width, nullptr).c_str())});
+    return used;
+  }
+  std::vector<std::pair<int, std::string>> drawn;
+  std::vector<std::pair<int, std::string>> ellipsized;
+
+ protected:
+  ~RecordingDC() override {
+    restoreObjects();
+    DeleteDC(dc_);
+  }
+};
+
+class ColumnTest : public guitest::GuiTest {
+ protected:
+  void SetUp() override {
+    guitest::GuiTest::SetUp();
+    context_.emplace();
+    dc_ = new RecordingDC;
+  }
+  void TearDown() override {
+    dc_ = nullptr;
+    guitest::GuiTest::TearDown();
+    context_.reset();
+  }
+  // Whether the value offers a tooltip for the row in a cell of the width; the window goes at once.
+  bool offersTooltip(IColumnValue* value, BaseObject* row, int width) {
+    ref_ptr<IWindow> tip = value->tooltip(nullptr, dc_, row, Point{1, 1}, Rect(0, 0, width, 15));
+    if (!tip)
+      return false;
+    tip->destroy();
+    return true;
+  }
+  std::optional<BaseContext> context_;
+  ref_ptr<RecordingDC> dc_;
+};
+
+TEST_F(ColumnTest, BarWidths) {
+  struct Case {
+    int area;
+    uint32_t value;
+    int addend;
+    uint32_t maximum;
+    int expected;
+  };
+  for (Case c : {
+           Case{100, 0, 0, 100, 0},                       // no value, no bar
+           Case{100, 1, 0, 1000, 2},                      // rounds to 0: still 2 pixels
+           Case{100, 15, 0, 1000, 2},                     // rounds to 1: 2 pixels
+           Case{100, 50, 0, 100, 50},                     //
+           Case{100, 500, 0, 100, 100},                   // above the maximum: a full bar
+           Case{100, 5, 0, 0, 0},                         // maximum 0: no bar, no division
+           Case{1000, 4000000000u, 0, 4294967295u, 931},  // needs 64 bits
+           Case{100, 0, 10, 100, 10},                     // the addend counts
+           Case{100, 20, -30, 100, 0},                    // and may take it below 0
+       })
+    EXPECT_EQ(BarColumnValue::barWidth(c.area, c.value, c.addend, c.maximum), c.expected)
+        << c.area << " " << c.value << " " << c.addend << " " << c.maximum;
+}
+
+TEST_F(ColumnTest, ABarDrawsItsNumberAndCompareRawValues) {
+  ref_ptr<ColumnValue> bar = createBarColumn(countField(), 1, 5, 100);
+  ref_ptr<Row> a = new Row(1, "a", 7);
+  ref_ptr<Row> b = new Row(2, "b", 300);
+  EXPECT_EQ(std::string(bar->text(a).c_str()), "7");
+  EXPECT_EQ(bar->paint(dc_, a, 0, Rect(0, 0, 120, 15)), 120);
+  ASSERT_EQ(dc_->drawn.size(), 1u);
+  EXPECT_EQ(dc_->drawn[0].second, "7");
+  EXPECT_EQ(bar->paint(dc_, a, 0, Rect(0, 0, 5, 15)), 0);
+  EXPECT_TRUE(bar->less(a, b));
+  EXPECT_FALSE(bar->less(b, a));
+  EXPECT_TRUE(offersTooltip(bar, a, 500));
+}
+
+TEST_F(ColumnTest, TextCellsAlignAndCut) {
+  ref_ptr<ColumnValue> right = createIntegerColumn(countField(), 10);
+  ref_ptr<ColumnValue> left = createTextColumn(nameField());
+  ref_ptr<Row> row = new Row(1, "a rather long name for a narrow cell", 123456789);
+  int digits = dc_->getTextExtent("123456789").x;
+  // A right-aligned text that fits ends at the cell's right edge and uses the whole cell.
+  EXPECT_EQ(right->paint(dc_, row, 0, Rect(10, 0, 200, 15)), 190);
+  ASSERT_EQ(dc_->drawn.size(), 1u);
+  EXPECT_EQ(dc_->drawn[0].first, 200 - digits);
+  // One that does not fit starts at the left edge, cut with "...".
+  int used = right->paint(dc_, row, 0, Rect(10, 0, 10 + digits / 2, 15));
+  EXPECT_LE(used, digits / 2);
+  ASSERT_EQ(dc_->ellipsized.size(), 1u);
+  EXPECT_EQ(dc_->ellipsized[0].first, 10);
+  EXPECT_NE(dc_->ellipsized[0].second.find("..."), std::string::npos);
+  left->paint(dc_, row, 0, Rect(0, 0, 40, 15));
+  ASSERT_EQ(dc_->ellipsized.size(), 2u);
+  EXPECT_EQ(dc_->ellipsized[1].first, 0);
+}
+
+TEST_F(ColumnTest, TooltipsShowWhatTheCellDoesNotShow) {
+  ref_ptr<ColumnValue> plain = createTextColumn(nameField());
+  ref_ptr<ColumnValue> fuller =
+      createFieldColumn(nameField(), newTextConvertor(0, 0xFFFFFFFF),
+                        newSuffixConvertor(newTextConvertor(0, 0xFFFFFFFF), " (full)"), true);
+  ref_ptr<Row> row = new Row(1, "name");
+  int width = dc_->getTextExtent("name").x;
+  EXPECT_FALSE(offersTooltip(plain, row, width + 10));
+  EXPECT_TRUE(offersTooltip(plain, row, width - 3));
+  // The full convertor's text differs: a tooltip although the text fits.
+  EXPECT_TRUE(offersTooltip(fuller, row, width + 10));
+  EXPECT_EQ(std::string(fuller->fullText(row).c_str()), "name (full)");
+}
+
+TEST_F(ColumnTest, OptionalCellsStayEmptyButStillOrder) {
+  ref_ptr<ColumnValue> optional = createOptionalTextColumn(nameField());
+  ref_ptr<Row> empty = new Row(1, "");
+  ref_ptr<Row> named = new Row(2, "b");
+  EXPECT_TRUE(optional->text(empty).empty());
+  EXPECT_EQ(optional->paint(dc_, empty, 0, Rect(0, 0, 100, 15)), 0);
+  EXPECT_TRUE(dc_->drawn.empty() && dc_->ellipsized.empty());
+  EXPECT_TRUE(optional->less(empty, named));
+  EXPECT_FALSE(optional->less(named, empty));
+  EXPECT_EQ(std::string(optional->text(named).c_str()), "b");
+}
+
+TEST_F(ColumnTest, GatedJoinedAndSortModeValues) {
+  ref_ptr<ColumnValue> name = createTextColumn(nameField());
+  ref_ptr<ColumnValue> count = createIntegerColumn(countField(), 10);
+  ref_ptr<ColumnValue> gated = createGatedColumn(memberAccess<&Row::shown>(), count);
+  ref_ptr<ColumnValue> joined = createJoinedColumn(name, count, " / ");
+  ref_ptr<Row> a = new Row(1, "a", 2);
+  ref_ptr<Row> b = new Row(2, "", 1);
+  ref_ptr<Row> c = new Row(3, "a", 1);
+  EXPECT_EQ(std::string(gated->text(a).c_str()), "2");
+  a->shown = false;
+  EXPECT_TRUE(gated->text(a).empty());
+  EXPECT_EQ(gated->paint(dc_, a, 0, Rect(0, 0, 100, 15)), 0);
+  EXPECT_EQ(gated->less(a, b), a.get() < b.get());
+  EXPECT_EQ(std::string(joined->text(a).c_str()), "a / 2");
+  EXPECT_EQ(std::string(joined->text(b).c_str()), "1");
+  // The first value decides; ties go to the second.
+  EXPECT_TRUE(joined->less(b, a));
+  EXPECT_TRUE(joined->less(c, a));
+  EXPECT_FALSE(joined->less(a, c));
+
+  bool strict = false;
+  ref_ptr<ColumnValue> button = createSortModeButton(&strict);
+  button->paint(dc_, a, 4, Rect(0, 0, 40, 15));
+  strict = true;
+  button->paint(dc_, a, 4, Rect(0, 0, 40, 15));
+  ASSERT_EQ(dc_->drawn.size(), 2u);
+  EXPECT_EQ(dc_->drawn[0].second, "...");
+  EXPECT_EQ(dc_->drawn[1].second, "5");
+}
+
+TEST_F(ColumnTest, HeaderHitTestsAndWidths) {
+  ref_ptr<ColumnList> list = new ColumnList;
+  bool strict = false;
+  list->add(new TableColumn(createSortModeButton(&strict), "#", 30));
+  list->at(0)->setVisible(false);
+  for (auto [title, width, visible] : {std::tuple{"A", 50, true}, std::tuple{"B", 60, true},
+                                       std::tuple{"C", 40, false}, std::tuple{"D", 30, true}}) {
+    list->add(new TableColumn(createTextColumn(nameField()), title, width));
+    list->at(list->size() - 1)->setVisible(visible);
+  }
+  struct Case {
+    int x;
+    int y;
+    int border;
+    int column;
+    int user;
+  };
+  for (Case c : {
+           Case{0, 5, -1, 1, 0},
+           Case{46, 5, -1, 1, 0},
+           Case{47, 5, 1, 1, 0},
+           Case{52, 5, 1, 2, 1},
+           Case{53, 5, -1, 2, 1},
+           Case{107, 5, 2, 2, 1},
+           Case{112, 5, 2, 4, 3},
+           Case{113, 5, -1, 4, 3},
+           Case{137, 5, 4, 4, 3},
+           Case{142, 5, 4, -1, -1},
+           Case{143, 5, -1, -1, -1},
+           Case{50, 17, -1, 2, 1},
+           Case{50, -1, -1, 2, 1},
+       }) {
+    Point p{c.x, c.y};
+    EXPECT_EQ(list->headerBorderAt(p), c.border) << c.x << "," << c.y;
+    EXPECT_EQ(list->columnAtX(p), c.column) << c.x;
+    EXPECT_EQ(list->userColumnAt(p), c.user) << c.x;
+    EXPECT_EQ(list->headerColumnAt(p), c.y >= 0 && c.y < 17 ? c.column : -1) << c.x << "," << c.y;
+  }
+  EXPECT_EQ(list->widthBefore(3), 110);
+  EXPECT_EQ(list->widthBefore(5), 140);
+  EXPECT_EQ(list->setWidths(vector<uint32_t>{11, 22, 33, 44, 55, 66}), 4);
+  vector<uint32_t> widths;
+  list->getWidths(widths);
+  EXPECT_EQ(widths, (vector<uint32_t>{11, 22, 33, 44}));
+  EXPECT_EQ(list->setWidths(vector<uint32_t>{7}), 1);
+  list->getWidths(widths);
+  EXPECT_EQ(widths, (vector<uint32_t>{7, 22, 33, 44}));
+}
+
+}  // namespace
+}  // namespace tabletest
