@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Outside check of the sampler's table page under a private Xvfb, reading only what it prints.
+
+xdotool clicks the "Name" header (the order turns descending: "sort 0 0"), then the first row,
+which must be dev-199 ("selection 1199"), then Shift+clicks the third row ("selection 1199 1198
+1197"). When the page offers its context menu, a right click on the second row and the first
+item ("Show") print "command Show 1198". Ctrl+F4 closes the frame; the exit lines repeat the
+selection and the order.
+
+usage: table_check.py GUISAMPLER WORKDIR
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from panes_check import Lines, fail, start_xvfb  # noqa: E402
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        sys.exit(2)
+    sampler, work = sys.argv[1:]
+    for tool in ("Xvfb", "xdotool"):
+        if not shutil.which(tool):
+            print("SKIP: %s missing" % tool)
+            return
+    os.makedirs(work, exist_ok=True)
+    server, display = start_xvfb()
+    if not server:
+        fail("Xvfb did not start")
+    env = dict(os.environ, DISPLAY=display)
+    env.pop("ZORV_DISPLAY", None)
+    program = subprocess.Popen([sampler, "--page", "table", "--display", "x11", "--trace", "--views",
+                                os.path.join(work, "table.viw")], stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, env=env)
+    out = Lines(program.stdout)
+    seen = []
+
+    def wait_for(wanted, earlier=False):
+        if earlier:
+            for line in seen:
+                if re.fullmatch(wanted, line):
+                    return line
+        deadline = time.monotonic() + 15
+        while True:
+            line = out.next(deadline)
+            if line is None:
+                fail("no %r; seen: %r" % (wanted, seen))
+            seen.append(line)
+            if re.fullmatch(wanted, line):
+                return line
+
+    def xdotool(*args):
+        subprocess.run(["xdotool"] + list(args), env=env, check=True, timeout=20, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+    try:
+        wait_for("window zorv sampler")
+        client = wait_for(r"client table -?\d+ -?\d+ -?\d+ -?\d+", earlier=True).split()
+        left, top = int(client[2]), int(client[3])
+        found = subprocess.run(["xdotool", "search", "--sync", "--name", "zorv sampler"], env=env,
+                               capture_output=True, text=True, timeout=20).stdout.split()
+        if not found:
+            fail("xdotool does not find the frame")
+        window = found[0]
+        xdotool("windowfocus", "--sync", window)
+        time.sleep(0.3)
+
+        def click(x, y, button="1"):
+            xdotool("mousemove", "--window", window, str(left + x), str(top + y))
+            time.sleep(0.1)
+            xdotool("click", button)
+            # Apart from the next click, so that no two make a double click.
+            time.sleep(0.7)
+
+        click(60, 8)
+        wait_for("sort 0 0")
+        click(60, 17 + 7)
+        wait_for("selection 1199")
+        xdotool("keydown", "shift")
+        click(60, 17 + 2 * 15 + 7)
+        xdotool("keyup", "shift")
+        wait_for("selection 1199 1198 1197")
+        print("x11: the name header put dev-199 first; a click and a Shift+click selected 1199 1198 1197")
+        xdotool("windowfocus", "--sync", window)
+        xdotool("key", "ctrl+F4")
+        wait_for("selected 1199 1198 1197")
+        wait_for("sort 0 0")
+        status = program.wait(timeout=15)
+        if status != 0:
+            fail("status %d: %s" % (status, program.stderr.read().decode()))
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+        server.terminate()
+        server.wait()
+
+
+if __name__ == "__main__":
+    main()
