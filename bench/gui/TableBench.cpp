@@ -135,8 +135,8 @@ void RepaintBesideDrawText(benchmark::State& state) {
     TableRow* row = scene.table->displayedAt(i);
     for (int c = 1; c < scene.table->columns()->size(); ++c) {
       string text = scene.table->columns()->at(c)->value()->text(row->object);
-      std::u16string units(utf8ToUtf16Units(text.c_str(), text.size(), nullptr), u'\0');
-      utf8ToUtf16Units(text.c_str(), text.size(), units.data());
+      std::u16string units(utf::utf8ToUtf16Units(text.c_str(), text.size(), nullptr), u'\0');
+      utf::utf8ToUtf16Units(text.c_str(), text.size(), units.data());
       texts.push_back(units);
     }
   }
