@@ -1,0 +1,24 @@
+// Helper processes of the sound and speech calls: started from an argument vector (never a
+// shell) with only the standard descriptors, and reaped on the thread that started them, whose
+// message wait watches each one's process descriptor.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform::sound {
+
+// Starts `argv` (its program found on PATH) with standard input from `input` (-1: /dev/null),
+// standard output to /dev/null and standard error shared; every other descriptor is closed in
+// the child. `onExit` hears the process id and wait status when the child has ended and been reaped, from the
+// starting thread's message wait. Answers the process id, or -1 when it could not start.
+pid_t startChild(const std::vector<std::string>& argv, int input,
+                 std::function<void(pid_t pid, int status)> onExit);
+
+// Whether `program` names an executable file, directly or on PATH.
+bool findProgram(const std::string& program);
+
+}  // namespace platform::sound
