@@ -58,8 +58,13 @@ void Window::attach(HWND hwnd) {
 void Window::detach() {
   if (!handle_)
     return;
-  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(handle_, GWLP_WNDPROC)) == windowProc)
+  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(handle_, GWLP_WNDPROC)) == windowProc) {
     SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+    // A subclassed control gets its own procedure back, so that it still hears the rest of its
+    // destruction (WM_NCDESTROY): a control that let go of its record there leaked it.
+    if (previousProc_ != DefWindowProcW)
+      SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousProc_));
+  }
   handle_ = nullptr;
 }
 

@@ -1,8 +1,8 @@
-// The bars page (560x300): a toolbar ("Text", an icon item, a drop-down "Menu", a spacer; the
-// trailing "Ok", the default, and "Cancel"), eight tabs that overflow their 400-pixel row, and a status bar
-// (field 1 cut, field 2 a progress field without text at 3 of 8, field 3 the rest). It prints
-// "item Ok L T R B" and "progress L T R B 3 8" in the frame's client pixels when they are
-// placed, and "toolbar <id>" for each click of a toolbar item. With --ask (in a real window) it
+// The bars page (560x300): a combo box over six devices, one of them renamed every second, a toolbar ("Text",
+// an icon item, a drop-down "Menu", a spacer; the trailing "Ok", the default, and "Cancel"), eight tabs that
+// overflow their 400-pixel row, and a status bar (field 1 cut, field 2 a progress field without text at 3 of
+// 8, field 3 the rest). It prints "item Ok L T R B" and "progress L T R B 3 8" in the frame's client pixels
+// when they are placed, and "toolbar <id>" for each click of a toolbar item. With --ask (in a real window) it
 // opens a question titled "Question" over the frame once the loop runs and prints
 // "answer <value>" when it is answered.
 #include <cstdio>
@@ -10,10 +10,13 @@
 
 #include "Page.h"
 #include "base/BaseContext.h"
+#include "base/CallbackList.h"
 #include "base/RefPtr.h"
 #include "base/Timer.h"
 #include "common/confirm/AnswerEvent.h"
 #include "common/confirm/ToolkitDialogs.h"
+#include "common/object/IEnum.h"
+#include "gui/control/ComboBox.h"
 #include "gui/control/StatusBar.h"
 #include "gui/control/Toolbar.h"
 #include "gui/draw/BitmapResource.h"
@@ -29,10 +32,50 @@ constexpr int statusHeight = 22;
 // The tabs take the left part, too narrow for all eight; the combo box sits at the right.
 constexpr int tabsWidth = 400;
 
+// The combo box's enumeration: six devices, one renamed every second in a real window.
+class Devices final : public IEnum {
+ public:
+  Devices() {
+    listeners_.create();
+    const char* names[] = {"core-router", "edge-switch", "lab-gateway",
+                           "office-ap",   "backup-link", "printer"};
+    for (uint32_t i = 0; i < 6; ++i)
+      entries_.push_back(new BaseObject(i + 1, names[i]));
+  }
+  BaseObject* find(uint32_t id) override {
+    return id >= 1 && id <= entries_.size() ? entries_[id - 1].get() : nullptr;
+  }
+  BaseObject* next(BaseObject* entry) override { return find(entry ? entry->getId() + 1 : 1); }
+  IBase* subscribe(EnumCallback callback) override { return listeners_.connect(callback); }
+  void renameOne() {
+    ++round_;
+    BaseObject* entry = entries_[round_ % entries_.size()].get();
+    string name = entry->name();
+    int dash = -1;
+    for (unsigned i = 0; i < name.size(); ++i)
+      if (name[i] == '#')
+        dash = int(i);
+    if (dash >= 0)
+      name = name.substr(0, unsigned(dash));
+    name.append("#");
+    name.append(std::to_string(round_).c_str());
+    entry->setName(name);
+    listeners_.fire(enum_change::changed, entry);
+  }
+
+ private:
+  vector<ref_ptr<BaseObject>> entries_;
+  Callbacks<void(unsigned, BaseObject*)> listeners_;
+  unsigned round_ = 0;
+};
+
 struct BarsPage {
   ref_ptr<Toolbar> toolbar;
   ref_ptr<TabbedPane> tabs;
   ref_ptr<StatusBar> status;
+  ref_ptr<Devices> devices;
+  ref_ptr<ComboBox> combo;
+  ref_ptr<Timer> rename;
   Rect printedOk;
   Rect printedProgress;
   ref_ptr<Timer> ask;
@@ -81,6 +124,15 @@ void printPlaces() {
   std::fflush(stdout);
 }
 
+void renameEverySecond() {
+  page()->rename = new Timer(1000, [] {
+    if (!page())
+      return;
+    page()->devices->renameOne();
+    renameEverySecond();
+  });
+}
+
 void setup(sampler::SamplerWidget* root) {
   page() = new BarsPage;
   BarsPage* p = page();
@@ -121,6 +173,10 @@ void setup(sampler::SamplerWidget* root) {
   }
   p->tabs->select(2);
 
+  p->devices = new Devices;
+  p->combo = createComboBox(root->window(), p->devices, false, true, nullptr, -1, -1);
+  p->combo->setSelectedId(3);
+
   p->status = createStatusBar(root->window());
   p->status->addItem(1);
   p->status->setText(1, "A status text too long for its field");
@@ -140,11 +196,17 @@ void setup(sampler::SamplerWidget* root) {
     shown->toolbar->getWindow()->setRect(nullptr, Rect(0, 0, client.right, toolbarHeight), 0);
     shown->tabs->getWindow()->setRect(nullptr,
                                       Rect(0, toolbarHeight, tabsWidth, client.bottom - statusHeight), 0);
+    shown->combo->getWindow()->setRect(nullptr,
+                                       Rect(tabsWidth + 10, toolbarHeight + 10, client.right - 10,
+                                            toolbarHeight + 10 + shown->combo->getPreferredSize(0, 0).y),
+                                       0);
     shown->status->getWindow()->setRect(
         nullptr, Rect(0, client.bottom - statusHeight, client.right, client.bottom), 0);
     printPlaces();
   };
   root->window()->layout();
+  if (base && base->timerManager)
+    renameEverySecond();
   // The question waits for the loop: the frame is the top window only once the loop has made it.
   if (!sampler::pageOption("--ask").empty() && base && base->timerManager)
     p->ask = new Timer(0, [] {
