@@ -1,0 +1,468 @@
+// TrackPopupMenuEx: each level of the menu is a popup window that is never activated; a nested
+// loop (runNestedLoop) takes the keys and clicks meant for the menu and keeps timers, posted
+// messages and painting running, until an item is chosen or the menu is dismissed.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/Loop.h"
+#include "platform/Win32.h"
+#include "platform/controls/menu/MenuModel.h"
+
+namespace platform::menu {
+namespace {
+
+constexpr int checkColumn = 18;  // the check mark or the bitmap
+constexpr int arrowColumn = 16;  // the submenu arrow
+constexpr int separatorHeight = 8;
+constexpr UINT hoverTimer = 1;
+constexpr UINT hoverDelayMs = 400;
+constexpr const char16_t* levelClass = u"#32768";
+
+struct Level {
+  HMENU menu = nullptr;
+  HWND window = nullptr;
+  std::vector<Item> items;  // as they stood when the level opened
+  std::vector<RECT> rects;  // each item, client coordinates
+  int highlight = -1;
+  int hoverItem = -1;  // the submenu item the hover timer waits to open
+};
+
+struct Tracking {
+  std::vector<std::unique_ptr<Level>> levels;
+  bool ended = false;
+  bool awaitingUp = false;  // dismissed by a press outside: its release is eaten too
+  UINT chosen = 0;
+};
+
+thread_local Tracking* active = nullptr;
+
+int itemHeight(HDC dc, const Item& it) {
+  if (it.separator())
+    return separatorHeight;
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  return std::max<int>(tm.tmHeight + 6, GetSystemMetrics(SM_CYMENU));
+}
+
+// Measures the level's items and answers the window size, border included.
+SIZE measure(Level& level) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  int width = 60, y = 2;
+  level.rects.clear();
+  for (const Item& it : level.items) {
+    int h = itemHeight(dc, it);
+    SIZE text{};
+    if (!it.separator() && !it.text.empty())
+      GetTextExtentPoint32W(dc, it.text.data(), int(it.text.size()), &text);
+    width = std::max<int>(width, checkColumn + 4 + text.cx + 8 + arrowColumn);
+    level.rects.push_back(RECT{2, y, 0, y + h});
+    y += h;
+  }
+  for (RECT& r : level.rects)
+    r.right = 2 + width;
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return SIZE{width + 4 + 2, y + 2 + 2};
+}
+
+// Where a level of `size` goes: at `at` on the point's monitor, flipped at its right and bottom
+// edges (to the left of `flipX` for a submenu), and kept on the monitor.
+POINT place(POINT at, SIZE size, int flipX) {
+  HMONITOR monitor = MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST);
+  MONITORINFO info{sizeof info, {}, {}, 0};
+  GetMonitorInfoW(monitor, &info);
+  RECT area = info.rcMonitor;
+  POINT p = at;
+  if (p.x + size.cx > area.right)
+    p.x = flipX - size.cx;
+  if (p.y + size.cy > area.bottom)
+    p.y = std::max<LONG>(area.top, at.y - size.cy);
+  p.x = std::clamp<LONG>(p.x, area.left, std::max<LONG>(area.left, area.right - size.cx));
+  p.y = std::clamp<LONG>(p.y, area.top, std::max<LONG>(area.top, area.bottom - size.cy));
+  return p;
+}
+
+void paintLevel(Level& level, HDC dc) {
+  RECT all;
+  GetClientRect(level.window, &all);
+  FillRect(dc, &all, GetSysColorBrush(COLOR_MENU));
+  FrameRect(dc, &all, GetSysColorBrush(COLOR_3DSHADOW));
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  for (std::size_t i = 0; i < level.items.size(); ++i) {
+    const Item& it = level.items[i];
+    RECT r = level.rects[i];
+    if (it.separator()) {
+      int mid = (r.top + r.bottom) / 2;
+      RECT line{r.left + 2, mid - 1, r.right - 2, mid};
+      FillRect(dc, &line, GetSysColorBrush(COLOR_3DSHADOW));
+      OffsetRect(&line, 0, 1);
+      FillRect(dc, &line, GetSysColorBrush(COLOR_3DHIGHLIGHT));
+      continue;
+    }
+    bool lit = int(i) == level.highlight;
+    if (lit)
+      FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+    COLORREF ink = GetSysColor(it.grayed() ? COLOR_GRAYTEXT : lit ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
+    SetTextColor(dc, ink);
+    if (it.bitmap) {
+      BITMAP bm{};
+      GetObjectW(it.bitmap, sizeof bm, &bm);
+      HDC mem = CreateCompatibleDC(dc);
+      HGDIOBJ was = SelectObject(mem, it.bitmap);
+      int w = std::min<int>(bm.bmWidth, checkColumn), h = std::min<int>(bm.bmHeight, r.bottom - r.top);
+      BitBlt(dc, r.left + 1, (r.top + r.bottom - h) / 2, w, h, mem, 0, 0, SRCCOPY);
+      SelectObject(mem, was);
+      DeleteDC(mem);
+    } else if (it.state & MFS_CHECKED) {
+      // A check mark of two strokes.
+      HPEN pen = CreatePen(PS_SOLID, 2, ink);
+      HGDIOBJ was = SelectObject(dc, pen);
+      int cx = r.left + checkColumn / 2, cy = (r.top + r.bottom) / 2;
+      MoveToEx(dc, cx - 4, cy, nullptr);
+      LineTo(dc, cx - 1, cy + 3);
+      LineTo(dc, cx + 4, cy - 3);
+      SelectObject(dc, was);
+      DeleteObject(pen);
+    }
+    RECT text{r.left + checkColumn + 4, r.top, r.right - arrowColumn, r.bottom};
+    // "&" is drawn as it stands.
+    DrawTextW(dc, it.text.data(), int(it.text.size()), &text,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+    if (it.sub) {
+      int cx = r.right - arrowColumn / 2, cy = (r.top + r.bottom) / 2;
+      for (int d = 0; d < 4; ++d) {
+        RECT bar{cx - 2 + d, cy - 3 + d, cx - 1 + d, cy + 4 - d};
+        HBRUSH b = CreateSolidBrush(ink);
+        FillRect(dc, &bar, b);
+        DeleteObject(b);
+      }
+    }
+  }
+  SelectObject(dc, old);
+}
+
+Level* levelOf(HWND hwnd) {
+  if (!active)
+    return nullptr;
+  for (auto& l : active->levels)
+    if (l->window == hwnd)
+      return l.get();
+  return nullptr;
+}
+
+LRESULT CALLBACK levelProc(HWND hwnd, UINT m, WPARAM w, LPARAM l) {
+  switch (m) {
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      if (Level* level = levelOf(hwnd))
+        paintLevel(*level, dc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+  }
+  return DefWindowProcW(hwnd, m, w, l);
+}
+
+void registerClass() {
+  static bool done = [] {
+    WNDCLASSW wc{};
+    wc.style = CS_SAVEBITS;
+    wc.lpfnWndProc = levelProc;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = levelClass;
+    return RegisterClassW(&wc) != 0;
+  }();
+  (void)done;
+}
+
+// Opens a level for `menu` at `at` (screen); `flipX` is where it goes when flipped leftwards.
+bool openLevel(Tracking& t, HMENU handle, POINT at, int flipX, int highlight) {
+  auto level = std::make_unique<Level>();
+  level->menu = handle;
+  {
+    std::lock_guard guard(lock());
+    std::shared_ptr<Menu> m = find(handle);
+    if (!m)
+      return false;
+    level->items = m->items;
+  }
+  if (level->items.empty())
+    return false;
+  SIZE size = measure(*level);
+  POINT p = place(at, size, flipX);
+  level->highlight = highlight;
+  level->window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, levelClass, u"", WS_POPUP, p.x, p.y,
+                                  size.cx, size.cy, nullptr, nullptr, nullptr, nullptr);
+  if (!level->window)
+    return false;
+  HWND window = level->window;
+  t.levels.push_back(std::move(level));
+  ShowWindow(window, SW_SHOWNA);
+  UpdateWindow(window);
+  return true;
+}
+
+void closeLevelsAfter(Tracking& t, std::size_t keep) {
+  while (t.levels.size() > keep) {
+    HWND window = t.levels.back()->window;
+    t.levels.pop_back();
+    DestroyWindow(window);
+  }
+}
+
+void setHighlight(Level& level, int index) {
+  if (level.highlight == index)
+    return;
+  level.highlight = index;
+  InvalidateRect(level.window, nullptr, TRUE);
+}
+
+// The next item from `from` going `step` (1 or -1), wrapping and skipping separators.
+int nextItem(const Level& level, int from, int step) {
+  int n = int(level.items.size());
+  int i = from;
+  for (int tries = 0; tries < n; ++tries) {
+    i = i < 0 ? (step > 0 ? 0 : n - 1) : (i + step + n) % n;
+    if (!level.items[std::size_t(i)].separator())
+      return i;
+  }
+  return -1;
+}
+
+// Opens the submenu of the level's highlighted item, on its first item when `withFirst`.
+void openSubmenu(Tracking& t, std::size_t depth, bool withFirst) {
+  Level& level = *t.levels[depth];
+  if (level.highlight < 0)
+    return;
+  const Item& it = level.items[std::size_t(level.highlight)];
+  if (!it.sub || it.grayed())
+    return;
+  closeLevelsAfter(t, depth + 1);
+  RECT r = level.rects[std::size_t(level.highlight)];
+  RECT frame;
+  GetWindowRect(level.window, &frame);
+  POINT at{frame.right - 2, frame.top + r.top - 2};
+  Level probe;
+  {
+    std::lock_guard guard(lock());
+    if (std::shared_ptr<Menu> sub = find(it.sub))
+      probe.items = sub->items;
+  }
+  int first = -1;
+  if (withFirst) {
+    probe.highlight = -1;
+    first = nextItem(probe, -1, 1);
+  }
+  openLevel(t, it.sub, at, frame.left + 2, first);
+}
+
+void choose(Tracking& t, const Item& it) {
+  if (it.separator() || it.grayed())
+    return;
+  t.chosen = it.id;
+  t.ended = true;
+}
+
+// Where a screen point falls: the level and item under it (item -1 between items).
+bool hit(Tracking& t, POINT screen, std::size_t* depth, int* item) {
+  for (std::size_t d = t.levels.size(); d-- > 0;) {
+    RECT frame;
+    GetWindowRect(t.levels[d]->window, &frame);
+    if (!PtInRect(&frame, screen))
+      continue;
+    *depth = d;
+    *item = -1;
+    POINT p = screen;
+    ScreenToClient(t.levels[d]->window, &p);
+    for (std::size_t i = 0; i < t.levels[d]->rects.size(); ++i)
+      if (PtInRect(&t.levels[d]->rects[i], p))
+        *item = int(i);
+    return true;
+  }
+  return false;
+}
+
+void onKey(Tracking& t, WPARAM key) {
+  std::size_t depth = t.levels.size() - 1;
+  Level& level = *t.levels[depth];
+  switch (key) {
+    case VK_DOWN:
+      setHighlight(level, nextItem(level, level.highlight, 1));
+      break;
+    case VK_UP:
+      setHighlight(level, nextItem(level, level.highlight, -1));
+      break;
+    case VK_RIGHT:
+      openSubmenu(t, depth, true);
+      break;
+    case VK_LEFT:
+      if (depth > 0)
+        closeLevelsAfter(t, depth);
+      break;
+    case VK_ESCAPE:
+      if (depth > 0)
+        closeLevelsAfter(t, depth);
+      else
+        t.ended = true;
+      break;
+    case VK_RETURN:
+    case VK_SPACE:
+      if (level.highlight < 0)
+        break;
+      if (level.items[std::size_t(level.highlight)].sub)
+        openSubmenu(t, depth, true);
+      else
+        choose(t, level.items[std::size_t(level.highlight)]);
+      break;
+  }
+}
+
+// Takes the messages meant for the menu: keys, and the mouse anywhere on the screen.
+bool filter(Tracking& t, MSG& msg) {
+  if (t.awaitingUp && (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)) {
+    t.ended = true;
+    return true;
+  }
+  switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      onKey(t, msg.wParam);
+      return true;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+    case WM_CHAR:
+    case WM_SYSCHAR:
+      return true;
+    case WM_TIMER:
+      if (Level* level = levelOf(msg.hwnd); level && msg.wParam == hoverTimer) {
+        KillTimer(msg.hwnd, hoverTimer);
+        for (std::size_t d = 0; d < t.levels.size(); ++d)
+          if (t.levels[d].get() == level && level->highlight == level->hoverItem)
+            openSubmenu(t, d, false);
+        return true;
+      }
+      return false;
+  }
+  bool down = msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN ||
+              msg.message == WM_MBUTTONDOWN || msg.message == WM_NCLBUTTONDOWN ||
+              msg.message == WM_NCRBUTTONDOWN;
+  bool up = msg.message == WM_LBUTTONUP || msg.message == WM_RBUTTONUP || msg.message == WM_MBUTTONUP ||
+            msg.message == WM_NCLBUTTONUP || msg.message == WM_NCRBUTTONUP;
+  bool move = msg.message == WM_MOUSEMOVE || msg.message == WM_NCMOUSEMOVE;
+  bool other = (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
+               (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCMBUTTONDBLCLK);
+  if (!down && !up && !move && !other)
+    return false;
+  if (t.awaitingUp) {
+    t.ended = up || down;
+    return true;
+  }
+  std::size_t depth = 0;
+  int item = -1;
+  bool onMenu = hit(t, msg.pt, &depth, &item);
+  if (down && !onMenu) {
+    // A press outside dismisses the menu and goes no further; nor does its release, which
+    // would otherwise reach the window under the pointer (a right button's release there asks
+    // for the context menu again). The levels go at once; the loop waits for the release.
+    for (auto& level : t.levels)
+      ShowWindow(level->window, SW_HIDE);
+    t.awaitingUp = true;
+    return true;
+  }
+  if (!onMenu)
+    return true;
+  Level& level = *t.levels[depth];
+  if (move) {
+    if (item >= 0 && level.items[std::size_t(item)].separator())
+      item = -1;
+    if (item >= 0 && item != level.highlight) {
+      setHighlight(level, item);
+      closeLevelsAfter(t, depth + 1);
+      KillTimer(level.window, hoverTimer);
+      if (level.items[std::size_t(item)].sub) {
+        level.hoverItem = item;
+        SetTimer(level.window, hoverTimer, hoverDelayMs, nullptr);
+      }
+    }
+  } else if (up && item >= 0) {
+    const Item& it = level.items[std::size_t(item)];
+    if (it.sub) {
+      setHighlight(level, item);
+      openSubmenu(t, depth, false);
+    } else {
+      choose(t, it);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace platform::menu
+
+using namespace platform::menu;
+
+BOOL TrackPopupMenuEx(HMENU handle, UINT flags, int x, int y, HWND owner, LPTPMPARAMS) {
+  {
+    std::lock_guard guard(lock());
+    if (!find(handle))
+      return FALSE;
+  }
+  if (active) {
+    SetLastError(ERROR_POPUP_ALREADY_ACTIVE);
+    return FALSE;
+  }
+  if (!owner || !IsWindow(owner)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  registerClass();
+  Tracking t;
+  active = &t;
+  // The first level holds the capture while the menu runs: every pointer message comes to the
+  // menu, so the click that dismisses it never reaches the window under the pointer. The capture
+  // there was before is given back.
+  HWND capturedBefore = GetCapture();
+  struct Reset {
+    Tracking& t;
+    HWND capturedBefore;
+    ~Reset() {
+      bool held = !t.levels.empty() && GetCapture() == t.levels.front()->window;
+      closeLevelsAfter(t, 0);
+      active = nullptr;
+      if (held && capturedBefore && IsWindow(capturedBefore))
+        SetCapture(capturedBefore);
+    }
+  } reset{t, capturedBefore};
+  if (!openLevel(t, handle, POINT{x, y}, x, -1))
+    return FALSE;
+  SetCapture(t.levels.front()->window);
+  HWND wasActive = GetActiveWindow();
+  platform::NestedLoop loop;
+  loop.owner = owner;
+  loop.done = [&] {
+    // Dismissed when the menu went away or another window took the activation.
+    if (!IsMenu(handle))
+      return true;
+    return t.ended || GetActiveWindow() != wasActive;
+  };
+  loop.filter = [&](MSG& msg) { return filter(t, msg); };
+  platform::NestedLoopEnd end = platform::runNestedLoop(loop);
+  UINT chosen = end == platform::NestedLoopEnd::Done && IsMenu(handle) ? t.chosen : 0;
+  if (flags & TPM_RETURNCMD)
+    return BOOL(chosen);
+  if (chosen && !(flags & TPM_NONOTIFY))
+    PostMessageW(owner, WM_COMMAND, MAKEWPARAM(WORD(chosen), 0), 0);
+  return chosen ? TRUE : FALSE;
+}
+
+BOOL TrackPopupMenu(HMENU handle, UINT flags, int x, int y, int, HWND owner, const RECT*) {
+  return TrackPopupMenuEx(handle, flags, x, y, owner, nullptr);
+}
