@@ -80,6 +80,13 @@ class Display {
   virtual bool clipboardForeignHasText() { return false; }
   // Sounds the display's bell without waiting for it.
   virtual void bell() {}
+  // Holds the pointer and the keyboard for a popup of the calling thread (a menu, a dropped
+  // list) until releaseInput, so that a press anywhere on the screen, outside the program's
+  // windows too, reaches the window system and can close the popup. False when the screen
+  // refuses (another program holds them): the popup then runs without. The headless display
+  // has no other programs: nothing to hold.
+  virtual bool grabInput(HWND popup) { return true; }
+  virtual void releaseInput() {}
 };
 
 // The display in use: the headless one unless another was installed first.

@@ -35,6 +35,10 @@ HeadlessDisplay& install(std::vector<Monitor> monitors = {});
 
 // Writes the window as shown (children composed in, frame included) to a PNG file.
 [[nodiscard]] bool snapshot(HWND hwnd, const std::string& pngPath);
+// Writes a part of the screen (screen coordinates) to a PNG file: the shown top-level windows
+// composed in z-order over the desktop colour, as a person would see them (a popup menu over its
+// owner, both levels of a menu).
+[[nodiscard]] bool snapshotScreen(const RECT& area, const std::string& pngPath);
 // The colour shown at (x, y) in window coordinates of `hwnd`; CLR_INVALID outside or when
 // the window has no pixels (hidden, size 0).
 COLORREF pixel(HWND hwnd, int x, int y);

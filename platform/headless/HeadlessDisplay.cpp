@@ -64,6 +64,41 @@ bool snapshot(HWND hwnd, const std::string& pngPath) {
   return ok;
 }
 
+bool snapshotScreen(const RECT& area, const std::string& pngPath) {
+  int width = area.right - area.left, height = area.bottom - area.top;
+  SIZE limit = topLevelSizeLimit();
+  if (width <= 0 || height <= 0 || width > limit.cx || height > limit.cy)
+    return false;
+  // The shown top-level windows, bottom first, so that each one painted covers those below.
+  std::vector<HWND> order;
+  {
+    Globals& g = globals();
+    std::lock_guard lock(g.mutex);
+    for (auto it = g.desktop->children.rbegin(); it != g.desktop->children.rend(); ++it)
+      order.push_back((*it)->handle);
+  }
+  cairo_surface_t* screen = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_t* cr = cairo_create(screen);
+  COLORREF desk = GetSysColor(COLOR_DESKTOP);
+  cairo_set_source_rgb(cr, GetRValue(desk) / 255.0, GetGValue(desk) / 255.0, GetBValue(desk) / 255.0);
+  cairo_paint(cr);
+  for (HWND h : order) {
+    WndPtr w = findQuiet(h);
+    if (!w || !isVisible(*w))
+      continue;
+    cairo_surface_t* s = ensureSurface(*w);
+    if (!s)
+      continue;
+    cairo_surface_flush(s);
+    cairo_set_source_surface(cr, s, w->rect.left - area.left, w->rect.top - area.top);
+    cairo_paint(cr);
+  }
+  cairo_destroy(cr);
+  bool ok = cairo_surface_write_to_png(screen, pngPath.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(screen);
+  return ok;
+}
+
 COLORREF pixel(HWND hwnd, int x, int y) {
   RECT area;
   cairo_surface_t* s = surfaceOf(hwnd, &area);

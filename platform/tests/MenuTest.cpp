@@ -2,9 +2,11 @@
 // choosing from them with keys and clicks in their own loop, which leaves the owner untouched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/Loop.h"
 #include "platform/Win32.h"
 #include "platform/WinMenu.h"
@@ -127,6 +129,8 @@ struct MenuRun {
   HMENU menu = nullptr;
   BOOL answer = -1;
   int ticks = 0;
+  POINT at{50, 50};                // where it opens
+  std::function<HMENU()> build;    // the sample menu when null
   std::vector<UINT> ownerHeard;    // while the menu ran
   std::vector<UINT> pointerAfter;  // pointer messages once it returned
   bool inMenu = false;
@@ -145,7 +149,8 @@ LRESULT CALLBACK ownerProc(HWND hwnd, UINT m, WPARAM w, LPARAM l) {
     run->pointerAfter.push_back(m);
   if (m == openMenu && run) {
     run->inMenu = true;
-    run->answer = TrackPopupMenuEx(run->menu, TPM_RETURNCMD | TPM_NONOTIFY, 50, 50, hwnd, nullptr);
+    run->answer =
+        TrackPopupMenuEx(run->menu, TPM_RETURNCMD | TPM_NONOTIFY, run->at.x, run->at.y, hwnd, nullptr);
     run->inMenu = false;
     run->returned = true;
     return 0;
@@ -162,7 +167,7 @@ LRESULT CALLBACK ownerProc(HWND hwnd, UINT m, WPARAM w, LPARAM l) {
 class MenuLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::headless::install();
+    display_ = &platform::headless::install();
     WNDCLASSW wc{};
     wc.lpfnWndProc = ownerProc;
     wc.lpszClassName = u"menu owner";
@@ -178,7 +183,7 @@ class MenuLoopTest : public ::testing::Test {
   }
   // Opens the sample menu from a posted message, with `input` queued behind it.
   BOOL track(MenuRun& r, const std::function<void()>& input) {
-    r.menu = sampleMenu();
+    r.menu = r.build ? r.build() : sampleMenu();
     run = &r;
     PostMessageW(owner_, openMenu, 0, 0);
     input();
@@ -188,6 +193,7 @@ class MenuLoopTest : public ::testing::Test {
     return r.answer;
   }
   HWND owner_ = nullptr;
+  platform::headless::HeadlessDisplay* display_ = nullptr;
 };
 
 void keys(std::initializer_list<int> list) {
@@ -293,6 +299,204 @@ TEST_F(MenuLoopTest, TimersRunInTheLoopAndEndItFromOutside) {
     EXPECT_GE(r.ticks, 3) << c.name;
     EXPECT_EQ(r.nestedError, c.nestedError) << c.name;
   }
+}
+
+// The levels of the running menu, the first level first.
+std::vector<HWND> menuLevels() {
+  std::vector<HWND> found;
+  EnumWindows(
+      [](HWND h, LPARAM list) -> BOOL {
+        WCHAR name[16] = {};
+        GetClassNameW(h, name, 16);
+        if (std::u16string(name) == u"#32768" && IsWindowVisible(h))
+          reinterpret_cast<std::vector<HWND>*>(list)->push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  std::reverse(found.begin(), found.end());  // z-order: each level opens above the last
+  return found;
+}
+
+RECT windowRect(HWND h) {
+  RECT r{};
+  GetWindowRect(h, &r);
+  return r;
+}
+
+// The centre of an item of the sample menu's first level on the screen: five items of one
+// height and a separator of eight pixels inside a two-pixel border.
+POINT sampleItemCentre(HWND level, int index) {
+  RECT r = windowRect(level);
+  int h = (r.bottom - r.top - 4 - 8) / 5;
+  int y = r.top + 2;
+  for (int i = 0; i < index; ++i)
+    y += i == 2 ? 8 : h;
+  return POINT{(r.left + r.right) / 2, y + (index == 2 ? 4 : h / 2)};
+}
+
+POINT firstItemCentre(HWND level) {
+  RECT r = windowRect(level);
+  return POINT{(r.left + r.right) / 2, r.top + 6};
+}
+
+void clickAt(POINT p) {
+  platform::headless::click(p.x, p.y);
+}
+
+TEST_F(MenuLoopTest, ClicksChooseOnlyWhatCanBeChosen) {
+  struct Case {
+    const char* name;
+    std::function<void(int tick)> script;  // on each tick of the owner's timer inside the menu
+    BOOL answer;
+  };
+  auto onFirst = [](int index) {
+    return [index](int tick) {
+      if (tick == 1)
+        clickAt(sampleItemCentre(menuLevels().front(), index));
+      else if (tick == 2)
+        platform::headless::pressKey(VK_ESCAPE);
+    };
+  };
+  const Case cases[] = {
+      {"One", onFirst(0), 1},
+      {"the checked Two", onFirst(1), 2},
+      {"the separator chooses nothing", onFirst(2), 0},
+      {"Grey, grayed, chooses nothing", onFirst(3), 0},
+      {"Image", onFirst(4), 5},
+      {"More opens Deep, which is chosen",
+       [](int tick) {
+         if (tick == 1)
+           clickAt(sampleItemCentre(menuLevels().front(), 5));
+         else if (tick == 2 && menuLevels().size() == 2)
+           clickAt(firstItemCentre(menuLevels().back()));
+         else if (tick == 3)
+           platform::headless::pressKey(VK_ESCAPE);
+       },
+       7},
+  };
+  for (const Case& c : cases) {
+    MenuRun r;
+    r.onTick = c.script;
+    SetTimer(owner_, tickTimer, 10, nullptr);
+    EXPECT_EQ(track(r, [] {}), c.answer) << c.name;
+    KillTimer(owner_, tickTimer);
+    EXPECT_TRUE(r.ownerHeard.empty()) << c.name;
+    EXPECT_TRUE(r.pointerAfter.empty()) << c.name;
+  }
+}
+
+TEST_F(MenuLoopTest, HoverOpensASubmenuAfterTheDelay) {
+  platform::ScopedVirtualClock clock;
+  std::vector<std::size_t> levelsAt(50, 0);
+  MenuRun r;
+  // Each tick moves the virtual clock on by the timer's period, so the next tick is due at once
+  // and tick k runs at 10k ms; input always comes before a timer, so each tick sees the input
+  // of the one before handled.
+  r.onTick = [&](int tick) {
+    if (tick == 1)
+      platform::headless::moveMouse(sampleItemCentre(menuLevels().front(), 5).x,
+                                    sampleItemCentre(menuLevels().front(), 5).y);
+    if (tick < int(levelsAt.size()))
+      levelsAt[std::size_t(tick)] = menuLevels().size();
+    if (tick == 45) {
+      platform::headless::pressKey(VK_ESCAPE);
+      platform::headless::pressKey(VK_ESCAPE);
+    }
+    clock->advanceMs(10);
+  };
+  SetTimer(owner_, tickTimer, 10, nullptr);
+  EXPECT_EQ(track(r, [&] { clock->advanceMs(10); }), 0);
+  KillTimer(owner_, tickTimer);
+  // The pointer moved to "More" in the tick at 10 ms and was handled after the clock moved on
+  // to 20 ms: the submenu waits until 420 ms (the tick at 420 may come before or after it).
+  EXPECT_EQ(levelsAt[2], 1u);
+  EXPECT_EQ(levelsAt[41], 1u) << "opened before the delay";
+  EXPECT_EQ(levelsAt[43], 2u) << "not opened after the delay";
+}
+
+TEST_F(MenuLoopTest, LevelsStayOnThePointsMonitor) {
+  const std::vector<platform::Monitor> one = {{{0, 0, 1024, 768}, {0, 0, 1024, 768}, true}};
+  const std::vector<platform::Monitor> two = {{{0, 0, 1024, 768}, {0, 0, 1024, 768}, true},
+                                              {{1024, 0, 2304, 1024}, {1024, 0, 2304, 1024}, false}};
+  struct Case {
+    const char* name;
+    std::vector<platform::Monitor> monitors;
+    POINT at;
+    bool flipLeft;  // the first level ends at the point, the submenu lies left of it
+    bool flipUp;    // the first level ends above the point
+    RECT monitor;
+  };
+  const Case cases[] = {
+      {"room on all sides", one, {50, 50}, false, false, {0, 0, 1024, 768}},
+      {"at the right edge", one, {1010, 50}, true, false, {0, 0, 1024, 768}},
+      {"at the bottom edge", one, {50, 760}, false, true, {0, 0, 1024, 768}},
+      {"in the corner", one, {1020, 765}, true, true, {0, 0, 1024, 768}},
+      {"at the right edge of the left monitor", two, {1010, 50}, true, false, {0, 0, 1024, 768}},
+      {"in the corner of the right monitor", two, {2300, 1020}, true, true, {1024, 0, 2304, 1024}},
+      {"on the right monitor's left edge", two, {1030, 900}, false, false, {1024, 0, 2304, 1024}},
+  };
+  for (const Case& c : cases) {
+    display_->setMonitors(c.monitors);
+    MenuRun r;
+    r.at = c.at;
+    std::vector<RECT> rects;
+    // Up takes "More", Right opens "Deep"; the first tick sees both levels.
+    r.onTick = [&](int tick) {
+      if (tick != 1)
+        return;
+      for (HWND h : menuLevels())
+        rects.push_back(windowRect(h));
+      keys({VK_ESCAPE, VK_ESCAPE});
+    };
+    SetTimer(owner_, tickTimer, 10, nullptr);
+    EXPECT_EQ(track(r, [] { keys({VK_UP, VK_RIGHT}); }), 0) << c.name;
+    KillTimer(owner_, tickTimer);
+    ASSERT_EQ(rects.size(), 2u) << c.name;
+    const RECT& first = rects[0];
+    const RECT& second = rects[1];
+    for (const RECT& level : rects) {
+      RECT inside;
+      IntersectRect(&inside, &level, &c.monitor);
+      EXPECT_TRUE(EqualRect(&inside, &level)) << c.name << ": a level leaves the monitor";
+    }
+    EXPECT_EQ(c.flipLeft ? first.right : first.left, c.at.x) << c.name;
+    EXPECT_EQ(c.flipUp ? first.bottom : first.top, c.at.y) << c.name;
+    if (c.flipLeft)
+      EXPECT_LE(second.right, first.left + 2) << c.name << ": the submenu is not left of its item";
+    else
+      EXPECT_GE(second.left, first.right - 2) << c.name << ": the submenu is not right of its item";
+  }
+}
+
+TEST_F(MenuLoopTest, AMenuTallerThanItsMonitorScrolls) {
+  display_->setMonitors({{{0, 0, 640, 480}, {0, 0, 640, 480}, true}});
+  MenuRun r;
+  r.at = POINT{20, 300};
+  r.build = [] {
+    HMENU m = CreatePopupMenu();
+    for (UINT i = 1; i <= 200; ++i)
+      AppendMenuW(m, MF_STRING, i, (u"Item " + std::u16string(1, char16_t(u'0' + i % 10))).c_str());
+    return m;
+  };
+  RECT level{};
+  COLORREF nearBottom = CLR_INVALID, nearTop = CLR_INVALID;
+  r.onTick = [&](int tick) {
+    if (tick != 1)
+      return;
+    HWND h = menuLevels().front();
+    level = windowRect(h);
+    // Up took the last item: the column scrolled to its end, where it is lit.
+    nearBottom = platform::headless::pixel(h, 6, level.bottom - level.top - 2 - 16 - 4);
+    nearTop = platform::headless::pixel(h, 6, 2 + 16 + 4);
+    keys({VK_RETURN});
+  };
+  SetTimer(owner_, tickTimer, 10, nullptr);
+  EXPECT_EQ(track(r, [] { keys({VK_UP}); }), 200);
+  KillTimer(owner_, tickTimer);
+  EXPECT_EQ(level.top, 0);
+  EXPECT_EQ(level.bottom, 480) << "the level is as tall as the monitor";
+  EXPECT_EQ(nearBottom, GetSysColor(COLOR_HIGHLIGHT)) << "the last item is not shown lit at the bottom";
+  EXPECT_EQ(nearTop, GetSysColor(COLOR_MENU));
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ class X11Display : public Display {
   bool clipboardForeignText(std::string* utf8) override;
   bool clipboardForeignHasText() override;
   void bell() override;
+  bool grabInput(HWND popup) override;
+  void releaseInput() override;
 
   // For tests and tools: the connection, the X window showing a top-level window (0: none yet),
   // whether shared-memory images are used, and whether the server was lost.

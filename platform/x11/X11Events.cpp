@@ -21,7 +21,8 @@ void pointerTo(int x, int y) {
   inputPointerMove(POINT{x, y});
 }
 
-void key(State& s, TopWindow& t, XKeyEvent& e, bool down) {
+// `t` is null for a key reported to the root while a popup holds the keyboard.
+void key(State& s, TopWindow* t, XKeyEvent& e, bool down) {
   KeySym sym = XLookupKeysym(&e, 0);
   // With NumLock the keypad types digits: its second symbol names the key.
   if (sym >= XK_KP_Home && sym <= XK_KP_Delete && (e.state & Mod2Mask)) {
@@ -43,14 +44,14 @@ void key(State& s, TopWindow& t, XKeyEvent& e, bool down) {
   char* text = small;
   KeySym typed = NoSymbol;
   int n = 0;
-  if (t.ic) {
+  if (t && t->ic) {
     Status status = 0;
-    n = Xutf8LookupString(t.ic, &plain, text, int(sizeof small), &typed, &status);
+    n = Xutf8LookupString(t->ic, &plain, text, int(sizeof small), &typed, &status);
     if (status == XBufferOverflow) {
       // A long commit of an input method: asked again with room for all of it.
       large.resize(std::size_t(n) + 1);
       text = large.data();
-      n = Xutf8LookupString(t.ic, &plain, text, n, &typed, &status);
+      n = Xutf8LookupString(t->ic, &plain, text, n, &typed, &status);
     }
     if (status != XLookupChars && status != XLookupBoth)
       n = 0;
@@ -153,6 +154,26 @@ void stateChanged(State& s, TopWindow& t, Atom property) {
   }
 }
 
+// Input reported to the root while a popup holds the pointer and the keyboard: presses and
+// keys outside our windows, which the popup takes through the usual path.
+void grabbedInput(State& s, XEvent& event) {
+  switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+      key(s, nullptr, event.xkey, event.type == KeyPress);
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+      button(event.xbutton, event.type == ButtonPress);
+      break;
+    case MotionNotify:
+      pointerTo(event.xmotion.x_root, event.xmotion.y_root);
+      break;
+    default:
+      break;
+  }
+}
+
 void refreshMonitors(State& s) {
   std::vector<Monitor> list = readMonitors(s);
   std::lock_guard lock(s.monitorMutex);
@@ -179,6 +200,8 @@ void handleEvent(State& s, XEvent& event) {
   if (event.xany.window == s.root) {
     if (event.type == PropertyNotify && event.xproperty.atom == s.atoms.netWorkArea)
       refreshMonitors(s);
+    else if (s.grabbed)
+      grabbedInput(s, event);
     return;
   }
   TopWindow* t = topWindowOf(s, event.xany.window);
@@ -232,7 +255,7 @@ void handleEvent(State& s, XEvent& event) {
       break;
     case KeyPress:
     case KeyRelease:
-      key(s, *t, event.xkey, event.type == KeyPress);
+      key(s, t, event.xkey, event.type == KeyPress);
       break;
     case ButtonPress:
     case ButtonRelease:

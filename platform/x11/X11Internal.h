@@ -85,7 +85,8 @@ struct State {
   XIM im = nullptr;
   std::map<HWND, TopWindow> windows;
   std::map<Window, HWND> byX;
-  bool busy = false;  // inside a turn or a dispatch: nested waits skip theirs
+  bool busy = false;     // inside a turn or a dispatch: nested waits skip theirs
+  bool grabbed = false;  // pointer and keyboard held for a popup (grabInput)
   bool lost = false;
   HWND focusTold = nullptr;  // the window X focus was last given to or reported on
   bool focusOutPending = false;

@@ -12,7 +12,20 @@ std::vector<Sheet>& registry() {
   return sheets;
 }
 
+std::string& png() {
+  static std::string path;
+  return path;
+}
+
 }  // namespace
+
+const std::string& pngPath() {
+  return png();
+}
+
+void setPngPath(const std::string& path) {
+  png() = path;
+}
 
 bool registerSheet(const Sheet& sheet) {
   registry().push_back(sheet);

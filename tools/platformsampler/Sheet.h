@@ -25,7 +25,13 @@ struct Sheet {
   // Runs on the headless display only, once the sheet shows and before its picture is taken
   // (a list dropped for the picture); may be null.
   void (*beforeSnapshot)(HWND window) = nullptr;
+  // The sheet writes the headless PNG itself (to pngPath()), from inside a loop of its own.
+  bool ownPicture = false;
 };
+
+// The PNG file of a headless run.
+const std::string& pngPath();
+void setPngPath(const std::string& path);
 
 // Adds a sheet to the registry; answers true so that it can initialise a static.
 bool registerSheet(const Sheet& sheet);

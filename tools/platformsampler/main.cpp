@@ -75,6 +75,9 @@ int main(int argc, char** argv) {
     return sampler::runOnX11(*current, sheetProc);
 
   platform::headless::install();
+  sampler::setPngPath(png);
+  if (current->ownPicture)
+    std::remove(png.c_str());  // a picture left from an earlier run must not pass for this one's
   WNDCLASSW wc{};
   wc.lpfnWndProc = sheetProc;
   wc.lpszClassName = u"platformsampler";
@@ -100,7 +103,10 @@ int main(int argc, char** argv) {
   }
 
   int status = 0;
-  if (!platform::headless::snapshot(window, png)) {
+  std::FILE* own = current->ownPicture ? std::fopen(png.c_str(), "rb") : nullptr;
+  if (own)
+    std::fclose(own);
+  if (current->ownPicture ? !own : !platform::headless::snapshot(window, png)) {
     std::fprintf(stderr, "platformsampler: cannot write %s\n", png.c_str());
     status = 1;
   }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Display.h"
 #include "platform/Loop.h"
 #include "platform/Win32.h"
 #include "platform/controls/menu/MenuModel.h"
@@ -15,17 +16,35 @@ namespace {
 constexpr int checkColumn = 18;  // the check mark or the bitmap
 constexpr int arrowColumn = 16;  // the submenu arrow
 constexpr int separatorHeight = 8;
+constexpr int scrollArrowHeight = 16;  // the bands at both ends of a level that scrolls
 constexpr UINT hoverTimer = 1;
 constexpr UINT hoverDelayMs = 400;
+constexpr UINT scrollTimer = 2;
+constexpr UINT scrollEveryMs = 60;
 constexpr const char16_t* levelClass = u"#32768";
 
 struct Level {
   HMENU menu = nullptr;
   HWND window = nullptr;
   std::vector<Item> items;  // as they stood when the level opened
-  std::vector<RECT> rects;  // each item, client coordinates
+  std::vector<RECT> rects;  // each item, in the coordinates of the whole column of items
+  int bitmapColumn = 0;     // a column of its own for item bitmaps (without MNS_CHECKORBMP)
   int highlight = -1;
   int hoverItem = -1;  // the submenu item the hover timer waits to open
+  // A level taller than its monitor shows part of its items between two arrow bands.
+  bool scrolls = false;
+  int viewHeight = 0;  // the height shown of the column
+  int scroll = 0;      // the column's offset in the view
+  int scrollStep = 0;  // -1 or 1 while the pointer rests on an arrow band
+  int top() const { return 2 + (scrolls ? scrollArrowHeight : 0); }
+  int columnHeight() const { return rects.empty() ? 0 : rects.back().bottom; }
+  int maxScroll() const { return std::max(0, columnHeight() - viewHeight); }
+  // The item's rectangle in the level's client coordinates.
+  RECT itemRect(std::size_t i) const {
+    RECT r = rects[i];
+    OffsetRect(&r, 0, top() - scroll);
+    return r;
+  }
 };
 
 struct Tracking {
@@ -45,35 +64,47 @@ int itemHeight(HDC dc, const Item& it) {
   return std::max<int>(tm.tmHeight + 6, GetSystemMetrics(SM_CYMENU));
 }
 
-// Measures the level's items and answers the window size, border included.
-SIZE measure(Level& level) {
+// Measures the level's items and answers the window size, border included; a level taller
+// than `maxHeight` scrolls.
+SIZE measure(Level& level, DWORD style, int maxHeight) {
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-  int width = 60, y = 2;
+  bool bitmaps =
+      std::any_of(level.items.begin(), level.items.end(), [](const Item& it) { return it.bitmap; });
+  level.bitmapColumn = bitmaps && !(style & MNS_CHECKORBMP) ? checkColumn : 0;
+  int textWidth = 0, y = 0;
   level.rects.clear();
+  level.rects.reserve(level.items.size());
   for (const Item& it : level.items) {
     int h = itemHeight(dc, it);
     SIZE text{};
     if (!it.separator() && !it.text.empty())
       GetTextExtentPoint32W(dc, it.text.data(), int(it.text.size()), &text);
-    width = std::max<int>(width, checkColumn + 4 + text.cx + 8 + arrowColumn);
+    textWidth = std::max<int>(textWidth, text.cx);
     level.rects.push_back(RECT{2, y, 0, y + h});
     y += h;
   }
+  int width = std::max(60, checkColumn + level.bitmapColumn + 4 + textWidth + 8 + arrowColumn);
   for (RECT& r : level.rects)
     r.right = 2 + width;
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
-  return SIZE{width + 4 + 2, y + 2 + 2};
+  int height = y + 4;
+  level.scrolls = height > maxHeight && maxHeight > 4 + 2 * scrollArrowHeight;
+  level.viewHeight = level.scrolls ? maxHeight - 4 - 2 * scrollArrowHeight : y;
+  return SIZE{width + 4, level.scrolls ? maxHeight : height};
 }
 
-// Where a level of `size` goes: at `at` on the point's monitor, flipped at its right and bottom
-// edges (to the left of `flipX` for a submenu), and kept on the monitor.
-POINT place(POINT at, SIZE size, int flipX) {
+RECT monitorArea(POINT at) {
   HMONITOR monitor = MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST);
   MONITORINFO info{sizeof info, {}, {}, 0};
   GetMonitorInfoW(monitor, &info);
-  RECT area = info.rcMonitor;
+  return info.rcMonitor;
+}
+
+// Where a level of `size` goes: at `at` on the point's monitor `area`, flipped at its right and
+// bottom edges (to the left of `flipX` for a submenu), and kept on the monitor.
+POINT place(POINT at, SIZE size, int flipX, const RECT& area) {
   POINT p = at;
   if (p.x + size.cx > area.right)
     p.x = flipX - size.cx;
@@ -84,16 +115,54 @@ POINT place(POINT at, SIZE size, int flipX) {
   return p;
 }
 
-void paintLevel(Level& level, HDC dc) {
+// The first item whose rectangle reaches below column position `y` (items lie top to bottom).
+std::size_t firstItemBelow(const Level& level, int y) {
+  auto it = std::upper_bound(level.rects.begin(), level.rects.end(), y,
+                             [](int v, const RECT& r) { return v < r.bottom; });
+  return std::size_t(it - level.rects.begin());
+}
+
+// A small filled triangle pointing up (dir -1) or down (1) around (cx, cy).
+void drawArrow(HDC dc, int cx, int cy, int dir, COLORREF ink) {
+  HBRUSH b = CreateSolidBrush(ink);
+  for (int d = 0; d < 4; ++d) {
+    RECT bar{cx - d, cy + dir * (d - 2), cx + d + 1, cy + dir * (d - 2) + 1};
+    FillRect(dc, &bar, b);
+  }
+  DeleteObject(b);
+}
+
+void paintLevel(Level& level, HDC dc, const RECT& dirty) {
   RECT all;
   GetClientRect(level.window, &all);
   FillRect(dc, &all, GetSysColorBrush(COLOR_MENU));
   FrameRect(dc, &all, GetSysColorBrush(COLOR_3DSHADOW));
   HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
-  for (std::size_t i = 0; i < level.items.size(); ++i) {
+  RECT view{2, level.top(), all.right - 2, level.top() + level.viewHeight};
+  if (level.scrolls) {
+    int cx = (all.left + all.right) / 2;
+    drawArrow(dc, cx, 2 + scrollArrowHeight / 2, -1,
+              GetSysColor(level.scroll > 0 ? COLOR_MENUTEXT : COLOR_GRAYTEXT));
+    drawArrow(dc, cx, view.bottom + scrollArrowHeight / 2, 1,
+              GetSysColor(level.scroll < level.maxScroll() ? COLOR_MENUTEXT : COLOR_GRAYTEXT));
+    // Items half in view stop at the arrow bands.
+    HRGN clip = CreateRectRgn(view.left, view.top, view.right, view.bottom);
+    SelectClipRgn(dc, clip);
+    DeleteObject(clip);
+  }
+  // Only the items that can be seen are drawn: a long menu shows few of its items.
+  RECT shown;
+  if (!IntersectRect(&shown, &view, &dirty)) {
+    SelectObject(dc, old);
+    return;
+  }
+  std::size_t from = firstItemBelow(level, shown.top - level.top() + level.scroll);
+  for (std::size_t i = from; i < level.items.size(); ++i) {
     const Item& it = level.items[i];
-    RECT r = level.rects[i];
+    RECT r = level.itemRect(i);
+    if (r.top >= shown.bottom)
+      break;
     if (it.separator()) {
       int mid = (r.top + r.bottom) / 2;
       RECT line{r.left + 2, mid - 1, r.right - 2, mid};
@@ -107,16 +176,22 @@ void paintLevel(Level& level, HDC dc) {
       FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
     COLORREF ink = GetSysColor(it.grayed() ? COLOR_GRAYTEXT : lit ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
     SetTextColor(dc, ink);
-    if (it.bitmap) {
+    // With MNS_CHECKORBMP the check mark and the bitmap share the first column, the mark
+    // winning; else the bitmap has a column of its own.
+    bool checked = it.state & MFS_CHECKED;
+    bool shared = level.bitmapColumn == 0;
+    if (it.bitmap && !(shared && checked)) {
       BITMAP bm{};
       GetObjectW(it.bitmap, sizeof bm, &bm);
       HDC mem = CreateCompatibleDC(dc);
       HGDIOBJ was = SelectObject(mem, it.bitmap);
       int w = std::min<int>(bm.bmWidth, checkColumn), h = std::min<int>(bm.bmHeight, r.bottom - r.top);
-      BitBlt(dc, r.left + 1, (r.top + r.bottom - h) / 2, w, h, mem, 0, 0, SRCCOPY);
+      int x = r.left + (shared ? 0 : checkColumn) + (checkColumn - w) / 2;
+      BitBlt(dc, x, (r.top + r.bottom - h) / 2, w, h, mem, 0, 0, SRCCOPY);
       SelectObject(mem, was);
       DeleteDC(mem);
-    } else if (it.state & MFS_CHECKED) {
+    }
+    if (checked) {
       // A check mark of two strokes.
       HPEN pen = CreatePen(PS_SOLID, 2, ink);
       HGDIOBJ was = SelectObject(dc, pen);
@@ -127,7 +202,7 @@ void paintLevel(Level& level, HDC dc) {
       SelectObject(dc, was);
       DeleteObject(pen);
     }
-    RECT text{r.left + checkColumn + 4, r.top, r.right - arrowColumn, r.bottom};
+    RECT text{r.left + checkColumn + level.bitmapColumn + 4, r.top, r.right - arrowColumn, r.bottom};
     // "&" is drawn as it stands.
     DrawTextW(dc, it.text.data(), int(it.text.size()), &text,
               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
@@ -161,7 +236,7 @@ LRESULT CALLBACK levelProc(HWND hwnd, UINT m, WPARAM w, LPARAM l) {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
       if (Level* level = levelOf(hwnd))
-        paintLevel(*level, dc);
+        paintLevel(*level, dc, ps.rcPaint);
       EndPaint(hwnd, &ps);
       return 0;
     }
@@ -183,22 +258,52 @@ void registerClass() {
   (void)done;
 }
 
+void invalidateItem(const Level& level, int index) {
+  if (index < 0 || !level.window)
+    return;
+  RECT r = level.itemRect(std::size_t(index));
+  InvalidateRect(level.window, &r, FALSE);
+}
+
+void setScroll(Level& level, int scroll) {
+  scroll = std::clamp(scroll, 0, level.maxScroll());
+  if (scroll == level.scroll)
+    return;
+  level.scroll = scroll;
+  if (level.window)
+    InvalidateRect(level.window, nullptr, FALSE);
+}
+
+void scrollIntoView(Level& level, int index) {
+  if (!level.scrolls || index < 0)
+    return;
+  const RECT& r = level.rects[std::size_t(index)];
+  if (r.top < level.scroll)
+    setScroll(level, r.top);
+  else if (r.bottom > level.scroll + level.viewHeight)
+    setScroll(level, r.bottom - level.viewHeight);
+}
+
 // Opens a level for `menu` at `at` (screen); `flipX` is where it goes when flipped leftwards.
 bool openLevel(Tracking& t, HMENU handle, POINT at, int flipX, int highlight) {
   auto level = std::make_unique<Level>();
   level->menu = handle;
+  DWORD style = 0;
   {
     std::lock_guard guard(lock());
     std::shared_ptr<Menu> m = find(handle);
     if (!m)
       return false;
     level->items = m->items;
+    style = m->style;
   }
   if (level->items.empty())
     return false;
-  SIZE size = measure(*level);
-  POINT p = place(at, size, flipX);
+  RECT area = monitorArea(at);
+  SIZE size = measure(*level, style, area.bottom - area.top);
+  POINT p = place(at, size, flipX, area);
   level->highlight = highlight;
+  scrollIntoView(*level, highlight);
   level->window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, levelClass, u"", WS_POPUP, p.x, p.y,
                                   size.cx, size.cy, nullptr, nullptr, nullptr, nullptr);
   if (!level->window)
@@ -221,8 +326,10 @@ void closeLevelsAfter(Tracking& t, std::size_t keep) {
 void setHighlight(Level& level, int index) {
   if (level.highlight == index)
     return;
+  invalidateItem(level, level.highlight);
   level.highlight = index;
-  InvalidateRect(level.window, nullptr, TRUE);
+  invalidateItem(level, index);
+  scrollIntoView(level, index);
 }
 
 // The next item from `from` going `step` (1 or -1), wrapping and skipping separators.
@@ -246,7 +353,7 @@ void openSubmenu(Tracking& t, std::size_t depth, bool withFirst) {
   if (!it.sub || it.grayed())
     return;
   closeLevelsAfter(t, depth + 1);
-  RECT r = level.rects[std::size_t(level.highlight)];
+  RECT r = level.itemRect(std::size_t(level.highlight));
   RECT frame;
   GetWindowRect(level.window, &frame);
   POINT at{frame.right - 2, frame.top + r.top - 2};
@@ -271,23 +378,39 @@ void choose(Tracking& t, const Item& it) {
   t.ended = true;
 }
 
-// Where a screen point falls: the level and item under it (item -1 between items).
-bool hit(Tracking& t, POINT screen, std::size_t* depth, int* item) {
+// Where a screen point falls: the level and item under it (item -1 between items), and the
+// arrow band of a scrolling level (-1 the upper, 1 the lower, 0 none).
+bool hit(Tracking& t, POINT screen, std::size_t* depth, int* item, int* band) {
   for (std::size_t d = t.levels.size(); d-- > 0;) {
+    const Level& level = *t.levels[d];
     RECT frame;
-    GetWindowRect(t.levels[d]->window, &frame);
+    GetWindowRect(level.window, &frame);
     if (!PtInRect(&frame, screen))
       continue;
     *depth = d;
     *item = -1;
+    *band = 0;
     POINT p = screen;
-    ScreenToClient(t.levels[d]->window, &p);
-    for (std::size_t i = 0; i < t.levels[d]->rects.size(); ++i)
-      if (PtInRect(&t.levels[d]->rects[i], p))
+    ScreenToClient(level.window, &p);
+    if (level.scrolls && p.y < level.top()) {
+      *band = -1;
+    } else if (level.scrolls && p.y >= level.top() + level.viewHeight) {
+      *band = 1;
+    } else {
+      int y = p.y - level.top() + level.scroll;
+      std::size_t i = firstItemBelow(level, y);
+      if (i < level.rects.size() && y >= level.rects[i].top && p.x >= level.rects[i].left &&
+          p.x < level.rects[i].right)
         *item = int(i);
+    }
     return true;
   }
   return false;
+}
+
+// The scroll step of a level: one item.
+int scrollUnit(const Level& level) {
+  return level.rects.empty() ? 16 : int(level.rects.front().bottom - level.rects.front().top);
 }
 
 void onKey(Tracking& t, WPARAM key) {
@@ -342,6 +465,13 @@ bool filter(Tracking& t, MSG& msg) {
     case WM_SYSCHAR:
       return true;
     case WM_TIMER:
+      if (Level* level = levelOf(msg.hwnd); level && msg.wParam == scrollTimer) {
+        if (level->scrollStep)
+          setScroll(*level, level->scroll + level->scrollStep * scrollUnit(*level));
+        else
+          KillTimer(msg.hwnd, scrollTimer);
+        return true;
+      }
       if (Level* level = levelOf(msg.hwnd); level && msg.wParam == hoverTimer) {
         KillTimer(msg.hwnd, hoverTimer);
         for (std::size_t d = 0; d < t.levels.size(); ++d)
@@ -366,8 +496,8 @@ bool filter(Tracking& t, MSG& msg) {
     return true;
   }
   std::size_t depth = 0;
-  int item = -1;
-  bool onMenu = hit(t, msg.pt, &depth, &item);
+  int item = -1, band = 0;
+  bool onMenu = hit(t, msg.pt, &depth, &item, &band);
   if (down && !onMenu) {
     // A press outside dismisses the menu and goes no further; nor does its release, which
     // would otherwise reach the window under the pointer (a right button's release there asks
@@ -380,6 +510,19 @@ bool filter(Tracking& t, MSG& msg) {
   if (!onMenu)
     return true;
   Level& level = *t.levels[depth];
+  if (msg.message == WM_MOUSEWHEEL) {
+    int notches = GET_WHEEL_DELTA_WPARAM(msg.wParam) / WHEEL_DELTA;
+    setScroll(level, level.scroll - notches * 3 * scrollUnit(level));
+    return true;
+  }
+  if (move && band != level.scrollStep) {
+    // Resting on an arrow band scrolls on the clock; leaving it stops.
+    level.scrollStep = band;
+    if (band)
+      SetTimer(level.window, scrollTimer, scrollEveryMs, nullptr);
+    else
+      KillTimer(level.window, scrollTimer);
+  }
   if (move) {
     if (item >= 0 && level.items[std::size_t(item)].separator())
       item = -1;
@@ -433,7 +576,10 @@ BOOL TrackPopupMenuEx(HMENU handle, UINT flags, int x, int y, HWND owner, LPTPMP
   struct Reset {
     Tracking& t;
     HWND capturedBefore;
+    bool grabbed = false;
     ~Reset() {
+      if (grabbed)
+        platform::display().releaseInput();
       bool held = !t.levels.empty() && GetCapture() == t.levels.front()->window;
       closeLevelsAfter(t, 0);
       active = nullptr;
@@ -444,6 +590,9 @@ BOOL TrackPopupMenuEx(HMENU handle, UINT flags, int x, int y, HWND owner, LPTPMP
   if (!openLevel(t, handle, POINT{x, y}, x, -1))
     return FALSE;
   SetCapture(t.levels.front()->window);
+  // On a screen shared with other programs the menu holds the pointer and the keyboard, so a
+  // click anywhere else ends it; refused, it runs without.
+  reset.grabbed = platform::display().grabInput(t.levels.front()->window);
   HWND wasActive = GetActiveWindow();
   platform::NestedLoop loop;
   loop.owner = owner;
