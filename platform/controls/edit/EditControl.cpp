@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/WinMenu.h"
 #include "platform/text/TextContext.h"
 #include "platform/text/TextMeasure.h"
 #include "platform/window/SystemClasses.h"
@@ -266,6 +267,56 @@ bool clear(EditState& s) {
   if (isReadOnly(s) || !s.buffer.hasSelection())
     return false;
   return changed(s, s.buffer.replaceSelection({}));
+}
+
+// The edit's own context menu: Undo, Cut, Copy, Paste, Delete and Select All, each enabled only
+// where it would do something (a password is never copied, a read-only text never changed).
+// The chosen command reaches the edit as its message, so a subclass sees it as from the keys.
+void contextMenu(EditState& s, LPARAM where) {
+  HWND hwnd = s.hwnd;
+  if (GetFocus() != hwnd) {
+    SetFocus(hwnd);
+    if (!IsWindow(hwnd))
+      return;
+  }
+  POINT at{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
+  if (where == -1) {  // asked for from the keyboard: the middle of the edit
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    at = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(hwnd, &at);
+  }
+  bool readOnly = isReadOnly(s), password = s.passwordChar != 0, selection = s.buffer.hasSelection();
+  bool everything = s.buffer.selectionStart() == 0 && s.buffer.selectionEnd() == s.buffer.length();
+  struct Entry {
+    UINT command;  // 0: a separator
+    const char16_t* text;
+    bool enabled;
+  };
+  const Entry entries[] = {
+      {WM_UNDO, u"Undo", s.buffer.canUndo() && !readOnly},
+      {0, nullptr, false},
+      {WM_CUT, u"Cut", selection && !readOnly && !password},
+      {WM_COPY, u"Copy", selection && !password},
+      {WM_PASTE, u"Paste", !readOnly && IsClipboardFormatAvailable(CF_UNICODETEXT)},
+      {WM_CLEAR, u"Delete", selection && !readOnly},
+      {0, nullptr, false},
+      {EM_SETSEL, u"Select All", s.buffer.length() > 0 && !everything},
+  };
+  HMENU menu = CreatePopupMenu();
+  for (const Entry& e : entries)
+    AppendMenuW(menu, e.command ? (MF_STRING | (e.enabled ? MF_ENABLED : MF_GRAYED)) : MF_SEPARATOR,
+                e.command, e.text);
+  UINT chosen =
+      UINT(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, hwnd, nullptr));
+  DestroyMenu(menu);
+  // The menu's loop may have destroyed the edit.
+  if (!chosen || !IsWindow(hwnd))
+    return;
+  if (chosen == EM_SETSEL)
+    SendMessageW(hwnd, EM_SETSEL, 0, -1);
+  else
+    SendMessageW(hwnd, chosen, 0, 0);
 }
 
 bool undo(EditState& s) {
@@ -711,6 +762,9 @@ LRESULT handle(EditState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       KillTimer(hwnd, blinkTimer);
       endDrag(s);
       redraw(s);
+      return 0;
+    case WM_CONTEXTMENU:
+      contextMenu(s, lParam);
       return 0;
     case WM_ENABLE:
     case WM_STYLECHANGED:

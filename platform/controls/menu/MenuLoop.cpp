@@ -251,7 +251,7 @@ void registerClass() {
     WNDCLASSW wc{};
     wc.style = CS_SAVEBITS;
     wc.lpfnWndProc = levelProc;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    // No class cursor: the first level holds the capture, which keeps the cursor as it was.
     wc.lpszClassName = levelClass;
     return RegisterClassW(&wc) != 0;
   }();
