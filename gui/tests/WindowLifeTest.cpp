@@ -129,6 +129,13 @@ TEST_F(WindowLifeTest, SetRectAtTheSameSizeLaysOutFirstAndShowingBypassesTheBatc
   EXPECT_TRUE(child->window->setRect(batch, Rect(3, 3, 13, 13), 0));
   batch = nullptr;  // the last reference applies the batch
   EXPECT_EQ(child->window->getRect(), Rect(3, 3, 13, 13));
+
+  // Back to where it stands while a move elsewhere waits in the same batch: it stays put.
+  batch = createDeferredPositions();
+  EXPECT_TRUE(child->window->setRect(batch, Rect(4, 4, 14, 14), 0));
+  EXPECT_TRUE(child->window->setRect(batch, Rect(3, 3, 13, 13), 0));
+  batch = nullptr;
+  EXPECT_EQ(child->window->getRect(), Rect(3, 3, 13, 13));
 }
 
 TEST_F(WindowLifeTest, CreationRefusesABadParentAndIsSilentForAnUnregisteredClass) {

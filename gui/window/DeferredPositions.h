@@ -12,7 +12,7 @@ class DeferredPositions : public RefCounted {
   DeferredPositions(const DeferredPositions&) = delete;
   DeferredPositions& operator=(const DeferredPositions&) = delete;
   virtual HDWP getHandle() const { return handle_; }
-  virtual void setHandle(HDWP handle) { handle_ = handle; }
+  virtual void setHandle(HDWP handle);
   // Applies the pending moves and begins a new batch.
   virtual void restart();
 
@@ -25,6 +25,9 @@ class DeferredPositions : public RefCounted {
 
   HDWP handle_;
 };
+
+// Whether the batch is one a DeferredPositions holds and has not applied yet.
+[[nodiscard]] bool isPendingBatch(HDWP handle);
 
 // A new batch (count 0) with room for 10 windows; its handle is null when the system refused.
 [[nodiscard]] DeferredPositions* createDeferredPositions();

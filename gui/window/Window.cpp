@@ -463,12 +463,21 @@ Rect Window::getClientRect() const {
 bool Window::setRect(DeferredPositions* batch, Rect const& r, UINT flags) {
   if (!handle_)
     return false;
+  Rect now = getRect();
   // A move alone sends no size change, but the children may still need placing.
-  if (r.size() == getRect().size())
+  if (r.size() == now.size())
     layout();
   if (handler_ && handler_->onSetRect(batch, r, flags))
     return true;
+  // A child already where it is asked to go is left alone: every layout pass places all its
+  // children again, and sending each through the window system made a pass over a long form
+  // cost a hundred times its size questions. Not while a move of it waits in a batch, which
+  // would otherwise take it elsewhere afterwards.
+  if (r == now && !(flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED)) && !isTopLevel() &&
+      !(deferredIn_ && isPendingBatch(deferredIn_)))
+    return true;
   if (batch && batch->getHandle() && !(flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))) {
+    deferredIn_ = batch->getHandle();
     HDWP next = DeferWindowPos(batch->getHandle(), handle_, nullptr, r.left, r.top, r.width(), r.height(),
                                flags | SWP_NOZORDER);
     if (!next)

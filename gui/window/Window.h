@@ -152,6 +152,9 @@ class Window : public IWindow {
   // Messages of this Window being dispatched (sends nest); a release to 0 meanwhile is deferred.
   int dispatchDepth_ = 0;
   bool deletePending_ = false;
+  // The batch this window's last deferred move went into: while that batch is open, the place
+  // the window system reports is not the one the window is going to.
+  HDWP deferredIn_ = nullptr;
   // This window's keys of the WindowEvents registry.
   vector<EventSlot> events_;
 };

@@ -5,8 +5,13 @@
 // while it is held), so callers may hold their own locks around these calls. A found object
 // stays alive for whoever holds its pointer after it leaves the table: a wait or a paint that
 // started before CloseHandle, DeleteObject or DestroyWindow ends on the object it started with.
+//
+// A call on a window looks its handle up many times (the call, each message sent, each call the
+// procedure makes), so each thread remembers the objects it found last; any removal from the
+// table forgets them all, so a removed handle is never found again.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -23,7 +28,7 @@ class HandleTable {
   // Handles are `first`, `first + 4`, ... and are never given out twice, so a stale handle
   // cannot reach a newer object. Each table takes its own range, so that a handle of one kind
   // passed where another is expected is refused.
-  explicit HandleTable(std::uintptr_t first) : next_(first) {}
+  explicit HandleTable(std::uintptr_t first) : next_(first), id_(nextTableId()) {}
   HandleTable(const HandleTable&) = delete;
   HandleTable& operator=(const HandleTable&) = delete;
 
@@ -43,9 +48,27 @@ class HandleTable {
 
   // Null for a handle that is not (or no longer) in the table.
   Ptr find(Handle handle) const {
-    std::lock_guard lock(mutex_);
-    auto it = objects_.find(toValue(handle));
-    return it == objects_.end() ? nullptr : it->second;
+    Recent* recent = recentFinds();
+    std::uint64_t removals = removals_.load(std::memory_order_acquire);
+    if (recent)
+      for (RecentFind const& r : recent->entries)
+        if (r.table == id_ && r.handle == handle && r.removals == removals)
+          if (Ptr object = r.object.lock())
+            return object;
+    Ptr object;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = objects_.find(toValue(handle));
+      if (it == objects_.end())
+        return nullptr;
+      object = it->second;
+      removals = removals_.load(std::memory_order_relaxed);
+    }
+    if (recent) {
+      recent->entries[recent->next] = RecentFind{id_, handle, removals, object};
+      recent->next = (recent->next + 1) % recentCount;
+    }
+    return object;
   }
 
   // Removes the handle and answers its object, which the caller releases outside any lock.
@@ -56,6 +79,7 @@ class HandleTable {
       return nullptr;
     Ptr object = std::move(it->second);
     objects_.erase(it);
+    removals_.fetch_add(1, std::memory_order_release);
     return object;
   }
 
@@ -78,9 +102,48 @@ class HandleTable {
   static std::uintptr_t toValue(Handle handle) { return reinterpret_cast<std::uintptr_t>(handle); }
   static Handle toHandle(std::uintptr_t value) { return reinterpret_cast<Handle>(value); }
 
+  // What this thread found last. Weak, so that a remembered object dies with its last holder;
+  // keyed by the table's number rather than its address, which a later table may reuse.
+  static constexpr unsigned recentCount = 4;
+  struct RecentFind {
+    std::uint64_t table = 0;
+    Handle handle{};
+    std::uint64_t removals = 0;
+    std::weak_ptr<T> object;
+  };
+  struct Recent {
+    RecentFind entries[recentCount];
+    unsigned next = 0;
+  };
+  // Null once the thread's memory is gone: destructors that run after it (the thread or the
+  // program ending) still find objects, through the table.
+  static Recent* recentFinds() {
+    thread_local Recent* recent = nullptr;
+    thread_local bool ended = false;
+    struct Owner {
+      ~Owner() {
+        delete recent;
+        recent = nullptr;
+        ended = true;
+      }
+    };
+    if (!recent && !ended) {
+      recent = new Recent;
+      thread_local Owner owner;
+      (void)owner;
+    }
+    return recent;
+  }
+  static std::uint64_t nextTableId() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+  }
+
   mutable std::mutex mutex_;
   std::unordered_map<std::uintptr_t, Ptr> objects_;
   std::uintptr_t next_;
+  std::uint64_t const id_;
+  std::atomic<std::uint64_t> removals_{0};  // takes so far: what a thread remembers is valid while equal
 };
 
 }  // namespace platform
