@@ -4,10 +4,10 @@
 namespace platform {
 namespace {
 
-int widthOf(const std::vector<int>& extents, int start, int end) {
+int widthOf(const int* extents, int start, int end) {
   if (end <= start)
     return 0;
-  return extents[std::size_t(end - 1)] - (start > 0 ? extents[std::size_t(start - 1)] : 0);
+  return extents[end - 1] - (start > 0 ? extents[start - 1] : 0);
 }
 
 bool isBlank(char16_t c) {
@@ -18,9 +18,10 @@ bool isLowSurrogate(char16_t c) {
   return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-// Adds the lines of one paragraph [start, end) that has no line ends inside.
-void wrapParagraph(const std::u16string& text, const std::vector<int>& extents, int start, int end,
-                   int maxWidth, std::vector<TextLine>* lines) {
+}  // namespace
+
+void wrapParagraph(std::u16string_view text, const int* extents, int start, int end, int maxWidth,
+                   std::vector<TextLine>* lines) {
   int pos = start;
   bool first = true;
   while (pos < end || first) {
@@ -32,11 +33,11 @@ void wrapParagraph(const std::u16string& text, const std::vector<int>& extents, 
     }
     first = false;
     // Longest prefix that fits; extents never fall, so search by halves.
-    int base = pos > 0 ? extents[std::size_t(pos - 1)] : 0;
+    int base = pos > 0 ? extents[pos - 1] : 0;
     int lo = pos, hi = end;
     while (lo < hi) {
       int mid = lo + (hi - lo) / 2;
-      if (extents[std::size_t(mid)] - base <= maxWidth)
+      if (extents[mid] - base <= maxWidth)
         lo = mid + 1;
       else
         hi = mid;
@@ -75,8 +76,6 @@ void wrapParagraph(const std::u16string& text, const std::vector<int>& extents, 
   }
 }
 
-}  // namespace
-
 PrefixedText takePrefixes(const char16_t* text, int count, bool keep) {
   PrefixedText out;
   if (keep) {
@@ -101,12 +100,13 @@ PrefixedText takePrefixes(const char16_t* text, int count, bool keep) {
 
 std::vector<TextLine> breakLines(const std::u16string& text, const std::vector<int>& extents,
                                  const LineBreakRules& rules) {
+  const int* at = extents.data();
   std::vector<TextLine> lines;
   int n = int(text.size());
   if (n == 0)
     return lines;
   if (rules.singleLine) {
-    lines.push_back(TextLine{0, n, widthOf(extents, 0, n)});
+    lines.push_back(TextLine{0, n, widthOf(at, 0, n)});
     return lines;
   }
   int start = 0;
@@ -115,9 +115,9 @@ std::vector<TextLine> breakLines(const std::u16string& text, const std::vector<i
     while (end < n && text[std::size_t(end)] != u'\r' && text[std::size_t(end)] != u'\n')
       ++end;
     if (rules.wordBreak)
-      wrapParagraph(text, extents, start, end, rules.maxWidth, &lines);
+      wrapParagraph(text, at, start, end, rules.maxWidth, &lines);
     else
-      lines.push_back(TextLine{start, end - start, widthOf(extents, start, end)});
+      lines.push_back(TextLine{start, end - start, widthOf(at, start, end)});
     if (end == n)
       break;
     start =

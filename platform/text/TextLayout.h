@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -35,5 +36,11 @@ struct LineBreakRules {
 // surrogate pair stays whole).
 std::vector<TextLine> breakLines(const std::u16string& text, const std::vector<int>& extents,
                                  const LineBreakRules& rules);
+
+// The word-break rule of breakLines for one paragraph [start, end) of `text` without line ends
+// inside, its lines appended to `lines`; `extents` as above, over the whole of `text`. Callers
+// that hold a text already split into paragraphs wrap each without copying it.
+void wrapParagraph(std::u16string_view text, const int* extents, int start, int end, int maxWidth,
+                   std::vector<TextLine>* lines);
 
 }  // namespace platform

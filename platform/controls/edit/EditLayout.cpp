@@ -22,51 +22,59 @@ void EditLayout::layParagraph(const std::u16string& text, Paragraph& p) const {
     p.lines.push_back(TextLine{0, p.length, p.extents.back()});
     return;
   }
-  // breakLines wants the paragraph as a string of its own; one scratch string serves all.
-  thread_local std::u16string piece;
-  piece.assign(text, std::size_t(p.start), std::size_t(p.length));
-  LineBreakRules rules;
-  rules.wordBreak = true;
-  rules.maxWidth = maxWidth_;
-  p.lines = breakLines(piece, p.extents, rules);
+  // breakLines' own rule for a paragraph, over the text where it stands: a copy of each
+  // paragraph, and lines grown one by one, cost a 1 MB text more than measuring it.
+  p.lines.reserve(std::size_t(p.extents.back() / maxWidth_ + 1));
+  std::u16string_view piece(text.data() + p.start, std::size_t(p.length));
+  wrapParagraph(piece, p.extents.data(), 0, p.length, maxWidth_, &p.lines);
   if (p.lines.empty())
     p.lines.push_back(TextLine{0, 0, 0});
 }
 
-void EditLayout::parse(const std::u16string& text, int from, int to, bool last, const Measure& measure,
-                       std::vector<Paragraph>* out) const {
+std::size_t EditLayout::parse(const std::u16string& text, int from, int to, bool last, const Measure& measure,
+                              std::vector<Paragraph>* out, std::size_t reuse) const {
+  // Entries of `out` from `reuse` on are overwritten, their buffers kept, before new ones are
+  // added: setting a long text again makes no allocation per paragraph.
+  std::size_t used = reuse;
+  auto next = [&]() -> Paragraph& {
+    if (used == out->size())
+      out->emplace_back();
+    return (*out)[used++];
+  };
+  const char16_t* units = text.data();
   int pos = from;
   for (;;) {
-    Paragraph p;
+    Paragraph& p = next();
     p.start = pos;
+    p.breakLength = 0;
     int end = pos;
     if (singleLine_) {
       end = to;
     } else {
-      while (end < to && text[std::size_t(end)] != u'\r' && text[std::size_t(end)] != u'\n')
+      // Most units are above CR, which ends the test at the first comparison.
+      while (end < to && (units[end] > u'\r' || (units[end] != u'\r' && units[end] != u'\n')))
         ++end;
     }
     p.length = end - pos;
     if (end < to)
-      p.breakLength =
-          text[std::size_t(end)] == u'\r' && end + 1 < int(text.size()) && text[std::size_t(end + 1)] == u'\n'
-              ? 2
-              : 1;
+      p.breakLength = units[end] == u'\r' && end + 1 < int(text.size()) && units[end + 1] == u'\n' ? 2 : 1;
     p.extents.resize(std::size_t(p.length));
     if (p.length > 0)
-      measure(text.data() + p.start, p.length, p.extents.data());
+      measure(units + p.start, p.length, p.extents.data());
     layParagraph(text, p);
-    out->push_back(std::move(p));
-    pos = end + out->back().breakLength;
+    pos = end + p.breakLength;
     if (end >= to || pos >= to) {
       // A text that ends with a line end has an empty last line, where the caret can stand.
-      if (last && pos == to && out->back().breakLength > 0) {
-        Paragraph last;
-        last.start = pos;
-        last.lines.push_back(TextLine{0, 0, 0});
-        out->push_back(std::move(last));
+      if (last && pos == to && p.breakLength > 0) {
+        Paragraph& tail = next();
+        tail.start = pos;
+        tail.length = 0;
+        tail.breakLength = 0;
+        tail.extents.clear();
+        tail.lines.clear();
+        tail.lines.push_back(TextLine{0, 0, 0});
       }
-      return;
+      return used;
     }
   }
 }
@@ -82,8 +90,8 @@ void EditLayout::countLines() {
 }
 
 void EditLayout::reset(const std::u16string& text, const Measure& measure) {
-  paragraphs_.clear();
-  parse(text, 0, int(text.size()), true, measure, &paragraphs_);
+  std::size_t used = parse(text, 0, int(text.size()), true, measure, &paragraphs_, 0);
+  paragraphs_.erase(paragraphs_.begin() + std::ptrdiff_t(used), paragraphs_.end());
   countLines();
 }
 
@@ -102,7 +110,7 @@ void EditLayout::update(const std::u16string& text, int start, int removed, int 
   int from = paragraphs_[std::size_t(first)].start;
   int to = toEnd ? int(text.size()) : tail.start + tail.length + tail.breakLength + delta;
   std::vector<Paragraph> fresh;
-  parse(text, from, to, toEnd, measure, &fresh);
+  fresh.resize(parse(text, from, to, toEnd, measure, &fresh, 0));
   paragraphs_.erase(paragraphs_.begin() + first, paragraphs_.begin() + last + 1);
   for (std::size_t i = std::size_t(first); i < paragraphs_.size(); ++i)
     paragraphs_[i].start += delta;

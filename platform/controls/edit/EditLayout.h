@@ -55,10 +55,11 @@ class EditLayout {
   };
 
   void layParagraph(const std::u16string& text, Paragraph& p) const;
-  // Splits [from, to) of the text into paragraphs, measured and laid out; `last` when `to` is
-  // the end of the text (which then may end with an empty paragraph).
-  void parse(const std::u16string& text, int from, int to, bool last, const Measure& measure,
-             std::vector<Paragraph>* out) const;
+  // Splits [from, to) of the text into paragraphs, measured and laid out, written into `out`
+  // from index `reuse` on (reusing the entries there); `last` when `to` is the end of the text
+  // (which then may end with an empty paragraph). Answers the index after the last one written.
+  std::size_t parse(const std::u16string& text, int from, int to, bool last, const Measure& measure,
+                    std::vector<Paragraph>* out, std::size_t reuse) const;
   void countLines();
   int paragraphOf(int pos) const;
   int paragraphOfLine(int line) const;
