@@ -200,11 +200,18 @@ void drawNonClient(HDC hdc, Wnd& w) {
   // Window coordinates: the context's origin is the window's top-left corner.
   RECT r{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
   cairo_save(cr);
-  // Only the frame: the client area is the window's own.
-  cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-  cairo_rectangle(cr, w.client.left, w.client.top, w.client.right - w.client.left,
-                  w.client.bottom - w.client.top);
-  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  // Only the frame: the client area is the window's own. The frame is given as the four bands
+  // around the client, side by side: cairo keeps such a clip as boxes, where the window with a
+  // hole cut by the even-odd rule made it render a mask of the whole window for every frame
+  // painted (a scroll bar set on each line of output repainted it each time).
+  RECT in = w.client;
+  RECT bands[] = {{r.left, r.top, r.right, in.top},
+                  {r.left, in.bottom, r.right, r.bottom},
+                  {r.left, in.top, in.left, in.bottom},
+                  {in.right, in.top, r.right, in.bottom}};
+  for (RECT const& band : bands)
+    if (band.right > band.left && band.bottom > band.top)
+      cairo_rectangle(cr, band.left, band.top, band.right - band.left, band.bottom - band.top);
   cairo_clip(cr);
   fillSurfaceRect(cr, r, GetSysColor(COLOR_3DFACE));
   if (w.style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) {

@@ -84,6 +84,27 @@ void redrawBars(Wnd& w) {
     paintFrame(w);
 }
 
+// What the window's bars show: which are there, where, their parts and their arrows. Drawn
+// again unchanged they change no pixel.
+struct BarsLook {
+  DWORD styles = 0;
+  RECT rect[2]{};
+  ScrollBarParts parts[2];
+  UINT arrowsOff[2]{};
+
+  bool operator==(const BarsLook& o) const {
+    if (styles != o.styles)
+      return false;
+    for (int i = 0; i < 2; ++i)
+      if (!EqualRect(&rect[i], &o.rect[i]) || parts[i].start != o.parts[i].start ||
+          parts[i].end != o.parts[i].end || parts[i].arrow != o.parts[i].arrow ||
+          parts[i].thumbStart != o.parts[i].thumbStart || parts[i].thumbEnd != o.parts[i].thumbEnd ||
+          arrowsOff[i] != o.arrowsOff[i])
+        return false;
+    return true;
+  }
+};
+
 // Shows or hides a bar; the frame changes, so the client area does, and the window hears
 // WM_SIZE, whose handler often sets the bars again. A bar appearing narrows the client, which
 // may make the content fit, which would hide the bar, which widens the client again, and so
@@ -330,6 +351,21 @@ UINT scrollArrowsOff(HWND hwnd, int bar) {
   return bars && (bar == SB_HORZ || bar == SB_VERT) ? bars->bar[bar].arrowsOff : ESB_ENABLE_BOTH;
 }
 
+namespace {
+
+BarsLook lookOf(Wnd& w) {
+  BarsLook look;
+  look.styles = w.style & (WS_VSCROLL | WS_HSCROLL);
+  for (int bar : {SB_HORZ, SB_VERT}) {
+    scrollBarRect(w, bar, &look.rect[bar]);
+    scrollBarParts(w, bar, &look.parts[bar]);
+    look.arrowsOff[bar] = scrollArrowsOff(w.handle, bar);
+  }
+  return look;
+}
+
+}  // namespace
+
 void scrollWindowGone(HWND hwnd) {
   if (tracking.hwnd == hwnd)
     tracking = Tracking{};
@@ -354,6 +390,11 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
     return 0;
   }
   auto bars = barsOf(hwnd, true);
+  // A bar that shows what it showed is not drawn again: a window that sets its bars on every
+  // line of output (a terminal, a log) spent most of its time repainting identical bars.
+  BarsLook before;
+  if (redraw)
+    before = lookOf(*w);
   Bar& b = bars->bar[bar];
   if (info->fMask & SIF_PAGE)
     b.page = info->nPage;
@@ -386,7 +427,7 @@ int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
       setShown(hwnd, *w, bars, bar, true);
     }
   }
-  if (redraw && !w->destroyed)
+  if (redraw && !w->destroyed && !(lookOf(*w) == before))
     redrawBars(*w);
   return pos;
 }
