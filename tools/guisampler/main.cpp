@@ -8,7 +8,8 @@
 //     file (the data directory's when not given), closed by SC_CLOSE (Ctrl+F4, the close box)
 //   guisampler --list
 // A page may take options of its own: --export DIR (the drawing page saves its drawer there),
-// --ask (the bars page asks a question over its frame).
+// --ask (the bars page asks a question over its frame), --feed FILE (the terminal page writes the
+// file's bytes into its view).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -35,6 +36,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: guisampler --page NAME --png FILE [--check] [--golden FILE] [--trace] [--export DIR]\n"
+               "                  [--feed FILE]\n"
                "       guisampler --page NAME --display x11 [--trace] [--views FILE] [--ask]\n"
                "       guisampler --list\n");
   return 2;
@@ -159,7 +161,7 @@ int main(int argc, char** argv) {
       check = true;
     } else if (arg == "--ask") {
       sampler::setPageOption(arg, "1");
-    } else if (arg == "--export" && i + 1 < argc) {
+    } else if ((arg == "--export" || arg == "--feed") && i + 1 < argc) {
       sampler::setPageOption(arg, argv[++i]);
     } else if (arg == "--trace") {
       sampler::setTracing(true);

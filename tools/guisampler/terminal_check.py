@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""Outside checks of the sampler's terminal page, reading only what the program prints.
+
+headless: each byte file of the terminal tests is fed to the page (--feed) and, as the reference,
+shown in an 80x24 tmux pane read back with capture-pane; the page's rows and cursor must equal
+tmux's.
+x11: under a private Xvfb, Up typed with xdotool (XTEST) must send ESC [ A, and after the page
+was fed ESC [ ? 1 h (cursor keys in application mode) ESC O A.
+
+usage: terminal_check.py GUISAMPLER DATADIR WORKDIR headless|x11
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from panes_check import Lines, start_xvfb
+
+
+def fail(why):
+    print("FAIL: " + why)
+    sys.exit(1)
+
+
+def page_screen(sampler, work, feed):
+    png = os.path.join(work, "terminal.png")
+    run = subprocess.run([sampler, "--page", "terminal", "--png", png, "--feed", feed], capture_output=True,
+                         text=True, timeout=60, env=dict(os.environ, ZORV_DISPLAY="headless"))
+    if run.returncode != 0:
+        fail("%s: status %d: %s" % (feed, run.returncode, run.stderr))
+    rows, cursor = {}, None
+    for line in run.stdout.splitlines():
+        if line.startswith("screen "):
+            parts = line.split(" ", 2)
+            rows[int(parts[1])] = parts[2] if len(parts) > 2 else ""
+        elif line.startswith("cursor "):
+            cursor = tuple(int(v) for v in line.split()[1:3])
+    if sorted(rows) != list(range(24)) or cursor is None:
+        fail("%s: the page did not print 24 rows and the cursor:\n%s" % (feed, run.stdout))
+    return [rows[r] for r in range(24)], cursor
+
+
+def tmux_screen(feed):
+    folder = tempfile.mkdtemp(prefix="zt-", dir="/tmp")
+    tmux = ["tmux", "-S", os.path.join(folder, "s")]
+    try:
+        with open(os.path.join(folder, "conf"), "w") as conf:
+            conf.write("set -g status off\n")
+        pane = "stty -opost -echo; cat '%s'; %s wait-for -S shown; sleep 60" % (feed, " ".join(tmux))
+        subprocess.run(tmux + ["-f", os.path.join(folder, "conf"), "new-session", "-d", "-x", "80", "-y", "24",
+                               pane], check=True, timeout=20)
+        subprocess.run(tmux + ["wait-for", "shown"], check=True, timeout=20)
+        text = subprocess.run(tmux + ["capture-pane", "-p"], capture_output=True, text=True, timeout=20).stdout
+        where = subprocess.run(tmux + ["display", "-p", "#{cursor_y} #{cursor_x}"], capture_output=True,
+                               text=True, timeout=20).stdout.split()
+        rows = [line.rstrip(" ") for line in text.split("\n")][:24]
+        rows += [""] * (24 - len(rows))
+        return rows, (int(where[0]), int(where[1]))
+    finally:
+        subprocess.run(tmux + ["kill-server"], stderr=subprocess.DEVNULL, timeout=20)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def headless(sampler, data, work):
+    if not shutil.which("tmux"):
+        print("SKIP: tmux missing")
+        return
+    files = sorted(os.path.join(data, f) for f in os.listdir(data) if f.endswith(".vt"))
+    if len(files) < 6:
+        fail("only %d byte files in %s" % (len(files), data))
+    for feed in files:
+        rows, cursor = page_screen(sampler, work, feed)
+        want_rows, want_cursor = tmux_screen(feed)
+        for r in range(24):
+            if rows[r] != want_rows[r]:
+                fail("%s row %d: %r, tmux %r" % (os.path.basename(feed), r, rows[r], want_rows[r]))
+        # tmux puts a cursor waiting to wrap one past the last column; the page keeps it on it.
+        if cursor != (want_cursor[0], min(want_cursor[1], 79)):
+            fail("%s cursor %r, tmux %r" % (os.path.basename(feed), cursor, want_cursor))
+    print("headless: %d byte files equal tmux's panes" % len(files))
+
+
+def up_sends(sampler, work, env, feed, wanted):
+    command = [sampler, "--page", "terminal", "--display", "x11", "--trace", "--views",
+               os.path.join(work, "terminal.viw")]
+    if feed:
+        command += ["--feed", feed]
+    program = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    out = Lines(program.stdout)
+    seen = []
+
+    def wait_for(test, what):
+        deadline = time.monotonic() + 15
+        while True:
+            line = out.next(deadline)
+            if line is None:
+                fail("no %s; seen so far: %r" % (what, seen))
+            seen.append(line)
+            if test(line):
+                return line
+
+    try:
+        wait_for(lambda line: line == "window zorv sampler", "window line")
+        found = subprocess.run(["xdotool", "search", "--sync", "--name", "zorv sampler"], env=env,
+                               capture_output=True, text=True, timeout=20)
+        window = found.stdout.split()[0] if found.stdout.split() else None
+        if not window:
+            fail("xdotool does not find the frame")
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True, timeout=20)
+        subprocess.run(["xdotool", "key", "Up"], env=env, check=True, timeout=20)
+        line = wait_for(lambda line: line.startswith("send "), "send line")
+        if line != "send " + wanted:
+            fail("Up sent %r, wanted %r (fed %s)" % (line, "send " + wanted, feed or "nothing"))
+    finally:
+        if program.poll() is None:
+            program.terminate()
+            try:
+                program.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                program.kill()
+                program.wait()
+
+
+def x11(sampler, work):
+    if not shutil.which("Xvfb") or not shutil.which("xdotool"):
+        print("SKIP: Xvfb or xdotool missing")
+        return
+    server, display = start_xvfb()
+    if not server:
+        fail("Xvfb did not start")
+    env = dict(os.environ, DISPLAY=display)
+    env.pop("ZORV_DISPLAY", None)
+    try:
+        up_sends(sampler, work, env, None, "1b5b41")
+        application = os.path.join(work, "application-keys.vt")
+        with open(application, "wb") as f:
+            f.write(b"\x1b[?1h")
+        up_sends(sampler, work, env, application, "1b4f41")
+        print("x11: Up sent 1b5b41, and 1b4f41 after ESC [ ? 1 h")
+    finally:
+        server.terminate()
+        server.wait()
+
+
+def main():
+    if len(sys.argv) != 5 or sys.argv[4] not in ("headless", "x11"):
+        print(__doc__)
+        sys.exit(2)
+    sampler, data, work, mode = sys.argv[1:]
+    os.makedirs(work, exist_ok=True)
+    if mode == "headless":
+        headless(sampler, data, work)
+    else:
+        x11(sampler, work)
+
+
+if __name__ == "__main__":
+    main()
