@@ -9,7 +9,7 @@
 //   guisampler --list
 // A page may take options of its own: --export DIR (the drawing page saves its drawer there),
 // --ask (the bars page asks a question over its frame), --feed FILE (the terminal page writes the
-// file's bytes into its view).
+// file's bytes into its view), --type ROW=TEXT (repeatable; the views page types over the row).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -36,7 +36,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: guisampler --page NAME --png FILE [--check] [--golden FILE] [--trace] [--export DIR]\n"
-               "                  [--feed FILE]\n"
+               "                  [--feed FILE] [--type ROW=TEXT]...\n"
                "       guisampler --page NAME --display x11 [--trace] [--views FILE] [--ask]\n"
                "       guisampler --list\n");
   return 2;
@@ -163,6 +163,10 @@ int main(int argc, char** argv) {
       sampler::setPageOption(arg, "1");
     } else if ((arg == "--export" || arg == "--feed") && i + 1 < argc) {
       sampler::setPageOption(arg, argv[++i]);
+    } else if (arg == "--type" && i + 1 < argc) {
+      // Repeatable: the page gets every ROW=TEXT, one a line.
+      std::string typed = sampler::pageOption(arg);
+      sampler::setPageOption(arg, typed.empty() ? argv[++i] : typed + "\n" + argv[++i]);
     } else if (arg == "--trace") {
       sampler::setTracing(true);
     } else if (arg == "--views" && i + 1 < argc) {
