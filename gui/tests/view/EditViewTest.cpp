@@ -27,6 +27,8 @@ struct Vars {
   int32_t i = 1;
   string s = string("old");
   uint32_t address = htonl(0x0A000005);  // 10.0.0.5
+  uint32_t pair[2] = {3, 4};
+  vector<uint8_t> mac;
 };
 
 class EditViewTest : public guitest::ControlTest {
@@ -65,6 +67,9 @@ TEST_F(EditViewTest, FactoriesStoreWhatTheirConvertorAcceptsAndNameTheTypeOtherw
   Read const u = [](Vars const& v) { return std::to_string(v.u); };
   Read const s = [](Vars const& v) { return std::string(v.s.c_str()); };
   Read const address = [](Vars const& v) { return std::to_string(ntohl(v.address)); };
+  Read const pairRead = [](Vars const& v) {
+    return std::to_string(v.pair[0]) + " " + std::to_string(v.pair[1]);
+  };
   struct Case {
     char const* name;
     Make make;
@@ -99,6 +104,15 @@ TEST_F(EditViewTest, FactoriesStoreWhatTheirConvertorAcceptsAndNameTheTypeOtherw
        [](Vars const& v) { return std::to_string(v.w); }, "12345678901", "12345678901", nullptr},
       {"password", [](Vars& v) { return createPasswordView("Secret", &v.s); }, u"p4ss", s, "p4ss", "p4ss",
        nullptr},
+      {"range", [](Vars& v) { return createRangeView("Ports", v.pair, 10, 1, 100); }, u"5-x", pairRead, "3 4",
+       "5-x", "Error in Ports - range in [1;100] expected"},
+      {"network", [](Vars& v) { return createNetworkView("Net", v.pair, true, true); }, u"10.0.0.0/",
+       pairRead, "3 4", "10.0.0.0/", "Error in Net - network address expected"},
+      {"address range", [](Vars& v) { return createAddressRangeView("Scan", v.pair, true, true); },
+       u"10.0.0.1-", pairRead, "3 4", "10.0.0.1-", "Error in Scan - ip address range expected"},
+      {"mac", [](Vars& v) { return createMacView("Mac", &v.mac); }, u"00:11:zz",
+       [](Vars const& v) { return std::to_string(v.mac.size()); }, "0", "00:11:zz",
+       "Error in Mac - MAC address expected"},
   };
   for (Case const& c : cases) {
     Vars vars;
