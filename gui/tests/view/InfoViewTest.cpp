@@ -1,6 +1,7 @@
 // Info, optional info and indicator views: their text with line feeds, an unset value shown
 // empty, a convertor's change event followed without the form, and that a form's validation and
 // refresh treat them as never changed.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -137,6 +138,33 @@ TEST_F(InfoViewTest, ReadOnlyViewsNeverStopAFormAndAlwaysReload) {
   EXPECT_FALSE(indicator->getIndicator()->isOn());
   group->store();
   EXPECT_STREQ(text.c_str(), "after");
+}
+
+TEST_F(InfoViewTest, FactoriesShowTheirValueTypes) {
+  uint32_t address = htonl(0x0A000001);
+  uint32_t zero = 0;
+  uint32_t hex = 255;
+  int32_t negative = -5;
+  uint64_t big = 12345678901ull;
+  uint32_t id = 2;
+  ref_ptr<EntryEnum> entries = new EntryEnum;
+  entries->add(1, "alpha");
+  entries->add(2, "beta");
+  struct Case {
+    char const* name;
+    InfoView* view;
+    char const* shown;
+  } const cases[] = {
+      {"address", createAddressInfoView("Address", &address), "10.0.0.1"},
+      {"hexadecimal", createIntegerInfoView("Mask", &hex, 16), "ff"},
+      {"signed", createSignedInfoView("Offset", &negative), "-5"},
+      {"64-bit", createNumberInfoView("Bytes", &big), "12345678901"},
+      {"entry name", createEnumInfoView("Kind", &id, entries), "beta"},
+      {"optional address set", createOptionalAddressInfoView("Address", &address), "10.0.0.1"},
+      {"optional integer unset", createOptionalIntegerInfoView("Count", &zero, 10), ""},
+  };
+  for (Case const& c : cases)
+    EXPECT_STREQ(build(c.view)->getShownText().c_str(), c.shown) << c.name;
 }
 
 }  // namespace
