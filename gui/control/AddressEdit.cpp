@@ -7,6 +7,8 @@
 
 #include "base/MemberListener.h"
 #include "base/MessageWindow.h"
+#include "base/Utf.h"
+#include "gui/control/Menu.h"
 #include "gui/draw/GdiObjects.h"
 
 namespace {
@@ -54,6 +56,7 @@ void AddressEdit::cancelLookups() {
 void AddressEdit::onDestroy() {
   cancelLookups();
   tooltipSubscription_ = nullptr;
+  popup_ = nullptr;
 }
 
 bool AddressEdit::ensureMessageId() {
@@ -145,7 +148,44 @@ void AddressEdit::onTooltipDestroyed(IEvent*) {
 }
 
 bool AddressEdit::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (msg == WM_CONTEXTMENU && window_) {
+    openContextMenu();
+    *result = 0;
+    return true;
+  }
   return Edit::onMessage(msg, wParam, lParam, result);
+}
+
+void AddressEdit::openContextMenu() {
+  window_->setFocus();
+  ref_ptr<Menu> menu = createPopupMenu();
+  menu->addItem(1, "Undo", false);
+  menu->addSeparator(2);
+  menu->addItem(3, "Cut", false);
+  menu->addItem(4, "Copy", false);
+  menu->addItem(5, "Paste", false);
+  menu->addItem(6, "Delete", false);
+  menu->addSeparator(7);
+  menu->addItem(8, "Select All", false);
+  menu->addSeparator(9);
+  menu->addItem(10, "Lookup Address", false);
+  if (send(EM_CANUNDO, 0, 0) == 0)
+    menu->enableItem(1, false);
+  int start = 0;
+  int end = 0;
+  getSelection(&start, &end);
+  if (start == end) {
+    menu->enableItem(3, false);
+    menu->enableItem(4, false);
+    menu->enableItem(6, false);
+  }
+  if (start == 0 && unsigned(end) == WString(getText()).length())
+    menu->enableItem(8, false);
+  popup_ = showPopupMenu(menu, makeListener(this, &AddressEdit::onMenuEvent), Point{}, 0);
+}
+
+void AddressEdit::onMenuEvent(MenuEvent* event) {
+  runMenuItem(event->getItemId());
 }
 
 void AddressEdit::runMenuItem(unsigned item) {

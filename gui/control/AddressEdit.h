@@ -11,6 +11,9 @@
 #include "gui/window/Tooltip.h"
 #include "platform/WinSock.h"
 
+class PopupRequest;
+class MenuEvent;
+
 class AddressEdit : public Edit {
  public:
   explicit AddressEdit(IBase* parent);
@@ -25,6 +28,8 @@ class AddressEdit : public Edit {
   virtual void lookupAddress();
   // A reply of the shared message window: WPARAM the task, the error in LPARAM's high word.
   void onLookupReply(IMsgEvent* event);
+  // Opens the context menu at the cursor, with the items that apply enabled.
+  void openContextMenu();
   // What the context menu's item does (0, a dismissed menu, nothing).
   void runMenuItem(unsigned item);
 
@@ -40,6 +45,7 @@ class AddressEdit : public Edit {
   bool ensureMessageId();
   void onTooltipDestroyed(IEvent* event);
   void cancelLookups();
+  void onMenuEvent(MenuEvent* event);
 
   // Whole MAXGETHOSTSTRUCT blocks: a shorter buffer makes long answers fail with "no buffers".
   alignas(hostent) char forwardBuffer_[MAXGETHOSTSTRUCT] = {};
@@ -53,6 +59,7 @@ class AddressEdit : public Edit {
   HANDLE reverseHandle_ = nullptr;
   // The text the pending forward lookup resolves.
   string lookedUpName_;
+  ref_ptr<PopupRequest> popup_;
 };
 
 [[nodiscard]] AddressEdit* createAddressEdit(IBase* parent);

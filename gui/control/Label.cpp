@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "base/MemberListener.h"
 #include "base/Utf.h"
+#include "gui/control/Menu.h"
 #include "gui/draw/GdiObjects.h"
 #include "gui/window/Tooltip.h"
 #include "gui/window/WindowClasses.h"
@@ -246,6 +248,9 @@ bool Label::onMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT* result) {
       window_->invalidate(false);
       copySelection();
       break;
+    case WM_CONTEXTMENU:
+      openContextMenu();
+      break;
     case WM_PAINT:
       paintBuffered(window_, [this](DC* dc, Rect const& client) { paint(dc, client); });
       break;
@@ -254,6 +259,32 @@ bool Label::onMessage(UINT msg, WPARAM, LPARAM lParam, LRESULT* result) {
   }
   *result = 0;
   return true;
+}
+
+void Label::openContextMenu() {
+  ref_ptr<Menu> menu = createPopupMenu();
+  menu->addItem(1, "Copy", false);
+  menu->addItem(2, "Copy All", false);
+  if (selectionStart_ == selectionEnd_)
+    menu->enableItem(1, false);
+  popup_ = showPopupMenu(menu, makeListener(this, &Label::onMenuEvent), Point{}, 0);
+}
+
+void Label::onMenuEvent(MenuEvent* event) {
+  unsigned item = event->getItemId();
+  // A dismissed menu reports item 0: nothing was chosen.
+  if (item == 0)
+    return;
+  if (item == 1) {
+    copySelection();
+  } else if (item == 2) {
+    selectionStart_ = 0;
+    selectionEnd_ = labelUtf16Count(getDisplayedText());
+    copySelection();
+  }
+  selectionStart_ = selectionEnd_ = 0;
+  if (window_)
+    window_->invalidate(false);
 }
 
 Label* createLabel(IBase* parent, string const& text, bool wrap) {

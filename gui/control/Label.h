@@ -4,9 +4,13 @@
 // "Copy" and "Copy All" (a plain label offers them too).
 #pragma once
 
+#include "base/RefPtr.h"
 #include "gui/control/Control.h"
 #include "gui/control/ILabel.h"
 #include "runtime/String.h"
+
+class PopupRequest;
+class MenuEvent;
 
 class Label : public Control, public ILabel {
  public:
@@ -41,6 +45,8 @@ class Label : public Control, public ILabel {
  private:
   void computeDisplayed(int width);
   void paint(DC* dc, Rect const& client);
+  void openContextMenu();
+  void onMenuEvent(MenuEvent* event);
   // lo and hi of the selection, each clamped to `count`.
   void selectionBounds(unsigned count, unsigned* lo, unsigned* hi) const;
 
@@ -58,6 +64,8 @@ class Label : public Control, public ILabel {
   bool dragging_ = false;
   unsigned selectionStart_ = 0;
   unsigned selectionEnd_ = 0;
+  // The queued context menu, replaced by the next one.
+  ref_ptr<PopupRequest> popup_;
 };
 
 // A static label, one line cut with "..." or, with wrap, a block wrapped at 600 pixels.
