@@ -1,7 +1,8 @@
 // The controls page: a selectable label "label" 20 characters wide whose sentence is cut, edits
 // ("name", "secret", "notes"), an address edit "address" holding "localhost", check boxes, a
 // group box "group" with a header check box and two header buttons around an edit "interval", a
-// titled pane, icon buttons, a separator and an indicator. Each widget prints
+// titled pane, icon buttons, two radio buttons ("radio1" checked, "radio2"), a separator and an
+// indicator. Each widget prints
 // "rect <widget> L T R B" in the frame's client pixels; with --trace each change or click prints
 // "<widget> <event>"; at the end each edit prints "text <widget> <text>" (line breaks as "\n").
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "gui/control/IconButtons.h"
 #include "gui/control/Indicator.h"
 #include "gui/control/Label.h"
+#include "gui/control/RadioButton.h"
 #include "gui/control/Separator.h"
 #include "gui/control/TitledPane.h"
 #include "platform/Loop.h"
@@ -141,6 +143,16 @@ void setup(sampler::SamplerWidget* root) {
     traceTo(icons->buttonEvent(0), "icons click 0");
     traceTo(icons->buttonEvent(1), "icons click 1");
     keep("icons", icons, Rect(250, 180, 266, 212));
+  }
+  char const* radioTexts[] = {"Daily", "Weekly"};
+  for (int i = 0; i < 2; ++i) {
+    RadioButton* radio = createRadioButton(page, radioTexts[i], i == 0);
+    if (!radio)
+      continue;
+    std::string name = "radio" + std::to_string(i + 1);
+    radio->setChecked(i == 0);
+    keep(name, radio, Rect(Point{290, 180 + 22 * i}, radio->getPreferredSize(0, 0)));
+    traceTo(radio->clickEvent(), name + " click");
   }
   std::fflush(stdout);
 }

@@ -2,7 +2,7 @@
 """Outside check of the sampler's controls page under a private Xvfb.
 
 A double click with xdotool on the cut label "label" puts the whole sentence on the clipboard,
-read back by xclip; "Lookup Address" from the context menu of the address edit (opened with the
+read back by xclip; a click on the second radio button prints "radio2 click"; "Lookup Address" from the context menu of the address edit (opened with the
 right button, chosen with Up and Return) turns "localhost" into 127.0.0.1, which the page prints
 among its exit lines after Ctrl+F4 closes the frame.
 
@@ -78,7 +78,7 @@ def main():
 
     try:
         wait_for("window zorv sampler")
-        for name in ("label", "address"):
+        for name in ("label", "address", "radio2"):
             if name not in rects:
                 fail("no rectangle of %s; seen: %r" % (name, seen))
         found = subprocess.run(["xdotool", "search", "--sync", "--name", "zorv sampler"], env=env,
@@ -104,6 +104,13 @@ def main():
         if copied != SENTENCE:
             fail("the clipboard holds %r after the double click" % copied)
         print("x11: a double click on the cut label put the whole sentence on the clipboard")
+
+        # The second radio button clicked from outside is heard by its click event.
+        rx, ry = rects["radio2"][0] + 8, (rects["radio2"][1] + rects["radio2"][3]) // 2
+        xdotool("mousemove", str(x + rx), str(y + ry))
+        xdotool("click", "1")
+        wait_for("radio2 click")
+        print("x11: a click on the second radio button was heard")
 
         # The address edit's menu: its last item is "Lookup Address".
         ax, ay = centre("address")
