@@ -5,6 +5,8 @@
 
 #include "base/Assert.h"
 #include "base/Debug.h"
+#include "base/MemberListener.h"
+#include "gui/control/Menu.h"
 #include "gui/draw/BitmapDC.h"
 #include "gui/draw/DC.h"
 #include "gui/draw/GdiObjects.h"
@@ -376,10 +378,12 @@ vector<TabbedPane::MenuEntry> TabbedPane::tabMenuEntries() const {
 }
 
 void TabbedPane::onTabMenu(int itemId) {
-  if (itemId == 0)
+  // 0 is a dismissed menu; a tab that went or was hidden while the menu was open is no choice.
+  int index = itemId - 1;
+  if (index < 0 || index >= int(tabs_.size()) || !tabs_[unsigned(index)].isShown())
     return;
   ref_ptr<TabbedPane> hold = this;
-  select(itemId - 1);
+  select(index);
   changed_->fire(nullptr);
 }
 
@@ -387,8 +391,29 @@ void TabbedPane::onButtonDown(Point p) {
   int hit = hitTestTab(p);
   if (hit < 0)
     return;
+  if (hit == int(tabs_.size())) {
+    openTabMenu();
+    return;
+  }
   pressed_ = hit;
   window_->setCapture();
+}
+
+void TabbedPane::openTabMenu() {
+  vector<Rect> const& rects = tabRects();
+  if (rects.size() <= tabs_.size())
+    return;
+  ref_ptr<Menu> menu = createPopupMenu();
+  for (MenuEntry const& entry : tabMenuEntries())
+    menu->addItem(unsigned(entry.itemId), entry.text, entry.checked);
+  // The button takes no capture: the menu holds it, and the release lands in the menu's loop.
+  Rect button = rects.back();
+  Point at = window_->clientToScreen(Point{button.left, button.bottom});
+  menuRequest_ = showPopupMenu(menu, makeListener(this, &TabbedPane::onMenuEvent), at, 0);
+}
+
+void TabbedPane::onMenuEvent(MenuEvent* event) {
+  onTabMenu(int(event->getItemId()));
 }
 
 void TabbedPane::onButtonUp(Point p) {

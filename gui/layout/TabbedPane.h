@@ -10,6 +10,8 @@
 #include "gui/window/Persistent.h"
 #include "runtime/Vector.h"
 
+class MenuEvent;
+
 struct TabEntry {
   string name;
   ref_ptr<IBase> page;
@@ -45,6 +47,8 @@ class TabbedPane : public PagedPane, public IPersistent, public ITabCycle {
   void load(OldMessage const& message) override;
   void save(OldMessage& message) override;
   bool onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  // A "..." menu still waiting is cancelled with the window.
+  void onDestroy() override { menuRequest_ = nullptr; }
   void nextTab(bool forward) override { selectNext(forward); }
 
   // A choice of the "..." menu: item id - 1 is the tab; 0 (dismissed) does nothing.
@@ -85,6 +89,9 @@ class TabbedPane : public PagedPane, public IPersistent, public ITabCycle {
   void onPaint();
   void onButtonDown(Point p);
   void onButtonUp(Point p);
+  // The "..." button's menu of the shown tabs at the button's bottom-left corner.
+  void openTabMenu();
+  void onMenuEvent(MenuEvent* event);
   IWindow* pageWindow(int index) const;
 
   vector<TabEntry> tabs_;

@@ -3,11 +3,15 @@
 // active tab, empty page states, names too long for a key) and the banner of titled pages.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "BarsBench.h"
 #include "GuiBench.h"
+#include "base/BaseContext.h"
+#include "base/Timer.h"
+#include "gui/control/Menu.h"
 #include "gui/layout/TabbedPane.h"
 #include "gui/layout/TitledCardPane.h"
 #include "gui/window/Focus.h"
@@ -47,6 +51,35 @@ class Page : public RefCountedAs<IWindowHandler>, public IPersistent {
   std::vector<string> loaded;
 };
 
+// Runs `act` from a timer once a menu loop runs (its menu holds the capture); until then the timer
+// queues itself again, behind the timer that opens the menu.
+ref_ptr<Timer> inMenu(std::function<void()> act) {
+  return new Timer(0, [act] {
+    if (!GetCapture()) {
+      static std::vector<ref_ptr<Timer>> again;
+      again.push_back(inMenu(act));
+      return;
+    }
+    act();
+  });
+}
+
+// The item's text and check mark, as "Name" or "Name*".
+std::string menuItem(HMENU menu, UINT position) {
+  char16_t text[64] = {};
+  MENUITEMINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_STRING | MIIM_STATE;
+  info.dwTypeData = reinterpret_cast<LPWSTR>(text);
+  info.cch = 63;
+  if (!GetMenuItemInfoW(menu, position, TRUE, &info))
+    return "<none>";
+  std::string out;
+  for (char16_t const* c = text; *c; ++c)
+    out += char(*c);
+  return out + ((info.fState & MFS_CHECKED) ? "*" : "");
+}
+
 class TabbedPaneTest : public guitest::GuiTest {
  protected:
   void SetUp() override {
@@ -64,6 +97,7 @@ class TabbedPaneTest : public guitest::GuiTest {
     pages_.clear();
     pane_ = nullptr;
     cards_ = nullptr;
+    context_.reset();
     guitest::GuiTest::TearDown();
   }
 
@@ -99,6 +133,8 @@ class TabbedPaneTest : public guitest::GuiTest {
   }
 
   HandleManager loop_;
+  // Timers and the shared message window, for the tests that open the "..." menu.
+  std::optional<BaseContext> context_;
   guitest::TestWidget* frame_ = nullptr;
   ref_ptr<TabbedPane> pane_;
   ref_ptr<TitledCardPane> cards_;
@@ -178,6 +214,95 @@ TEST_F(TabbedPaneTest, OverflowingTabsScrollToTheCurrentOneAndEndWithTheButton) 
   Point size = pane_->getPreferredSize(-1, -1);
   EXPECT_LT(size.x, natural[4].right);
   EXPECT_GE(size.x, 3 * tabWidth / 2);
+}
+
+TEST_F(TabbedPaneTest, TheButtonsMenuListsTheShownTabsAndItsChoiceSelects) {
+  context_.emplace();
+  make(600, {"First tab", "Second tab", "Third tab", "Fourth tab", "Fifth tab"});
+  vector<Rect> natural = pane_->tabRects();
+  pane_->getWindow()->setRect(nullptr, Rect(0, 0, natural[3].right - 20, 300), 0);
+  pane_->select(2);
+  pane_->setTabVisible(3, false);
+  pane_->getWindow()->setFocus();
+  platform::pumpUntilIdle();
+  vector<Rect> rects = pane_->tabRects();
+  ASSERT_EQ(rects.size(), 6u) << "the row overflows";
+  Rect button = rects.back();
+  Point buttonCentre{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+
+  // The press queues the menu of the shown tabs at the button's bottom-left corner.
+  IWindow* window = pane_->getWindow();
+  window->sendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(buttonCentre.x, buttonCentre.y));
+  ASSERT_TRUE(popupPending());
+  EXPECT_EQ(pendingPopupPoint(), window->clientToScreen(Point{button.left, button.bottom}));
+  HMENU menu = pendingPopupMenu()->getHandle();
+  std::vector<std::string> items;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i)
+    items.push_back(menuItem(menu, UINT(i)));
+  EXPECT_EQ(items, (std::vector<std::string>{"First tab", "Second tab", "Third tab*", "Fifth tab"}));
+  EXPECT_FALSE(window->hasCapture()) << "the menu takes the pointer, not the button";
+  window->sendMessage(WM_LBUTTONUP, 0, MAKELPARAM(buttonCentre.x, buttonCentre.y));
+
+  // The last item is the fifth tab (item id 5): chosen, it is selected and the change fires.
+  ref_ptr<Timer> keys = inMenu([] {
+    hl::pressKey(VK_UP);
+    hl::pressKey(VK_RETURN);
+  });
+  platform::pumpUntilIdle();
+  EXPECT_FALSE(popupPending());
+  EXPECT_EQ(pane_->getCurrentIndex(), 4);
+  EXPECT_EQ(changes_, 1);
+  EXPECT_EQ(shown(), (std::vector<bool>{false, false, false, false, true}));
+
+  struct Case {
+    const char* what;
+    std::function<void()> inside;  // run in the menu's loop
+    int current;
+    int changes;
+  } const cases[] = {
+      {"dismissed", [] { hl::pressKey(VK_ESCAPE); }, 4, 1},
+      {"the second tab",
+       [] {
+         hl::pressKey(VK_DOWN);
+         hl::pressKey(VK_DOWN);
+         hl::pressKey(VK_RETURN);
+       },
+       1, 2},
+      // The first item's tab is hidden while the menu is open: its choice selects nothing.
+      {"a tab hidden meanwhile",
+       [this] {
+         pane_->setTabVisible(0, false);
+         hl::pressKey(VK_DOWN);
+         hl::pressKey(VK_RETURN);
+       },
+       1, 2},
+  };
+  for (Case const& c : cases) {
+    pane_->setTabVisible(0, true);
+    rects = pane_->tabRects();
+    ASSERT_EQ(rects.size(), 6u) << c.what;
+    ref_ptr<Timer> act = inMenu(c.inside);
+    clickAt(Point{(rects[5].left + rects[5].right) / 2, (rects[5].top + rects[5].bottom) / 2});
+    platform::pumpUntilIdle();
+    EXPECT_FALSE(popupPending()) << c.what;
+    EXPECT_EQ(pane_->getCurrentIndex(), c.current) << c.what;
+    EXPECT_EQ(changes_, c.changes) << c.what;
+  }
+
+  // A tab click still works after the menus: the button left no capture behind.
+  pane_->setTabVisible(0, true);
+  clickAt(centerOf(pane_->firstVisible()));
+  EXPECT_EQ(pane_->getCurrentIndex(), pane_->firstVisible());
+  EXPECT_EQ(changes_, 3);
+
+  // A menu still waiting goes with the pane's window and never shows.
+  rects = pane_->tabRects();
+  window->sendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rects.back().left + 2, rects.back().top + 2));
+  ASSERT_TRUE(popupPending());
+  window->destroy();
+  EXPECT_FALSE(popupPending());
+  platform::pumpUntilIdle();
+  EXPECT_EQ(changes_, 3);
 }
 
 TEST_F(TabbedPaneTest, OnlyTheUsersChoicesFireTheChangeEvent) {
