@@ -95,10 +95,7 @@ string OptionalFieldColumnValue::text(BaseObject* row) {
   return isSet(row) ? FieldColumnValue::text(row) : string();
 }
 
-namespace {
-
-// The toolkit's mark of one of common's letters, made once per letter and kept for the run:
-// letters are shared objects that live as long as the program.
+// Letters are shared objects that live as long as the program, so their marks are kept too.
 IFlagMark* markOf(FlagLetter* letter) {
   static map<FlagLetter*, ref_ptr<IFlagMark>>* marks = new map<FlagLetter*, ref_ptr<IFlagMark>>;
   auto found = marks->find(letter);
@@ -108,8 +105,6 @@ IFlagMark* markOf(FlagLetter* letter) {
   (*marks)[letter] = mark;
   return mark.get();
 }
-
-}  // namespace
 
 int FlagsColumnValue::paint(DC* dc, BaseObject* row, int, Rect const& cell) {
   vector<FlagLetter*> letters;

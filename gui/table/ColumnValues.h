@@ -12,6 +12,10 @@
 #include "gui/draw/Pen.h"
 #include "gui/table/ColumnValue.h"
 
+// The toolkit's mark of one of common's letters, made once per letter and kept for the run.
+class IFlagMark;
+IFlagMark* markOf(FlagLetter* letter);
+
 // A field's own tooltip: called with the owner window, the field's storage and the argument
 // given with it; null lets the default tooltip answer.
 using FieldTooltip = IWindow* (*)(IWindow* owner, void const* field, void* argument);
