@@ -9,7 +9,8 @@
 //   guisampler --list
 // A page may take options of its own: --export DIR (the drawing page saves its drawer there),
 // --ask (the bars page asks a question over its frame), --feed FILE (the terminal page writes the
-// file's bytes into its view), --type ROW=TEXT (repeatable; the views page types over the row).
+// file's bytes into its view), --type ROW=TEXT (repeatable; the views page types over the row),
+// --server ADDR:PORT and --csv FILE (the columns page's server and export).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -37,6 +38,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: guisampler --page NAME --png FILE [--check] [--golden FILE] [--trace] [--export DIR]\n"
                "                  [--feed FILE] [--type ROW=TEXT]...\n"
+               "                  [--server ADDR:PORT] [--csv FILE]\n"
                "       guisampler --page NAME --display x11 [--trace] [--views FILE] [--ask]\n"
                "       guisampler --list\n");
   return 2;
@@ -161,7 +163,8 @@ int main(int argc, char** argv) {
       check = true;
     } else if (arg == "--ask") {
       sampler::setPageOption(arg, "1");
-    } else if ((arg == "--export" || arg == "--feed") && i + 1 < argc) {
+    } else if ((arg == "--export" || arg == "--feed" || arg == "--server" || arg == "--csv") &&
+               i + 1 < argc) {
       sampler::setPageOption(arg, argv[++i]);
     } else if (arg == "--type" && i + 1 < argc) {
       // Repeatable: the page gets every ROW=TEXT, one a line.
