@@ -3,9 +3,12 @@
 // sequences of the parent's notifications (the list opened by Down and by a click, F4 ignored
 // with the extended interface, rows chosen by a click, Enter or type-ahead while closed, Escape
 // and clicks outside closing it without a word, typing into an editable combo); the window
-// holding only the field; the owner-drawn field and rows; and bad input.
+// holding only the field; the owner-drawn field and rows; the display's input grab held just
+// while the list shows; and bad input.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,7 +47,7 @@ struct Drawn {
 class ComboBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    input::install();
+    installDisplay();
     std::string error;
     ASSERT_TRUE(platform::pinTestFonts(&error)) << error;
     clock_.emplace(5000000);
@@ -101,6 +104,7 @@ class ComboBoxTest : public ::testing::Test {
     platform::pumpUntilIdle();
     clock_.reset();
   }
+  virtual void installDisplay() { input::install(); }
   static void fill(HWND combo, int n) {
     for (int i = 0; i < n; ++i)
       SendMessageW(combo, CB_ADDSTRING, 0,
@@ -522,6 +526,140 @@ TEST_F(ComboBoxTest, DialogCodesAskForEnterAndEscapeOnlyWhileDropped) {
   LRESULT open = SendMessageW(list_, WM_GETDLGCODE, VK_ESCAPE, reinterpret_cast<LPARAM>(&escape));
   EXPECT_EQ(open, DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTMESSAGE);
   press(VK_ESCAPE);
+}
+
+// A headless display that keeps account of the input grab, and can refuse it as a screen held by
+// another program does.
+class GrabWatch : public platform::headless::HeadlessDisplay {
+ public:
+  bool grabInput(HWND popup) override {
+    ++grabs;
+    if (refuse)
+      return false;
+    held = true;
+    return true;
+  }
+  void releaseInput() override {
+    ++releases;
+    held = false;
+  }
+  bool refuse = false;
+  bool held = false;
+  int grabs = 0;
+  int releases = 0;
+};
+
+class ComboGrabTest : public ComboBoxTest {
+ protected:
+  void installDisplay() override {
+    auto owned = std::make_unique<GrabWatch>();
+    watch_ = owned.get();
+    platform::setDisplay(std::move(owned));
+  }
+  GrabWatch* watch_ = nullptr;
+};
+
+TEST_F(ComboGrabTest, TheListHoldsTheGrabJustWhileItShows) {
+  // Each way of closing the list gives the pointer and the keyboard back; a grab left behind
+  // would keep every other program on the screen from hearing them.
+  struct Case {
+    const char* name;
+    std::function<void()> close;
+  };
+  const Case cases[] = {
+      {"Escape", [&] { press(VK_ESCAPE); }},
+      {"Enter", [&] { press(VK_RETURN); }},
+      {"a click on a row",
+       [&] {
+         POINT p = rowPoint(3);
+         clickAt(p.x, p.y);
+       }},
+      {"a click outside", [&] { clickAt(formX + 20, formY + 250); }},
+      {"a right click outside",
+       [&] {
+         input::click(formX + 20, formY + 250, 1);
+         platform::pumpUntilIdle();
+       }},
+      {"the focus going elsewhere",
+       [&] {
+         SetFocus(sibling_);
+         platform::pumpUntilIdle();
+       }},
+      {"another window taking the capture",
+       [&] {
+         SetCapture(sibling_);
+         platform::pumpUntilIdle();
+         ReleaseCapture();
+       }},
+  };
+  for (const Case& c : cases) {
+    SetFocus(list_);
+    platform::pumpUntilIdle();
+    int grabs = watch_->grabs;
+    press(VK_DOWN);
+    ASSERT_TRUE(dropped(list_)) << c.name;
+    EXPECT_EQ(watch_->grabs, grabs + 1) << c.name;
+    EXPECT_TRUE(watch_->held) << c.name;
+    c.close();
+    EXPECT_FALSE(dropped(list_)) << c.name;
+    EXPECT_FALSE(watch_->held) << c.name;
+    EXPECT_EQ(GetCapture(), nullptr) << c.name;
+  }
+
+  // A press outside closes the list at once, but the grab stays until its release, which must
+  // not reach whatever lies under the pointer on the screen either.
+  clickAt(field().x, field().y);
+  Log::get().clear();
+  ASSERT_TRUE(dropped(list_));
+  input::moveMouse(formX + 20, formY + 250);
+  input::mouseButton(0, true);
+  platform::pumpUntilIdle();
+  EXPECT_FALSE(dropped(list_));
+  EXPECT_TRUE(watch_->held);
+  input::mouseButton(0, false);
+  platform::pumpUntilIdle();
+  EXPECT_FALSE(watch_->held);
+  expectSequence("the press and release outside", {});
+
+  // Destroying the combo while its list shows, or while it waits for a release.
+  SetFocus(list_);
+  press(VK_DOWN);
+  ASSERT_TRUE(watch_->held);
+  DestroyWindow(list_);
+  platform::pumpUntilIdle();
+  EXPECT_FALSE(watch_->held);
+  SetFocus(edit_);
+  press(VK_DOWN);
+  ASSERT_TRUE(dropped(edit_));
+  input::mouseButton(0, true);
+  platform::pumpUntilIdle();
+  ASSERT_FALSE(dropped(edit_));
+  ASSERT_TRUE(watch_->held);
+  DestroyWindow(edit_);
+  platform::pumpUntilIdle();
+  EXPECT_FALSE(watch_->held);
+  input::mouseButton(0, false);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(watch_->grabs, watch_->releases);
+}
+
+TEST_F(ComboGrabTest, ARefusedGrabLeavesTheListWorking) {
+  watch_->refuse = true;
+  SetFocus(list_);
+  press(VK_DOWN);
+  ASSERT_TRUE(dropped(list_));
+  EXPECT_EQ(watch_->grabs, 1);
+  clickAt(formX + 20, formY + 250);
+  EXPECT_FALSE(dropped(list_));
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(watch_->releases, 0);  // nothing was held, nothing is given back
+  expectSequence("a click outside", {});
+  press(VK_DOWN);  // opens
+  press(VK_DOWN);
+  press(VK_RETURN);
+  EXPECT_FALSE(dropped(list_));
+  EXPECT_EQ(current(list_), 0);
+  expectSequence("Down, Down, Enter", {commit(listId), ended(listId)});
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // "<control> <WM_NAME> <wParam hex> <lParam hex>" (WM_NOTIFY with the NMHDR code as lParam),
 // and at the end "state radio <A B C D as 0/1> combo <row> edit <text> track <position>", so
 // that an outside check can drive the sheet under X11 and read back what arrived. On the
-// headless display the list is shown dropped.
+// headless display the list is shown dropped, and the picture is of the screen over the sheet,
+// where the list lies over it.
 #include <cstdio>
 #include <map>
 #include <string>
@@ -164,4 +165,4 @@ void finish(HWND) {
 
 }  // namespace
 
-ZORV_SAMPLER_SHEET({"controls", 340, 240, setup, nullptr, check, finish, beforeSnapshot});
+ZORV_SAMPLER_SHEET({"controls", 340, 240, setup, nullptr, check, finish, beforeSnapshot, false, true});

@@ -27,6 +27,9 @@ struct Sheet {
   void (*beforeSnapshot)(HWND window) = nullptr;
   // The sheet writes the headless PNG itself (to pngPath()), from inside a loop of its own.
   bool ownPicture = false;
+  // The headless PNG is the screen over the sheet's area, so that popups it shows over itself
+  // (a dropped list) are in the picture, rather than the sheet window alone.
+  bool screenPicture = false;
 };
 
 // The PNG file of a headless run.

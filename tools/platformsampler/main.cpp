@@ -106,7 +106,12 @@ int main(int argc, char** argv) {
   std::FILE* own = current->ownPicture ? std::fopen(png.c_str(), "rb") : nullptr;
   if (own)
     std::fclose(own);
-  if (current->ownPicture ? !own : !platform::headless::snapshot(window, png)) {
+  RECT area{};
+  GetWindowRect(window, &area);
+  bool written = current->ownPicture      ? own != nullptr
+                 : current->screenPicture ? platform::headless::snapshotScreen(area, png)
+                                          : platform::headless::snapshot(window, png);
+  if (!written) {
     std::fprintf(stderr, "platformsampler: cannot write %s\n", png.c_str());
     status = 1;
   }

@@ -4,7 +4,8 @@
 //
 // The window is the field alone: the height a caller gives is kept as the room of the dropped
 // list, so that a combo placed above other controls never covers them while closed. The list
-// is a popup of its own that holds the pointer capture while it shows.
+// is a popup of its own that holds the pointer capture and the display's input grab while it
+// shows, so that a press anywhere on the screen closes it.
 #pragma once
 
 #include "platform/Win32.h"
@@ -31,7 +32,8 @@ struct ComboState {
   bool listScrolling = false;  // the list's scroll bar is tracking the pointer
   bool openedByPress = false;  // the button that dropped the list is still down
   bool eatingRelease = false;  // closed by a press outside: the hidden list keeps the capture
-                               // until that button comes up
+                               // and the grab until that button comes up
+  bool grabbed = false;        // the display holds the pointer and the keyboard for the list
   bool focused = false;
   bool redrawOff = false;
   bool settingEdit = false;   // the edit's EN_CHANGE comes from us, not from typing

@@ -1,9 +1,12 @@
 // The combo box's dropped list: a popup without activation below its field (above it when the
-// monitor has no room below) that holds the pointer capture while it shows. Moving over it
-// highlights a row, a click on a row chooses it, a press outside closes it without a choice.
+// monitor has no room below) that holds the pointer capture and the display's input grab while it
+// shows, so that a press anywhere on the screen, on other programs' windows too, reaches it.
+// Moving over it highlights a row, a click on a row chooses it, a press outside closes it without
+// a choice.
 // Only the rows in view are drawn, so a list of many rows drops as fast as a short one.
 #include <algorithm>
 
+#include "platform/Display.h"
 #include "platform/controls/combo/ComboBox.h"
 #include "platform/window/SystemClasses.h"
 
@@ -155,12 +158,22 @@ void onScroll(ComboState& s, WORD code) {
     comboListChanged(s);
 }
 
+// Gives the pointer and the keyboard back to the screen: a grab left behind would keep every
+// other program from hearing them.
+void releaseGrab(ComboState& s) {
+  if (!s.grabbed)
+    return;
+  s.grabbed = false;
+  display().releaseInput();
+}
+
 void endEating(HWND list, ComboState& s) {
   s.eatingRelease = false;
   s.closing = true;
   if (GetCapture() == list)
     ReleaseCapture();
   s.closing = false;
+  releaseGrab(s);
 }
 
 LRESULT CALLBACK comboListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -237,7 +250,10 @@ LRESULT CALLBACK comboListProc(HWND list, UINT message, WPARAM wParam, LPARAM lP
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(lParam) == list)
         return 0;
-      s->eatingRelease = false;
+      if (s->eatingRelease) {
+        s->eatingRelease = false;
+        releaseGrab(*s);
+      }
       if (s->listScrolling) {
         s->listScrolling = false;
         if (s->dropped)
@@ -253,6 +269,8 @@ LRESULT CALLBACK comboListProc(HWND list, UINT message, WPARAM wParam, LPARAM lP
     case WM_DESTROY:
       s->list = nullptr;
       s->dropped = false;
+      s->eatingRelease = false;
+      releaseGrab(*s);
       return DefWindowProcW(list, message, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;
@@ -288,6 +306,9 @@ void openComboList(ComboState& s) {
   s.hot = s.rows.current();
   moveComboHot(s, s.hot);
   SetCapture(s.list);
+  // On a screen shared with other programs the list holds the pointer and the keyboard, so a
+  // click anywhere else closes it; refused, it runs with the capture alone.
+  s.grabbed = display().grabInput(s.list);
   InvalidateRect(s.hwnd, nullptr, FALSE);
 }
 
@@ -306,6 +327,8 @@ void closeComboList(ComboState& s, bool commit, bool eatRelease) {
       ReleaseCapture();
   }
   s.closing = false;
+  if (!s.eatingRelease)
+    combolist::releaseGrab(s);
   InvalidateRect(s.hwnd, nullptr, FALSE);
   if (commit && s.rows.valid(s.hot))
     commitComboRow(s, s.hot);  // last: the parent may end the combo
@@ -340,6 +363,8 @@ void moveComboHot(ComboState& s, int row) {
 
 void destroyComboList(ComboState& s) {
   s.dropped = false;
+  s.eatingRelease = false;
+  combolist::releaseGrab(s);
   s.closing = true;
   if (s.list && IsWindow(s.list))
     DestroyWindow(s.list);
