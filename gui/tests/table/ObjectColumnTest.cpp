@@ -198,6 +198,31 @@ TEST_F(ObjectColumnTest, EachFactoryShowsItsFieldOverTheServersObjects) {
   EXPECT_EQ(shape.substr(shape.find('d')), "d 99:99:99") << ageText;
   uint32_t days = (config->getServerTime() - 1700000100u) / 86400;
   EXPECT_EQ(ageText.substr(0, ageText.find('d')), std::to_string(days));
+
+  // The order of each kind: by the value, never by the text shown (10.0.0.10 after 10.0.0.2).
+  ref_ptr<Note> older = new Note;
+  older->timeAdded = 1600000000;
+  struct Order {
+    char const* what;
+    ref_ptr<ColumnValue> column;
+    BaseObject* first;
+    BaseObject* second;
+  };
+  ASSERT_TRUE(set(1102, R"({"addresses": ["10.0.0.10"]})"));
+  ASSERT_TRUE(testing_transport::runUntil([&] {
+    auto* d = static_cast<Device*>(devices_->find(1102));
+    return d && s(formatIpv4Address(d->addresses[0])) == "10.0.0.10";
+  }));
+  Order const orders[] = {
+      {"addresses", createIpListColumn(addresses, session), device(1101), device(1102)},
+      {"ages, by the time", createAgeColumn(added, session), older.get(), note},
+      {"server times", createServerTimeColumn(added, session), older.get(), note},
+  };
+  for (Order const& o : orders) {
+    SCOPED_TRACE(o.what);
+    EXPECT_TRUE(o.column->less(o.first, o.second));
+    EXPECT_FALSE(o.column->less(o.second, o.first));
+  }
 }
 
 // Rows of fields the server's sample objects do not have.
