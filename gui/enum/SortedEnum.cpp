@@ -76,8 +76,22 @@ void SortedEnum::recompute() {
   if (source_) {
     IEnum* displayed = inner_.get();
     IValueMatcher* matcher = countMatcher_.get();
+    // Value -> its entry (noId for none), for matchers that name their entry by a value: the
+    // objects share a few hundred values, and each is looked up in the displayed list once.
+    IdTable entryOfValue;
     for (BaseObject* object = source_->next(nullptr); object; object = source_->next(object)) {
-      uint32_t entry = matcher->entryOf(object, displayed);
+      uint32_t entry;
+      uint32_t value;
+      if (matcher->directValue(object, &value)) {
+        if (uint32_t* known = entryOfValue.find(value)) {
+          entry = *known;
+        } else {
+          entry = displayed->find(value) ? value : BaseObject::noId;
+          entryOfValue[value] = entry;
+        }
+      } else {
+        entry = matcher->entryOf(object, displayed);
+      }
       references_[object->getId()] = entry;
       ++counts_[entry];
     }

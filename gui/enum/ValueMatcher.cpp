@@ -26,6 +26,10 @@ class MemberEquals final : public ValueMatcher {
     uint32_t value = u32Of(member_, object);
     return displayed->find(value) ? value : BaseObject::noId;
   }
+  bool directValue(BaseObject* object, uint32_t* value) override {
+    *value = u32Of(member_, object);
+    return true;
+  }
 
  private:
   MemberAccess member_;

@@ -18,6 +18,10 @@ class IValueMatcher : public IBase {
   // The id of the first entry of `displayed`, in its own order, that the object refers to, or
   // BaseObject::noId when it refers to none.
   virtual uint32_t entryOf(BaseObject* object, IEnum* displayed) = 0;
+  // For a matcher whose object refers to at most the entry with the id of one of its values: that
+  // value (the entry is displayed->find(value) when there is one). A recount then looks each
+  // value up once instead of once per object. False for the other kinds.
+  virtual bool directValue(BaseObject* object, uint32_t* value) { return false; }
 };
 
 class ValueMatcher : public RefCountedAs<IValueMatcher> {
