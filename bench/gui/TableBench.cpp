@@ -1,9 +1,10 @@
 // The table over 10,000 rows beside the plain C++ equivalents, in one run: a re-sort by the text
 // column beside std::sort of the same objects with the same convertor compare (goal: at most 1.5
-// times), a full repaint of the visible rows beside bare DrawTextW of the same cell texts (goal:
-// at most 1.5 times, one text measurement per cell), 1,000 changeRow beside 1,000 std::set
-// erase/insert with the same compare (goal: at most 2 times, and one paint for the burst), and a
-// strict-order reload beside a keyed one (goal: at most 2 times).
+// times), a full repaint of the visible rows of a 1600x1000 table of ten columns beside bare
+// DrawTextW of the same cell texts (goal: at most 1.5 times, one text measurement per cell),
+// 1,000 changeRow beside 1,000 std::set erase/insert with the same compare (goal: at most 2
+// times, and one paint for the burst), and a strict-order reload beside a keyed one (goal: at
+// most 2 times).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -71,15 +72,20 @@ class Host : public RefCountedAs<IWindowHandler> {
 };
 
 struct Scene {
-  Scene() {
+  // Two columns, "Name" and "Count", or with `wide` the ten columns of 160 pixels that fill the
+  // window, as an object list does (five of each kind).
+  explicit Scene(bool wide = false) {
     platform::headless::install();
     host = new Host;
     top = createCanvasWindow(nullptr, host, WS_POPUP | WS_VISIBLE, 0, false, false);
     top->setRect(nullptr, Rect(0, 0, 1600, 1000), 0);
     table = createTable(top);
     table->getWindow()->setRect(nullptr, Rect(0, 0, 1600, 1000), 0);
-    table->addColumn(createTextColumn(&benchName), "Name", 200, true);
-    table->addColumn(createIntegerColumn(memberAccess<&BenchRow::count>(), 10), "Count", 80, true);
+    for (int i = 0; i < (wide ? 5 : 1); ++i) {
+      table->addColumn(createTextColumn(&benchName), "Name", wide ? 160 : 200, true);
+      table->addColumn(createIntegerColumn(memberAccess<&BenchRow::count>(), 10), "Count", wide ? 160 : 80,
+                       true);
+    }
     rows = new BenchRows;
     table->setObjects(rows);
     table->reload();
@@ -103,15 +109,23 @@ void ResortByTextBesideStdSort(benchmark::State& state) {
   std::vector<BaseObject*> objects;
   for (auto& row : scene.rows->rows_)
     objects.push_back(row.get());
-  bool ascending = false;
+  // Each side flips its own direction on every round, so that both always re-sort the order the
+  // other direction left (sharing one flag let the side that ran second in a round sort an
+  // already sorted list every other round).
+  // Both start from the ascending order the table was loaded in.
+  std::sort(objects.begin(), objects.end(),
+            [&](BaseObject* a, BaseObject* b) { return names->compare(benchName(a), benchName(b)); });
+  bool tableAscending = true;
+  bool stdAscending = true;
   sideBySide(
       state,
       [&] {
-        // Each round flips the direction, so that every round is a real re-sort.
-        ascending = !ascending;
-        scene.table->setSortOrder(vector<uint32_t>{0, ascending ? 1u : 0u});
+        tableAscending = !tableAscending;
+        scene.table->setSortOrder(vector<uint32_t>{0, tableAscending ? 1u : 0u});
       },
       [&] {
+        stdAscending = !stdAscending;
+        bool ascending = stdAscending;
         std::sort(objects.begin(), objects.end(), [&](BaseObject* a, BaseObject* b) {
           bool less = ascending ? names->compare(benchName(a), benchName(b))
                                 : names->compare(benchName(b), benchName(a));
@@ -126,18 +140,27 @@ void ResortByTextBesideStdSort(benchmark::State& state) {
 BENCHMARK(ResortByTextBesideStdSort)->UseManualTime();
 
 void RepaintBesideDrawText(benchmark::State& state) {
-  Scene scene;
+  // A table as wide as its window: with two narrow columns in a 1600-pixel window the copy of the
+  // back buffer and the row grounds, which no bare DrawTextW has, outweighed the cells.
+  Scene scene(true);
   Window* window = scene.table->getWindow();
   int visible = scene.table->visibleRows();
   // The same cell texts, converted once.
-  std::vector<std::u16string> texts;
+  struct Cell {
+    std::u16string text;
+    RECT box;
+  };
+  std::vector<Cell> cells;
   for (int i = 0; i < visible; ++i) {
     TableRow* row = scene.table->displayedAt(i);
+    int x = 0;
     for (int c = 1; c < scene.table->columns()->size(); ++c) {
-      string text = scene.table->columns()->at(c)->value()->text(row->object);
+      TableColumn* column = scene.table->columns()->at(c);
+      string text = column->value()->text(row->object);
       std::u16string units(utf::utf8ToUtf16Units(text.c_str(), text.size(), nullptr), u'\0');
       utf::utf8ToUtf16Units(text.c_str(), text.size(), units.data());
-      texts.push_back(units);
+      cells.push_back(Cell{units, RECT{x + 2, 17 + i * 15, x + column->width() - 5, 32 + i * 15}});
+      x += column->width();
     }
   }
   ref_ptr<DC> screen = createWindowDC(window);
@@ -149,15 +172,11 @@ void RepaintBesideDrawText(benchmark::State& state) {
         window->update();
       },
       [&] {
-        int i = 0;
-        for (std::u16string const& text : texts) {
-          RECT r{(i % 2) * 200, 17 + (i / 2) * 15, (i % 2) * 200 + 195, 32 + (i / 2) * 15};
-          DrawTextW(screen->getHandle(), reinterpret_cast<LPCWSTR>(text.data()), int(text.size()), &r,
-                    DT_LEFT | DT_SINGLELINE);
-          ++i;
-        }
+        for (Cell& cell : cells)
+          DrawTextW(screen->getHandle(), reinterpret_cast<LPCWSTR>(cell.text.data()), int(cell.text.size()),
+                    &cell.box, DT_LEFT | DT_SINGLELINE);
       });
-  state.counters["cells"] = benchmark::Counter(double(texts.size()));
+  state.counters["cells"] = benchmark::Counter(double(cells.size()));
   state.SetLabel("goal: ratio <= 1.5");
 }
 BENCHMARK(RepaintBesideDrawText)->UseManualTime();
@@ -179,29 +198,33 @@ void ChangeRowsBesideSetEraseInsert(benchmark::State& state) {
   std::set<BaseObject*, decltype(less)> set(less);
   for (auto& row : shadow)
     set.insert(row.get());
-  uint32_t round = 0;
+  // Each side counts its own rounds: with one counter, stepped by one side, the table's burst
+  // repeated the previous one's names every other round and moved nothing.
+  uint32_t tableRound = 0;
+  uint32_t stdRound = 0;
   long paints = 0;
   sideBySide(
       state,
       [&] {
         for (uint32_t i = 0; i < 1000; ++i) {
-          BenchRow* row = scene.rows->rows_[(i * 13 + round * 1000) % rowCount].get();
-          row->setName(string(("moved-" + std::to_string((i * 7 + round) % 9973)).c_str()));
+          BenchRow* row = scene.rows->rows_[(i * 13 + tableRound * 1000) % rowCount].get();
+          row->setName(string(("moved-" + std::to_string((i * 7 + tableRound) % 9973)).c_str()));
           scene.table->changeRow(row->getId());
         }
         // One paint takes in the whole burst.
         if (GetUpdateRect(scene.table->getWindow()->getHandle(), nullptr, FALSE))
           ++paints;
         scene.table->getWindow()->update();
+        ++tableRound;
       },
       [&] {
         for (uint32_t i = 0; i < 1000; ++i) {
-          BenchRow* row = shadow[(i * 13 + round * 1000) % rowCount].get();
+          BenchRow* row = shadow[(i * 13 + stdRound * 1000) % rowCount].get();
           set.erase(row);
-          row->setName(string(("moved-" + std::to_string((i * 7 + round) % 9973)).c_str()));
+          row->setName(string(("moved-" + std::to_string((i * 7 + stdRound) % 9973)).c_str()));
           set.insert(row);
         }
-        ++round;
+        ++stdRound;
       });
   state.counters["paints_per_burst"] =
       benchmark::Counter(state.iterations() ? double(paints) / state.iterations() : 0);

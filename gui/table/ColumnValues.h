@@ -29,7 +29,9 @@ class FieldColumnValue : public ColumnValue {
   IWindow* tooltip(IWindow* owner, DC* dc, BaseObject* row, Point p, Rect const& cell) override;
   string text(BaseObject* row) override;
   string fullText(BaseObject* row) override;
-  bool less(BaseObject* a, BaseObject* b) override;
+  // Final: the convertor's compare on the field is the whole order, which lets a table sorting
+  // many rows take each row's field once and compare the fields directly.
+  bool less(BaseObject* a, BaseObject* b) final;
   IDependee* changeEvent() override;
   MemberAccess fieldAccess() override { return field_; }
 

@@ -157,7 +157,8 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
 
   // Model (TableModel.cpp).
   bool siblingLess(TableRow* a, TableRow* b) const;
-  bool keyLess(BaseObject* x, BaseObject* y) const;
+  // Negative when x orders first by the sort keys, positive when y does, 0 on a tie.
+  int keyCompare(BaseObject* x, BaseObject* y) const;
   void refreshStrictPositions();
   void clearRows();
   void onEnumChange(unsigned kind, BaseObject* entry);
@@ -168,8 +169,11 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   void insertDisplayed(TableRow* row);
   // Takes the row with its displayed descendants out; the count taken.
   int takeOutDisplayed(TableRow* row);
-  void renumber(int from);
+  // Sets the display index of the rows from `from` up to `to` (-1: the end).
+  void renumber(int from, int to = -1);
   void forgetCursors(TableRow* row, int nextIndex);
+  // Repaints the shown rows among the display indexes from `first` up to `last`.
+  void invalidateRows(int first, int last);
   void repositionRow(TableRow* row);
   bool wouldBeAncestor(TableRow* candidate, TableRow* row) const;
   void detachFromList(TableRow* row);

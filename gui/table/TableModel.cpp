@@ -1,6 +1,7 @@
 // The table's model: rows from the enumeration, the tree, the total order and the display.
 #include <algorithm>
 
+#include "gui/table/ColumnValues.h"
 #include "gui/table/Table.h"
 #include "runtime/Ostream.h"
 
@@ -21,17 +22,19 @@ vector<uint32_t> Table::displayedIds() const {
   return ids;
 }
 
-bool Table::keyLess(BaseObject* x, BaseObject* y) const {
+int Table::keyCompare(BaseObject* x, BaseObject* y) const {
+  // Each key asks its column at most twice; asking "x before y" and then "y before x" as two
+  // whole passes over the keys repeated the work of the first pass in the second.
   for (SortKey const& key : sortKeys_) {
     TableColumn* column = columns_->at(key.column);
     BaseObject* first = key.ascending ? x : y;
     BaseObject* second = key.ascending ? y : x;
     if (column->less(first, second))
-      return true;
+      return -1;
     if (column->less(second, first))
-      return false;
+      return 1;
   }
-  return false;
+  return 0;
 }
 
 bool Table::siblingLess(TableRow* a, TableRow* b) const {
@@ -41,10 +44,8 @@ bool Table::siblingLess(TableRow* a, TableRow* b) const {
     return a->id < b->id;
   }
   if (!sortKeys_.empty()) {
-    if (keyLess(a->object, b->object))
-      return true;
-    if (keyLess(b->object, a->object))
-      return false;
+    if (int order = keyCompare(a->object, b->object))
+      return order < 0;
     // Ties go by id, so that the order is total; reversed with a descending last key.
     return sortKeys_.back().ascending ? a->id < b->id : b->id < a->id;
   }
@@ -86,7 +87,64 @@ void Table::refreshStrictPositions() {
 }
 
 void Table::sortSiblings(vector<TableRow*>& rows) const {
-  std::sort(rows.begin(), rows.end(), [this](TableRow* a, TableRow* b) { return siblingLess(a, b); });
+  if (rows.size() < 2)
+    return;
+  if (strict_ || sortKeys_.empty() || sortKeys_.size() > 2) {
+    std::sort(rows.begin(), rows.end(), [this](TableRow* a, TableRow* b) { return siblingLess(a, b); });
+    return;
+  }
+  // The same order as siblingLess, with the keys' values looked up once and each entry carrying
+  // its object and id: a comparison reaches no row record. A field column's order is its
+  // convertor's compare on the field, so its field is taken once per row and compared directly.
+  struct Entry {
+    BaseObject* object;
+    uint32_t id;
+    TableRow* row;
+    void const* fields[2];
+  };
+  IColumnValue* values[2] = {};
+  IConvertor* convertors[2] = {};
+  MemberAccess access[2] = {};
+  bool ascending[2] = {};
+  uint32_t keys = uint32_t(sortKeys_.size());
+  for (uint32_t k = 0; k < keys; ++k) {
+    values[k] = columns_->at(sortKeys_[k].column)->value();
+    ascending[k] = sortKeys_[k].ascending;
+    if (auto* field = dynamic_cast<FieldColumnValue*>(values[k])) {
+      convertors[k] = field->convertor();
+      access[k] = field->fieldAccess();
+    }
+  }
+  vector<Entry> entries;
+  entries.reserve(rows.size());
+  for (TableRow* row : rows) {
+    BaseObject* object = row->object.get();
+    Entry entry{object, row->id, row, {}};
+    for (uint32_t k = 0; k < keys; ++k)
+      entry.fields[k] = convertors[k] ? fieldOf(access[k], object) : nullptr;
+    entries.push_back(entry);
+  }
+  bool lastAscending = sortKeys_.back().ascending;
+  std::sort(entries.begin(), entries.end(), [&](Entry const& a, Entry const& b) {
+    for (uint32_t k = 0; k < keys; ++k) {
+      Entry const& first = ascending[k] ? a : b;
+      Entry const& second = ascending[k] ? b : a;
+      if (IConvertor* convertor = convertors[k]) {
+        if (convertor->compare(first.fields[k], second.fields[k]))
+          return true;
+        if (convertor->compare(second.fields[k], first.fields[k]))
+          return false;
+      } else {
+        if (values[k]->less(first.object, second.object))
+          return true;
+        if (values[k]->less(second.object, first.object))
+          return false;
+      }
+    }
+    return lastAscending ? a.id < b.id : b.id < a.id;
+  });
+  for (uint32_t i = 0; i < rows.size(); ++i)
+    rows[i] = entries[i].row;
 }
 
 void Table::collectSubtree(TableRow* row, vector<TableRow*>& out) const {
@@ -99,8 +157,9 @@ void Table::collectSubtree(TableRow* row, vector<TableRow*>& out) const {
     collectSubtree(child, out);
 }
 
-void Table::renumber(int from) {
-  for (uint32_t i = uint32_t(std::max(0, from)); i < display_.size(); ++i)
+void Table::renumber(int from, int to) {
+  uint32_t last = to < 0 ? display_.size() : std::min(uint32_t(to), display_.size());
+  for (uint32_t i = uint32_t(std::max(0, from)); i < last; ++i)
     display_[i]->displayIndex = int(i);
 }
 
@@ -158,22 +217,37 @@ int Table::takeOutDisplayed(TableRow* row) {
 void Table::rebuildDisplay() {
   if (strict_ && strictPositionsStale_)
     refreshStrictPositions();
-  vector<TableRow*> roots = topLevel_;
-  roots.insert(roots.end(), orphans_.begin(), orphans_.end());
+  // The sort starts from the order shown, when every root is shown: a new direction or a new
+  // key leaves that order reversed or partly sorted, which the sort passes through quickly.
+  vector<TableRow*> roots;
+  roots.reserve(topLevel_.size() + orphans_.size());
+  for (TableRow* row : display_)
+    if (!row->parent)
+      roots.push_back(row);
+  if (roots.size() != topLevel_.size() + orphans_.size()) {
+    roots = topLevel_;
+    roots.insert(roots.end(), orphans_.begin(), orphans_.end());
+  }
   sortSiblings(roots);
   vector<TableRow*> rebuilt;
-  rebuilt.reserve(display_.size());
-  for (TableRow* root : roots)
-    collectSubtree(root, rebuilt);
-  for (TableRow* row : display_)
-    row->displayIndex = -1;
+  if (treeMode_) {
+    rebuilt.reserve(display_.size());
+    for (TableRow* root : roots)
+      collectSubtree(root, rebuilt);
+  } else {
+    // No row has ever had a parent: the roots are all the rows, each shown.
+    rebuilt.swap(roots);
+  }
   display_.swap(rebuilt);
   renumber(0);
-  // Rows that left the display (a collapse among the settings) lose cursors and selection.
+  // Rows that left the display (a collapse among the settings) still hold their old index, at
+  // which the new display has another row; they lose index, cursors and selection.
   bool selectionChanged = false;
   for (TableRow* row : rebuilt) {
-    if (row->displayed())
+    int index = row->displayIndex;
+    if (index >= 0 && index < int(display_.size()) && display_[uint32_t(index)] == row)
       continue;
+    row->displayIndex = -1;
     forgetCursors(row, -1);
     if (row->selected) {
       row->selected = false;
@@ -317,30 +391,69 @@ void Table::repositionRow(TableRow* row) {
     ++to;
   TableRow* before = displayedAt(from - 1);
   TableRow* after = displayedAt(to);
-  if ((!before || less(before, row)) && (!after || less(row, after))) {
+  bool afterBefore = !before || less(before, row);
+  if (afterBefore && (!after || less(row, after))) {
     invalidateRow(row);
     return;
   }
   int count = to - from;
-  vector<TableRow*> block(display_.begin() + from, display_.begin() + to);
-  display_.erase(display_.begin() + from, display_.begin() + to);
-  TableRow** at = std::lower_bound(display_.begin(), display_.end(), row,
-                                   [this](TableRow* shown, TableRow* moved) { return less(shown, moved); });
-  int index = int(at - display_.begin());
-  display_.insert(at, block.begin(), block.end());
-  renumber(std::min(from, index));
+  // The new place is searched only on the side the row moves to; the block is rotated there, and
+  // only the rows between its old and its new place are renumbered.
+  auto orders = [this](TableRow* shown, TableRow* moved) { return less(shown, moved); };
+  TableRow** begin = display_.begin();
+  int index;
+  // The rows from `first` up to `last` are the only ones whose index changed.
+  int first, last;
+  if (!afterBefore) {
+    index = int(std::lower_bound(begin, begin + from, row, orders) - begin);
+    std::rotate(begin + index, begin + from, begin + to);
+    first = index;
+    last = to;
+  } else {
+    TableRow** at = std::lower_bound(begin + to, display_.end(), row, orders);
+    std::rotate(begin + from, begin + to, at);
+    index = int(at - begin) - count;
+    first = from;
+    last = int(at - begin);
+  }
+  renumber(first, last);
   // Every other row keeps its screen line: the first shown index follows the rows above it.
   int top = from < top_ ? std::max(from, top_ - count) : top_;
   if (index < top)
     top += count;
   if (top != top_) {
+    // The rows after the moved one keep their index but not their line.
     top_ = top;
-    if (window_)
+    if (window_) {
       window_->setVScrollPos(top_, true);
+      window_->invalidate(false);
+    }
     notifyLayout();
+    return;
   }
-  if (window_)
+  // Only rows whose index changed can show something new.
+  invalidateRows(first, last);
+}
+
+void Table::invalidateRows(int first, int last) {
+  if (!window_)
+    return;
+  // An insertion mark may stand on any of them: everything is drawn again.
+  if (insertMarkShown_) {
     window_->invalidate(false);
+    return;
+  }
+  first = std::max(first, top_);
+  last = std::min(last, top_ + visibleRows() + 1);
+  if (first >= last)
+    return;
+  Rect client = window_->getClientRect();
+  int header = headerHeight();
+  // The focus frame reaches a pixel above its row; the focus row stays among these rows.
+  bool focusAmong = focus_ && focus_->displayIndex >= first && focus_->displayIndex < last;
+  window_->invalidateRect(Rect(client.left, header + rowHeight * (first - top_) - (focusAmong ? 1 : 0),
+                               client.right, header + rowHeight * (last - top_)),
+                          false);
 }
 
 void Table::clearRows() {

@@ -1,8 +1,15 @@
 // Column values and the column list: what each kind draws, tells, compares and shows as tooltip,
-// bar widths at their edges, and the header's hit tests and widths.
+// bar widths at their edges, the header's hit tests and widths, and the cells as printed, read back
+// from a PDF by poppler.
+#include <cairo-pdf.h>
+
+#include <cstdio>
+#include <sstream>
+
 #include "TableTesting.h"
 #include "common/convert/CombinedConvertors.h"
 #include "common/object/TextConvertors.h"
+#include "common/tests/ScratchDir.h"
 #include "gui/draw/DC.h"
 #include "gui/draw/GdiObjects.h"
 
@@ -167,6 +174,88 @@ TEST_F(ColumnTest, GatedJoinedAndSortModeValues) {
   ASSERT_EQ(dc_->drawn.size(), 2u);
   EXPECT_EQ(dc_->drawn[0].second, "...");
   EXPECT_EQ(dc_->drawn[1].second, "5");
+}
+
+// Each kind prints its cell through cairo into a PDF, which poppler's pdftotext reads back with
+// word boxes: left-aligned texts start at the cell's left, right-aligned ones end at its right,
+// and the kinds that print nothing (or a closed gate, an unset optional field) leave their line
+// empty.
+TEST_F(ColumnTest, PrintedCellsReadBackFromAPdf) {
+  ref_ptr<Row> named = new Row(7, "alpha", 12345);
+  ref_ptr<Row> unnamed = new Row(8, "", 3);
+  ref_ptr<Row> closed = new Row(9, "beta", 42);
+  closed->shown = false;
+  bool strict = true;
+  auto count = [] { return createIntegerColumn(countField(), 10); };
+  struct Case {
+    char const* what;
+    ref_ptr<ColumnValue> value;
+    Row* row;
+    char const* word;  // null: nothing printed
+    bool left;
+  };
+  Case cases[] = {
+      {"text", createTextColumn(nameField()), named, "alpha", true},
+      {"integer", count(), named, "12345", false},
+      {"optional, set", createOptionalTextColumn(nameField()), named, "alpha", true},
+      {"optional, unset", createOptionalTextColumn(nameField()), unnamed, nullptr, true},
+      {"gated, open", createGatedColumn(memberAccess<&Row::shown>(), count()), named, "12345", false},
+      {"gated, closed", createGatedColumn(memberAccess<&Row::shown>(), count()), closed, nullptr, false},
+      {"joined", createJoinedColumn(createTextColumn(nameField()), count(), "/"), named, "alpha/12345", true},
+      {"bar", createBarColumn(countField(), 1, 0, 100000), named, nullptr, false},
+      {"flags", createFlagsColumn(emptyEnum()), named, nullptr, false},
+      {"sort button", createSortModeButton(&strict), named, nullptr, false},
+  };
+  constexpr int lineHeight = 20;
+  testing_files::ScratchDir dir;
+  std::string pdf = dir / "cells.pdf";
+  cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), 300, lineHeight * (std::size(cases) + 1));
+  cairo_t* cr = cairo_create(surface);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 10);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    int top = lineHeight * int(i + 1);
+    cases[i].value->printPaint(cr, cases[i].row, int(i), Rect(40, top, 240, top + 15));
+  }
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  ASSERT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(surface);
+
+  auto read = testing_files::runCommand("pdftotext -bbox " + pdf + " -");
+  ASSERT_EQ(read.status, 0) << read.output;
+  struct Word {
+    std::string text;
+    double left, top, right;
+  };
+  std::vector<Word> words;
+  // Lines of the form <word xMin="x" yMin="y" xMax="x" yMax="y">text</word>.
+  std::istringstream lines(read.output);
+  for (std::string line; std::getline(lines, line);) {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    char text[64] = {};
+    if (std::sscanf(line.c_str(), " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%63[^<]", &left,
+                    &top, &right, &bottom, text) == 5)
+      words.push_back(Word{text, left, top, right});
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    Case const& c = cases[i];
+    int top = lineHeight * int(i + 1);
+    std::vector<Word> line;
+    for (Word const& w : words)
+      if (w.top >= top - 2 && w.top < top + lineHeight - 2)
+        line.push_back(w);
+    if (!c.word) {
+      EXPECT_TRUE(line.empty()) << c.what << ": printed " << line.front().text;
+      continue;
+    }
+    ASSERT_EQ(line.size(), 1u) << c.what << "\n" << read.output;
+    EXPECT_EQ(line[0].text, c.word) << c.what;
+    if (c.left)
+      EXPECT_NEAR(line[0].left, 40, 1) << c.what;
+    else
+      EXPECT_NEAR(line[0].right, 240, 1) << c.what;
+  }
 }
 
 TEST_F(ColumnTest, HeaderHitTestsAndWidths) {

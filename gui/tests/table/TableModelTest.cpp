@@ -113,6 +113,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 class TableModelTest : public TableFixture {};
 
+// A whole re-sort, which compares the fields of field columns directly, and the row order used
+// for single rows agree: over rows with many ties, for field and other keys in both directions,
+// each shown row orders before the next, also after flips and moved rows.
+TEST_F(TableModelTest, ReSortsAgreeWithTheRowOrder) {
+  addColumns();
+  table_->addColumn(
+      createJoinedColumn(createIntegerColumn(countField(), 10), createTextColumn(nameField()), "/"), "Both",
+      60, true);
+  for (uint32_t i = 0; i < 200; ++i)
+    objects_->add(1 + (i * 37) % 200, std::string(1, char('a' + (i * 7) % 5)), (i * 11) % 4);
+  show();
+  auto inOrder = [this](std::string const& what) {
+    for (int i = 0; i + 1 < table_->displayedCount(); ++i)
+      ASSERT_TRUE(table_->less(table_->displayedAt(i), table_->displayedAt(i + 1)))
+          << what << ": rows " << i << " and " << i + 1;
+  };
+  std::vector<std::vector<uint32_t>> orders = {{0, 1}, {0, 0},       {1, 1, 0, 0}, {1, 0, 0, 1}, {2, 1},
+                                               {2, 0}, {0, 1, 2, 0}, {2, 1, 1, 0}, {0, 0}};
+  for (auto const& pairs : orders) {
+    table_->setSortOrder(vector<uint32_t>(pairs.data(), pairs.data() + pairs.size()));
+    std::string what = "order";
+    for (uint32_t v : pairs)
+      what += " " + std::to_string(v);
+    inOrder(what);
+    EXPECT_EQ(table_->displayedCount(), 200) << what;
+  }
+  for (uint32_t id : {5u, 77u, 150u, 3u}) {
+    objects_->row(id)->setName(string("c"));
+    objects_->row(id)->count = id % 3;
+    objects_->change(id);
+    inOrder("after moving " + std::to_string(id));
+  }
+}
+
 TEST_F(TableModelTest, ChangesFollowTheEnumeration) {
   addColumns();
   objects_->add(1, "a");

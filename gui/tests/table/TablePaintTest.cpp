@@ -1,0 +1,201 @@
+// The table's pixels on the headless display: the one-pixel frame its non-client painting adds,
+// row backgrounds (plain, selected, drop target, selection hidden), grid lines, the blank below
+// the last row, the focus frame only while focused, and a repaint of one row drawing only the
+// cells in the clip.
+#include <map>
+
+#include "TableTesting.h"
+#include "gui/transfer/DataObject.h"
+#include "platform/headless/Headless.h"
+
+namespace tabletest {
+namespace {
+
+namespace hl = platform::headless;
+
+// A text value that counts the cells it paints, by row index.
+class CountingValue final : public ColumnValue {
+ public:
+  CountingValue() : ColumnValue(true) {}
+  int paint(DC* dc, BaseObject* row, int rowIndex, Rect const& cell) override {
+    ++painted[rowIndex];
+    return ColumnValue::paint(dc, row, rowIndex, cell);
+  }
+  string text(BaseObject* row) override { return row->name(); }
+  bool less(BaseObject* a, BaseObject* b) override { return a->name() < b->name(); }
+  IDependee* changeEvent() override { return nullDependee(); }
+  std::map<int, int> painted;
+};
+
+class Handler final : public RefCountedAs<IDropHandler> {
+ public:
+  DWORD query(IBase*, IDataObject*, Point*) override { return DROPEFFECT_COPY | Table::dropHighlightRow; }
+  bool drop(IBase*, IDataObject*, Point*) override { return true; }
+  void leave(IBase*, IDataObject*) override {}
+};
+
+class TablePaintTest : public TableFixture {
+ protected:
+  // Six rows "r100" to "r105" in a "Name" column (counting) of 120 and "Count" of 60.
+  void fill() {
+    counting_ = new CountingValue;
+    table_->addColumn(counting_, "Name", 120, true);
+    table_->addColumn(createIntegerColumn(countField(), 10), "Count", 60, true);
+    for (uint32_t i = 0; i < 6; ++i)
+      objects_->add(i + 1, "r" + std::to_string(100 + i), i);
+    show();
+  }
+  HWND hwnd() const { return table_->getWindow()->getHandle(); }
+  // A pixel of the client area (the frame is one pixel wide).
+  COLORREF at(int x, int y) const { return hl::pixel(hwnd(), x + 1, y + 1); }
+  // A blank spot of the display row: past the name's text, before the grid line.
+  COLORREF rowGround(int index) const {
+    return at(100, table_->headerHeight() + Table::rowHeight * index + 5);
+  }
+
+  ref_ptr<CountingValue> counting_;
+};
+
+TEST_F(TablePaintTest, TheFrameIsOnePixelOfButtonShadow) {
+  fill();
+  Rect r = table_->getWindow()->getRect();
+  COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+  ASSERT_NE(shadow, GetSysColor(COLOR_WINDOW));
+  struct Case {
+    int x, y;
+    bool frame;
+  };
+  for (Case c : {Case{0, 0, true}, Case{r.width() - 1, 0, true}, Case{0, r.height() - 1, true},
+                 Case{r.width() / 2, r.height() - 1, true}, Case{r.width() - 1, r.height() / 2, true},
+                 Case{0, r.height() / 2, true}, Case{1, r.height() - 2, false}}) {
+    COLORREF seen = hl::pixel(hwnd(), c.x, c.y);
+    EXPECT_EQ(seen == shadow, c.frame) << c.x << "," << c.y << " " << std::hex << seen;
+  }
+  // Painted again whenever the frame is: after a resize, too.
+  table_->getWindow()->setRect(nullptr, Rect(0, 0, 300, 150), 0);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(hl::pixel(hwnd(), 299, 149), shadow);
+  EXPECT_EQ(hl::pixel(hwnd(), 299, 0), shadow);
+}
+
+TEST_F(TablePaintTest, RowGroundsGridAndTheBlankBelow) {
+  fill();
+  ref_ptr<Handler> handler = new Handler;
+  table_->setDropHandler(handler);
+  click(rowPoint(1));
+  DataObject* data = new DataObject(nullptr);
+  int header = table_->headerHeight();
+  EXPECT_EQ(table_->dragOver(data, Point{40, header + Table::rowHeight * 3 + 4}), DWORD(DROPEFFECT_COPY));
+  platform::pumpUntilIdle();
+  COLORREF window = GetSysColor(COLOR_WINDOW);
+  COLORREF grid = GetSysColor(COLOR_3DLIGHT);
+  ASSERT_NE(window, grid);
+  struct Case {
+    char const* what;
+    int x, y;
+    COLORREF want;
+  };
+  for (Case c : {
+           Case{"plain row", 100, header + 5, window},
+           Case{"selected row", 100, header + 15 + 5, Table::selectionColor.colorRef()},
+           Case{"drop target", 100, header + 45 + 5, Table::selectionColor.scaled(80).colorRef()},
+           // (Row 0's bottom line lies under the focus frame of row 1.)
+           Case{"row's bottom line", 100, header + 15 * 4 + 14, grid},
+           Case{"the name column's right line", 119, header + 5, grid},
+           Case{"the count column's right line", 179, header + 5, grid},
+           Case{"past the columns", 300, header + 5, window},
+           Case{"below the last row", 100, header + 15 * 6 + 5, window},
+       }) {
+    EXPECT_EQ(at(c.x, c.y), c.want) << c.what << std::hex << " seen " << at(c.x, c.y);
+  }
+  table_->dragLeave(data);
+  data->Release();
+  platform::pumpUntilIdle();
+  EXPECT_EQ(rowGround(3), window) << "the drop target's ground goes with the drag";
+  // Hidden selection: the selected row is painted as any other.
+  table_->setShowSelection(false);
+  paint();
+  EXPECT_EQ(rowGround(1), window);
+}
+
+TEST_F(TablePaintTest, TheFocusFrameShowsOnlyWhileFocused) {
+  fill();
+  click(rowPoint(2));
+  // The frame's top line lies one pixel above the row; its pattern leaves some pixels as they
+  // were, so the line is looked at as a whole.
+  int y = table_->headerHeight() + Table::rowHeight * 2 - 1;
+  auto framed = [&] {
+    int marked = 0;
+    for (int x = 2; x < 170; ++x)
+      marked += at(x, y) != GetSysColor(COLOR_3DLIGHT) && at(x, y) != Table::selectionColor.colorRef();
+    return marked;
+  };
+  ASSERT_TRUE(table_->getWindow()->hasFocus());
+  EXPECT_GT(framed(), 40);
+  frame_->window->setFocus();
+  platform::pumpUntilIdle();
+  EXPECT_EQ(framed(), 0);
+}
+
+TEST_F(TablePaintTest, ARowRepaintDrawsOnlyTheCellsInTheClip) {
+  fill();
+  counting_->painted.clear();
+  table_->getWindow()->invalidateRect(Rect(0, table_->headerHeight() + Table::rowHeight * 4 + 2, 50,
+                                           table_->headerHeight() + Table::rowHeight * 4 + 8),
+                                      false);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(counting_->painted, (std::map<int, int>{{4, 1}}));
+  // A full repaint draws each shown row once.
+  counting_->painted.clear();
+  paint();
+  EXPECT_EQ(counting_->painted, (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}));
+}
+
+// A row that moves repaints the rows between its old and its new line, and nothing when it moves
+// where nothing is shown.
+TEST_F(TablePaintTest, AMoveRepaintsOnlyTheRowsItShifts) {
+  counting_ = new CountingValue;
+  table_->addColumn(counting_, "Name", 120, true);
+  for (uint32_t i = 0; i < 30; ++i)
+    objects_->add(i + 1, "r" + std::to_string(100 + i), i);
+  show();
+  ASSERT_EQ(table_->visibleRows(), 12);
+  struct Case {
+    char const* what;
+    uint32_t id;
+    char const* name;
+    int newIndex;
+    std::map<int, int> painted;
+  };
+  for (Case const& c : {
+           Case{"down within the view", 2, "r1035", 3, {{1, 1}, {2, 1}, {3, 1}}},
+           Case{"up within the view", 2, "r1005", 1, {{1, 1}, {2, 1}, {3, 1}}},
+           Case{"below the view", 25, "r1275", 27, {}},
+           Case{"from below into the view",
+                30,
+                "r1001",
+                1,
+                {{1, 1},
+                 {2, 1},
+                 {3, 1},
+                 {4, 1},
+                 {5, 1},
+                 {6, 1},
+                 {7, 1},
+                 {8, 1},
+                 {9, 1},
+                 {10, 1},
+                 {11, 1},
+                 {12, 1}}},
+       }) {
+    counting_->painted.clear();
+    objects_->row(c.id)->setName(string(c.name));
+    objects_->change(c.id);
+    platform::pumpUntilIdle();
+    EXPECT_EQ(table_->findRow(c.id)->displayIndex, c.newIndex) << c.what;
+    EXPECT_EQ(counting_->painted, c.painted) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace tabletest
