@@ -1,7 +1,8 @@
 // The combo box following a large enumeration beside the platform's COMBOBOX filled directly,
 // in one run: a reset of 10,000 device names with auto width beside 10,000 CB_ADDSTRING calls
-// (goal: at most 1.5 times), and 1,000 renames and additions followed one by one beside the
-// same rows replaced directly (goal: a change costs a search and one row, not a refill).
+// (goal: at most 1.5 times; the same reset with names the box has not shown, for comparison),
+// and 1,000 renames and additions followed one by one beside the same rows replaced directly
+// (goal: a change costs a search and one row, not a refill).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -48,6 +49,32 @@ class Devices final : public IEnum {
 
  private:
   std::vector<ref_ptr<BaseObject>> entries_;
+  Callbacks<void(unsigned, BaseObject*)> listeners_;
+};
+
+// The same ids under one of two sets of names, switched between refills: every refill then
+// brings names the box has not shown before, as a first fill does.
+class TwoNameSets final : public IEnum {
+ public:
+  TwoNameSets(std::vector<std::string> const& first, std::vector<std::string> const& second) {
+    for (uint32_t i = 0; i < first.size(); ++i) {
+      sets_[0].push_back(new BaseObject(i + 1, first[i].c_str()));
+      sets_[1].push_back(new BaseObject(i + 1, second[i].c_str()));
+    }
+  }
+  BaseObject* find(uint32_t id) override {
+    auto& set = sets_[current];
+    return id >= 1 && id <= set.size() ? set[id - 1].get() : nullptr;
+  }
+  BaseObject* next(BaseObject* entry) override {
+    uint32_t index = entry ? entry->getId() : 0;
+    return index < sets_[current].size() ? sets_[current][index].get() : nullptr;
+  }
+  IBase* subscribe(EnumCallback callback) override { return listeners_.connect(callback); }
+  int current = 0;
+
+ private:
+  std::vector<ref_ptr<BaseObject>> sets_[2];
   Callbacks<void(unsigned, BaseObject*)> listeners_;
 };
 
@@ -100,6 +127,47 @@ void ComboResetBesidePlatformFill(benchmark::State& state) {
   platform::pumpUntilIdle();
 }
 BENCHMARK(ComboResetBesidePlatformFill)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Every refill with names the box has not shown: the names are sorted and measured again.
+void ComboNewNamesBesidePlatformFill(benchmark::State& state) {
+  platform::headless::install();
+  std::string error;
+  if (!platform::pinTestFonts(&error))
+    state.SkipWithError(error.c_str());
+  ref_ptr<Host> host = new Host;
+  ref_ptr<Window> top = createCanvasWindow(nullptr, host, WS_POPUP | WS_VISIBLE, 0, false, false);
+  top->setRect(nullptr, Rect(0, 0, 400, 300), 0);
+  std::vector<std::string> first, second;
+  for (uint32_t i = 1; i <= deviceCount; ++i) {
+    first.push_back(deviceName(i, 0));
+    second.push_back(deviceName(i, 1));
+  }
+  ref_ptr<TwoNameSets> devices = new TwoNameSets(first, second);
+  ref_ptr<ComboBox> combo = createComboBox(top, devices, false, true, nullptr, -1, -1);
+  combo->setAutoWidth(true);
+  HWND plain = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
+                               0, 40, 200, 300, top->getHandle(), nullptr, nullptr, nullptr);
+  std::vector<std::u16string> names;
+  for (std::string const& n : first)
+    names.push_back(std::u16string(n.begin(), n.end()));
+  sideBySide(
+      state,
+      [&] {
+        devices->current = 1 - devices->current;
+        combo->refill();
+        combo->getPreferredSize(0, 0);
+      },
+      [&] {
+        SendMessageW(plain, CB_RESETCONTENT, 0, 0);
+        for (auto const& n : names)
+          SendMessageW(plain, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
+      });
+  state.SetLabel("no goal: what a refill with new names costs");
+  DestroyWindow(plain);
+  top->destroy();
+  platform::pumpUntilIdle();
+}
+BENCHMARK(ComboNewNamesBesidePlatformFill)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void ComboChangesBesideDirectRows(benchmark::State& state) {
   platform::headless::install();

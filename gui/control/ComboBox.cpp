@@ -2,6 +2,7 @@
 #include "gui/control/ComboBox.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "base/MemberListener.h"
@@ -222,27 +223,30 @@ string ComboBox::rowText(int row) {
   return utf16ToUtf8(text.data(), int(length));
 }
 
-void ComboBox::growTextSize(string const& text) {
+Point ComboBox::growTextSize(string const& text) {
   ref_ptr<DC> dc = createWindowDC(window_);
   if (!dc)
-    return;
+    return unmeasured;
   dc->selectFont(getDefaultFont());
   Point size = dc->getTextExtent(text);
   if (size.x <= textSize_.x && size.y <= textSize_.y)
-    return;
+    return size;
   textSize_ = textSize_.max(size);
   textSize_.x += 5;
   window_->fitToScreen();
+  return size;
 }
 
 void ComboBox::add(uint32_t id, BaseObject* entry) {
   unsigned row = sorted_ ? namePosition(id) : ids_.size();
   ids_.insert(ids_.begin() + row, id);
   string text = entryText(entry);
+  names_.insert(names_.begin() + row, text);
+  sizes_.insert(sizes_.begin() + row, unmeasured);
   WString wide(text);
   window_->sendMessage(CB_INSERTSTRING, row, reinterpret_cast<LPARAM>(wide.c_str()));
   if (autoWidth_)
-    growTextSize(text);
+    sizes_[row] = growTextSize(text);
 }
 
 void ComboBox::change(uint32_t id, BaseObject* entry) {
@@ -256,15 +260,22 @@ void ComboBox::change(uint32_t id, BaseObject* entry) {
   unsigned at = unsigned(row);
   if (sorted_) {
     ids_.erase(ids_.begin() + at);
+    names_.erase(names_.begin() + at);
+    sizes_.erase(sizes_.begin() + at);
     at = namePosition(id);
     ids_.insert(ids_.begin() + at, id);
+    names_.insert(names_.begin() + at, text);
+    sizes_.insert(sizes_.begin() + at, unmeasured);
+  } else {
+    names_[at] = text;
+    sizes_[at] = unmeasured;
   }
   WString wide(text);
   window_->sendMessage(CB_INSERTSTRING, at, reinterpret_cast<LPARAM>(wide.c_str()));
   if (wasSelected)
     window_->sendMessage(CB_SETCURSEL, at, 0);
   if (autoWidth_ && text.size() > old.size())
-    growTextSize(text);
+    sizes_[at] = growTextSize(text);
 }
 
 void ComboBox::remove(uint32_t id) {
@@ -272,6 +283,8 @@ void ComboBox::remove(uint32_t id) {
   if (row < 0)
     return;
   ids_.erase(ids_.begin() + unsigned(row));
+  names_.erase(names_.begin() + unsigned(row));
+  sizes_.erase(sizes_.begin() + unsigned(row));
   window_->sendMessage(CB_DELETESTRING, WPARAM(row), 0);
 }
 
@@ -283,23 +296,58 @@ void ComboBox::reset() {
   struct Row {
     string name;
     BaseObject* entry;
+    // The row the entry had before, or -1.
+    int oldRow;
   };
   vector<Row> rows;
   for (BaseObject* entry = enum_->next(nullptr); entry; entry = enum_->next(entry))
-    rows.push_back(Row{entryText(entry), entry});
-  // Sorting moves row numbers, not names.
+    rows.push_back(Row{entryText(entry), entry, -1});
+  // Most resets bring back the entries the box showed (a reconnect refills every list): an entry
+  // under the name it had keeps its measured size, and when all of them come back, their old
+  // order is checked in one pass instead of sorting again.
+  std::unordered_map<uint32_t, uint32_t> oldRows;
+  oldRows.reserve(ids_.size());
+  for (uint32_t i = 0; i < ids_.size(); ++i)
+    oldRows.emplace(ids_[i], i);
+  uint32_t returning = 0;
+  for (Row& row : rows) {
+    auto found = oldRows.find(row.entry->getId());
+    if (found != oldRows.end() && names_[found->second] == row.name) {
+      row.oldRow = int(found->second);
+      ++returning;
+    }
+  }
+  // Sorting moves row numbers, not names; ties keep the enumeration's order.
+  auto before = [&rows](uint32_t a, uint32_t b) {
+    int order = rows[a].name.compare(rows[b].name);
+    return order < 0 || (order == 0 && a < b);
+  };
   vector<uint32_t> order;
   order.reserve(rows.size());
-  for (uint32_t i = 0; i < rows.size(); ++i)
-    order.push_back(i);
-  if (sorted_)
-    std::stable_sort(order.begin(), order.end(),
-                     [&rows](uint32_t a, uint32_t b) { return rows[a].name < rows[b].name; });
+  if (sorted_ && returning == rows.size() && returning == ids_.size()) {
+    order.resize(rows.size(), 0);
+    for (uint32_t i = 0; i < rows.size(); ++i)
+      order[uint32_t(rows[i].oldRow)] = i;
+    if (!std::is_sorted(order.begin(), order.end(), before))
+      std::sort(order.begin(), order.end(), before);
+  } else {
+    for (uint32_t i = 0; i < rows.size(); ++i)
+      order.push_back(i);
+    if (sorted_)
+      std::sort(order.begin(), order.end(), before);
+  }
+  vector<Point> sizes;
+  sizes.reserve(rows.size());
+  for (uint32_t i : order)
+    sizes.push_back(rows[i].oldRow >= 0 ? sizes_[uint32_t(rows[i].oldRow)] : unmeasured);
+  sizes_.swap(sizes);
   ids_.clear();
   ids_.reserve(rows.size());
+  names_.clear();
+  names_.reserve(rows.size());
   vector<char16_t> wide;
   for (uint32_t i : order) {
-    Row const& row = rows[i];
+    Row& row = rows[i];
     ids_.push_back(row.entry->getId());
     int length = utf8ToUtf16(row.name, nullptr);
     wide.resize(length < 1 ? 1u : unsigned(length));
@@ -309,6 +357,7 @@ void ComboBox::reset() {
     window_->sendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.data()));
     if (enum_->getIcon(row.entry))
       hasIcons_ = true;
+    names_.push_back(std::move(row.name));
   }
   if (autoWidth_) {
     textSize_ = Point{};
@@ -440,13 +489,13 @@ Point ComboBox::getPreferredSize(int widthHint, int) {
     return Point{};
   dc->selectFont(getDefaultFont());
   if (textSize_ == Point{}) {
-    bool any = false;
-    for (uint32_t id : ids_) {
-      BaseObject* entry = enum_->find(id);
-      textSize_ = textSize_.max(dc->getTextExtent(entryText(entry)));
-      any = true;
+    // Only rows not measured since their text was set are measured now.
+    for (uint32_t i = 0; i < ids_.size(); ++i) {
+      if (sizes_[i] == unmeasured)
+        sizes_[i] = dc->getTextExtent(names_[i]);
+      textSize_ = textSize_.max(sizes_[i]);
     }
-    if (!any)
+    if (ids_.empty())
       textSize_ = dc->getTextExtent(unknownText);
   }
   int width = textSize_.x;

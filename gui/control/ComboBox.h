@@ -80,7 +80,8 @@ class ComboBox : public RefCountedAs<IWindowHandler> {
   // The row a new id takes in name order: before every id of an equal name.
   unsigned namePosition(uint32_t id);
   // The cached text size grows to the text's; the top-level window fits itself when it grew.
-  void growTextSize(string const& text);
+  // The text's own size, or `unmeasured` without a context.
+  Point growTextSize(string const& text);
   string rowText(int row);
   void onDrawItem(WindowEvent* event);
   void fireSelection();
@@ -91,6 +92,11 @@ class ComboBox : public RefCountedAs<IWindowHandler> {
   bool editable_;
   ref_ptr<Font> font_;
   vector<uint32_t> ids_;
+  // Beside ids_: each row's text and its measured size (`unmeasured` until it is needed), so a
+  // reset that brings back the same names measures nothing again.
+  static constexpr Point unmeasured{-1, -1};
+  vector<string> names_;
+  vector<Point> sizes_;
   ref_ptr<Window> window_;
   ref_ptr<Subscription> drawing_;
   int widthInChars_ = 0;
