@@ -201,7 +201,10 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   void onMouseMove(WPARAM keys, Point p);
   void onLButtonUp(WPARAM keys, Point p);
   void onLButtonDblClk(Point p);
+  // Selects and focuses the row under the point and offers the context menu the listeners fill.
   void onRButtonUp(Point p);
+  // The popup's answer: a chosen item goes to the menu command listeners.
+  void onPopupChoice(IEvent* event);
   bool onKeyDown(int key);
   void followFocus(bool shift, bool ctrl);
   void onVScroll(int code);

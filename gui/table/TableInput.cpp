@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/MemberListener.h"
+#include "gui/control/Menu.h"
 #include "gui/draw/DC.h"
 #include "gui/draw/GdiObjects.h"
 #include "gui/table/Table.h"
@@ -632,4 +633,25 @@ void Table::onRButtonUp(Point p) {
   }
   if (row)
     setFocusRow(row, true);
+  if (!objects_)
+    return;
+  // The listeners fill a new menu; it pops up at the cursor only when they added something, and
+  // replaces a popup of an earlier click that has not shown yet.
+  ref_ptr<Menu> menu = createPopupMenu();
+  ref_ptr<BaseObject> object = row ? row->object : nullptr;
+  TableMenuEvent event(menu, object, columnAt(p));
+  contextMenu_->fire(&event);
+  if (menu->getItemCount() == 0)
+    return;
+  int value = object ? int(object->getId()) : -1;
+  pendingPopup_ = showPopupMenu(menu, makeListener(this, &Table::onPopupChoice), Point{}, value);
+}
+
+void Table::onPopupChoice(IEvent* event) {
+  // A dismissed menu tells item 0; a choice made after the enumeration went is dropped.
+  auto* choice = static_cast<MenuEvent*>(event);
+  if (choice->getItemId() == 0 || !objects_)
+    return;
+  ref_ptr<Table> hold = this;
+  menuCommand_->fire(choice);
 }

@@ -7,8 +7,11 @@
 //   selection <ids>             on each selection change, the ids in selection order
 //   activate <id>               on a double click or Enter
 //   sort <pairs>                when the sort order changes, (user column, ascending) pairs
-// and at exit "selected <ids>" and "sort <pairs>". The check sorts by "Name" with a header click
-// and selects three rows with a click and a Shift+click on the headless display.
+// A right click offers "Show" through a TableMenuBinder; choosing it prints
+//   command Show <id>           the id of the row the menu was opened on
+// and at exit "selected <ids>" and "sort <pairs>". The check sorts by "Name" with a header click,
+// selects three rows with a click and a Shift+click, and chooses "Show" on the second row with
+// keys inside the menu, on the headless display.
 #include <arpa/inet.h>
 
 #include <cstdio>
@@ -23,10 +26,13 @@
 #include "common/mirror/LocalEnum.h"
 #include "common/object/TypeRegistry.h"
 #include "common/types/Device.h"
+#include "gui/control/Menu.h"
 #include "gui/table/ColumnFactories.h"
 #include "gui/table/Table.h"
+#include "gui/table/TableMenuBinder.h"
 #include "platform/Input.h"
 #include "platform/Loop.h"
+#include "platform/headless/Headless.h"
 
 namespace {
 
@@ -54,6 +60,13 @@ class TableLines final : public RefCounted {
     auto* e = static_cast<TableEvent*>(event);
     say("activate " + std::to_string(e->object ? e->object->getId() : BaseObject::noId));
   }
+  void onMenu(TableMenuEvent* event) { event->menu->addItem(showItem, "Show", false); }
+  void onCommand(MenuEvent* event) {
+    if (event->getItemId() != showItem)
+      return;
+    shown = event->getValue();
+    say("command Show " + std::to_string(shown));
+  }
   // The table tells no event of its own for a new sort order: it is looked at ten times a second.
   void watchSort() {
     vector<uint32_t> order;
@@ -65,9 +78,12 @@ class TableLines final : public RefCounted {
     poll = new Timer(100, [this] { watchSort(); });
   }
 
+  static constexpr unsigned showItem = 1;
+  int shown = 0;
   ref_ptr<Table> table;
   vector<uint32_t> lastSort;
   ref_ptr<Timer> poll;
+  ref_ptr<TableMenuBinder> menu;
 };
 
 ref_ptr<TableLines> lines;
@@ -104,6 +120,7 @@ void setup(sampler::SamplerWidget* root) {
   table->addColumn(createBarColumn(memberAccess<&DeviceFields::servicesCount>(), 1, 0, 100), "Services", 120,
                    true);
   table->setObjects(devices);
+  lines->menu = new TableMenuBinder(table, lines.get(), &TableLines::onMenu, &TableLines::onCommand);
   Window* window = table->getWindow();
   // Printed once the page has its size: the table's client area in the page's pixels.
   auto place = [root, window] {
@@ -127,6 +144,18 @@ void setup(sampler::SamplerWidget* root) {
     lines->watchSort();
   }
   window->setFocus();
+}
+
+// Down and Return from a timer once a menu's loop runs (its menu holds the capture); until then
+// the timer queues another. The timers are kept until the check ends.
+vector<ref_ptr<Timer>> menuKeys;
+void pressInMenu() {
+  if (!GetCapture()) {
+    menuKeys.push_back(new Timer(0, &pressInMenu));
+    return;
+  }
+  platform::headless::pressKey(VK_DOWN);
+  platform::headless::pressKey(VK_RETURN);
 }
 
 // A click on the "Name" header, then a click on the first row and a Shift+click on the third.
@@ -163,6 +192,25 @@ bool check(HWND, std::string* why) {
     *why = "selected" + joined(ids) + " instead of 1199 1198 1197";
     return false;
   }
+  // "Show" on the second row: a right click, then Down and Return once the menu's loop runs (its
+  // menu holds the capture). The command line goes to the output like any other.
+  menuKeys.push_back(new Timer(0, &pressInMenu));
+  POINT p{60, 17 + 15 + 7};
+  ClientToScreen(hwnd, &p);
+  platform::inputPointerMove(p);
+  platform::inputButton(1, true);
+  platform::inputButton(1, false);
+  platform::pumpUntilIdle();
+  menuKeys.clear();
+  if (lines->shown != 1198) {
+    *why = "Show told " + std::to_string(lines->shown) + " instead of 1198";
+    return false;
+  }
+  table->getSelectedIds(ids);
+  if (joined(ids) != " 1199 1198 1197") {
+    *why = "the right click changed the selection to" + joined(ids);
+    return false;
+  }
   return true;
 }
 
@@ -177,6 +225,7 @@ void exit() {
   selectionLines = nullptr;
   activateLines = nullptr;
   if (lines) {
+    lines->menu = nullptr;
     lines->poll = nullptr;
     lines->table = nullptr;
   }

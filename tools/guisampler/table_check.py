@@ -3,8 +3,8 @@
 
 xdotool clicks the "Name" header (the order turns descending: "sort 0 0"), then the first row,
 which must be dev-199 ("selection 1199"), then Shift+clicks the third row ("selection 1199 1198
-1197"). When the page offers its context menu, a right click on the second row and the first
-item ("Show") print "command Show 1198". Ctrl+F4 closes the frame; the exit lines repeat the
+1197"). A right click on the second row and the first item of its menu ("Show", chosen with
+Down and Return) print "command Show 1198". Ctrl+F4 closes the frame; the exit lines repeat the
 selection and the order.
 
 usage: table_check.py GUISAMPLER WORKDIR
@@ -87,6 +87,12 @@ def main():
         xdotool("keyup", "shift")
         wait_for("selection 1199 1198 1197")
         print("x11: the name header put dev-199 first; a click and a Shift+click selected 1199 1198 1197")
+        # The context menu on the second row; its first item is "Show".
+        click(60, 17 + 15 + 7, button="3")
+        xdotool("key", "Down")
+        xdotool("key", "Return")
+        wait_for("command Show 1198")
+        print("x11: Show from the second row's menu printed its id")
         xdotool("windowfocus", "--sync", window)
         xdotool("key", "ctrl+F4")
         wait_for("selected 1199 1198 1197")
