@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/MemberListener.h"
+#include "gui/control/Menu.h"
 #include "gui/draw/BitmapDC.h"
 #include "gui/draw/DC.h"
 #include "gui/draw/GdiObjects.h"
@@ -334,6 +335,27 @@ void TerminalView::copyRange(Point start, Point end) {
   CloseClipboard();
 }
 
+void TerminalView::onContextMenu(Point p) {
+  if (!window_->getClientRect().contains(p))
+    return;
+  ref_ptr<Menu> menu = createPopupMenu();
+  menu->addItem(copySelectionId, "Copy", false);
+  menu->addItem(copyScreenId, "Copy Screen", false);
+  menu->addItem(copyAllId, "Copy All", false);
+  menu->addSeparator(separatorId);
+  menu->addItem(pasteId, "Paste", false);
+  menu->enableItem(copySelectionId, canCopy());
+  menu->enableItem(pasteId, canPaste());
+  // At the cursor; a popup of an earlier click that has not shown yet is replaced.
+  popup_ = showPopupMenu(menu, makeListener(this, &TerminalView::onMenuChoice), Point{}, 0);
+}
+
+void TerminalView::onMenuChoice(MenuEvent* event) {
+  // A dismissed menu tells item 0, which onMenuCommand passes over.
+  ref_ptr<TerminalView> hold = this;
+  onMenuCommand(int(event->getItemId()));
+}
+
 void TerminalView::onMenuCommand(int id) {
   switch (id) {
     case copySelectionId:
@@ -607,6 +629,9 @@ bool TerminalView::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* re
     case WM_LBUTTONUP:
       selecting_ = false;
       return false;
+    case WM_RBUTTONUP:
+      onContextMenu(mouse);
+      return true;
     case WM_MOUSEWHEEL:
       onMouseWheel(GET_WHEEL_DELTA_WPARAM(wParam));
       return true;

@@ -20,6 +20,7 @@
 #include "runtime/String.h"
 
 class DC;
+class MenuEvent;
 
 // The 16-entry text palette; an index outside 0-15 gives black.
 [[nodiscard]] Color terminalColor(int index);
@@ -36,6 +37,7 @@ class TerminalView : public RefCountedAs<IWindowHandler> {
   static constexpr int copySelectionId = 1;
   static constexpr int copyScreenId = 2;
   static constexpr int copyAllId = 3;
+  static constexpr int separatorId = 4;
   static constexpr int pasteId = 5;
 
   explicit TerminalView(IWindow* parent);
@@ -88,6 +90,9 @@ class TerminalView : public RefCountedAs<IWindowHandler> {
 
  private:
   void onScreenChanged(IEvent*);
+  // A right click inside the view: the menu of copies and paste at the cursor.
+  void onContextMenu(Point p);
+  void onMenuChoice(MenuEvent* event);
   void onBell();
   void ringBell();
   Font* fontFor(int rendition);
@@ -126,6 +131,8 @@ class TerminalView : public RefCountedAs<IWindowHandler> {
   ref_ptr<EventListener> changeListener_;
   bool confirmMultiLinePaste_ = false;
   function<bool(string const&)> pasteAsker_;
+  // The last context menu's request, held until the next one replaces it.
+  ref_ptr<IBase> popup_;
   bool bellPosted_ = false;
   bool rangOnce_ = false;
   uint32_t lastBell_ = 0;

@@ -12,9 +12,12 @@
 
 #include "GuiBench.h"
 #include "base/BaseContext.h"
+#include "base/Timer.h"
 #include "base/ValueEvent.h"
+#include "gui/control/Menu.h"
 #include "gui/terminal/TerminalView.h"
 #include "gui/window/DialogCodes.h"
+#include "platform/Loop.h"
 #include "platform/headless/Headless.h"
 
 namespace {
@@ -310,6 +313,86 @@ TEST_F(TerminalViewTest, PasteSendsTheTextAsItIsAndAsksFirstWhenItRunsLines) {
   view_->paste();
   EXPECT_EQ(lastSent(), "a\nb");
   EXPECT_EQ(asked.size(), 2u);
+}
+
+// Presses the keys from a timer once a menu loop runs (its menu holds the capture); until then
+// the timer queues itself again.
+ref_ptr<Timer> pressInMenu(std::vector<int> keys) {
+  return new Timer(0, [keys] {
+    if (!GetCapture()) {
+      static std::vector<ref_ptr<Timer>> again;
+      again.push_back(pressInMenu(keys));
+      return;
+    }
+    for (int k : keys)
+      hl::pressKey(k);
+  });
+}
+
+// A right click inside the view offers Copy, Copy Screen, Copy All and Paste, Copy only with a
+// selection and Paste only with text on the clipboard; each choice does its copy or paste, a
+// dismissal nothing, and a click outside the cells (on the scroll bar) offers no menu. Items are
+// reached from the bottom with Up, so that no grayed item is ever chosen.
+TEST_F(TerminalViewTest, TheContextMenuEnablesWhatAppliesAndItsChoicesAct) {
+  view_->write("0123456789\r\n01234\r\n");
+  int top = int(view_->getScreen()->history());
+  struct Case {
+    char const* what;
+    bool select;  // "3456" of the first row
+    std::string clipboard;
+    std::vector<int> keys;
+    bool copyEnabled, pasteEnabled;
+    std::string clipboardAfter;  // empty: as before
+    std::vector<std::string> sent;
+  };
+  Case const cases[] = {
+      {"Copy", true, "xyz", {VK_UP, VK_UP, VK_UP, VK_UP, VK_RETURN}, true, true, "3456", {}},
+      {"Copy Screen",
+       false,
+       "",
+       {VK_UP, VK_UP, VK_UP, VK_RETURN},
+       false,
+       false,
+       "0123456789\r\n01234\r\n",
+       {}},
+      {"Copy All", true, "", {VK_UP, VK_UP, VK_RETURN}, true, false, "0123456789\r\n01234\r\n", {}},
+      {"Paste", false, "pwd", {VK_UP, VK_RETURN}, false, true, "", {"pwd"}},
+      {"dismissed", true, "pwd", {VK_UP, VK_ESCAPE}, true, true, "", {}},
+  };
+  for (Case const& c : cases) {
+    putClipboardText(c.clipboard);
+    std::string before = clipboardText();
+    if (c.select)
+      drag({3, top}, {7, top});
+    else
+      send(WM_LBUTTONDOWN, MK_LBUTTON, at({1, top}));
+    send(WM_LBUTTONUP, 0, at({7, top}));
+    sent_->sent.clear();
+    send(WM_RBUTTONUP, 0, at({20, top + 5}));
+    IMenu* menu = pendingPopupMenu();
+    ASSERT_TRUE(menu) << c.what;
+    ASSERT_EQ(menu->getItemCount(), 5) << c.what;
+    auto enabled = [menu](int position) {
+      return (GetMenuState(menu->getHandle(), UINT(position), MF_BYPOSITION) & MF_GRAYED) == 0;
+    };
+    EXPECT_EQ(enabled(0), c.copyEnabled) << c.what;
+    EXPECT_TRUE(enabled(1) && enabled(2)) << c.what;
+    EXPECT_EQ(enabled(4), c.pasteEnabled) << c.what;
+    ref_ptr<Timer> pressing = pressInMenu(c.keys);
+    platform::pumpUntilIdle();
+    EXPECT_FALSE(popupPending()) << c.what;
+    std::string after = clipboardText();
+    if (c.clipboardAfter.empty())
+      EXPECT_EQ(after, before) << c.what;
+    else
+      EXPECT_EQ(after.substr(0, c.clipboardAfter.size()), c.clipboardAfter) << c.what;
+    EXPECT_EQ(sent_->sent, c.sent) << c.what;
+  }
+  // Outside the cells: nothing pops up.
+  RECT client;
+  GetClientRect(view_->getWindow()->getHandle(), &client);
+  send(WM_RBUTTONUP, 0, MAKELPARAM(client.right + 3, 10));
+  EXPECT_FALSE(popupPending());
 }
 
 TEST_F(TerminalViewTest, KeysSendTheirByteSequences) {
