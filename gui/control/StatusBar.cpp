@@ -92,35 +92,19 @@ int StatusBar::getWidthInChars() {
 // The setters repaint only on a change: the main window sets its fields on every tick of its
 // poll, and a bar repainted ten times a second while nothing changes costs for nothing.
 void StatusBar::setText(int id, string const& text) {
-  StatusBarItem* item = find(id);
-  if (!item || item->text == text)
-    return;
-  item->text = text;
-  repaint();
+  setField(id, &StatusBarItem::text, text);
 }
 
 void StatusBar::setValue(int id, uint32_t value) {
-  StatusBarItem* item = find(id);
-  if (!item || item->value == value)
-    return;
-  item->value = value;
-  repaint();
+  setField(id, &StatusBarItem::value, value);
 }
 
 void StatusBar::setTextColor(int id, Color color) {
-  StatusBarItem* item = find(id);
-  if (!item || item->textColor == color)
-    return;
-  item->textColor = color;
-  repaint();
+  setField(id, &StatusBarItem::textColor, color);
 }
 
 void StatusBar::setWidth(int id, int widthInChars) {
-  StatusBarItem* item = find(id);
-  if (!item || item->widthInChars == widthInChars)
-    return;
-  item->widthInChars = widthInChars;
-  repaint();
+  setField(id, &StatusBarItem::widthInChars, widthInChars);
 }
 
 void StatusBar::setListener(int id, EventListener* listener) {

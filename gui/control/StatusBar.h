@@ -65,6 +65,16 @@ class StatusBar : public RefCountedAs<IWindowHandler> {
  private:
   StatusBarItem* find(int id);
   void repaint();
+  // Stores the value in the field's member and repaints; an unknown id or an unchanged value
+  // does nothing.
+  template <class T, class V>
+  void setField(int id, T StatusBarItem::*member, V const& value) {
+    StatusBarItem* item = find(id);
+    if (!item || item->*member == value)
+      return;
+    item->*member = value;
+    repaint();
+  }
   // The width of "W" and of the text in the default font.
   int charWidth();
   // The painted rectangles, one per field.

@@ -150,19 +150,11 @@ void Toolbar::addTrailingSpacer(int id) {
 }
 
 void Toolbar::setItemEnabled(int id, bool on) {
-  ToolbarItem* item = findItem(id);
-  if (!item || item->enabled == on)
-    return;
-  item->enabled = on;
-  repaint();
+  setField(id, &ToolbarItem::enabled, on);
 }
 
 void Toolbar::setItemChecked(int id, bool on) {
-  ToolbarItem* item = findItem(id);
-  if (!item || item->checked == on)
-    return;
-  item->checked = on;
-  repaint();
+  setField(id, &ToolbarItem::checked, on);
 }
 
 void Toolbar::removeItem(int id) {
@@ -180,29 +172,17 @@ void Toolbar::removeItem(int id) {
 }
 
 void Toolbar::setItemVisible(int id, bool on) {
-  ToolbarItem* item = findItem(id);
-  if (!item || item->visible == on)
-    return;
-  item->visible = on;
-  repaint();
+  setField(id, &ToolbarItem::visible, on);
 }
 
 void Toolbar::setItemDropDown(int id, bool on) {
-  ToolbarItem* item = findItem(id);
-  if (!item)
-    return;
-  item->dropDown = on;
-  textWidthsValid_ = false;
-  repaint();
+  if (setField(id, &ToolbarItem::dropDown, on))
+    textWidthsValid_ = false;
 }
 
 void Toolbar::setItemText(int id, string const& text) {
-  ToolbarItem* item = findItem(id);
-  if (!item)
-    return;
-  item->text = text;
-  textWidthsValid_ = false;
-  repaint();
+  if (setField(id, &ToolbarItem::text, text))
+    textWidthsValid_ = false;
 }
 
 void Toolbar::setItemIcons(int id, Icon* icon, Icon* disabledIcon) {

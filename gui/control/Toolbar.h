@@ -124,6 +124,17 @@ class Toolbar : public RefCountedAs<IWindowHandler>, public IDialogButtons, publ
 
  private:
   ToolbarItem* findItem(int id);
+  // Stores the value in the item's member and repaints; an unknown id or an unchanged value
+  // does nothing. True when the value changed.
+  template <class T, class V>
+  bool setField(int id, T ToolbarItem::*member, V const& value) {
+    ToolbarItem* item = findItem(id);
+    if (!item || item->*member == value)
+      return false;
+    item->*member = value;
+    repaint();
+    return true;
+  }
   // The item's index, or -1.
   int indexOf(int id) const;
   void insert(int id, string const& text, Icon* icon, Icon* disabledIcon, string const& tooltip,

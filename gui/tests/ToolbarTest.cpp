@@ -1,8 +1,9 @@
 // The toolbar: item sizes, order and places, clicks through the mouse and the keyboard, Tab
-// through its items between other controls, the item states as painted, and pens that follow a
-// system colour change.
+// through its items between other controls, the item states as painted, pens that follow a
+// system colour change, and setters that repaint only on a change.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,45 @@ TEST_F(ToolbarTest, ItemSizesFollowIconTextAndArrow) {
     EXPECT_EQ(Toolbar::itemWidth(item), c.width) << c.what;
     EXPECT_EQ(Toolbar::itemExtent(item), c.length) << c.what;
   }
+}
+
+// Each setter repaints on a change only: an unknown id or the value the item holds paints
+// nothing; a new text or arrow is measured again.
+TEST_F(ToolbarTest, SettersRepaintOnlyWhatChanged) {
+  make();
+  bar_->addItem(10, "Ten", nullptr, nullptr, "");
+  HWND hwnd = bar_->getWindow()->getHandle();
+  auto repainted = [hwnd] {
+    bool pending = GetUpdateRect(hwnd, nullptr, FALSE);
+    UpdateWindow(hwnd);
+    return pending;
+  };
+  repainted();
+  struct Case {
+    const char* what;
+    std::function<void(Toolbar*)> set;
+    bool repaints;
+  } const cases[] = {
+      {"unknown id", [](Toolbar* t) { t->setItemEnabled(99, false); }, false},
+      {"unknown id's text", [](Toolbar* t) { t->setItemText(99, "x"); }, false},
+      {"disabled", [](Toolbar* t) { t->setItemEnabled(10, false); }, true},
+      {"disabled again", [](Toolbar* t) { t->setItemEnabled(10, false); }, false},
+      {"checked", [](Toolbar* t) { t->setItemChecked(10, true); }, true},
+      {"checked again", [](Toolbar* t) { t->setItemChecked(10, true); }, false},
+      {"hidden", [](Toolbar* t) { t->setItemVisible(10, false); }, true},
+      {"hidden again", [](Toolbar* t) { t->setItemVisible(10, false); }, false},
+      {"shown", [](Toolbar* t) { t->setItemVisible(10, true); }, true},
+      {"same text", [](Toolbar* t) { t->setItemText(10, "Ten"); }, false},
+      {"longer text", [](Toolbar* t) { t->setItemText(10, "Ten and more"); }, true},
+      {"arrow", [](Toolbar* t) { t->setItemDropDown(10, true); }, true},
+      {"arrow again", [](Toolbar* t) { t->setItemDropDown(10, true); }, false},
+  };
+  int width = bar_->itemRect(10).width();
+  for (Case const& c : cases) {
+    c.set(bar_);
+    EXPECT_EQ(repainted(), c.repaints) << c.what;
+  }
+  EXPECT_GT(bar_->itemRect(10).width(), width + 20) << "the longer text and the arrow were measured";
 }
 
 TEST_F(ToolbarTest, GroupsKeepIdOrderAndPackFromBothEnds) {
