@@ -25,8 +25,8 @@ void* InfoView::getInterface(uint32_t id) {
     return editWidget_ ? static_cast<IEdit*>(editWidget_.get()) : nullptr;
   if (id == iid::window) {
     if (editWidget_)
-      return editWidget_->getWindow();
-    return labelWidget_ ? labelWidget_->getWindow() : nullptr;
+      return static_cast<IWindow*>(editWidget_->getWindow());
+    return labelWidget_ ? static_cast<IWindow*>(labelWidget_->getWindow()) : nullptr;
   }
   return nullptr;
 }
