@@ -1,7 +1,8 @@
 // Views beside their bare work, in one run each: a form's validation over 100 edit views beside
 // the convertor's check of the same 100 texts (goal: at most 1.5 times, so a settings window can
-// be polled), and a keystroke through the edit view beside setting the text of a plain EDIT and
-// checking it (goal: at most 2 times).
+// be polled), a keystroke through the edit view beside setting the text of a plain EDIT and
+// checking it (goal: at most 2 times), and a tree menu of 5,000 entries under 50 parents beside the
+// flat menu of the same entries (goal: at most 1.5 times).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -12,7 +13,9 @@
 #include "base/RefPtr.h"
 #include "bench/runtime/SideBySide.h"
 #include "common/convert/NumberConvertors.h"
+#include "common/object/IEnum.h"
 #include "gui/view/EditViews.h"
+#include "gui/view/EnumMenu.h"
 #include "gui/view/ViewGroup.h"
 #include "gui/window/WindowClasses.h"
 #include "platform/Loop.h"
@@ -51,6 +54,7 @@ struct Bench {
 };
 
 constexpr unsigned viewCount = 100;
+constexpr uint32_t menuEntries = 5000;
 
 void ValidateBesideConvertorChecks(benchmark::State& state) {
   Bench bench(state);
@@ -121,5 +125,50 @@ void KeystrokeBesideSetTextAndCheck(benchmark::State& state) {
   DestroyWindow(plain);
 }
 BENCHMARK(KeystrokeBesideSetTextAndCheck)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// 5,000 entries under 50 parents, as a tree, beside the same entries as a flat menu.
+class TreeEntries final : public IEnum {
+ public:
+  struct Item final : public BaseObject {
+    Item(uint32_t id, std::string const& name, uint32_t parent)
+        : BaseObject(id, string(name.c_str())), parent(parent) {}
+    uint32_t parent;
+  };
+  TreeEntries() {
+    for (uint32_t i = 0; i < menuEntries; ++i) {
+      uint32_t parent = i < 50 ? BaseObject::noId : 1 + i % 50;
+      entries_.push_back(new Item(1 + i, "entry-" + std::to_string(i), parent));
+    }
+  }
+  BaseObject* find(uint32_t id) override {
+    return id >= 1 && id <= entries_.size() ? entries_[id - 1].get() : nullptr;
+  }
+  BaseObject* next(BaseObject* entry) override {
+    uint32_t at = entry ? entry->getId() : 0;
+    return at < entries_.size() ? entries_[at].get() : nullptr;
+  }
+  uint32_t getParentId(BaseObject* entry) override { return static_cast<Item*>(entry)->parent; }
+  IBase* subscribe(EnumCallback) override { return nullptr; }
+
+ private:
+  std::vector<ref_ptr<Item>> entries_;
+};
+
+void TreeMenuBesideFlatMenu(benchmark::State& state) {
+  Bench bench(state);
+  ref_ptr<TreeEntries> entries = new TreeEntries;
+  sideBySide(
+      state,
+      [&] {
+        ref_ptr<IMenu> menu = createTreeEnumMenu(entries, true);
+        benchmark::DoNotOptimize(menu.get());
+      },
+      [&] {
+        ref_ptr<IMenu> menu = createEnumMenu(entries);
+        benchmark::DoNotOptimize(menu.get());
+      });
+  state.SetLabel("goal: ratio <= 1.5 (tree menu of 5,000 entries)");
+}
+BENCHMARK(TreeMenuBesideFlatMenu)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
