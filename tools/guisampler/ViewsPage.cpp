@@ -1,7 +1,7 @@
 // The views page: a FormPane of views bound to variables, loaded when built. Rows "Port" (an
 // integer 0-65535), "Address" (10.0.0.1), "Name", "Enabled" (a check box), "Kind" (a list over
-// alpha 1, beta 2, gamma 3 loaded with 7, which is none of them) and "Limit" (a checked integer,
-// unset). Printed lines:
+// alpha 1, beta 2, gamma 3 loaded with 7, which is none of them), "Mode" (radio buttons over the
+// same, loaded with 2) and "Limit" (a checked integer, unset). Printed lines:
 //   rect <row> <label|widget> L T R B   each row's label and widget in the form's pixels, once shown
 //   error <title>|<text>                at exit, when the form does not validate
 //   stored <row> <value>                at exit otherwise, per row, after the views stored
@@ -23,6 +23,7 @@
 #include "gui/view/CheckedEditView.h"
 #include "gui/view/EditViews.h"
 #include "gui/view/EnumComboView.h"
+#include "gui/view/RadioView.h"
 #include "gui/view/ViewGroup.h"
 #include "platform/Display.h"
 #include "platform/Loop.h"
@@ -40,6 +41,7 @@ struct Variables {
   string name = string("router-1");
   bool enabled = true;
   uint32_t kind = 7;
+  uint32_t mode = 2;
   uint32_t limit = 0;  // the convertor's default: unset
 };
 
@@ -144,6 +146,7 @@ void setup(sampler::SamplerWidget* root) {
   addRow("Name", createTextView("Name", &variables->name, 0, 0xFFFFFFFF));
   addRow("Enabled", createCheckView("Enabled", &variables->enabled));
   addRow("Kind", createEnumComboView("Kind", &variables->kind, getMapEntryEnum(kinds), false));
+  addRow("Mode", createRadioView("Mode", &variables->mode, getMapEntryEnum(kinds), true));
   addRow("Limit", createCheckedIntegerView("Limit", &variables->limit, 10, 0, 1000));
   group->load();
   Window* formWindow = form->getWindow();
@@ -168,6 +171,7 @@ void printStored() {
   std::printf("stored Name %s\n", v.name.c_str());
   std::printf("stored Enabled %d\n", v.enabled ? 1 : 0);
   std::printf("stored Kind %u\n", v.kind);
+  std::printf("stored Mode %u\n", v.mode);
   std::printf("stored Limit %u\n", v.limit);
 }
 
