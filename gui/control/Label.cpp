@@ -93,26 +93,32 @@ Point Label::getPreferredSize(int widthHint, int) {
   return Point{preferredWidth_ > widthHint ? preferredWidth_ : widthHint, preferredHeight_};
 }
 
-void Label::computeDisplayed(int width) {
-  ref_ptr<DC> dc = createMeasureDC(window_);
-  if (!dc)
-    return;
-  displayed_ = dc->ellipsize(text_, width, nullptr);
+int Label::cutWidth(int clientWidth) const {
+  return selectable_ ? clientWidth - labelSelectableExtra : clientWidth;
+}
+
+void Label::computeDisplayed(DC* dc, int clientWidth) {
+  displayed_ = dc->ellipsize(text_, cutWidth(clientWidth), nullptr);
+  // The line's height comes with the cut, so that a paint measures nothing more.
+  TEXTMETRICW metrics{};
+  dc->getTextMetrics(&metrics);
+  textHeight_ = metrics.tmHeight;
   displayedValid_ = true;
 }
 
 void Label::layout() {
-  if (!window_)
-    return;
-  int width = window_->getRect().width();
-  if (selectable_)
-    width -= labelSelectableExtra;
-  computeDisplayed(width);
+  // A new size needs a new cut. The next paint makes it with its own DC (or the first reader of
+  // the displayed text with a measuring one), so that a layout and the paint after it open one
+  // DC between them instead of two.
+  displayedValid_ = false;
 }
 
 string const& Label::getDisplayedText() {
-  if (!displayedValid_ && window_)
-    layout();
+  if (!displayedValid_ && window_) {
+    ref_ptr<DC> dc = createMeasureDC(window_);
+    if (dc)
+      computeDisplayed(dc, window_->getClientRect().width());
+  }
   return displayed_;
 }
 
@@ -127,8 +133,6 @@ void Label::paint(DC* dc, Rect const& client) {
   dc->selectFont(getDefaultFont());
   dc->setBkMode(TRANSPARENT);
   dc->setTextColor(textColor_);
-  if (!displayedValid_ && !text_.empty())
-    computeDisplayed(client.width());
   fillWithColor(dc, client, backgroundColor_);
   if (wrap_) {
     Rect inner = client;
@@ -136,14 +140,15 @@ void Label::paint(DC* dc, Rect const& client) {
     dc->drawText(inner, text_, DT_WORDBREAK | DT_NOPREFIX);
     return;
   }
+  if (!displayedValid_)
+    computeDisplayed(dc, client.width());
   if (selectable_)
     drawSunkenFrame(dc, client);
   int x = selectable_ ? 3 : 0;
   // A leading "W" overhangs its cell on the left: one pixel keeps it off the frame.
   if (!displayed_.empty() && !text_.empty() && text_[0] == 'W')
     x += 1;
-  Point extent = dc->getTextExtent(displayed_);
-  int y = (client.height() - extent.y) / 2;
+  int y = (client.height() - textHeight_) / 2;
   dc->textOut(x, y, displayed_);
   if (selectionStart_ == selectionEnd_)
     return;

@@ -43,7 +43,10 @@ class Label : public Control, public ILabel {
   ~Label() override;
 
  private:
-  void computeDisplayed(int width);
+  // The width the text is cut to in a client area that wide.
+  int cutWidth(int clientWidth) const;
+  // Cuts the text to the client width with the DC's font.
+  void computeDisplayed(DC* dc, int clientWidth);
   void paint(DC* dc, Rect const& client);
   void openContextMenu();
   void onMenuEvent(MenuEvent* event);
@@ -58,6 +61,8 @@ class Label : public Control, public ILabel {
   string displayed_;
   // The displayed text is valid: a text cut to nothing is empty too.
   bool displayedValid_ = false;
+  // The font's line height, taken with the cut.
+  int textHeight_ = 0;
   int widthInChars_;
   bool selectable_;
   bool wrap_;

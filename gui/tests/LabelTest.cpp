@@ -59,6 +59,26 @@ TEST_F(LabelTest, ACutTextShowsDotsAndOffersTheWholeTextAsTooltip) {
   EXPECT_EQ(fitting->getTooltip(Point{1, 1}), nullptr);
 }
 
+TEST_F(LabelTest, ANewTextIsCutInsideTheFrameWhetherPaintedOrReadFirst) {
+  // The cut leaves the sunken frame and its gap out, whoever makes it: the paint after a new text
+  // or a reader of the displayed text. The paint used to cut to the whole client width.
+  Label* label = selectable("short");
+  int inner = label->getWindow()->getClientRect().width() - 7;
+  for (bool paintFirst : {true, false}) {
+    label->setText(sentence);
+    if (paintFirst)
+      settle();
+    std::string shown = label->getDisplayedText().c_str();
+    ASSERT_GT(shown.size(), 3u) << paintFirst;
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...") << paintFirst;
+    EXPECT_LT(textWidth(shown.c_str()), inner) << paintFirst << ": " << shown;
+    std::string longer = std::string(sentence).substr(0, shown.size() - 2) + "...";
+    EXPECT_GE(textWidth(longer.c_str()), inner) << paintFirst << ": one character more would not fit";
+    label->setText("short");
+    settle();
+  }
+}
+
 TEST_F(LabelTest, ADoubleClickCopiesTheWholeTextOfACutLabel) {
   clearClipboard();
   selectable(sentence);
