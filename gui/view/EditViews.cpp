@@ -64,6 +64,10 @@ EditView* createTimeIntervalView(string const& name, uint32_t* variable, uint32_
   return plainEditView(name, variable, newTimeIntervalConvertor(min, max, precision));
 }
 
+EditView* createRegexpView(string const& name, string* variable) {
+  return plainEditView(name, variable, newRegExpConvertor());
+}
+
 EditView* createEmailView(string const& name, string* variable) {
   return plainEditView(name, variable, newEmailConvertor());
 }

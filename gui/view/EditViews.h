@@ -32,6 +32,8 @@
 [[nodiscard]] EditView* createMacView(string const& name, void* variable);
 [[nodiscard]] EditView* createTimeIntervalView(string const& name, uint32_t* variable, uint32_t precision,
                                                uint32_t min, uint32_t max);
+// The pattern as its escaped text; refused unless it compiles.
+[[nodiscard]] EditView* createRegexpView(string const& name, string* variable);
 [[nodiscard]] EditView* createEmailView(string const& name, string* variable);
 [[nodiscard]] EditView* createDnsNameView(string const& name, string* variable);
 [[nodiscard]] EditView* createEscapedTextView(string const& name, string* variable);
