@@ -2,7 +2,6 @@
 #include "gui/control/ComboBox.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 
 #include "base/MemberListener.h"
@@ -305,15 +304,29 @@ void ComboBox::reset() {
   // Most resets bring back the entries the box showed (a reconnect refills every list): an entry
   // under the name it had keeps its measured size, and when all of them come back, their old
   // order is checked in one pass instead of sorting again.
-  std::unordered_map<uint32_t, uint32_t> oldRows;
-  oldRows.reserve(ids_.size());
+  // The old rows by id, open-addressed in one block (no allocation per entry): a slot holds
+  // the row above bit 33, bit 32 as "used" and the id below.
+  uint32_t capacity = 16;
+  while (capacity < 2 * ids_.size())
+    capacity *= 2;
+  vector<uint64_t> slots(capacity, uint64_t(0));
+  auto slotOf = [&slots, capacity](uint32_t id) {
+    uint32_t at = (id * 2654435761u) & (capacity - 1);
+    uint64_t key = (uint64_t(1) << 32) | id;
+    while (slots[at] != 0 && (slots[at] & 0x1FFFFFFFFull) != key)
+      at = (at + 1) & (capacity - 1);
+    return at;
+  };
   for (uint32_t i = 0; i < ids_.size(); ++i)
-    oldRows.emplace(ids_[i], i);
+    slots[slotOf(ids_[i])] = (uint64_t(i) << 33) | (uint64_t(1) << 32) | ids_[i];
   uint32_t returning = 0;
   for (Row& row : rows) {
-    auto found = oldRows.find(row.entry->getId());
-    if (found != oldRows.end() && names_[found->second] == row.name) {
-      row.oldRow = int(found->second);
+    uint64_t slot = slots[slotOf(row.entry->getId())];
+    if (slot == 0)
+      continue;
+    auto old = uint32_t(slot >> 33);
+    if (names_[old] == row.name) {
+      row.oldRow = int(old);
       ++returning;
     }
   }
@@ -349,12 +362,14 @@ void ComboBox::reset() {
   for (uint32_t i : order) {
     Row& row = rows[i];
     ids_.push_back(row.entry->getId());
-    int length = utf8ToUtf16(row.name, nullptr);
-    wide.resize(length < 1 ? 1u : unsigned(length));
+    // A UTF-16 form never has more units than the UTF-8 form has bytes.
+    wide.resize(row.name.size() + 1);
     wide[0] = u'\0';
-    if (length > 0)
-      utf8ToUtf16(row.name, wide.data());
-    window_->sendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.data()));
+    (void)utf8ToUtf16(row.name, wide.data());
+    // Straight to the control's own procedure: the box adds nothing to CB_ADDSTRING, and the
+    // way through the window's message routing cost more than the control's own work.
+    LRESULT added = 0;
+    window_->processDefaultMsg(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.data()), &added);
     if (enum_->getIcon(row.entry))
       hasIcons_ = true;
     names_.push_back(std::move(row.name));

@@ -1,10 +1,11 @@
 // The combo box over a test enumeration: a pending selection that waits for its entry, the
 // target chosen when the selected entry goes, a rename in a sorted box keeping the selection, a
 // rename to the same name repainting nothing, typed text kept across changes, a reset keeping
-// the selection and top row, the size of an empty box, the room given to the dropped list, and
-// the dialog codes while the list is dropped.
+// the selection and top row, resets that sort and measure only what is new, the size of an
+// empty box, the room given to the dropped list, and the dialog codes while the list is dropped.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,9 +41,10 @@ class Names final : public IEnum {
     if (!quiet)
       listeners_.fire(enum_change::added, entries_[id].get());
   }
-  void rename(uint32_t id, const char* name) {
+  void rename(uint32_t id, const char* name, bool quiet = false) {
     entries_[id]->setName(name);
-    listeners_.fire(enum_change::changed, entries_[id].get());
+    if (!quiet)
+      listeners_.fire(enum_change::changed, entries_[id].get());
   }
   void remove(uint32_t id) {
     ref_ptr<BaseObject> gone = entries_[id];
@@ -211,6 +213,55 @@ TEST_F(ComboBoxTest, TypedTextSurvivesChangesAndAResetKeepsTheSelection) {
   EXPECT_EQ(SendMessageW(h, CB_GETTOPINDEX, 0, 0), top);
   EXPECT_EQ(std::string(combo_->getText().c_str()), "entry 130");
   EXPECT_EQ(selections_, 0);
+}
+
+// A reset keeps what came back under its old name (order and measured width) and sorts and
+// measures what is new: rows and auto width after resets over entries renamed and added
+// silently, ties in the enumeration's order.
+TEST_F(ComboBoxTest, AResetSortsAndMeasuresWhatIsNew) {
+  names_->add(1, "delta", true);
+  names_->add(2, "alpha", true);
+  names_->add(3, "charlie", true);
+  make(false, true);
+  combo_->setAutoWidth(true);
+  int width = combo_->getPreferredSize(0, 0).x;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> rows;
+    std::vector<uint32_t> ids;
+    int widthChange;  // -1 narrower, 0 the same, 1 wider
+  };
+  Case const cases[] = {
+      {"nothing changed", [] {}, {"alpha", "charlie", "delta"}, {2, 3, 1}, 0},
+      {"a longer name",
+       [this] { names_->rename(2, "zulu with a much longer name", true); },
+       {"charlie", "delta", "zulu with a much longer name"},
+       {3, 1, 2},
+       1},
+      {"a new entry",
+       [this] { names_->add(4, "bravo", true); },
+       {"bravo", "charlie", "delta", "zulu with a much longer name"},
+       {4, 3, 1, 2},
+       0},
+      {"ties keep the enumeration's order",
+       [this] {
+         names_->rename(4, "delta", true);
+         names_->rename(2, "a", true);
+       },
+       {"a", "charlie", "delta", "delta"},
+       {2, 3, 1, 4},
+       -1},
+  };
+  for (Case const& c : cases) {
+    c.change();
+    names_->reset();
+    EXPECT_EQ(rows(), c.rows) << c.what;
+    EXPECT_EQ(std::vector<uint32_t>(combo_->rowIds().begin(), combo_->rowIds().end()), c.ids) << c.what;
+    int now = combo_->getPreferredSize(0, 0).x;
+    EXPECT_EQ((now > width) - (now < width), c.widthChange) << c.what << ": " << width << " -> " << now;
+    width = now;
+  }
 }
 
 TEST_F(ComboBoxTest, AnEmptyBoxMeasuresLikeUnknownAndTheListGetsItsRoom) {
