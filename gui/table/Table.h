@@ -150,6 +150,7 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
  private:
   class DropHandler;
   class OwnDragSource;
+  class PlaceOrder;
   struct KeyBinding {
     uint32_t tag;
     ref_ptr<Dependee> event;

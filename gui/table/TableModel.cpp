@@ -384,6 +384,54 @@ bool Table::changeRow(uint32_t id) {
   return false;
 }
 
+// Orders shown rows against one row whose place is sought: before(shown) is less(shown, row).
+// When neither is in a tree and every key is a field column, the keys are looked up and the
+// row's fields taken once, and each step compares the fields through the convertors alone.
+class Table::PlaceOrder {
+ public:
+  PlaceOrder(Table const* table, TableRow* row) : table_(table), row_(row) {
+    keys_ = uint32_t(table->sortKeys_.size());
+    fast_ = !table->strict_ && !row->parent && keys_ > 0 && keys_ <= 2;
+    for (uint32_t k = 0; fast_ && k < keys_; ++k) {
+      auto* field = dynamic_cast<FieldColumnValue*>(table->columns_->at(table->sortKeys_[k].column)->value());
+      if (!field) {
+        fast_ = false;
+        break;
+      }
+      convertors_[k] = field->convertor();
+      access_[k] = field->fieldAccess();
+      ascending_[k] = table->sortKeys_[k].ascending;
+      fields_[k] = fieldOf(access_[k], row->object);
+    }
+    lastAscending_ = keys_ > 0 && table->sortKeys_.back().ascending;
+  }
+  bool before(TableRow* shown) const {
+    if (!fast_ || shown->parent)
+      return table_->less(shown, row_);
+    for (uint32_t k = 0; k < keys_; ++k) {
+      void const* theirs = fieldOf(access_[k], shown->object);
+      void const* first = ascending_[k] ? theirs : fields_[k];
+      void const* second = ascending_[k] ? fields_[k] : theirs;
+      if (convertors_[k]->compare(first, second))
+        return true;
+      if (convertors_[k]->compare(second, first))
+        return false;
+    }
+    return lastAscending_ ? shown->id < row_->id : row_->id < shown->id;
+  }
+
+ private:
+  Table const* table_;
+  TableRow* row_;
+  uint32_t keys_ = 0;
+  bool fast_ = false;
+  bool lastAscending_ = true;
+  IConvertor* convertors_[2] = {};
+  MemberAccess access_[2] = {};
+  bool ascending_[2] = {};
+  void const* fields_[2] = {};
+};
+
 void Table::repositionRow(TableRow* row) {
   int from = row->displayIndex;
   int to = from + 1;
@@ -399,7 +447,8 @@ void Table::repositionRow(TableRow* row) {
   int count = to - from;
   // The new place is searched only on the side the row moves to; the block is rotated there, and
   // only the rows between its old and its new place are renumbered.
-  auto orders = [this](TableRow* shown, TableRow* moved) { return less(shown, moved); };
+  PlaceOrder place(this, row);
+  auto orders = [&place](TableRow* shown, TableRow*) { return place.before(shown); };
   TableRow** begin = display_.begin();
   int index;
   // The rows from `first` up to `last` are the only ones whose index changed.
