@@ -53,13 +53,15 @@ class FontFace {
   }
 
   Glyph glyph(char32_t codePoint) {
-    if (codePoint < 0x10000) {
-      const Glyph* page = pages_[codePoint >> 8].load(std::memory_order_acquire);
-      if (!page)
-        page = fillPage(codePoint >> 8);
-      return page[codePoint & 0xFF];
-    }
+    if (codePoint < 0x10000)
+      return bmpPage(codePoint >> 8)[codePoint & 0xFF];
     return astralGlyph(codePoint);
+  }
+  // The 256 glyphs of a page of the Basic Multilingual Plane (`page` below 256), for callers
+  // that walk a run of characters of one script.
+  const Glyph* bmpPage(unsigned page) {
+    const Glyph* glyphs = pages_[page].load(std::memory_order_acquire);
+    return glyphs ? glyphs : fillPage(page);
   }
 
  private:

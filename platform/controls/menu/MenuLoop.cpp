@@ -9,6 +9,8 @@
 #include "platform/Loop.h"
 #include "platform/Win32.h"
 #include "platform/controls/menu/MenuModel.h"
+#include "platform/text/LogicalFont.h"
+#include "platform/text/TextMeasure.h"
 
 namespace platform::menu {
 namespace {
@@ -26,7 +28,9 @@ constexpr const char16_t* levelClass = u"#32768";
 struct Level {
   HMENU menu = nullptr;
   HWND window = nullptr;
-  std::vector<Item> items;  // as they stood when the level opened
+  // The items as they stood when the level opened: shared with the menu until it changes.
+  std::shared_ptr<const std::vector<Item>> list = std::make_shared<const std::vector<Item>>();
+  const std::vector<Item>& items() const { return *list; }
   std::vector<RECT> rects;  // each item, in the coordinates of the whole column of items
   int bitmapColumn = 0;     // a column of its own for item bitmaps (without MNS_CHECKORBMP)
   int highlight = -1;
@@ -56,39 +60,31 @@ struct Tracking {
 
 thread_local Tracking* active = nullptr;
 
-int itemHeight(HDC dc, const Item& it) {
-  if (it.separator())
-    return separatorHeight;
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  return std::max<int>(tm.tmHeight + 6, GetSystemMetrics(SM_CYMENU));
-}
-
 // Measures the level's items and answers the window size, border included; a level taller
-// than `maxHeight` scrolls.
+// than `maxHeight` scrolls. The menu font's face is looked up once and every item measured with
+// it: a context call per item looked the context and its font up again each time, which made
+// measuring a long menu cost more than painting the part of it that shows.
 SIZE measure(Level& level, DWORD style, int maxHeight) {
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  std::shared_ptr<LogicalFont> font = LogicalFont::stock(DEFAULT_GUI_FONT);
+  std::shared_ptr<FontFace> face = font ? font->face() : nullptr;
+  int textHeight = face ? face->metrics().tmHeight : 0;
+  int rowHeight = std::max<int>(textHeight + 6, GetSystemMetrics(SM_CYMENU));
   bool bitmaps =
-      std::any_of(level.items.begin(), level.items.end(), [](const Item& it) { return it.bitmap; });
+      std::any_of(level.items().begin(), level.items().end(), [](const Item& it) { return it.bitmap; });
   level.bitmapColumn = bitmaps && !(style & MNS_CHECKORBMP) ? checkColumn : 0;
   int textWidth = 0, y = 0;
   level.rects.clear();
-  level.rects.reserve(level.items.size());
-  for (const Item& it : level.items) {
-    int h = itemHeight(dc, it);
-    SIZE text{};
-    if (!it.separator() && !it.text.empty())
-      GetTextExtentPoint32W(dc, it.text.data(), int(it.text.size()), &text);
-    textWidth = std::max<int>(textWidth, text.cx);
+  level.rects.reserve(level.items().size());
+  for (const Item& it : level.items()) {
+    int h = it.separator() ? separatorHeight : rowHeight;
+    if (face && !it.separator() && !it.text.empty())
+      textWidth = std::max(textWidth, measureText(*face, it.text.data(), int(it.text.size()), nullptr));
     level.rects.push_back(RECT{2, y, 0, y + h});
     y += h;
   }
   int width = std::max(60, checkColumn + level.bitmapColumn + 4 + textWidth + 8 + arrowColumn);
   for (RECT& r : level.rects)
     r.right = 2 + width;
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
   int height = y + 4;
   level.scrolls = height > maxHeight && maxHeight > 4 + 2 * scrollArrowHeight;
   level.viewHeight = level.scrolls ? maxHeight - 4 - 2 * scrollArrowHeight : y;
@@ -158,8 +154,8 @@ void paintLevel(Level& level, HDC dc, const RECT& dirty) {
     return;
   }
   std::size_t from = firstItemBelow(level, shown.top - level.top() + level.scroll);
-  for (std::size_t i = from; i < level.items.size(); ++i) {
-    const Item& it = level.items[i];
+  for (std::size_t i = from; i < level.items().size(); ++i) {
+    const Item& it = level.items()[i];
     RECT r = level.itemRect(i);
     if (r.top >= shown.bottom)
       break;
@@ -294,10 +290,10 @@ bool openLevel(Tracking& t, HMENU handle, POINT at, int flipX, int highlight) {
     std::shared_ptr<Menu> m = find(handle);
     if (!m)
       return false;
-    level->items = m->items;
+    level->list = m->list;
     style = m->style;
   }
-  if (level->items.empty())
+  if (level->items().empty())
     return false;
   RECT area = monitorArea(at);
   SIZE size = measure(*level, style, area.bottom - area.top);
@@ -334,11 +330,11 @@ void setHighlight(Level& level, int index) {
 
 // The next item from `from` going `step` (1 or -1), wrapping and skipping separators.
 int nextItem(const Level& level, int from, int step) {
-  int n = int(level.items.size());
+  int n = int(level.items().size());
   int i = from;
   for (int tries = 0; tries < n; ++tries) {
     i = i < 0 ? (step > 0 ? 0 : n - 1) : (i + step + n) % n;
-    if (!level.items[std::size_t(i)].separator())
+    if (!level.items()[std::size_t(i)].separator())
       return i;
   }
   return -1;
@@ -349,7 +345,7 @@ void openSubmenu(Tracking& t, std::size_t depth, bool withFirst) {
   Level& level = *t.levels[depth];
   if (level.highlight < 0)
     return;
-  const Item& it = level.items[std::size_t(level.highlight)];
+  const Item& it = level.items()[std::size_t(level.highlight)];
   if (!it.sub || it.grayed())
     return;
   closeLevelsAfter(t, depth + 1);
@@ -361,7 +357,7 @@ void openSubmenu(Tracking& t, std::size_t depth, bool withFirst) {
   {
     std::lock_guard guard(lock());
     if (std::shared_ptr<Menu> sub = find(it.sub))
-      probe.items = sub->items;
+      probe.list = sub->list;
   }
   int first = -1;
   if (withFirst) {
@@ -440,10 +436,10 @@ void onKey(Tracking& t, WPARAM key) {
     case VK_SPACE:
       if (level.highlight < 0)
         break;
-      if (level.items[std::size_t(level.highlight)].sub)
+      if (level.items()[std::size_t(level.highlight)].sub)
         openSubmenu(t, depth, true);
       else
-        choose(t, level.items[std::size_t(level.highlight)]);
+        choose(t, level.items()[std::size_t(level.highlight)]);
       break;
   }
 }
@@ -524,19 +520,19 @@ bool filter(Tracking& t, MSG& msg) {
       KillTimer(level.window, scrollTimer);
   }
   if (move) {
-    if (item >= 0 && level.items[std::size_t(item)].separator())
+    if (item >= 0 && level.items()[std::size_t(item)].separator())
       item = -1;
     if (item >= 0 && item != level.highlight) {
       setHighlight(level, item);
       closeLevelsAfter(t, depth + 1);
       KillTimer(level.window, hoverTimer);
-      if (level.items[std::size_t(item)].sub) {
+      if (level.items()[std::size_t(item)].sub) {
         level.hoverItem = item;
         SetTimer(level.window, hoverTimer, hoverDelayMs, nullptr);
       }
     }
   } else if (up && item >= 0) {
-    const Item& it = level.items[std::size_t(item)];
+    const Item& it = level.items()[std::size_t(item)];
     if (it.sub) {
       setHighlight(level, item);
       openSubmenu(t, depth, false);

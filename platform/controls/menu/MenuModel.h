@@ -24,7 +24,16 @@ struct Item {
 };
 
 struct Menu {
-  std::vector<Item> items;
+  // The items, shared with the levels of a menu that shows them: a level sees them as they stood
+  // when it opened without copying them (a long menu would copy thousands of strings each time it
+  // opens), and a change made while a level holds them copies them first.
+  std::shared_ptr<std::vector<Item>> list = std::make_shared<std::vector<Item>>();
+  const std::vector<Item>& items() const { return *list; }
+  std::vector<Item>& editItems() {
+    if (list.use_count() > 1)
+      list = std::make_shared<std::vector<Item>>(*list);
+    return *list;
+  }
   DWORD style = 0;  // MNS_CHECKORBMP
   ULONG_PTR data = 0;
 };

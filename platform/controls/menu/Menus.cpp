@@ -27,15 +27,15 @@ struct Place {
 
 bool locate(const std::shared_ptr<Menu>& m, UINT item, bool byPosition, Place* out, int depth = 0) {
   if (byPosition) {
-    if (item >= m->items.size())
+    if (item >= m->items().size())
       return false;
     *out = Place{m, item};
     return true;
   }
   if (depth > 64)
     return false;
-  for (std::size_t i = 0; i < m->items.size(); ++i) {
-    const Item& it = m->items[i];
+  for (std::size_t i = 0; i < m->items().size(); ++i) {
+    const Item& it = m->items()[i];
     if (it.sub) {
       if (auto sub = findQuiet(it.sub); sub && locate(sub, item, false, out, depth + 1))
         return true;
@@ -55,7 +55,7 @@ bool contains(HMENU outer, HMENU inner, int depth = 0) {
   std::shared_ptr<Menu> m = findQuiet(outer);
   if (!m || depth > 64)
     return false;
-  for (const Item& it : m->items)
+  for (const Item& it : m->items())
     if (it.sub && contains(it.sub, inner, depth + 1))
       return true;
   return false;
@@ -65,7 +65,7 @@ void destroyLocked(HMENU handle, int depth = 0) {
   std::shared_ptr<Menu> m = table().take(handle);
   if (!m || depth > 64)
     return;
-  for (const Item& it : m->items)
+  for (const Item& it : m->items())
     if (it.sub)
       destroyLocked(it.sub, depth + 1);
 }
@@ -146,24 +146,24 @@ BOOL IsMenu(HMENU handle) {
 int GetMenuItemCount(HMENU handle) {
   std::lock_guard guard(lock());
   std::shared_ptr<Menu> m = find(handle);
-  return m ? int(m->items.size()) : -1;
+  return m ? int(m->items().size()) : -1;
 }
 
 UINT GetMenuItemID(HMENU handle, int position) {
   std::lock_guard guard(lock());
   std::shared_ptr<Menu> m = find(handle);
-  if (!m || position < 0 || std::size_t(position) >= m->items.size())
+  if (!m || position < 0 || std::size_t(position) >= m->items().size())
     return UINT(-1);
-  const Item& it = m->items[std::size_t(position)];
+  const Item& it = m->items()[std::size_t(position)];
   return it.sub ? UINT(-1) : it.id;
 }
 
 HMENU GetSubMenu(HMENU handle, int position) {
   std::lock_guard guard(lock());
   std::shared_ptr<Menu> m = find(handle);
-  if (!m || position < 0 || std::size_t(position) >= m->items.size())
+  if (!m || position < 0 || std::size_t(position) >= m->items().size())
     return nullptr;
-  return m->items[std::size_t(position)].sub;
+  return m->items()[std::size_t(position)].sub;
 }
 
 BOOL InsertMenuItemW(HMENU handle, UINT item, BOOL byPosition, LPCMENUITEMINFOW info) {
@@ -181,12 +181,13 @@ BOOL InsertMenuItemW(HMENU handle, UINT item, BOOL byPosition, LPCMENUITEMINFOW 
   // Before a position past the end, or a command no item has, the item goes last.
   Place at;
   std::shared_ptr<Menu> into = m;
-  std::size_t index = m->items.size();
+  std::size_t index = m->items().size();
   if (locate(m, item, byPosition, &at)) {
     into = at.menu;
     index = at.index;
   }
-  into->items.insert(into->items.begin() + std::ptrdiff_t(index), std::move(fresh));
+  std::vector<Item>& items = into->editItems();
+  items.insert(items.begin() + std::ptrdiff_t(index), std::move(fresh));
   return TRUE;
 }
 
@@ -217,7 +218,7 @@ BOOL SetMenuItemInfoW(HMENU handle, UINT item, BOOL byPosition, LPCMENUITEMINFOW
     SetLastError(info ? ERROR_INVALID_MENU_HANDLE : ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return applyInfo(handle, at.menu->items[at.index], *info) ? TRUE : FALSE;
+  return applyInfo(handle, at.menu->editItems()[at.index], *info) ? TRUE : FALSE;
 }
 
 BOOL GetMenuItemInfoW(HMENU handle, UINT item, BOOL byPosition, LPMENUITEMINFOW info) {
@@ -230,7 +231,7 @@ BOOL GetMenuItemInfoW(HMENU handle, UINT item, BOOL byPosition, LPMENUITEMINFOW 
     SetLastError(info ? ERROR_INVALID_MENU_HANDLE : ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const Item& it = at.menu->items[at.index];
+  const Item& it = at.menu->items()[at.index];
   if (info->fMask & (MIIM_TYPE | MIIM_FTYPE))
     info->fType = it.type;
   if (info->fMask & MIIM_STATE)
@@ -261,7 +262,7 @@ UINT EnableMenuItem(HMENU handle, UINT item, UINT flags) {
   Place at;
   if (!m || !locate(m, item, flags & MF_BYPOSITION, &at))
     return UINT(-1);
-  Item& it = at.menu->items[at.index];
+  Item& it = at.menu->editItems()[at.index];
   UINT before = it.grayed() ? MF_GRAYED : MF_ENABLED;
   it.state = (it.state & ~MFS_GRAYED) | ((flags & (MF_GRAYED | MF_DISABLED)) ? MFS_GRAYED : 0);
   return before;
@@ -273,7 +274,7 @@ DWORD CheckMenuItem(HMENU handle, UINT item, UINT flags) {
   Place at;
   if (!m || !locate(m, item, flags & MF_BYPOSITION, &at))
     return DWORD(-1);
-  Item& it = at.menu->items[at.index];
+  Item& it = at.menu->editItems()[at.index];
   DWORD before = (it.state & MFS_CHECKED) ? MF_CHECKED : MF_UNCHECKED;
   it.state = (it.state & ~MFS_CHECKED) | ((flags & MF_CHECKED) ? MFS_CHECKED : 0);
   return before;
@@ -285,10 +286,10 @@ UINT GetMenuState(HMENU handle, UINT item, UINT flags) {
   Place at;
   if (!m || !locate(m, item, flags & MF_BYPOSITION, &at))
     return UINT(-1);
-  const Item& it = at.menu->items[at.index];
+  const Item& it = at.menu->items()[at.index];
   if (it.sub) {
     std::shared_ptr<Menu> sub = findQuiet(it.sub);
-    return (UINT(sub ? sub->items.size() : 0) << 8) | MF_POPUP | legacyState(it);
+    return (UINT(sub ? sub->items().size() : 0) << 8) | MF_POPUP | legacyState(it);
   }
   return legacyState(it);
 }
@@ -303,8 +304,9 @@ BOOL DeleteMenu(HMENU handle, UINT item, UINT flags) {
     SetLastError(ERROR_INVALID_MENU_HANDLE);
     return FALSE;
   }
-  HMENU sub = at.menu->items[at.index].sub;
-  at.menu->items.erase(at.menu->items.begin() + std::ptrdiff_t(at.index));
+  std::vector<Item>& items = at.menu->editItems();
+  HMENU sub = items[at.index].sub;
+  items.erase(items.begin() + std::ptrdiff_t(at.index));
   if (sub)
     destroyLocked(sub);
   return TRUE;
@@ -328,7 +330,7 @@ BOOL SetMenuInfo(HMENU handle, LPCMENUINFO info) {
   apply(*m);
   if (info->fMask & MIM_APPLYTOSUBMENUS) {
     std::vector<HMENU> pending;
-    for (const Item& it : m->items)
+    for (const Item& it : m->items())
       if (it.sub)
         pending.push_back(it.sub);
     // Each menu once: a submenu may stand in two places.
@@ -341,7 +343,7 @@ BOOL SetMenuInfo(HMENU handle, LPCMENUINFO info) {
       seen.push_back(h);
       if (std::shared_ptr<Menu> sub = findQuiet(h)) {
         apply(*sub);
-        for (const Item& it : sub->items)
+        for (const Item& it : sub->items())
           if (it.sub)
             pending.push_back(it.sub);
       }
