@@ -2,6 +2,7 @@
 // character, from the extents of a monospaced stand-in (each character 10 wide, a pair too).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 using platform::breakLines;
 using platform::LineBreakRules;
 using platform::takePrefixes;
+using platform::TextLine;
 
 namespace {
 
@@ -101,6 +103,96 @@ TEST(TextLayout, PrefixCharacters) {
     platform::PrefixedText p = takePrefixes(text.data(), int(text.size()), c.keep);
     EXPECT_EQ(p.shown, std::u16string(c.shown));
     EXPECT_EQ(p.underlined, c.underlined);
+  }
+}
+
+// The word-break rule in its plainest form, one unit at a time: the oracle for the searches that
+// find where a line stops fitting.
+std::vector<TextLine> plainWrap(const std::u16string& t, const std::vector<int>& e, int maxWidth) {
+  auto blank = [&](int i) { return t[std::size_t(i)] == u' ' || t[std::size_t(i)] == u'\t'; };
+  auto before = [&](int i) { return i > 0 ? e[std::size_t(i - 1)] : 0; };
+  auto low = [&](int i) { return t[std::size_t(i)] >= 0xDC00 && t[std::size_t(i)] <= 0xDFFF; };
+  int end = int(t.size());
+  std::vector<TextLine> lines;
+  for (int pos = 0; pos < end || lines.empty();) {
+    if (!lines.empty()) {
+      while (pos < end && blank(pos))
+        ++pos;
+      if (pos == end)
+        break;
+    }
+    int fit = pos;
+    while (fit < end && e[std::size_t(fit)] - before(pos) <= maxWidth)
+      ++fit;
+    int stop = fit;
+    if (fit < end) {
+      int b = fit;
+      while (b > pos && !blank(b))
+        --b;
+      if (b > pos) {
+        stop = b;
+        while (stop > pos && blank(stop - 1))
+          --stop;
+        if (stop == pos)
+          stop = b;
+      } else {
+        if (stop > pos && low(stop))
+          --stop;
+        if (stop == pos)
+          stop = pos + 1 + (pos + 1 < end && low(pos + 1) ? 1 : 0);
+      }
+    }
+    lines.push_back(TextLine{pos, stop - pos, stop > pos ? e[std::size_t(stop - 1)] - before(pos) : 0});
+    pos = stop;
+  }
+  return lines;
+}
+
+TEST(TextLayout, WrapsLikeThePlainRuleWhateverTheWidths) {
+  // Paragraphs whose units differ wildly in width (none, hairline, wide, wider than the line),
+  // and whose halves differ in average width, so that a guess from the average is far off.
+  std::uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  const int widthsOf[][5] = {{6, 6, 6, 6, 6}, {0, 1, 7, 9, 40}, {3, 3, 12, 30, 250}, {0, 0, 0, 0, 5}};
+  const int maxWidths[] = {0, 1, 25, 100, 400, 5000};
+  for (int round = 0; round < 300; ++round) {
+    int length = 1 + int(next() % 700);
+    std::u16string text;
+    std::vector<int> extents;
+    int width = 0;
+    for (int i = 0; i < length; ++i) {
+      const int* widths = widthsOf[(round + (i * 2 >= length ? 1 : 0)) % 4];
+      std::uint32_t r = next();
+      char16_t unit = r % 7 == 0 ? u' ' : r % 23 == 0 ? u'\t' : char16_t(u'a' + r % 26);
+      if (r % 31 == 0 && i + 1 < length) {
+        text += u"\xD83D\xDE00";  // a pair: both units end after it
+        width += widths[4];
+        extents.push_back(width);
+        extents.push_back(width);
+        ++i;
+        continue;
+      }
+      text += unit;
+      width += widths[r % 5];
+      extents.push_back(width);
+    }
+    for (int maxWidth : maxWidths) {
+      std::vector<TextLine> fast;
+      platform::wrapParagraph(text, extents.data(), 0, int(text.size()), maxWidth, &fast);
+      std::vector<TextLine> plain = plainWrap(text, extents, maxWidth);
+      ASSERT_EQ(fast.size(), plain.size()) << "round " << round << ", width " << maxWidth;
+      for (std::size_t i = 0; i < fast.size(); ++i) {
+        EXPECT_EQ(fast[i].start, plain[i].start)
+            << "round " << round << ", width " << maxWidth << ", line " << i;
+        EXPECT_EQ(fast[i].length, plain[i].length)
+            << "round " << round << ", width " << maxWidth << ", line " << i;
+        EXPECT_EQ(fast[i].width, plain[i].width)
+            << "round " << round << ", width " << maxWidth << ", line " << i;
+      }
+    }
   }
 }
 

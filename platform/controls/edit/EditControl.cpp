@@ -12,6 +12,7 @@
 #include "platform/WinMenu.h"
 #include "platform/text/TextContext.h"
 #include "platform/text/TextMeasure.h"
+#include "platform/text/UnitScan.h"
 #include "platform/window/SystemClasses.h"
 
 namespace platform {
@@ -613,11 +614,15 @@ LRESULT handle(EditState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (isMultiLine(s) ? DLGC_WANTALLKEYS : 0);
     case WM_SETTEXT: {
       auto* text = reinterpret_cast<LPCWSTR>(lParam);
-      bool did = s.buffer.setText(text ? std::u16string_view(text) : std::u16string_view());
+      // The text is read once for its length and its line ends, which the layout takes.
+      std::size_t length = text ? unitLength(text, &s.lineEnds) : 0;
+      if (!text)
+        s.lineEnds.clear();
+      bool did = s.buffer.setText(std::u16string_view(text ? text : u"", length));
       s.firstLine = 0;
       s.xOffset = 0;
       s.wantedX = -1;
-      s.layout.reset(s.buffer.text(), measureOf(s));
+      s.layout.reset(s.buffer.text(), measureOf(s), &s.lineEnds);
       afterMove(s);
       // The views load their text inside a flag and wait for EN_CHANGE there.
       if (did)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/Win32.h"
 #include "platform/controls/edit/EditBuffer.h"
@@ -29,7 +30,8 @@ struct EditState {
   bool focused = false;
   bool caretOn = true;
   bool dragging = false;
-  POINT dragPoint{};  // client point of the pointer during a drag
+  POINT dragPoint{};          // client point of the pointer during a drag
+  std::vector<int> lineEnds;  // WM_SETTEXT's: where the new text's CRs and LFs stand
 };
 
 // The procedure that serves "EDIT" windows, and the painting of one (EditPaint.cpp).

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/controls/edit/EditBuffer.h"
+#include "platform/text/UnitScan.h"
 
 namespace platform {
 void EditLayout::setRules(bool singleLine, bool wrap, int maxWidth) {
@@ -32,7 +33,8 @@ void EditLayout::layParagraph(const std::u16string& text, Paragraph& p) const {
 }
 
 std::size_t EditLayout::parse(const std::u16string& text, int from, int to, bool last, const Measure& measure,
-                              std::vector<Paragraph>* out, std::size_t reuse) const {
+                              std::vector<Paragraph>* out, std::size_t reuse,
+                              const std::vector<int>* lineEnds) const {
   // Entries of `out` from `reuse` on are overwritten, their buffers kept, before new ones are
   // added: setting a long text again makes no allocation per paragraph.
   std::size_t used = reuse;
@@ -43,18 +45,19 @@ std::size_t EditLayout::parse(const std::u16string& text, int from, int to, bool
   };
   const char16_t* units = text.data();
   int pos = from;
+  std::size_t known = 0;  // the first of `lineEnds` that may lie at or after pos
+  auto lineEndFrom = [&](int at) {
+    if (!lineEnds)
+      return findLineEnd(units, at, to);
+    while (known < lineEnds->size() && (*lineEnds)[known] < at)
+      ++known;
+    return known < lineEnds->size() ? std::min((*lineEnds)[known], to) : to;
+  };
   for (;;) {
     Paragraph& p = next();
     p.start = pos;
     p.breakLength = 0;
-    int end = pos;
-    if (singleLine_) {
-      end = to;
-    } else {
-      // Most units are above CR, which ends the test at the first comparison.
-      while (end < to && (units[end] > u'\r' || (units[end] != u'\r' && units[end] != u'\n')))
-        ++end;
-    }
+    int end = singleLine_ ? to : lineEndFrom(pos);
     p.length = end - pos;
     if (end < to)
       p.breakLength = units[end] == u'\r' && end + 1 < int(text.size()) && units[end + 1] == u'\n' ? 2 : 1;
@@ -89,8 +92,8 @@ void EditLayout::countLines() {
   lineTotal_ = n;
 }
 
-void EditLayout::reset(const std::u16string& text, const Measure& measure) {
-  std::size_t used = parse(text, 0, int(text.size()), true, measure, &paragraphs_, 0);
+void EditLayout::reset(const std::u16string& text, const Measure& measure, const std::vector<int>* lineEnds) {
+  std::size_t used = parse(text, 0, int(text.size()), true, measure, &paragraphs_, 0, lineEnds);
   paragraphs_.erase(paragraphs_.begin() + std::ptrdiff_t(used), paragraphs_.end());
   countLines();
 }

@@ -27,8 +27,10 @@ class EditLayout {
   // singleLine: the whole text is one line, line ends included (a single-line edit).
   // wrap: paragraphs break into lines of at most maxWidth pixels.
   void setRules(bool singleLine, bool wrap, int maxWidth);
-  // Measures and lays out the whole text.
-  void reset(const std::u16string& text, const Measure& measure);
+  // Measures and lays out the whole text. `lineEnds`, when given, holds the position of every CR
+  // and LF of the text in order (found while the text was taken in), so that it is not searched
+  // for them again.
+  void reset(const std::u16string& text, const Measure& measure, const std::vector<int>* lineEnds = nullptr);
   // Follows an edit: `removed` units at `start` became `inserted` units of `text`.
   void update(const std::u16string& text, int start, int removed, int inserted, const Measure& measure);
   // Breaks the measured paragraphs into lines again (a new width), measuring nothing.
@@ -57,9 +59,11 @@ class EditLayout {
   void layParagraph(const std::u16string& text, Paragraph& p) const;
   // Splits [from, to) of the text into paragraphs, measured and laid out, written into `out`
   // from index `reuse` on (reusing the entries there); `last` when `to` is the end of the text
-  // (which then may end with an empty paragraph). Answers the index after the last one written.
+  // (which then may end with an empty paragraph); `lineEnds` as for reset, for the whole text.
+  // Answers the index after the last one written.
   std::size_t parse(const std::u16string& text, int from, int to, bool last, const Measure& measure,
-                    std::vector<Paragraph>* out, std::size_t reuse) const;
+                    std::vector<Paragraph>* out, std::size_t reuse,
+                    const std::vector<int>* lineEnds = nullptr) const;
   void countLines();
   int paragraphOf(int pos) const;
   int paragraphOfLine(int line) const;
