@@ -286,6 +286,13 @@ TEST_F(MenuLoopTest, TimersRunInTheLoopAndEndItFromOutside) {
        },
        1, ERROR_POPUP_ALREADY_ACTIVE},
       {"the menu destroyed", [](MenuRun& r) { DestroyMenu(r.menu); }, 0, 0},
+      {"the menu changed while it shows: the level keeps the items it opened with",
+       [](MenuRun& r) {
+         DeleteMenu(r.menu, 0, MF_BYPOSITION);
+         platform::headless::pressKey(VK_DOWN);
+         platform::headless::pressKey(VK_RETURN);
+       },
+       1, 0},
   };
   for (const Case& c : cases) {
     MenuRun r;
