@@ -48,6 +48,21 @@ bool locate(const std::shared_ptr<Menu>& m, UINT item, bool byPosition, Place* o
   return false;
 }
 
+// The item `item` of the menu `handle`, by command (its submenus searched too) or by position,
+// for the calls that act on one item; the caller holds the lock. False for a handle that is no
+// menu (ERROR_INVALID_MENU_HANDLE) and for an item the menu lacks, for which `missing`, when not
+// 0, becomes the last error.
+bool findItem(HMENU handle, UINT item, bool byPosition, Place* at, DWORD missing = 0) {
+  std::shared_ptr<Menu> m = find(handle);
+  if (!m)
+    return false;
+  if (locate(m, item, byPosition, at))
+    return true;
+  if (missing)
+    SetLastError(missing);
+  return false;
+}
+
 // Whether `inner` is `outer` or lies in one of its submenus: inserting it there would make a cycle.
 bool contains(HMENU outer, HMENU inner, int depth = 0) {
   if (outer == inner)
@@ -210,27 +225,27 @@ BOOL AppendMenuW(HMENU handle, UINT flags, UINT_PTR idOrSubMenu, LPCWSTR text) {
 
 BOOL SetMenuItemInfoW(HMENU handle, UINT item, BOOL byPosition, LPCMENUITEMINFOW info) {
   std::lock_guard guard(lock());
-  std::shared_ptr<Menu> m = find(handle);
-  if (!m)
-    return FALSE;
-  Place at;
-  if (!info || !locate(m, item, byPosition, &at)) {
-    SetLastError(info ? ERROR_INVALID_MENU_HANDLE : ERROR_INVALID_PARAMETER);
+  if (!info) {
+    if (find(handle))
+      SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  Place at;
+  if (!findItem(handle, item, byPosition, &at, ERROR_INVALID_MENU_HANDLE))
+    return FALSE;
   return applyInfo(handle, at.menu->editItems()[at.index], *info) ? TRUE : FALSE;
 }
 
 BOOL GetMenuItemInfoW(HMENU handle, UINT item, BOOL byPosition, LPMENUITEMINFOW info) {
   std::lock_guard guard(lock());
-  std::shared_ptr<Menu> m = find(handle);
-  if (!m)
-    return FALSE;
-  Place at;
-  if (!info || !locate(m, item, byPosition, &at)) {
-    SetLastError(info ? ERROR_INVALID_MENU_HANDLE : ERROR_INVALID_PARAMETER);
+  if (!info) {
+    if (find(handle))
+      SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  Place at;
+  if (!findItem(handle, item, byPosition, &at, ERROR_INVALID_MENU_HANDLE))
+    return FALSE;
   const Item& it = at.menu->items()[at.index];
   if (info->fMask & (MIIM_TYPE | MIIM_FTYPE))
     info->fType = it.type;
@@ -258,9 +273,8 @@ BOOL GetMenuItemInfoW(HMENU handle, UINT item, BOOL byPosition, LPMENUITEMINFOW 
 
 UINT EnableMenuItem(HMENU handle, UINT item, UINT flags) {
   std::lock_guard guard(lock());
-  std::shared_ptr<Menu> m = find(handle);
   Place at;
-  if (!m || !locate(m, item, flags & MF_BYPOSITION, &at))
+  if (!findItem(handle, item, flags & MF_BYPOSITION, &at))
     return UINT(-1);
   Item& it = at.menu->editItems()[at.index];
   UINT before = it.grayed() ? MF_GRAYED : MF_ENABLED;
@@ -270,9 +284,8 @@ UINT EnableMenuItem(HMENU handle, UINT item, UINT flags) {
 
 DWORD CheckMenuItem(HMENU handle, UINT item, UINT flags) {
   std::lock_guard guard(lock());
-  std::shared_ptr<Menu> m = find(handle);
   Place at;
-  if (!m || !locate(m, item, flags & MF_BYPOSITION, &at))
+  if (!findItem(handle, item, flags & MF_BYPOSITION, &at))
     return DWORD(-1);
   Item& it = at.menu->editItems()[at.index];
   DWORD before = (it.state & MFS_CHECKED) ? MF_CHECKED : MF_UNCHECKED;
@@ -282,9 +295,8 @@ DWORD CheckMenuItem(HMENU handle, UINT item, UINT flags) {
 
 UINT GetMenuState(HMENU handle, UINT item, UINT flags) {
   std::lock_guard guard(lock());
-  std::shared_ptr<Menu> m = find(handle);
   Place at;
-  if (!m || !locate(m, item, flags & MF_BYPOSITION, &at))
+  if (!findItem(handle, item, flags & MF_BYPOSITION, &at))
     return UINT(-1);
   const Item& it = at.menu->items()[at.index];
   if (it.sub) {
@@ -296,14 +308,9 @@ UINT GetMenuState(HMENU handle, UINT item, UINT flags) {
 
 BOOL DeleteMenu(HMENU handle, UINT item, UINT flags) {
   std::lock_guard guard(lock());
-  std::shared_ptr<Menu> m = find(handle);
-  if (!m)
-    return FALSE;
   Place at;
-  if (!locate(m, item, flags & MF_BYPOSITION, &at)) {
-    SetLastError(ERROR_INVALID_MENU_HANDLE);
+  if (!findItem(handle, item, flags & MF_BYPOSITION, &at, ERROR_INVALID_MENU_HANDLE))
     return FALSE;
-  }
   std::vector<Item>& items = at.menu->editItems();
   HMENU sub = items[at.index].sub;
   items.erase(items.begin() + std::ptrdiff_t(at.index));
