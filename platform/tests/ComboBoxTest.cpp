@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ControlForm.h"
 #include "MessageTrace.h"
 #include "platform/Clock.h"
 #include "platform/Loop.h"
@@ -44,17 +45,12 @@ struct Drawn {
   bool field;
 };
 
-class ComboBoxTest : public ::testing::Test {
+class ComboBoxTest : public trace::ControlFormTest {
  protected:
   void SetUp() override {
-    installDisplay();
-    std::string error;
-    ASSERT_TRUE(platform::pinTestFonts(&error)) << error;
-    clock_.emplace(5000000);
-    Log::get().reset();
-    trace::registerClass(u"comboform", reinterpret_cast<HBRUSH>(std::uintptr_t(COLOR_3DFACE + 1)));
-    form_ = trace::create("form", u"comboform", WS_POPUP | WS_VISIBLE, nullptr, formX, formY, 400, 300);
-    Log::get().parent(form_);
+    openForm(u"comboform", formX, formY, 400, 300);
+    if (HasFatalFailure())
+      return;
     Log::get().react = [this](HWND hwnd, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
       if (hwnd == form_ && m == WM_DRAWITEM) {
         auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(l);
@@ -68,7 +64,6 @@ class ComboBoxTest : public ::testing::Test {
         onCommand_(l);
       return std::nullopt;
     };
-    SetActiveWindow(form_);
     // A sibling just below the list combo's field, where a list-high window would lie over it.
     trace::registerClass(u"combosibling");
     sibling_ =
@@ -97,14 +92,6 @@ class ComboBoxTest : public ::testing::Test {
     Log::get().clear();
     drawn_.clear();
   }
-  void TearDown() override {
-    Log::get().reset();
-    if (IsWindow(form_))
-      DestroyWindow(form_);
-    platform::pumpUntilIdle();
-    clock_.reset();
-  }
-  virtual void installDisplay() { input::install(); }
   static void fill(HWND combo, int n) {
     for (int i = 0; i < n; ++i)
       SendMessageW(combo, CB_ADDSTRING, 0,
@@ -158,8 +145,6 @@ class ComboBoxTest : public ::testing::Test {
   static trace::Expect commit(int id) { return note("form", id, CBN_SELCHANGE); }
   static trace::Expect ended(int id) { return note("form", id, CBN_SELENDOK); }
 
-  std::optional<platform::ScopedVirtualClock> clock_;
-  HWND form_ = nullptr;
   HWND sibling_ = nullptr;
   HWND list_ = nullptr;
   HWND edit_ = nullptr;

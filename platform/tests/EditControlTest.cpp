@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "ControlForm.h"
 #include "MessageTrace.h"
 #include "platform/Clock.h"
 #include "platform/Loop.h"
@@ -48,27 +49,18 @@ LRESULT CALLBACK recordingSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARA
   return CallWindowProcW(subclassed[hwnd], hwnd, message, wParam, lParam);
 }
 
-class EditTest : public ::testing::Test {
+class EditTest : public trace::ControlFormTest {
  protected:
   void SetUp() override {
-    input::install();
-    std::string error;
-    ASSERT_TRUE(platform::pinTestFonts(&error)) << error;
-    clock_.emplace(5000000);
-    Log::get().reset();
-    trace::registerClass(u"editform", reinterpret_cast<HBRUSH>(std::uintptr_t(COLOR_3DFACE + 1)));
-    form_ = trace::create("form", u"editform", WS_POPUP | WS_VISIBLE, nullptr, 50, 50, 400, 300);
-    Log::get().parent(form_);
-    SetActiveWindow(form_);
+    openForm(u"editform", 50, 50, 400, 300);
+    if (HasFatalFailure())
+      return;
     font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     platform::pumpUntilIdle();
   }
   void TearDown() override {
-    Log::get().reset();
-    DestroyWindow(form_);
-    platform::pumpUntilIdle();
+    ControlFormTest::TearDown();
     subclassed.clear();
-    clock_.reset();
   }
   HWND makeEdit(DWORD style, int x = 10, int y = 10, int w = 200, int h = 24,
                 DWORD exStyle = WS_EX_CLIENTEDGE) {
@@ -127,8 +119,6 @@ class EditTest : public ::testing::Test {
     for (char16_t c : chars)
       SendMessageW(e, WM_CHAR, c, 1);
   }
-  std::optional<platform::ScopedVirtualClock> clock_;
-  HWND form_ = nullptr;
   HFONT font_ = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ControlForm.h"
 #include "MessageTrace.h"
 #include "platform/Clock.h"
 #include "platform/Loop.h"
@@ -22,18 +23,12 @@ namespace input = platform::headless;
 
 constexpr int formX = 50, formY = 50;
 
-class RadioButtonTest : public ::testing::Test {
+class RadioButtonTest : public trace::ControlFormTest {
  protected:
   void SetUp() override {
-    input::install();
-    std::string error;
-    ASSERT_TRUE(platform::pinTestFonts(&error)) << error;
-    clock_.emplace(5000000);
-    Log::get().reset();
-    trace::registerClass(u"radioform", reinterpret_cast<HBRUSH>(std::uintptr_t(COLOR_3DFACE + 1)));
-    form_ = trace::create("form", u"radioform", WS_POPUP | WS_VISIBLE, nullptr, formX, formY, 300, 200);
-    Log::get().parent(form_);
-    SetActiveWindow(form_);
+    openForm(u"radioform", formX, formY, 300, 200);
+    if (HasFatalFailure())
+      return;
     const char16_t* names[] = {u"A", u"B", u"C", u"D"};
     for (int i = 0; i < 4; ++i) {
       DWORD group = (i == 0 || i == 3) ? WS_GROUP | WS_TABSTOP : 0;
@@ -44,12 +39,6 @@ class RadioButtonTest : public ::testing::Test {
       SendMessageW(radios_[i], WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     }
     platform::pumpUntilIdle();
-  }
-  void TearDown() override {
-    Log::get().reset();
-    DestroyWindow(form_);
-    platform::pumpUntilIdle();
-    clock_.reset();
   }
   std::string checks() const {
     std::string out;
@@ -73,8 +62,6 @@ class RadioButtonTest : public ::testing::Test {
   }
   POINT centreOf(int i) const { return POINT{formX + 10 + 30, formY + 10 + 24 * i + 10}; }
 
-  std::optional<platform::ScopedVirtualClock> clock_;
-  HWND form_ = nullptr;
   HWND radios_[4] = {};
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ControlForm.h"
 #include "MessageTrace.h"
 #include "platform/Clock.h"
 #include "platform/Loop.h"
@@ -26,17 +27,12 @@ constexpr int formX = 50, formY = 50;
 constexpr int trackX = 10, trackY = 120, trackW = 200, trackH = 30;
 constexpr int trackId = 30;
 
-class TrackbarTest : public ::testing::Test {
+class TrackbarTest : public trace::ControlFormTest {
  protected:
   void SetUp() override {
-    input::install();
-    std::string error;
-    ASSERT_TRUE(platform::pinTestFonts(&error)) << error;
-    clock_.emplace(5000000);
-    Log::get().reset();
-    trace::registerClass(u"trackform", reinterpret_cast<HBRUSH>(std::uintptr_t(COLOR_3DFACE + 1)));
-    form_ = trace::create("form", u"trackform", WS_POPUP | WS_VISIBLE, nullptr, formX, formY, 300, 200);
-    Log::get().parent(form_);
+    openForm(u"trackform", formX, formY, 300, 200);
+    if (HasFatalFailure())
+      return;
     Log::get().react = [this](HWND hwnd, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
       if (hwnd == form_ && m == WM_NOTIFY) {
         auto* header = reinterpret_cast<NMHDR*>(l);
@@ -48,7 +44,6 @@ class TrackbarTest : public ::testing::Test {
       }
       return std::nullopt;
     };
-    SetActiveWindow(form_);
     track_ = CreateWindowExW(
         0, u"msctls_trackbar32", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | TBS_FIXEDLENGTH, trackX, trackY,
         trackW, trackH, form_, reinterpret_cast<HMENU>(std::uintptr_t(trackId)), nullptr, nullptr);
@@ -57,12 +52,6 @@ class TrackbarTest : public ::testing::Test {
     SendMessageW(track_, TBM_SETRANGE, FALSE, MAKELPARAM(0, 200));
     SendMessageW(track_, TBM_SETPOS, TRUE, 50);
     platform::pumpUntilIdle();
-  }
-  void TearDown() override {
-    Log::get().reset();
-    DestroyWindow(form_);
-    platform::pumpUntilIdle();
-    clock_.reset();
   }
   int pos() const { return int(SendMessageW(track_, TBM_GETPOS, 0, 0)); }
   int count(UINT code) const { return int(std::count(codes_.begin(), codes_.end(), code)); }
@@ -81,8 +70,6 @@ class TrackbarTest : public ::testing::Test {
     return formX + trackX + (left + right) / 2;
   }
 
-  std::optional<platform::ScopedVirtualClock> clock_;
-  HWND form_ = nullptr;
   HWND track_ = nullptr;
   std::vector<UINT> codes_;
   std::vector<int> seenPositions_;
