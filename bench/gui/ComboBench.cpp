@@ -196,8 +196,8 @@ void ComboChangesBesideDirectRows(benchmark::State& state) {
         ++round;
         for (uint32_t k = 0; k < 500; ++k)
           devices->put(1 + (k * 19u + uint32_t(round)) % deviceCount, deviceName(k, round));
-        for (uint32_t k = 0; k < 500; ++k)
-          devices->put(nextId++, deviceName(nextId, round));
+        for (uint32_t k = 0; k < 500; ++k, ++nextId)
+          devices->put(nextId, deviceName(nextId, round));
       },
       [&] {
         for (uint32_t k = 0; k < 1000; ++k) {
