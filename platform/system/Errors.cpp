@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/WinBase.h"
+#include "platform/WinShell.h"
 #include "platform/WinSock.h"
 #include "platform/system/Text.h"
 
@@ -35,6 +36,8 @@ const char* ownText(DWORD n) {
       return "Invalid thread identifier";
     case ERROR_NOT_ENOUGH_QUOTA:
       return "Not enough quota is available to process this command";
+    case ERROR_NO_ASSOCIATION:
+      return "No application is associated with the specified file for this operation";
     case WSAHOST_NOT_FOUND:
       return "No such host is known";
     case WSATRY_AGAIN:

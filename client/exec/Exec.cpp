@@ -1,0 +1,85 @@
+// expandEnvironment and shellOpen over the platform's ExpandEnvironmentStringsW and ShellExecuteW.
+#include "client/exec/Exec.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/Debug.h"
+#include "base/Utf.h"
+#include "platform/WinBase.h"
+#include "platform/WinShell.h"
+#include "platform/WinUser.h"
+#include "runtime/Vector.h"
+
+string expandEnvironment(string const& text) {
+  WString source(text);
+  // The buffer grows to the size the call asks for: a fixed buffer used to cut long expansions.
+  // The environment may change between two calls, so the size is asked again each time.
+  DWORD size = 4096;
+  vector<char16_t> buffer;
+  for (;;) {
+    buffer.resize(size, char16_t(0));
+    DWORD needed = ExpandEnvironmentStringsW(source.c_str(), buffer.data(), size);
+    if (needed == 0)
+      return text;
+    if (needed <= size)
+      return utf16ToUtf8(buffer.data(), -1);
+    size = needed;
+  }
+}
+
+namespace {
+
+// One argument of the logged vector, quoted so that blanks and empty arguments show.
+string quoted(string const& word) {
+  return "'" + word + "'";
+}
+
+}  // namespace
+
+uint32_t shellOpen(string const& command) {
+  if (command.empty())
+    return 0;
+  string program, arguments;
+  if (command[0] == '"') {
+    unsigned close = command.find('"', 1);
+    if (close != string::npos) {
+      program = command.substr(1, close - 1);
+      arguments = command.substr(close + 1);
+    } else {
+      program = command;
+    }
+  } else {
+    unsigned blank = command.find(' ');
+    if (blank != string::npos) {
+      program = command.substr(0, blank);
+      arguments = command.substr(blank + 1);
+    } else {
+      program = command;
+    }
+  }
+  debugLog("execute: '" + program + "' with '" + arguments + "'");
+
+  WString wideProgram(program), wideArguments(arguments);
+  // The vector the program receives when it is one (a document or address is instead handed
+  // whole to the desktop's opener).
+  string argv = "execute: argv " + quoted(program);
+  std::u16string params(wideArguments.c_str(), wideArguments.length());
+  for (std::u16string const& word : platform::splitParameters(params))
+    argv += " " + quoted(utf16ToUtf8(word.c_str(), int(word.size())));
+  debugLog(argv);
+
+  HINSTANCE result =
+      ShellExecuteW(nullptr, u"open", wideProgram.c_str(),
+                    arguments.empty() ? nullptr : wideArguments.c_str(), nullptr, SW_SHOWNORMAL);
+  auto code = uint32_t(reinterpret_cast<std::uintptr_t>(result));
+  if (code > 32)
+    return 0;
+  // The result codes are not the system's error numbers (5 would read as an I/O error): the text
+  // comes from the error the call left behind.
+  DWORD error = GetLastError();
+  debugLog("execute: " + getLastErrorText(error));
+  SetLastError(error);
+  return code;
+}
