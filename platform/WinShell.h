@@ -26,13 +26,13 @@ inline constexpr UINT SE_ERR_BAD_FORMAT = 11;
 inline constexpr UINT SE_ERR_NOASSOC = 31;
 
 // verb: null or "open" (any other verb answers SE_ERR_NOASSOC). file: an executable (a path, or a
-// name found on PATH) is started with `parameters` split into its arguments and `directory` (null:
-// the program's own) as its working directory; any other file, a folder, or an address such as
-// "https:..." or "mailto:..." is handed whole, as one argument, to the opener command
-// (platform::openerCommand), and `parameters` are not used. Standard input is /dev/null, output
-// and error are shared; no other descriptor reaches the child. The window and show command are
-// not used. Answers a value above 32 when the child started, otherwise one of the SE_ERR_ codes
-// above (never 0), with GetLastError telling why.
+// name found on PATH; a bare name never runs a program of the working directory) is started with `parameters`
+// split into its arguments and `directory` (null: the program's own) as its working directory; any other
+// file, a folder, or an address such as "https:..." or "mailto:..." is handed whole, as one argument, to the
+// opener command (platform::openerCommand), and `parameters` are not used. Standard input is /dev/null,
+// output and error are shared; no other descriptor reaches the child. The window and show command are not
+// used. Answers a value above 32 when the child started, otherwise one of the SE_ERR_ codes above (never 0),
+// with GetLastError telling why.
 HINSTANCE ShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
                         INT showCommand);
 

@@ -152,9 +152,9 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LP
 
   // A bare name is a program on PATH first; otherwise, as any relative path, a file in the
   // working directory (the child's, or ours when none is given).
-  std::string path;
-  if (name.find('/') == std::string::npos)
-    path = sound::findOnPath(name);
+  bool bare = name.find('/') == std::string::npos;
+  std::string path = bare ? sound::findOnPath(name) : std::string();
+  bool onPath = !path.empty();
   if (path.empty()) {
     path = name;
     if (path[0] != '/') {
@@ -172,6 +172,10 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LP
   if (stat(path.c_str(), &st) != 0)
     return missing(path, errno);
   if (S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0) {
+    // A bare name never runs a program that merely lies in the working directory (whoever can
+    // write there would choose what runs); such a program is named with a path, "./tool".
+    if (bare && !onPath)
+      return answer(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
     std::vector<std::string> argv{path};
     if (parameters) {
       for (const std::u16string& word : splitParameters(fromW(parameters)))

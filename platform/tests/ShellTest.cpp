@@ -171,6 +171,7 @@ TEST_F(ShellTest, FailuresAnswerSmallCodesAndSetTheLastError) {
   chmod((dir_ + "/garbage").c_str(), 0700);
   std::ofstream(dir_ + "/notes.txt") << "text\n";
   std::string echo = echo_;
+  ASSERT_EQ(std::system(("cp " + echo_ + " " + dir_ + "/local-tool").c_str()), 0);
   struct Case {
     std::string file, directory;
     std::vector<std::string> opener;
@@ -186,6 +187,8 @@ TEST_F(ShellTest, FailuresAnswerSmallCodesAndSetTheLastError) {
       {echo, dir_ + "/no-such-directory", {"xdg-open"}, SE_ERR_PNF, ERROR_PATH_NOT_FOUND},
       {echo, dir_ + "/notes.txt", {"xdg-open"}, SE_ERR_PNF, ERROR_PATH_NOT_FOUND},
       {dir_ + "/garbage", "", {"xdg-open"}, SE_ERR_BAD_FORMAT, ERROR_BAD_FORMAT},
+      // A bare name is looked up on PATH only, never in the working directory.
+      {"local-tool", dir_, {"xdg-open"}, SE_ERR_FNF, ERROR_FILE_NOT_FOUND},
       {"https://example.org/", "", {dir_ + "/no-opener"}, SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
       {dir_ + "/notes.txt", "", {}, SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION},
   };
