@@ -32,7 +32,7 @@ string expandEnvironment(string const& text) {
 namespace {
 
 // One argument of the logged vector, quoted so that blanks and empty arguments show.
-string quoted(string const& word) {
+string loggedWord(string const& word) {
   return "'" + word + "'";
 }
 
@@ -64,10 +64,10 @@ uint32_t shellOpen(string const& command) {
   WString wideProgram(program), wideArguments(arguments);
   // The vector the program receives when it is one (a document or address is instead handed
   // whole to the desktop's opener).
-  string argv = "execute: argv " + quoted(program);
+  string argv = "execute: argv " + loggedWord(program);
   std::u16string params(wideArguments.c_str(), wideArguments.length());
   for (std::u16string const& word : platform::splitParameters(params))
-    argv += " " + quoted(utf16ToUtf8(word.c_str(), int(word.size())));
+    argv += " " + loggedWord(utf16ToUtf8(word.c_str(), int(word.size())));
   debugLog(argv);
 
   HINSTANCE result =

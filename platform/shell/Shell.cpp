@@ -16,14 +16,14 @@ namespace platform {
 
 namespace {
 
-std::vector<std::string>& openerWords() {
+std::vector<std::string>& shellOpenerWords() {
   static std::vector<std::string> words{"xdg-open"};
   return words;
 }
 
 // "https:...", "mailto:...", "file:...": a scheme of two or more letters, digits, "+", "-" or "."
 // that starts with a letter, then a colon. One letter and a colon would be a drive, not a scheme.
-bool isAddress(const std::string& file) {
+bool isShellAddress(const std::string& file) {
   size_t colon = file.find(':');
   if (colon == std::string::npos || colon < 2)
     return false;
@@ -38,45 +38,46 @@ bool isAddress(const std::string& file) {
   return true;
 }
 
-HINSTANCE answer(UINT code, DWORD error) {
+HINSTANCE shellAnswer(UINT code, DWORD error) {
   SetLastError(error);
   return reinterpret_cast<HINSTANCE>(std::uintptr_t(code));
 }
 
 // A path that cannot be examined: a missing directory part is "path not found", a missing last
 // part "file not found".
-HINSTANCE missing(const std::string& path, int error) {
+HINSTANCE missingFile(const std::string& path, int error) {
   if (error == EACCES)
-    return answer(SE_ERR_ACCESSDENIED, ERROR_ACCESS_DENIED);
+    return shellAnswer(SE_ERR_ACCESSDENIED, ERROR_ACCESS_DENIED);
   if (error == ENOTDIR)
-    return answer(SE_ERR_PNF, ERROR_PATH_NOT_FOUND);
+    return shellAnswer(SE_ERR_PNF, ERROR_PATH_NOT_FOUND);
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
   struct stat st;
   if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return answer(SE_ERR_PNF, ERROR_PATH_NOT_FOUND);
-  return answer(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
+    return shellAnswer(SE_ERR_PNF, ERROR_PATH_NOT_FOUND);
+  return shellAnswer(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
 }
 
-HINSTANCE spawnFailed(int error, bool opener) {
+HINSTANCE spawnFailure(int error, bool opener) {
   switch (error) {
     case ENOENT:
       // The opener itself is not installed: nothing can open the document.
-      return opener ? answer(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION) : answer(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
+      return opener ? shellAnswer(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION)
+                    : shellAnswer(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
     case ENOTDIR:
-      return answer(SE_ERR_PNF, ERROR_PATH_NOT_FOUND);
+      return shellAnswer(SE_ERR_PNF, ERROR_PATH_NOT_FOUND);
     case EACCES:
     case EPERM:
-      return answer(SE_ERR_ACCESSDENIED, ERROR_ACCESS_DENIED);
+      return shellAnswer(SE_ERR_ACCESSDENIED, ERROR_ACCESS_DENIED);
     case ENOMEM:
     case EAGAIN:
-      return answer(SE_ERR_OOM, ERROR_NOT_ENOUGH_MEMORY);
+      return shellAnswer(SE_ERR_OOM, ERROR_NOT_ENOUGH_MEMORY);
     default:
-      return answer(SE_ERR_BAD_FORMAT, ERROR_BAD_FORMAT);
+      return shellAnswer(SE_ERR_BAD_FORMAT, ERROR_BAD_FORMAT);
   }
 }
 
-HINSTANCE start(const std::vector<std::string>& argv, const std::string& directory, bool opener) {
+HINSTANCE startShellChild(const std::vector<std::string>& argv, const std::string& directory, bool opener) {
   sound::ChildOptions options;
   options.quietOutput = false;
   options.directory = directory;
@@ -84,18 +85,18 @@ HINSTANCE start(const std::vector<std::string>& argv, const std::string& directo
   // Nobody waits for the program: its end is only reaped, so that no zombie stays behind.
   if (sound::startChild(
           argv, options, [](pid_t, int) {}, &error) < 0)
-    return spawnFailed(error, opener);
-  return answer(42, ERROR_SUCCESS);
+    return spawnFailure(error, opener);
+  return shellAnswer(42, ERROR_SUCCESS);
 }
 
 }  // namespace
 
 void setOpenerCommand(std::vector<std::string> command) {
-  openerWords() = std::move(command);
+  shellOpenerWords() = std::move(command);
 }
 
 const std::vector<std::string>& openerCommand() {
-  return openerWords();
+  return shellOpenerWords();
 }
 
 std::vector<std::u16string> splitParameters(const std::u16string& parameters) {
@@ -127,27 +128,27 @@ using namespace platform;
 
 HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT) {
   if (verb && !equalsNoCase(fromW(verb), u"open"))
-    return answer(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
+    return shellAnswer(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
   std::string name = file ? toU8(fromW(file)) : std::string();
   if (name.empty())
-    return answer(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
+    return shellAnswer(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
   std::string dir = directory ? toU8(fromW(directory)) : std::string();
   if (!dir.empty()) {
     struct stat st;
     if (stat(dir.c_str(), &st) != 0)
-      return answer(errno == EACCES ? SE_ERR_ACCESSDENIED : SE_ERR_PNF,
-                    errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+      return shellAnswer(errno == EACCES ? SE_ERR_ACCESSDENIED : SE_ERR_PNF,
+                         errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
     if (!S_ISDIR(st.st_mode))
-      return answer(SE_ERR_PNF, ERROR_PATH_NOT_FOUND);
+      return shellAnswer(SE_ERR_PNF, ERROR_PATH_NOT_FOUND);
   }
   auto openWith = [&](const std::string& what) {
-    std::vector<std::string> argv = openerWords();
+    std::vector<std::string> argv = shellOpenerWords();
     if (argv.empty())
-      return answer(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
+      return shellAnswer(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
     argv.push_back(what);
-    return start(argv, dir, true);
+    return startShellChild(argv, dir, true);
   };
-  if (isAddress(name))
+  if (isShellAddress(name))
     return openWith(name);
 
   // A bare name is a program on PATH first; otherwise, as any relative path, a file in the
@@ -162,7 +163,7 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LP
       if (base.empty()) {
         char cwd[4096];
         if (!getcwd(cwd, sizeof cwd))
-          return answer(SE_ERR_PNF, ERROR_PATH_NOT_FOUND);
+          return shellAnswer(SE_ERR_PNF, ERROR_PATH_NOT_FOUND);
         base = cwd;
       }
       path = base + "/" + path;
@@ -170,18 +171,18 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LP
   }
   struct stat st;
   if (stat(path.c_str(), &st) != 0)
-    return missing(path, errno);
+    return missingFile(path, errno);
   if (S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0) {
     // A bare name never runs a program that merely lies in the working directory (whoever can
     // write there would choose what runs); such a program is named with a path, "./tool".
     if (bare && !onPath)
-      return answer(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
+      return shellAnswer(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
     std::vector<std::string> argv{path};
     if (parameters) {
       for (const std::u16string& word : splitParameters(fromW(parameters)))
         argv.push_back(toU8(word));
     }
-    return start(argv, dir, false);
+    return startShellChild(argv, dir, false);
   }
   // Documents and folders: the parameters belong to a program, and none is named here.
   return openWith(path);
