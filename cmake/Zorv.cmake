@@ -214,42 +214,111 @@ endfunction()
 
 # The fuzzers' build rules: each source is compiled once with the fuzzing flags, however many
 # fuzzers link it (they used to compile the runtime again each, one file after another), and
-# each fuzzer links its own list of those objects.
+# each fuzzer links its own list of those objects. A fuzzer's sources of one library compile in
+# unity batches of ZORV_UNITY_BATCH, as the library itself does (any two files of a library may
+# share a batch): batches of the same files are shared between fuzzers. Compiled one by one, the
+# fuzz objects were the largest single stage of `make test`. Include paths given with the link
+# flags (the platform's cairo headers) are passed to every fuzz object, so that the runtime and
+# the message library are not compiled a second time for the one fuzzer that needs them; only
+# definitions (-D) keep a fuzzer's objects apart.
 function(zorv_fuzz_rules)
   get_property(fuzzers GLOBAL PROPERTY ZORV_FUZZERS)
   set(common_flags -std=c++20 -gline-tables-only -O1 -fsanitize=address,undefined
       -fno-sanitize-recover=undefined -I${PROJECT_SOURCE_DIR})
+  set(include_flags)
+  foreach(name ${fuzzers})
+    get_property(link GLOBAL PROPERTY ZORV_FUZZER_${name}_LINK)
+    foreach(flag ${link})
+      if(flag MATCHES "^-(I|isystem|pthread)" AND NOT flag IN_LIST include_flags)
+        list(APPEND include_flags ${flag})
+      endif()
+    endforeach()
+  endforeach()
+  set(batch_size ${ZORV_UNITY_BATCH})
+  if(NOT ZORV_UNITY)
+    set(batch_size 1)
+  endif()
   set(targets)
   foreach(name ${fuzzers})
     get_property(out GLOBAL PROPERTY ZORV_FUZZER_${name}_OUT)
     get_property(srcs GLOBAL PROPERTY ZORV_FUZZER_${name}_SOURCES)
     get_property(link GLOBAL PROPERTY ZORV_FUZZER_${name}_LINK)
-    # Compile options given with the link flags; objects compiled with other ones are kept apart.
-    set(cflags)
+    # Definitions given with the link flags; objects compiled with other ones are kept apart.
+    set(defines)
     foreach(flag ${link})
-      if(flag MATCHES "^-(I|D|isystem|pthread)")
-        list(APPEND cflags ${flag})
+      if(flag MATCHES "^-D")
+        list(APPEND defines ${flag})
       endif()
     endforeach()
     set(objdir ${PROJECT_BINARY_DIR}/fuzzobj)
-    if(cflags)
-      string(MD5 tag "${cflags}")
+    if(defines)
+      string(MD5 tag "${defines}")
       string(SUBSTRING ${tag} 0 8 tag)
       set(objdir ${objdir}/${tag})
     endif()
-    set(objs)
+    # The entry point (first) compiles alone; the others are grouped by library (their top
+    # directory), in the order given, and cut into batches.
+    list(POP_FRONT srcs entry)
+    set(units ${entry})
+    set(libs)
     foreach(src ${srcs})
       file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+      string(REGEX REPLACE "/.*" "" lib ${rel})
+      if(NOT lib IN_LIST libs)
+        list(APPEND libs ${lib})
+        set(lib_srcs_${lib})
+      endif()
+      list(APPEND lib_srcs_${lib} ${src})
+    endforeach()
+    foreach(lib ${libs})
+      list(LENGTH lib_srcs_${lib} n)
+      set(i 0)
+      while(i LESS n)
+        math(EXPR left "${n} - ${i}")
+        if(left GREATER batch_size)
+          set(left ${batch_size})
+        endif()
+        list(SUBLIST lib_srcs_${lib} ${i} ${left} batch)
+        math(EXPR i "${i} + ${left}")
+        if(left EQUAL 1)
+          list(APPEND units ${batch})
+          continue()
+        endif()
+        string(MD5 key "${batch}")
+        string(SUBSTRING ${key} 0 8 key)
+        set(unity ${objdir}/unity/${lib}_${key}.cpp)
+        get_property(known GLOBAL PROPERTY "ZORV_FUZZUNITY_${unity}")
+        if(NOT known)
+          set_property(GLOBAL PROPERTY "ZORV_FUZZUNITY_${unity}" ON)
+          set(content "/* A unity batch of fuzz objects, made by zorv_fuzz_rules (cmake/Zorv.cmake). */\n")
+          foreach(src ${batch})
+            string(APPEND content "#include \"${src}\"\n")
+          endforeach()
+          file(GENERATE OUTPUT ${unity} CONTENT "${content}")
+        endif()
+        list(APPEND units ${unity})
+      endwhile()
+    endforeach()
+    set(objs)
+    foreach(src ${units})
+      string(FIND "${src}" "${objdir}/unity/" at)
+      if(at EQUAL 0)
+        file(RELATIVE_PATH rel ${objdir} ${src})
+        set(what "unity batch ${rel}")
+      else()
+        file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+        set(what ${rel})
+      endif()
       set(obj ${objdir}/${rel}.o)
       get_property(known GLOBAL PROPERTY "ZORV_FUZZOBJ_${obj}")
       if(NOT known)
         set_property(GLOBAL PROPERTY "ZORV_FUZZOBJ_${obj}" ON)
         add_custom_command(OUTPUT ${obj}
           COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} ${ZORV_CLANGXX} ${common_flags} -fsanitize=fuzzer-no-link
-                  ${cflags} -MD -MF ${obj}.d -c ${src} -o ${obj}
+                  ${include_flags} ${defines} -MD -MF ${obj}.d -c ${src} -o ${obj}
           DEPENDS ${src}
           DEPFILE ${obj}.d
-          COMMENT "Building fuzz object ${rel}"
+          COMMENT "Building fuzz object ${what}"
           VERBATIM)
       endif()
       list(APPEND objs ${obj})
