@@ -10,6 +10,16 @@ if(ZORV_SANITIZE)
   add_link_options(-fsanitize=address,undefined -no-pie)
 endif()
 
+# lld where it is installed: it links a sanitizer test program in about half the time of the
+# default linker. The static programs of the nested build keep the default one.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld ZORV_HAVE_LLD)
+set(ZORV_LINKER_OPTIONS)
+if(ZORV_HAVE_LLD AND NOT ZORV_STATIC_PROGRAMS)
+  set(ZORV_LINKER_OPTIONS -fuse-ld=lld)
+  add_link_options(${ZORV_LINKER_OPTIONS})
+endif()
+
 # Unity builds: each library compiles its sources in batches, one translation unit per batch,
 # which spares the compiler most of the headers it parsed again for every file. A batch includes
 # its files by path, so a compile error still names its file; names with internal linkage
@@ -324,7 +334,7 @@ function(zorv_fuzz_rules)
       list(APPEND objs ${obj})
     endforeach()
     add_custom_command(OUTPUT ${out}
-      COMMAND ${ZORV_CLANGXX} -fsanitize=fuzzer,address,undefined ${objs} -o ${out} ${link}
+      COMMAND ${ZORV_CLANGXX} -fsanitize=fuzzer,address,undefined ${ZORV_LINKER_OPTIONS} ${objs} -o ${out} ${link}
       DEPENDS ${objs}
       COMMENT "Linking fuzzer ${name}"
       VERBATIM)
