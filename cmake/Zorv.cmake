@@ -38,6 +38,11 @@ function(zorv_fast_build target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
                           UNITY_BUILD_BATCH_SIZE ${ZORV_UNITY_BATCH})
   endif()
+  if(ARG_TESTS AND ZORV_SANITIZE)
+    # Test files are mostly expectations around calls into the libraries, which keep -O1:
+    # optimised under the sanitizers' checks they took twice the compile time.
+    target_compile_options(${target} PRIVATE -Og)
+  endif()
   if(ARG_TESTS)
     target_precompile_headers(${target} PRIVATE
       <gtest/gtest.h> <algorithm> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map>
