@@ -20,24 +20,37 @@ if(ZORV_HAVE_LLD AND NOT ZORV_STATIC_PROGRAMS)
   add_link_options(${ZORV_LINKER_OPTIONS})
 endif()
 
-# Unity builds: each library compiles its sources in batches, one translation unit per batch,
-# which spares the compiler most of the headers it parsed again for every file. A batch includes
-# its files by path, so a compile error still names its file; names with internal linkage
-# (static, anonymous namespaces) must differ between the files of a library. Test programs are
-# not batched (their files' helpers share names freely) but precompile their common headers.
-option(ZORV_UNITY "Compile libraries in unity batches" ON)
-set(ZORV_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+# Unity builds: each library and each test program compiles its sources in batches, one
+# translation unit per batch, which spares the compiler most of the headers it parsed (or the
+# precompiled header it loaded) again for every file. A batch includes its files by path, so a
+# compile error still names its file; names with internal linkage (static, anonymous namespaces)
+# must differ between the files of a library, and between the files of a test program unless
+# the file is named in the program's ALONE list, which compiles it by itself.
+option(ZORV_UNITY "Compile libraries and test programs in unity batches" ON)
+set(ZORV_UNITY_BATCH 8 CACHE STRING "Sources per unity batch of a library")
+set(ZORV_UNITY_TEST_BATCH 8 CACHE STRING "Sources per unity batch of a test program, 0 for none")
 
-# zorv_fast_build(TARGET [TESTS]): the unity batches for a library TARGET; with TESTS, for a
-# test program, a precompiled header instead: GoogleTest, the standard headers most tests use
-# and, where TARGET links the runtime, its common headers (a fifth less compile time per test
-# file). Applied by zorv_library() and zorv_tests(); a test program made by hand calls it itself.
+# zorv_fast_build(TARGET [TESTS] [ALONE file...]): the unity batches for TARGET. With TESTS, for
+# a test program: batches of ZORV_UNITY_TEST_BATCH, the files named by ALONE (relative to the
+# directory's tests/, or absolute) compiled by themselves, and a precompiled header: GoogleTest,
+# the standard headers most tests use and, where TARGET links the runtime, its common headers.
+# Applied by zorv_library() and zorv_tests(); a test program made by hand calls it itself.
 function(zorv_fast_build target)
-  cmake_parse_arguments(ARG "TESTS" "" "" ${ARGN})
-  if(ZORV_UNITY AND NOT ARG_TESTS)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
-                          UNITY_BUILD_BATCH_SIZE ${ZORV_UNITY_BATCH})
+  cmake_parse_arguments(ARG "TESTS" "" "ALONE" ${ARGN})
+  set(batch ${ZORV_UNITY_BATCH})
+  if(ARG_TESTS)
+    set(batch ${ZORV_UNITY_TEST_BATCH})
   endif()
+  if(ZORV_UNITY AND batch GREATER 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                          UNITY_BUILD_BATCH_SIZE ${batch})
+  endif()
+  foreach(f ${ARG_ALONE})
+    if(NOT IS_ABSOLUTE ${f})
+      set(f ${CMAKE_CURRENT_SOURCE_DIR}/tests/${f})
+    endif()
+    set_source_files_properties(${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
   if(ARG_TESTS AND ZORV_SANITIZE)
     # Test files are mostly expectations around calls into the libraries, which keep -O1:
     # optimised under the sanitizers' checks they took twice the compile time.
@@ -130,14 +143,15 @@ function(zorv_library name)
   endif()
 endfunction()
 
-# zorv_tests(NAME [DEPS lib...])
+# zorv_tests(NAME [DEPS lib...] [ALONE file...])
 # One GoogleTest program, NAME_tests, from tests/*.cpp, a ctest entry per suite; every entry
-# carries the label NAME, so that `ctest -L NAME` runs this library's tests.
+# carries the label NAME, so that `ctest -L NAME` runs this library's tests. ALONE names the test
+# files that keep out of unity batches (helpers named like another file's).
 function(zorv_tests name)
   if(NOT ZORV_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;ALONE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT srcs)
     return()
@@ -145,7 +159,7 @@ function(zorv_tests name)
   add_executable(${name}_tests ${srcs})
   target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_DEPS} GTest::gtest_main GTest::gmock)
-  zorv_fast_build(${name}_tests TESTS)
+  zorv_fast_build(${name}_tests TESTS ALONE ${ARG_ALONE})
   target_compile_definitions(${name}_tests PRIVATE
     ZORV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     ZORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -15,5 +15,7 @@ function(zorv_resources target name dir)
     DEPENDS ${files} ${ZORV_EMBED_SCRIPT}
     COMMENT "Embedding resources ${name}"
     VERBATIM)
+  # Kept out of unity batches: every table names its arrays alike.
+  set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_sources(${target} PRIVATE ${out})
 endfunction()
