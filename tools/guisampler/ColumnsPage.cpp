@@ -9,13 +9,10 @@
 // and with --csv FILE writes the visible columns to FILE and prints
 //   csv <FILE> ok       or "csv <FILE> failed" (the reason on standard error)
 // then closes the frame. Choosing a type in the combo box shows its devices only.
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <thread>
 
 #include "Page.h"
 #include "base/BaseContext.h"
@@ -31,6 +28,7 @@
 #include "gui/table/ColumnFactories.h"
 #include "gui/table/ObjectColumns.h"
 #include "gui/table/Table.h"
+#include "message/tests/LoopWait.h"
 #include "platform/Display.h"
 #include "platform/Loop.h"
 #include "platform/WinControls.h"
@@ -45,29 +43,6 @@ void say(const std::string& line) {
 std::string env(char const* name, char const* fallback) {
   char const* value = std::getenv(name);
   return value ? value : fallback;
-}
-
-// Runs the loop until the condition holds or the seconds pass; a waker thread keeps the wait
-// short while nothing arrives.
-bool waitFor(std::function<bool()> const& done, int seconds) {
-  HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  std::atomic<bool> stop{false};
-  std::thread waker([&] {
-    while (!stop.load()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      SetEvent(wake);
-    }
-  });
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  platform::pumpUntilIdle();
-  while (!done() && std::chrono::steady_clock::now() < deadline) {
-    MsgWaitForMultipleObjectsEx(1, &wake, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    platform::pumpUntilIdle();
-  }
-  stop = true;
-  waker.join();
-  CloseHandle(wake);
-  return done();
 }
 
 struct Column {
@@ -165,7 +140,8 @@ void setup(sampler::SamplerWidget* root) {
     if (s != int(SessionState::Connecting))
       state->reached = s;
   });
-  if (!waitFor([] { return state->reached >= 0; }, 60) || state->reached != int(SessionState::Connected)) {
+  if (!testing_transport::runUntil([] { return state->reached >= 0; }, 60) ||
+      state->reached != int(SessionState::Connected)) {
     std::fprintf(stderr, "guisampler: not connected: %s\n", state->session->stateText().c_str());
     return;
   }
@@ -174,8 +150,9 @@ void setup(sampler::SamplerWidget* root) {
   state->types = session->getMirror<DeviceType>();
   state->notes = session->getMirror<Note>();
   if (!state->devices || !state->types || !state->notes ||
-      !waitFor([] { return state->devices->isFresh() && state->types->isFresh() && state->notes->isFresh(); },
-               60)) {
+      !testing_transport::runUntil(
+          [] { return state->devices->isFresh() && state->types->isFresh() && state->notes->isFresh(); },
+          60)) {
     std::fprintf(stderr, "guisampler: the device lists did not arrive\n");
     return;
   }

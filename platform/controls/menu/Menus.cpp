@@ -319,15 +319,26 @@ BOOL DeleteMenu(HMENU handle, UINT item, UINT flags) {
   return TRUE;
 }
 
+namespace {
+
+// The menu of a MENUINFO call, or null with the error set: a bad handle first, then a record of
+// the wrong size.
+std::shared_ptr<Menu> findForInfo(HMENU handle, MENUINFO const* info) {
+  std::shared_ptr<Menu> m = find(handle);
+  if (m && (!info || info->cbSize != sizeof(MENUINFO))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return m;
+}
+
+}  // namespace
+
 BOOL SetMenuInfo(HMENU handle, LPCMENUINFO info) {
   std::lock_guard guard(lock());
-  std::shared_ptr<Menu> m = find(handle);
+  std::shared_ptr<Menu> m = findForInfo(handle, info);
   if (!m)
     return FALSE;
-  if (!info || info->cbSize != sizeof(MENUINFO)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
   auto apply = [&](Menu& target) {
     if (info->fMask & MIM_STYLE)
       target.style = info->dwStyle;
@@ -361,13 +372,9 @@ BOOL SetMenuInfo(HMENU handle, LPCMENUINFO info) {
 
 BOOL GetMenuInfo(HMENU handle, LPMENUINFO info) {
   std::lock_guard guard(lock());
-  std::shared_ptr<Menu> m = find(handle);
+  std::shared_ptr<Menu> m = findForInfo(handle, info);
   if (!m)
     return FALSE;
-  if (!info || info->cbSize != sizeof(MENUINFO)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
   if (info->fMask & MIM_STYLE)
     info->dwStyle = m->style;
   if (info->fMask & MIM_MENUDATA)
