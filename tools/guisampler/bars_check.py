@@ -9,51 +9,16 @@ the frame. Second run (--ask): the question "Question" opens over the frame, Ent
 usage: bars_check.py GUISAMPLER WORKDIR
 """
 import os
-import re
-import shutil
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from panes_check import Lines, fail, start_xvfb  # noqa: E402
+from samplercheck import Sampler, fail, find_window, missing_tools, start_xvfb, x11_env  # noqa: E402
 
 
-class Run:
-    def __init__(self, sampler, work, env, extra=()):
-        self.env = env
-        self.program = subprocess.Popen([sampler, "--page", "bars", "--display", "x11", "--views",
-                                         os.path.join(work, "bars.viw")] + list(extra),
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
-        self.out = Lines(self.program.stdout)
-        self.seen = []
-
-    def wait_for(self, pattern):
-        deadline = time.monotonic() + 15
-        while True:
-            line = self.out.next(deadline)
-            if line is None:
-                fail("no %r; seen: %r" % (pattern, self.seen))
-            self.seen.append(line)
-            match = re.fullmatch(pattern, line)
-            if match:
-                return match
-
-    def xdotool(self, *args):
-        subprocess.run(["xdotool"] + list(args), env=self.env, check=True, timeout=20,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    def frame(self):
-        found = subprocess.run(["xdotool", "search", "--sync", "--name", "zorv sampler"], env=self.env,
-                               capture_output=True, text=True, timeout=20).stdout.split()
-        if not found:
-            fail("xdotool does not find the frame")
-        return found[0]
-
-    def close(self):
-        if self.program.poll() is None:
-            self.program.kill()
-            self.program.wait()
+def bars(sampler, work, env, extra=()):
+    views = os.path.join(work, "bars.viw")
+    return Sampler(sampler, "bars", env, ["--display", "x11", "--views", views] + list(extra))
 
 
 def main():
@@ -61,20 +26,17 @@ def main():
         print(__doc__)
         sys.exit(2)
     sampler, work = sys.argv[1:]
-    for tool in ("Xvfb", "xdotool"):
-        if not shutil.which(tool):
-            print("SKIP: %s missing" % tool)
-            return
+    if missing_tools("Xvfb", "xdotool"):
+        return
     os.makedirs(work, exist_ok=True)
     server, display = start_xvfb()
     if not server:
         fail("Xvfb did not start")
-    env = dict(os.environ, DISPLAY=display)
-    env.pop("ZORV_DISPLAY", None)
-    run = Run(sampler, work, env)
+    env = x11_env(display)
+    run = bars(sampler, work, env)
     try:
         run.wait_for("window zorv sampler")
-        ok = run.wait_for(r"item Ok (-?\d+) (-?\d+) (-?\d+) (-?\d+)")
+        ok = run.wait_match(r"item Ok (-?\d+) (-?\d+) (-?\d+) (-?\d+)")
         left, top, right, bottom = (int(v) for v in ok.groups())
         frame = run.frame()
         time.sleep(0.5)
@@ -88,22 +50,17 @@ def main():
         print("x11: a click pressed Ok, Enter the focused item")
         run.xdotool("key", "ctrl+F4")
         run.wait_for("syscommand SC_CLOSE")
-        status = run.program.wait(timeout=15)
-        if status != 0:
-            fail("status %d: %s" % (status, run.program.stderr.read().decode()))
+        run.finish()
         run.close()
 
-        run = Run(sampler, work, env, ["--ask"])
+        run = bars(sampler, work, env, ["--ask"])
         run.wait_for("window zorv sampler")
-        ok = run.wait_for(r"item Ok (-?\d+) (-?\d+) (-?\d+) (-?\d+)")
+        ok = run.wait_match(r"item Ok (-?\d+) (-?\d+) (-?\d+) (-?\d+)")
         left, top, right, bottom = (int(v) for v in ok.groups())
         frame = run.frame()
-        found = subprocess.run(["xdotool", "search", "--sync", "--name", "^Question$"], env=env,
-                               capture_output=True, text=True, timeout=20).stdout.split()
-        if not found:
-            fail("no question window")
+        question = find_window(env, "^Question$")
         time.sleep(0.5)
-        run.xdotool("windowfocus", "--sync", found[0])
+        run.xdotool("windowfocus", "--sync", question)
         run.xdotool("key", "Return")
         run.wait_for("answer 1")
         time.sleep(0.3)
@@ -114,9 +71,7 @@ def main():
         run.xdotool("windowfocus", "--sync", frame)
         run.xdotool("key", "ctrl+F4")
         run.wait_for("syscommand SC_CLOSE")
-        status = run.program.wait(timeout=15)
-        if status != 0:
-            fail("status %d: %s" % (status, run.program.stderr.read().decode()))
+        run.finish()
     finally:
         run.close()
         server.terminate()

@@ -11,32 +11,12 @@ as "'=1+1" so that no spreadsheet runs it. The expected counts come from the ser
 usage: columns_check.py GUISAMPLER TESTPEER_DIR WORKDIR
 """
 import csv
-import json
 import os
-import socket
 import subprocess
 import sys
-import time
 
-
-def fail(text):
-    print("FAIL: " + text)
-    sys.exit(1)
-
-
-def control(port, request):
-    with socket.create_connection(("127.0.0.1", port), timeout=20) as s:
-        s.sendall((json.dumps(request) + "\n").encode())
-        data = b""
-        while not data.endswith(b"\n"):
-            chunk = s.recv(65536)
-            if not chunk:
-                break
-            data += chunk
-    answer = json.loads(data)
-    if not answer.get("ok"):
-        fail("control %r: %r" % (request, answer))
-    return answer
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from samplercheck import TestServer, fail  # noqa: E402
 
 
 def main():
@@ -45,33 +25,19 @@ def main():
         sys.exit(2)
     sampler, peer_dir, work = sys.argv[1:]
     os.makedirs(work, exist_ok=True)
-    ready = os.path.join(work, "ready.json")
-    if os.path.exists(ready):
-        os.remove(ready)
-    python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
-    server = subprocess.Popen([python, "-B", peer_dir, "--port", "0", "--control-port", "0", "--password",
-                               "secret", "--ready-file", ready], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
+    server = TestServer(peer_dir, work)
+    control = server.control
     try:
-        deadline = time.monotonic() + 30
-        while not os.path.exists(ready) or os.path.getsize(ready) == 0:
-            if time.monotonic() > deadline or server.poll() is not None:
-                fail("the test server did not start")
-            time.sleep(0.05)
-        time.sleep(0.05)
-        with open(ready) as f:
-            ports = json.load(f)
-        port, cport = ports["port"], ports["control_port"]
-
-        devices = [control(cport, {"op": "get", "id": i})["object"]
-                   for i in control(cport, {"op": "list", "list": 15})["ids"]]
-        types = [control(cport, {"op": "get", "id": i})["object"]
-                 for i in control(cport, {"op": "list", "list": 14})["ids"]]
+        port = server.port
+        devices = [control({"op": "get", "id": i})["object"]
+                   for i in control({"op": "list", "list": 15})["ids"]]
+        types = [control({"op": "get", "id": i})["object"]
+                 for i in control({"op": "list", "list": 14})["ids"]]
         if not devices or not types:
             fail("the store has no devices or no types")
         renamed = devices[0]["id"]
-        control(cport, {"op": "set", "id": renamed, "fields": {"name": "=1+1"}})
-        control(cport, {"op": "set", "id": devices[1]["id"], "fields": {"fields": {"macs": "020000abcdef"}}})
+        control({"op": "set", "id": renamed, "fields": {"name": "=1+1"}})
+        control({"op": "set", "id": devices[1]["id"], "fields": {"fields": {"macs": "020000abcdef"}}})
 
         def type_of(device):
             fields = device.get("fields", device)
@@ -117,8 +83,7 @@ def main():
             fail("names %r, expected %r" % (sorted(names), expected_names))
         print("PASS: %d entries, %d rows" % (len(entries), len(rows) - 1))
     finally:
-        server.terminate()
-        server.wait(timeout=20)
+        server.stop()
 
 
 if __name__ == "__main__":

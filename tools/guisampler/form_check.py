@@ -11,67 +11,24 @@ usage: form_check.py GUISAMPLER VIEWS_READER WORKDIR
 """
 import os
 import re
-import select
-import shutil
 import stat
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from panes_check import Lines, fail, start_xvfb  # noqa: E402
-
-
-def viewable(env):
-    """Ids of the viewable top-level windows."""
-    tree = subprocess.run(["xwininfo", "-root", "-children"], env=env, capture_output=True, text=True,
-                          timeout=20).stdout
-    ids = re.findall(r"^\s+(0x[0-9a-f]+) ", tree, re.M)
-    shown = set()
-    for wid in ids:
-        info = subprocess.run(["xwininfo", "-id", wid], env=env, capture_output=True, text=True, timeout=20)
-        if "IsViewable" in info.stdout:
-            shown.add(wid)
-    return shown
-
-
-def corner(env, wid):
-    info = subprocess.run(["xwininfo", "-id", wid], env=env, capture_output=True, text=True, timeout=20).stdout
-    x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
-    y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
-    return x, y
+from samplercheck import Sampler, corner, fail, missing_tools, start_xvfb, viewable, x11_env  # noqa: E402
 
 
 def run_once(sampler, views, env, first):
-    program = subprocess.Popen([sampler, "--page", "form", "--display", "x11", "--views", views],
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
-    out = Lines(program.stdout)
-    seen = []
-
-    def wait_for(wanted):
-        deadline = time.monotonic() + 15
-        while True:
-            line = out.next(deadline)
-            if line is None:
-                fail("no %r; seen: %r" % (wanted, seen))
-            seen.append(line)
-            if line == wanted:
-                return
-
-    def xdotool(*args):
-        subprocess.run(["xdotool"] + list(args), env=env, check=True, timeout=20, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-
+    run = Sampler(sampler, "form", env, ["--display", "x11", "--views", views])
     try:
-        wait_for("window zorv sampler")
-        found = subprocess.run(["xdotool", "search", "--sync", "--name", "zorv sampler"], env=env,
-                               capture_output=True, text=True, timeout=20).stdout.split()
-        if not found:
-            fail("xdotool does not find the frame")
-        wid = hex(int(found[0]))
+        run.wait_for("window zorv sampler")
+        frame = run.frame()
+        wid = hex(int(frame))
         time.sleep(0.5)
         if first:
-            xdotool("windowmove", "--sync", found[0], "200", "150")
+            run.xdotool("windowmove", "--sync", frame, "200", "150")
             time.sleep(0.5)
             x, y = corner(env, wid)
             if (x, y) != (200, 150):
@@ -79,7 +36,7 @@ def run_once(sampler, views, env, first):
             before = viewable(env)
             # The tip row's control: 60 pixels high from y 64 of the form, which fills the client
             # area that the X window shows.
-            xdotool("mousemove", str(x + 230), str(y + 119))
+            run.xdotool("mousemove", x + 230, y + 119)
             deadline = time.monotonic() + 10
             tooltip = set()
             while not tooltip and time.monotonic() < deadline:
@@ -87,7 +44,7 @@ def run_once(sampler, views, env, first):
                 tooltip = viewable(env) - before
             if not tooltip:
                 fail("no tooltip after hovering")
-            xdotool("key", "a")
+            run.xdotool("key", "a")
             time.sleep(0.5)
             if viewable(env) & tooltip:
                 fail("the tooltip stays after a key")
@@ -97,16 +54,12 @@ def run_once(sampler, views, env, first):
             if (x, y) != (200, 150):
                 fail("the second run opens at %r, not where the first was moved" % ((x, y),))
             print("x11: the second run opened where the first was moved")
-        xdotool("windowfocus", "--sync", found[0])
-        xdotool("key", "ctrl+F4")
-        wait_for("syscommand SC_CLOSE")
-        status = program.wait(timeout=15)
-        if status != 0:
-            fail("status %d: %s" % (status, program.stderr.read().decode()))
+        run.xdotool("windowfocus", "--sync", frame)
+        run.xdotool("key", "ctrl+F4")
+        run.wait_for("syscommand SC_CLOSE")
+        run.finish()
     finally:
-        if program.poll() is None:
-            program.kill()
-            program.wait()
+        run.close()
 
 
 def main():
@@ -114,10 +67,8 @@ def main():
         print(__doc__)
         sys.exit(2)
     sampler, reader, work = sys.argv[1:]
-    for tool in ("Xvfb", "xdotool", "xwininfo"):
-        if not shutil.which(tool):
-            print("SKIP: %s missing" % tool)
-            return
+    if missing_tools("Xvfb", "xdotool", "xwininfo"):
+        return
     os.makedirs(work, exist_ok=True)
     views = os.path.join(work, "form.viw")
     for leftover in (views, views + ".bak", views + ".bad", views + ".new"):
@@ -126,8 +77,7 @@ def main():
     server, display = start_xvfb()
     if not server:
         fail("Xvfb did not start")
-    env = dict(os.environ, DISPLAY=display)
-    env.pop("ZORV_DISPLAY", None)
+    env = x11_env(display)
     try:
         run_once(sampler, views, env, True)
         mode = stat.S_IMODE(os.stat(views).st_mode)

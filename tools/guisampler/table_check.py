@@ -11,13 +11,11 @@ usage: table_check.py GUISAMPLER WORKDIR
 """
 import os
 import re
-import shutil
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from panes_check import Lines, fail, start_xvfb  # noqa: E402
+from samplercheck import Sampler, fail, missing_tools, start_xvfb, x11_env  # noqa: E402
 
 
 def main():
@@ -25,49 +23,28 @@ def main():
         print(__doc__)
         sys.exit(2)
     sampler, work = sys.argv[1:]
-    for tool in ("Xvfb", "xdotool"):
-        if not shutil.which(tool):
-            print("SKIP: %s missing" % tool)
-            return
+    if missing_tools("Xvfb", "xdotool"):
+        return
     os.makedirs(work, exist_ok=True)
     server, display = start_xvfb()
     if not server:
         fail("Xvfb did not start")
-    env = dict(os.environ, DISPLAY=display)
-    env.pop("ZORV_DISPLAY", None)
-    program = subprocess.Popen([sampler, "--page", "table", "--display", "x11", "--trace", "--views",
-                                os.path.join(work, "table.viw")], stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, env=env)
-    out = Lines(program.stdout)
-    seen = []
+    run = Sampler(sampler, "table", x11_env(display),
+                  ["--display", "x11", "--trace", "--views", os.path.join(work, "table.viw")])
+    xdotool = run.xdotool
 
     def wait_for(wanted, earlier=False):
         if earlier:
-            for line in seen:
+            for line in run.seen:
                 if re.fullmatch(wanted, line):
                     return line
-        deadline = time.monotonic() + 15
-        while True:
-            line = out.next(deadline)
-            if line is None:
-                fail("no %r; seen: %r" % (wanted, seen))
-            seen.append(line)
-            if re.fullmatch(wanted, line):
-                return line
-
-    def xdotool(*args):
-        subprocess.run(["xdotool"] + list(args), env=env, check=True, timeout=20, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+        return run.wait_match(wanted).group(0)
 
     try:
         wait_for("window zorv sampler")
         client = wait_for(r"client table -?\d+ -?\d+ -?\d+ -?\d+", earlier=True).split()
         left, top = int(client[2]), int(client[3])
-        found = subprocess.run(["xdotool", "search", "--sync", "--name", "zorv sampler"], env=env,
-                               capture_output=True, text=True, timeout=20).stdout.split()
-        if not found:
-            fail("xdotool does not find the frame")
-        window = found[0]
+        window = run.frame()
         xdotool("windowfocus", "--sync", window)
         time.sleep(0.3)
 
@@ -97,13 +74,9 @@ def main():
         xdotool("key", "ctrl+F4")
         wait_for("selected 1199 1198 1197")
         wait_for("sort 0 0")
-        status = program.wait(timeout=15)
-        if status != 0:
-            fail("status %d: %s" % (status, program.stderr.read().decode()))
+        run.finish()
     finally:
-        if program.poll() is None:
-            program.kill()
-            program.wait()
+        run.close()
         server.terminate()
         server.wait()
 

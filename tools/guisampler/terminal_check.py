@@ -14,31 +14,22 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
-from panes_check import Lines, start_xvfb
-
-
-def fail(why):
-    print("FAIL: " + why)
-    sys.exit(1)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from samplercheck import Sampler, fail, missing_tools, run_headless, start_xvfb, x11_env  # noqa: E402
 
 
 def page_screen(sampler, work, feed):
-    png = os.path.join(work, "terminal.png")
-    run = subprocess.run([sampler, "--page", "terminal", "--png", png, "--feed", feed], capture_output=True,
-                         text=True, timeout=60, env=dict(os.environ, ZORV_DISPLAY="headless"))
-    if run.returncode != 0:
-        fail("%s: status %d: %s" % (feed, run.returncode, run.stderr))
+    lines = run_headless(sampler, "terminal", ["--png", os.path.join(work, "terminal.png"), "--feed", feed])
     rows, cursor = {}, None
-    for line in run.stdout.splitlines():
+    for line in lines:
         if line.startswith("screen "):
             parts = line.split(" ", 2)
             rows[int(parts[1])] = parts[2] if len(parts) > 2 else ""
         elif line.startswith("cursor "):
             cursor = tuple(int(v) for v in line.split()[1:3])
     if sorted(rows) != list(range(24)) or cursor is None:
-        fail("%s: the page did not print 24 rows and the cursor:\n%s" % (feed, run.stdout))
+        fail("%s: the page did not print 24 rows and the cursor:\n%s" % (feed, "\n".join(lines)))
     return [rows[r] for r in range(24)], cursor
 
 
@@ -64,8 +55,7 @@ def tmux_screen(feed):
 
 
 def headless(sampler, data, work):
-    if not shutil.which("tmux"):
-        print("SKIP: tmux missing")
+    if missing_tools("tmux"):
         return
     files = sorted(os.path.join(data, f) for f in os.listdir(data) if f.endswith(".vt"))
     if len(files) < 6:
@@ -83,55 +73,29 @@ def headless(sampler, data, work):
 
 
 def up_sends(sampler, work, env, feed, wanted):
-    command = [sampler, "--page", "terminal", "--display", "x11", "--trace", "--views",
-               os.path.join(work, "terminal.viw")]
+    args = ["--display", "x11", "--trace", "--views", os.path.join(work, "terminal.viw")]
     if feed:
-        command += ["--feed", feed]
-    program = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
-    out = Lines(program.stdout)
-    seen = []
-
-    def wait_for(test, what):
-        deadline = time.monotonic() + 15
-        while True:
-            line = out.next(deadline)
-            if line is None:
-                fail("no %s; seen so far: %r" % (what, seen))
-            seen.append(line)
-            if test(line):
-                return line
-
+        args += ["--feed", feed]
+    run = Sampler(sampler, "terminal", env, args)
     try:
-        wait_for(lambda line: line == "window zorv sampler", "window line")
-        found = subprocess.run(["xdotool", "search", "--sync", "--name", "zorv sampler"], env=env,
-                               capture_output=True, text=True, timeout=20)
-        window = found.stdout.split()[0] if found.stdout.split() else None
-        if not window:
-            fail("xdotool does not find the frame")
-        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True, timeout=20)
-        subprocess.run(["xdotool", "key", "Up"], env=env, check=True, timeout=20)
-        line = wait_for(lambda line: line.startswith("send "), "send line")
+        run.wait_for("window zorv sampler")
+        window = run.frame()
+        run.xdotool("windowfocus", "--sync", window)
+        run.xdotool("key", "Up")
+        line = run.wait_match(r"send .*").group(0)
         if line != "send " + wanted:
             fail("Up sent %r, wanted %r (fed %s)" % (line, "send " + wanted, feed or "nothing"))
     finally:
-        if program.poll() is None:
-            program.terminate()
-            try:
-                program.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                program.kill()
-                program.wait()
+        run.close()
 
 
 def x11(sampler, work):
-    if not shutil.which("Xvfb") or not shutil.which("xdotool"):
-        print("SKIP: Xvfb or xdotool missing")
+    if missing_tools("Xvfb", "xdotool"):
         return
     server, display = start_xvfb()
     if not server:
         fail("Xvfb did not start")
-    env = dict(os.environ, DISPLAY=display)
-    env.pop("ZORV_DISPLAY", None)
+    env = x11_env(display)
     try:
         up_sends(sampler, work, env, None, "1b5b41")
         application = os.path.join(work, "application-keys.vt")

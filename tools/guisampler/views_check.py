@@ -9,75 +9,19 @@ keep the kind 7, which is no entry of its list, instead of the first entry.
 usage: views_check.py GUISAMPLER WORKDIR
 """
 import os
-import struct
-import subprocess
 import sys
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from samplercheck import fail, read_png, run_headless  # noqa: E402
 
 ERROR_LINE = "error Error in Port|Error in Port - decimal number in range [0;65535] expected"
 
 
-def fail(why):
-    print("FAIL: " + why)
-    sys.exit(1)
-
-
-def read_png(path):
-    """(width, height, rows of (r, g, b) tuples) of an 8-bit RGB or RGBA PNG."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        fail("%s is no PNG" % path)
-    pos = 8
-    idat = b""
-    width = height = channels = 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            if depth != 8 or colour not in (2, 6):
-                fail("unexpected PNG format depth %d colour %d" % (depth, colour))
-            channels = 3 if colour == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows = []
-    previous = bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + b) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 0xFF
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                pred = a if pa <= pb and pa <= pc else b if pb <= pc else c
-                line[i] = (line[i] + pred) & 0xFF
-        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
-        previous = line
-    return width, height, rows
-
-
 def run(sampler, png, typed):
-    command = [sampler, "--page", "views", "--png", png]
+    args = ["--png", png]
     for t in typed:
-        command += ["--type", t]
-    result = subprocess.run(command, capture_output=True, text=True, timeout=60,
-                            env=dict(os.environ, ZORV_DISPLAY="headless"))
-    if result.returncode != 0:
-        fail("%s: status %d: %s" % (" ".join(command), result.returncode, result.stderr))
-    return result.stdout.splitlines()
+        args += ["--type", t]
+    return run_headless(sampler, "views", args)
 
 
 def label_colours(lines, png):

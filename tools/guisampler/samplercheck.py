@@ -1,0 +1,302 @@
+"""Helpers the sampler's outside checks share: a private Xvfb, the sampler run under it with its
+printed lines read against a deadline, xdotool and xwininfo, a PNG reader (zlib only), and the test
+server on loopback with its JSON control channel.
+
+A check imports what it needs:
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    from samplercheck import Sampler, fail, missing_tools, start_xvfb  # noqa: E402
+"""
+import json
+import os
+import re
+import select
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import time
+import zlib
+
+RECT = re.compile(r"rect (\S+) (-?\d+) (-?\d+) (-?\d+) (-?\d+)$")
+
+
+def fail(why):
+    print("FAIL: " + why)
+    sys.exit(1)
+
+
+def missing_tools(*tools):
+    """Prints SKIP and answers True when one of the programs is not installed."""
+    for tool in tools:
+        if not shutil.which(tool):
+            print("SKIP: %s missing" % tool)
+            return True
+    return False
+
+
+class Lines:
+    """Lines of a child's output, read with a deadline."""
+
+    def __init__(self, stream):
+        self.stream = stream
+        self.buffer = b""
+
+    def next(self, deadline):
+        while b"\n" not in self.buffer:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            ready, _, _ = select.select([self.stream], [], [], left)
+            if not ready:
+                return None
+            chunk = os.read(self.stream.fileno(), 4096)
+            if not chunk:
+                return None
+            self.buffer += chunk
+        line, self.buffer = self.buffer.split(b"\n", 1)
+        return line.decode()
+
+
+def start_xvfb():
+    """(server process, display name) of a private Xvfb, or (None, None) when it did not start."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                               "-nolisten", "tcp", "-noreset"], pass_fds=[write_end],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([read_end], [], [], 1)
+        if ready:
+            c = os.read(read_end, 1)
+            if not c or c == b"\n":
+                break
+            number += c
+    os.close(read_end)
+    if not number:
+        server.kill()
+        return None, None
+    return server, ":" + number.decode()
+
+
+def x11_env(display):
+    """The environment of a program that must open the given X display."""
+    env = dict(os.environ, DISPLAY=display)
+    env.pop("ZORV_DISPLAY", None)
+    return env
+
+
+def xdotool(env, *args):
+    subprocess.run(["xdotool"] + [str(a) for a in args], env=env, check=True, timeout=20,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def find_window(env, name):
+    """The first window xdotool finds by a name pattern, waiting until one exists."""
+    found = subprocess.run(["xdotool", "search", "--sync", "--name", name], env=env,
+                           capture_output=True, text=True, timeout=20).stdout.split()
+    if not found:
+        fail("xdotool does not find %r" % name)
+    return found[0]
+
+
+def corner(env, wid):
+    """The window's upper-left corner on the screen, as xwininfo reads it."""
+    info = subprocess.run(["xwininfo", "-id", str(wid)], env=env, capture_output=True, text=True,
+                          timeout=20).stdout
+    x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+    y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+    return x, y
+
+
+def viewable(env):
+    """Ids of the viewable top-level windows."""
+    tree = subprocess.run(["xwininfo", "-root", "-children"], env=env, capture_output=True, text=True,
+                          timeout=20).stdout
+    shown = set()
+    for wid in re.findall(r"^\s+(0x[0-9a-f]+) ", tree, re.M):
+        info = subprocess.run(["xwininfo", "-id", wid], env=env, capture_output=True, text=True, timeout=20)
+        if "IsViewable" in info.stdout:
+            shown.add(wid)
+    return shown
+
+
+def clipboard(env):
+    """The CLIPBOARD selection's text as xclip reads it, or None."""
+    got = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=env, capture_output=True, timeout=20)
+    return got.stdout.decode(errors="replace") if got.returncode == 0 else None
+
+
+class Sampler:
+    """One sampler run whose printed lines are read as they come. Every line seen is kept, and
+    each "rect NAME L T R B" line is remembered in `rects`."""
+
+    def __init__(self, sampler, page, env, args=()):
+        self.env = env
+        self.command = [sampler, "--page", page] + list(args)
+        self.program = subprocess.Popen(self.command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+        self.out = Lines(self.program.stdout)
+        self.seen = []
+        self.rects = {}
+
+    def next_line(self, deadline):
+        line = self.out.next(deadline)
+        if line is not None:
+            self.seen.append(line)
+            m = RECT.match(line)
+            if m:
+                self.rects[m.group(1)] = tuple(int(v) for v in m.groups()[1:])
+        return line
+
+    def wait_for(self, wanted, seconds=15):
+        """Reads until the line equals `wanted`."""
+        deadline = time.monotonic() + seconds
+        while True:
+            line = self.next_line(deadline)
+            if line is None:
+                fail("no %r; seen: %r" % (wanted, self.seen[-40:]))
+            if line == wanted:
+                return line
+
+    def wait_match(self, pattern, seconds=15):
+        """Reads until a line matches the regular expression whole; answers the match."""
+        deadline = time.monotonic() + seconds
+        while True:
+            line = self.next_line(deadline)
+            if line is None:
+                fail("no %r; seen: %r" % (pattern, self.seen[-40:]))
+            match = re.fullmatch(pattern, line)
+            if match:
+                return match
+
+    def xdotool(self, *args):
+        xdotool(self.env, *args)
+
+    def frame(self, name="zorv sampler"):
+        return find_window(self.env, name)
+
+    def finish(self, seconds=15):
+        """Waits for the program's end; fails unless its status is 0. Answers the lines it printed
+        after the last one read."""
+        try:
+            rest, errors = self.program.communicate(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            fail("%s did not end; seen: %r" % (" ".join(self.command), self.seen[-40:]))
+        if self.program.returncode != 0:
+            fail("%s: status %d: %s" % (" ".join(self.command), self.program.returncode, errors.decode()))
+        lines = (self.out.buffer + rest).decode().splitlines()
+        self.out.buffer = b""
+        self.seen += lines
+        return lines
+
+    def close(self):
+        if self.program.poll() is None:
+            self.program.kill()
+            self.program.wait()
+
+
+def run_headless(sampler, page, args=(), timeout=60):
+    """Runs a page on the headless display to its end; answers its printed lines."""
+    command = [sampler, "--page", page] + list(args)
+    result = subprocess.run(command, capture_output=True, text=True, timeout=timeout,
+                            env=dict(os.environ, ZORV_DISPLAY="headless"))
+    if result.returncode != 0:
+        fail("%s: status %d: %s" % (" ".join(command), result.returncode, result.stderr))
+    return result.stdout.splitlines()
+
+
+def read_png(path):
+    """(width, height, rows of (r, g, b) tuples) of an 8-bit RGB or RGBA PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        fail("%s is no PNG" % path)
+    pos = 8
+    idat = b""
+    width = height = channels = 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            if depth != 8 or colour not in (2, 6):
+                fail("unexpected PNG format depth %d colour %d" % (depth, colour))
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows = []
+    previous = bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pred = a if pa <= pb and pa <= pc else b if pb <= pc else c
+                line[i] = (line[i] + pred) & 0xFF
+        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        previous = line
+    return width, height, rows
+
+
+class TestServer:
+    """The test server (tools/testpeer) on loopback with random ports, started from its folder.
+    `port` is the client port, `control_port` the JSON control channel's."""
+
+    def __init__(self, peer_dir, work, password="secret", args=()):
+        ready = os.path.join(work, "ready.json")
+        if os.path.exists(ready):
+            os.remove(ready)
+        python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+        self.process = subprocess.Popen([python, "-B", peer_dir, "--port", "0", "--control-port", "0",
+                                         "--password", password, "--ready-file", ready] + list(args),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 30
+        while not os.path.exists(ready) or os.path.getsize(ready) == 0:
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                self.stop()
+                fail("the test server did not start")
+            time.sleep(0.05)
+        with open(ready) as f:
+            info = json.load(f)
+        self.port = info["port"]
+        self.control_port = info["control_port"]
+
+    def control(self, request):
+        """Sends one request on the control channel; fails unless the answer says ok."""
+        with socket.create_connection(("127.0.0.1", self.control_port), timeout=20) as s:
+            s.sendall((json.dumps(request) + "\n").encode())
+            data = b""
+            while not data.endswith(b"\n"):
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                data += chunk
+        answer = json.loads(data)
+        if not answer.get("ok"):
+            fail("control %r: %r" % (request, answer))
+        return answer
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
