@@ -131,11 +131,12 @@ def clipboard(env):
 
 class Sampler:
     """One sampler run whose printed lines are read as they come. Every line seen is kept, and
-    each "rect NAME L T R B" line is remembered in `rects`."""
+    each "rect NAME L T R B" line is remembered in `rects`. The platform's sampler names its pages
+    with --sheet."""
 
-    def __init__(self, sampler, page, env, args=()):
+    def __init__(self, sampler, page, env, args=(), option="--page"):
         self.env = env
-        self.command = [sampler, "--page", page] + list(args)
+        self.command = [sampler, option, page] + list(args)
         self.program = subprocess.Popen(self.command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         self.out = Lines(self.program.stdout)
         self.seen = []
