@@ -1,0 +1,52 @@
+"""Edit journal for tests: the object commands clients sent, in the order the
+server received them, sent alone or as operations of a transaction, read from
+the traffic log.  A test compares it with what a click should have sent."""
+
+from . import consts, m2
+
+EDIT_COMMANDS = (consts.CMD_ADDOBJ, consts.CMD_SETOBJ, consts.CMD_REMOVEOBJ, consts.CMD_MOVEOBJ)
+
+
+def _edit(server, op, seq, batch):
+    """One operation as a JSON record: command name without its prefix ("PASTE"
+    for a transaction operation without a command), list, object id, the
+    object named by STD_NEXTID (moves and ordered adds, else None), the name
+    carried (or None) and the whole decoded text."""
+    path = op.u32s(consts.SYS_TO, [])
+    cmd = op.u32(consts.SYS_CMD)
+    name = "PASTE" if cmd is None else consts.CMD_NAMES.get(cmd, str(cmd))[len("CMD_"):]
+    oid = op.u32(consts.STD_ID)
+    nxt = op.u32(consts.STD_NEXTID)
+    return {"seq": seq, "cmd": name, "list": path[1] if len(path) == 2 else None,
+            "id": oid, "next": nxt, "name": op.string(consts.STD_NAME),
+            "batch": batch, "text": server.describe(op, path)}
+
+
+def edits(server, req):
+    """{"op": "edits", "since": seq}: every object command received from
+    traffic entry `since` on, and "next", the sequence number to ask from
+    next time.  Transaction parts count with "batch": true."""
+    since = req.get("since", 0)
+    entries = server.traffic.since(since)
+    out = []
+    for e in entries:
+        msg = e.message
+        if e.direction != "in" or msg is None:
+            continue
+        path = tuple(msg.u32s(consts.SYS_TO, []))
+        if len(path) != 2 or path[0] != consts.LISTS:
+            continue
+        cmd = msg.u32(consts.SYS_CMD)
+        if path[1] == consts.ROOT_LIST and cmd == consts.BATCH_PART:
+            for block in msg.get(m2.RAW_ARRAY, consts.STD_OBJS, []):
+                try:
+                    op = m2.Message.decode(block)
+                except m2.M2Error:
+                    continue
+                out.append(_edit(server, op, e.seq, True))
+        elif path[1] != consts.ROOT_LIST and cmd in EDIT_COMMANDS:
+            out.append(_edit(server, msg, e.seq, False))
+    return {"edits": out, "next": since + len(entries)}
+
+
+CONTROL_OPS = {"edits": edits}
