@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -266,7 +267,14 @@ TEST_F(RemoteProtocol, UnansweredYackGoesBackToDiscovery) {
   ASSERT_EQ(yacks.size(), 6u);
   for (const Traffic& t : yacks)
     EXPECT_EQ(t.seq, 1) << "every try and the new session's YACK are numbered 1";
-  EXPECT_EQ(received("DSCV").size(), 2u);
+  // Discovery, five unanswered tries, discovery again, the new session. A discovery round that
+  // runs out on a slow machine broadcasts once more, so each discovery may repeat.
+  std::string order;
+  for (const Traffic& t : server.traffic()) {
+    if (t.dir == "in" && (t.tag == "DSCV" || t.tag == "YACK"))
+      order += t.tag[0];
+  }
+  EXPECT_TRUE(std::regex_match(order, std::regex("D+Y{5}D+Y"))) << order;
   releaseSession(session);
 }
 
