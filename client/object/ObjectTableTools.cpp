@@ -1,0 +1,210 @@
+// The object table's tools: finding rows, printing the visible columns as a PDF document and
+// exporting them as comma-separated values, with export failures shown in a message bar.
+#include "base/MemberListener.h"
+#include "client/CsvWriter.h"
+#include "client/object/ObjectTable.h"
+#include "drawing/FileDialogs.h"
+#include "drawing/print/PrintDrawer.h"
+#include "drawing/print/TablePrintBlock.h"
+#include "gui/control/Label.h"
+#include "gui/control/Toolbar.h"
+#include "gui/layout/BorderPane.h"
+#include "gui/layout/FlowPane.h"
+#include "gui/layout/GridPane.h"
+#include "gui/table/InfoBarStack.h"
+#include "gui/table/Table.h"
+#include "runtime/Ostream.h"
+
+namespace {
+
+// The rows of a table as it shows them, in its order: what the export writes.
+class DisplayedRows final : public IEnum {
+ public:
+  explicit DisplayedRows(Table* table) {
+    if (table->reloadNeeded())
+      table->reload();
+    for (int i = 0; i < table->displayedCount(); ++i)
+      rows_.push_back(table->displayedAt(i)->object);
+  }
+  BaseObject* find(uint32_t id) override {
+    for (uint32_t i = 0; i < rows_.size(); ++i) {
+      if (rows_[i]->getId() == id)
+        return rows_[i];
+    }
+    return nullptr;
+  }
+  // Walks are sequential: the position after the last answer is tried first.
+  BaseObject* next(BaseObject* entry) override {
+    uint32_t at = 0;
+    if (entry) {
+      at = last_ < rows_.size() && rows_[last_] == entry ? last_ : indexOf(entry);
+      ++at;
+    }
+    if (at >= rows_.size())
+      return nullptr;
+    last_ = at;
+    return rows_[at];
+  }
+  IBase* subscribe(EnumCallback) override { return nullptr; }
+
+ private:
+  uint32_t indexOf(BaseObject* entry) const {
+    for (uint32_t i = 0; i < rows_.size(); ++i) {
+      if (rows_[i] == entry)
+        return i;
+    }
+    return rows_.size();
+  }
+
+  vector<ref_ptr<BaseObject>> rows_;
+  uint32_t last_ = 0;
+};
+
+}  // namespace
+
+bool ObjectTable::rowMatches(FindSettings const& settings, BaseObject* row) {
+  for (BaseObject* c = columns_->next(nullptr); c; c = columns_->next(c)) {
+    auto* column = static_cast<ObjectTableColumn*>(c);
+    if (column->value && findMatches(settings, column->value->text(row)))
+      return true;
+  }
+  return false;
+}
+
+void ObjectTable::findNext(FindEvent* request) {
+  ref_ptr<ObjectTable> hold = this;
+  FindSettings* settings = request->settings();
+  if (!table_)
+    return;
+  bool back = settings->backward;
+  if (table_->reloadNeeded())
+    table_->reload();
+  vector<uint32_t> selected;
+  table_->getSelectedIds(selected);
+  uint32_t start = table_->neighbourId(selected.empty() ? BaseObject::noId : selected[0], back);
+  if (start == BaseObject::noId)
+    start = table_->neighbourId(BaseObject::noId, back);
+  uint32_t current = start;
+  bool moved = false;
+  IEnum* objects = table_->getObjects();
+  for (;;) {
+    if (current == BaseObject::noId)
+      current = table_->neighbourId(BaseObject::noId, back);
+    BaseObject* row = objects && current != BaseObject::noId ? objects->find(current) : nullptr;
+    if (!row)
+      break;
+    if (rowMatches(*settings, row)) {
+      table_->selectId(current);
+      table_->showItem(current);
+      settings->status = FindSettings::statusNone;
+      return;
+    }
+    if (current == start && moved)
+      break;
+    current = table_->neighbourId(current, back);
+    moved = true;
+  }
+  table_->selectId(BaseObject::noId);
+  settings->status = FindSettings::statusNotFound;
+}
+
+void ObjectTable::onPrint() {
+  if (!session_ || !table_)
+    return;
+  ref_ptr<TablePrintBlock> block = new TablePrintBlock(table_->getObjects());
+  for (BaseObject* c = columns_->next(nullptr); c; c = columns_->next(c)) {
+    auto* column = static_cast<ObjectTableColumn*>(c);
+    if (!column->visible || !column->value)
+      continue;
+    ref_ptr<IColumnValue> value = column->value;
+    block->addColumn([value](cairo_t* cr, BaseObject* row, int index,
+                             Rect const& cell) { value->printPaint(cr, row, index, cell); },
+                     column->name(), column->width);
+  }
+  printDocument_ = new PrintDrawer(session_, title_, false);
+  printDocument_->addBlock(block);
+  printDocument_->exportImage(export_format::pdf, printDocument_->pageSize(), title_, paneHandle());
+}
+
+void ObjectTable::onExportCsv() {
+  IFileDialogs* dialogs = getFileDialogs();
+  if (!dialogs) {
+    cout << "ObjectTable: no file dialogs to ask where to export \"" << title_ << "\"\n";
+    return;
+  }
+  if (saveRequest_ != -1) {
+    dialogs->bringToFront(saveRequest_);
+    return;
+  }
+  // The destructor cancels the request, so the listener never meets a gone table.
+  saveRequest_ =
+      dialogs->saveFile("csv", "Comma Separated Values", title_, paneHandle(), [this](string const& path) {
+        saveRequest_ = -1;
+        ref_ptr<ObjectTable> hold = refCount() > 0 ? this : nullptr;
+        writeCsv(path);
+      });
+}
+
+void ObjectTable::cancelExport() {
+  if (saveRequest_ == -1)
+    return;
+  if (IFileDialogs* dialogs = getFileDialogs())
+    dialogs->cancel(saveRequest_);
+  saveRequest_ = -1;
+}
+
+void ObjectTable::writeCsv(string const& path) {
+  if (path.empty() || !table_)
+    return;
+  // The rows as the table shows them: an export in the enumeration's order differed from what
+  // the user saw and sorted.
+  ref_ptr<IEnum> rows = new DisplayedRows(table_);
+  ref_ptr<CsvWriter> writer = createCsvWriter(path, rows);
+  for (BaseObject* c = columns_->next(nullptr); c; c = columns_->next(c)) {
+    auto* column = static_cast<ObjectTableColumn*>(c);
+    if (!column->visible || !column->value)
+      continue;
+    ref_ptr<IColumnValue> value = column->value;
+    writer->addColumn([value](BaseObject* row) { return value->text(row); }, column->name());
+  }
+  // A failed export used to look like a finished one.
+  ref_ptr<ObjectTable> self = this;
+  writer->setDoneCallback([self](CsvResult const& result) {
+    if (result.ok)
+      self->closeErrorBar(nullptr);
+    else
+      self->showExportError("Export CSV failed: " + result.error);
+  });
+  writer = nullptr;
+}
+
+void ObjectTable::showExportError(string const& text) {
+  closeErrorBar(nullptr);
+  if (!bars_)
+    return;
+  ref_ptr<FlowPane> bar = createFlowPane(bars_->getPane(), 6);
+  if (!bar)
+    return;
+  ref_ptr<Label> label = createLabel(bar, text, false);
+  if (label)
+    bar->add(windowOf(label));
+  ref_ptr<Toolbar> close = createToolbar(bar, false);
+  if (close) {
+    close->addItem(1, "Close", nullptr, nullptr, string());
+    bar->add(close->getWindow());
+    errorBarClose_ = subscribe(close->itemEvent(1), makeListener(this, &ObjectTable::closeErrorBar));
+  }
+  errorBar_ = bar.get();
+  bars_->add(bar);
+}
+
+void ObjectTable::closeErrorBar(IEvent*) {
+  if (!errorBar_)
+    return;
+  ref_ptr<ObjectTable> hold = this;
+  ref_ptr<IBase> bar = errorBar_;
+  errorBar_ = nullptr;
+  errorBarClose_ = nullptr;
+  if (bars_)
+    bars_->remove(bar);
+}
