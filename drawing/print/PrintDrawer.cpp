@@ -1,6 +1,7 @@
 // The paged document: pages, their header and footer, and the blocks printed page by page.
 #include "drawing/print/PrintDrawer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -76,17 +77,20 @@ void PrintDrawer::printHeader(cairo_t* cr, ScaledFont* font, Rect& area) {
   int h = int(font->getHeight());
   if (area.height() < 3 * h)
     return;
+  // One line's limit: a line is the font's whole height, and the truncated height held none,
+  // so the header and the footer were never printed.
+  int oneLine = int(std::ceil(font->getHeight()));
   char page[32];
   snprintf(page, sizeof page, "%s %u", "page", unsigned(pages_));
   TextBlock pageText;
-  (void)pageText.setText(font, page, area.width(), h);
+  (void)pageText.setText(font, page, area.width(), oneLine);
   int pageWidth = pageText.getSize().x;
   pageText.draw(cr, area.left, area.top, 1);
   TextBlock titleText;
-  (void)titleText.setText(font, title_, area.width() - pageWidth, h);
+  (void)titleText.setText(font, title_, area.width() - pageWidth, oneLine);
   titleText.draw(cr, area.left, area.top, 0);
   TextBlock timeText;
-  (void)timeText.setText(font, formatDateTime(serverLocalTime(), 0), area.width(), h);
+  (void)timeText.setText(font, formatDateTime(serverLocalTime(), 0), area.width(), oneLine);
   timeText.draw(cr, area.left, area.bottom - h, 1);
   area.top += 3 * h / 2;
   area.bottom -= 3 * h / 2;

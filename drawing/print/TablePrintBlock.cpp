@@ -1,6 +1,8 @@
 // The table block: header row, rule, rows and separators, continued across pages.
 #include "drawing/print/TablePrintBlock.h"
 
+#include <cmath>
+
 #include "drawing/TextBlock.h"
 
 TablePrintBlock::TablePrintBlock(IEnum* objects) : objects_(objects) {
@@ -23,9 +25,12 @@ bool TablePrintBlock::print(cairo_t* cr, ScaledFont* font, Rect& area) {
   if (area.height() < 3 * h)
     return true;
   int blockTop = area.top;
+  // The titles' one line needs the font's whole height: within the truncated height no line
+  // fitted and the header row stayed empty.
+  int oneLine = int(std::ceil(font->getHeight()));
   for (uint32_t i = 0; i < columns_.size(); ++i) {
     TextBlock title;
-    (void)title.setText(font, columns_[i].title, columns_[i].width, h);
+    (void)title.setText(font, columns_[i].title, columns_[i].width, oneLine);
     title.draw(cr, area.left + columnOffset(i, h), area.top, 0);
   }
   double ruleY = area.top + h + h / 2;
