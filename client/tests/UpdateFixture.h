@@ -1,0 +1,103 @@
+// Packages for the update tests made by the outside tools a vendor would use: the files and
+// their MANIFEST written by `sha256sum`, the archive by GNU tar, the detached signature by the
+// `openssl` command with throwaway RSA keys made once per test program.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace update_testing {
+
+inline int run(std::string const& command) {
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline std::string slurp(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void spit(std::string const& path, std::string const& bytes) {
+  std::string dir = path.substr(0, path.rfind('/'));
+  run("mkdir -p '" + dir + "'");
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+inline bool present(std::string const& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+inline std::string makeTempDir(char const* stem) {
+  std::string pattern = std::string("/tmp/") + stem + "XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back(0);
+  if (!mkdtemp(name.data()))
+    return {};
+  return name.data();
+}
+
+// Two throwaway RSA keys (the trusted one and a stranger's), made once and shared.
+struct Keys {
+  std::string dir, privateKey, publicKey, otherPrivateKey;
+  static Keys const& get() {
+    static Keys const keys = [] {
+      Keys k;
+      k.dir = makeTempDir("zkey");
+      k.privateKey = k.dir + "/signer.pem";
+      k.publicKey = k.dir + "/signer.pub.pem";
+      k.otherPrivateKey = k.dir + "/other.pem";
+      run("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " + k.privateKey +
+          " 2>/dev/null");
+      run("openssl pkey -in " + k.privateKey + " -pubout -out " + k.publicKey + " 2>/dev/null");
+      run("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " + k.otherPrivateKey +
+          " 2>/dev/null");
+      return k;
+    }();
+    return keys;
+  }
+};
+
+// Writes the files under work/pkg and their MANIFEST, made by sha256sum over `manifestNames`
+// (all files when empty).
+inline void writePackageFiles(std::string const& work, std::map<std::string, std::string> const& files,
+                              std::vector<std::string> manifestNames = {}) {
+  std::string pkg = work + "/pkg";
+  run("rm -rf '" + pkg + "'");
+  run("mkdir -p '" + pkg + "'");
+  for (auto const& f : files)
+    spit(pkg + "/" + f.first, f.second);
+  if (manifestNames.empty()) {
+    for (auto const& f : files)
+      manifestNames.push_back(f.first);
+  }
+  std::string names;
+  for (auto const& n : manifestNames)
+    names += " '" + n + "'";
+  ASSERT_EQ(run("cd '" + pkg + "' && sha256sum" + names + " > MANIFEST"), 0);
+}
+
+// Packs everything in work/pkg into archive with GNU tar (members: `members`, all of the
+// folder when empty) and signs it with key into archive + ".sig".
+inline void packAndSign(std::string const& work, std::string const& archive, std::string const& key,
+                        std::string const& members = ".") {
+  run("mkdir -p '" + archive.substr(0, archive.rfind('/')) + "'");
+  ASSERT_EQ(run("tar -czf '" + archive + "' -C '" + work + "/pkg' " + members + " 2>/dev/null"), 0);
+  ASSERT_EQ(run("openssl dgst -sha256 -sign " + key + " -out '" + archive + ".sig' '" + archive + "'"), 0);
+}
+
+}  // namespace update_testing

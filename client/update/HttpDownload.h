@@ -1,0 +1,58 @@
+// HttpDownload: fetches one file from the update server with a plain HTTP/1.1 GET on the event
+// loop: an asynchronous name lookup (the window stays responsive), a Medium connection, the
+// reply read by HttpReply and its body streamed into a new private file. Every state change is
+// reported as the status text the update window shows.
+//
+// The download ends in exactly one of `done` and `failed`, reported from the event loop; the
+// owner may release the download inside either. Releasing it earlier cancels it silently.
+#pragma once
+
+#include <cstdint>
+
+#include "base/Function.h"
+#include "base/RefCounted.h"
+#include "base/RefPtr.h"
+#include "client/update/HttpReply.h"
+#include "runtime/String.h"
+
+class HostLookup;
+namespace ob {
+class Medium;
+}
+
+class HttpDownload final : public RefCounted {
+ public:
+  struct Events {
+    // The text to show and the percent of the body received so far.
+    function<void(string const& status, unsigned percent)> status;
+    function<void()> done;
+    function<void(string const& reason)> failed;
+  };
+
+  // file: created exclusively (mode 0600); an existing file of that name fails the download.
+  HttpDownload(string const& host, uint16_t port, string const& path, string const& file, uint64_t maxBody,
+               Events const& events);
+
+  // Looks the host up, then connects and sends the request.
+  void start();
+  uint64_t received() const { return reply_.received(); }
+
+ private:
+  ~HttpDownload() override;
+  void onResolved(bool found, uint32_t address);
+  void onData(unsigned char const* data, unsigned length);
+  void onClose(string const& reason);
+  void finish(bool ok, string const& reason);
+  bool write(unsigned char const* data, unsigned length);
+
+  string host_;
+  uint16_t port_;
+  string path_;
+  string file_;
+  Events events_;
+  HttpReply reply_;
+  ref_ptr<HostLookup> lookup_;
+  ref_ptr<ob::Medium> medium_;
+  int fd_ = -1;
+  bool finished_ = false;
+};
