@@ -3,10 +3,17 @@
 // `openssl` command with throwaway RSA keys made once per test program.
 #pragma once
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -99,5 +106,69 @@ inline void packAndSign(std::string const& work, std::string const& archive, std
   ASSERT_EQ(run("tar -czf '" + archive + "' -C '" + work + "/pkg' " + members + " 2>/dev/null"), 0);
   ASSERT_EQ(run("openssl dgst -sha256 -sign " + key + " -out '" + archive + ".sig' '" + archive + "'"), 0);
 }
+
+// tools/updateserver serving root on a free loopback port, with a fault or none; stopped by the
+// destructor. Its output comes through a pipe: the first line says that it listens.
+class UpdateServer {
+ public:
+  UpdateServer(std::string const& root, std::string const& fault) {
+    std::string ready = root + "/../updateserver.ready";
+    unlink(ready.c_str());
+    std::string script = std::string(ZORV_SOURCE_DIR) + "/tools/updateserver/updateserver.py";
+    std::vector<std::string> words = {"python3", "-B", script, "--root", root, "--ready-file", ready};
+    if (!fault.empty()) {
+      words.push_back("--fault");
+      words.push_back(fault);
+    }
+    std::vector<char*> argv;
+    for (auto& w : words)
+      argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+      return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv.data(), environ) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    output_ = out[0];
+    // Blocks until the server has written its first line (or ended).
+    std::string first;
+    char c;
+    while (read(output_, &c, 1) == 1 && c != '\n')
+      first += c;
+    std::string json = slurp(ready);
+    size_t colon = json.find(':');
+    if (colon != std::string::npos)
+      port_ = std::atoi(json.c_str() + colon + 1);
+  }
+  ~UpdateServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (output_ >= 0)
+      close(output_);
+  }
+  int port() const { return port_; }
+  // The request lines written so far (the server writes each before it closes the connection).
+  std::string log() {
+    fcntl(output_, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(output_, buffer, sizeof buffer)) > 0)
+      log_.append(buffer, size_t(n));
+    return log_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+  int output_ = -1;
+  std::string log_;
+};
 
 }  // namespace update_testing
