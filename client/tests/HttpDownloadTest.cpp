@@ -105,8 +105,9 @@ TEST_F(HttpDownloadTest, FaultsOfTheServer) {
       EXPECT_EQ(slurp(file), bytesOf(20000));
       EXPECT_EQ(o.statuses.back(), "downloading 100% complete");
     }
-    if (std::string(c.fault) == "slow-body")
+    if (std::string(c.fault) == "slow-body") {
       EXPECT_GT(o.statuses.size(), 4u);  // the percentage grew in steps
+    }
     // The server writes its line before it closes the connection the client saw end; a
     // failure found in the head may come first, so the line is waited for.
     std::string log;

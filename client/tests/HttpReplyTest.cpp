@@ -129,8 +129,9 @@ TEST(HttpReplyTest, RepliesAndFaults) {
     EXPECT_EQ(fed.body, c.body);
     EXPECT_EQ(fed.error, c.error);
     // A finished reply takes nothing more.
-    if (c.state == S::failed || c.state == S::complete)
+    if (c.state == S::failed || c.state == S::complete) {
       EXPECT_EQ(feedInPieces(reply, "more", {}).body, "");
+    }
   }
 }
 

@@ -1,0 +1,165 @@
+// zorv: the desktop client. Builds the process-wide services in a fixed order, then runs one of
+// its start paths: the crash report after a crash, the two halves of a self-update, or the
+// normal start with the main window. Options are whole arguments:
+//   zorv [--connect ADDRESS[:PORT] [USER [PASSWORD]] [--secure]]
+//   zorv --crashed | --do-update | --finish-update | --stop-server | --server
+// The password of "--connect" is read from ZORV_PASSWORD (cleared once read) or asked for on a
+// terminal; one on the command line is taken with a warning. ZORV_DISPLAY=headless runs without
+// a screen; otherwise DISPLAY names the X server.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "base/BaseContext.h"
+#include "base/Crash.h"
+#include "base/Debug.h"
+#include "base/RefCountedAs.h"
+#include "base/RefPtr.h"
+#include "client/crash/CrashReportWindow.h"
+#include "client/crash/CrashText.h"
+#include "client/main/GuiLoop.h"
+#include "client/main/ViewsFile.h"
+#include "client/startup/CommandLine.h"
+#include "client/startup/ProgramSettings.h"
+#include "client/startup/StartState.h"
+#include "client/update/HandOver.h"
+#include "common/app/AppContext.h"
+#include "common/confirm/ToolkitDialogs.h"
+#include "common/files/FileTool.h"
+#include "drawing/Cairo.h"
+#include "gui/draw/ResourceImages.h"
+#include "platform/WinBase.h"
+#include "platform/WinSock.h"
+#include "platform/headless/Headless.h"
+#include "platform/text/FontMatch.h"
+#include "platform/x11/X11Display.h"
+
+namespace {
+
+// Builds the crash report window over the crash text.
+class CrashWindowFactory : public RefCountedAs<TopWindowFactory> {
+ public:
+  explicit CrashWindowFactory(string const& text) : text_(text) {}
+  IWindow* create() override {
+    window_ = new CrashReportWindow(text_, programSettings().supportAddress);
+    IWindow* window = window_->window();
+    if (window)
+      window->addRef();
+    return window;
+  }
+
+ private:
+  string text_;
+  ref_ptr<CrashReportWindow> window_;
+};
+
+// The display the windows go to; the update path shows none and needs no screen.
+bool openDisplay(bool needed) {
+  if (!needed) {
+    platform::headless::install();
+    return true;
+  }
+  std::string error;
+  if (!platform::x11::startDisplay(&error)) {
+    std::fprintf(stderr, "zorv: %s\n", error.c_str());
+    return false;
+  }
+  char const* choice = std::getenv("ZORV_DISPLAY");
+  if (choice && std::string(choice) == "headless" && !platform::pinTestFonts(&error))
+    std::fprintf(stderr, "zorv: %s\n", error.c_str());
+  return true;
+}
+
+int runCrashPath() {
+  // One crash report at a time: a second one still shows, but says so in the log.
+  if (!takeCrashLock(dataDirectory() + "crash.lock"))
+    debugLog("another crash report is open");
+  string text = readCrashText(dataDirectory() + "crash.txt");
+  ref_ptr<CrashWindowFactory> factory = new CrashWindowFactory(text);
+  // Without a window the loop is not entered; the crash run ends all the same.
+  (void)runGuiLoop(factory, OldMessage());
+  if (IWindow* top = getTopWindow())
+    top->destroy();
+  return 0;
+}
+
+// The normal start: the main window over the views file, until the loop ends.
+int runMainWindow() {
+  OldMessage views = readViewsFile(viewsFilePath());
+  (void)views;
+  std::fprintf(stderr, "zorv: this build has no main window yet\n");
+  return 1;
+}
+
+int runUpdatePath(vector<string> const& args) {
+  // The arguments after the update's own go on to the installed program.
+  vector<string> rest;
+  for (string const& a : args) {
+    if (a != "--do-update")
+      rest.push_back(a);
+  }
+  (void)doUpdate(getProgDir(), rest, shellProgramStarter());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char stackTop = 0;
+  vector<string> args;
+  for (int i = 1; i < argc; ++i)
+    args.push_back(string(argv[i]));
+  StartOptions options = readStartOptions(args);
+  if (options.path == StartPath::quickExit)
+    return 0;
+  if (!openDisplay(options.path != StartPath::doUpdate))
+    return 1;
+
+  // Start-up, in this order.
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  ref_ptr<ResourceImages> images = createResourceImages(instance);
+  string progDir = getProgDir();
+  if (!setCurrentDirectory(progDir))
+    debugLog("cannot make " + progDir + " the current directory");
+  WSADATA wsa{};
+  WSAStartup(MAKEWORD(1, 2), &wsa);
+  auto baseContext = std::make_unique<BaseContext>();
+  auto appContext = std::make_unique<AppContext>();
+  // A crash inside the crash report would start the report again, and again: the crash run
+  // goes without the capture.
+  if (options.path != StartPath::crash)
+    installCrashHandler(&stackTop);
+  debugLog("prog dir: " + progDir);
+
+  if (options.path == StartPath::crash)
+    return runCrashPath();
+  if (options.path == StartPath::doUpdate)
+    return runUpdatePath(args);
+  if (options.finishUpdate)
+    finishUpdate(progDir);
+  if (options.connect) {
+    ConnectRequest request;
+    vector<string> log;
+    bool preferred = readConnectRequest(args, systemConnectSources(), request, log);
+    for (string const& line : log) {
+      debugLog(line);
+      if (line.compare(0, 8, "warning:") == 0 || line.compare(0, 8, "cannot r") == 0 ||
+          line.compare(0, 8, "invalid ") == 0)
+        std::fprintf(stderr, "zorv: %s\n", line.c_str());
+    }
+    if (preferred)
+      setPreferredServer(request);
+  }
+
+  int code = runMainWindow();
+
+  // Teardown, in this order. Cairo's and fontconfig's static data stay: the top window is kept
+  // until the process ends, and freeing them under its fonts and surfaces would stop the program.
+  images = nullptr;
+  releaseScratchCairo();
+  clearPreferredServer();
+  appContext.reset();
+  baseContext.reset();
+  debugLog("return");
+  return code;
+}
