@@ -110,8 +110,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     args.push_back(string(argv[i]));
   StartOptions options = readStartOptions(args);
-  if (options.path == StartPath::quickExit)
+  if (options.path == StartPath::quickExit) {
+    // The clean-up of an update comes before the quick exits, and needs no screen.
+    if (options.finishUpdate)
+      finishUpdate(getProgDir());
     return 0;
+  }
   if (!openDisplay(options.path != StartPath::doUpdate))
     return 1;
 

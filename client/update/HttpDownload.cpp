@@ -29,7 +29,9 @@ HttpDownload::~HttpDownload() {
 
 void HttpDownload::start() {
   events_.status("resolving " + host_, 0);
-  ref_ptr<HttpDownload> self(this);
+  // Releasing the lookup cancels it, so the answer never reaches a download that is gone; a
+  // counted capture would keep a cancelled download alive until the answer and let it go on.
+  HttpDownload* self = this;
   lookup_ = new HostLookup(host_, [self](bool found, uint32_t address) { self->onResolved(found, address); });
 }
 

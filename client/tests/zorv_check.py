@@ -1,0 +1,203 @@
+#!/usr/bin/env python3
+"""The zorv program from outside, each run from a temporary program directory:
+
+- the options that need no screen: the quick exits, and the message without a display;
+- the update's hand-over: the staged copy in "new/" run with "--do-update" (and without its
+  marker, and the installed copy run so) and the "--finish-update" run it starts;
+- the crash run under Xvfb: the window xdotool finds by its title, the clipboard left alone until
+  "Copy" is clicked, and "Send" handing the mailto link to the desktop's opener (a stand-in on
+  PATH) without the stack memory, then the run's end.
+
+usage: zorv_check.py ZORV WORK
+"""
+import hashlib
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "guisampler"))
+from samplercheck import clipboard, fail, find_window, missing_tools, start_xvfb, x11_env, xdotool  # noqa: E402
+
+
+def no_screen_env():
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env.pop("ZORV_DISPLAY", None)
+    return env
+
+
+def install(zorv, folder):
+    """A program directory with a copy of zorv and its data folder."""
+    os.makedirs(os.path.join(folder, "data"), exist_ok=True)
+    target = os.path.join(folder, "zorv")
+    shutil.copy2(zorv, target)
+    return target
+
+
+def sha256(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            h.update(block)
+    return h.hexdigest()
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def read(path):
+    with open(path) as f:
+        return f.read()
+
+
+def files_below(root, skip=("new",)):
+    found = {}
+    for folder, dirs, names in os.walk(root):
+        dirs[:] = [d for d in dirs if os.path.relpath(os.path.join(folder, d), root) not in skip]
+        for n in names:
+            p = os.path.join(folder, n)
+            found[os.path.relpath(p, root)] = sha256(p)
+    return found
+
+
+def check_options(zorv, work):
+    folder = os.path.join(work, "options")
+    program = install(zorv, folder)
+    for args in (["--server"], ["--stop-server"], ["--stop-server", "--finish-update"]):
+        run = subprocess.run([program] + args, env=no_screen_env(), capture_output=True, timeout=60)
+        if run.returncode != 0:
+            fail("%s: status %d" % (args, run.returncode))
+    run = subprocess.run([program], env=no_screen_env(), capture_output=True, text=True, timeout=60)
+    if run.returncode != 1 or not run.stderr.startswith("zorv: no display"):
+        fail("without a display: status %d, %r" % (run.returncode, run.stderr))
+    print("ok options")
+
+
+def check_hand_over(zorv, work):
+    inst = os.path.join(work, "inst")
+    installed = install(zorv, inst)
+    # The installed "version": its manifest lists the program and two files.
+    write(os.path.join(inst, "lib", "one.so"), "one v1")
+    write(os.path.join(inst, "gone.txt"), "only in the previous version")
+    write(os.path.join(inst, "MANIFEST"), "".join(
+        "%s  %s\n" % (sha256(os.path.join(inst, n)), n) for n in ("zorv", "lib/one.so", "gone.txt")))
+    write(os.path.join(inst, "notes.txt"), "the user's own file")
+    write(os.path.join(inst, "data", "zorv.conf"), "update-port = 8080\n")
+    # The staged version, as the downloader leaves it after its checks.
+    new = os.path.join(inst, "new")
+    install(zorv, new)
+    write(os.path.join(new, "lib", "one.so"), "one v2")
+    write(os.path.join(new, "lib", "two.so"), "two v2")
+    write(os.path.join(new, "unlisted.txt"), "not in the manifest")
+    write(os.path.join(new, "MANIFEST"), "".join(
+        "%s  %s\n" % (sha256(os.path.join(new, n)), n) for n in ("zorv", "lib/one.so", "lib/two.so")))
+    before = files_below(inst)
+
+    # Neither the installed copy nor a staged one without the marker installs anything.
+    for program, what in ((installed, "installed copy"), (os.path.join(new, "zorv"), "staged copy without marker")):
+        run = subprocess.run([program, "--do-update", "--server"], env=no_screen_env(), capture_output=True,
+                             timeout=60)
+        if run.returncode != 0:
+            fail("%s: status %d" % (what, run.returncode))
+        if files_below(inst) != before or not os.path.isdir(new):
+            fail("the %s changed the installation" % what)
+
+    write(os.path.join(new, ".update-ready"), "")
+    run = subprocess.run([os.path.join(new, "zorv"), "--do-update", "--server"], env=no_screen_env(),
+                         capture_output=True, text=True, timeout=60)
+    if run.returncode != 0:
+        fail("the staged copy: status %d" % run.returncode)
+    # The installed program runs "--finish-update --server": it removes new/ and ends.
+    deadline = time.monotonic() + 60
+    while os.path.exists(new) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    if os.path.exists(new):
+        fail("the finish step did not remove new/: %s" % run.stdout[-2000:])
+    after = files_below(inst, skip=())
+    expected_new = {"lib/one.so": "one v2", "lib/two.so": "two v2", "notes.txt": "the user's own file",
+                    "data/zorv.conf": "update-port = 8080\n", "old/lib/one.so": "one v1",
+                    "old/gone.txt": "only in the previous version"}
+    for name, text in expected_new.items():
+        if read(os.path.join(inst, name)) != text:
+            fail("%s holds %r" % (name, read(os.path.join(inst, name))))
+    if "gone.txt" in after or "unlisted.txt" in after:
+        fail("files outside the new manifest are installed: %s" % sorted(after))
+    if after["zorv"] != before["zorv"] or after["old/zorv"] != before["zorv"]:
+        fail("the program file is not the staged one, or the old one is not kept")
+    if not os.access(os.path.join(inst, "zorv"), os.X_OK):
+        fail("the installed program is not executable")
+    print("ok hand-over")
+
+
+def check_crash_run(zorv, work):
+    if missing_tools("Xvfb", "xdotool", "xclip", "xwininfo"):
+        return
+    folder = os.path.join(work, "crashed")
+    program = install(zorv, folder)
+    write(os.path.join(folder, "data", "crash.txt"),
+          "exception: access violation\nregisters: rip=0x401000\nstack:\n00 11 22 secret\n")
+    opener = os.path.join(work, "bin", "xdg-open")
+    opened = os.path.join(work, "opened.txt")
+    write(opener, '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s"\n' % opened)
+    os.chmod(opener, 0o755)
+    server, display = start_xvfb()
+    if not server:
+        fail("Xvfb did not start")
+    run = None
+    try:
+        env = x11_env(display)
+        env["PATH"] = os.path.dirname(opener) + os.pathsep + env["PATH"]
+        subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=b"before the crash", env=env, timeout=20)
+        run = subprocess.Popen([program, "--crashed"], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        wid = find_window(env, "^The Zorv 6.43 Crash Report$")
+        # The toolbar stands at the right edge: Send, Close and Copy from the top.
+        width = int(subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=env, capture_output=True,
+                                   text=True, timeout=20).stdout.split("WIDTH=")[1].split()[0])
+        if clipboard(env) != "before the crash":
+            fail("the window took the clipboard before Copy: %r" % clipboard(env))
+        xdotool(env, "mousemove", "--window", wid, width - 35, 67, "click", 1)
+        deadline = time.monotonic() + 20
+        while clipboard(env) == "before the crash" and time.monotonic() < deadline:
+            time.sleep(0.05)
+        copied = clipboard(env)
+        if copied != "exception: access violation\r\nregisters: rip=0x401000\r\n":
+            fail("Copy put %r on the clipboard" % copied)
+        xdotool(env, "mousemove", "--window", wid, width - 35, 15, "click", 1)
+        if run.wait(timeout=30) != 0:
+            fail("the crash run ended with status %d" % run.returncode)
+        deadline = time.monotonic() + 20
+        while not os.path.exists(opened) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        link = read(opened).strip() if os.path.exists(opened) else ""
+        want = ("mailto:support@velkaris.example?Subject=Zorv%206.43%20crash%20report&Body="
+                "%0D%0Aexception%3A%20access%20violation%0D%0Aregisters%3A%20rip%3D0x401000%0D%0A")
+        if link != want:
+            fail("Send opened %r" % link)
+        print("ok crash run")
+    finally:
+        if run and run.poll() is None:
+            run.kill()
+            run.wait()
+        server.kill()
+        server.wait()
+
+
+def main():
+    zorv, work = sys.argv[1], sys.argv[2]
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    check_options(zorv, work)
+    check_hand_over(zorv, work)
+    check_crash_run(zorv, work)
+    shutil.rmtree(work, ignore_errors=True)
+    print("PASS")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""make demo: the zorv program against the bundled test server on loopback.
+
+Starts the test server (anonymous TLS, a fresh random password, a service going down or up every
+second), points the login panel's top element at the "Device" list through the server's control
+channel, and runs `zorv --connect 127.0.0.1:<port> admin --secure` (the password in
+ZORV_PASSWORD) from a temporary program directory. With DISPLAY set the window shows there for
+the given seconds; otherwise it runs under a private Xvfb and a PNG of the window is written.
+Prints the window title xdotool finds, the program's "connect time: " line and the PNG's path,
+then closes the window and stops the server.
+
+usage: demo.py ZORV SECONDS [PNG]
+"""
+import json
+import os
+import re
+import secrets
+import select
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+DEVICE_LIST = 15        # the id of the "Device" list in the list of lists
+PANEL_TOP_ELEMENT = 1046  # the sample network's login panel's top element
+
+
+def say(text):
+    print(text, flush=True)
+
+
+def stop(process):
+    if process and process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def wait_file(path, process, seconds, what):
+    deadline = time.monotonic() + seconds
+    while not os.path.exists(path):
+        if process.poll() is not None or time.monotonic() > deadline:
+            raise SystemExit("demo: %s did not start" % what)
+        time.sleep(0.05)
+
+
+def control(port, request):
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+        s.sendall((json.dumps(request) + "\n").encode())
+        answer = s.makefile().readline()
+    reply = json.loads(answer)
+    if not reply.get("ok"):
+        raise SystemExit("demo: the test server refused %r: %s" % (request, reply.get("error")))
+    return reply
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                               "-nolisten", "tcp", "-noreset"], pass_fds=[write_end],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while select.select([read_end], [], [], 20)[0]:
+        c = os.read(read_end, 1)
+        if not c or c == b"\n":
+            break
+        number += c
+    os.close(read_end)
+    if not number:
+        stop(server)
+        raise SystemExit("demo: Xvfb did not start")
+    return server, ":" + number.decode()
+
+
+class Output:
+    """The program's output lines, read as they come."""
+
+    def __init__(self, stream):
+        self.stream = stream
+        self.buffer = b""
+        self.lines = []
+
+    def wait_match(self, pattern, seconds):
+        deadline = time.monotonic() + seconds
+        while True:
+            for line in self.lines:
+                m = re.search(pattern, line)
+                if m:
+                    return m
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.stream], [], [], left)[0]:
+                return None
+            chunk = os.read(self.stream.fileno(), 65536)
+            if not chunk:
+                return None
+            self.buffer += chunk
+            *done, self.buffer = self.buffer.split(b"\n")
+            self.lines += [d.decode(errors="replace") for d in done]
+
+
+def main():
+    zorv = os.path.abspath(sys.argv[1])
+    seconds = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+    png = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else os.path.abspath("demo.png")
+    work = tempfile.mkdtemp(prefix="zorvdemo")
+    peer = program = xvfb = None
+    try:
+        password = secrets.token_hex(12)
+        ready = os.path.join(work, "ready")
+        peer = subprocess.Popen([sys.executable, "-B", os.path.join(SOURCE, "tools", "testpeer"), "--port", "0",
+                                 "--tls", "--churn", "1", "--control-port", "0", "--ready-file", ready],
+                                env=dict(os.environ, TESTPEER_PASSWORD=password),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_file(ready, peer, 30, "the test server")
+        with open(ready) as f:
+            ports = json.load(f)
+        control(ports["control_port"], {"op": "set", "id": PANEL_TOP_ELEMENT, "fields": {"objID": DEVICE_LIST}})
+
+        # A program directory of its own: its data folder (views, settings) starts empty.
+        prog = os.path.join(work, "prog")
+        os.makedirs(os.path.join(prog, "data"))
+        shutil.copy2(zorv, os.path.join(prog, "zorv"))
+        env = dict(os.environ, ZORV_PASSWORD=password)
+        env.pop("ZORV_DISPLAY", None)
+        shown = bool(os.environ.get("DISPLAY"))
+        if not shown:
+            xvfb, env["DISPLAY"] = start_xvfb()
+        program = subprocess.Popen([os.path.join(prog, "zorv"), "--connect", "127.0.0.1:%d" % ports["port"],
+                                    "admin", "--secure"], cwd=prog, env=env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT)
+        out = Output(program.stdout)
+        found = subprocess.run(["xdotool", "search", "--sync", "--name", " - The Zorv "], env=env,
+                               capture_output=True, text=True, timeout=60).stdout.split()
+        if not found:
+            raise SystemExit("demo: no window of zorv appeared")
+        wid = found[0]
+        title = subprocess.run(["xdotool", "getwindowname", wid], env=env, capture_output=True, text=True,
+                               timeout=20).stdout.strip()
+        connected = out.wait_match(r"connect time: .*", 60)
+        # The title says who is logged in where once the session is up.
+        deadline = time.monotonic() + 30
+        while not title.startswith("admin@") and time.monotonic() < deadline:
+            time.sleep(0.1)
+            title = subprocess.run(["xdotool", "getwindowname", wid], env=env, capture_output=True, text=True,
+                                   timeout=20).stdout.strip()
+        say(title)
+        say(connected.group(0) if connected else "connect time: (not reported)")
+        if shown:
+            time.sleep(seconds)
+        else:
+            # Let the lists arrive and the window paint, then take the screen.
+            time.sleep(min(seconds, 3))
+            geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=env,
+                                      capture_output=True, text=True, timeout=20).stdout
+            g = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+            dump = os.path.join(work, "screen.xwd")
+            with open(dump, "wb") as f:
+                subprocess.run(["xwd", "-root", "-silent"], env=env, stdout=f, check=True, timeout=60)
+            subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "zorvdemo", "xwd2png.py"), dump, png,
+                            "--crop", "%s,%s,%s,%s" % (g["X"], g["Y"], g["WIDTH"], g["HEIGHT"])], check=True,
+                           timeout=120)
+            say(png)
+        # Ctrl+F4 closes the main window through its own close path.
+        subprocess.run(["xdotool", "windowfocus", "--sync", wid, "key", "--window", wid, "ctrl+F4"], env=env,
+                       timeout=20)
+        try:
+            program.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            pass
+    finally:
+        stop(program)
+        stop(xvfb)
+        stop(peer)
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
