@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/Text.h"
+#include "common/confirm/Confirmer.h"
 #include "common/object/TypeRegistry.h"
 #include "common/session/HostLookup.h"
 #include "common/template/TemplateVariables.h"
@@ -48,6 +49,10 @@ Session::Session() : info_(new ServerInfo) {
   registerObjectTypes();
   info_->mode = 0xFFFFFFFF;
   cout << logPrefix() << "new\n";
+}
+
+void Session::setConfirmer(Confirmer* confirmer) {
+  confirmer_ = confirmer;
 }
 
 Session::~Session() {
@@ -340,6 +345,7 @@ void Session::disconnect() {
   snmpContext_ = nullptr;
   // The font manager's file cache holds the session: letting it go here ends that cycle.
   fontManager_ = nullptr;
+  confirmer_ = nullptr;
   templateVars_ = nullptr;
   loginPanelId_ = BaseObject::noId;
   // Letting go of a mirror can run its unsubscribe through the messenger: the map is emptied

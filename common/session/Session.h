@@ -25,6 +25,7 @@
 #include "runtime/String.h"
 
 class Config;
+class Confirmer;
 class HostLookup;
 class ObjectList;
 class TemplateVariableSet;
@@ -100,6 +101,15 @@ class Session : public RefCounted {
   // dropped at disconnect with the other services.
   IBase* fontManager() const { return fontManager_; }
   void setFontManager(IBase* manager) { fontManager_ = manager; }
+  // The GUI session's services that panels and settings windows reach through the session they
+  // are given; null until set. The confirmer of edits belongs to a connection and is dropped at
+  // disconnect with the other services: it holds the session, and keeping it past the
+  // connection kept the session alive for ever. The window manager of the session's own windows
+  // (the toolkit's, kept as a plain object here) lives as long as the session.
+  Confirmer* confirmer() const { return confirmer_; }
+  void setConfirmer(Confirmer* confirmer);
+  IBase* windowManager() const { return windowManager_; }
+  void setWindowManager(IBase* manager) { windowManager_ = manager; }
   uint32_t mirrorCount() const { return mirrors_.size(); }
   // True while the server's host name is being looked up.
   bool lookingUp() const { return lookup_ != nullptr; }
@@ -145,6 +155,8 @@ class Session : public RefCounted {
   ref_ptr<AMirror> root_;
   ref_ptr<SessionSnmpContext> snmpContext_;
   ref_ptr<IBase> fontManager_;
+  ref_ptr<Confirmer> confirmer_;
+  ref_ptr<IBase> windowManager_;
   ref_ptr<Timer> keepaliveTimer_;
   ref_ptr<Timer> stateTimer_;
   ref_ptr<Timer> loginTimer_;
