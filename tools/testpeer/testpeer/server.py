@@ -12,7 +12,7 @@ import itertools
 import traceback
 
 from . import consts, m2
-from . import services
+from . import panels, services
 from .connection import DEFAULT_DH, TLS_CIPHERS, Connection, make_tls_context  # noqa: F401
 from .faults import (ErrorRule, Faults, ReplyRule, Rule, error_reply,  # noqa: F401
                      malformed_body, with_extra_fields)
@@ -278,10 +278,9 @@ class Server:
             after.append(lambda: self.announce(lst, changed, dead))
             return reply
         if cmd == consts.PANEL_LOGIN_CMD and lst.list_id == consts.PANEL_LIST:
-            panel = self.login_panel
-            if panel is None:
-                panel = lst.order[0] if lst.order else consts.BADID
-            return m2.Message().set_u32(consts.FIELD_LOGIN_PANEL, panel)
+            return m2.Message().set_u32(consts.FIELD_LOGIN_PANEL, panels.login_panel(self, lst))
+        if cmd in panels.COMMANDS and lst.list_id == consts.PANEL_LIST:
+            return panels.command(self, msg, cmd, lst, after)
         return error_reply(consts.ERROR_NOTIMP)
 
     def edit(self, lst, cmd, msg):
