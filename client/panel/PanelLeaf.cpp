@@ -152,14 +152,21 @@ string PanelLeaf::titleText() const {
 }
 
 Point PanelLeaf::measureTitle() {
+  // A layout drops the title's rectangle, not what its text measures: the text is measured again
+  // only when it changed.
+  string text = titleText();
+  if (measured_ && text == measuredText_)
+    return measuredSize_;
   IWindow* canvas = owner_->canvas();
   ref_ptr<DC> dc = canvas ? createWindowDC(canvas) : nullptr;
   if (!dc)
     return Point{0, 0};
   dc->selectFont(panelTreeResources().titleFont);
-  Point size = dc->getTextExtent(titleText());
+  measuredSize_ = dc->getTextExtent(text);
   dc->restoreObjects();
-  return size;
+  measuredText_ = text;
+  measured_ = true;
+  return measuredSize_;
 }
 
 TitleLayout const& PanelLeaf::titleLayout(Rect const& r) {

@@ -74,6 +74,9 @@ class PanelLeaf final : public PanelNode {
   bool titleValid_ = false;
   Rect titleFor_;
   int textWidth_ = 0;
+  bool measured_ = false;
+  string measuredText_;
+  Point measuredSize_;
   uint32_t shown_ = 0;
   int pressed_ = -1;
   string preview_;
