@@ -2,8 +2,8 @@
 #include "client/panel/PanelLeaf.h"
 
 #include "base/MemberListener.h"
+#include "client/panel/AllObjects.h"
 #include "client/panel/IPanel.h"
-#include "client/panel/ObjectServices.h"
 #include "common/object/IEnum.h"
 #include "gui/control/Menu.h"
 #include "gui/draw/BitmapDC.h"

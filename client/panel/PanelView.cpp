@@ -5,7 +5,7 @@
 #include "base/MemberListener.h"
 #include "base/OldMessage.h"
 #include "base/Subscription.h"
-#include "client/panel/ObjectServices.h"
+#include "client/panel/AllObjects.h"
 #include "client/panel/PanelLeaf.h"
 #include "client/panel/PanelSplit.h"
 #include "client/panel/ViewRegistry.h"

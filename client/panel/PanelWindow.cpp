@@ -3,8 +3,9 @@
 
 #include "base/MemberListener.h"
 #include "base/Subscription.h"
+#include "client/object/Opener.h"
+#include "client/panel/AllObjects.h"
 #include "client/panel/IPanel.h"
-#include "client/panel/ObjectServices.h"
 #include "client/panel/PanelView.h"
 #include "client/panel/ViewRegistry.h"
 #include "common/mirror/AMirror.h"
@@ -27,7 +28,12 @@ void setSessionWindowManagerLookup(WindowManager* (*lookup)(Session* session)) {
 }
 
 WindowManager* sessionWindowManager(Session* session) {
-  return windowManagerLookup && session ? windowManagerLookup(session) : nullptr;
+  if (!session)
+    return nullptr;
+  if (windowManagerLookup)
+    return windowManagerLookup(session);
+  Opener* opener = findOpener(session);
+  return opener ? opener->windows() : nullptr;
 }
 
 PanelWindow::PanelWindow(Session* session, uint32_t panelId) : panelId_(panelId) {

@@ -53,8 +53,9 @@ class PanelWindow final : public RefCounted {
   friend IPanel* openPanelWindow(Session* session, uint32_t panelId);
 };
 
-// The window manager of a session's workspace, which the GUI session registers when it is made;
-// without one, panel windows are opened but not remembered, and a second open opens another.
+// The window manager of a session's workspace: the one the lookup answers when one is set, else
+// that of the session's opener. Without one, panel windows are opened but not remembered, and a
+// second open opens another.
 void setSessionWindowManagerLookup(WindowManager* (*lookup)(Session* session));
 WindowManager* sessionWindowManager(Session* session);
 

@@ -17,7 +17,7 @@
 #include "Page.h"
 #include "SamplerTrace.h"
 #include "base/BaseContext.h"
-#include "client/panel/ObjectServices.h"
+#include "client/panel/AllObjects.h"
 #include "client/panel/PanelLeaf.h"
 #include "client/panel/PanelView.h"
 #include "client/panel/PanelWindow.h"
@@ -154,7 +154,7 @@ void setup(sampler::SamplerWidget*) {
   }
   session->setLoginPanel(panelPage->loginPanel);
   panelPage->objects = createEnumUnion(session->rootMirror(), panels);
-  objectServices().createAllObjectsEnum = &panelPageObjects;
+  setAllObjectsFactory(&panelPageObjects);
   panelPage->windows = new WindowManager;
   setSessionWindowManagerLookup(&panelPageWindows);
   IPanel* opened = openPanelWindow(session, panelPage->loginPanel);
@@ -186,7 +186,7 @@ void exit() {
   if (panelPage->windows)
     panelPage->windows->closeAll();
   setSessionWindowManagerLookup(nullptr);
-  objectServices().createAllObjectsEnum = nullptr;
+  setAllObjectsFactory(nullptr);
   panelPage->windows = nullptr;
   panelPage->objects = nullptr;
   panelPage->loginRequest = nullptr;

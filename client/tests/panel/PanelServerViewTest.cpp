@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "client/panel/ObjectServices.h"
+#include "client/panel/AllObjects.h"
 #include "client/panel/PanelBase.h"
 #include "client/panel/PanelLeaf.h"
 #include "client/panel/PanelSplit.h"
@@ -117,7 +117,7 @@ class PanelServerViewTest : public ::testing::Test {
     ASSERT_TRUE(testing_transport::runUntil([&] { return panels_->isFresh() && elements_->isFresh(); }));
     local_ = new ObjectEnum;
     serverTestObjects = createEnumUnion(createEnumUnion(session->rootMirror(), panels_), local_);
-    objectServices().createAllObjectsEnum = &serverTestAllObjects;
+    setAllObjectsFactory(&serverTestAllObjects);
     ViewRegistry::instance()->add("State Test Kind", &makeStatePanel, false);
     frame_ = createTopWindow(nullptr, "panel", nullptr, 0, 0, true, Point(600, 400));
     ASSERT_TRUE(frame_);
@@ -131,7 +131,7 @@ class PanelServerViewTest : public ::testing::Test {
     setSessionWindowManagerLookup(nullptr);
     serverTestManager = nullptr;
     ViewRegistry::instance()->remove("State Test Kind");
-    objectServices().createAllObjectsEnum = nullptr;
+    setAllObjectsFactory(nullptr);
     serverTestObjects = nullptr;
     local_ = nullptr;
     panels_ = elements_ = nullptr;

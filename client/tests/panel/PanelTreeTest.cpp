@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/BaseContext.h"
-#include "client/panel/ObjectServices.h"
+#include "client/panel/AllObjects.h"
 #include "client/panel/PanelBase.h"
 #include "client/panel/PanelGeometry.h"
 #include "client/panel/PanelLeaf.h"
@@ -98,10 +98,10 @@ class PanelTreeTest : public ::testing::Test {
       list->setName(("list " + std::to_string(id)).c_str());
       treeTestObjects->insert(list);
     }
-    objectServices().createAllObjectsEnum = &treeTestAllObjects;
+    setAllObjectsFactory(&treeTestAllObjects);
   }
   void TearDown() override {
-    objectServices().createAllObjectsEnum = nullptr;
+    setAllObjectsFactory(nullptr);
     if (popupPending())
       cancelPendingPopup(pendingPopupRequest());
     root_ = nullptr;
