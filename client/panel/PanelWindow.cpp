@@ -32,6 +32,8 @@ WindowManager* sessionWindowManager(Session* session) {
     return nullptr;
   if (windowManagerLookup)
     return windowManagerLookup(session);
+  if (auto* kept = dynamic_cast<WindowManager*>(session->windowManager()))
+    return kept;
   Opener* opener = findOpener(session);
   return opener ? opener->windows() : nullptr;
 }

@@ -54,8 +54,8 @@ class PanelWindow final : public RefCounted {
 };
 
 // The window manager of a session's workspace: the one the lookup answers when one is set, else
-// that of the session's opener. Without one, panel windows are opened but not remembered, and a
-// second open opens another.
+// the one the session keeps, else that of the session's opener. Without one, panel windows are opened but not
+// remembered, and a second open opens another.
 void setSessionWindowManagerLookup(WindowManager* (*lookup)(Session* session));
 WindowManager* sessionWindowManager(Session* session);
 
