@@ -9,9 +9,11 @@ EDIT_COMMANDS = (consts.CMD_ADDOBJ, consts.CMD_SETOBJ, consts.CMD_REMOVEOBJ, con
 
 def _edit(server, op, seq, batch):
     """One operation as a JSON record: command name without its prefix ("PASTE"
-    for a transaction operation without a command), list, object id, the
-    object named by STD_NEXTID (moves and ordered adds, else None), the name
-    carried (or None) and the whole decoded text."""
+    for a transaction operation without a command; "COPY" for an operation of a
+    transaction ended as a copy, "CUT" for a removal there, which the server
+    applies), list, object id, the object named by
+    STD_NEXTID (moves and ordered adds, else None), the name carried (or None)
+    and the whole decoded text."""
     path = op.u32s(consts.SYS_TO, [])
     cmd = op.u32(consts.SYS_CMD)
     name = "PASTE" if cmd is None else consts.CMD_NAMES.get(cmd, str(cmd))[len("CMD_"):]
@@ -29,6 +31,8 @@ def edits(server, req):
     since = req.get("since", 0)
     entries = server.traffic.since(since)
     out = []
+    parts = {}      # batch id -> the records of its operations
+    copies = set()  # batch ids ended as a copy
     for e in entries:
         msg = e.message
         if e.direction != "in" or msg is None:
@@ -37,6 +41,7 @@ def edits(server, req):
         if len(path) != 2 or path[0] != consts.LISTS:
             continue
         cmd = msg.u32(consts.SYS_CMD)
+        bid = msg.u32(consts.FIELD_BATCH_ID)
         if path[1] == consts.ROOT_LIST and cmd == consts.BATCH_PART:
             for block in msg.get(m2.RAW_ARRAY, consts.STD_OBJS, []):
                 try:
@@ -44,8 +49,15 @@ def edits(server, req):
                 except m2.M2Error:
                     continue
                 out.append(_edit(server, op, e.seq, True))
+                parts.setdefault(bid, []).append(out[-1])
+        elif path[1] == consts.ROOT_LIST and cmd == consts.BATCH_END:
+            if msg.boolean(consts.FIELD_BATCH_COPY, False):
+                copies.add(bid)
         elif path[1] != consts.ROOT_LIST and cmd in EDIT_COMMANDS:
             out.append(_edit(server, msg, e.seq, False))
+    for bid in copies:
+        for record in parts.get(bid, []):
+            record["cmd"] = "CUT" if record["cmd"] == "REMOVEOBJ" else "COPY"
     return {"edits": out, "next": since + len(entries)}
 
 

@@ -10,7 +10,7 @@ from tests.test_transactions import op
 
 U, S, UA, RA = pc.U, pc.S, pc.UA, pc.RA
 ROOT, DEVICES, DEVICE_TYPES = [103, 1], [103, 15], [103, 14]
-BATCH_ID = 0x1003EF
+BATCH_ID, BATCH_COPY = 0x1003EF, 0x1003F1
 
 
 class EditJournal(PeerTest):
@@ -41,11 +41,24 @@ class EditJournal(PeerTest):
         ])
         self.assertIn("edge", answer["edits"][0]["text"])
 
+        # A transaction ended as a copy lists its objects as copied, its removals as cut.
+        r = c.request(ROOT, 15)
+        bid = r[(U, BATCH_ID)]
+        c.request(ROOT, 14, {(U, BATCH_ID): bid, (RA, pc.OBJS): [op(DEVICES, pc.SETOBJ, id=1101),
+                                                                op(DEVICES, pc.REMOVEOBJ, id=1102)]})
+        c.request(ROOT, 16, {(U, BATCH_ID): bid, (pc.B, BATCH_COPY): 1})
+        copied = self.journal(answer["next"])
+        self.assertEqual([(e["cmd"], e["id"], e["batch"]) for e in copied["edits"]],
+                         [("COPY", 1101, True), ("CUT", 1102, True)])
+        answer = copied
+
         later = self.journal(answer["next"])
         self.assertEqual(later["edits"], [])
         c.request(DEVICES, pc.REMOVEOBJ, {(U, pc.ID): 1100})
         self.assertEqual([(e["cmd"], e["id"]) for e in self.journal(answer["next"])["edits"]],
                          [("REMOVEOBJ", 1100)])
+        self.assertTrue(self.call(lambda: 1101 in self.server.store.lists[15].objects))
+        self.assertFalse(self.call(lambda: 1102 in self.server.store.lists[15].objects))
 
 
 if __name__ == "__main__":
