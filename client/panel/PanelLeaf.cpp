@@ -200,17 +200,9 @@ void PanelLeaf::collectLeaves(uint32_t objectId, vector<PanelLeaf*>& leaves) {
 
 bool PanelLeaf::setRect(DeferredPositions* batch, Rect const& r) {
   lastRect_ = r;
-  shown_ = 0;
-  bool wide = r.width() > smallestDivisible;
-  bool high = r.height() > smallestDivisible;
-  setButton(insertLeft, wide);
-  setButton(insertRight, wide);
-  setButton(splitHorizontally, wide);
-  setButton(insertAbove, high);
-  setButton(insertBelow, high);
-  setButton(splitVertically, high);
-  setButton(gap, true);
-  setButton(closeButton, true);
+  // What setButton gives for each of the eight buttons in turn, in one step.
+  shown_ = paneltree::offeredButtons(r.width(), r.height(), hiddenButtons(), owner_->isLocked(),
+                                     owner_->root() == this);
   dropTitle();
   TitleLayout const& layout = titleLayout(r);
   if (window_)

@@ -249,6 +249,7 @@ void PanelView::paint() {
   ref_ptr<DC> dc = createPaintDC(canvas_);
   if (!dc)
     return;
+  ++paints_;
   dc->selectFont(panelTreeResources().titleFont);
   Rect client = Rect::fromSize(canvas_->getClientRect().size());
   if (loading_ || !root_) {

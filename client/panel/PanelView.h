@@ -114,6 +114,8 @@ class PanelView final : public PanelBase, public IWindowHandler, public IPanelTr
   bool isLoading() const { return loading_; }
   bool serverMode() const { return elementMirror_ != nullptr; }
   Window* canvasWindow() const { return canvas_; }
+  // How often the canvas was painted (for the benchmark's repaint count).
+  uint32_t paintCount() const { return paints_; }
   BaseObject* draggedCollection() const { return dragged_; }
   PanelLeaf* dropTarget() const { return dropTarget_; }
   // The leaves of the tree in order, with their last layout's rectangles.
@@ -150,6 +152,7 @@ class PanelView final : public PanelBase, public IWindowHandler, public IPanelTr
   ref_ptr<Window> canvas_;
   ref_ptr<PanelNode> root_;
   bool loading_ = false;
+  uint32_t paints_ = 0;
   ref_ptr<IBase> paneSubscription_;
   ref_ptr<Icon> arrowCursor_;
   ref_ptr<Icon> dropCursor_;

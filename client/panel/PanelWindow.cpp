@@ -104,6 +104,7 @@ void PanelWindow::showStatus(string const& text) {
     frame_->setBottom(status_);
     frame_->layout();
   }
+  statusText_ = text;
   status_->setText(statusItem, text);
 }
 

@@ -35,6 +35,7 @@ class PanelWindow final : public RefCounted {
   IPanel* view() const { return view_; }
   TopWindow* frame() const { return frame_; }
   StatusBar* statusBar() const { return status_; }
+  string const& statusText() const { return statusText_; }
 
  private:
   ~PanelWindow() override;
@@ -48,6 +49,7 @@ class PanelWindow final : public RefCounted {
   ref_ptr<IEnum> allObjects_;
   ref_ptr<IBase> allObjectsSubscription_;
   ref_ptr<StatusBar> status_;
+  string statusText_;
   // Without a window manager the window keeps itself until its frame is destroyed.
   ref_ptr<PanelWindow> self_;
   friend IPanel* openPanelWindow(Session* session, uint32_t panelId);

@@ -285,6 +285,20 @@ TEST_F(PanelServerViewTest, ARefusedCommandIsReported) {
   EXPECT_NE(refusals[0].find("panel is read only"), std::string::npos) << refusals[0];
   EXPECT_EQ(serverTop(), topLeaf);
   EXPECT_NE(peer_->quiet.text().find("panel command refused"), std::string::npos);
+
+  // In a panel window the refusal shows in the window's status bar.
+  ref_ptr<PanelWindow> window = new PanelWindow(peer_->session, mainPanel);
+  auto* shown = dynamic_cast<PanelView*>(window->view());
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(testing_transport::runUntil([&] { return !shown->isLoading(); }));
+  EXPECT_FALSE(window->statusBar());
+  ASSERT_TRUE(control(
+      R"({"op": "error", "errno": "ERROR_NOTALLOWED", "errstr": "panel is read only", "cmd": 2, "path": [103, 59], "count": 1})"));
+  shown->onButton(shown->leaves()[0], closeButton);
+  settle();
+  EXPECT_TRUE(window->statusBar());
+  EXPECT_NE(std::string(window->statusText().c_str()).find("panel is read only"), std::string::npos);
+  window->frame()->getWindow()->destroy();
 }
 
 TEST_F(PanelServerViewTest, LockedPanelsOfferNothing) {
