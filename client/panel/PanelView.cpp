@@ -34,6 +34,9 @@ constexpr uint32_t fieldSplitType = 0x100409;
 constexpr uint32_t fieldExistingFirst = 0x10040a;
 constexpr uint32_t fieldObject = 0x10040b;
 constexpr uint32_t dropCursorId = 2040;
+// Posted to the canvas by the server's changes: a burst of notifications is laid out and painted
+// once, when the burst has been read, instead of once per element.
+constexpr UINT redrawMessage = WM_APP + 0x72;
 // The workspace's shares: the left column a fifth of the width, the contents list 70 % of it.
 constexpr uint32_t workspaceColumnShare = 20000;
 constexpr uint32_t workspaceContentsShare = 70000;
@@ -227,6 +230,15 @@ void PanelView::layout() {
     layoutTrace_();
 }
 
+void PanelView::redrawLater() {
+  if (redrawPending_ || !canvas_)
+    return;
+  redrawPending_ = canvas_->postMessage(redrawMessage, 0, 0);
+  // Without a queue there is no later: now, then.
+  if (!redrawPending_)
+    redraw();
+}
+
 void PanelView::redraw() {
   layout();
   if (canvas_)
@@ -276,6 +288,11 @@ bool PanelView::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* resul
   Rect client = Rect::fromSize(canvas_->getClientRect().size());
   ref_ptr<PanelView> keep(this);
   switch (msg) {
+    case redrawMessage:
+      redrawPending_ = false;
+      redraw();
+      *result = 0;
+      return true;
     case WM_PAINT:
       paint();
       *result = 0;
@@ -397,7 +414,7 @@ void PanelView::onPanelChanged(unsigned kind, BaseObject* object) {
     if (!loading_)
       rebuild();
   }
-  redraw();
+  redrawLater();
 }
 
 bool PanelView::adoptArrived(uint32_t elementId) {
@@ -431,7 +448,7 @@ void PanelView::onElementChanged(unsigned kind, BaseObject* object) {
   PanelNode* node = root_->findElement(element->getId());
   if (!node || kind == enum_change::added) {
     if ((kind == enum_change::added || kind == enum_change::changed) && adoptArrived(element->getId()))
-      redraw();
+      redrawLater();
     return;
   }
   if (kind != enum_change::changed)
@@ -458,7 +475,7 @@ void PanelView::onElementChanged(unsigned kind, BaseObject* object) {
       split->setSecond(buildNode(element->secondID));
   }
   node->copyElement(*element);
-  redraw();
+  redrawLater();
 }
 
 void PanelView::onObjectsChanged(unsigned kind, BaseObject* object) {
@@ -481,7 +498,7 @@ void PanelView::onObjectsChanged(unsigned kind, BaseObject* object) {
   } else {
     return;
   }
-  redraw();
+  redrawLater();
 }
 
 // ---- state --------------------------------------------------------------------------------------

@@ -67,6 +67,8 @@ class PanelView final : public PanelBase, public IWindowHandler, public IPanelTr
   // IPanelTreeOwner
   bool isLocked() override;
   void redraw() override;
+  // redraw once the loop has handled what is queued now (the server's changes come in bursts).
+  void redrawLater();
   void saveElement(IPanel* panel, PanelElement* element) override;
   void onButton(PanelLeaf* leaf, int button) override;
   void onShowRequest(ShowRequest* request) override;
@@ -153,6 +155,7 @@ class PanelView final : public PanelBase, public IWindowHandler, public IPanelTr
   ref_ptr<PanelNode> root_;
   bool loading_ = false;
   uint32_t paints_ = 0;
+  bool redrawPending_ = false;
   ref_ptr<IBase> paneSubscription_;
   ref_ptr<Icon> arrowCursor_;
   ref_ptr<Icon> dropCursor_;
