@@ -173,4 +173,38 @@ TEST_F(UpdateWindowTest, FaultsLeaveTheWindowWithItsStatusAndInstallNothing) {
   EXPECT_EQ(log.find(".."), std::string::npos);
 }
 
+TEST_F(UpdateWindowTest, AnOlderVersionWaitsForTheUsersAnswer) {
+  open("6.40");
+  platform::pumpUntilIdle();
+  EXPECT_EQ(status(), "waiting for an answer");
+  EXPECT_TRUE(started_.empty());
+  EXPECT_FALSE(present(install_ + "new"));
+  // Nothing was asked of the update server.
+  EXPECT_EQ(server_->log(), "");
+  window_->toolbar()->click(1);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(ends_, 1);
+}
+
+TEST(UpdateRequestTest, LoginArgumentsForTheNewCopy) {
+  struct Case {
+    char const* user;
+    bool secure;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"admin", true, {"--connect", "10.0.0.1:8291", "admin", "--secure"}},
+      {"", false, {"--connect", "10.0.0.1:8291", ""}},
+  };
+  for (Case const& c : cases) {
+    UpdateRequest r = updateRequestFor("6.44", "10.0.0.1", 8291, c.user, "pw", c.secure);
+    std::vector<std::string> args;
+    for (string const& a : r.connectArgs)
+      args.push_back(a.c_str());
+    EXPECT_EQ(args, c.args);
+    EXPECT_EQ(std::string(r.version.c_str()), "6.44");
+    EXPECT_EQ(std::string(r.password.c_str()), "pw");
+  }
+}
+
 }  // namespace
