@@ -16,6 +16,7 @@
 #include "gui/control/Toolbar.h"
 #include "gui/layout/FormPane.h"
 #include "gui/view/InfoViews.h"
+#include "gui/view/LevelField.h"
 #include "gui/view/ViewGroup.h"
 #include "gui/window/TopWindowFrame.h"
 #include "platform/WinUser.h"
@@ -78,7 +79,7 @@ UpdateWindow::UpdateWindow(UpdateRequest const& request, function<void()> const&
   if (form_ && group_) {
     form_->insertWideRowAfter(createLabel(form_, "Please wait while updating", false), nullptr);
     addUpdateRow(form_, group_, createTextInfoView("Status", &status_->status));
-    addUpdateRow(form_, group_, createIntegerInfoView("Progress", &status_->progress, 10));
+    addUpdateRow(form_, group_, createLevelField("Progress", &status_->progress, 100));
     group_->load();
     frame_->setCenter(form_);
   }
