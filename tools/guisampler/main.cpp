@@ -9,7 +9,8 @@
 //   guisampler --list
 // A page may take options of its own: --export DIR (the drawing page saves its drawer there),
 // --ask (the bars page asks a question over its frame), --feed FILE (the terminal page writes the
-// file's bytes into its view), --type ROW=TEXT (repeatable; the views page types over the row),
+// file's bytes into its view), --type ROW=TEXT (repeatable; the views and settings pages type over
+// the row), --click ROW (repeatable; the settings page clicks the row's check box or title),
 // --server ADDR:PORT and --csv FILE (the columns page's server and export).
 #include <cstdio>
 #include <cstring>
@@ -37,7 +38,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: guisampler --page NAME --png FILE [--check] [--golden FILE] [--trace] [--export DIR]\n"
-               "                  [--feed FILE] [--type ROW=TEXT]...\n"
+               "                  [--feed FILE] [--type ROW=TEXT]... [--click ROW]...\n"
                "                  [--server ADDR:PORT] [--csv FILE]\n"
                "       guisampler --page NAME --display x11 [--trace] [--views FILE] [--ask]\n"
                "       guisampler --list\n");
@@ -166,8 +167,8 @@ int main(int argc, char** argv) {
     } else if ((arg == "--export" || arg == "--feed" || arg == "--server" || arg == "--csv") &&
                i + 1 < argc) {
       sampler::setPageOption(arg, argv[++i]);
-    } else if (arg == "--type" && i + 1 < argc) {
-      // Repeatable: the page gets every ROW=TEXT, one a line.
+    } else if ((arg == "--type" || arg == "--click") && i + 1 < argc) {
+      // Repeatable: the page gets every ROW=TEXT (or ROW), one a line.
       std::string typed = sampler::pageOption(arg);
       sampler::setPageOption(arg, typed.empty() ? argv[++i] : typed + "\n" + argv[++i]);
     } else if (arg == "--trace") {
