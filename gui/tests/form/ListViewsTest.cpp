@@ -96,6 +96,21 @@ class ListViewsTest : public guitest::ControlTest {
       out += (out.empty() ? "" : " ") + std::to_string(e.strip);
     return out;
   }
+  // Whether the list's row label shows pure red pixels, read back from the window's surface.
+  bool labelShowsRed(MultiView* list) {
+    relayout();
+    IWindow* window = windowOf(list->getViewLabel()->getLabel());
+    window->invalidate(true);
+    settle();
+    HDC dc = GetDC(window->getHandle());
+    Rect r = window->getClientRect();
+    bool red = false;
+    for (int y = 0; y < r.bottom && !red; ++y)
+      for (int x = 0; x < r.right && !red; ++x)
+        red = GetPixel(dc, x, y) == RGB(255, 0, 0);
+    ReleaseDC(window->getHandle(), dc);
+    return red;
+  }
   // Clicks button i of the buttons (0 remove, 1 insert).
   void press(IconButtons* buttons, int i) {
     relayout();
@@ -209,6 +224,31 @@ TEST_F(ListViewsTest, StoreWritesTheRowsInOrderAfterARemoval) {
   press(list->elements()[0].buttons, 1);
   ASSERT_TRUE(form()->apply(true));
   EXPECT_EQ(fromVector(values), (std::vector<uint32_t>{7, 0, 9}));
+}
+
+TEST_F(ListViewsTest, AnInvalidElementMakesTheListInvalidWithItsOwnMessage) {
+  vector<uint32_t> values = toVector({7, 8});
+  MultiView* list = numberList(&values, 1, 10);
+  form()->load();
+  relayout();
+  auto* element = dynamic_cast<EditView*>(list->elements()[1].view.get());
+  ASSERT_NE(element, nullptr);
+  element->getEdit()->getWindow()->setFocus();
+  element->getEdit()->setSelection(0, -1);
+  hl::typeChars(u"8x");
+  settle();
+  EXPECT_FALSE(list->isValid());
+  EXPECT_TRUE(labelShowsRed(list));
+  EXPECT_EQ(std::string(form()->errorText().c_str()),
+            "Error in Ports - decimal number in range [0;65535] expected");
+  EXPECT_FALSE(form()->apply(true));
+  EXPECT_EQ(fromVector(values), (std::vector<uint32_t>{7, 8}));
+  // Removing the invalid element takes its red with it.
+  press(list->elements()[1].buttons, 0);
+  EXPECT_TRUE(list->isValid());
+  EXPECT_FALSE(labelShowsRed(list));
+  ASSERT_TRUE(form()->apply(true));
+  EXPECT_EQ(fromVector(values), (std::vector<uint32_t>{7}));
 }
 
 TEST_F(ListViewsTest, AReadOnlyListShowsEveryElementWithoutButtons) {
