@@ -1,166 +1,71 @@
-// BitmapDC: the buffered context, and the back buffers kept per top-level window.
+// BitmapDC: the buffered context, and the window contexts it borrows instead of buffering.
 #include "gui/draw/BitmapDC.h"
 
-#include "base/EventListener.h"
-#include "base/RefCountedAs.h"
 #include "gui/draw/GdiObjects.h"
-#include "gui/window/Window.h"
-#include "gui/window/WindowEvents.h"
-#include "runtime/Map.h"
+#include "platform/WinClipRgn.h"
 #include "runtime/Ostream.h"
 
 namespace {
 
-class BitmapDC;
-void deleteSpare(BitmapDC* spare);
-
-// One top-level window's back buffer: a memory context with a bitmap at least as large as the
-// largest part painted so far. The bitmap stays selected for the buffer's life.
-struct BackBuffer {
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ initialBitmap = nullptr;
-  Point size;
-  bool inUse = false;
-  // The window went while a BitmapDC was drawing into the buffer: that DC frees it.
-  bool orphaned = false;
-  // The DC object of the last repaint, kept for the next one, so that repainting allocates
-  // nothing.
-  BitmapDC* spare = nullptr;
-};
-
-void freeBackBuffer(BackBuffer* buffer) {
-  if (buffer->spare)
-    deleteSpare(buffer->spare);
-  if (buffer->dc) {
-    SelectObject(buffer->dc, buffer->initialBitmap);
-    DeleteDC(buffer->dc);
-  }
-  if (buffer->bitmap)
-    DeleteObject(buffer->bitmap);
-  delete buffer;
+// A window's context draws into the backing surface of its top-level window, which the window
+// system shows only after painting, once per loop turn: that surface is a back buffer already.
+// The screen context (no window) and memory contexts do not qualify.
+bool drawsIntoABackingSurface(HDC dc) {
+  return dc && GetObjectType(dc) == OBJ_DC && WindowFromDC(dc);
 }
 
-map<Window*, BackBuffer*>& backBuffers() {
-  // Never destroyed: windows kept by statics may go while the program ends.
-  static auto* buffers = new map<Window*, BackBuffer*>;
-  return *buffers;
-}
-
-// Gives the buffer up when its top-level window is destroyed.
-class BufferDropper final : public RefCountedAs<EventListener> {
- public:
-  explicit BufferDropper(Window* window) : window_(window) {}
-  void onEvent(IEvent*) override {
-    auto& buffers = backBuffers();
-    auto it = buffers.find(window_);
-    if (it == buffers.end())
-      return;
-    BackBuffer* buffer = it->value;
-    buffers.erase(it);
-    if (buffer->inUse)
-      buffer->orphaned = true;
-    else
-      freeBackBuffer(buffer);
-  }
-
- private:
-  Window* window_;
-};
-
-// The top-level window's buffer, at least `size` large and reset to a fresh context's state;
-// null when the target is not in a toolkit window, the buffer is in use or cannot grow.
-BackBuffer* takeBackBuffer(HDC target, HWND window, Point size) {
-  Window* root = window ? windowFromHandle(GetAncestor(window, GA_ROOT)) : nullptr;
-  if (!root)
-    return nullptr;
-  auto& buffers = backBuffers();
-  BackBuffer* buffer = nullptr;
-  auto it = buffers.find(root);
-  if (it != buffers.end()) {
-    buffer = it->value;
-  } else {
-    buffer = new BackBuffer;
-    buffer->dc = CreateCompatibleDC(target);
-    if (!buffer->dc) {
-      delete buffer;
-      return nullptr;
-    }
-    buffers.insert(root, buffer);
-    getWindowEvents()->get(root, WM_DESTROY, 0)->addListener(new BufferDropper(root));
-  }
-  if (buffer->inUse)
-    return nullptr;
-  if (size.x > buffer->size.x || size.y > buffer->size.y) {
-    Point grown = size.max(buffer->size);
-    HBITMAP bitmap = CreateCompatibleBitmap(target, grown.x, grown.y);
-    if (!bitmap)
-      return nullptr;
-    HGDIOBJ previous = SelectObject(buffer->dc, bitmap);
-    if (!buffer->bitmap)
-      buffer->initialBitmap = previous;
-    else
-      DeleteObject(buffer->bitmap);
-    buffer->bitmap = bitmap;
-    buffer->size = grown;
-  }
-  // What the previous painter left must not reach the next one.
-  SetWindowOrgEx(buffer->dc, 0, 0, nullptr);
-  SetViewportOrgEx(buffer->dc, 0, 0, nullptr);
-  HRGN clip = CreateRectRgn(0, 0, size.x, size.y);
-  SelectClipRgn(buffer->dc, clip);
-  DeleteObject(clip);
-  SetBkMode(buffer->dc, OPAQUE);
-  SetBkColor(buffer->dc, RGB(255, 255, 255));
-  SetTextColor(buffer->dc, RGB(0, 0, 0));
-  SetROP2(buffer->dc, R2_COPYPEN);
-  buffer->inUse = true;
-  return buffer;
-}
-
-void giveBackBuffer(BackBuffer* buffer) {
-  buffer->inUse = false;
-  if (buffer->orphaned)
-    freeBackBuffer(buffer);
-}
-
-// Buffered once startBuffering ran; the last release copies the buffer rectangle onto the target
-// and gives the context back (to the top-level window's buffer, or by DeleteDC when owned). An
-// object over a window's buffer is then kept by the buffer for its next repaint instead of being
-// deleted: its count is its own for that reason.
+// Over a window's context the BitmapDC borrows the context itself: it saves the context's state,
+// narrows its clip to the part and gives it a fresh context's state, and puts everything back
+// when it goes. Otherwise it is buffered once startBuffering ran: the last release copies the
+// buffer rectangle onto the target and deletes the memory context it owns.
 class BitmapDC final : public DC {
  public:
-  BitmapDC(HWND window, HDC dc, DC* target, bool ownsDc, BackBuffer* shared)
-      : DC(window, dc), target_(target), ownsDc_(ownsDc), shared_(shared) {}
-  ~BitmapDC() override = default;
+  BitmapDC(HWND window, HDC dc, DC* target, bool ownsDc) : DC(window, dc), target_(target), ownsDc_(ownsDc) {}
+  ~BitmapDC() override {
+    if (partRegion_)
+      DeleteObject(partRegion_);
+    if (saved_.clip)
+      DeleteObject(saved_.clip);
+  }
 
   void addRef() override { ++uses_; }
   void release() override {
     if (--uses_ != 0)
       return;
     finish();
-    BackBuffer* shared = shared_;
-    if (shared && !shared->orphaned && !shared->spare) {
+    // A borrowing object is kept for the next repaint, so that repainting allocates nothing.
+    if (borrowing_ && !spare) {
+      borrowing_ = false;
       forgetObjects();
       target_ = nullptr;
-      shared_ = nullptr;
-      shared->spare = this;
+      spare = this;
     } else {
       delete this;
     }
-    if (shared)
-      giveBackBuffer(shared);
   }
 
-  // The kept object made ready for another repaint over the same buffer.
-  void reuse(HWND window, DC* target, BackBuffer* shared) {
-    window_ = window;
-    dc_ = shared->dc;
-    target_ = target;
-    buffer_ = Rect();
-    buffered_ = false;
-    ownsDc_ = false;
-    shared_ = shared;
+  // Whether a BitmapDC borrows this context now: a second one buffers instead, since the
+  // borrowed state is put back when the first goes, whatever the order of the releases.
+  static bool isBorrowed(HDC dc) {
+    for (BitmapDC* b = borrowers; b; b = b->nextBorrower_)
+      if (b->dc_ == dc)
+        return true;
+    return false;
+  }
+
+  // The kept object, or a new one, borrowing the target's context for the part (logical units).
+  static BitmapDC* borrow(DC* target, HDC dc, Rect const& part) {
+    BitmapDC* made = spare;
+    spare = nullptr;
+    if (made) {
+      made->window_ = target->getWindowHandle();
+      made->dc_ = dc;
+      made->target_ = target;
+    } else {
+      made = new BitmapDC(target->getWindowHandle(), dc, target, false);
+    }
+    made->startBorrowing(part);
+    return made;
   }
 
   // Drawing lands in the buffer in the target's coordinates from here on.
@@ -171,25 +76,115 @@ class BitmapDC final : public DC {
   }
 
  private:
+  // What the borrowed context had, put back at the release.
+  struct Saved {
+    HGDIOBJ pen = nullptr;
+    HGDIOBJ brush = nullptr;
+    HGDIOBJ font = nullptr;
+    POINT windowOrg{};
+    POINT viewportOrg{};
+    POINT brushOrg{};
+    POINT position{};
+    int bkMode = OPAQUE;
+    int rop2 = R2_COPYPEN;
+    COLORREF background = 0;
+    COLORREF text = 0;
+    HRGN clip = nullptr;  // kept with the object for the next repaint
+    bool clipped = false;
+  };
+
+  void startBorrowing(Rect const& part) {
+    borrowing_ = true;
+    nextBorrower_ = borrowers;
+    borrowers = this;
+    HDC dc = dc_;
+    saved_.pen = GetCurrentObject(dc, OBJ_PEN);
+    saved_.brush = GetCurrentObject(dc, OBJ_BRUSH);
+    saved_.font = GetCurrentObject(dc, OBJ_FONT);
+    GetWindowOrgEx(dc, &saved_.windowOrg);
+    GetViewportOrgEx(dc, &saved_.viewportOrg);
+    GetBrushOrgEx(dc, &saved_.brushOrg);
+    GetCurrentPositionEx(dc, &saved_.position);
+    saved_.bkMode = GetBkMode(dc);
+    saved_.rop2 = GetROP2(dc);
+    saved_.background = GetBkColor(dc);
+    saved_.text = GetTextColor(dc);
+    if (!saved_.clip)
+      saved_.clip = CreateRectRgn(0, 0, 0, 0);
+    saved_.clipped = saved_.clip && GetClipRgn(dc, saved_.clip) == 1;
+
+    // A fresh context's state, as a buffer of its own would start with.
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, RGB(255, 255, 255));
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetROP2(dc, R2_COPYPEN);
+    MoveToEx(dc, 0, 0, nullptr);
+    // The part in device units; patterns start at its corner, as they would in a buffer.
+    Rect device;
+    if (!part.isEmpty()) {
+      device = part;
+      device.offset(saved_.viewportOrg.x - saved_.windowOrg.x, saved_.viewportOrg.y - saved_.windowOrg.y);
+    }
+    SetBrushOrgEx(dc, device.left, device.top, nullptr);
+    if (!partRegion_)
+      partRegion_ = CreateRectRgn(device.left, device.top, device.right, device.bottom);
+    else
+      SetRectRgn(partRegion_, device.left, device.top, device.right, device.bottom);
+    if (saved_.clipped)
+      CombineRgn(partRegion_, partRegion_, saved_.clip, RGN_AND);
+    SelectClipRgn(dc, partRegion_);
+  }
+
+  void finishBorrowing() {
+    HDC dc = dc_;
+    for (BitmapDC** link = &borrowers; *link; link = &(*link)->nextBorrower_)
+      if (*link == this) {
+        *link = nextBorrower_;
+        break;
+      }
+    nextBorrower_ = nullptr;
+    SelectObject(dc, saved_.pen);
+    SelectObject(dc, saved_.brush);
+    SelectObject(dc, saved_.font);
+    SetWindowOrgEx(dc, saved_.windowOrg.x, saved_.windowOrg.y, nullptr);
+    SetViewportOrgEx(dc, saved_.viewportOrg.x, saved_.viewportOrg.y, nullptr);
+    SetBrushOrgEx(dc, saved_.brushOrg.x, saved_.brushOrg.y, nullptr);
+    MoveToEx(dc, saved_.position.x, saved_.position.y, nullptr);
+    SetBkMode(dc, saved_.bkMode);
+    SetROP2(dc, saved_.rop2);
+    SetBkColor(dc, saved_.background);
+    SetTextColor(dc, saved_.text);
+    SelectClipRgn(dc, saved_.clipped ? saved_.clip : nullptr);
+  }
+
   void finish() {
     if (buffered_ && !buffer_.isEmpty())
       target_->bitBlt(buffer_, this, SRCCOPY, buffer_.topLeft());
     restoreObjects();
-    if (!shared_ && ownsDc_)
+    if (borrowing_)
+      finishBorrowing();
+    else if (ownsDc_)
       DeleteDC(dc_);
   }
+
+  // The borrowing objects in use, the latest first, and the one kept for the next repaint.
+  // Never destroyed: a kept object may outlive every window.
+  static inline BitmapDC* borrowers = nullptr;
+  static inline BitmapDC* spare = nullptr;
 
   int32_t uses_ = 0;
   ref_ptr<DC> target_;
   Rect buffer_;
   bool buffered_ = false;
   bool ownsDc_;
-  BackBuffer* shared_;
+  bool borrowing_ = false;
+  BitmapDC* nextBorrower_ = nullptr;
+  Saved saved_;
+  HRGN partRegion_ = nullptr;
 };
-
-void deleteSpare(BitmapDC* spare) {
-  delete spare;
-}
 
 }  // namespace
 
@@ -199,32 +194,24 @@ DC* createBitmapDC(DC* target, Rect const& r) {
   HWND window = target->getWindowHandle();
   HDC targetDc = target->getHandle();
   Rect buffer = Rect::intersection(r, target->getClipBox());
+  if (drawsIntoABackingSurface(targetDc) && !BitmapDC::isBorrowed(targetDc))
+    return BitmapDC::borrow(target, targetDc, buffer);
   // Nothing of an empty part can show: no buffer and no copy; drawing stays clipped in the target.
   if (buffer.width() <= 0 || buffer.height() <= 0)
-    return new BitmapDC(window, targetDc, target, false, nullptr);
-  if (BackBuffer* shared = takeBackBuffer(targetDc, window, buffer.size())) {
-    BitmapDC* made = shared->spare;
-    shared->spare = nullptr;
-    if (made)
-      made->reuse(window, target, shared);
-    else
-      made = new BitmapDC(window, shared->dc, target, false, shared);
-    made->startBuffering(buffer);
-    return made;
-  }
+    return new BitmapDC(window, targetDc, target, false);
   HDC dc = CreateCompatibleDC(targetDc);
   if (!dc) {
     cout << "CreateCompatibleDC failed for BitmapDC" << endl;
-    return new BitmapDC(window, targetDc, target, false, nullptr);
+    return new BitmapDC(window, targetDc, target, false);
   }
   HBITMAP handle = CreateCompatibleBitmap(targetDc, buffer.width(), buffer.height());
   if (!handle) {
     cout << "CreateCompatibleBitmap failed for BitmapDC" << endl;
     DeleteDC(dc);
-    return new BitmapDC(window, targetDc, target, false, nullptr);
+    return new BitmapDC(window, targetDc, target, false);
   }
   ref_ptr<Bitmap> bitmap = wrapBitmap(handle);
-  auto* made = new BitmapDC(window, dc, target, true, nullptr);
+  auto* made = new BitmapDC(window, dc, target, true);
   if (made->selectBitmap(bitmap))
     made->startBuffering(buffer);
   return made;
@@ -237,15 +224,11 @@ DC* createBitmapDCOnBitmap(DC* dc, Bitmap* bitmap) {
   HDC memory = CreateCompatibleDC(dc->getHandle());
   if (!memory) {
     cout << "CreateCompatibleDC failed for BitmapDC" << endl;
-    return new BitmapDC(window, dc->getHandle(), dc, false, nullptr);
+    return new BitmapDC(window, dc->getHandle(), dc, false);
   }
-  auto* made = new BitmapDC(window, memory, dc, true, nullptr);
+  auto* made = new BitmapDC(window, memory, dc, true);
   // A refused bitmap leaves a context that draws into nothing and copies nothing.
   if (made->selectBitmap(bitmap))
     made->startBuffering(made->getClipBox());
   return made;
-}
-
-int backBufferCount() {
-  return int(backBuffers().size());
 }

@@ -1,19 +1,19 @@
-// BitmapDC: flicker-free drawing. Drawing goes into an off-screen bitmap, in the target's
-// coordinates, and the release copies the buffer onto the target, so a repaint never shows
-// half-drawn content. A context that cannot buffer draws straight into its target.
+// BitmapDC: flicker-free drawing. Whatever is drawn shows only when the BitmapDC goes, all at
+// once, so a repaint never shows half-drawn content; drawing is in the target's coordinates and
+// clipped to the part asked for.
 //
-// Over a window's context the bitmap is the back buffer kept for the window's top-level window
-// (grown when a larger part is painted, given up with the top-level window), so steady repaints
-// make no surface; a second BitmapDC while the shared one is in use gets a buffer of its own.
+// Over a window's context (paint or window context) the drawing goes straight into the
+// window's backing surface, which the window system shows only once per loop turn: a buffer of
+// our own would only add a copy. The BitmapDC borrows the context for its life, with the part
+// as its clip and a fresh context's state, and puts the context's own state back at the release;
+// steady repaints make nothing. Over other targets (memory contexts) drawing goes into an
+// off-screen bitmap, copied onto the target at the release. A context that cannot buffer draws
+// straight into its target.
 #pragma once
 
 #include "gui/draw/DC.h"
 
-// A buffer over the part of r inside the target's clip box; a part that is empty buffers and
-// copies nothing.
+// A buffer over the part of r inside the target's clip box; of an empty part nothing shows.
 [[nodiscard]] DC* createBitmapDC(DC* target, Rect const& r);
 // Draws into the bitmap; the release copies it onto dc at (0, 0).
 [[nodiscard]] DC* createBitmapDCOnBitmap(DC* dc, Bitmap* bitmap);
-
-// The number of top-level windows that keep a back buffer (for tests and benchmarks).
-int backBufferCount();

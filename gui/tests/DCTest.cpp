@@ -1,7 +1,7 @@
 // The drawing context: ellipsis against the platform's own measuring, outlines by pixels,
 // selections that hold and give back their objects, buffered drawing that reaches the target
-// only on release (and nothing outside the clip), the back buffer kept per top-level window,
-// and the row marks' texts and painting.
+// only on release (and nothing outside the clip), window contexts lent to the buffer with their
+// state given back, and the row marks' texts and painting.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +13,8 @@
 #include "gui/draw/DC.h"
 #include "gui/draw/FlagMarks.h"
 #include "gui/draw/GdiObjects.h"
+#include "platform/Loop.h"
+#include "platform/headless/Headless.h"
 #include "runtime/Alloc.h"
 
 namespace {
@@ -20,6 +22,7 @@ namespace {
 constexpr COLORREF white = RGB(255, 255, 255);
 constexpr COLORREF black = RGB(0, 0, 0);
 constexpr COLORREF red = RGB(255, 0, 0);
+constexpr COLORREF blue = RGB(0, 0, 255);
 
 // A memory context over a white bitmap of the size; the test owns both.
 struct Canvas {
@@ -206,50 +209,99 @@ TEST_F(DCTest, DrawingOnABitmapCopiesItWholeOntoTheContext) {
   EXPECT_EQ(canvas.at(5, 4), white);
 }
 
-TEST_F(DCTest, ATopLevelWindowKeepsOneBackBufferUntilItGoes) {
+TEST_F(DCTest, OverAWindowTheBufferIsTheWindowsSurfaceAndTheContextGetsItsStateBack) {
   guitest::TestWidget* frame = widget("frame");
   ASSERT_TRUE(frame->createCanvas(nullptr, WS_POPUP | WS_VISIBLE));
   frame->window->setRect(nullptr, Rect(0, 0, 200, 100), 0);
   guitest::TestWidget* child = widget("child");
   ASSERT_TRUE(child->createCanvas(frame->window));
   child->window->setRect(nullptr, Rect(10, 10, 110, 60), 0);
-  int before = backBufferCount();
+  HWND top = frame->window->getHandle();
+  platform::pumpUntilIdle();
+  ref_ptr<Brush> redBrush = createSolidBrush(Color::fromColorRef(red));
+  ref_ptr<Brush> blueBrush = createSolidBrush(Color::fromColorRef(blue));
+  ref_ptr<Brush> whiteBrush = createSolidBrush(Color::fromColorRef(white));
 
   ref_ptr<DC> windowDc = createWindowDC(child->window);
   ASSERT_TRUE(windowDc);
-  HDC firstHandle = nullptr;
+  HDC handle = windowDc->getHandle();
+  windowDc->fillRect(Rect(0, 0, 100, 50), whiteBrush);
+  // The caller's own state, which the buffer must neither start with nor disturb.
+  ref_ptr<Pen> callerPen = createSolidPen(Color::fromColorRef(blue));
+  ref_ptr<Font> callerFont = createFont(15, true, false, 0);
+  ASSERT_TRUE(windowDc->selectPen(callerPen));
+  ASSERT_TRUE(windowDc->selectFont(callerFont));
+  windowDc->setTextColor(Color::fromColorRef(blue));
+  windowDc->setBkMode(TRANSPARENT);
+  windowDc->setROP2(R2_XORPEN);
+  windowDc->offsetWindowOrigin(-4, -2);  // logical (-4, -2) is the client's corner
+  MoveToEx(handle, 7, 8, nullptr);
   {
-    ref_ptr<DC> dc = createBitmapDC(windowDc, Rect(0, 0, 50, 20));
-    firstHandle = dc->getHandle();
+    ref_ptr<DC> dc = createBitmapDC(windowDc, Rect(16, 8, 36, 28));
+    EXPECT_EQ(dc->getHandle(), handle) << "no second buffer over the window's surface";
+    EXPECT_EQ(dc->getClipBox(), Rect(16, 8, 36, 28)) << "drawing is in the target's coordinates";
+    EXPECT_EQ(GetTextColor(handle), black);
+    EXPECT_EQ(GetBkMode(handle), OPAQUE);
+    EXPECT_EQ(GetROP2(handle), R2_COPYPEN);
+    EXPECT_EQ(GetCurrentObject(handle, OBJ_PEN), GetStockObject(BLACK_PEN));
+    EXPECT_EQ(GetCurrentObject(handle, OBJ_FONT), GetStockObject(SYSTEM_FONT));
+    ASSERT_TRUE(dc->fillRect(Rect(-100, -100, 300, 300), redBrush));
+    // A second one over the same context while the first draws is a buffer of its own, shown
+    // when it goes.
+    ref_ptr<DC> nested = createBitmapDC(windowDc, Rect(20, 12, 30, 22));
+    EXPECT_NE(nested->getHandle(), handle);
+    nested->fillRect(Rect(-100, -100, 300, 300), blueBrush);
+    EXPECT_EQ(platform::headless::pixel(top, 10 + 25, 10 + 15), red);
+    nested = nullptr;
     dc->setTextColor(Color::fromColorRef(red));
+    dc->selectPen(createSolidPen(Color::fromColorRef(red)));
     dc->offsetWindowOrigin(3, 3);
-    // A second buffer while the first is drawing is a buffer of its own.
-    ref_ptr<DC> nested = createBitmapDC(windowDc, Rect(0, 0, 10, 10));
-    EXPECT_NE(nested->getHandle(), firstHandle);
   }
-  EXPECT_EQ(backBufferCount(), before + 1);
+  // In client pixels: the part is red, the nested part blue, nothing else was touched.
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 100; ++x) {
+      COLORREF want = Rect(24, 14, 34, 24).contains(Point{x, y})   ? blue
+                      : Rect(20, 10, 40, 30).contains(Point{x, y}) ? red
+                                                                   : white;
+      ASSERT_EQ(platform::headless::pixel(top, x + 10, y + 10), want) << x << "," << y;
+    }
+  EXPECT_EQ(GetTextColor(handle), blue);
+  EXPECT_EQ(GetBkMode(handle), TRANSPARENT);
+  EXPECT_EQ(GetROP2(handle), R2_XORPEN);
+  EXPECT_EQ(GetCurrentObject(handle, OBJ_PEN), callerPen->getHandle());
+  EXPECT_EQ(GetCurrentObject(handle, OBJ_FONT), callerFont->getHandle());
+  EXPECT_EQ(windowDc->getClipBox(), Rect(-4, -2, 96, 48));
+  POINT position;
+  GetCurrentPositionEx(handle, &position);
+  EXPECT_EQ(position.x, 7);
+  EXPECT_EQ(position.y, 8);
+
+  // A clip the caller narrowed stays narrowed, and narrows the part too.
+  HRGN narrow = CreateRectRgn(0, 0, 30, 20);  // device units
+  SelectClipRgn(handle, narrow);
+  DeleteObject(narrow);
   {
-    // The next repaint reuses the buffer, with nothing left over from the one before.
-    ref_ptr<DC> dc = createBitmapDC(windowDc, Rect(20, 10, 40, 30));
-    EXPECT_EQ(dc->getHandle(), firstHandle);
-    EXPECT_EQ(dc->getClipBox(), Rect(20, 10, 40, 30));
-    EXPECT_EQ(GetTextColor(dc->getHandle()), black);
+    ref_ptr<DC> dc = createBitmapDC(windowDc, Rect(16, 8, 96, 48));
+    EXPECT_EQ(dc->getClipBox(), Rect(16, 8, 26, 18));
   }
+  EXPECT_EQ(windowDc->getClipBox(), Rect(-4, -2, 26, 18));
   {
-    // A larger part grows it.
-    ref_ptr<DC> dc = createBitmapDC(windowDc, Rect(0, 0, 100, 50));
-    EXPECT_EQ(dc->getClipBox(), Rect(0, 0, 100, 50));
+    // Nothing of a part outside the clip can show.
+    ref_ptr<DC> dc = createBitmapDC(windowDc, Rect(50, 30, 60, 40));
+    EXPECT_TRUE(dc->getClipBox().isEmpty());
+    dc->fillRect(Rect(-100, -100, 300, 300), blueBrush);
   }
-  EXPECT_EQ(backBufferCount(), before + 1);
+  EXPECT_EQ(platform::headless::pixel(top, 10 + 38, 10 + 28), red);
+  EXPECT_EQ(platform::headless::pixel(top, 10 + 60, 10 + 40), white);
   {
     // A steady repaint makes nothing: neither a surface nor the DC object.
     AllocProbe probe;
     { ref_ptr<DC> dc = createBitmapDC(windowDc, Rect(0, 0, 100, 50)); }
     EXPECT_EQ(probe.allocs(), 0u);
   }
+  windowDc->restoreObjects();
   windowDc = nullptr;
   frame->window->destroy();
-  EXPECT_EQ(backBufferCount(), before);
 }
 
 TEST_F(DCTest, FlagMarksTellTheirTextsAndPaintWhenTheCellIsWideEnough) {

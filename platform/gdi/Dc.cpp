@@ -1,6 +1,7 @@
 // Device contexts: window, paint, window-frame, memory and screen contexts, their attributes,
 // origins and clipping.
 #include "platform/Display.h"
+#include "platform/WinClipRgn.h"
 #include "platform/gdi/GdiInternal.h"
 #include "platform/gdi/PaintSteps.h"
 #include "platform/handle/HandleTable.h"
@@ -489,4 +490,21 @@ int SelectClipRgn(HDC hdc, HRGN region) {
   }
   dc->setClip(clip);
   return regionKind(clip);
+}
+
+int GetClipRgn(HDC hdc, HRGN region) {
+  DeviceContext* dc = findDc(hdc);
+  GdiObjectPtr r = findGdiObject(region, GdiObject::Kind::Region);
+  if (!dc || !r) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return -1;
+  }
+  if (cairo_region_equal(dc->clip, dc->visible))
+    return 0;
+  // The clip lies within the visible part, so selecting this copy again gives the same clip.
+  cairo_region_t* copy = cairo_region_copy(dc->clip);
+  cairo_region_translate(copy, -dc->deviceOrigin.x, -dc->deviceOrigin.y);
+  cairo_region_destroy(r->region);
+  r->region = copy;
+  return 1;
 }

@@ -1,12 +1,13 @@
 // GDI in windows: scrolling a client area plus the repaint of the uncovered strip equals a
 // full repaint, a parent that clips its children never blits over them, window contexts that
-// cover the frame, and contexts narrowed by a region.
+// cover the frame, contexts narrowed by a region, and a narrowed clip read back.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/Loop.h"
 #include "platform/Win32.h"
+#include "platform/WinClipRgn.h"
 #include "platform/headless/Headless.h"
 
 namespace {
@@ -231,6 +232,58 @@ TEST_F(GdiWindowTest, WindowContextsCoverTheFrame) {
   EXPECT_EQ(FillRect(screen, &any, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 1);
   EXPECT_EQ(WindowFromDC(screen), nullptr);
   EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+}
+
+TEST_F(GdiWindowTest, AClipReadBackSelectsTheSameClipAgain) {
+  // A framed parent that clips its child: the client's device origin is not the surface's, and
+  // what the parent may touch has a hole.
+  window_ = CreateWindowExW(0, u"gdi rows", u"", WS_POPUP | WS_BORDER | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
+                            62, 42, nullptr, nullptr, nullptr, nullptr);
+  HWND child = CreateWindowExW(0, u"gdi rows", u"", WS_CHILD | WS_VISIBLE, 10, 10, 10, 10, window_, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  platform::pumpUntilIdle();
+  HDC dc = GetDC(window_);
+  ASSERT_NE(dc, nullptr);
+  HRGN read = CreateRectRgn(1, 2, 3, 4);
+  EXPECT_EQ(GetClipRgn(dc, read), 0) << "nothing narrows a new context";
+  RECT box;
+  GetRgnBox(read, &box);
+  EXPECT_EQ(box.left, 1) << "the region is left alone";
+
+  HRGN narrow = CreateRectRgn(5, 5, 40, 30);  // device units
+  SelectClipRgn(dc, narrow);
+  // Origins do not move a clip read back in device units.
+  SetWindowOrgEx(dc, 3, 7, nullptr);
+  ASSERT_EQ(GetClipRgn(dc, read), 1);
+  EXPECT_EQ(GetRgnBox(read, &box), COMPLEXREGION);
+  RECT want{5, 5, 40, 30};
+  EXPECT_TRUE(EqualRect(&box, &want));
+  struct Probe {
+    int x, y;
+    bool inside;
+  } probes[] = {{5, 5, true},   {39, 29, true},  {40, 29, false},
+                {4, 10, false}, {12, 12, false}, {9, 12, true}};
+  for (Probe const& p : probes)
+    EXPECT_EQ(bool(PtInRegion(read, p.x, p.y)), p.inside) << p.x << "," << p.y;
+
+  // Reset, then selected again: the same clip as before.
+  SelectClipRgn(dc, nullptr);
+  GetRgnBox(read, &box);
+  EXPECT_TRUE(EqualRect(&box, &want)) << "the copy read is the caller's";
+  HRGN again = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetClipRgn(dc, again), 0);
+  SelectClipRgn(dc, read);
+  for (Probe const& p : probes)
+    EXPECT_EQ(bool(PtVisible(dc, p.x + 3, p.y + 7)), p.inside) << p.x << "," << p.y;
+
+  EXPECT_EQ(GetClipRgn(nullptr, read), -1);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(GetClipRgn(dc, nullptr), -1);
+  EXPECT_EQ(GetClipRgn(dc, static_cast<HRGN>(GetStockObject(BLACK_PEN))), -1);
+  ReleaseDC(window_, dc);
+  for (HRGN r : {read, narrow, again})
+    EXPECT_TRUE(DeleteObject(r));
 }
 
 }  // namespace
