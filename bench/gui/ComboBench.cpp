@@ -1,6 +1,7 @@
 // The combo box following a large enumeration beside the platform's COMBOBOX filled directly,
 // in one run: a reset of 10,000 device names with auto width beside 10,000 CB_ADDSTRING calls
-// (goal: at most 1.5 times; the same reset with names the box has not shown, for comparison),
+// (goal: at most 1.5 times; for comparison, the same reset after one entry was renamed unseen,
+// and with names the box has not shown),
 // and 1,000 renames and additions followed one by one beside the same rows replaced directly
 // (goal: a change costs a search and one row, not a refill).
 #include <benchmark/benchmark.h>
@@ -36,7 +37,7 @@ class Devices final : public IEnum {
     return nullptr;
   }
   IBase* subscribe(EnumCallback callback) override { return listeners_.connect(callback); }
-  void put(uint32_t id, std::string const& name) {
+  void put(uint32_t id, std::string const& name, bool quiet = false) {
     if (id >= entries_.size())
       entries_.resize(id + 1);
     bool known = entries_[id] != nullptr;
@@ -44,7 +45,8 @@ class Devices final : public IEnum {
       entries_[id]->setName(name.c_str());
     else
       entries_[id] = new BaseObject(id, name.c_str());
-    listeners_.fire(known ? enum_change::changed : enum_change::added, entries_[id].get());
+    if (!quiet)
+      listeners_.fire(known ? enum_change::changed : enum_change::added, entries_[id].get());
   }
 
  private:
@@ -127,6 +129,50 @@ void ComboResetBesidePlatformFill(benchmark::State& state) {
   platform::pumpUntilIdle();
 }
 BENCHMARK(ComboResetBesidePlatformFill)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A reset after one entry was renamed unseen (a reconnect that brings one change): the rows
+// that came back keep their order and size, but the control is emptied and filled again.
+void ComboResetAfterOneRenameBesidePlatformFill(benchmark::State& state) {
+  platform::headless::install();
+  std::string error;
+  if (!platform::pinTestFonts(&error))
+    state.SkipWithError(error.c_str());
+  ref_ptr<Host> host = new Host;
+  ref_ptr<Window> top = createCanvasWindow(nullptr, host, WS_POPUP | WS_VISIBLE, 0, false, false);
+  top->setRect(nullptr, Rect(0, 0, 400, 300), 0);
+  ref_ptr<Devices> devices = new Devices;
+  for (uint32_t i = 1; i <= deviceCount; ++i)
+    devices->put(i, deviceName(i, 0));
+  ref_ptr<ComboBox> combo = createComboBox(top, devices, false, true, nullptr, -1, -1);
+  combo->setAutoWidth(true);
+  HWND plain = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
+                               0, 40, 200, 300, top->getHandle(), nullptr, nullptr, nullptr);
+  std::vector<std::u16string> names;
+  for (uint32_t i = 1; i <= deviceCount; ++i) {
+    std::string n = deviceName(i, 0);
+    names.push_back(std::u16string(n.begin(), n.end()));
+  }
+  int round = 0;
+  sideBySide(
+      state,
+      [&] {
+        ++round;
+        devices->put(1 + uint32_t(round) % deviceCount, deviceName(1 + uint32_t(round) % deviceCount, round),
+                     true);
+        combo->refill();
+        combo->getPreferredSize(0, 0);
+      },
+      [&] {
+        SendMessageW(plain, CB_RESETCONTENT, 0, 0);
+        for (auto const& n : names)
+          SendMessageW(plain, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
+      });
+  state.SetLabel("no goal: a reset that must refill the control");
+  DestroyWindow(plain);
+  top->destroy();
+  platform::pumpUntilIdle();
+}
+BENCHMARK(ComboResetAfterOneRenameBesidePlatformFill)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Every refill with names the box has not shown: the names are sorted and measured again.
 void ComboNewNamesBesidePlatformFill(benchmark::State& state) {

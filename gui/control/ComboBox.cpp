@@ -289,18 +289,24 @@ void ComboBox::remove(uint32_t id) {
 
 void ComboBox::reset() {
   hasIcons_ = false;
-  window_->sendMessage(CB_RESETCONTENT, 0, 0);
-  // Each entry's name is taken once, for sorting and showing alike, and the entry is kept from
-  // the walk: nothing runs between the walk and the filling that could take it away.
+  // Each entry is read once, in the walk: its name for sorting and showing alike, its id and
+  // whether it has an icon. The filling that follows goes through the rows in name order, which
+  // is no order in memory: reading the entries again there cost a cache miss per row, more than
+  // the control's own work for it.
   struct Row {
     string name;
-    BaseObject* entry;
+    uint32_t id;
     // The row the entry had before, or -1.
     int oldRow;
+    bool icon;
   };
   vector<Row> rows;
-  for (BaseObject* entry = enum_->next(nullptr); entry; entry = enum_->next(entry))
-    rows.push_back(Row{entryText(entry), entry, -1});
+  rows.reserve(ids_.size());
+  for (BaseObject* entry = enum_->next(nullptr); entry; entry = enum_->next(entry)) {
+    rows.push_back(Row{entryText(entry), entry->getId(), -1, enum_->getIcon(entry) != 0});
+    if (rows.back().icon)
+      hasIcons_ = true;
+  }
   // Most resets bring back the entries the box showed (a reconnect refills every list): an entry
   // under the name it had keeps its measured size, and when all of them come back, their old
   // order is checked in one pass instead of sorting again.
@@ -321,7 +327,7 @@ void ComboBox::reset() {
     slots[slotOf(ids_[i])] = (uint64_t(i) << 33) | (uint64_t(1) << 32) | ids_[i];
   uint32_t returning = 0;
   for (Row& row : rows) {
-    uint64_t slot = slots[slotOf(row.entry->getId())];
+    uint64_t slot = slots[slotOf(row.id)];
     if (slot == 0)
       continue;
     auto old = uint32_t(slot >> 33);
@@ -337,18 +343,61 @@ void ComboBox::reset() {
   };
   vector<uint32_t> order;
   order.reserve(rows.size());
-  if (sorted_ && returning == rows.size() && returning == ids_.size()) {
-    order.resize(rows.size(), 0);
-    for (uint32_t i = 0; i < rows.size(); ++i)
-      order[uint32_t(rows[i].oldRow)] = i;
-    if (!std::is_sorted(order.begin(), order.end(), before))
+  // The rows are visited in name order, which is no order in memory: each row and its name are
+  // asked for a few rows ahead, so that their cache misses overlap instead of following each
+  // other.
+  auto ahead = [&rows, &order](uint32_t k) {
+    if (k + 8 < order.size())
+      __builtin_prefetch(&rows[order[k + 8]]);
+    if (k + 4 < order.size())
+      __builtin_prefetch(rows[order[k + 4]].name.data() - 4);
+  };
+  // Every row coming back under its name at its place leaves the control's rows as they are.
+  bool unchanged = returning == rows.size() && returning == ids_.size();
+  if (sorted_) {
+    // The rows that came back, in their old order, which is name order unless ties moved in
+    // the enumeration; the others sorted among themselves and merged in: a few new names cost
+    // a few searches, not a sort of every row.
+    vector<uint32_t> kept(ids_.size(), uint32_t(0xFFFFFFFF));
+    vector<uint32_t> fresh;
+    for (uint32_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].oldRow >= 0)
+        kept[uint32_t(rows[i].oldRow)] = i;
+      else
+        fresh.push_back(i);
+    }
+    kept.erase(std::remove(kept.begin(), kept.end(), uint32_t(0xFFFFFFFF)), kept.end());
+    order.swap(kept);
+    bool inOrder = true;
+    for (uint32_t k = 0; inOrder && k + 1 < order.size(); ++k) {
+      ahead(k);
+      inOrder = !before(order[k + 1], order[k]);
+    }
+    if (!inOrder)
       std::sort(order.begin(), order.end(), before);
+    unchanged = unchanged && inOrder;
+    if (!fresh.empty()) {
+      std::sort(fresh.begin(), fresh.end(), before);
+      vector<uint32_t> merged(order.size() + fresh.size(), 0u);
+      std::merge(order.begin(), order.end(), fresh.begin(), fresh.end(), merged.begin(), before);
+      order.swap(merged);
+    }
   } else {
-    for (uint32_t i = 0; i < rows.size(); ++i)
+    for (uint32_t i = 0; i < rows.size(); ++i) {
       order.push_back(i);
-    if (sorted_)
-      std::sort(order.begin(), order.end(), before);
+      unchanged = unchanged && rows[i].oldRow == int(i);
+    }
   }
+  if (autoWidth_)
+    textSize_ = Point{};
+  // The same rows again: emptying and filling the control would only give it back its rows,
+  // at the cost of a copy of every text, and lose its own state (the hot row of a dropped list).
+  if (unchanged) {
+    if (autoWidth_)
+      window_->fitToScreen();
+    return;
+  }
+  window_->sendMessage(CB_RESETCONTENT, 0, 0);
   vector<Point> sizes;
   sizes.reserve(rows.size());
   for (uint32_t i : order)
@@ -359,9 +408,10 @@ void ComboBox::reset() {
   names_.clear();
   names_.reserve(rows.size());
   vector<char16_t> wide;
-  for (uint32_t i : order) {
-    Row& row = rows[i];
-    ids_.push_back(row.entry->getId());
+  for (uint32_t k = 0; k < order.size(); ++k) {
+    ahead(k);
+    Row& row = rows[order[k]];
+    ids_.push_back(row.id);
     // A UTF-16 form never has more units than the UTF-8 form has bytes.
     wide.resize(row.name.size() + 1);
     wide[0] = u'\0';
@@ -370,14 +420,10 @@ void ComboBox::reset() {
     // way through the window's message routing cost more than the control's own work.
     LRESULT added = 0;
     window_->processDefaultMsg(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.data()), &added);
-    if (enum_->getIcon(row.entry))
-      hasIcons_ = true;
     names_.push_back(std::move(row.name));
   }
-  if (autoWidth_) {
-    textSize_ = Point{};
+  if (autoWidth_)
     window_->fitToScreen();
-  }
 }
 
 void ComboBox::fireSelection() {

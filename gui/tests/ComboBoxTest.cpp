@@ -1,8 +1,9 @@
 // The combo box over a test enumeration: a pending selection that waits for its entry, the
 // target chosen when the selected entry goes, a rename in a sorted box keeping the selection, a
 // rename to the same name repainting nothing, typed text kept across changes, a reset keeping
-// the selection and top row, resets that sort and measure only what is new, the size of an
-// empty box, the room given to the dropped list, and the dialog codes while the list is dropped.
+// the selection and top row, resets that sort and measure only what is new and leave unchanged
+// rows alone, the size of an empty box, the room given to the dropped list, and the dialog codes
+// while the list is dropped.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -261,6 +262,70 @@ TEST_F(ComboBoxTest, AResetSortsAndMeasuresWhatIsNew) {
     int now = combo_->getPreferredSize(0, 0).x;
     EXPECT_EQ((now > width) - (now < width), c.widthChange) << c.what << ": " << width << " -> " << now;
     width = now;
+  }
+}
+
+// Counts the resets the combo's window is sent, beneath the toolkit's own procedure.
+int resetsSeen = 0;
+WNDPROC comboProcBelow = nullptr;
+LRESULT CALLBACK countingComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == CB_RESETCONTENT)
+    ++resetsSeen;
+  return CallWindowProcW(comboProcBelow, hwnd, msg, wParam, lParam);
+}
+
+// A reset that brings every row back under its name at its place leaves the control's rows as
+// they are; any other reset empties and fills it. Unsorted rows keep the places additions gave
+// them, so a reset puts an entry added at the end with a smaller id back in enumeration order.
+TEST_F(ComboBoxTest, AResetEmptiesTheControlOnlyWhenItsRowsChange) {
+  struct Case {
+    const char* what;
+    bool sorted;
+    std::function<void()> change;
+    std::vector<std::string> rows;
+    bool refilled;
+  };
+  Case const cases[] = {
+      {"sorted, nothing changed", true, [] {}, {"alpha", "bravo", "delta"}, false},
+      {"sorted, a silent rename",
+       true,
+       [this] { names_->rename(2, "echo", true); },
+       {"alpha", "delta", "echo"},
+       true},
+      {"sorted, a silent addition",
+       true,
+       [this] { names_->add(7, "charlie", true); },
+       {"alpha", "bravo", "charlie", "delta"},
+       true},
+      {"sorted, a removal already followed", true, [this] { names_->remove(2); }, {"alpha", "delta"}, false},
+      {"unsorted, nothing changed", false, [] {}, {"delta", "bravo", "alpha"}, false},
+      {"unsorted, an addition told at the end with a smaller id",
+       false,
+       [this] { names_->add(0, "zulu"); },
+       {"zulu", "delta", "bravo", "alpha"},
+       true},
+  };
+  for (Case const& c : cases) {
+    names_ = new Names;
+    names_->add(1, "delta", true);
+    names_->add(2, "bravo", true);
+    names_->add(3, "alpha", true);
+    if (combo_)
+      combo_->getWindow()->destroy();
+    make(false, c.sorted);
+    HWND h = combo_->getWindow()->getHandle();
+    c.change();
+    comboProcBelow = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&countingComboProc)));
+    resetsSeen = 0;
+    names_->reset();
+    SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(comboProcBelow));
+    EXPECT_EQ(rows(), c.rows) << c.what;
+    EXPECT_EQ(resetsSeen, c.refilled ? 1 : 0) << c.what;
+    std::vector<uint32_t> ids(combo_->rowIds().begin(), combo_->rowIds().end());
+    EXPECT_EQ(ids.size(), c.rows.size()) << c.what;
+    for (size_t i = 0; i < ids.size() && i < c.rows.size(); ++i)
+      EXPECT_EQ(std::string(names_->getName(ids[i]).c_str()), c.rows[i]) << c.what << " row " << i;
   }
 }
 
