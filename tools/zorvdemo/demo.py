@@ -121,7 +121,7 @@ def main():
         wait_file(ready, peer, 30, "the test server")
         with open(ready) as f:
             ports = json.load(f)
-        control(ports["control_port"], {"op": "set", "id": PANEL_TOP_ELEMENT, "fields": {"objID": DEVICE_LIST}})
+        control(ports["control_port"], {"op": "set", "id": PANEL_TOP_ELEMENT, "fields": {"fields": {"objID": DEVICE_LIST}}})
 
         # A program directory of its own: its data folder (views, settings) starts empty.
         prog = os.path.join(work, "prog")
@@ -143,7 +143,6 @@ def main():
         wid = found[0]
         title = subprocess.run(["xdotool", "getwindowname", wid], env=env, capture_output=True, text=True,
                                timeout=20).stdout.strip()
-        connected = out.wait_match(r"connect time: .*", 60)
         # The title says who is logged in where once the session is up.
         deadline = time.monotonic() + 30
         while not title.startswith("admin@") and time.monotonic() < deadline:
@@ -151,7 +150,6 @@ def main():
             title = subprocess.run(["xdotool", "getwindowname", wid], env=env, capture_output=True, text=True,
                                    timeout=20).stdout.strip()
         say(title)
-        say(connected.group(0) if connected else "connect time: (not reported)")
         if shown:
             time.sleep(seconds)
         else:
@@ -170,6 +168,9 @@ def main():
         # Ctrl+F4 closes the main window through its own close path.
         subprocess.run(["xdotool", "windowfocus", "--sync", wid, "key", "--window", wid, "ctrl+F4"], env=env,
                        timeout=20)
+        # The program writes its output in blocks: its lines are all there once it has ended.
+        connected = out.wait_match(r"connect time: .*", 30)
+        say(connected.group(0) if connected else "connect time: (not reported)")
         try:
             program.wait(timeout=20)
         except subprocess.TimeoutExpired:
