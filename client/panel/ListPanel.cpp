@@ -44,7 +44,7 @@ Bitmap* rowMenuBitmap(int id) {
   return id ? images->getMenuBitmap(uint32_t(id)) : nullptr;
 }
 
-string typeNameOf(BaseObject const* object) {
+string rowTypeName(BaseObject const* object) {
   ObjectInterface* iface = object ? object->getIface() : nullptr;
   return iface ? iface->typeName : string();
 }
@@ -63,7 +63,7 @@ ListPanel::ListPanel(IBase* parent, Session* session, AMirror* collection, BaseO
   if (collection_) {
     windowManager_ = session_ ? session_->windowManager() : nullptr;
     ref_ptr<BaseObject> probe = collection_->createObject();
-    typeName_ = stripSpaces(typeNameOf(probe));
+    typeName_ = stripSpaces(rowTypeName(probe));
   }
   if (IWindow* window = paneWindow())
     subscriptions_->add(window->destroyEvent(), makeListener(this, &ListPanel::onPaneDestroyed));
@@ -336,7 +336,7 @@ void ListPanel::openObjects(ObjectArray* objects) {
   BaseObject* first = objects->at(0);
   if (window) {
     if (WindowManager* manager = windowManager())
-      manager->add(window, typeNameOf(first), first->getId(), nullptr);
+      manager->add(window, rowTypeName(first), first->getId(), nullptr);
     return;
   }
   Opener* opener = session_ ? findOpener(session_) : nullptr;
@@ -403,7 +403,7 @@ void ListPanel::onRemove(bool alwaysAsk) {
     if (question_)
       return;
     ref_ptr<BaseObject> probe = collection_->createObject();
-    ConfirmTexts texts = makeConfirmTexts(ob::CMD_REMOVEOBJ, typeNameOf(probe), ids.size());
+    ConfirmTexts texts = makeConfirmTexts(ob::CMD_REMOVEOBJ, rowTypeName(probe), ids.size());
     removing_ = ids;
     question_ =
         askYesNo(paneWindow(), texts.title, texts.question, makeListener(this, &ListPanel::onRemoveAnswer));

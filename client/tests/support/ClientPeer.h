@@ -122,13 +122,13 @@ class ClientPeer {
   bool settle() { return peer->settle(); }
 
   // A field of the server's object ("name" or one of its type's fields), as the control channel
-  // writes it; empty when there is no such object.
-  std::string field(uint32_t id, std::string const& name) {
+  // writes it; the fallback when the object does not hold it (the server leaves out defaults).
+  std::string field(uint32_t id, std::string const& name, std::string const& fallback = std::string()) {
     std::string o = peer->controlAnswer("{\"op\": \"get\", \"id\": " + std::to_string(id) + "}");
     std::smatch m;
     std::regex const value("\"" + name + "\": (\"((?:[^\"\\\\]|\\\\.)*)\"|true|false|-?\\d+)");
     if (!std::regex_search(o, m, value))
-      return std::string();
+      return fallback;
     return m[2].matched ? m[2].str() : m[1].str();
   }
   bool exists(uint32_t id) {

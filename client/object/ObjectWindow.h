@@ -1,0 +1,154 @@
+// ObjectWindow: the settings window of one server object, or of several objects of one type at
+// once. Its form edits a single edit object merged from the objects; Ok and Apply write what the
+// user changed back into every object and send it (an add command for a new object, set
+// commands through the session's Confirmer for existing ones). The window stays live: a server
+// change of an edited object is taken over, a removal closes it. Per-type windows derive from it
+// and add views bound to the edit object's fields to the form. GUI thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "base/EventListener.h"
+#include "base/OldMessage.h"
+#include "base/RefCountedAs.h"
+#include "base/RefPtr.h"
+#include "base/Subscription.h"
+#include "base/Timer.h"
+#include "client/object/ObjectArray.h"
+#include "common/confirm/ToolkitDialogs.h"
+#include "common/mirror/AMirror.h"
+#include "common/object/BaseObject.h"
+#include "gui/control/StatusBar.h"
+#include "gui/control/Toolbar.h"
+#include "gui/window/Persistent.h"
+#include "gui/window/TopWindowFrame.h"
+#include "message/Message.h"
+#include "runtime/String.h"
+#include "runtime/Vector.h"
+
+class Confirmer;
+class Form;
+class ObjectProperty;
+class Session;
+class WindowManager;
+
+class ObjectWindow : public RefCountedAs<IBase>, public IPersistent {
+ public:
+  // Toolbar item ids.
+  enum Item : int {
+    OkItem = 1,
+    CancelItem = 2,
+    ApplyItem = 3,
+    SeparatorItem = 4,
+    NotesItem = 5,
+    CopyItem = 6,
+    RemoveItem = 7
+  };
+  static constexpr uint32_t validationPollMs = 250;
+
+  // Builds the window (hidden: whoever registers it with the window manager shows it there) over
+  // the objects, which must be copies the caller made (never a mirror's own objects); at least
+  // one. Tabbed makes the form's sections tabs; the three flags offer "Copy" and "Notes" (one
+  // object only) and "Remove".
+  ObjectWindow(IBase* parent, Session* session, AMirror* mirror, ObjectArray* objects, bool tabbed,
+               bool withCopy, bool withNotes, bool withRemove);
+
+  // Every interface is the top window's: interface 1 is its window.
+  void* getInterface(uint32_t id) override;
+  // A server change of an edited object reached the window; derived windows react here.
+  virtual void objectChanged(BaseObject* object) {}
+  // The form's saved state.
+  void load(OldMessage const& message) override;
+  void save(OldMessage& message) override;
+
+  // Ends the window: no timer, mirror, reply or confirmer callback reaches it afterwards.
+  void close();
+  bool isClosed() const { return closed_; }
+
+  Form* form() const { return form_; }
+  BaseObject* editObject() const { return edit_; }
+  ObjectArray* objects() const { return objects_; }
+  AMirror* mirror() const { return mirror_; }
+  Session* session() const { return session_; }
+  TopWindow* topWindow() const { return top_; }
+  Toolbar* toolbar() const { return toolbar_; }
+  StatusBar* statusBar() const { return statusBar_; }
+  string const& lastValidationText() const { return lastValidation_; }
+  // What the status bar's text item shows.
+  string const& statusText() const { return statusText_; }
+
+  // The actions of the toolbar's items, for the items and for tests.
+  void onOk(IEvent* event = nullptr);
+  void onCancel(IEvent* event = nullptr);
+  void onApply(IEvent* event = nullptr);
+  void onNotes(IEvent* event = nullptr);
+  void onCopy(IEvent* event = nullptr);
+  void onRemove(IEvent* event = nullptr);
+  // One tick of the validation poll (the timer calls it every 250 ms with one object).
+  void pollValidation();
+
+ protected:
+  ~ObjectWindow() override;
+
+  // The derived constructor's last step, after its views: the form shows the edit object.
+  void loadForm();
+
+  // The merge rules over this window's objects (ObjectMerge.h).
+  void mergeObjects();
+  string commonValue(ObjectProperty const* property, string const& fallback) const;
+  string makeTitle() const;
+  // Writes the user's changes from the edit object into every object.
+  void propagateChanges();
+  void setInAll(ObjectProperty const* property, string const& value);
+  // Sends the objects: the add command for a new object, else set commands; the reply goes to
+  // the callback.
+  void apply(function<void(ob::message const&)> const& reply);
+
+ private:
+  using Reply = function<void(ob::message const&)>;
+
+  // Takes the form's rows into the edit object for sending; false (nothing taken) when a row is
+  // invalid. Several objects: which rows the user touched is noted for the write-back.
+  bool takeForm();
+  void onOkReply(ob::message const& reply);
+  void onApplyReply(ob::message const& reply);
+  void onReply(ob::message const& reply, bool ok);
+  void onMirrorChange(unsigned kind, BaseObject* object);
+  void closeWhenSent(IEvent* event);
+  void onDiscardAnswer(IEvent* event);
+  void detach();
+  void onWindowDestroyed(IEvent* event);
+  void onWindowFocus(IEvent* event);
+  void setSending(bool sending);
+  void showError(string const& text);
+  // Sets the status bar's text item, in red when asked.
+  void setStatus(string const& text, bool error);
+  void refreshTitle();
+  void startPoll();
+  Confirmer* confirmer() const;
+
+  // Released in reverse order.
+  ref_ptr<IBase> mirrorSubscription_;
+  ref_ptr<PersistentDependence> persistence_;
+  ref_ptr<EventListener> closeWhenSent_;
+  ref_ptr<Timer> validationTimer_;
+  string lastValidation_;
+  string statusText_;
+  bool closed_ = false;
+  bool polling_ = false;
+  ref_ptr<IBase> pendingAdd_;
+  ref_ptr<Session> session_;
+  ref_ptr<AMirror> mirror_;
+  ref_ptr<BaseObject> edit_;
+  ref_ptr<ObjectArray> objects_;
+  ref_ptr<TopWindow> top_;
+  ref_ptr<Toolbar> toolbar_;
+  ref_ptr<Form> form_;
+  ref_ptr<StatusBar> statusBar_;
+  ref_ptr<SubscriptionList> subscriptions_;
+  // The rows a multi-object apply found touched, by field index (ObjectMerge.h).
+  vector<bool> touched_;
+  // The open "discard changes" question, if any.
+  ref_ptr<IDialog> discardQuestion_;
+  ref_ptr<EventListener> discardListener_;
+};
