@@ -150,10 +150,13 @@ void ObjectWindow::refreshTitle() {
 // ---- validation ----
 
 void ObjectWindow::startPoll() {
-  ref_ptr<ObjectWindow> self = this;
-  validationTimer_ = new Timer(validationPollMs, [self] {
-    if (!self->closed_)
-      self->pollValidation();
+  // Not counted: the window drops the timer when it detaches, at the latest in its destructor.
+  validationTimer_ = new Timer(validationPollMs, [this] {
+    if (closed_)
+      return;
+    pollValidation();
+    if (!closed_)
+      startPoll();
   });
 }
 
@@ -169,8 +172,6 @@ void ObjectWindow::pollValidation() {
       }
     }
   }
-  if (!closed_ && !objects_->isMultiple())
-    startPoll();
 }
 
 // ---- Ok, Apply and sending ----
@@ -331,6 +332,9 @@ void ObjectWindow::onCancel(IEvent*) {
 }
 
 void ObjectWindow::onDiscardAnswer(IEvent* event) {
+  // A question withdrawn by detach (the window closing, or going) answers nothing here.
+  if (!discardQuestion_)
+    return;
   ref_ptr<ObjectWindow> self = this;
   discardQuestion_ = nullptr;
   auto* answer = static_cast<AnswerEvent*>(event);

@@ -84,7 +84,8 @@ class ObjectWindow : public RefCountedAs<IBase>, public IPersistent {
   void onNotes(IEvent* event = nullptr);
   void onCopy(IEvent* event = nullptr);
   void onRemove(IEvent* event = nullptr);
-  // One tick of the validation poll (the timer calls it every 250 ms with one object).
+  // The validation poll's check (the timer calls it every 250 ms with one object, and starts
+  // again after it).
   void pollValidation();
 
  protected:

@@ -75,8 +75,11 @@ ListPanel::ListPanel(IBase* parent, Session* session, AMirror* collection, BaseO
 }
 
 ListPanel::~ListPanel() {
-  if (question_)
-    question_->close();
+  // Withdrawn first: the closed question's answer must find nothing to act on.
+  if (ref_ptr<IDialog> question = question_) {
+    question_ = nullptr;
+    question->close();
+  }
   clipboardSubscription_ = nullptr;
   rowMenuBinding_ = nullptr;
   subscriptions_ = nullptr;
@@ -416,6 +419,8 @@ void ListPanel::onRemove(bool alwaysAsk) {
 }
 
 void ListPanel::onRemoveAnswer(IEvent* event) {
+  if (!question_)
+    return;
   ref_ptr<ListPanel> self = this;
   question_ = nullptr;
   vector<uint32_t> ids;
@@ -535,6 +540,8 @@ void ListPanel::onPaste() {
 }
 
 void ListPanel::onPasteAnswer(IEvent* event) {
+  if (!question_)
+    return;
   ref_ptr<ListPanel> self = this;
   question_ = nullptr;
   ref_ptr<IXmlStore> store = pasteStore_;

@@ -281,6 +281,19 @@ TEST_F(ObjectWindowTest, CancelAsksBeforeUnsavedEditsGo) {
   EXPECT_TRUE(w->isClosed());
   ASSERT_TRUE(p.settle());
   EXPECT_EQ(p.field(1108, "customField1"), before);
+
+  // A window that goes while it asks withdraws the question.
+  ref_ptr<DeviceSettings> third = open({1112});
+  typeOver(third->comment, u"unsaved too");
+  third->toolbar()->pressCancel();
+  ASSERT_EQ(p.dialogs().size(), 3u);
+  ref_ptr<toolkit_fakes::FakeDialog> question = p.dialogs()[2];
+  third->topWindow()->getWindow()->destroy();
+  platform::pumpUntilIdle();
+  EXPECT_TRUE(third->isClosed());
+  EXPECT_FALSE(question->open);
+  third = nullptr;
+  question->answer(1);
 }
 
 TEST_F(ObjectWindowTest, TheValidationPollShowsErrorsAndHoldsOkAndApply) {

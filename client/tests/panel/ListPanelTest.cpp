@@ -253,6 +253,21 @@ TEST_F(ListPanelTest, PasteFollowsTheClipboardsTypeAndAsksFirst) {
   }));
 }
 
+TEST_F(ListPanelTest, AQuestionOpenWhenThePanelGoesActsOnNothing) {
+  make(defaultFeatures);
+  select({1108});
+  p.mark();
+  key(VK_DELETE, false);
+  ASSERT_EQ(p.dialogs().size(), 1u);
+  ref_ptr<toolkit_fakes::FakeDialog> question = p.dialogs()[0];
+  frame_->setCenter(nullptr);
+  panel_ = nullptr;
+  EXPECT_FALSE(question->open);
+  question->answer(1);
+  EXPECT_TRUE(sent().empty());
+  EXPECT_TRUE(p.exists(1108));
+}
+
 TEST_F(ListPanelTest, CopyThenPasteAddsOneCopyAndRemovesNothing) {
   make(defaultFeatures);
   select({1106});
