@@ -164,7 +164,8 @@ int main(int argc, char** argv) {
       check = true;
     } else if (arg == "--ask") {
       sampler::setPageOption(arg, "1");
-    } else if ((arg == "--export" || arg == "--feed" || arg == "--server" || arg == "--csv") &&
+    } else if ((arg == "--export" || arg == "--feed" || arg == "--server" || arg == "--csv" ||
+                arg == "--sound" || arg == "--sound-device") &&
                i + 1 < argc) {
       sampler::setPageOption(arg, argv[++i]);
     } else if ((arg == "--type" || arg == "--click") && i + 1 < argc) {

@@ -1,0 +1,348 @@
+// The track bar and the track select with the chart font of a session against the test server:
+// normalising (and the change event only when it had to change the value), page clicks, marker
+// and bar drags with their limits, two markers on one spot, the wheel, a scale of one value that
+// keeps the value, the page step, the scaled kind and the field labelled at both ends.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "GuiBench.h"
+#include "common/object/TypeRegistry.h"
+#include "common/tests/SessionPeer.h"
+#include "drawing/FontManager.h"
+#include "drawing/ValueAxisLabelLayout.h"
+#include "gui/value/TrackBar.h"
+#include "gui/value/TrackSelect.h"
+#include "platform/Loop.h"
+
+namespace {
+
+std::string const trackFontDir = "/usr/share/fonts/truetype/dejavu/";
+
+// Counts the change events of a control.
+class FireCounter : public RefCountedAs<EventListener> {
+ public:
+  void onEvent(IEvent*) override { ++fired; }
+  int fired = 0;
+};
+
+class TrackTest : public guitest::GuiTest {
+ protected:
+  void SetUp() override {
+    guitest::GuiTest::SetUp();
+    registerObjectTypes();
+    peer_.emplace();
+    ASSERT_TRUE(peer_->ready());
+    peer_->connect();
+    ASSERT_TRUE(peer_->runUntilState(2));
+    ASSERT_NE(peer_->session->getConfig(), nullptr);
+    peer_->session->setFontManager(ref_ptr<FontManager>(new FontManager(vector<string>{
+        (trackFontDir + "DejaVuSans.ttf").c_str(), (trackFontDir + "DejaVuSans-Bold.ttf").c_str()})));
+    host_ = widget("host");
+    ASSERT_TRUE(host_->createCanvas(nullptr, WS_POPUP | WS_VISIBLE));
+    host_->window->setRect(nullptr, Rect(0, 0, 500, 200), 0);
+    counter_ = new FireCounter;
+  }
+  void TearDown() override {
+    bar_ = nullptr;
+    select_ = nullptr;
+    host_->window->destroy();
+    platform::pumpUntilIdle();
+    peer_.reset();
+    guitest::GuiTest::TearDown();
+  }
+  Session* session() { return peer_->session.get(); }
+
+  // A track bar 300 pixels wide over a plain number axis, drawn once so that the mouse has a
+  // scale to convert with.
+  TrackBar* makeBar(vector<double> value) {
+    bar_ =
+        new TrackBar(host_->window,
+                     ref_ptr<AxisLabelLayout>(new ValueAxisLabelLayout("", false, false, false)), session());
+    unit_ = bar_->getPreferredSize(0, 0).x / 20;
+    bar_->getWindow()->setRect(nullptr, Rect(0, 0, 300, bar_->getPreferredSize(0, 0).y), 0);
+    bar_->setValue(&value);
+    platform::pumpUntilIdle();
+    bar_->changeEvent()->addListener(counter_);
+    return bar_;
+  }
+  TrackSelect* makeSelect(vector<double> value, bool showValue) {
+    select_ = new TrackSelect(host_->window,
+                              ref_ptr<AxisLabelLayout>(new ValueAxisLabelLayout("", false, false, false)),
+                              session(), showValue);
+    unit_ = select_->getPreferredSize(0, 0).x / 12;
+    select_->getWindow()->setRect(nullptr, Rect(0, 100, 300, 100 + select_->getPreferredSize(0, 0).y), 0);
+    select_->setValue(&value);
+    platform::pumpUntilIdle();
+    select_->changeEvent()->addListener(counter_);
+    return select_;
+  }
+  // Where a value is drawn on the bar's scale.
+  int barX(double v) { return unit_ + int(std::trunc((v - bar_->drawnMin()) * bar_->drawnScale())); }
+  int selectX(double v) { return unit_ + int(std::trunc((v - select_->drawnMin()) * select_->drawnScale())); }
+  void send(Window* window, UINT msg, WPARAM wParam, Point p) {
+    SendMessageW(window->getHandle(), msg, wParam, MAKELPARAM(p.x, p.y));
+  }
+  void drag(Window* window, Point from, Point to) {
+    send(window, WM_LBUTTONDOWN, MK_LBUTTON, from);
+    send(window, WM_MOUSEMOVE, MK_LBUTTON, to);
+    send(window, WM_LBUTTONUP, 0, to);
+  }
+  void wheel(Window* window, int delta) {
+    SendMessageW(window->getHandle(), WM_MOUSEWHEEL, MAKEWPARAM(0, uint16_t(int16_t(delta))), 0);
+  }
+
+  std::optional<testing_session::SessionPeer> peer_;
+  guitest::TestWidget* host_ = nullptr;
+  ref_ptr<TrackBar> bar_;
+  ref_ptr<TrackSelect> select_;
+  ref_ptr<FireCounter> counter_;
+  int unit_ = 0;
+};
+
+using Values = std::vector<double>;
+
+Values valuesOf(vector<double> const& v) {
+  return Values(v.begin(), v.end());
+}
+
+vector<double> vectorOf(Values const& v) {
+  vector<double> out;
+  for (double d : v)
+    out.push_back(d);
+  return out;
+}
+
+TEST_F(TrackTest, TheTrackBarNormalisesAndFiresOnlyWhenItHadTo) {
+  struct Case {
+    const char* what;
+    Values given;
+    Values shown;
+    bool fires;
+  } cases[] = {
+      {"padded", {0, 10, 2, 5}, {0, 10, 2, 5, 1}, true},
+      {"already normal", {0, 10, 2, 5, 1}, {0, 10, 2, 5, 1}, false},
+      {"low above high: high raised, nothing brought under the maximum",
+       {0, 10, 12, 5, 1},
+       {0, 10, 12, 12, 1},
+       true},
+      {"an inverted scale collapses; the extra element stays", {5, 1, 0, 0, 0, 7}, {5, 5, 5, 5, 1, 7}, true},
+      {"empty", {}, {0, 0, 0, 0, 1}, true},
+  };
+  makeBar(vector<double>{0, 10, 0, 10, 1});
+  for (Case const& c : cases) {
+    counter_->fired = 0;
+    vector<double> given = vectorOf(c.given);
+    bar_->setValue(&given);
+    vector<double> out;
+    bar_->getValue(&out);
+    EXPECT_EQ(valuesOf(out), c.shown) << c.what;
+    EXPECT_EQ(counter_->fired, c.fires ? 1 : 0) << c.what;
+  }
+  ref_ptr<TrackBar> fresh = new TrackBar(host_->window, nullptr, session());
+  EXPECT_EQ(valuesOf(fresh->value()), (Values{0, 0, 0, 0, 1})) << "a new track bar";
+  fresh->getWindow()->destroy();
+}
+
+TEST_F(TrackTest, TheTrackBarPagesDragsAndTurnsWithinItsScale) {
+  makeBar(vector<double>{0, 10, 2, 4, 1});
+  ASSERT_GT(unit_, 4);
+  ASSERT_GT(bar_->drawnScale(), 10.0);
+  int u = unit_, band = 2 * u + u / 2 + 1;
+  Window* w = bar_->getWindow();
+  struct Case {
+    const char* what;
+    Values start;
+    std::function<void()> act;
+    Values end;
+    int fires;
+  } cases[] = {
+      {"a click right of the bar pages right",
+       {0, 10, 2, 4, 1},
+       [&] {
+         send(w, WM_LBUTTONDOWN, MK_LBUTTON, Point{barX(4) + 12, band});
+       },
+       {0, 10, 4, 6, 1},
+       1},
+      {"at the maximum a page right stays, and still fires",
+       {0, 10, 8, 10, 1},
+       [&] {
+         send(w, WM_LBUTTONDOWN, MK_LBUTTON, Point{barX(10) + 8, band});
+       },
+       {0, 10, 8, 10, 1},
+       1},
+      {"a click left of the bar pages left, held at the minimum",
+       {0, 10, 1, 4, 1},
+       [&] {
+         send(w, WM_LBUTTONDOWN, MK_LBUTTON, Point{2, band});
+       },
+       {0, 10, 0, 3, 1},
+       1},
+      {"markers on one spot in the upper half: the low one is dragged",
+       {0, 10, 7, 7, 1},
+       [&] {
+         drag(w, Point{barX(7), u + 1}, Point{barX(9), u + 1});
+       },
+       {0, 10, 9, 9, 1},
+       1},
+      {"markers on one spot in the lower half: the high one is dragged",
+       {0, 10, 3, 3, 1},
+       [&] {
+         drag(w, Point{barX(3), u + 1}, Point{barX(1), u + 1});
+       },
+       {0, 10, 1, 1, 1},
+       1},
+      {"the high marker dragged below the low one pulls it along",
+       {0, 10, 4, 8, 1},
+       [&] {
+         drag(w, Point{barX(8), u + 1}, Point{barX(2), u + 1});
+       },
+       {0, 10, 2, 2, 1},
+       1},
+      {"the bar dragged past the maximum stops there",
+       {0, 10, 2, 4, 1},
+       [&] {
+         drag(w, Point{barX(3), band}, Point{barX(3) + 300, band});
+       },
+       {0, 10, 8, 10, 1},
+       1},
+      {"a wheel notch toward the user moves one step up, without an event",
+       {0, 10, 2, 4, 1},
+       [&] { wheel(w, -120); },
+       {0, 10, 3, 5, 1},
+       0},
+      {"at the maximum the wheel stops", {0, 10, 8, 10, 1}, [&] { wheel(w, -120); }, {0, 10, 8, 10, 1}, 0},
+      {"a notch away from the user moves down",
+       {0, 10, 8, 10, 1},
+       [&] { wheel(w, 240); },
+       {0, 10, 6, 8, 1},
+       0},
+  };
+  for (Case const& c : cases) {
+    vector<double> start = vectorOf(c.start);
+    bar_->setValue(&start);
+    platform::pumpUntilIdle();
+    counter_->fired = 0;
+    c.act();
+    send(w, WM_LBUTTONUP, 0, Point{0, 0});
+    EXPECT_EQ(valuesOf(bar_->value()), c.end) << c.what;
+    EXPECT_EQ(counter_->fired, c.fires) << c.what;
+  }
+  // Disabled: clicks do nothing; the wheel still turns.
+  vector<double> start{0, 10, 2, 4, 1};
+  bar_->setValue(&start);
+  bar_->setEnabled(false);
+  send(w, WM_LBUTTONDOWN, MK_LBUTTON, Point{barX(4) + 12, band});
+  EXPECT_EQ(valuesOf(bar_->value()), (Values{0, 10, 2, 4, 1}));
+  wheel(w, -120);
+  EXPECT_EQ(valuesOf(bar_->value()), (Values{0, 10, 3, 5, 1}));
+}
+
+TEST_F(TrackTest, AScaleOfOneValueKeepsTheValueWhileDragged) {
+  for (bool select : {false, true}) {
+    if (select) {
+      makeSelect(vector<double>{5, 5, 5, 1}, false);
+      drag(select_->getWindow(), Point{unit_, select_->trackOffset() - 1},
+           Point{200, select_->trackOffset() - 1});
+      EXPECT_EQ(valuesOf(select_->value()), (Values{5, 5, 5, 1}));
+    } else {
+      makeBar(vector<double>{5, 5, 5, 5, 1});
+      drag(bar_->getWindow(), Point{unit_, unit_ + 1}, Point{200, unit_ + 1});
+      EXPECT_EQ(valuesOf(bar_->value()), (Values{5, 5, 5, 5, 1}));
+    }
+  }
+}
+
+TEST_F(TrackTest, TheTrackSelectNormalisesPagesAndDrags) {
+  ref_ptr<TrackSelect> fresh = new TrackSelect(host_->window, nullptr, session(), false);
+  EXPECT_EQ(valuesOf(fresh->value()), (Values{0, 0, 0, 1}));
+  fresh->getWindow()->destroy();
+
+  struct Step {
+    Values range;
+    double page;
+  } steps[] = {{{0, 100, 0, 1}, 20}, {{0, 10, 0, 3}, 3}, {{0, 2, 0, 1}, 0}, {{0, 1000, 0, 10}, 200}};
+  for (Step const& s : steps)
+    EXPECT_EQ(TrackSelect::pageStep(vectorOf(s.range)), s.page);
+
+  makeSelect(vector<double>{0, 100, 50, 1}, false);
+  counter_->fired = 0;
+  vector<double> outside{0, 10, 15, 1};
+  select_->setValue(&outside);
+  EXPECT_EQ(valuesOf(select_->value()), (Values{0, 10, 10, 1}));
+  EXPECT_EQ(counter_->fired, 1);
+
+  vector<double> start{0, 100, 50, 1};
+  select_->setValue(&start);
+  platform::pumpUntilIdle();
+  Window* w = select_->getWindow();
+  int t = select_->trackOffset();
+  counter_->fired = 0;
+  send(w, WM_LBUTTONDOWN, MK_LBUTTON, Point{selectX(50) + unit_ + 5, t});
+  EXPECT_EQ(select_->value()[2], 70);
+  send(w, WM_LBUTTONDOWN, MK_LBUTTON, Point{2, t});
+  EXPECT_EQ(select_->value()[2], 50);
+  EXPECT_EQ(counter_->fired, 2);
+  drag(w, Point{selectX(50), t - 1}, Point{selectX(80), t - 1});
+  EXPECT_EQ(select_->value()[2], 80);
+  drag(w, Point{selectX(80), t - 1}, Point{-50, t - 1});
+  EXPECT_EQ(select_->value()[2], 0) << "held at the minimum";
+  wheel(w, -120);
+  EXPECT_EQ(select_->value()[2], 1);
+  wheel(w, 360);
+  EXPECT_EQ(select_->value()[2], 0);
+
+  // With the value shown the control is one unit taller.
+  ref_ptr<TrackSelect> plain = new TrackSelect(host_->window, nullptr, session(), false);
+  ref_ptr<TrackSelect> shown = new TrackSelect(host_->window, nullptr, session(), true);
+  EXPECT_EQ(shown->getPreferredSize(0, 0).y - plain->getPreferredSize(0, 0).y, unit_);
+  plain->getWindow()->destroy();
+  shown->getWindow()->destroy();
+}
+
+TEST_F(TrackTest, TheScaledKindAndTheFieldLabelledAtBothEnds) {
+  ref_ptr<ScaledTrackSelect> scaled = new ScaledTrackSelect(
+      host_->window, ref_ptr<AxisLabelLayout>(new ValueAxisLabelLayout("", false, false, false)), session(),
+      false, 1, 100, 1);
+  scaled->changeEvent()->addListener(counter_);
+  uint32_t v = 250;
+  scaled->setValue(&v);
+  EXPECT_EQ(counter_->fired, 1);
+  uint32_t out = 0;
+  scaled->getValue(&out);
+  EXPECT_EQ(out, 100u);
+  v = 40;
+  counter_->fired = 0;
+  scaled->setValue(&v);
+  scaled->getValue(&out);
+  EXPECT_EQ(out, 40u);
+  EXPECT_EQ(counter_->fired, 0);
+  scaled->getWindow()->destroy();
+
+  uint32_t zoom = 500;
+  ref_ptr<TrackSelectField> field = createTrackSelectField("Zoom", &zoom, session(), 0, 1000, "less", "more");
+  ref_ptr<ValueControl> control = field->createControl(host_->window);
+  auto* slider = static_cast<ScaledTrackSelect*>(control.get());
+  slider->getWindow()->setRect(nullptr, Rect(0, 0, 300, slider->getPreferredSize(0, 0).y), 0);
+  slider->setValue(&zoom);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 300, 60);
+  cairo_t* cr = cairo_create(surface);
+  slider->draw(cr, Point{300, 60});
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  AxisLabelLayout* labels = slider->labelLayout();
+  ASSERT_EQ(labels->getCount(), 2u) << "both ends, and nothing between them";
+  EXPECT_EQ(labels->getLabel(0).value, 0);
+  EXPECT_EQ(std::string(labels->getLabel(0).text.c_str()), "less");
+  EXPECT_EQ(labels->getLabel(1).value, 1000);
+  EXPECT_EQ(std::string(labels->getLabel(1).text.c_str()), "more");
+  out = 0;
+  slider->getValue(&out);
+  EXPECT_EQ(out, 500u) << "the field's value itself is not among the labels";
+  slider->getWindow()->destroy();
+}
+
+}  // namespace
