@@ -86,7 +86,8 @@ def x11(sampler, work):
         run.xdotool("mousemove", "--window", frame, x, pane[3] + 60)
         run.xdotool("mouseup", 1)
         run.wait_match(r"rect divider 0 2\d\d 200 2\d\d")
-        run.xdotool("key", "--window", frame, "ctrl+F4")
+        run.xdotool("windowfocus", "--sync", frame)
+        run.xdotool("key", "ctrl+F4")
         lines = run.finish()
         if "split 95000" not in run.seen + lines:
             fail("no split 95000 at exit; seen: %r" % (run.seen[-20:]))
