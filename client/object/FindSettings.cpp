@@ -11,19 +11,39 @@ char const* const* findStatusTexts() {
 }
 
 bool findMatches(FindSettings const& settings, string const& text) {
-  string const& what = settings.what;
-  if (what.empty())
+  TextFinder finder(settings);
+  return finder.matches(text);
+}
+
+TextFinder::TextFinder(FindSettings const& settings) : caseSensitive_(settings.caseSensitive) {
+  if (caseSensitive_)
+    needle_ = settings.what;
+  else
+    foldCase(settings.what.data(), settings.what.size(), needle_);
+}
+
+bool TextFinder::matches(string const& text) {
+  if (needle_.empty())
     return true;
-  if (text.size() < what.size() && settings.caseSensitive)
+  if (text.size() < needle_.size() && caseSensitive_)
     return false;
-  if (settings.caseSensitive)
-    return memmem(text.data(), text.size(), what.data(), what.size()) != nullptr;
+  if (caseSensitive_)
+    return memmem(text.data(), text.size(), needle_.data(), needle_.size()) != nullptr;
   // Folding keeps one code point per code point, so the folded search text occurs in the folded
-  // text exactly where the texts match ignoring case; UTF-8 never matches inside a sequence.
-  // Buffers are kept between calls: a search folds every cell of every row.
-  thread_local string foldedWhat;
-  thread_local string foldedText;
-  foldCase(what.data(), what.size(), foldedWhat);
-  foldCase(text.data(), text.size(), foldedText);
-  return memmem(foldedText.data(), foldedText.size(), foldedWhat.data(), foldedWhat.size()) != nullptr;
+  // text exactly where the texts match ignoring case; UTF-8 never matches inside a sequence. Most
+  // cells are short and ASCII: they fold on the stack.
+  char small[256];
+  uint32_t n = text.size();
+  bool ascii = n <= sizeof small;
+  for (uint32_t i = 0; ascii && i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80)
+      ascii = false;
+    else
+      small[i] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  if (ascii)
+    return memmem(small, n, needle_.data(), needle_.size()) != nullptr;
+  foldCase(text.data(), n, folded_);
+  return memmem(folded_.data(), folded_.size(), needle_.data(), needle_.size()) != nullptr;
 }

@@ -42,3 +42,15 @@ class FindEvent : public IEvent {
 // after both are folded by Unicode's simple case folding (so "ÄRGER" finds "ärger", not only
 // ASCII letters). An empty search text matches every text.
 bool findMatches(FindSettings const& settings, string const& text);
+
+// The same test prepared once for many texts: the search text is folded here, not per text.
+class TextFinder {
+ public:
+  explicit TextFinder(FindSettings const& settings);
+  bool matches(string const& text);
+
+ private:
+  bool caseSensitive_;
+  string needle_;
+  string folded_;
+};

@@ -108,6 +108,7 @@ class ObjectTable : public RefCountedAs<IDropHandler>, public IPersistent {
   void findNext(FindEvent* request);
   // Whether the display text of some column, shown or not, matches.
   bool rowMatches(FindSettings const& settings, BaseObject* row);
+  bool rowMatches(TextFinder& finder, BaseObject* row);
   // Writes the rows as the table shows them, in its order, to the path; a failure is shown in a
   // message bar. An empty path (the dialog cancelled) writes nothing.
   void writeCsv(string const& path);
@@ -170,6 +171,9 @@ class ObjectTable : public RefCountedAs<IDropHandler>, public IPersistent {
   // The value of the device field in the row.
   uint32_t fieldValue(int field, BaseObject* row) const;
   HWND paneHandle() const;
+  // The cell values of every column, shown or not, in column order.
+  void columnValues(vector<IColumnValue*>& values) const;
+  bool rowMatches(TextFinder& finder, vector<IColumnValue*> const& values, BaseObject* row);
   // Lays the pane out again after the tool row changed.
   void relayout();
 

@@ -13,6 +13,7 @@
 #include "gui/layout/GridPane.h"
 #include "gui/table/InfoBarStack.h"
 #include "gui/table/Table.h"
+#include "gui/table/TableRow.h"
 #include "runtime/Ostream.h"
 
 namespace {
@@ -63,9 +64,26 @@ class DisplayedRows final : public IEnum {
 }  // namespace
 
 bool ObjectTable::rowMatches(FindSettings const& settings, BaseObject* row) {
+  TextFinder finder(settings);
+  return rowMatches(finder, row);
+}
+
+bool ObjectTable::rowMatches(TextFinder& finder, BaseObject* row) {
+  vector<IColumnValue*> values;
+  columnValues(values);
+  return rowMatches(finder, values, row);
+}
+
+void ObjectTable::columnValues(vector<IColumnValue*>& values) const {
   for (BaseObject* c = columns_->next(nullptr); c; c = columns_->next(c)) {
-    auto* column = static_cast<ObjectTableColumn*>(c);
-    if (column->value && findMatches(settings, column->value->text(row)))
+    if (IColumnValue* value = static_cast<ObjectTableColumn*>(c)->value.get())
+      values.push_back(value);
+  }
+}
+
+bool ObjectTable::rowMatches(TextFinder& finder, vector<IColumnValue*> const& values, BaseObject* row) {
+  for (uint32_t i = 0; i < values.size(); ++i) {
+    if (finder.matches(values[i]->text(row)))
       return true;
   }
   return false;
@@ -74,35 +92,35 @@ bool ObjectTable::rowMatches(FindSettings const& settings, BaseObject* row) {
 void ObjectTable::findNext(FindEvent* request) {
   ref_ptr<ObjectTable> hold = this;
   FindSettings* settings = request->settings();
+  if (settings->closeRequested)
+    return;
   if (!table_)
     return;
-  bool back = settings->backward;
   if (table_->reloadNeeded())
     table_->reload();
+  // The rows in the table's order from the one after the first selected row (from the first row
+  // in the search's direction when nothing is selected), wrapping once, the selected row last.
+  bool back = settings->backward;
+  int count = table_->displayedCount();
   vector<uint32_t> selected;
   table_->getSelectedIds(selected);
-  uint32_t start = table_->neighbourId(selected.empty() ? BaseObject::noId : selected[0], back);
-  if (start == BaseObject::noId)
-    start = table_->neighbourId(BaseObject::noId, back);
-  uint32_t current = start;
-  bool moved = false;
-  IEnum* objects = table_->getObjects();
-  for (;;) {
-    if (current == BaseObject::noId)
-      current = table_->neighbourId(BaseObject::noId, back);
-    BaseObject* row = objects && current != BaseObject::noId ? objects->find(current) : nullptr;
-    if (!row)
-      break;
-    if (rowMatches(*settings, row)) {
-      table_->selectId(current);
-      table_->showItem(current);
+  TableRow* from = selected.empty() ? nullptr : table_->findRow(selected[0]);
+  int start = back ? count - 1 : 0;
+  if (from && from->displayed())
+    start = from->displayIndex + (back ? -1 : 1);
+  TextFinder finder(*settings);
+  vector<IColumnValue*> values;
+  columnValues(values);
+  for (int step = 0; step < count; ++step) {
+    int index = back ? start - step : start + step;
+    index = index < 0 ? index + count : index >= count ? index - count : index;
+    TableRow* row = table_->displayedAt(index);
+    if (row && row->object && rowMatches(finder, values, row->object)) {
+      table_->selectId(row->id);
+      table_->showItem(row->id);
       settings->status = FindSettings::statusNone;
       return;
     }
-    if (current == start && moved)
-      break;
-    current = table_->neighbourId(current, back);
-    moved = true;
   }
   table_->selectId(BaseObject::noId);
   settings->status = FindSettings::statusNotFound;
