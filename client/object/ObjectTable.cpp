@@ -4,6 +4,7 @@
 
 #include "base/MemberListener.h"
 #include "client/object/DeviceServices.h"
+#include "client/object/FindBar.h"
 #include "client/object/Opener.h"
 #include "common/filter/FilteredEnum.h"
 #include "common/object/EnumCombinators.h"
@@ -25,6 +26,7 @@
 
 namespace {
 
+constexpr uint32_t findImage = 2110;
 constexpr uint32_t printImage = 2119;
 constexpr uint32_t exportImage = 2134;
 constexpr uint32_t columnsImage = 2116;
@@ -69,6 +71,7 @@ ObjectTable::ObjectTable(IBase* parent, Session* session, IEnum* source, string 
   toolbar_ = createToolbar(toolRow_, false);
   toolbar_->setMargins(2, 2, 2, 2);
   toolRow_->add(toolbar_->getWindow());
+  addFindButton();
   applyFilters();
 }
 
@@ -86,6 +89,13 @@ void* ObjectTable::getInterface(uint32_t id) {
 
 HWND ObjectTable::paneHandle() const {
   return pane_ && pane_->getWindow() ? pane_->getWindow()->getHandle() : nullptr;
+}
+
+void ObjectTable::addFindButton() {
+  toolbar_->addSpacer(itemSeparator);
+  toolbar_->addIconItem(itemFind, "Find", programImage(findImage), nullptr);
+  subscriptions_->add(toolbar_->itemEvent(itemFind), makeListener(this, &ObjectTable::onToolbarItem));
+  subscriptions_->add(table_->keyEvent('F', itemFind), makeListener(this, &ObjectTable::onTableKey));
 }
 
 void ObjectTable::addPrintAndExport() {
@@ -107,6 +117,9 @@ void ObjectTable::relayout() {
 void ObjectTable::onToolbarItem(ToolbarEvent* event) {
   ref_ptr<ObjectTable> hold = this;
   switch (event->getItemId()) {
+    case itemFind:
+      onFind();
+      break;
     case itemPrint:
       onPrint();
       break;
@@ -124,7 +137,9 @@ void ObjectTable::onToolbarItem(ToolbarEvent* event) {
 void ObjectTable::onTableKey(IEvent* event) {
   ref_ptr<ObjectTable> hold = this;
   auto* key = static_cast<TableKeyEvent*>(event);
-  if (key->tag == uint32_t(itemPrint) && session_)
+  if (key->tag == uint32_t(itemFind))
+    onFind();
+  else if (key->tag == uint32_t(itemPrint) && session_)
     onPrint();
 }
 

@@ -25,6 +25,7 @@
 
 class BorderPane;
 class ComboBox;
+class FindBar;
 class FlowPane;
 class InfoBarStack;
 class Label;
@@ -96,7 +97,8 @@ class ObjectTable : public RefCountedAs<IDropHandler>, public IPersistent {
   // Fires when the persistent state changed (filters, columns, the table's layout).
   Dependee* layoutChanged() const { return layoutChanged_.get(); }
 
-  // The tool actions.
+  // The tool actions. Find shows the find bar, or removes it when shown.
+  void onFind();
   void onPrint();
   void onExportCsv();
   void onSelectColumns(Point screenPoint);
@@ -131,6 +133,7 @@ class ObjectTable : public RefCountedAs<IDropHandler>, public IPersistent {
   Table* table() const { return table_.get(); }
   Toolbar* toolbar() const { return toolbar_.get(); }
   Toolbar* columnToolbar() const { return columnToolbar_.get(); }
+  FindBar* findBar() const { return findBar_.get(); }
   LocalEnum<ObjectTableColumn>* columns() const { return columns_.get(); }
   IEnum* source() const { return source_.get(); }
   string const& title() const { return title_; }
@@ -159,6 +162,8 @@ class ObjectTable : public RefCountedAs<IDropHandler>, public IPersistent {
   };
 
   void onToolbarItem(ToolbarEvent* event);
+  void addFindButton();
+  void closeFindBar();
   void onTableKey(IEvent* event);
   void onFilterChosen(IEvent* event);
   void onTableLayoutChanged(IEvent* event);
@@ -192,6 +197,8 @@ class ObjectTable : public RefCountedAs<IDropHandler>, public IPersistent {
   ref_ptr<TableMenuBinder> rowMenu_;
   ref_ptr<SubscriptionList> subscriptions_ = new SubscriptionList;
   ref_ptr<InfoBarStack> bars_;
+  ref_ptr<FindBar> findBar_;
+  ref_ptr<Subscription> findSubscription_;
   ref_ptr<PrintDrawer> printDocument_;
   vector<DeviceField> deviceFields_;
   ref_ptr<PopupRequest> columnMenu_;

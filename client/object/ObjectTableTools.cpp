@@ -2,12 +2,14 @@
 // exporting them as comma-separated values, with export failures shown in a message bar.
 #include "base/MemberListener.h"
 #include "client/CsvWriter.h"
+#include "client/object/FindBar.h"
 #include "client/object/ObjectTable.h"
 #include "drawing/FileDialogs.h"
 #include "drawing/print/PrintDrawer.h"
 #include "drawing/print/TablePrintBlock.h"
 #include "gui/control/Label.h"
 #include "gui/control/Toolbar.h"
+#include "gui/form/Form.h"
 #include "gui/layout/BorderPane.h"
 #include "gui/layout/FlowPane.h"
 #include "gui/layout/GridPane.h"
@@ -63,6 +65,33 @@ class DisplayedRows final : public IEnum {
 
 }  // namespace
 
+void ObjectTable::onFind() {
+  ref_ptr<ObjectTable> hold = this;
+  if (findBar_) {
+    closeFindBar();
+    return;
+  }
+  if (!bars_)
+    return;
+  findBar_ = createFindBar(bars_->getPane(), false);
+  if (!findBar_)
+    return;
+  findSubscription_ = subscribe(findBar_, makeListener(this, &ObjectTable::findNext));
+  bars_->add(findBar_);
+  if (IWindow* w = windowOf(findBar_->textForm()))
+    w->setFocus();
+}
+
+void ObjectTable::closeFindBar() {
+  if (!findBar_)
+    return;
+  ref_ptr<FindBar> bar = findBar_;
+  findBar_ = nullptr;
+  findSubscription_ = nullptr;
+  if (bars_)
+    bars_->remove(bar);
+}
+
 bool ObjectTable::rowMatches(FindSettings const& settings, BaseObject* row) {
   TextFinder finder(settings);
   return rowMatches(finder, row);
@@ -92,8 +121,10 @@ bool ObjectTable::rowMatches(TextFinder& finder, vector<IColumnValue*> const& va
 void ObjectTable::findNext(FindEvent* request) {
   ref_ptr<ObjectTable> hold = this;
   FindSettings* settings = request->settings();
-  if (settings->closeRequested)
+  if (settings->closeRequested) {
+    closeFindBar();
     return;
+  }
   if (!table_)
     return;
   if (table_->reloadNeeded())

@@ -7,7 +7,8 @@
 //   rect <tooltip> L T R B     per tool row item (its tooltip may hold blanks)
 //   opened Device <id>         when the settings window of a device opens
 // and with --trace
-//   selected <ids>             after every change of the selection
+//   selected <ids>             after every change of the selection and every search
+//   status <n>                 the find bar's status after each search (0 found, 2 not found)
 // With --csv FILE the save dialog of "Export CSV" (and of "Print", with ".pdf" added) answers
 // FILE at once.
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "base/BaseContext.h"
 #include "base/MemberListener.h"
 #include "base/Timer.h"
+#include "client/object/FindBar.h"
 #include "client/object/ObjectTable.h"
 #include "client/object/Opener.h"
 #include "client/object/SettingsWindows.h"
@@ -94,6 +96,11 @@ struct ObjectsState : public RefCounted {
   ref_ptr<Opener> opener;
   ref_ptr<ObjectTable> table;
   ref_ptr<Subscription> selection;
+  ref_ptr<Subscription> findKey;
+  ref_ptr<Subscription> findItem;
+  // The find bar heard, and the subscription to its requests.
+  FindBar* heardBar = nullptr;
+  ref_ptr<Subscription> findRequests;
 
   void onSelection(IEvent*) {
     vector<uint32_t> ids;
@@ -102,6 +109,24 @@ struct ObjectsState : public RefCounted {
     for (uint32_t id : ids)
       line += " " + std::to_string(id);
     print(line);
+  }
+  // After the table's own listener: the bar it made (or none, when it removed the bar).
+  void onFindToggled(IEvent*) {
+    FindBar* bar = table->findBar();
+    if (bar == heardBar)
+      return;
+    heardBar = bar;
+    findRequests = bar ? subscribe(bar, makeListener(this, &ObjectsState::onFindRequest)) : nullptr;
+  }
+  // After the table searched: what it found (a search selects without the selection event).
+  void onFindRequest(FindEvent* event) {
+    if (!event->settings()->closeRequested) {
+      print("status " + std::to_string(event->settings()->status));
+      onSelection(nullptr);
+      return;
+    }
+    heardBar = nullptr;
+    findRequests = nullptr;
   }
 };
 ObjectsState* objects = nullptr;
@@ -179,9 +204,14 @@ void setupObjects(sampler::SamplerWidget* root) {
   table->addFilter("Type", memberAccess<&DeviceFields::typeID>(), objects->types, false);
   table->addDeviceIdField([](BaseObject* o) { return BaseObject::idMember(o); });
   table->addPrintAndExport();
-  if (sampler::tracing())
+  if (sampler::tracing()) {
     objects->selection =
         subscribe(table->table()->selectionEvent(), makeListener(objects, &ObjectsState::onSelection));
+    objects->findKey = subscribe(table->table()->keyEvent('F', ObjectTable::itemFind),
+                                 makeListener(objects, &ObjectsState::onFindToggled));
+    objects->findItem = subscribe(table->toolbar()->itemEvent(ObjectTable::itemFind),
+                                  makeListener(objects, &ObjectsState::onFindToggled));
+  }
 
   Window* pane = table->pane()->getWindow();
   // Printed once the page has its size.
@@ -222,6 +252,9 @@ void exitObjects() {
   if (!objects)
     return;
   objects->selection = nullptr;
+  objects->findKey = nullptr;
+  objects->findItem = nullptr;
+  objects->findRequests = nullptr;
   objects->table = nullptr;
   if (objects->windows)
     objects->windows->closeAll();

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Outside check of the sampler's objects page under a private Xvfb against the test server.
 
-The device ids and names come from the server's store through its control channel. A click on
-srv-3's row selects it ("selected <its id>"). A right click on that row and the first item of its menu ("Device
+The device ids and names come from the server's store through its control channel. xdotool types
+F in the table, "srv-3" and Enter into the find bar: the page must print "status 0" and select
+srv-3 ("selected <its id>"). A right click on that row and the first item of its menu ("Device
 Settings", chosen with Down and Return) must print "opened Device <its id>". A click on "Export
 CSV" writes the --csv file, which Python's csv module must read as a header ("Name", "Address",
 "Type") and one row per device, in the order the table shows them (by name). Ctrl+F4 closes the
@@ -68,11 +69,18 @@ def main():
             run.xdotool("click", button)
             time.sleep(0.7)
 
-        row = shown.index("srv-3")
-        click(left + 40, top + HEADER + row * ROW + ROW // 2)
+        # A click on the first row gives the table the focus; F opens the find bar.
+        click(left + 40, top + HEADER + ROW // 2)
+        run.wait_for("selected %d" % by_name[shown[0]])
+        run.xdotool("key", "f")
+        time.sleep(0.5)
+        run.xdotool("type", "--delay", "50", "srv-3")
+        run.xdotool("key", "Return")
+        run.wait_for("status 0")
         run.wait_for("selected %d" % target)
-        print("x11: a click selected device %d" % target)
+        print("x11: F, srv-3 and Enter selected device %d" % target)
 
+        row = shown.index("srv-3")
         click(left + 40, top + HEADER + row * ROW + ROW // 2, button="3")
         run.xdotool("key", "Down")
         run.xdotool("key", "Return")
