@@ -87,6 +87,13 @@ class Display {
   // has no other programs: nothing to hold.
   virtual bool grabInput(HWND popup) { return true; }
   virtual void releaseInput() {}
+  // The notification area: whether there is one that shows icons, and the icons it should show
+  // (keyed by owner window and id; `image` is the icon's pixels, empty for none). Called on the
+  // thread that made the request, only when what an icon shows changed.
+  virtual bool trayAvailable() { return false; }
+  virtual void trayIconChanged(HWND owner, unsigned id, const TopLevelImage& image, const std::u16string& tip,
+                               bool hidden) {}
+  virtual void trayIconGone(HWND owner, unsigned id) {}
 };
 
 // The display in use: the headless one unless another was installed first.

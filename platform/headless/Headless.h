@@ -23,11 +23,21 @@ class HeadlessDisplay : public Display {
   // The bell is recorded, not sounded.
   void bell() override { ++bells_; }
   int bellCount() const { return bells_; }
+  // A notification area is there unless a test takes it away; its updates are counted.
+  bool trayAvailable() override { return trayAvailable_; }
+  void setTrayAvailable(bool on) { trayAvailable_ = on; }
+  void trayIconChanged(HWND, unsigned, const TopLevelImage&, const std::u16string&, bool) override {
+    ++trayUpdates_;
+  }
+  void trayIconGone(HWND, unsigned) override { ++trayUpdates_; }
+  int trayUpdateCount() const { return trayUpdates_; }
 
  private:
   std::vector<Monitor> monitors_;
   int presents_ = 0;
   int bells_ = 0;
+  bool trayAvailable_ = true;
+  int trayUpdates_ = 0;
 };
 
 // Installs a fresh headless display with these monitors (one 1024x768 monitor when empty).

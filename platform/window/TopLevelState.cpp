@@ -134,4 +134,8 @@ void pushTopLevelStates() {
   }
 }
 
+TopLevelImage iconImageForDisplay(HICON icon) {
+  return imageOf(icon);
+}
+
 }  // namespace platform

@@ -14,5 +14,7 @@ void pushTopLevelStates();
 // linked: wherever an icon can exist. Without one, windows are told of no icon.
 using IconImageReader = TopLevelImage (*)(HICON icon);
 void setIconImageReader(IconImageReader reader);
+// The pixels of an icon through that reader; empty for none.
+TopLevelImage iconImageForDisplay(HICON icon);
 
 }  // namespace platform

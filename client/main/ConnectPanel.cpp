@@ -1,0 +1,69 @@
+// ConnectPanel: the connect form, its toolbar and the saved servers.
+#include "client/main/ConnectPanel.h"
+
+#include "base/MemberListener.h"
+#include "client/main/MainWindow.h"
+
+ConnectPanel::ConnectPanel(IBase* parentPane, ServerEntry* entry) : entry_(entry) {
+  pane_ = createBorderPane(parentPane, 0, 0);
+  subscriptions_ = createSubscriptionList();
+  if (!pane_)
+    return;
+  pane_->setMargins(200, 0, 200, 0);
+  if (IWindow* w = windowOf(pane_))
+    subscriptions_->add(w->setFocusEvent(), makeListener(this, &ConnectPanel::onPaneFocused));
+  toolbar_ = createToolbar(pane_, true);
+  if (toolbar_) {
+    toolbar_->setMargins(5, 4, 3, 3);
+    toolbar_->addItem(connectItem, "Connect", nullptr, nullptr, string());
+    toolbar_->setDefaultItem(connectItem);
+    toolbar_->addSpacer(spacerItem);
+    toolbar_->addItem(saveItem, "Save", nullptr, nullptr, string());
+    toolbar_->addItem(removeItem, "Remove", nullptr, nullptr, string());
+    subscriptions_->add(toolbar_->itemEvent(connectItem), makeListener(this, &ConnectPanel::onConnectItem));
+    subscriptions_->add(toolbar_->itemEvent(saveItem), makeListener(this, &ConnectPanel::onSaveItem));
+    subscriptions_->add(toolbar_->itemEvent(removeItem), makeListener(this, &ConnectPanel::onRemoveItem));
+    pane_->setRight(toolbar_->getWindow());
+  }
+}
+
+void* ConnectPanel::getInterface(uint32_t id) {
+  return pane_ ? pane_->getInterface(id) : nullptr;
+}
+
+void ConnectPanel::onPaneFocused(IEvent*) {
+  if (IWindow* w = windowOf(pane_))
+    w->setFocus();
+}
+
+bool ConnectPanel::applyForm() {
+  return true;
+}
+
+void ConnectPanel::connect() {
+  if (!applyForm())
+    return;
+  entry_->connectRequested = true;
+  if (MainWindow* main = mainWindow())
+    main->connect();
+}
+
+void ConnectPanel::save() {
+  if (!applyForm())
+    return;
+  entry_->saveCurrent(serverPasswordVault());
+}
+
+void ConnectPanel::remove() {}
+
+void ConnectPanel::onConnectItem(IEvent*) {
+  connect();
+}
+
+void ConnectPanel::onSaveItem(IEvent*) {
+  save();
+}
+
+void ConnectPanel::onRemoveItem(IEvent*) {
+  remove();
+}

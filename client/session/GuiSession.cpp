@@ -1,0 +1,173 @@
+// GuiSession: the longer login of the graphical client (login panel, sixteen mirrors, services,
+// fonts), the session's services and the cleaning up at disconnect.
+#include "client/session/GuiSession.h"
+
+#include "base/Time.h"
+#include "client/session/ServiceStandIns.h"
+#include "common/types/ClientService.h"
+#include "common/types/Config.h"
+#include "common/types/Device.h"
+#include "common/types/SnmpProfile.h"
+#include "drawing/FontManager.h"
+#include "message/Message.h"
+#include "message/ReplyStatus.h"
+#include "runtime/Ostream.h"
+
+namespace {
+
+// The "Panel" command that answers the user's login panel, and the field of its id.
+constexpr uint32_t loginPanelCommand = 3;
+constexpr uint32_t loginPanelField = 0x10040C;
+
+// When the login started (microseconds), for the connect time line.
+uint64_t connectStartUs = 0;
+
+// The lists a connected window needs, in the order they are loaded.
+template <class T>
+void queueMirror(Session* session, MirrorRefresher* refresher) {
+  if (AMirror* mirror = session->getMirror<T>())
+    refresher->add(mirror, EnumCallback());
+}
+
+}  // namespace
+
+GuiSession::GuiSession(IBase* parentPane) {
+  workspacePane_ = createBorderPane(parentPane, 0, 0);
+  windowManager_ = createWindowManager();
+}
+
+GuiSession::~GuiSession() {
+  panelRequest_ = nullptr;
+  fontsWait_ = nullptr;
+  dropServices();
+  workspacePane_ = nullptr;
+}
+
+void* GuiSession::getInterface(uint32_t id) {
+  if (id == iid::window && workspacePane_)
+    return workspacePane_->getInterface(iid::window);
+  return nullptr;
+}
+
+void GuiSession::onConnected() {
+  connectStartUs = getTickUs();
+  AMirror* panels = getMirror<Panel>();
+  if (!panels) {
+    // A server without a list of panels has no login panel either: the panels are built
+    // without one.
+    loginPanelId_ = 0;
+    onPanelReply(ob::message());
+    return;
+  }
+  panelRequest_ = panels->sendCommand(
+      loginPanelCommand, [this](ob::message const& reply) { onPanelReply(reply); }, nullptr, true);
+  if (!panelRequest_)
+    fail("no connection for the login panel");
+}
+
+void GuiSession::onPanelReply(ob::message const& reply) {
+  panelRequest_ = nullptr;
+  string error;
+  if (ob::isErrorReply(reply, nullptr, &error)) {
+    // The server's own words alone; a reply without any gets the text of its code.
+    fail(error.empty() ? ob::replyErrorText(reply) : error);
+    return;
+  }
+  loginPanelId_ = reply.get<ob::U32>(loginPanelField, 0);
+  refresher_ = new MirrorRefresher;
+  // A type whose list the server does not keep is left out (getMirror answers null).
+  queueMirror<SnmpProfile>(this, refresher_);
+  queueMirror<Device>(this, refresher_);
+  queueMirror<DeviceType>(this, refresher_);
+  queueMirror<ClientService>(this, refresher_);
+  queueMirror<Probe>(this, refresher_);
+  queueMirror<Network>(this, refresher_);
+  queueMirror<NetworkMap>(this, refresher_);
+  queueMirror<Link>(this, refresher_);
+  queueMirror<Note>(this, refresher_);
+  queueMirror<Tool>(this, refresher_);
+  queueMirror<Version>(this, refresher_);
+  queueMirror<MibNode>(this, refresher_);
+  queueMirror<Panel>(this, refresher_);
+  queueMirror<DiscoverInfo>(this, refresher_);
+  queueMirror<MacMapping>(this, refresher_);
+  queueMirror<File>(this, refresher_);
+  refresher_->start([this] { servicesReady(); });
+}
+
+void GuiSession::createServices() {
+  Session::createServices();
+  fileOperator_ = new FileOperator(this);
+  serviceMap_.clear();
+  ref_ptr<FontManager> fonts = createFontManager(this, fileOperator_);
+  setFontManager(fonts.get());
+  noteClassifier_ = new NoteClassifier(this);
+  mibHelper_ = new MibHelper(this);
+  confirmer_ = new Confirmer(this);
+  statusPoller_ = new StatusPoller(this);
+  activities_ = new IdTextMap;
+}
+
+void GuiSession::servicesReady() {
+  createServices();
+  // The object window opener comes with the object windows; the popup is a stand-in.
+  notificationPopup_ = createNotificationPopup(this);
+  FontManager* fonts = getFontManager(this);
+  if (!fonts) {
+    fontsReady();
+    return;
+  }
+  fontsWait_ = fonts->subscribe([this] { fontsReady(); });
+}
+
+void GuiSession::fontsReady() {
+  // The manager calls again after every reload; the login needs the first call only.
+  if (!fontsWait_ && state() == SessionState::Connected)
+    return;
+  fontsWait_ = nullptr;
+  buildPanels();
+  setState(2, "connected");
+}
+
+void GuiSession::buildPanels() {
+  AMirror* panels = getMirror<Panel>();
+  BaseObject* login = panels ? panels->find(loginPanelId_) : nullptr;
+  if (!login) {
+    cout << missingPanelLine << loginPanelId_ << '\n';
+    return;
+  }
+  cout << connectTimeLine << (getTickUs() - connectStartUs) << '\n';
+}
+
+void GuiSession::onDisconnect() {
+  if (windowManager_)
+    windowManager_->closeAll();
+  if (workspacePane_)
+    workspacePane_->setCenter(nullptr);
+  panelRequest_ = nullptr;
+  fontsWait_ = nullptr;
+  refresher_ = nullptr;
+  dropServices();
+}
+
+void GuiSession::dropServices() {
+  // The services hold the session: letting them go at disconnect ends those cycles.
+  notificationPopup_ = nullptr;
+  activities_ = nullptr;
+  statusPoller_ = nullptr;
+  confirmer_ = nullptr;
+  mibHelper_ = nullptr;
+  noteClassifier_ = nullptr;
+  serviceMap_.clear();
+  fileOperator_ = nullptr;
+}
+
+void GuiSession::loadState(OldMessage const& state) {
+  if (windowManager_)
+    windowManager_->load(state);
+}
+
+void GuiSession::saveState(OldMessage& state) {
+  if (windowManager_)
+    windowManager_->save(state);
+}

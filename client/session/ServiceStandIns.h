@@ -1,0 +1,43 @@
+// Stand-ins for two per-session services that the object views library (the views, dialogs,
+// wizards and tools of the client) provides: the MIB helper and the notification popup. Each
+// keeps only what its owner needs to hold; the object views' own classes replace them, and the
+// session then makes those instead (GuiSession::servicesReady and createServices).
+#pragma once
+
+#include "base/RefCounted.h"
+#include "base/RefPtr.h"
+#include "common/mirror/AMirror.h"
+#include "common/object/gen/TypeClasses.h"
+#include "common/session/Session.h"
+#include "runtime/Map.h"
+#include "runtime/String.h"
+
+// Stand-in until the object views' MibHelper: keeps the session and its "Mib Node" mirror and an
+// empty map, and builds no descriptors.
+class MibHelper final : public RefCounted {
+ public:
+  explicit MibHelper(Session* session);
+
+  AMirror* mibNodes() const { return mibNodes_; }
+
+ private:
+  ~MibHelper() override = default;
+
+  ref_ptr<Session> session_;
+  ref_ptr<AMirror> mibNodes_;
+  map<string, ref_ptr<IBase>> descriptors_;
+};
+
+// Stand-in until the object views' notification popup: shows nothing.
+class NotificationPopup final : public RefCounted {
+ public:
+  explicit NotificationPopup(Session* session) : session_(session) {}
+
+ private:
+  ~NotificationPopup() override = default;
+
+  ref_ptr<Session> session_;
+};
+
+// createNotificationPopup of the object views, answered by the stand-in until they land.
+[[nodiscard]] NotificationPopup* createNotificationPopup(Session* session);
