@@ -8,6 +8,7 @@
 #include "base/Time.h"
 #include "base/Utf.h"
 #include "client/main/ConnectPanel.h"
+#include "client/startup/StartState.h"
 #include "common/app/AppContext.h"
 #include "common/confirm/AnswerEvent.h"
 #include "common/convert/text/NumberText.h"
@@ -236,11 +237,19 @@ void MainWindow::connect() {
   showDisconnected();
   endedText_ = string();
   reconnectArmed_ = prefs_->autoReconnect;
-  if (ServerEntry* preferred = preferredServer()) {
-    // The preferred server replaces the current settings only: the saved servers stay, or the
-    // views file written at exit would lose them.
-    entry_->takeCurrentFrom(*preferred);
-    setPreferredServer(nullptr);
+  if (ConnectRequest const* preferred = preferredServer()) {
+    // The "--connect" server replaces the current settings only: the saved servers stay, or
+    // the views file written at exit would lose them. Its password is not remembered unless
+    // the user ticks Remember Password later.
+    ref_ptr<ServerInfo> info = ServerEntry::newServerInfo();
+    info->mode = preferred->secure ? ServerInfo::modeTls : ServerInfo::modePlain;
+    info->address = preferred->address;
+    info->port = preferred->port;
+    if (!preferred->user.empty())
+      info->userName = preferred->user;
+    info->password = preferred->password;
+    entry_->takeCurrentFrom(*info);
+    clearPreferredServer();
   }
   setDisconnectEnabled(true);
   ServerInfo const& info = *entry_->info;

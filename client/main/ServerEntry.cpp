@@ -1,18 +1,9 @@
-// ServerEntry: saving, removing and selecting saved servers, and the preferred server.
+// ServerEntry: saving, removing and selecting saved servers.
 #include "client/main/ServerEntry.h"
 
 #include <memory>
 
 #include "common/files/FileTool.h"
-
-namespace {
-
-ref_ptr<ServerEntry>& preferredSlot() {
-  static auto* slot = new ref_ptr<ServerEntry>;
-  return *slot;
-}
-
-}  // namespace
 
 ServerEntry::ServerEntry() : info(newServerInfo()), servers(new LocalEnum<ServerInfo>) {}
 
@@ -55,8 +46,7 @@ bool ServerEntry::selectServer(uint32_t id, PasswordVault& vault) {
   return true;
 }
 
-void ServerEntry::takeCurrentFrom(ServerEntry const& other) {
-  ServerInfo const& from = *other.info;
+void ServerEntry::takeCurrentFrom(ServerInfo const& from) {
   info->mode = from.mode;
   info->address = from.address;
   info->port = from.port;
@@ -82,14 +72,6 @@ void ServerEntry::loadServers(vector<OldMessage> const& settings, PasswordVault&
     saved->setId(id++);
     (void)servers->add(saved);
   }
-}
-
-ServerEntry* preferredServer() {
-  return preferredSlot();
-}
-
-void setPreferredServer(ServerEntry* entry) {
-  preferredSlot() = entry;
 }
 
 PasswordVault& serverPasswordVault() {

@@ -1,6 +1,5 @@
 // ServerEntry: the main window's connection settings (the server to connect to) and the list of
-// saved servers, which are told apart by address and user name. The process-wide preferred
-// server is the one a "--connect" start asks for; the first connect takes its settings.
+// saved servers, which are told apart by address and user name.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +30,9 @@ class ServerEntry : public BaseObject {
   // a remembered password leaves the password empty: keeping the one typed before would send
   // one server's password to another.
   bool selectServer(uint32_t id, PasswordVault& vault);
-  // The current settings of another entry (the preferred server); the saved servers stay, so
-  // that a "--connect" start does not drop them from the views file.
-  void takeCurrentFrom(ServerEntry const& other);
+  // Other current settings (the "--connect" server); the saved servers stay, so that a
+  // "--connect" start does not drop them from the views file.
+  void takeCurrentFrom(ServerInfo const& other);
   // Saved servers in list order as settings, and back (ids from 1 in that order).
   vector<OldMessage> saveServers(PasswordVault& vault) const;
   void loadServers(vector<OldMessage> const& settings, PasswordVault& vault);
@@ -45,10 +44,6 @@ class ServerEntry : public BaseObject {
  protected:
   ~ServerEntry() override = default;
 };
-
-// The "--connect" server, or null; taken (and cleared) by the main window's first connect.
-ServerEntry* preferredServer();
-void setPreferredServer(ServerEntry* entry);
 
 // The vault of remembered server passwords: its key file "zorv.key" lies in the data directory
 // beside the views file (made again when the data directory changes, as tests do).

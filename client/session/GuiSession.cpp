@@ -33,7 +33,8 @@ void queueMirror(Session* session, MirrorRefresher* refresher) {
 
 GuiSession::GuiSession(IBase* parentPane) {
   workspacePane_ = createBorderPane(parentPane, 0, 0);
-  windowManager_ = createWindowManager();
+  ref_ptr<WindowManager> manager = createWindowManager();
+  setWindowManager(manager.get());
 }
 
 GuiSession::~GuiSession() {
@@ -103,7 +104,7 @@ void GuiSession::createServices() {
   setFontManager(fonts.get());
   noteClassifier_ = new NoteClassifier(this);
   mibHelper_ = new MibHelper(this);
-  confirmer_ = new Confirmer(this);
+  setConfirmer(ref_ptr<Confirmer>(new Confirmer(this)).get());
   statusPoller_ = new StatusPoller(this);
   activities_ = new IdTextMap;
 }
@@ -140,8 +141,8 @@ void GuiSession::buildPanels() {
 }
 
 void GuiSession::onDisconnect() {
-  if (windowManager_)
-    windowManager_->closeAll();
+  if (WindowManager* manager = guiWindowManager())
+    manager->closeAll();
   if (workspacePane_)
     workspacePane_->setCenter(nullptr);
   panelRequest_ = nullptr;
@@ -155,7 +156,7 @@ void GuiSession::dropServices() {
   notificationPopup_ = nullptr;
   activities_ = nullptr;
   statusPoller_ = nullptr;
-  confirmer_ = nullptr;
+  setConfirmer(nullptr);
   mibHelper_ = nullptr;
   noteClassifier_ = nullptr;
   serviceMap_.clear();
@@ -163,11 +164,11 @@ void GuiSession::dropServices() {
 }
 
 void GuiSession::loadState(OldMessage const& state) {
-  if (windowManager_)
-    windowManager_->load(state);
+  if (WindowManager* manager = guiWindowManager())
+    manager->load(state);
 }
 
 void GuiSession::saveState(OldMessage& state) {
-  if (windowManager_)
-    windowManager_->save(state);
+  if (WindowManager* manager = guiWindowManager())
+    manager->save(state);
 }

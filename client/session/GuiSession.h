@@ -41,8 +41,9 @@ class GuiSession : public Session {
   void saveState(OldMessage& state);
 
   BorderPane* workspacePane() const { return workspacePane_; }
-  WindowManager* windowManager() const { return windowManager_; }
-  Confirmer* confirmer() const { return confirmer_; }
+  // The session's window manager (kept by the session as a plain object for panels and
+  // settings windows).
+  WindowManager* guiWindowManager() const { return static_cast<WindowManager*>(windowManager()); }
   StatusPoller* statusPoller() const { return statusPoller_; }
   // The work in progress that a disconnect would cut short, by id.
   IdTextMap* activities() const { return activities_; }
@@ -71,7 +72,6 @@ class GuiSession : public Session {
   void dropServices();
 
   ref_ptr<BorderPane> workspacePane_;
-  ref_ptr<WindowManager> windowManager_;
   ref_ptr<IBase> fontsWait_;
   ref_ptr<IBase> panelRequest_;
   // The sixteen lists the login waits for; dropped at disconnect.
@@ -81,7 +81,6 @@ class GuiSession : public Session {
   map<string, ref_ptr<IBase>> serviceMap_;
   ref_ptr<NoteClassifier> noteClassifier_;
   ref_ptr<IBase> mibHelper_;
-  ref_ptr<Confirmer> confirmer_;
   ref_ptr<StatusPoller> statusPoller_;
   ref_ptr<IdTextMap> activities_;
   ref_ptr<IBase> notificationPopup_;

@@ -29,6 +29,9 @@ struct MainWorld {
   MainWorld() : display(&platform::headless::install()) {
     context.emplace();
     appContext->dataDirectory = string(scratch.dir().c_str());
+    // Questions go to the stand-ins, whatever an earlier test of the program installed.
+    installDialogService(nullptr);
+    installTopWindowService(nullptr);
     toolkit_fakes::reset();
   }
   ~MainWorld() {

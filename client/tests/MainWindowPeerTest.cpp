@@ -6,12 +6,13 @@
 
 #include "MainTesting.h"
 #include "client/main/MainWindow.h"
+#include "client/startup/StartState.h"
 #include "gui/control/Control.h"
 #include "message/tests/TestPeer.h"
 
 namespace {
 
-bool takeQuitMessage() {
+bool takePeerRunQuit() {
   MSG msg;
   return PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
 }
@@ -35,10 +36,10 @@ class MainWindowPeerTest : public ::testing::Test {
   void TearDown() override {
     if (main_ && main_->window())
       main_->window()->destroy();
-    takeQuitMessage();
+    takePeerRunQuit();
     main_ = nullptr;
     platform::pumpUntilIdle();
-    takeQuitMessage();
+    takePeerRunQuit();
   }
   void connect() {
     main_->serverEntry()->connectRequested = true;
@@ -118,18 +119,18 @@ TEST_F(MainWindowPeerTest, ALostConnectionIsTriedAgainOnceThreeSecondsLater) {
 TEST_F(MainWindowPeerTest, APreferredServerIsUsedOnceAndTheSavedServersStay) {
   main_->serverEntry()->info->address = "192.0.2.1";
   main_->serverEntry()->saveCurrent(serverPasswordVault());
-  ref_ptr<ServerEntry> preferred = new ServerEntry;
-  preferred->info->mode = ServerInfo::modePlain;
-  preferred->info->address = "127.0.0.1";
-  preferred->info->port = peer_->port();
-  preferred->info->userName = "admin";
-  preferred->info->password = "secret";
+  ConnectRequest preferred;
+  preferred.address = "127.0.0.1";
+  preferred.port = peer_->port();
+  preferred.user = "admin";
+  preferred.password = "secret";
   setPreferredServer(preferred);
   connect();
   EXPECT_EQ(preferredServer(), nullptr);
   ASSERT_TRUE(runUntilState(SessionState::Connected));
   EXPECT_EQ(main_->serverEntry()->info->address, "127.0.0.1");
   EXPECT_EQ(main_->serverEntry()->servers->count(), 1u);
+  EXPECT_FALSE(main_->serverEntry()->info->rememberPassword) << "a start's password is not kept";
   OldMessage views;
   main_->save(views);
   EXPECT_EQ(views.getCompactMessageVector("info-servers").size(), 1u);
@@ -154,7 +155,7 @@ TEST_F(MainWindowPeerTest, ClosingWithWorkInProgressAsksFirst) {
   questions[0]->answer(0);
   world_.advance(MainWindow::pollMs);
   EXPECT_FALSE(main_->closing());
-  EXPECT_FALSE(takeQuitMessage());
+  EXPECT_FALSE(takePeerRunQuit());
   EXPECT_EQ(main_->session()->state(), SessionState::Connected);
 
   // Asked again; the work ends meanwhile: the question goes and the program ends.
@@ -163,7 +164,7 @@ TEST_F(MainWindowPeerTest, ClosingWithWorkInProgressAsksFirst) {
   activities->removeText(1);
   world_.advance(MainWindow::pollMs);
   EXPECT_TRUE(testing_main::openQuestions().empty());
-  EXPECT_TRUE(takeQuitMessage());
+  EXPECT_TRUE(takePeerRunQuit());
   EXPECT_EQ(main_->session()->state(), SessionState::Disconnected);
 }
 

@@ -19,7 +19,7 @@ IBase* countingUpdateWindow(GuiSession*) {
 }
 
 // Takes a pending quit message away; true when there was one.
-bool takeQuit() {
+bool takeMainWindowQuit() {
   MSG msg;
   return PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
 }
@@ -34,10 +34,10 @@ class MainWindowTest : public ::testing::Test {
   void TearDown() override {
     if (main_ && main_->window())
       main_->window()->destroy();
-    takeQuit();
+    takeMainWindowQuit();
     main_ = nullptr;
     platform::pumpUntilIdle();
-    takeQuit();
+    takeMainWindowQuit();
     MainWindow::setUpdateWindowMaker(nullptr);
   }
   // A main window loaded from views that do not connect by themselves, plus the given keys.
@@ -179,11 +179,11 @@ TEST_F(MainWindowTest, ClosingWhileDisconnectedSavesTheViewsAndQuits) {
   std::remove(viewsPath_.c_str());
   main_->window()->sendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_TRUE(main_->closing());
-  EXPECT_TRUE(takeQuit());
+  EXPECT_TRUE(takeMainWindowQuit());
   EXPECT_EQ(access(viewsPath_.c_str(), F_OK), 0);
   // The frame's destruction afterwards ends nothing a second time.
   main_->window()->destroy();
-  EXPECT_FALSE(takeQuit());
+  EXPECT_FALSE(takeMainWindowQuit());
 }
 
 TEST_F(MainWindowTest, TheStatusBarFollowsItsPreferenceAtTheNextText) {
@@ -235,7 +235,7 @@ TEST_F(MainWindowTest, TheViewsKeysReadBack) {
   EXPECT_EQ(bytes.find("forgotten-one"), std::string::npos);
 
   main_->window()->destroy();
-  takeQuit();
+  takeMainWindowQuit();
   main_ = nullptr;
   make(views);
   entry = main_->serverEntry();

@@ -147,12 +147,12 @@ TEST_F(ServerEntryTest, TheViewsFormHoldsPasswordsOnlySealedAndOnlyWhenRemembere
 TEST_F(ServerEntryTest, APreferredServerReplacesOnlyTheCurrentSettings) {
   set("10.0.0.1", "admin", 8291, "", false);
   entry_->saveCurrent(serverPasswordVault());
-  ref_ptr<ServerEntry> preferred = new ServerEntry;
-  preferred->info->address = "192.0.2.7";
-  preferred->info->userName = "ops";
-  preferred->info->port = 9001;
-  preferred->info->mode = ServerInfo::modePlain;
-  preferred->info->password = "from-start";
+  ref_ptr<ServerInfo> preferred = ServerEntry::newServerInfo();
+  preferred->address = "192.0.2.7";
+  preferred->userName = "ops";
+  preferred->port = 9001;
+  preferred->mode = ServerInfo::modePlain;
+  preferred->password = "from-start";
   entry_->takeCurrentFrom(*preferred);
   EXPECT_EQ(entry_->info->address, "192.0.2.7");
   EXPECT_EQ(entry_->info->userName, "ops");
