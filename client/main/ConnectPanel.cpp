@@ -3,6 +3,22 @@
 
 #include "base/MemberListener.h"
 #include "client/main/MainWindow.h"
+#include "gui/table/ColumnFactories.h"
+#include "gui/table/Table.h"
+
+namespace {
+
+void* serverAddress(BaseObject* o) {
+  return &static_cast<ServerInfo*>(o)->address;
+}
+void* serverUserName(BaseObject* o) {
+  return &static_cast<ServerInfo*>(o)->userName;
+}
+void* serverComment(BaseObject* o) {
+  return &static_cast<ServerInfo*>(o)->comment;
+}
+
+}  // namespace
 
 ConnectPanel::ConnectPanel(IBase* parentPane, ServerEntry* entry) : entry_(entry) {
   pane_ = createBorderPane(parentPane, 0, 0);
@@ -24,6 +40,17 @@ ConnectPanel::ConnectPanel(IBase* parentPane, ServerEntry* entry) : entry_(entry
     subscriptions_->add(toolbar_->itemEvent(saveItem), makeListener(this, &ConnectPanel::onSaveItem));
     subscriptions_->add(toolbar_->itemEvent(removeItem), makeListener(this, &ConnectPanel::onRemoveItem));
     pane_->setRight(toolbar_->getWindow());
+  }
+  serverTable_ = new ObjectTable(pane_, nullptr, entry_->servers, "Servers");
+  serverTable_->addColumn(createTextColumn(serverAddress), "Address", 100, true, false);
+  serverTable_->addColumn(createTextColumn(serverUserName), "User Name", 100, true, false);
+  serverTable_->addColumn(createTextColumn(serverComment), "Comment", 400, true, false);
+  pane_->setBottom(serverTable_);
+  table_ = serverTable_->table();
+  if (table_) {
+    table_->setPreferredRows(10);
+    subscriptions_->add(table_->selectionEvent(), makeListener(this, &ConnectPanel::onServerSelected));
+    subscriptions_->add(table_->activateEvent(), makeListener(this, &ConnectPanel::onServerActivated));
   }
 }
 
@@ -54,7 +81,30 @@ void ConnectPanel::save() {
   entry_->saveCurrent(serverPasswordVault());
 }
 
-void ConnectPanel::remove() {}
+void ConnectPanel::remove() {
+  if (!table_)
+    return;
+  vector<uint32_t> ids;
+  table_->getSelectedIds(ids);
+  entry_->removeServers(ids);
+}
+
+void ConnectPanel::onServerSelected(IEvent*) {
+  vector<uint32_t> ids;
+  table_->getSelectedIds(ids);
+  if (ids.empty())
+    return;
+  // A server without a remembered password leaves the password empty, never the one typed for
+  // another server.
+  (void)entry_->selectServer(ids[0], serverPasswordVault());
+}
+
+void ConnectPanel::onServerActivated(IEvent*) {
+  vector<uint32_t> ids;
+  table_->getSelectedIds(ids);
+  if (!ids.empty())
+    connect();
+}
 
 void ConnectPanel::onConnectItem(IEvent*) {
   connect();

@@ -10,6 +10,7 @@
 #include "base/RefPtr.h"
 #include "base/Subscription.h"
 #include "client/main/ServerEntry.h"
+#include "client/object/ObjectTable.h"
 #include "gui/control/Toolbar.h"
 #include "gui/layout/BorderPane.h"
 
@@ -35,6 +36,7 @@ class ConnectPanel : public RefCounted {
 
   BorderPane* pane() const { return pane_; }
   Toolbar* toolbar() const { return toolbar_; }
+  ObjectTable* serverTable() const { return serverTable_; }
   ServerEntry* entry() const { return entry_; }
 
  protected:
@@ -45,11 +47,15 @@ class ConnectPanel : public RefCounted {
   void onSaveItem(IEvent* event);
   void onRemoveItem(IEvent* event);
   void onPaneFocused(IEvent* event);
+  void onServerSelected(IEvent* event);
+  void onServerActivated(IEvent* event);
   // Stores the form into the entry's settings; false (the error shown) when a row is invalid.
   bool applyForm();
 
   ref_ptr<BorderPane> pane_;
   ref_ptr<SubscriptionList> subscriptions_;
   ref_ptr<Toolbar> toolbar_;
+  ref_ptr<ObjectTable> serverTable_;
+  Table* table_ = nullptr;
   ref_ptr<ServerEntry> entry_;
 };

@@ -32,6 +32,9 @@ void queueMirror(Session* session, MirrorRefresher* refresher) {
 }  // namespace
 
 GuiSession::GuiSession(IBase* parentPane) {
+  openHook_ = new MemberListener<GuiSession, ShowRequest>(this, &GuiSession::onOpenHook);
+  dragHook_ = new MemberListener<GuiSession, ShowRequest>(this, &GuiSession::onDragHook);
+  companionHook_ = new MemberListener<GuiSession, ShowRequest>(this, &GuiSession::onCompanionHook);
   workspacePane_ = createBorderPane(parentPane, 0, 0);
   ref_ptr<WindowManager> manager = createWindowManager();
   setWindowManager(manager.get());
@@ -41,6 +44,10 @@ GuiSession::~GuiSession() {
   panelRequest_ = nullptr;
   fontsWait_ = nullptr;
   dropServices();
+  dropPanels();
+  openHook_ = nullptr;
+  dragHook_ = nullptr;
+  companionHook_ = nullptr;
   workspacePane_ = nullptr;
 }
 
@@ -131,20 +138,80 @@ void GuiSession::fontsReady() {
 }
 
 void GuiSession::buildPanels() {
+  dropPanels();
+  panelView_ = new PanelView(this, workspacePane_);
+  workspacePane_->setCenter(static_cast<IPanel*>(panelView_.get()));
+  panelView_->setDragHook(dragHook_);
+  panelView_->setOpenHook(openHook_);
+  panelView_->setCompanionHook(companionHook_);
+  // The list of object lists is the root list's own entry (its id is the type id of "Object
+  // List", which the registry's view for that type shows).
+  if (AMirror* root = rootMirror()) {
+    ref_ptr<BaseObject> probe = new ObjectList;
+    ObjectInterface* iface = probe->getIface();
+    BaseObject* lists = iface ? root->find(iface->typeId) : nullptr;
+    if (ref_ptr<IPanel> contents = lists ? panelView_->createPanelFor(lists) : nullptr)
+      panelView_->setContentsPanel(contents);
+  }
   AMirror* panels = getMirror<Panel>();
   BaseObject* login = panels ? panels->find(loginPanelId_) : nullptr;
   if (!login) {
     cout << missingPanelLine << loginPanelId_ << '\n';
     return;
   }
+  currentPanel_ = panelView_->createPanelFor(login);
+  if (currentPanel_) {
+    panelView_->setUserPanel(currentPanel_);
+    if (IWindow* w = windowOf(workspacePane_))
+      w->fitToScreen();
+  }
   cout << connectTimeLine << (getTickUs() - connectStartUs) << '\n';
+}
+
+void GuiSession::dropPanels() {
+  currentPanel_ = nullptr;
+  if (ref_ptr<PanelView> view = panelView_) {
+    panelView_ = nullptr;
+    if (IWindow* w = windowOf(static_cast<IPanel*>(view.get())))
+      w->destroy();
+  }
+}
+
+// A panel asks to open a collection: inserted at the top of the login panel or shown there
+// alone, as the server's "contents pane behavior" says.
+void GuiSession::onOpenHook(ShowRequest* request) {
+  auto* user = dynamic_cast<PanelView*>(currentPanel_.get());
+  if (!panelView_ || !user || !request || !request->object)
+    return;
+  Config* config = state() == SessionState::Connected ? getConfig() : nullptr;
+  if (config && config->contentsPaneBehavior == 2)
+    user->insertOnTop(request->object);
+  else
+    user->showOnly(request->object);
+}
+
+void GuiSession::onDragHook(ShowRequest* request) {
+  auto* user = dynamic_cast<PanelView*>(currentPanel_.get());
+  if (!panelView_ || !user || !request || !request->object)
+    return;
+  user->startListDrag(request->object);
+}
+
+void GuiSession::onCompanionHook(ShowRequest* request) {
+  if (!panelView_ || !request || !request->panel)
+    return;
+  if (ref_ptr<IPanel> companion = request->panel->createCompanion(panelView_->canvas()))
+    panelView_->showCompanion(companion);
 }
 
 void GuiSession::onDisconnect() {
   if (WindowManager* manager = guiWindowManager())
     manager->closeAll();
-  if (workspacePane_)
+  // An idle window's poll disconnects again on every tick: nothing there to clear lays
+  // nothing out again.
+  if (workspacePane_ && panelView_)
     workspacePane_->setCenter(nullptr);
+  dropPanels();
   panelRequest_ = nullptr;
   fontsWait_ = nullptr;
   refresher_ = nullptr;

@@ -3,13 +3,17 @@
 // and the per-session services (files, fonts, note classes, edits, status polling, activities).
 // Its login goes further than the plain session's: after the version check it asks for the
 // user's login panel, loads the mirrors of sixteen object types, makes the services and waits
-// for the server's fonts before it reports "connected". Event-loop thread only.
+// for the server's fonts before it shows the workspace (the lists on the left, the login panel
+// on the right) and reports "connected". Event-loop thread only.
 #pragma once
 
 #include <cstdint>
 
+#include "base/MemberListener.h"
 #include "base/OldMessage.h"
 #include "base/RefPtr.h"
+#include "client/panel/IPanel.h"
+#include "client/panel/PanelView.h"
 #include "common/confirm/Confirmer.h"
 #include "common/files/FileOperator.h"
 #include "common/mirror/MirrorRefresher.h"
@@ -52,6 +56,10 @@ class GuiSession : public Session {
   map<string, ref_ptr<IBase>>& serviceMap() { return serviceMap_; }
   IBase* mibHelper() const { return mibHelper_; }
   IBase* notificationPopup() const { return notificationPopup_; }
+  // The workspace view of the connected session and the login panel shown in it; null while
+  // not connected.
+  PanelView* panelView() const { return panelView_; }
+  IPanel* currentPanel() const { return currentPanel_; }
   // Whether the fonts are being waited for, and whether a "Panel" command is outstanding.
   bool waitingForFonts() const { return fontsWait_ != nullptr; }
   bool panelRequested() const { return panelRequest_ != nullptr; }
@@ -70,8 +78,18 @@ class GuiSession : public Session {
   void fontsReady();
   void buildPanels();
   void dropServices();
+  void dropPanels();
+  // The hooks the workspace view passes to every panel it makes.
+  void onOpenHook(ShowRequest* request);
+  void onDragHook(ShowRequest* request);
+  void onCompanionHook(ShowRequest* request);
 
   ref_ptr<BorderPane> workspacePane_;
+  ref_ptr<PanelView> panelView_;
+  ref_ptr<IPanel> currentPanel_;
+  ref_ptr<MemberListener<GuiSession, ShowRequest>> openHook_;
+  ref_ptr<MemberListener<GuiSession, ShowRequest>> dragHook_;
+  ref_ptr<MemberListener<GuiSession, ShowRequest>> companionHook_;
   ref_ptr<IBase> fontsWait_;
   ref_ptr<IBase> panelRequest_;
   // The sixteen lists the login waits for; dropped at disconnect.

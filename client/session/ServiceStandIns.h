@@ -1,7 +1,8 @@
-// Stand-ins for two per-session services that the object views library (the views, dialogs,
-// wizards and tools of the client) provides: the MIB helper and the notification popup. Each
-// keeps only what its owner needs to hold; the object views' own classes replace them, and the
-// session then makes those instead (GuiSession::servicesReady and createServices).
+// Stand-ins for what the object views library (the views, dialogs, wizards and tools of the
+// client) provides to the session: the MIB helper, the notification popup, and the list views of
+// "Object List" and "Device" (plain list panels with name and address columns, registered as the
+// object views register theirs). Each keeps only what its owner needs; the object views' own
+// classes and registrations replace them, and this file goes.
 #pragma once
 
 #include "base/RefCounted.h"

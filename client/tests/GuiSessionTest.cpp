@@ -100,8 +100,15 @@ TEST_F(GuiSessionTest, ConnectedComesAfterTheLoginPanelTheListsAndTheFonts) {
   EXPECT_NE(at, std::string::npos) << text;
   EXPECT_EQ(text.find(GuiSession::connectTimeLine, at + 1), std::string::npos) << "one line";
   EXPECT_EQ(text.find(GuiSession::missingPanelLine), std::string::npos);
+  // The workspace: the panel view in the workspace pane, the login panel in it.
+  ASSERT_TRUE(session_->panelView());
+  EXPECT_TRUE(session_->currentPanel());
+  EXPECT_EQ(windowOf(static_cast<IPanel*>(session_->panelView()))->getParent(),
+            windowOf(session_->workspacePane()));
 
   session_->disconnect();
+  EXPECT_FALSE(session_->panelView());
+  EXPECT_FALSE(session_->currentPanel());
   EXPECT_FALSE(session_->confirmer());
   EXPECT_FALSE(session_->statusPoller());
   EXPECT_FALSE(session_->activities());
@@ -143,6 +150,8 @@ TEST_F(GuiSessionTest, ALoginPanelThatIsNotThereIsSaidAndTheSessionConnects) {
   EXPECT_NE(out_.text().find(std::string(GuiSession::missingPanelLine) + "424242\n"), std::string::npos)
       << out_.text();
   EXPECT_EQ(out_.text().find(GuiSession::connectTimeLine), std::string::npos);
+  EXPECT_TRUE(session_->panelView()) << "the workspace stays, empty";
+  EXPECT_FALSE(session_->currentPanel());
 }
 
 }  // namespace

@@ -148,6 +148,7 @@ std::unique_ptr<X11Display> X11Display::open(const char* name, std::string* erro
   XSelectInput(dpy, s.root, PropertyChangeMask);
   initSharedMemory(s);
   initClipboard(s);
+  initTray(s);
   s.monitors = readMonitors(s);
 
   X11Display* self = d.get();
@@ -179,6 +180,7 @@ X11Display::~X11Display() {
       destroyTopWindow(s, t);
     s.windows.clear();
     releaseCursors(s);
+    releaseTray(s);
     releaseClipboard(s);
     releaseSharedMemory(s);
     if (s.im)

@@ -39,6 +39,13 @@ class X11Display : public Display {
   void bell() override;
   bool grabInput(HWND popup) override;
   void releaseInput() override;
+  // The system tray of the screen (XEmbed), when a tray manager runs.
+  bool trayAvailable() override;
+  void trayIconChanged(HWND owner, unsigned id, const TopLevelImage& image, const std::u16string& tip,
+                       bool hidden) override;
+  void trayIconGone(HWND owner, unsigned id) override;
+  // For tests: the X window showing a tray icon (0: none).
+  unsigned long trayWindowOf(HWND owner, unsigned id) const;
 
   // For tests and tools: the connection, the X window showing a top-level window (0: none yet),
   // whether shared-memory images are used, and whether the server was lost.

@@ -192,6 +192,8 @@ void handleEvent(State& s, XEvent& event) {
   }
   if (handleClipboardEvent(s, event))
     return;
+  if (handleTrayEvent(s, event))
+    return;
   if (s.randrEventBase >= 0 && event.type == s.randrEventBase + RRScreenChangeNotify) {
     XRRUpdateConfiguration(&event);
     refreshMonitors(s);

@@ -41,6 +41,19 @@ struct Transfer {
   std::chrono::steady_clock::time_point asked;
 };
 
+// One icon of the notification area and the small X window that shows it in the system tray
+// (docked through the XEmbed tray protocol).
+struct TrayWindow {
+  HWND owner = nullptr;
+  unsigned id = 0;
+  Window xid = 0;
+  TopLevelImage image;
+  bool hidden = false;
+  Window dockedTo = 0;  // the tray manager asked to dock it, 0 for none yet
+  Time lastPress = 0;   // the last left press, for double clicks
+  bool pressed = false;
+};
+
 // One top-level window of the window system and the X window that shows it.
 struct TopWindow {
   HWND hwnd = nullptr;
@@ -117,6 +130,9 @@ struct State {
   // Our own INCR answers, each holding a copy of the text: a requestor that stops asking for
   // pieces for clipboardMaxMs is given up, and no more than this many go at once.
   std::size_t clipboardMaxTransfers = 16;
+  // The notification area's icons and the tray protocol's atoms.
+  std::vector<TrayWindow> trays;
+  Atom traySelection = 0, trayOpcode = 0, xembedInfo = 0;
 };
 
 // X11Sync.cpp: brings every X window in line with its window (create, map, place, properties).
@@ -145,6 +161,14 @@ bool fetchClipboardText(State& s, std::string* utf8);
 bool foreignClipboardHasText(State& s);
 // The client area's origin within the surface for a managed window, (0, 0) otherwise.
 POINT surfaceOffset(const TopWindow& t);
+// X11Tray.cpp: the system tray. trayManager answers the window that owns the screen's tray
+// selection (0: no tray); handleTrayEvent answers true for events of an icon's window.
+void initTray(State& s);
+void releaseTray(State& s);
+Window trayManager(State& s);
+void updateTrayIcon(State& s, HWND owner, unsigned id, const TopLevelImage& image, bool hidden);
+void removeTrayIcon(State& s, HWND owner, unsigned id);
+bool handleTrayEvent(State& s, XEvent& event);
 TopWindow* topWindowOf(State& s, Window xid);
 
 }  // namespace platform::x11

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SamplerWidget.h"
+#include "client/main/GuiLoop.h"
 
 namespace sampler {
 
@@ -23,6 +24,9 @@ struct Page {
   void (*exit)();
   // On X11 the frame can be resized, and the page grows with it.
   bool resizable = false;
+  // On X11 a page may bring the program's own top window instead of the sampler's frame: the
+  // factory the GUI loop runs, given the --views path (empty without one). May be null.
+  TopWindowFactory* (*makeFactory)(const std::string& viewsPath) = nullptr;
 };
 
 bool registerPage(const Page& page);

@@ -134,7 +134,11 @@ int runOnX11(const sampler::Page& page) {
   // The base library's state (timers among it), as the program's start-up makes it.
   auto context = std::make_unique<BaseContext>();
   OldMessage views = readViewsFile(viewsPath.empty() ? viewsFilePath() : string(viewsPath.c_str()));
-  ref_ptr<SamplerFrameFactory> factory = new SamplerFrameFactory(page);
+  ref_ptr<TopWindowFactory> factory;
+  if (page.makeFactory)
+    factory = page.makeFactory(viewsPath);
+  else
+    factory = new SamplerFrameFactory(page);
   int code = runGuiLoop(factory, views);
   if (page.exit)
     page.exit();
