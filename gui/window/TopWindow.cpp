@@ -5,6 +5,7 @@
 #include "base/Assert.h"
 #include "base/RefPtr.h"
 #include "gui/control/MessageDialog.h"
+#include "gui/dialog/FileDialogs.h"
 #include "gui/transfer/PlatformClipboard.h"
 
 namespace {
@@ -38,4 +39,6 @@ void installToolkitServices() {
   installTopWindowService(&topWindowService);
   installClipboard();
   installMessageDialogs();
+  // The drawing base's exports and the object tables ask for files through them.
+  (void)getToolkitFileDialogs();
 }

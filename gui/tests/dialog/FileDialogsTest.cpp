@@ -1,0 +1,393 @@
+// The file and colour dialogs on the headless display: the path rules as tables, and whole
+// dialogs answered through their windows with results arriving as thread messages through the
+// event loop: proposed names and folders, typed names with and without the extension, the
+// replace question, refused names, cancelled and superseded requests, ids, a folder that cannot
+// be listed, three picked files, the colour dialog and the drawing base's export seam.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BarsBench.h"
+#include "ControlBench.h"
+#include "base/HandleManager.h"
+#include "common/confirm/AnswerEvent.h"
+#include "gui/dialog/ColorDialogWindow.h"
+#include "gui/dialog/DialogPaths.h"
+#include "gui/dialog/DirectoryLister.h"
+#include "gui/dialog/FileDialogWindow.h"
+#include "gui/dialog/FileDialogs.h"
+
+namespace {
+
+namespace hl = platform::headless;
+
+// What a listener heard, in order.
+struct Heard {
+  bool ok;
+  std::string path;
+  std::vector<std::string> paths;
+  Color color;
+  std::vector<Color> custom;
+};
+
+class ResultRecorder : public RefCountedAs<EventListener> {
+ public:
+  void onEvent(IEvent* event) override {
+    auto* r = static_cast<FileDialogResult*>(event);
+    Heard h{r->isOk(), r->getPath().c_str(), {}, r->getColor(), {}};
+    for (string const& p : r->getPaths())
+      h.paths.push_back(p.c_str());
+    for (Color c : r->getCustomColors())
+      h.custom.push_back(c);
+    heard.push_back(h);
+  }
+  std::vector<Heard> heard;
+};
+
+TEST(DialogPaths, SplitExtensionAndNames) {
+  struct Split {
+    char const* path;
+    char const* folder;
+    char const* name;
+  };
+  Split const splits[] = {
+      {"report", "", "report"},
+      {"/tmp/x/report", "/tmp/x/", "report"},
+      {"sub/report.csv", "sub/", "report.csv"},
+      {"/", "/", ""},
+      {"", "", ""},
+  };
+  for (Split const& s : splits) {
+    string folder, name;
+    splitProposedPath(s.path, folder, name);
+    EXPECT_STREQ(folder.c_str(), s.folder) << s.path;
+    EXPECT_STREQ(name.c_str(), s.name) << s.path;
+  }
+  struct Extension {
+    char const* name;
+    char const* extension;
+    char const* result;
+  };
+  Extension const extensions[] = {
+      {"report", "csv", "report.csv"},
+      {"report.csv", "csv", "report.csv"},
+      {"DATA.CSV", "csv", "DATA.CSV"},
+      {"report.csv.bak", "csv", "report.csv.bak.csv"},
+      {"reportcsv", "csv", "reportcsv.csv"},
+      {".csv", "csv", ".csv"},
+      {"x.Csv", "csv", "x.Csv"},
+      {"notes", "", "notes"},
+      {"notes", "*", "notes"},
+      {"a.tar.gz", "gz", "a.tar.gz"},
+  };
+  for (Extension const& e : extensions)
+    EXPECT_STREQ(withExtension(e.name, e.extension).c_str(), e.result) << e.name << " " << e.extension;
+  struct Name {
+    char const* name;
+    bool plain;
+  };
+  Name const names[] = {
+      {"report.csv", true}, {"a/b", false}, {"/etc/passwd", false}, {"", false},
+      {".", false},         {"..", false},  {"...", true},          {"name with blanks", true}};
+  for (Name const& n : names)
+    EXPECT_EQ(isPlainFileName(n.name), n.plain) << n.name;
+  string filter;
+  makeFilterEntry(filter, "CSV file", "csv");
+  EXPECT_EQ(std::string(filter.data(), filter.size()), std::string("CSV file (*.csv)\0*.csv\0", 23));
+}
+
+TEST(DialogPaths, StartFolderFromTheUserDirectories) {
+  char made[] = "/tmp/zdsXXXXXX";
+  ASSERT_TRUE(mkdtemp(made));
+  std::string root = made;
+  std::string config = root + "/config", desktop = root + "/Desk top";
+  ASSERT_EQ(mkdir(config.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(desktop.c_str(), 0700), 0);
+  FILE* f = std::fopen((config + "/user-dirs.dirs").c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fprintf(f, "# written by a test\nXDG_DESKTOP_DIR=\"$HOME/Desk top\"\n");
+  std::fclose(f);
+  char const* oldHome = std::getenv("HOME");
+  char const* oldConfig = std::getenv("XDG_CONFIG_HOME");
+  std::string savedHome = oldHome ? oldHome : "", savedConfig = oldConfig ? oldConfig : "";
+  setenv("HOME", root.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  EXPECT_EQ(std::string(defaultStartFolder().c_str()), desktop + "/");
+  // A desktop entry naming a missing folder falls back to home.
+  rmdir(desktop.c_str());
+  EXPECT_EQ(std::string(defaultStartFolder().c_str()), root + "/");
+  oldHome ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
+  oldConfig ? setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+  std::remove((config + "/user-dirs.dirs").c_str());
+  rmdir(config.c_str());
+  rmdir(root.c_str());
+}
+
+class FileDialogsTest : public guitest::ControlTest {
+ protected:
+  void SetUp() override {
+    ControlTest::SetUp();
+    char made[] = "/tmp/zfdXXXXXX";
+    ASSERT_TRUE(mkdtemp(made));
+    folder = made;
+    folder += "/";
+    dialogs.emplace();
+    dialogs->setStartFolder(folder.c_str());
+    recorder = new ResultRecorder;
+  }
+  void TearDown() override {
+    dialogs.reset();
+    drain();
+    std::system(("rm -rf '" + folder + "'").c_str());
+    ControlTest::TearDown();
+  }
+  static void drain() { guitest::drain(*HandleManager::instance()); }
+  void touch(std::string const& name) {
+    FILE* f = std::fopen((folder + name).c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fclose(f);
+  }
+  FileDialogWindow* fileWindow(uint32_t id) {
+    FileDialogRequest* request = dialogs->findRequest(id);
+    return request ? fileDialogOf(request->window) : nullptr;
+  }
+  // Types the name over the edit's text and presses the confirm button.
+  void answerWith(uint32_t id, char const* name) {
+    FileDialogWindow* window = fileWindow(id);
+    ASSERT_TRUE(window);
+    window->getNameEdit()->setText(name);
+    window->getButtons()->click(FileDialogWindow::confirmId);
+    drain();
+  }
+
+  std::string folder;
+  std::optional<FileDialogs> dialogs;
+  ref_ptr<ResultRecorder> recorder;
+};
+
+TEST_F(FileDialogsTest, SavePathsAsTyped) {
+  touch("old.csv");
+  struct Case {
+    char const* proposed;
+    char const* typed;  // null: the proposed name stays
+    std::string path;
+  };
+  Case const cases[] = {
+      {"report", nullptr, folder + "report.csv"},
+      {"report", "DATA.CSV", folder + "DATA.CSV"},
+      {"report", "report.csv.bak", folder + "report.csv.bak.csv"},
+      {"report", "plain", folder + "plain.csv"},
+      {"report", "  spaced.csv  ", folder + "spaced.csv"},
+  };
+  for (Case const& c : cases) {
+    recorder->heard.clear();
+    uint32_t id = dialogs->saveFile("CSV file", "csv", c.proposed, recorder);
+    FileDialogWindow* window = fileWindow(id);
+    ASSERT_TRUE(window);
+    EXPECT_STREQ(window->getNameEdit()->getText().c_str(), "report.csv");
+    EXPECT_EQ(std::string(window->getFolder().c_str()), folder);
+    if (c.typed)
+      window->getNameEdit()->setText(c.typed);
+    window->getButtons()->click(FileDialogWindow::confirmId);
+    drain();
+    ASSERT_EQ(recorder->heard.size(), 1u) << c.typed;
+    EXPECT_TRUE(recorder->heard[0].ok);
+    EXPECT_EQ(recorder->heard[0].path, c.path);
+    EXPECT_TRUE(recorder->heard[0].paths.empty());
+    EXPECT_EQ(dialogs->pendingCount(), 0u);
+  }
+  // A proposed path with a folder starts there; the confirmed save's folder is the next start.
+  std::string sub = folder + "sub";
+  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+  recorder->heard.clear();
+  uint32_t id = dialogs->saveFile("CSV file", "csv", (sub + "/inner").c_str(), recorder);
+  EXPECT_EQ(std::string(fileWindow(id)->getFolder().c_str()), sub + "/");
+  answerWith(id, "inner.csv");
+  ASSERT_EQ(recorder->heard.size(), 1u);
+  EXPECT_EQ(recorder->heard[0].path, sub + "/inner.csv");
+  EXPECT_EQ(std::string(dialogs->startFolder().c_str()), sub + "/");
+}
+
+TEST_F(FileDialogsTest, ReplacingAsksFirstAndRefusedNames) {
+  touch("old.csv");
+  uint32_t id = dialogs->saveFile("CSV file", "csv", "report", recorder);
+  FileDialogWindow* window = fileWindow(id);
+  ASSERT_TRUE(window);
+  // A name with "/" is refused: no answer, the dialog stays.
+  answerWith(id, "../escape.csv");
+  EXPECT_TRUE(recorder->heard.empty());
+  EXPECT_TRUE(dialogs->findRequest(id));
+  // The name of an existing file (without its extension) asks; "No" keeps the dialog open.
+  answerWith(id, "old");
+  EXPECT_TRUE(recorder->heard.empty());
+  ASSERT_TRUE(window->getQuestion());
+  window->getQuestion()->getButtons()->click(message_button::no);
+  drain();
+  EXPECT_TRUE(recorder->heard.empty());
+  EXPECT_FALSE(window->getQuestion());
+  // "Yes" answers with the existing file.
+  answerWith(id, "old.csv");
+  EXPECT_TRUE(recorder->heard.empty());
+  ASSERT_TRUE(window->getQuestion());
+  window->getQuestion()->getButtons()->click(message_button::yes);
+  drain();
+  ASSERT_EQ(recorder->heard.size(), 1u);
+  EXPECT_TRUE(recorder->heard[0].ok);
+  EXPECT_EQ(recorder->heard[0].path, folder + "old.csv");
+}
+
+TEST_F(FileDialogsTest, CancelledSupersededAndIds) {
+  std::string start = folder;
+  uint32_t first = dialogs->saveFile("CSV file", "csv", "report", recorder);
+  EXPECT_EQ(first, 1u);
+  fileWindow(first)->getButtons()->click(FileDialogWindow::cancelId);
+  drain();
+  ASSERT_EQ(recorder->heard.size(), 1u);
+  EXPECT_FALSE(recorder->heard[0].ok);
+  // A cancelled save still names the proposed file; the start folder stays.
+  EXPECT_EQ(recorder->heard[0].path, "report.csv");
+  EXPECT_EQ(std::string(dialogs->startFolder().c_str()), start);
+  recorder->heard.clear();
+  // A second dialog closes the first, whose listener hears a failed result before it appears.
+  ref_ptr<ResultRecorder> second = new ResultRecorder;
+  uint32_t a = dialogs->saveFile("CSV file", "csv", "a", recorder);
+  uint32_t b = dialogs->openFile("CSV file", "csv", second);
+  EXPECT_EQ(a, 2u);
+  EXPECT_EQ(b, 3u);
+  ASSERT_EQ(recorder->heard.size(), 1u);
+  EXPECT_FALSE(recorder->heard[0].ok);
+  EXPECT_EQ(recorder->heard[0].path, "");
+  EXPECT_FALSE(dialogs->findRequest(a));
+  EXPECT_EQ(dialogs->pendingCount(), 1u);
+  // A cancelled request is never heard, even when its window had already answered.
+  fileWindow(b)->getButtons()->click(FileDialogWindow::cancelId);
+  dialogs->cancel(b);
+  drain();
+  EXPECT_TRUE(second->heard.empty());
+  EXPECT_EQ(dialogs->pendingCount(), 0u);
+  // cancelFor drops every request of the listener.
+  uint32_t c = dialogs->saveFile("CSV file", "csv", "c", second);
+  dialogs->cancelFor(second);
+  EXPECT_FALSE(dialogs->findRequest(c));
+  drain();
+  EXPECT_TRUE(second->heard.empty());
+  // Ids skip 0 and the value with all bits set.
+  dialogs->setLastRequestId(0xFFFFFFFD);
+  EXPECT_EQ(dialogs->nextRequestId(), 0xFFFFFFFEu);
+  EXPECT_EQ(dialogs->nextRequestId(), 1u);
+  EXPECT_EQ(dialogs->nextRequestId(), 2u);
+}
+
+TEST_F(FileDialogsTest, OpenFilesAndListing) {
+  touch("b.csv");
+  touch("A.csv");
+  touch("c.CSV");
+  touch("notes.txt");
+  touch(".hidden.csv");
+  ASSERT_EQ(mkdir((folder + "zdir").c_str(), 0700), 0);
+  string filter;
+  makeFilterEntry(filter, "CSV file", "csv");
+  makeFilterEntry(filter, "All Files", "*");
+  filter.push_back(0);
+  uint32_t id = dialogs->openFiles("Import", filter, true, recorder);
+  // Shown and painted before the user clicks.
+  drain();
+  FileDialogWindow* window = fileWindow(id);
+  ASSERT_TRUE(window);
+  std::vector<std::string> names;
+  for (DirectoryEntry const& e : window->getEntries())
+    names.push_back(e.name.c_str());
+  EXPECT_EQ(names, (std::vector<std::string>{"..", "zdir", "A.csv", "b.csv", "c.CSV"}));
+  // Three files picked with Ctrl in the table, in the dialog's order.
+  Table* table = window->getTable();
+  auto rowPoint = [&](int index) {
+    return table->getWindow()->clientToScreen(
+        Point{20, table->headerHeight() + index * Table::rowHeight + Table::rowHeight / 2});
+  };
+  Point first = rowPoint(2);
+  hl::click(first.x, first.y);
+  drain();
+  hl::keyDown(VK_CONTROL);
+  for (int row : {3, 4}) {
+    Point p = rowPoint(row);
+    hl::click(p.x, p.y);
+    drain();
+  }
+  hl::keyUp(VK_CONTROL);
+  window->getButtons()->click(FileDialogWindow::confirmId);
+  drain();
+  ASSERT_EQ(recorder->heard.size(), 1u);
+  EXPECT_TRUE(recorder->heard[0].ok);
+  EXPECT_EQ(recorder->heard[0].paths,
+            (std::vector<std::string>{folder + "A.csv", folder + "b.csv", folder + "c.CSV"}));
+  EXPECT_EQ(recorder->heard[0].path, folder + "A.csv");
+  EXPECT_EQ(std::string(dialogs->startFolder().c_str()), folder);
+  // A single open of a missing file is refused; an existing one answers with its path.
+  recorder->heard.clear();
+  uint32_t single = dialogs->openFile("Text file", "txt", recorder);
+  answerWith(single, "missing.txt");
+  EXPECT_TRUE(recorder->heard.empty());
+  answerWith(single, "notes.txt");
+  ASSERT_EQ(recorder->heard.size(), 1u);
+  EXPECT_EQ(recorder->heard[0].paths, (std::vector<std::string>{folder + "notes.txt"}));
+  // A folder that cannot be listed shows why.
+  dialogs->setStartFolder((folder + "gone").c_str());
+  uint32_t lost = dialogs->openFile("Text file", "txt", recorder);
+  FileDialogWindow* lostWindow = fileWindow(lost);
+  ASSERT_TRUE(lostWindow);
+  EXPECT_NE(std::string(lostWindow->getError().c_str()).find("No such file or directory"), std::string::npos);
+}
+
+TEST_F(FileDialogsTest, ColourDialogAndTheExportSeam) {
+  std::vector<Color> custom(16, Color::rgb(1, 2, 3));
+  vector<Color> given;
+  for (Color c : custom)
+    given.push_back(c);
+  uint32_t id = dialogs->chooseColor(Color::rgb(10, 20, 30), given, recorder);
+  FileDialogRequest* request = dialogs->findRequest(id);
+  ASSERT_TRUE(request);
+  ColorDialogWindow* window = colorDialogOf(request->window);
+  ASSERT_TRUE(window);
+  EXPECT_STREQ(window->getColorEdit()->getText().c_str(), "#0A141E");
+  window->setColor(Color::rgb(255, 128, 0));
+  EXPECT_STREQ(window->getColorEdit()->getText().c_str(), "#FF8000");
+  window->getButtons()->click(ColorDialogWindow::addCustomId);
+  // A click on the first basic swatch (white).
+  Rect swatch = window->swatchRect(0);
+  Point p = window->getWindow()->clientToScreen(Point{swatch.left + 3, swatch.top + 3});
+  hl::click(p.x, p.y);
+  drain();
+  window->getButtons()->click(ColorDialogWindow::okId);
+  drain();
+  ASSERT_EQ(recorder->heard.size(), 1u);
+  EXPECT_TRUE(recorder->heard[0].ok);
+  EXPECT_EQ(recorder->heard[0].color, Color::rgb(255, 255, 255));
+  ASSERT_EQ(recorder->heard[0].custom.size(), 16u);
+  EXPECT_EQ(recorder->heard[0].custom[0], Color::rgb(255, 128, 0));
+  EXPECT_EQ(recorder->heard[0].custom[1], Color::rgb(1, 2, 3));
+  Color parsed;
+  EXPECT_FALSE(parseColorText("#12345", &parsed));
+  EXPECT_FALSE(parseColorText("#12345G", &parsed));
+  EXPECT_TRUE(parseColorText(" 0a0B0c ", &parsed));
+  EXPECT_EQ(parsed, Color::rgb(10, 11, 12));
+  // The drawing base asks through the installed dialogs: a confirmed path, or empty.
+  IFileDialogs* old = setFileDialogs(&*dialogs);
+  std::vector<std::string> paths;
+  int32_t request1 = getFileDialogs()->saveFile("png", "PNG image", "chart", nullptr,
+                                                [&](string const& path) { paths.push_back(path.c_str()); });
+  answerWith(uint32_t(request1), "chart");
+  int32_t request2 = getFileDialogs()->saveFile("png", "PNG image", "chart", nullptr,
+                                                [&](string const& path) { paths.push_back(path.c_str()); });
+  fileWindow(uint32_t(request2))->getButtons()->click(FileDialogWindow::cancelId);
+  drain();
+  EXPECT_EQ(paths, (std::vector<std::string>{folder + "chart.png", ""}));
+  setFileDialogs(old);
+}
+
+}  // namespace
