@@ -113,6 +113,8 @@ class Toolbar : public RefCountedAs<IWindowHandler>, public IDialogButtons, publ
   // The id of the item under the client point, or -1.
   int itemIdAt(Point clientPoint);
   int getFocusedId() const { return focused_; }
+  // The item of the id (its state for owners and tests), or null.
+  ToolbarItem const* getItem(int id) { return findItem(id); }
   bool create(IBase* parent);
 
   // The item's length along the bar, for a text width measured with the default font.

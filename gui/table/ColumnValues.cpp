@@ -96,8 +96,21 @@ string OptionalFieldColumnValue::text(BaseObject* row) {
 }
 
 // Letters are shared objects that live as long as the program, so their marks are kept too.
-IFlagMark* markOf(FlagLetter* letter) {
+namespace {
+
+map<FlagLetter*, ref_ptr<IFlagMark>>* flagMarks() {
   static map<FlagLetter*, ref_ptr<IFlagMark>>* marks = new map<FlagLetter*, ref_ptr<IFlagMark>>;
+  return marks;
+}
+
+}  // namespace
+
+void bindFlagMark(FlagLetter* letter, IFlagMark* mark) {
+  (*flagMarks())[letter] = mark;
+}
+
+IFlagMark* markOf(FlagLetter* letter) {
+  map<FlagLetter*, ref_ptr<IFlagMark>>* marks = flagMarks();
   auto found = marks->find(letter);
   if (found != marks->end())
     return found->value.get();

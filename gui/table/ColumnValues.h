@@ -15,6 +15,9 @@
 // The toolkit's mark of one of common's letters, made once per letter and kept for the run.
 class IFlagMark;
 IFlagMark* markOf(FlagLetter* letter);
+// Makes markOf answer this mark for the letter from now on (kept for the run): a letter that
+// stands for an image, such as the check mark of checked lists.
+void bindFlagMark(FlagLetter* letter, IFlagMark* mark);
 
 // A field's own tooltip: called with the owner window, the field's storage and the argument
 // given with it; null lets the default tooltip answer.
