@@ -11,7 +11,8 @@
 // --ask (the bars page asks a question over its frame), --feed FILE (the terminal page writes the
 // file's bytes into its view), --type ROW=TEXT (repeatable; the views and settings pages type over
 // the row), --click ROW (repeatable; the settings page clicks the row's check box or title),
-// --server ADDR:PORT and --csv FILE (the columns page's server and export).
+// --server ADDR:PORT and --csv FILE (the columns page's server and export), --folder DIR (the
+// values page's first folder for its save dialog).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -39,7 +40,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: guisampler --page NAME --png FILE [--check] [--golden FILE] [--trace] [--export DIR]\n"
                "                  [--feed FILE] [--type ROW=TEXT]... [--click ROW]...\n"
-               "                  [--server ADDR:PORT] [--csv FILE]\n"
+               "                  [--server ADDR:PORT] [--csv FILE] [--folder DIR]\n"
                "       guisampler --page NAME --display x11 [--trace] [--views FILE] [--ask]\n"
                "       guisampler --list\n");
   return 2;
@@ -169,7 +170,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--ask") {
       sampler::setPageOption(arg, "1");
     } else if ((arg == "--export" || arg == "--feed" || arg == "--server" || arg == "--csv" ||
-                arg == "--sound" || arg == "--sound-device") &&
+                arg == "--sound" || arg == "--sound-device" || arg == "--folder") &&
                i + 1 < argc) {
       sampler::setPageOption(arg, argv[++i]);
     } else if ((arg == "--type" || arg == "--click") && i + 1 < argc) {
