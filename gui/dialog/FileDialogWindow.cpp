@@ -69,6 +69,7 @@ FileDialogWindow::FileDialogWindow(FileDialogRequest* request) : request_(reques
   holdsItself_ = true;
   subscriptions_ = createSubscriptionList();
   subscriptions_->add(window_->destroyEvent(), makeListener(this, &FileDialogWindow::onWindowDestroyed));
+  subscriptions_->add(window_->setFocusEvent(), makeListener(this, &FileDialogWindow::onWindowFocused));
 
   vector<string> texts = filterTexts(request->filter);
   for (unsigned i = 0; i + 1 < texts.size(); i += 2) {
@@ -320,6 +321,13 @@ void FileDialogWindow::onWindowDestroyed(IEvent*) {
     holdsItself_ = false;
     release();
   }
+}
+
+void FileDialogWindow::onWindowFocused(IEvent*) {
+  // Typing goes into the name as soon as the window system activates the dialog, which may be
+  // after the dialog gave the edit the focus.
+  if (name_ && name_->getWindow())
+    name_->getWindow()->setFocus();
 }
 
 Point FileDialogWindow::getPreferredSize(int, int) {

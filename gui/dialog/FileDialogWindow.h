@@ -62,6 +62,8 @@ class FileDialogWindow final : public RefCountedAs<IWindowHandler> {
   void onTypeChosen(IEvent* event);
   void onReplaceAnswer(IEvent* event);
   void onWindowDestroyed(IEvent* event);
+  // The dialog itself got the keyboard (its activation): the name edit takes it.
+  void onWindowFocused(IEvent* event);
   // Posts the answer once; the window stays until FileDialogs closes it.
   void answer(bool ok);
   // The patterns of the filter entry (1 = the first).
