@@ -90,11 +90,24 @@ def x11(sampler, work):
         run.wait_for("value schedule 0 100 0 0 0 0 0")
         print("x11: a click on Monday 08:00 printed its mask")
 
+        used = set()
+
+        def visible_dialogs():
+            return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Save CSV file"],
+                                  env=env, capture_output=True, text=True, timeout=20).stdout.split()
+
         def open_dialog():
+            """Clicks Save... and answers the new dialog's window (never one of an earlier dialog)."""
             l, t, r, b = run.rects["save"]
             click_page((l + r) // 2, (t + b) // 2)
-            return subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "Save CSV file"],
-                                  env=env, capture_output=True, text=True, timeout=20).stdout.split()
+            deadline = time.monotonic() + 15
+            while time.monotonic() < deadline:
+                fresh = [w for w in visible_dialogs() if w not in used]
+                if fresh:
+                    used.update(fresh)
+                    return fresh
+                time.sleep(0.2)
+            return []
 
         dialogs = open_dialog()
         if not dialogs:
@@ -110,17 +123,24 @@ def x11(sampler, work):
         dialogs = open_dialog()
         if not dialogs:
             fail("no second save dialog appeared")
-        xdotool("windowfocus", "--sync", dialogs[0])
-        # The dialog's edit takes the keyboard once the focus has reached the toolkit.
-        time.sleep(1.0)
-        xdotool("type", "--delay", "50", "old")
-        xdotool("key", "Return")
-        deadline = time.monotonic() + 10
         shown = []
-        while time.monotonic() < deadline and len(shown) < 2:
-            shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Save CSV file"],
-                                   env=env, capture_output=True, text=True, timeout=20).stdout.split()
-            time.sleep(0.2)
+        # A loaded server may hand the keys to the dialog late: the typing is repeated over the
+        # still selected name until the question shows (never after a result).
+        for _ in range(3):
+            xdotool("windowfocus", "--sync", dialogs[0])
+            # The dialog's edit takes the keyboard once the focus has reached the toolkit.
+            time.sleep(1.0)
+            xdotool("type", "--delay", "50", "old")
+            xdotool("key", "Return")
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline and len(shown) < 2:
+                shown = [w for w in visible_dialogs() if w not in used or w in dialogs]
+                time.sleep(0.2)
+            if len(shown) >= 2:
+                break
+            early = run.next_line(time.monotonic() + 0.5)
+            if early is not None and early.startswith("result"):
+                fail("answered without asking: %r" % early)
         if len(shown) < 2:
             fail("no question before replacing old.csv; seen: %r" % run.seen[-10:])
         line = run.next_line(time.monotonic() + 1)
