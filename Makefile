@@ -40,12 +40,14 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
-# The client side against the bundled test server on loopback (tools/mirrordump/demo.sh).
+# The zorv program against the bundled test server on loopback (tools/zorvdemo/demo.py): logs in
+# over TLS and shows the main window on $DISPLAY for DEMO_SECONDS (default 10), or, without a
+# display, under a private Xvfb and writes the window to build/demo.png.
 DEMO_SECONDS ?= 10
 demo: deps
 	cmake -S . -B build $(CONFIGURE_ARGS)
-	cmake --build build -j $(JOBS) --target mirrordump
-	tools/mirrordump/demo.sh build/tools/mirrordump/mirrordump $(DEMO_SECONDS)
+	cmake --build build -j $(JOBS) --target zorv
+	python3 tools/zorvdemo/demo.py build/client/zorv $(DEMO_SECONDS) build/demo.png
 
 clean:
 	rm -rf build build-bench

@@ -18,14 +18,18 @@
 #include "client/crash/CrashReportWindow.h"
 #include "client/crash/CrashText.h"
 #include "client/main/GuiLoop.h"
+#include "client/main/MainWindow.h"
 #include "client/main/ViewsFile.h"
+#include "client/session/GuiSession.h"
 #include "client/startup/CommandLine.h"
 #include "client/startup/ProgramSettings.h"
 #include "client/startup/StartState.h"
 #include "client/update/HandOver.h"
+#include "client/update/UpdateWindow.h"
 #include "common/app/AppContext.h"
 #include "common/confirm/ToolkitDialogs.h"
 #include "common/files/FileTool.h"
+#include "common/session/ServerInfo.h"
 #include "drawing/Cairo.h"
 #include "gui/draw/ResourceImages.h"
 #include "platform/WinBase.h"
@@ -83,12 +87,27 @@ int runCrashPath() {
   return 0;
 }
 
+// The update window for a session whose server runs another version: the new copy logs in to
+// the same server as the same user. Its end is the main window's.
+IBase* makeUpdateWindow(GuiSession* session) {
+  ServerInfo const& info = session->serverInfo();
+  UpdateRequest request = updateRequestFor(session->serverVersion(), info.address, info.port, info.userName,
+                                           info.password, info.mode == ServerInfo::modeTls);
+  return new class UpdateWindow(request, [] {
+    if (MainWindow* main = mainWindow())
+      main->onDestroyed();
+  });
+}
+
 // The normal start: the main window over the views file, until the loop ends.
 int runMainWindow() {
-  OldMessage views = readViewsFile(viewsFilePath());
-  (void)views;
-  std::fprintf(stderr, "zorv: this build has no main window yet\n");
-  return 1;
+  MainWindow::setUpdateWindowMaker(makeUpdateWindow);
+  string path = viewsFilePath();
+  OldMessage views = readViewsFile(path);
+  ref_ptr<MainWindowFactory> factory = new MainWindowFactory(path);
+  int code = runGuiLoop(factory, views);
+  factory = nullptr;
+  return code;
 }
 
 int runUpdatePath(vector<string> const& args) {
