@@ -3,6 +3,7 @@
 #include "client/session/GuiSession.h"
 
 #include "base/Time.h"
+#include "client/object/Opener.h"
 #include "client/session/ServiceStandIns.h"
 #include "common/types/ClientService.h"
 #include "common/types/Config.h"
@@ -38,6 +39,7 @@ GuiSession::GuiSession(IBase* parentPane) {
   workspacePane_ = createBorderPane(parentPane, 0, 0);
   ref_ptr<WindowManager> manager = createWindowManager();
   setWindowManager(manager.get());
+  installStandInAllObjects();
 }
 
 GuiSession::~GuiSession() {
@@ -118,7 +120,8 @@ void GuiSession::createServices() {
 
 void GuiSession::servicesReady() {
   createServices();
-  // The object window opener comes with the object windows; the popup is a stand-in.
+  // Settings windows open through the opener; the popup is a stand-in.
+  opener_ = new Opener(this, guiWindowManager());
   notificationPopup_ = createNotificationPopup(this);
   FontManager* fonts = getFontManager(this);
   if (!fonts) {
@@ -221,6 +224,7 @@ void GuiSession::onDisconnect() {
 void GuiSession::dropServices() {
   // The services hold the session: letting them go at disconnect ends those cycles.
   notificationPopup_ = nullptr;
+  opener_ = nullptr;
   activities_ = nullptr;
   statusPoller_ = nullptr;
   setConfirmer(nullptr);

@@ -28,6 +28,7 @@
 
 class MibHelper;
 class NotificationPopup;
+class Opener;
 
 class GuiSession : public Session {
  public:
@@ -102,4 +103,5 @@ class GuiSession : public Session {
   ref_ptr<StatusPoller> statusPoller_;
   ref_ptr<IdTextMap> activities_;
   ref_ptr<IBase> notificationPopup_;
+  ref_ptr<Opener> opener_;
 };

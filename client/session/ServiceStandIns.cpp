@@ -1,8 +1,10 @@
 // The stand-ins of the object views' MIB helper, notification popup and two list views.
 #include "client/session/ServiceStandIns.h"
 
+#include "client/panel/AllObjects.h"
 #include "client/panel/ListPanel.h"
 #include "client/panel/ViewRegistry.h"
+#include "common/object/EnumCombinators.h"
 #include "common/types/Device.h"
 #include "gui/table/ColumnFactories.h"
 
@@ -36,7 +38,23 @@ IPanel* makeStandInDeviceList(Session* session, IBase* parent, ObjectList*) {
 ViewRegistration standInListViews("Object List", &makeStandInListOfLists, true);
 ViewRegistration standInDeviceViews("Device", &makeStandInDeviceList, true);
 
+// Stand-in until the object views' enumeration of everything a panel element can show: the root
+// list's collections and the panels.
+IEnum* standInAllObjects(Session* session) {
+  AMirror* root = session ? session->rootMirror() : nullptr;
+  AMirror* panels = session ? session->getMirror<Panel>() : nullptr;
+  if (!root || !panels)
+    return nullptr;
+  return createEnumUnion(root, panels);
+}
+
 }  // namespace
+
+void installStandInAllObjects() {
+  // A factory installed before (the object views', a test's) stays.
+  if (AllObjectsFactory before = setAllObjectsFactory(&standInAllObjects))
+    setAllObjectsFactory(before);
+}
 
 MibHelper::MibHelper(Session* session) : session_(session) {
   mibNodes_ = session->getMirror<MibNode>();

@@ -40,5 +40,9 @@ class NotificationPopup final : public RefCounted {
   ref_ptr<Session> session_;
 };
 
+// Installs the stand-in enumeration of what panel elements show (the root list's collections and
+// the panels) unless a factory is installed already; the object views install their own.
+void installStandInAllObjects();
+
 // createNotificationPopup of the object views, answered by the stand-in until they land.
 [[nodiscard]] NotificationPopup* createNotificationPopup(Session* session);
