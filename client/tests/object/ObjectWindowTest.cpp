@@ -134,7 +134,8 @@ TEST_F(ObjectWindowTest, SeveralObjectsShowCommonValuesAndApplyLeavesWhatWasNotT
   for (uint32_t id : {1104u, 1105u, 1106u})
     EXPECT_EQ(p.field(id, "customField1"), "rack 9") << id;
   EXPECT_EQ(p.field(1105, "name"), "srv-2");
-  EXPECT_TRUE(w->isClosed());
+  // The window closes when the last reply arrives, which may come after the server settled.
+  EXPECT_TRUE(runUntil([&] { return w->isClosed(); }));
 }
 
 TEST_F(ObjectWindowTest, AFlagTheObjectsDisagreeOnCanBeSetToItsDefault) {
@@ -217,7 +218,8 @@ TEST_F(ObjectWindowTest, AnErrorReplyKeepsTheWindowOpenWithItsButtons) {
   press(w, ObjectWindow::OkItem);
   EXPECT_EQ(p.edits(), (std::vector<Edit>{{"SETOBJ", 1106, -1, false}, {"SETOBJ", 1106, -1, false}}));
   EXPECT_EQ(p.field(1106, "customField1"), "first");
-  EXPECT_TRUE(w->isClosed());
+  // The window closes when the last reply arrives, which may come after the server settled.
+  EXPECT_TRUE(runUntil([&] { return w->isClosed(); }));
 }
 
 TEST_F(ObjectWindowTest, RemoveDeclinedKeepsTheWindowAndAcceptedClosesIt) {
