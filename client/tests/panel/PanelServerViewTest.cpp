@@ -338,7 +338,10 @@ TEST_F(PanelServerViewTest, LockedPanelsOfferNothing) {
   EXPECT_FALSE(view_->isLocked()) << "the session that logged in with it";
   EXPECT_EQ(view_->leaves()[0]->shownButtons(), 0x30u);
   ASSERT_TRUE(set(mainPanel, R"({"locked": true})"));
-  ASSERT_TRUE(testing_transport::runUntil([&] { return view_->isLocked(); }));
+  // The leaves take the lock at the layout the change posts, after the view has seen it.
+  ASSERT_TRUE(testing_transport::runUntil([&] {
+    return view_->isLocked() && !view_->leaves().empty() && view_->leaves()[0]->shownButtons() == 0u;
+  }));
   EXPECT_EQ(view_->leaves()[0]->shownButtons(), 0u);
   view_ = nullptr;
   made = nullptr;
