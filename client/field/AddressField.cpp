@@ -85,31 +85,6 @@ void AddressField::refresh() {
     inner_->refresh();
 }
 
-bool AddressField::isValid() {
-  return !inner_ || inner_->isValid();
-}
-
-void AddressField::describeError(string& title, string& text, bool focus) {
-  if (inner_)
-    inner_->describeError(title, text, focus);
-}
-
-bool AddressField::isChanged() {
-  return inner_ && inner_->isChanged();
-}
-
-void AddressField::enable() {
-  if (inner_)
-    inner_->enable();
-  enableCount(enableCount_);
-}
-
-void AddressField::disable() {
-  if (inner_)
-    inner_->disable();
-  disableCount(enableCount_);
-}
-
 void AddressField::showActions(IEvent* event) {
   auto* pressed = static_cast<ToolbarEvent*>(event);
   ref_ptr<Menu> menu = createPopupMenu();

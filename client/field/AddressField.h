@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "base/RefCountedAs.h"
 #include "base/RefPtr.h"
+#include "client/field/InnerViewField.h"
 #include "gui/view/IView.h"
 #include "runtime/String.h"
 #include "runtime/Vector.h"
@@ -19,7 +19,7 @@ class Session;
 class SubscriptionList;
 class Toolbar;
 
-class AddressField final : public RefCountedAs<IView> {
+class AddressField final : public InnerViewField {
  public:
   // The menu's fixed items.
   static constexpr unsigned addDeviceItem = 100;
@@ -37,19 +37,12 @@ class AddressField final : public RefCountedAs<IView> {
   void load() override;
   void store() override;
   void refresh() override;
-  bool isValid() override;
-  void describeError(string& title, string& text, bool focus) override;
-  bool isChanged() override;
-  void enable() override;
-  void disable() override;
-  bool isEnabled() override { return enableCount_ >= 0; }
 
   // The "Action" item's event (a ToolbarEvent): the menu at the event's point.
   void showActions(IEvent* event);
   // The menu's choice (a MenuEvent); a dismissed menu (item 0) does nothing.
   void onAction(IEvent* event);
 
-  IView* inner() const { return inner_; }
   Toolbar* toolbar() const { return toolbar_; }
   uint32_t copy() const { return copy_; }
 
@@ -62,10 +55,8 @@ class AddressField final : public RefCountedAs<IView> {
   string name_;
   uint32_t* variable_;
   uint32_t copy_ = 0;
-  int enableCount_ = 1;
   ref_ptr<BorderPane> border_;
   ref_ptr<FlowPane> row_;
-  ref_ptr<IView> inner_;
   ref_ptr<Toolbar> toolbar_;
   ref_ptr<PopupRequest> pending_;
   ref_ptr<SubscriptionList> subscriptions_;

@@ -134,31 +134,6 @@ void ObjectRefField::refresh() {
   updateEdit(nullptr);
 }
 
-bool ObjectRefField::isValid() {
-  return !inner_ || inner_->isValid();
-}
-
-void ObjectRefField::describeError(string& title, string& text, bool focus) {
-  if (inner_)
-    inner_->describeError(title, text, focus);
-}
-
-bool ObjectRefField::isChanged() {
-  return inner_ && inner_->isChanged();
-}
-
-void ObjectRefField::enable() {
-  if (inner_)
-    inner_->enable();
-  enableCount(enableCount_);
-}
-
-void ObjectRefField::disable() {
-  if (inner_)
-    inner_->disable();
-  disableCount(enableCount_);
-}
-
 ObjectRefField* createObjectRefField(string const& name, uint32_t* variable, Session* session, IEnum* objects,
                                      IEnum* choices) {
   return new ObjectRefField(name, variable, session, objects, choices, false);

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "base/RefCountedAs.h"
 #include "base/RefPtr.h"
+#include "client/field/InnerViewField.h"
 #include "gui/view/IView.h"
 #include "runtime/String.h"
 
@@ -17,7 +17,7 @@ class Session;
 class SubscriptionList;
 class Toolbar;
 
-class ObjectRefField final : public RefCountedAs<IView> {
+class ObjectRefField final : public InnerViewField {
  public:
   static constexpr int editItem = 1;
   static constexpr int editListItem = 2;
@@ -32,19 +32,12 @@ class ObjectRefField final : public RefCountedAs<IView> {
   void load() override;
   void store() override;
   void refresh() override;
-  bool isValid() override;
-  void describeError(string& title, string& text, bool focus) override;
-  bool isChanged() override;
-  void enable() override;
-  void disable() override;
-  bool isEnabled() override { return enableCount_ >= 0; }
 
   void onEdit(IEvent* event);
   void onEditList(IEvent* event);
   // "Edit" follows the chosen id.
   void updateEdit(IEvent* event);
 
-  IView* inner() const { return inner_; }
   Toolbar* toolbar() const { return toolbar_; }
   // The id of the objects' list: the enumeration's own id, else the list its mirror reads.
   uint32_t listId() const;
@@ -60,10 +53,8 @@ class ObjectRefField final : public RefCountedAs<IView> {
   uint32_t* variable_;
   uint32_t copy_ = 0;
   bool readOnly_;
-  int enableCount_ = 1;
   ref_ptr<BorderPane> border_;
   ref_ptr<FlowPane> row_;
-  ref_ptr<IView> inner_;
   IChoiceView* choice_ = nullptr;
   ref_ptr<Toolbar> toolbar_;
   ref_ptr<SubscriptionList> subscriptions_;

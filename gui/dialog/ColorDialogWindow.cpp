@@ -6,6 +6,7 @@
 
 #include "base/MemberListener.h"
 #include "gui/control/Control.h"
+#include "gui/dialog/DialogWindowPlacement.h"
 #include "gui/draw/GdiObjects.h"
 #include "gui/window/WindowClasses.h"
 #include "gui/window/WindowProc.h"
@@ -261,15 +262,8 @@ bool ColorDialogWindow::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
       answer(false);
       break;
     default:
-      if (msg == fileDialogShowMessage && window_) {
-        window_->show(lParam != 0);
-        if (wParam != 0 && lParam != 0) {
-          HWND h = window_->getHandle();
-          SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-          SetWindowPos(h, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        }
+      if (handleDialogShowMessage(window_, msg, wParam, lParam))
         break;
-      }
       return false;
   }
   *result = 0;
@@ -285,13 +279,7 @@ IWindow* openColorDialogWindow(FileDialogRequest* request) {
     window->destroy();
     return nullptr;
   }
-  RECT desktop{};
-  GetWindowRect(GetDesktopWindow(), &desktop);
-  Rect screen(desktop);
-  Point size = dialog->getPreferredSize(-1, -1);
-  Point at{screen.left + (screen.width() - size.x) / 2, screen.top + (screen.height() - size.y) / 2};
-  window->setRect(nullptr, Rect(at, size), 0);
-  window->show(true);
+  showCentredOnDesktop(window, dialog->getPreferredSize(-1, -1));
   return window;
 }
 

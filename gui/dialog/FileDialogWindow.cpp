@@ -10,6 +10,7 @@
 #include "common/confirm/AnswerEvent.h"
 #include "common/files/PathText.h"
 #include "gui/dialog/DialogPaths.h"
+#include "gui/dialog/DialogWindowPlacement.h"
 #include "gui/table/ColumnFactories.h"
 #include "gui/table/TableEvents.h"
 #include "gui/window/WindowClasses.h"
@@ -369,13 +370,7 @@ bool FileDialogWindow::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
     *result = 0;
     return true;
   }
-  if (msg == fileDialogShowMessage && window_) {
-    window_->show(lParam != 0);
-    if (wParam != 0 && lParam != 0) {
-      HWND h = window_->getHandle();
-      SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-      SetWindowPos(h, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    }
+  if (handleDialogShowMessage(window_, msg, wParam, lParam)) {
     *result = 0;
     return true;
   }
@@ -391,13 +386,7 @@ IWindow* openFileDialogWindow(FileDialogRequest* request) {
     window->destroy();
     return nullptr;
   }
-  RECT desktop{};
-  GetWindowRect(GetDesktopWindow(), &desktop);
-  Rect screen(desktop);
-  Point size = dialog->getPreferredSize(-1, -1).min(Point{screen.width() - 10, screen.height() - 10});
-  Point at{screen.left + (screen.width() - size.x) / 2, screen.top + (screen.height() - size.y) / 2};
-  window->setRect(nullptr, Rect(at, size), 0);
-  window->show(true);
+  showCentredOnDesktop(window, dialog->getPreferredSize(-1, -1));
   if (Edit* name = dialog->getNameEdit()) {
     name->getWindow()->setFocus();
     // The whole name is selected, ready to be typed over.

@@ -159,25 +159,7 @@ Point TrackBar::getPreferredSize(int widthHint, int) {
 }
 
 bool TrackBar::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT*) {
-  switch (msg) {
-    case WM_PAINT:
-      onPaint();
-      return true;
-    case WM_MOUSEMOVE:
-      onMouseMove(Point::fromLParam(lParam));
-      return true;
-    case WM_LBUTTONDOWN:
-      onLButtonDown(Point::fromLParam(lParam));
-      return true;
-    case WM_LBUTTONUP:
-      onLButtonUp();
-      return true;
-    case WM_MOUSEWHEEL:
-      onMouseWheel(wParam);
-      return true;
-    default:
-      return false;
-  }
+  return track::routeMessage(*this, msg, wParam, lParam);
 }
 
 void TrackBar::onPaint() {

@@ -9,6 +9,7 @@
 #include "base/RefPtr.h"
 #include "drawing/AxisLabelLayout.h"
 #include "drawing/Drawer.h"
+#include "gui/value/TrackMessages.h"
 #include "gui/value/ValueControl.h"
 #include "gui/view/Field.h"
 #include "runtime/Vector.h"
@@ -44,6 +45,9 @@ class TrackBar : public ValueControl {
 
  private:
   class Painter;
+
+  template <class Control>
+  friend bool track::routeMessage(Control& control, UINT msg, WPARAM wParam, LPARAM lParam);
 
   void onPaint();
   void onLButtonDown(Point p);

@@ -152,25 +152,7 @@ Point TrackSelect::getPreferredSize(int widthHint, int) {
 }
 
 bool TrackSelect::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT*) {
-  switch (msg) {
-    case WM_PAINT:
-      onPaint();
-      return true;
-    case WM_MOUSEMOVE:
-      onMouseMove(Point::fromLParam(lParam));
-      return true;
-    case WM_LBUTTONDOWN:
-      onLButtonDown(Point::fromLParam(lParam));
-      return true;
-    case WM_LBUTTONUP:
-      onLButtonUp();
-      return true;
-    case WM_MOUSEWHEEL:
-      onMouseWheel(wParam);
-      return true;
-    default:
-      return false;
-  }
+  return track::routeMessage(*this, msg, wParam, lParam);
 }
 
 void TrackSelect::onPaint() {

@@ -8,6 +8,7 @@
 #include "base/RefPtr.h"
 #include "drawing/AxisLabelLayout.h"
 #include "drawing/Drawer.h"
+#include "gui/value/TrackMessages.h"
 #include "gui/value/ValueControl.h"
 #include "gui/view/Field.h"
 #include "runtime/Vector.h"
@@ -49,6 +50,9 @@ class TrackSelect : public ValueControl {
 
  private:
   class Painter;
+
+  template <class Control>
+  friend bool track::routeMessage(Control& control, UINT msg, WPARAM wParam, LPARAM lParam);
 
   void onPaint();
   void onLButtonDown(Point p);
