@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Page.h"
+#include "SamplerServer.h"
 #include "base/BaseContext.h"
 #include "base/MemberListener.h"
 #include "client/CsvWriter.h"
@@ -40,11 +41,6 @@ void say(const std::string& line) {
   std::fflush(stdout);
 }
 
-std::string env(char const* name, char const* fallback) {
-  char const* value = std::getenv(name);
-  return value ? value : fallback;
-}
-
 struct Column {
   ref_ptr<IColumnValue> value;
   std::string title;
@@ -56,7 +52,6 @@ struct Column {
 struct State : public RefCounted {
   ref_ptr<Session> session;
   // The last state the session reported after "connecting"; -1 before.
-  int reached = -1;
   ref_ptr<AMirror> devices;
   ref_ptr<AMirror> types;
   ref_ptr<AMirror> notes;
@@ -121,30 +116,14 @@ void setup(sampler::SamplerWidget* root) {
   static BaseContext* context = base ? nullptr : new BaseContext;
   (void)context;
   registerObjectTypes();
-  std::string server = sampler::pageOption("--server");
-  size_t colon = server.rfind(':');
-  if (colon == std::string::npos) {
-    std::fprintf(stderr, "guisampler: the columns page needs --server ADDR:PORT\n");
+  ref_ptr<ServerInfo> info = new ServerInfo;
+  if (!sampler::pageServerInfo("columns", *info))
     return;
-  }
   state = new State;
   state->addRef();
   state->session = new Session;
-  ref_ptr<ServerInfo> info = new ServerInfo;
-  info->mode = env("ZORV_MODE", "tls") == "plain" ? ServerInfo::modePlain : ServerInfo::modeTls;
-  info->address = server.substr(0, colon).c_str();
-  info->port = uint32_t(std::strtoul(server.c_str() + colon + 1, nullptr, 10));
-  info->userName = env("ZORV_USER", "admin").c_str();
-  info->password = env("ZORV_PASSWORD", "").c_str();
-  state->session->connect(*info, [](int s) {
-    if (s != int(SessionState::Connecting))
-      state->reached = s;
-  });
-  if (!testing_transport::runUntil([] { return state->reached >= 0; }, 60) ||
-      state->reached != int(SessionState::Connected)) {
-    std::fprintf(stderr, "guisampler: not connected: %s\n", state->session->stateText().c_str());
+  if (!sampler::loginSession(state->session.get(), *info))
     return;
-  }
   Session* session = state->session.get();
   state->devices = session->getMirror<Device>();
   state->types = session->getMirror<DeviceType>();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Page.h"
+#include "SamplerServer.h"
 #include "SamplerTrace.h"
 #include "base/BaseContext.h"
 #include "client/object/ObjectWindow.h"
@@ -40,11 +41,6 @@ namespace {
 void say(std::string const& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
-}
-
-std::string env(char const* name, char const* fallback) {
-  char const* value = std::getenv(name);
-  return value ? value : fallback;
 }
 
 // The session's confirmer, telling the trace what each batch sends.
@@ -129,7 +125,6 @@ class DeviceList final : public ListPanel {
 
 struct State : public RefCounted {
   ref_ptr<Session> session;
-  int reached = -1;
   ref_ptr<AMirror> devices;
   ref_ptr<WindowManager> windows;
   ref_ptr<Opener> opener;
@@ -141,30 +136,14 @@ void setup(sampler::SamplerWidget* root) {
   static BaseContext* context = base ? nullptr : new BaseContext;
   (void)context;
   registerObjectTypes();
-  std::string server = sampler::pageOption("--server");
-  size_t colon = server.rfind(':');
-  if (colon == std::string::npos) {
-    std::fprintf(stderr, "guisampler: the listpanel page needs --server ADDR:PORT\n");
+  ref_ptr<ServerInfo> info = new ServerInfo;
+  if (!sampler::pageServerInfo("listpanel", *info))
     return;
-  }
   state = new State;
   state->addRef();
   state->session = new Session;
-  ref_ptr<ServerInfo> info = new ServerInfo;
-  info->mode = env("ZORV_MODE", "tls") == "plain" ? ServerInfo::modePlain : ServerInfo::modeTls;
-  info->address = server.substr(0, colon).c_str();
-  info->port = uint32_t(std::strtoul(server.c_str() + colon + 1, nullptr, 10));
-  info->userName = env("ZORV_USER", "admin").c_str();
-  info->password = env("ZORV_PASSWORD", "").c_str();
-  state->session->connect(*info, [](int s) {
-    if (s != int(SessionState::Connecting))
-      state->reached = s;
-  });
-  if (!testing_transport::runUntil([] { return state->reached >= 0; }, 60) ||
-      state->reached != int(SessionState::Connected)) {
-    std::fprintf(stderr, "guisampler: not connected: %s\n", state->session->stateText().c_str());
+  if (!sampler::loginSession(state->session.get(), *info))
     return;
-  }
   Session* session = state->session.get();
   state->devices = session->getMirror<Device>();
   if (!state->devices || !testing_transport::runUntil([] { return state->devices->isFresh(); }, 60)) {

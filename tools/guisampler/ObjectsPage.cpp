@@ -16,6 +16,7 @@
 #include <string>
 
 #include "Page.h"
+#include "SamplerServer.h"
 #include "SamplerTrace.h"
 #include "base/BaseContext.h"
 #include "base/MemberListener.h"
@@ -43,11 +44,6 @@ namespace {
 void print(const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
-}
-
-std::string environment(char const* name, char const* fallback) {
-  char const* value = std::getenv(name);
-  return value ? value : fallback;
 }
 
 // The sampler's settings window of a device: a small frame titled with the device's name.
@@ -89,7 +85,6 @@ class AnsweringDialogs final : public IFileDialogs {
 
 struct ObjectsState : public RefCounted {
   ref_ptr<Session> session;
-  int reached = -1;
   ref_ptr<AMirror> devices;
   ref_ptr<AMirror> types;
   ref_ptr<WindowManager> windows;
@@ -146,30 +141,14 @@ void setupObjects(sampler::SamplerWidget* root) {
   static BaseContext* context = base ? nullptr : new BaseContext;
   (void)context;
   registerObjectTypes();
-  std::string server = sampler::pageOption("--server");
-  size_t colon = server.rfind(':');
-  if (colon == std::string::npos) {
-    std::fprintf(stderr, "guisampler: the objects page needs --server ADDR:PORT\n");
+  ref_ptr<ServerInfo> info = new ServerInfo;
+  if (!sampler::pageServerInfo("objects", *info))
     return;
-  }
   objects = new ObjectsState;
   objects->addRef();
   objects->session = new Session;
-  ref_ptr<ServerInfo> info = new ServerInfo;
-  info->mode = environment("ZORV_MODE", "tls") == "plain" ? ServerInfo::modePlain : ServerInfo::modeTls;
-  info->address = server.substr(0, colon).c_str();
-  info->port = uint32_t(std::strtoul(server.c_str() + colon + 1, nullptr, 10));
-  info->userName = environment("ZORV_USER", "admin").c_str();
-  info->password = environment("ZORV_PASSWORD", "").c_str();
-  objects->session->connect(*info, [](int s) {
-    if (s != int(SessionState::Connecting))
-      objects->reached = s;
-  });
-  if (!testing_transport::runUntil([] { return objects->reached >= 0; }, 60) ||
-      objects->reached != int(SessionState::Connected)) {
-    std::fprintf(stderr, "guisampler: not connected: %s\n", objects->session->stateText().c_str());
+  if (!sampler::loginSession(objects->session.get(), *info))
     return;
-  }
   Session* session = objects->session.get();
   objects->devices = session->getMirror<Device>();
   objects->types = session->getMirror<DeviceType>();

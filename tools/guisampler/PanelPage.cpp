@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Page.h"
+#include "SamplerServer.h"
 #include "SamplerTrace.h"
 #include "base/BaseContext.h"
 #include "client/panel/AllObjects.h"
@@ -35,11 +36,6 @@ void say(std::string const& line) {
   std::fflush(stdout);
 }
 
-std::string envOr(char const* name, char const* fallback) {
-  char const* value = std::getenv(name);
-  return value ? value : fallback;
-}
-
 std::string rectText(Rect const& r) {
   return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
          std::to_string(r.bottom);
@@ -53,7 +49,6 @@ class PanelPageSession final : public Session {
 
 struct PanelPageState : public RefCounted {
   ref_ptr<PanelPageSession> session;
-  int reached = -1;
   ref_ptr<IEnum> objects;
   ref_ptr<WindowManager> windows;
   ref_ptr<PanelView> view;
@@ -108,30 +103,14 @@ void setup(sampler::SamplerWidget*) {
   static BaseContext* context = base ? nullptr : new BaseContext;
   (void)context;
   registerObjectTypes();
-  std::string server = sampler::pageOption("--server");
-  size_t colon = server.rfind(':');
-  if (colon == std::string::npos) {
-    std::fprintf(stderr, "guisampler: the panel page needs --server ADDR:PORT\n");
+  ref_ptr<ServerInfo> info = new ServerInfo;
+  if (!sampler::pageServerInfo("panel", *info))
     return;
-  }
   panelPage = new PanelPageState;
   panelPage->addRef();
   panelPage->session = new PanelPageSession;
-  ref_ptr<ServerInfo> info = new ServerInfo;
-  info->mode = envOr("ZORV_MODE", "tls") == "plain" ? ServerInfo::modePlain : ServerInfo::modeTls;
-  info->address = server.substr(0, colon).c_str();
-  info->port = uint32_t(std::strtoul(server.c_str() + colon + 1, nullptr, 10));
-  info->userName = envOr("ZORV_USER", "admin").c_str();
-  info->password = envOr("ZORV_PASSWORD", "").c_str();
-  panelPage->session->connect(*info, [](int s) {
-    if (s != int(SessionState::Connecting))
-      panelPage->reached = s;
-  });
-  if (!testing_transport::runUntil([] { return panelPage->reached >= 0; }, 60) ||
-      panelPage->reached != int(SessionState::Connected)) {
-    std::fprintf(stderr, "guisampler: not connected: %s\n", panelPage->session->stateText().c_str());
+  if (!sampler::loginSession(panelPage->session.get(), *info))
     return;
-  }
   PanelPageSession* session = panelPage->session;
   AMirror* panels = session->getMirror<Panel>();
   AMirror* elements = session->getMirror<PanelElement>();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Page.h"
+#include "SamplerServer.h"
 #include "SamplerTrace.h"
 #include "base/BaseContext.h"
 #include "base/RefCountedAs.h"
@@ -67,7 +68,6 @@ struct Row {
 
 struct State : RefCounted {
   ref_ptr<Session> session;
-  int reached = -1;
   vector<double> time{0, 100, 20, 40, 1};
   uint32_t interval = 300;
   ref_ptr<FormPane> form;
@@ -82,32 +82,13 @@ struct State : RefCounted {
 
 State* state = nullptr;
 
-std::string env(char const* name, std::string const& fallback) {
-  char const* v = std::getenv(name);
-  return v ? std::string(v) : fallback;
-}
-
 // A plain connection to the test server, with the sampler's fonts for its chart font.
-void connect(std::string const& server) {
-  size_t colon = server.rfind(':');
-  if (colon == std::string::npos) {
-    std::fprintf(stderr, "guisampler: --server wants ADDR:PORT\n");
-    return;
-  }
-  state->session = new Session;
+void connect() {
   ref_ptr<ServerInfo> info = new ServerInfo;
-  info->mode = ServerInfo::modePlain;
-  info->address = server.substr(0, colon).c_str();
-  info->port = uint32_t(std::strtoul(server.c_str() + colon + 1, nullptr, 10));
-  info->userName = env("ZORV_USER", "admin").c_str();
-  info->password = env("ZORV_PASSWORD", "").c_str();
-  state->session->connect(*info, [](int s) {
-    if (s != int(SessionState::Connecting))
-      state->reached = s;
-  });
-  if (!testing_transport::runUntil([] { return state->reached >= 0; }, 60) ||
-      state->reached != int(SessionState::Connected)) {
-    std::fprintf(stderr, "guisampler: not connected: %s\n", state->session->stateText().c_str());
+  if (!sampler::pageServerInfo("sliders", *info, true))
+    return;
+  state->session = new Session;
+  if (!sampler::loginSession(state->session.get(), *info)) {
     state->session = nullptr;
     return;
   }
@@ -230,9 +211,8 @@ void setup(sampler::SamplerWidget* root) {
     FillRect(dc, r.asRECT(), brush);
     DeleteObject(brush);
   };
-  std::string server = sampler::pageOption("--server");
-  if (!server.empty())
-    connect(server);
+  if (!sampler::pageOption("--server").empty())
+    connect();
   std::string sound = sampler::pageOption("--sound");
   if (!sound.empty())
     playSound(sound);
