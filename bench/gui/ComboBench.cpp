@@ -92,21 +92,43 @@ class Host : public RefCountedAs<IWindowHandler> {
 
 constexpr uint32_t deviceCount = 10000;
 
-void ComboResetBesidePlatformFill(benchmark::State& state) {
-  platform::headless::install();
-  std::string error;
-  if (!platform::pinTestFonts(&error))
-    state.SkipWithError(error.c_str());
+// The headless display with the test fonts, a top window for the toolkit's box and, beside it, the
+// platform's own drop-down list: what every comparison here starts from.
+struct ComboBench {
+  explicit ComboBench(benchmark::State& state) {
+    platform::headless::install();
+    std::string error;
+    if (!platform::pinTestFonts(&error))
+      state.SkipWithError(error.c_str());
+    top = createCanvasWindow(nullptr, host, WS_POPUP | WS_VISIBLE, 0, false, false);
+    top->setRect(nullptr, Rect(0, 0, 400, 300), 0);
+    plain = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_HASSTRINGS, 0,
+                            40, 200, 300, top->getHandle(), nullptr, nullptr, nullptr);
+  }
+  ~ComboBench() {
+    DestroyWindow(plain);
+    top->destroy();
+    platform::pumpUntilIdle();
+  }
+  // The platform's reset: emptied, then every name added.
+  void refillPlain(std::vector<std::u16string> const& names) {
+    SendMessageW(plain, CB_RESETCONTENT, 0, 0);
+    for (auto const& n : names)
+      SendMessageW(plain, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
+  }
+
   ref_ptr<Host> host = new Host;
-  ref_ptr<Window> top = createCanvasWindow(nullptr, host, WS_POPUP | WS_VISIBLE, 0, false, false);
-  top->setRect(nullptr, Rect(0, 0, 400, 300), 0);
+  ref_ptr<Window> top;
+  HWND plain = nullptr;
+};
+
+void ComboResetBesidePlatformFill(benchmark::State& state) {
+  ComboBench bench(state);
   ref_ptr<Devices> devices = new Devices;
   for (uint32_t i = 1; i <= deviceCount; ++i)
     devices->put(i, deviceName(i, 0));
-  ref_ptr<ComboBox> combo = createComboBox(top, devices, false, true, nullptr, -1, -1);
+  ref_ptr<ComboBox> combo = createComboBox(bench.top, devices, false, true, nullptr, -1, -1);
   combo->setAutoWidth(true);
-  HWND plain = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
-                               0, 40, 200, 300, top->getHandle(), nullptr, nullptr, nullptr);
   std::vector<std::u16string> names;
   for (uint32_t i = 1; i <= deviceCount; ++i) {
     std::string n = deviceName(i, 0);
@@ -118,35 +140,20 @@ void ComboResetBesidePlatformFill(benchmark::State& state) {
         combo->refill();
         combo->getPreferredSize(0, 0);
       },
-      [&] {
-        SendMessageW(plain, CB_RESETCONTENT, 0, 0);
-        for (auto const& n : names)
-          SendMessageW(plain, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
-      });
+      [&] { bench.refillPlain(names); });
   state.SetLabel("goal: ratio <= 1.5 (reset with auto width)");
-  DestroyWindow(plain);
-  top->destroy();
-  platform::pumpUntilIdle();
 }
 BENCHMARK(ComboResetBesidePlatformFill)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A reset after one entry was renamed unseen (a reconnect that brings one change): the rows
 // that came back keep their order and size, but the control is emptied and filled again.
 void ComboResetAfterOneRenameBesidePlatformFill(benchmark::State& state) {
-  platform::headless::install();
-  std::string error;
-  if (!platform::pinTestFonts(&error))
-    state.SkipWithError(error.c_str());
-  ref_ptr<Host> host = new Host;
-  ref_ptr<Window> top = createCanvasWindow(nullptr, host, WS_POPUP | WS_VISIBLE, 0, false, false);
-  top->setRect(nullptr, Rect(0, 0, 400, 300), 0);
+  ComboBench bench(state);
   ref_ptr<Devices> devices = new Devices;
   for (uint32_t i = 1; i <= deviceCount; ++i)
     devices->put(i, deviceName(i, 0));
-  ref_ptr<ComboBox> combo = createComboBox(top, devices, false, true, nullptr, -1, -1);
+  ref_ptr<ComboBox> combo = createComboBox(bench.top, devices, false, true, nullptr, -1, -1);
   combo->setAutoWidth(true);
-  HWND plain = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
-                               0, 40, 200, 300, top->getHandle(), nullptr, nullptr, nullptr);
   std::vector<std::u16string> names;
   for (uint32_t i = 1; i <= deviceCount; ++i) {
     std::string n = deviceName(i, 0);
@@ -162,37 +169,22 @@ void ComboResetAfterOneRenameBesidePlatformFill(benchmark::State& state) {
         combo->refill();
         combo->getPreferredSize(0, 0);
       },
-      [&] {
-        SendMessageW(plain, CB_RESETCONTENT, 0, 0);
-        for (auto const& n : names)
-          SendMessageW(plain, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
-      });
+      [&] { bench.refillPlain(names); });
   state.SetLabel("no goal: a reset that must refill the control");
-  DestroyWindow(plain);
-  top->destroy();
-  platform::pumpUntilIdle();
 }
 BENCHMARK(ComboResetAfterOneRenameBesidePlatformFill)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Every refill with names the box has not shown: the names are sorted and measured again.
 void ComboNewNamesBesidePlatformFill(benchmark::State& state) {
-  platform::headless::install();
-  std::string error;
-  if (!platform::pinTestFonts(&error))
-    state.SkipWithError(error.c_str());
-  ref_ptr<Host> host = new Host;
-  ref_ptr<Window> top = createCanvasWindow(nullptr, host, WS_POPUP | WS_VISIBLE, 0, false, false);
-  top->setRect(nullptr, Rect(0, 0, 400, 300), 0);
+  ComboBench bench(state);
   std::vector<std::string> first, second;
   for (uint32_t i = 1; i <= deviceCount; ++i) {
     first.push_back(deviceName(i, 0));
     second.push_back(deviceName(i, 1));
   }
   ref_ptr<TwoNameSets> devices = new TwoNameSets(first, second);
-  ref_ptr<ComboBox> combo = createComboBox(top, devices, false, true, nullptr, -1, -1);
+  ref_ptr<ComboBox> combo = createComboBox(bench.top, devices, false, true, nullptr, -1, -1);
   combo->setAutoWidth(true);
-  HWND plain = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
-                               0, 40, 200, 300, top->getHandle(), nullptr, nullptr, nullptr);
   std::vector<std::u16string> names;
   for (std::string const& n : first)
     names.push_back(std::u16string(n.begin(), n.end()));
@@ -203,36 +195,21 @@ void ComboNewNamesBesidePlatformFill(benchmark::State& state) {
         combo->refill();
         combo->getPreferredSize(0, 0);
       },
-      [&] {
-        SendMessageW(plain, CB_RESETCONTENT, 0, 0);
-        for (auto const& n : names)
-          SendMessageW(plain, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n.c_str()));
-      });
+      [&] { bench.refillPlain(names); });
   state.SetLabel("no goal: what a refill with new names costs");
-  DestroyWindow(plain);
-  top->destroy();
-  platform::pumpUntilIdle();
 }
 BENCHMARK(ComboNewNamesBesidePlatformFill)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void ComboChangesBesideDirectRows(benchmark::State& state) {
-  platform::headless::install();
-  std::string error;
-  if (!platform::pinTestFonts(&error))
-    state.SkipWithError(error.c_str());
-  ref_ptr<Host> host = new Host;
-  ref_ptr<Window> top = createCanvasWindow(nullptr, host, WS_POPUP | WS_VISIBLE, 0, false, false);
-  top->setRect(nullptr, Rect(0, 0, 400, 300), 0);
+  ComboBench bench(state);
   ref_ptr<Devices> devices = new Devices;
   for (uint32_t i = 1; i <= deviceCount; ++i)
     devices->put(i, deviceName(i, 0));
-  ref_ptr<ComboBox> combo = createComboBox(top, devices, false, true, nullptr, -1, -1);
-  HWND plain = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
-                               0, 40, 200, 300, top->getHandle(), nullptr, nullptr, nullptr);
+  ref_ptr<ComboBox> combo = createComboBox(bench.top, devices, false, true, nullptr, -1, -1);
   for (uint32_t i = 1; i <= deviceCount; ++i) {
     std::string n = deviceName(i, 0);
     std::u16string wide(n.begin(), n.end());
-    SendMessageW(plain, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    SendMessageW(bench.plain, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
   }
   int round = 0;
   uint32_t nextId = deviceCount + 1;
@@ -250,15 +227,12 @@ void ComboChangesBesideDirectRows(benchmark::State& state) {
           std::string n = deviceName(k, round);
           std::u16string wide(n.begin(), n.end());
           WPARAM row = (k * 19u) % deviceCount;
-          SendMessageW(plain, CB_DELETESTRING, row, 0);
-          SendMessageW(plain, CB_INSERTSTRING, row, reinterpret_cast<LPARAM>(wide.c_str()));
+          SendMessageW(bench.plain, CB_DELETESTRING, row, 0);
+          SendMessageW(bench.plain, CB_INSERTSTRING, row, reinterpret_cast<LPARAM>(wide.c_str()));
         }
       });
   state.counters["rows"] = benchmark::Counter(double(combo->rowIds().size()));
   state.SetLabel("goal: each change a search and one row, not a refill");
-  DestroyWindow(plain);
-  top->destroy();
-  platform::pumpUntilIdle();
 }
 BENCHMARK(ComboChangesBesideDirectRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
