@@ -87,7 +87,8 @@ bool passwordFromSystem(string& password) {
   return true;
 }
 
-// A port text: decimal digits only, 1 to 65535.
+}  // namespace
+
 bool readPort(string const& text, uint16_t& port) {
   if (text.empty() || text.size() > 5)
     return false;
@@ -102,8 +103,6 @@ bool readPort(string const& text, uint16_t& port) {
   port = uint16_t(value);
   return true;
 }
-
-}  // namespace
 
 ConnectSources systemConnectSources() {
   return ConnectSources{resolveWithSystem, passwordFromSystem};

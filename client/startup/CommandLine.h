@@ -23,6 +23,9 @@ struct StartOptions {
   bool connect = false;       // "--connect" is present
 };
 
+// A port text, as "--connect" and the settings file take it: decimal digits only, 1 to 65535.
+bool readPort(string const& text, uint16_t& port);
+
 // True when one argument equals the option exactly.
 bool hasOption(vector<string> const& args, char const* option);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/Debug.h"
+#include "client/startup/CommandLine.h"
 #include "common/files/FileTool.h"
 
 namespace {
@@ -14,21 +15,6 @@ string trimmed(string const& s) {
     return string();
   unsigned last = s.find_last_not_of(" \t\r");
   return s.substr(first, last - first + 1);
-}
-
-bool readSettingsPort(string const& text, uint16_t& port) {
-  if (text.empty() || text.size() > 5)
-    return false;
-  unsigned value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9')
-      return false;
-    value = value * 10 + unsigned(c - '0');
-  }
-  if (value < 1 || value > 65535)
-    return false;
-  port = uint16_t(value);
-  return true;
 }
 
 }  // namespace
@@ -58,7 +44,7 @@ ProgramSettings parseProgramSettings(string const& text, vector<string>& problem
     if (name == "update-host") {
       s.updateHost = value;
     } else if (name == "update-port") {
-      if (!readSettingsPort(value, s.updatePort))
+      if (!readPort(value, s.updatePort))
         problems.push_back(string("line ") + number + ": update-port must be 1 to 65535, not \"" + value +
                            "\"");
     } else if (name == "update-key") {
