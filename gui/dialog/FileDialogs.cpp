@@ -109,13 +109,24 @@ uint32_t FileDialogs::start(ref_ptr<FileDialogRequest> const& request) {
   return request->id;
 }
 
+namespace {
+
+// A request of the kind for the listener, once the pending one is closed: closing may fire the
+// listener's last answer, so it is held across.
+ref_ptr<FileDialogRequest> newDialogRequest(FileDialogs& dialogs, int kind, EventListener* listener) {
+  ref_ptr<EventListener> keep = listener;
+  dialogs.closePending();
+  ref_ptr<FileDialogRequest> request = new FileDialogRequest;
+  request->kind = kind;
+  request->listener = listener;
+  return request;
+}
+
+}  // namespace
+
 uint32_t FileDialogs::saveFile(string const& description, string const& extension, string const& defaultPath,
                                EventListener* listener) {
-  ref_ptr<EventListener> keep = listener;
-  closePending();
-  ref_ptr<FileDialogRequest> request = new FileDialogRequest;
-  request->kind = file_dialog_kind::save;
-  request->listener = listener;
+  ref_ptr<FileDialogRequest> request = newDialogRequest(*this, file_dialog_kind::save, listener);
   request->extension = extension;
   string folder, name;
   splitProposedPath(defaultPath, folder, name);
@@ -130,11 +141,7 @@ uint32_t FileDialogs::saveFile(string const& description, string const& extensio
 }
 
 uint32_t FileDialogs::openFile(string const& description, string const& extension, EventListener* listener) {
-  ref_ptr<EventListener> keep = listener;
-  closePending();
-  ref_ptr<FileDialogRequest> request = new FileDialogRequest;
-  request->kind = file_dialog_kind::open;
-  request->listener = listener;
+  ref_ptr<FileDialogRequest> request = newDialogRequest(*this, file_dialog_kind::open, listener);
   request->extension = extension;
   request->folder = startFolder_;
   request->mustExist = true;
@@ -147,11 +154,7 @@ uint32_t FileDialogs::openFile(string const& description, string const& extensio
 
 uint32_t FileDialogs::openFiles(string const& title, string const& filter, bool multiple,
                                 EventListener* listener) {
-  ref_ptr<EventListener> keep = listener;
-  closePending();
-  ref_ptr<FileDialogRequest> request = new FileDialogRequest;
-  request->kind = file_dialog_kind::open;
-  request->listener = listener;
+  ref_ptr<FileDialogRequest> request = newDialogRequest(*this, file_dialog_kind::open, listener);
   request->folder = startFolder_;
   request->mustExist = true;
   request->multiple = multiple;
@@ -161,11 +164,7 @@ uint32_t FileDialogs::openFiles(string const& title, string const& filter, bool 
 }
 
 uint32_t FileDialogs::chooseColor(Color initial, vector<Color> const& customColors, EventListener* listener) {
-  ref_ptr<EventListener> keep = listener;
-  closePending();
-  ref_ptr<FileDialogRequest> request = new FileDialogRequest;
-  request->kind = file_dialog_kind::colour;
-  request->listener = listener;
+  ref_ptr<FileDialogRequest> request = newDialogRequest(*this, file_dialog_kind::colour, listener);
   request->color = initial;
   for (unsigned i = 0; i < customColorCount; ++i)
     request->customColors.push_back(i < customColors.size() ? customColors[i] : Color());
