@@ -45,14 +45,16 @@ class IntegerConvertor final : public Convertor {
   bool isValid(string const& text) const override {
     // An overflow is refused rather than taken as the clamped maximum.
     NumberRead r = readUnsigned(text, base_);
-    return r.end == text.size() && !r.overflow && r.value >= min_ && r.value <= max_;
+    return r.end == text.size() && !r.overflow && !negative(text, r) && r.value >= min_ && r.value <= max_;
   }
   bool isSet(void const* value) const override { return u32(value) != default_; }
   void setDefault(void* value) const override { *static_cast<uint32_t*>(value) = default_; }
   // Only clamps that cannot get in the way of typing: a min above 9 may still be reached by
   // typing more digits, so such a text is left alone.
   bool normalize(string& text) const override {
-    uint32_t v = readUnsigned(text, base_).value;
+    NumberRead r = readUnsigned(text, base_);
+    // A negative number lies below the range, not wrapped around above it.
+    uint32_t v = negative(text, r) ? 0 : r.value;
     if (v > max_) {
       text = formatUnsigned(max_, base_);
       return true;
@@ -71,6 +73,19 @@ class IntegerConvertor final : public Convertor {
   bool compare(void const* a, void const* b) const override { return u32(a) < u32(b); }
 
  private:
+  // The reader takes a minus sign as strtoul does, wrapping the number around ("-5" reads as
+  // 4294967291, "-4294967295" as 1): such a text named a value far above the range or one inside
+  // it, where the field holds no negative numbers at all.
+  static bool negative(string const& text, NumberRead const& r) {
+    if (r.end == 0 || r.value == 0)
+      return false;
+    for (char c : text) {
+      if (c != ' ' && (c < '\t' || c > '\r'))
+        return c == '-';
+    }
+    return false;
+  }
+
   int base_;
   uint32_t min_;
   uint32_t max_;

@@ -42,7 +42,8 @@ TEST(NumberConvertor, IntegerLimitsDefaultAndNormalize) {
     char const* text;
     bool changed;
     char const* after;
-  } const cases[] = {{"250", true, "100"}, {"0", true, "1"}, {"50", false, "50"}, {"", true, "1"}};
+  } const cases[] = {{"250", true, "100"}, {"0", true, "1"},  {"50", false, "50"},
+                     {"", true, "1"},      {"-5", true, "1"}, {" -250", true, "1"}};
   for (auto const& k : cases) {
     string t(k.text);
     EXPECT_EQ(c->normalize(t), k.changed) << k.text;
@@ -52,6 +53,17 @@ TEST(NumberConvertor, IntegerLimitsDefaultAndNormalize) {
   string three("3");
   EXPECT_FALSE(min10->normalize(three));
   EXPECT_EQ(str(three), "3");
+  // A negative number is below every range: refused, and never corrected up to the maximum.
+  string minusFive("-5");
+  EXPECT_FALSE(min10->normalize(minusFive));
+  EXPECT_EQ(str(minusFive), "-5");
+  ref_ptr<IConvertor> whole = newIntegerConvertor(10, 0, 0xFFFFFFFF, 0xFFFFFFFF);
+  ref_ptr<IConvertor> percent = newIntegerConvertor(10, 0, 100, 0xFFFFFFFF);
+  for (char const* text : {"-5", "-4294967295", "-4294967296", " -1"}) {
+    EXPECT_FALSE(whole->isValid(string(text))) << text;
+    EXPECT_FALSE(percent->isValid(string(text))) << text;
+  }
+  EXPECT_TRUE(percent->isValid(string("-0"))) << "minus zero is zero";
   // A default outside the limits shows clamped; other values show as they are.
   ref_ptr<IConvertor> outside = newIntegerConvertor(10, 10, 20, 5);
   EXPECT_EQ(show(outside.get(), 5u), "10");

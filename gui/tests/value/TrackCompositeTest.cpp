@@ -183,4 +183,61 @@ TEST_F(TrackCompositeTest, TheEditCompositeFollowsTypingAndTheSlider) {
   EXPECT_EQ(fires_->fired, 0);
 }
 
+// Each text typed into the edit composite's box, starting from 50: a text the integer view
+// refuses leaves the slider where it was and the value as it was; a text the view corrects in
+// place (beyond the maximum, or below a minimum that typing more digits cannot reach) moves the
+// slider to the corrected value; the change event fires either way.
+TEST_F(TrackCompositeTest, TheEditCompositeMovesTheSliderOnlyForTextsTheViewTakes) {
+  struct Case {
+    uint32_t minimum;
+    uint32_t maximum;
+    char const* typed;
+    char const* shown;  // the box's text afterwards
+    uint32_t value;     // the slider's position and the composite's value afterwards
+  } const cases[] = {
+      // Taken as typed.
+      {1, 1000, "20", "20", 20},
+      {1, 1000, " 30 ", " 30 ", 30},
+      // Corrected by the view: beyond the maximum, and below a minimum of one digit (a text
+      // without leading digits reads as 0, a negative number is below every range).
+      {1, 1000, "5000", "1000", 1000},
+      {1, 1000, "4294967296", "1000", 1000},
+      {1, 1000, "many", "1", 1},
+      {1, 1000, "0x10", "1", 1},
+      {1, 1000, "-5", "1", 1},
+      {10, 1000, "5000", "1000", 1000},
+      // Refused: the slider and the value stay at 50.
+      {1, 1000, "12abc", "12abc", 50},
+      {1, 1000, "", "", 50},
+      {1, 1000, "1 000", "1 000", 50},
+      {10, 1000, "many", "many", 50},
+      {10, 1000, "3", "3", 50},
+      {10, 1000, "-5", "-5", 50},
+      {0, 100, "many", "many", 50},
+      {0, 100, "7%", "7%", 50},
+      {0, 100, "-1", "-1", 50},
+      {0, 100, "-4294967295", "-4294967295", 50},
+  };
+  for (Case const& c : cases) {
+    std::string what =
+        std::string(c.typed) + " in " + std::to_string(c.minimum) + ".." + std::to_string(c.maximum);
+    uint32_t scale = 0;
+    auto* composite = make<TrackSelectWithEdit>(
+        createTrackSelectEditField("Scale", &scale, peer_->session, c.minimum, c.maximum));
+    Edit* edit = static_cast<EditView*>(composite->editView())->getEdit();
+    ASSERT_TRUE(edit);
+    uint32_t v = 50;
+    composite->setValue(&v);
+    fires_->fired = 0;
+    edit->setText(c.typed);
+    EXPECT_EQ(std::string(edit->getText().c_str()), c.shown) << what;
+    EXPECT_EQ(composite->slider()->value()[2], double(c.value)) << what;
+    EXPECT_GE(fires_->fired, 1) << what;
+    uint32_t out = 0;
+    composite->getValue(&out);
+    EXPECT_EQ(out, c.value) << what;
+    composite->getWindow()->destroy();
+  }
+}
+
 }  // namespace
