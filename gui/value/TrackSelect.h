@@ -8,6 +8,8 @@
 #include "base/RefPtr.h"
 #include "drawing/AxisLabelLayout.h"
 #include "drawing/Drawer.h"
+#include "drawing/FontFace.h"
+#include "gui/value/TrackDrawing.h"
 #include "gui/value/TrackMessages.h"
 #include "gui/value/ValueControl.h"
 #include "gui/view/Field.h"
@@ -54,6 +56,42 @@ class TrackSelect : public ValueControl {
   template <class Control>
   friend bool track::routeMessage(Control& control, UINT msg, WPARAM wParam, LPARAM lParam);
 
+  // The picture of the scale (face, track, label ticks and texts) kept from the last paint, with
+  // what it was drawn for, and the marker's box as the last paint drew it over that picture. A
+  // drag repaints the same scale over and over: the paint copies the picture and, where the
+  // scale under the marker is the one under the kept box, the box, and draws only the value text.
+  struct ScaleCache {
+    cairo_surface_t* picture = nullptr;
+    Point size;
+    double rangeMin = 0;
+    double rangeMax = 0;
+    int unit = 0;
+    ref_ptr<ScaledFont> font;
+    double text[3] = {0, 0, 0};
+    double face[3] = {0, 0, 0};
+    bool laidOut = false;
+    double drawnMin = 0;
+    double drawnScale = 0;
+    // The box of the pixels the marker covers, for a marker at 0; then the box of the last paint
+    // that drew the marker: the scale's pixels there, and the same pixels with the marker.
+    bool footprinted = false;
+    Rect footprint;
+    cairo_surface_t* under = nullptr;
+    cairo_surface_t* marked = nullptr;
+  };
+
+  // Face, track, and when the labels could be laid out, their ticks and texts; false when they
+  // could not (nothing more is drawn then).
+  bool drawScale(cairo_t* cr, track::Style const& style, Point size);
+  // The scale from the kept picture, drawn again into it first when something it shows changed.
+  bool copyScale(cairo_t* cr, track::Style const& style, Point size);
+  void drawMarker(cairo_t* cr, track::Style const& style, int markerX);
+  // The marker through its kept box when the scale under it is the same; false when it is not.
+  bool copyMarker(cairo_t* cr, int markerX);
+  void keepMarker(cairo_t* cr, track::Style const& style, int markerX);
+  Rect markerFootprint(track::Style const& style);
+  void dropCache();
+
   void onPaint();
   void onLButtonDown(Point p);
   void onMouseMove(Point p);
@@ -72,6 +110,7 @@ class TrackSelect : public ValueControl {
   double drawnMin_ = 0;
   double drawnScale_ = 0;
   ref_ptr<Painter> painter_;
+  ScaleCache cache_;
 };
 
 // A track select over an unsigned value on its own scale and step.

@@ -12,11 +12,13 @@
 #include "GuiBench.h"
 #include "common/object/TypeRegistry.h"
 #include "common/tests/SessionPeer.h"
+#include "drawing/Cairo.h"
 #include "drawing/FontManager.h"
 #include "drawing/ValueAxisLabelLayout.h"
 #include "gui/value/TrackBar.h"
 #include "gui/value/TrackSelect.h"
 #include "platform/Loop.h"
+#include "platform/headless/Headless.h"
 
 namespace {
 
@@ -301,6 +303,111 @@ TEST_F(TrackTest, TheTrackSelectNormalisesPagesAndDrags) {
   EXPECT_EQ(shown->getPreferredSize(0, 0).y - plain->getPreferredSize(0, 0).y, unit_);
   plain->getWindow()->destroy();
   shown->getWindow()->destroy();
+}
+
+// The columns of one row of a shown window whose colour is not the face colour.
+std::vector<int> markedColumns(HWND window, int width, int row) {
+  std::vector<int> columns;
+  COLORREF face = GetSysColor(COLOR_BTNFACE);
+  for (int x = 0; x < width; ++x) {
+    if (platform::headless::pixel(window, x, row) != face)
+      columns.push_back(x);
+  }
+  return columns;
+}
+
+TEST_F(TrackTest, TheTrackSelectsMarkerStandsWhereItsValueIs) {
+  makeSelect(vector<double>{0, 1000, 0, 1}, false);
+  HWND window = select_->getWindow()->getHandle();
+  Window* w = select_->getWindow();
+  int t = select_->trackOffset(), h = unit_ / 2;
+  ASSERT_GE(h, 3);
+  // Two rows above the marker's shoulder nothing but the marker's two sides is drawn: the marker
+  // spans the unit around its value's column.
+  auto expectMarkerAt = [&](int column, std::string const& what) {
+    std::vector<int> marked = markedColumns(window, 300, t - 2);
+    ASSERT_FALSE(marked.empty()) << what;
+    EXPECT_NEAR(marked.front(), column - h, 1) << what;
+    EXPECT_NEAR(marked.back(), column + h, 1) << what;
+  };
+  for (double v : {0.0, 1.0, 250.0, 333.0, 500.0, 999.0, 1000.0}) {
+    vector<double> value{0, 1000, v, 1};
+    select_->setValue(&value);
+    platform::pumpUntilIdle();
+    expectMarkerAt(selectX(v), "value " + std::to_string(v));
+  }
+  // Dragged by the mouse in small steps and painted at each, the marker follows the mouse.
+  vector<double> start{0, 1000, 500, 1};
+  select_->setValue(&start);
+  platform::pumpUntilIdle();
+  int x = selectX(500);
+  send(w, WM_LBUTTONDOWN, MK_LBUTTON, Point{x, t - 1});
+  for (int to : {x + 1, x + 2, x + 7, x + 30, x + 31, x - 40, x - 41, unit_ + 3}) {
+    send(w, WM_MOUSEMOVE, MK_LBUTTON, Point{to, t - 1});
+    UpdateWindow(window);
+    // The value snaps to whole steps of 1, of which a pixel holds about four.
+    EXPECT_NEAR(selectX(select_->value()[2]), to, 1);
+    expectMarkerAt(selectX(select_->value()[2]), "dragged to " + std::to_string(to));
+  }
+  send(w, WM_LBUTTONUP, 0, Point{unit_ + 3, t - 1});
+}
+
+// A paint draws a drag's frames from the scale and the marker it kept; each must show what the
+// whole drawing of the same value shows, pixel for pixel, also after the range, the width or a
+// drawing of another size changed what the labels were laid out for.
+TEST_F(TrackTest, APaintedTrackSelectShowsWhatItsWholeDrawingShows) {
+  makeSelect(vector<double>{0, 1000, 0, 1}, true);
+  HWND window = select_->getWindow()->getHandle();
+  int height = select_->getPreferredSize(0, 0).y;
+  struct Step {
+    Values value;
+    int width;
+  } const steps[] = {
+      {{0, 1000, 0, 1}, 300},        {{0, 1000, 1, 1}, 300},    {{0, 1000, 500, 1}, 300},
+      {{0, 1000, 503, 1}, 300},      {{0, 1000, 510, 1}, 300},  {{0, 1000, 1000, 1}, 300},
+      {{0, 50, 25, 1}, 300},         {{0, 50, 26, 1}, 300},     {{0, 50, 26, 1}, 240},
+      {{0, 50, 30, 1}, 240},         {{-3, 17, 0.5, 0.5}, 240}, {{-3, 17, 17, 0.5}, 240},
+      {{-3, 17, -3, 0.5}, 240},      {{5, 5, 5, 1}, 240},       {{0, 1e9, 123456789, 1}, 300},
+      {{0, 1e9, 123456790, 1}, 300},
+  };
+  for (Step const& step : steps) {
+    std::string what = "value " + std::to_string(step.value[2]) + " of " + std::to_string(step.value[0]) +
+                       ".." + std::to_string(step.value[1]) + ", width " + std::to_string(step.width);
+    select_->getWindow()->setRect(nullptr, Rect(0, 100, step.width, 100 + height), 0);
+    vector<double> value = vectorOf(step.value);
+    select_->setValue(&value);
+    platform::pumpUntilIdle();
+
+    cairo_surface_t* whole = cairo_image_surface_create(CAIRO_FORMAT_RGB24, step.width, height);
+    cairo_t* cr = createCairo(whole);
+    select_->draw(cr, Point{step.width, height});
+    cairo_destroy(cr);
+    cairo_surface_flush(whole);
+    unsigned char const* data = cairo_image_surface_get_data(whole);
+    int stride = cairo_image_surface_get_stride(whole);
+    int differing = 0;
+    std::string first;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < step.width; ++x) {
+        uint32_t drawn = reinterpret_cast<uint32_t const*>(data + size_t(y) * size_t(stride))[x] & 0xFFFFFF;
+        COLORREF shown = platform::headless::pixel(window, x, y);
+        if (drawn ==
+            ((uint32_t(GetRValue(shown)) << 16) | (uint32_t(GetGValue(shown)) << 8) | GetBValue(shown)))
+          continue;
+        if (differing++ == 0)
+          first = std::to_string(x) + "," + std::to_string(y);
+      }
+    }
+    cairo_surface_destroy(whole);
+    EXPECT_EQ(differing, 0) << what << ": first at " << first;
+
+    // A drawing of another size in between, as a picture saved to a file would be.
+    cairo_surface_t* small = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 90, height);
+    cairo_t* smallCr = createCairo(small);
+    select_->draw(smallCr, Point{90, height});
+    cairo_destroy(smallCr);
+    cairo_surface_destroy(small);
+  }
 }
 
 TEST_F(TrackTest, TheScaledKindAndTheFieldLabelledAtBothEnds) {
