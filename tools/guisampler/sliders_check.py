@@ -6,10 +6,13 @@ pane's children and divider went: a 300-pixel pane at half gives the upper child
 divider 148-151 and the lower child 151-300; at exit "split 50000".
 x11: under a private Xvfb, xdotool drags the divider to the pane's bottom; the pane holds it at
 95 percent, and the program prints "split 95000" when its frame is closed.
+trace: under a private Xvfb against the test server (for the chart font), xdotool drags the "Time"
+slider's lower marker 30 pixels to the right; the lines --trace prints follow it: the lower end
+rises step by step to where the mouse let go, the upper end, the range and the step stay.
 sound: a 0.2 s wave file written with Python's wave module, played by the real aplay on ALSA's
 null device, ends with "sound done 1".
 
-usage: sliders_check.py GUISAMPLER TESTPEER_DIR WORKDIR headless|x11|sound
+usage: sliders_check.py GUISAMPLER TESTPEER_DIR WORKDIR headless|x11|trace|sound
 """
 import os
 import re
@@ -98,6 +101,60 @@ def x11(sampler, work):
         server.wait()
 
 
+def trace(sampler, peer_dir, work):
+    if missing_tools("Xvfb", "xdotool"):
+        return
+    server = TestServer(peer_dir, work)
+    xvfb, display = start_xvfb()
+    if not xvfb:
+        server.stop()
+        fail("Xvfb did not start")
+    os.environ.update(ZORV_USER="admin", ZORV_PASSWORD="secret")
+    run = Sampler(sampler, "sliders", x11_env(display), ["--display", "x11", "--trace", "--server",
+                                                         "127.0.0.1:%d" % server.port, "--views",
+                                                         os.path.join(work, "sliders-trace.viw")])
+    try:
+        run.wait_for("window zorv sampler")
+        # The form is placed at the client area's corner once the frame has its size.
+        deadline = time.monotonic() + 15
+        while not (run.rects.get("Time") and run.rects["Time"][2] - run.rects["Time"][0] >= 100):
+            if run.next_line(deadline) is None:
+                fail("the Time slider was not placed; seen: %r" % run.seen)
+        left, top, right, bottom = run.rects["Time"]
+        # The slider is five and a half units high; its scale runs from one unit in from either
+        # side, and the lower marker (at 20 of 0..100) hangs from the second unit down.
+        unit = round((bottom - top) / 5.5)
+        length = right - left - 2 * unit
+        x = left + unit + 20 * length // 100
+        y = top + unit + unit // 2
+        frame = run.frame()
+        run.xdotool("windowfocus", "--sync", frame)
+        run.xdotool("mousemove", "--window", frame, x, y)
+        run.xdotool("mousedown", 1)
+        for step in range(1, 7):
+            run.xdotool("mousemove", "--window", frame, x + step * 5, y)
+        run.xdotool("mouseup", 1)
+        # Each move prints the whole value: minimum, maximum, low, high, step.
+        lows = []
+        want = 20 + 30 * 100 / length
+        while not lows or abs(lows[-1] - want) > 2:
+            m = run.wait_match(r"value Time (\S+) (\S+) (\S+) (\S+) (\S+)")
+            low_end, high_end = float(m.group(3)), float(m.group(4))
+            if (m.group(1), m.group(2), m.group(5), high_end) != ("0", "100", "1", 40.0):
+                fail("the drag changed more than the lower end: %r" % m.group(0))
+            if low_end != int(low_end) or (lows and low_end < lows[-1]):
+                fail("the lower end went %r after %r" % (low_end, lows))
+            lows.append(low_end)
+        run.xdotool("key", "ctrl+F4")
+        run.finish()
+        print("trace: the lower end of Time followed the mouse through %s" % ", ".join("%g" % v for v in lows))
+    finally:
+        run.close()
+        xvfb.terminate()
+        xvfb.wait()
+        server.stop()
+
+
 def sound(sampler, work):
     if missing_tools("aplay"):
         return
@@ -115,7 +172,7 @@ def sound(sampler, work):
 
 
 def main():
-    if len(sys.argv) != 5 or sys.argv[4] not in ("headless", "x11", "sound"):
+    if len(sys.argv) != 5 or sys.argv[4] not in ("headless", "x11", "trace", "sound"):
         print(__doc__)
         sys.exit(2)
     sampler, peer_dir, work, mode = sys.argv[1:]
@@ -124,6 +181,8 @@ def main():
         headless(sampler, peer_dir, work)
     elif mode == "x11":
         x11(sampler, work)
+    elif mode == "trace":
+        trace(sampler, peer_dir, work)
     else:
         sound(sampler, work)
 
