@@ -4,12 +4,14 @@
 
 #include "base/Time.h"
 #include "client/object/Opener.h"
+#include "client/panel/PanelWindow.h"
 #include "client/session/ServiceStandIns.h"
 #include "common/types/ClientService.h"
 #include "common/types/Config.h"
 #include "common/types/Device.h"
 #include "common/types/SnmpProfile.h"
 #include "drawing/FontManager.h"
+#include "gui/view/CheckedListField.h"
 #include "message/Message.h"
 #include "message/ReplyStatus.h"
 #include "runtime/Ostream.h"
@@ -30,6 +32,15 @@ void queueMirror(Session* session, MirrorRefresher* refresher) {
     refresher->add(mirror, EnumCallback());
 }
 
+// A checked-list field's "Edit List" opens the panel of its list in a window of its own; the
+// list follows the edits made there through the mirror it shows.
+void installCheckedListOpener() {
+  CheckedListField::setListOpener([](Session* session, int target) {
+    if (target >= 0)
+      (void)openPanelWindow(session, uint32_t(target));
+  });
+}
+
 }  // namespace
 
 GuiSession::GuiSession(IBase* parentPane) {
@@ -40,6 +51,7 @@ GuiSession::GuiSession(IBase* parentPane) {
   ref_ptr<WindowManager> manager = createWindowManager();
   setWindowManager(manager.get());
   installStandInAllObjects();
+  installCheckedListOpener();
 }
 
 GuiSession::~GuiSession() {
