@@ -88,6 +88,10 @@ uint32_t offeredButtons(int width, int height, uint32_t hidden, bool locked, boo
   return offered;
 }
 
+int titleBandHeight(int textHeight, bool titleBars) {
+  return titleBars ? textHeight + titlePadding : 0;
+}
+
 TitleLayout layoutTitle(Rect const& leaf, int textWidth, int textHeight, uint32_t offered, bool locked,
                         bool titleBars) {
   TitleLayout out;
@@ -97,7 +101,7 @@ TitleLayout layoutTitle(Rect const& leaf, int textWidth, int textHeight, uint32_
     return out;
   }
   out.title = Rect(left, leaf.top, left + textWidth + (locked ? lockedTitleExtra : titleExtra),
-                   leaf.top + textHeight + titlePadding);
+                   leaf.top + titleBandHeight(textHeight, true));
   out.shown = offered & 0xff;
   int stripLeft = leaf.right - stripWidth(out.shown) - stripMargin;
   for (uint32_t step : dropSteps) {

@@ -76,6 +76,10 @@ struct TitleLayout {
   Rect buttons[buttonCount];
 };
 
+// The height of the title band above a leaf's window: the text's height and the padding, 0
+// without title bars.
+[[nodiscard]] int titleBandHeight(int textHeight, bool titleBars);
+
 // The title and button strip of a leaf whose title text measures textSize in the title font.
 // Without title bars there is no title (an empty rectangle at the leaf's top-left corner inside
 // the 4-pixel indent) and no button.

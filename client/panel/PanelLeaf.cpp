@@ -12,6 +12,7 @@
 #include "gui/draw/Font.h"
 #include "gui/draw/GdiObjects.h"
 #include "gui/view/EnumMenu.h"
+#include "gui/window/DeferredPositions.h"
 #include "gui/window/IWindow.h"
 #include "gui/window/Tooltip.h"
 
@@ -87,6 +88,7 @@ void PanelLeaf::setPanel(IPanel* panel) {
     window_->destroy();
     window_ = nullptr;
   }
+  placed_ = false;
   if (panel_ && panel_ != panel)
     panel_->setStateHook(nullptr);
   panel_ = panel;
@@ -120,8 +122,8 @@ void PanelLeaf::onMenuChoice(MenuEvent* event) {
     ShowRequest request(object, element_->getId(), nullptr);
     owner_->onShowRequest(&request);
   }
-  if (titleValid_)
-    invalidate(title_.title);
+  if (laidOut_)
+    invalidate(titleLayout(lastRect_).title);
 }
 
 uint32_t PanelLeaf::hiddenButtons() const {
@@ -175,6 +177,7 @@ TitleLayout const& PanelLeaf::titleLayout(Rect const& r) {
     Point text = bars ? measureTitle() : Point{0, 0};
     textWidth_ = text.x;
     title_ = layoutTitle(r, text.x, text.y, shown_, owner_->isLocked(), bars);
+    bandHeight_ = title_.title.height();
     titleFor_ = r;
     titleValid_ = true;
   }
@@ -198,22 +201,52 @@ void PanelLeaf::collectLeaves(uint32_t objectId, vector<PanelLeaf*>& leaves) {
     leaves.push_back(this);
 }
 
+uint32_t PanelLeaf::shownButtons() {
+  return laidOut_ ? titleLayout(lastRect_).shown : shown_;
+}
+
 bool PanelLeaf::setRect(DeferredPositions* batch, Rect const& r) {
   lastRect_ = r;
+  laidOut_ = true;
   // What setButton gives for each of the eight buttons in turn, in one step.
   shown_ = paneltree::offeredButtons(r.width(), r.height(), hiddenButtons(), owner_->isLocked(),
                                      owner_->root() == this);
   dropTitle();
-  TitleLayout const& layout = titleLayout(r);
+  // The window needs only the title band's height; the title and its buttons are laid out when
+  // first painted or pointed at.
+  bool bars = owner_->titleBars();
+  bandHeight_ = paneltree::titleBandHeight(bars ? measureTitle().y : 0, bars);
   if (window_)
-    window_->setRect(batch, Rect(r.left, layout.title.bottom, r.right, r.bottom), 0);
+    placeWindow(batch, Rect(r.left, r.top + bandHeight_, r.right, r.bottom));
   return true;
 }
 
+void PanelLeaf::placeWindow(DeferredPositions* batch, Rect const& r) {
+  // Only the leaf places its panel's window, so while its last placement stands the leaf knows
+  // where the window is, and a move joins the batch without asking the window first: asking
+  // (two lookups and two walks up the parents per window) was a third of a tree's layout. A
+  // moved window lays its children out when it hears of the move. The first placement, a
+  // layout without a batch and a rectangle equal to the last go through the window's own
+  // placement, which asks where the window stands, leaves one already in place alone and lays
+  // out its children all the same.
+  HWND handle = window_->getHandle();
+  if (!placed_ || r == placedRect_ || !batch || !batch->getHandle() || !handle) {
+    placed_ = window_->setRect(batch, r, 0);
+    placedRect_ = r;
+    return;
+  }
+  HDWP next =
+      DeferWindowPos(batch->getHandle(), handle, nullptr, r.left, r.top, r.width(), r.height(), SWP_NOZORDER);
+  // A failed batch is gone: the rest of the layout then moves each window at once, and this
+  // window is asked where it stands next time.
+  batch->setHandle(next);
+  placed_ = next != nullptr;
+  placedRect_ = r;
+}
+
 Point PanelLeaf::getPreferredSize(int widthHint, int heightHint) {
-  int titleHeight = titleValid_ ? title_.title.height() : 0;
   Point inner = window_ ? window_->getPreferredSize(widthHint, heightHint) : Point{0, 0};
-  return Point{inner.x, inner.y + titleHeight};
+  return Point{inner.x, inner.y + bandHeight_};
 }
 
 void PanelLeaf::invalidate(Rect const& r) {

@@ -32,7 +32,7 @@ class PanelLeaf final : public PanelNode {
   void setButton(int button, bool on);
   // The buttons the leaf's place allows (after setButton), and those its title left room for.
   uint32_t offeredButtons() const { return shown_; }
-  uint32_t shownButtons() const { return titleValid_ ? title_.shown : shown_; }
+  uint32_t shownButtons();
   int pressedButton() const { return pressed_; }
   bool titleHot() const { return titleHot_; }
   // The title rectangle in the leaf's rectangle, measured once per layout or preview change.
@@ -58,7 +58,10 @@ class PanelLeaf final : public PanelNode {
 
  private:
   ~PanelLeaf() override;
-  void dropTitle() { titleValid_ = false; }
+  void dropTitle() {
+    titleValid_ = false;
+    bandHeight_ = 0;
+  }
   // The hidden buttons of the shown panel, those of an empty leaf without one.
   uint32_t hiddenButtons() const;
   // The title text's size in the title font.
@@ -67,11 +70,18 @@ class PanelLeaf final : public PanelNode {
   // Title hot follows the point; answers whether it changed.
   bool trackHot(Rect const& r, Point p);
   void paintTitle(DC* dc, Rect const& r, paneltree::TitleLayout const& layout);
+  // Places the panel's window below the title.
+  void placeWindow(DeferredPositions* batch, Rect const& r);
 
   ref_ptr<IPanel> panel_;
   ref_ptr<IWindow> window_;
   paneltree::TitleLayout title_;
   bool titleValid_ = false;
+  // Whether the leaf was laid out: the title and buttons are then laid out in lastRect_ when
+  // asked for.
+  bool laidOut_ = false;
+  // The title band's height, known since the last layout or title layout; 0 after a drop.
+  int bandHeight_ = 0;
   Rect titleFor_;
   int textWidth_ = 0;
   bool measured_ = false;
@@ -85,4 +95,7 @@ class PanelLeaf final : public PanelNode {
   ref_ptr<PopupRequest> menuRequest_;
   ref_ptr<EventListener> stateListener_;
   Rect lastRect_;
+  // The rectangle the leaf last gave the panel's window, while that placement is known to stand.
+  bool placed_ = false;
+  Rect placedRect_;
 };

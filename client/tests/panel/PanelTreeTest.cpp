@@ -1,6 +1,7 @@
 // The panel tree over a stand-in owner: the buttons each leaf offers after a layout (root, empty,
 // narrow, locked, without title bars), where the panels' windows go, button clicks and releases
-// elsewhere, divider drags (clamped, ignored on a split of no size, saved only for server
+// elsewhere, where the panels' windows go over layouts in one batch (resized, moved, in place,
+// moved by someone else), divider drags (clamped, ignored on a split of no size, saved only for server
 // elements), the title's object menu with a dismissed choice, tooltips and the structural queries.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "client/panel/PanelSplit.h"
 #include "common/mirror/ObjectEnum.h"
 #include "gui/control/Menu.h"
+#include "gui/window/DeferredPositions.h"
 #include "gui/window/Tooltip.h"
 #include "gui/window/TopWindow.h"
 #include "gui/window/TopWindowFrame.h"
@@ -26,6 +28,20 @@
 namespace paneltreetest {
 
 using namespace paneltree;
+
+// A pane that counts its layouts: the content of a panel whose layouts a test follows.
+class CountingPane final : public BorderPane {
+ public:
+  CountingPane() : BorderPane(0, 0) {}
+  void layout() override {
+    ++layouts;
+    BorderPane::layout();
+  }
+  int layouts = 0;
+
+ private:
+  ~CountingPane() override = default;
+};
 
 // A panel with a title and a hidden set of the test's choosing.
 class TreePanel final : public PanelBase {
@@ -113,6 +129,15 @@ class PanelTreeTest : public ::testing::Test {
     context_.reset();
   }
 
+  // A leaf whose panel's content counts its layouts.
+  ref_ptr<PanelLeaf> countedLeaf(char const* title, ref_ptr<CountingPane>& content) {
+    ref_ptr<TreePanel> panel = new TreePanel(frame_, title);
+    content = new CountingPane;
+    if (!content->createIn(panel->pane()))
+      return nullptr;
+    panel->pane()->setCenter(static_cast<Pane*>(content.get()));
+    return new PanelLeaf(&owner_, ref_ptr<IPanel>(panel.get()));
+  }
   ref_ptr<PanelLeaf> leaf(char const* title, uint32_t hidden = 0x30) {
     ref_ptr<IPanel> panel = title ? new TreePanel(frame_, title, hidden) : nullptr;
     return new PanelLeaf(&owner_, panel);
@@ -183,6 +208,51 @@ TEST_F(PanelTreeTest, EachLeafOffersTheButtonsItsPlaceAllows) {
   setRoot(b);
   place();
   EXPECT_EQ(b->shownButtons(), 0x30u);
+}
+
+TEST_F(PanelTreeTest, WindowsFollowLayoutsInABatch) {
+  ref_ptr<CountingPane> contents[4];
+  ref_ptr<PanelLeaf> a = countedLeaf("devices", contents[0]);
+  ref_ptr<PanelLeaf> b = countedLeaf("services", contents[1]);
+  ref_ptr<PanelLeaf> c = countedLeaf("maps", contents[2]);
+  ref_ptr<PanelLeaf> d = countedLeaf("notes", contents[3]);
+  ASSERT_TRUE(a && b && c && d);
+  setRoot(split(split(a, b, 1), split(c, d, 1), 0, 30000));
+  PanelLeaf* leaves[] = {a.get(), b.get(), c.get(), d.get()};
+  struct Step {
+    char const* what;
+    Rect canvas;
+    // A window someone else moved before the layout.
+    PanelLeaf* displaced;
+  } steps[] = {
+      {"first layout", {0, 0, 600, 400}, nullptr},
+      {"some grow, some only move", {0, 0, 603, 402}, nullptr},
+      {"the same again", {0, 0, 603, 402}, nullptr},
+      {"all only move", {10, 5, 613, 407}, nullptr},
+      {"one moved elsewhere, the same again", {10, 5, 613, 407}, b.get()},
+      {"one moved elsewhere, all move", {0, 0, 603, 402}, c.get()},
+      {"all shrink", {0, 0, 300, 200}, nullptr},
+  };
+  for (auto const& s : steps) {
+    if (s.displaced)
+      s.displaced->panelWindow()->setRect(nullptr, Rect(40, 40, 90, 70), 0);
+    std::vector<int> before;
+    for (auto const& content : contents)
+      before.push_back(content->layouts);
+    {
+      ref_ptr<DeferredPositions> batch = createDeferredPositions();
+      root_->setRect(batch, s.canvas);
+    }
+    for (size_t i = 0; i < 4; ++i) {
+      PanelLeaf* l = leaves[i];
+      Rect r = l->lastRect();
+      int band = l->titleRect(r).height();
+      EXPECT_GT(band, 4) << s.what << ", leaf " << i;
+      EXPECT_EQ(windowRect(l), Rect(r.left, r.top + band, r.right, r.bottom)) << s.what << ", leaf " << i;
+      // Moved, resized or left in place, every panel lays its children out again.
+      EXPECT_GT(contents[i]->layouts, before[i]) << s.what << ", leaf " << i;
+    }
+  }
 }
 
 TEST_F(PanelTreeTest, LockedOwnersAndBareTitles) {
