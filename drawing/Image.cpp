@@ -1,6 +1,7 @@
 // Raster and SVG pictures (Image.h).
 #include "drawing/Image.h"
 
+#include <dlfcn.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <librsvg/rsvg.h>
 
@@ -10,6 +11,47 @@
 #include "runtime/Vector.h"
 
 namespace {
+
+// librsvg is opened with the first SVG picture, not linked: loading it and the libraries it
+// brings (text shaping, Unicode tables, XML) at start made the program's way to its first
+// painted window a quarter longer, and most sessions show no SVG at all.
+struct RsvgCalls {
+  decltype(&rsvg_handle_new_from_data) newFromData = nullptr;
+  decltype(&rsvg_handle_set_dpi) setDpi = nullptr;
+  decltype(&rsvg_handle_get_intrinsic_size_in_pixels) sizeInPixels = nullptr;
+  decltype(&rsvg_handle_get_intrinsic_dimensions) dimensions = nullptr;
+  decltype(&rsvg_handle_render_document) renderDocument = nullptr;
+};
+
+template <class F>
+bool findCall(void* library, char const* name, F& call) {
+  call = reinterpret_cast<F>(dlsym(library, name));
+  return call != nullptr;
+}
+
+// The calls, or null (once logged) when the library or one of them is missing: SVG pictures
+// are then empty, as unreadable ones are.
+RsvgCalls const* rsvgCalls() {
+  static RsvgCalls const* const calls = []() -> RsvgCalls const* {
+    void* library = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+      char const* why = dlerror();
+      cout << "SVG pictures cannot be shown: " << (why ? why : "librsvg-2.so.2 not found") << '\n';
+      return nullptr;
+    }
+    static RsvgCalls found;
+    if (!findCall(library, "rsvg_handle_new_from_data", found.newFromData) ||
+        !findCall(library, "rsvg_handle_set_dpi", found.setDpi) ||
+        !findCall(library, "rsvg_handle_get_intrinsic_size_in_pixels", found.sizeInPixels) ||
+        !findCall(library, "rsvg_handle_get_intrinsic_dimensions", found.dimensions) ||
+        !findCall(library, "rsvg_handle_render_document", found.renderDocument)) {
+      cout << "SVG pictures cannot be shown: librsvg-2.so.2 lacks a call\n";
+      return nullptr;
+    }
+    return &found;
+  }();
+  return calls;
+}
 
 // SVG files are at most this large; anything bigger is no picture a map needs.
 constexpr long maxSvgBytes = 16l << 20;
@@ -176,21 +218,24 @@ SvgImage::SvgImage(string const& path) {
     cout << "rsvg_handle_new_from_file: cannot read " << path << '\n';
     return;
   }
+  RsvgCalls const* rsvg = rsvgCalls();
+  if (!rsvg)
+    return;
   // From the bytes, without a base file: the picture can name no other file to load.
   GError* error = nullptr;
-  handle_ = rsvg_handle_new_from_data(bytes.data(), bytes.size(), &error);
+  handle_ = rsvg->newFromData(bytes.data(), bytes.size(), &error);
   if (!handle_) {
     cout << "rsvg_handle_new_from_file: " << (error ? error->message : "") << '\n';
     g_clear_error(&error);
     return;
   }
-  rsvg_handle_set_dpi(handle_, 90);
+  rsvg->setDpi(handle_, 90);
   double width = 0, height = 0;
-  if (!rsvg_handle_get_intrinsic_size_in_pixels(handle_, &width, &height)) {
+  if (!rsvg->sizeInPixels(handle_, &width, &height)) {
     gboolean hasWidth, hasHeight, hasViewBox;
     RsvgLength w, h;
     RsvgRectangle box;
-    rsvg_handle_get_intrinsic_dimensions(handle_, &hasWidth, &w, &hasHeight, &h, &hasViewBox, &box);
+    rsvg->dimensions(handle_, &hasWidth, &w, &hasHeight, &h, &hasViewBox, &box);
     if (hasViewBox) {
       width = box.width;
       height = box.height;
@@ -219,7 +264,8 @@ void SvgImage::draw(cairo_t* cr, Point size) {
   cairo_scale(cr, size.x / width_, size.y / height_);
   RsvgRectangle viewport{0, 0, width_, height_};
   GError* error = nullptr;
-  if (!rsvg_handle_render_document(handle_, cr, &viewport, &error)) {
+  // A handle exists only where the calls were found.
+  if (!rsvgCalls()->renderDocument(handle_, cr, &viewport, &error)) {
     cout << "rsvg_handle_render_document: " << (error ? error->message : "") << '\n';
     g_clear_error(&error);
   }
