@@ -1,11 +1,21 @@
 // The update's signature check of a 20 MB package (the key read, the archive streamed from disk
 // through the digest) beside EVP_DigestVerify over the same bytes already in memory, the floor.
+// Goal: check_over_memory <= 1.05. On a loaded machine two benchmarks run one after the other see
+// different loads, so a third one times both sides in turns within each iteration and reports
+// their ratio, beside the ratio to the plainest way of checking a file: reading it whole into
+// memory first, then EVP_DigestVerify (check_over_read_whole).
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -95,5 +105,72 @@ void BM_EvpDigestVerifyInMemory(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(packageSize));
 }
 BENCHMARK(BM_EvpDigestVerifyInMemory)->Unit(benchmark::kMillisecond);
+
+bool verifyInMemory(SignedPackage& p, unsigned char const* bytes, size_t size) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, p.key);
+  int ok = EVP_DigestVerify(ctx, p.sig.data(), p.sig.size(), bytes, size);
+  EVP_MD_CTX_free(ctx);
+  return ok == 1;
+}
+
+// The file read whole into memory, then checked there.
+bool verifyReadWhole(SignedPackage& p) {
+  int fd = ::open(p.archive.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (fd >= 0)
+      ::close(fd);
+    return false;
+  }
+  std::vector<unsigned char> whole(size_t(st.st_size));
+  size_t got = 0;
+  while (got < whole.size()) {
+    ssize_t n = ::read(fd, whole.data() + got, whole.size() - got);
+    if (n <= 0)
+      break;
+    got += size_t(n);
+  }
+  ::close(fd);
+  return got == whole.size() && verifyInMemory(p, whole.data(), whole.size());
+}
+
+double millisecondsOf(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_VerifyPackageBesideFloorsInTurn(benchmark::State& state) {
+  SignedPackage& p = package();
+  std::vector<double> check, memory, readWhole;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    string error;
+    if (!verifyPackageSignature(p.archive.c_str(), p.signature.c_str(), p.publicKey.c_str(), error))
+      state.SkipWithError(error.c_str());
+    check.push_back(millisecondsOf(start));
+    start = std::chrono::steady_clock::now();
+    if (!verifyInMemory(p, p.bytes.data(), p.bytes.size()))
+      state.SkipWithError("does not verify");
+    memory.push_back(millisecondsOf(start));
+    start = std::chrono::steady_clock::now();
+    if (!verifyReadWhole(p))
+      state.SkipWithError("does not verify after reading");
+    readWhole.push_back(millisecondsOf(start));
+  }
+  // Medians: a turn the machine took away from one side shifts a mean, not a median.
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  double c = median(check), m = median(memory), r = median(readWhole);
+  state.counters["check_ms"] = c;
+  state.counters["memory_ms"] = m;
+  state.counters["read_whole_ms"] = r;
+  if (m > 0)
+    state.counters["check_over_memory"] = c / m;
+  if (r > 0)
+    state.counters["check_over_read_whole"] = c / r;
+}
+BENCHMARK(BM_VerifyPackageBesideFloorsInTurn)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace
