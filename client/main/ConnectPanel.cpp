@@ -3,10 +3,17 @@
 
 #include "base/MemberListener.h"
 #include "client/main/MainWindow.h"
+#include "common/object/ArrayEnum.h"
 #include "gui/table/ColumnFactories.h"
 #include "gui/table/Table.h"
+#include "gui/view/CheckView.h"
+#include "gui/view/EditViews.h"
+#include "gui/view/RadioView.h"
 
 namespace {
+
+MapEntry const connectModes[] = {
+    {ServerInfo::modePlain, "plain"}, {ServerInfo::modeTls, "secure"}, {0, nullptr}};
 
 void* serverAddress(BaseObject* o) {
   return &static_cast<ServerInfo*>(o)->address;
@@ -28,6 +35,18 @@ ConnectPanel::ConnectPanel(IBase* parentPane, ServerEntry* entry) : entry_(entry
   pane_->setMargins(200, 0, 200, 0);
   if (IWindow* w = windowOf(pane_))
     subscriptions_->add(w->setFocusEvent(), makeListener(this, &ConnectPanel::onPaneFocused));
+  ServerInfo* info = entry_->info;
+  form_ = createForm(pane_, info, false);
+  if (form_) {
+    form_->addView(createTextView("Server", &info->address, 1, 0xFFFFFFFF));
+    form_->addView(createRadioView("Mode", &info->mode, getMapEntryEnum(connectModes), true));
+    form_->addView(createIntegerView("Port", &info->port, 10, minPort, maxPort));
+    form_->addView(createTextView("User Name", &info->userName, 1, 0xFFFFFFFF));
+    form_->addView(createPasswordView("Password", &info->password));
+    form_->addView(createCheckView("Remember Password", &info->rememberPassword));
+    form_->addView(createTextView("Comment", &info->comment, 0, 0xFFFFFFFF));
+    pane_->setCenter(form_);
+  }
   toolbar_ = createToolbar(pane_, true);
   if (toolbar_) {
     toolbar_->setMargins(5, 4, 3, 3);
@@ -52,6 +71,7 @@ ConnectPanel::ConnectPanel(IBase* parentPane, ServerEntry* entry) : entry_(entry
     subscriptions_->add(table_->selectionEvent(), makeListener(this, &ConnectPanel::onServerSelected));
     subscriptions_->add(table_->activateEvent(), makeListener(this, &ConnectPanel::onServerActivated));
   }
+  reload();
 }
 
 void* ConnectPanel::getInterface(uint32_t id) {
@@ -64,7 +84,12 @@ void ConnectPanel::onPaneFocused(IEvent*) {
 }
 
 bool ConnectPanel::applyForm() {
-  return true;
+  return form_ && form_->apply(false);
+}
+
+void ConnectPanel::reload() {
+  if (form_)
+    form_->load();
 }
 
 void ConnectPanel::connect() {
@@ -96,7 +121,8 @@ void ConnectPanel::onServerSelected(IEvent*) {
     return;
   // A server without a remembered password leaves the password empty, never the one typed for
   // another server.
-  (void)entry_->selectServer(ids[0], serverPasswordVault());
+  if (entry_->selectServer(ids[0], serverPasswordVault()))
+    reload();
 }
 
 void ConnectPanel::onServerActivated(IEvent*) {

@@ -12,6 +12,7 @@
 #include "client/main/ServerEntry.h"
 #include "client/object/ObjectTable.h"
 #include "gui/control/Toolbar.h"
+#include "gui/form/Form.h"
 #include "gui/layout/BorderPane.h"
 
 class ConnectPanel : public RefCounted {
@@ -21,6 +22,9 @@ class ConnectPanel : public RefCounted {
   static constexpr int spacerItem = 2;
   static constexpr int saveItem = 3;
   static constexpr int removeItem = 4;
+  // Ports a server can listen on: 0 is no port to connect to.
+  static constexpr uint32_t minPort = 1;
+  static constexpr uint32_t maxPort = 65535;
 
   // Builds the panel in the parent pane over the entry and loads the form from it.
   ConnectPanel(IBase* parentPane, ServerEntry* entry);
@@ -33,9 +37,13 @@ class ConnectPanel : public RefCounted {
   void connect();
   void save();
   void remove();
+  // Shows the entry's current settings again (after something other than the form changed them).
+  void reload();
 
   BorderPane* pane() const { return pane_; }
   Toolbar* toolbar() const { return toolbar_; }
+  // The seven rows, in order: server, mode, port, user name, password, remember password, comment.
+  Form* form() const { return form_; }
   ObjectTable* serverTable() const { return serverTable_; }
   ServerEntry* entry() const { return entry_; }
 
@@ -54,6 +62,7 @@ class ConnectPanel : public RefCounted {
 
   ref_ptr<BorderPane> pane_;
   ref_ptr<SubscriptionList> subscriptions_;
+  ref_ptr<Form> form_;
   ref_ptr<Toolbar> toolbar_;
   ref_ptr<ObjectTable> serverTable_;
   Table* table_ = nullptr;

@@ -8,6 +8,7 @@
 #include "base/Time.h"
 #include "base/Utf.h"
 #include "client/main/ConnectPanel.h"
+#include "client/main/PreferencesDialog.h"
 #include "client/startup/StartState.h"
 #include "common/app/AppContext.h"
 #include "common/confirm/AnswerEvent.h"
@@ -250,6 +251,9 @@ void MainWindow::connect() {
     info->password = preferred->password;
     entry_->takeCurrentFrom(*info);
     clearPreferredServer();
+    // The panel shows the settings connected with, or a later Connect would send the old ones.
+    if (connectPanel_)
+      connectPanel_->reload();
   }
   setDisconnectEnabled(true);
   ServerInfo const& info = *entry_->info;
@@ -586,6 +590,8 @@ void MainWindow::tellFileDialogs() {
 void MainWindow::openPreferences(IEvent*) {
   if (windowManager_->raise("preferences", 0, true))
     return;
+  ref_ptr<PreferencesDialog> dialog = new PreferencesDialog(window_, prefs_);
+  windowManager_->add(dialog, "preferences", 0, dialog.get());
 }
 
 void MainWindow::openHelp(IEvent*) {
@@ -602,6 +608,8 @@ void MainWindow::load(OldMessage const& views) {
   PasswordVault& vault = serverPasswordVault();
   entry_->info->load(views.getCompactMessage("info-def"), vault);
   entry_->loadServers(views.getCompactMessageVector("info-servers"), vault);
+  if (connectPanel_)
+    connectPanel_->reload();
   prefs_->load(views);
   welcome_->load(views);
   windowManager_->load(views.getCompactMessage("main-winmgr-settings"));

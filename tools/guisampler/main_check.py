@@ -4,7 +4,8 @@ against the test server (TLS) on loopback.
 
 xdotool finds the window by its title "not connected - The Zorv 6.43", fills the connect panel's
 server, port, user name and password fields (their rectangles are printed by the page) and
-presses Connect; the title becomes "admin@127.0.0.1 - The Zorv 6.43". Alt+F4 then ends the
+presses Connect; the title becomes "admin@127.0.0.1 - The Zorv 6.43" and the test server holds a
+logged-in connection (read through its control channel). Alt+F4 then ends the
 program with status 0, and the views file it wrote holds "info-def" and no password in the
 clear (read by the independent views reader).
 
@@ -28,9 +29,11 @@ def click(run, rect):
 
 
 def fill(run, rect, text):
+    """Empties the field from its end with BackSpace (what an edit field surely understands) and
+    types the text."""
     click(run, rect)
-    run.xdotool("key", "ctrl+a")
-    run.xdotool("key", "BackSpace")
+    run.xdotool("key", "End")
+    run.xdotool("key", "--repeat", "40", "--delay", "5", "BackSpace")
     if text:
         run.xdotool("type", "--delay", "20", text)
 
@@ -44,6 +47,17 @@ def title_seen(env, title, seconds):
             return found[0]
         time.sleep(0.2)
     return None
+
+
+def logged_in(server, seconds):
+    """Whether the test server holds a logged-in connection within the time: the title names the
+    server as soon as Connect is pressed, the login is the server's to tell."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if any(c["logged_in"] for c in server.control({"op": "connections"})["connections"]):
+            return True
+        time.sleep(0.2)
+    return False
 
 
 def main():
@@ -82,6 +96,8 @@ def main():
         connected = title_seen(env, "admin@127.0.0.1 - The Zorv 6.43", 60)
         if not connected:
             fail("the title did not become 'admin@127.0.0.1 - The Zorv 6.43'")
+        if not logged_in(server, 60):
+            fail("the test server holds no logged-in connection")
         print("x11: the connect panel filled by xdotool connected: 'admin@127.0.0.1 - The Zorv 6.43'")
         run.xdotool("windowfocus", "--sync", connected)
         run.xdotool("key", "alt+F4")
