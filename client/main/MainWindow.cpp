@@ -160,7 +160,9 @@ void MainWindow::onPollTimer() {
         showDisconnected();
         if (!reconnectTimer_)
           reconnectTimer_ = new Timer(reconnectMs, [this] { onReconnectTimer(); });
-      } else {
+      } else if (!disconnectedShown_) {
+        // Once shown, the disconnected look stays until a connect or another state: an idle
+        // window does not tear down an ended session again on every tick.
         showDisconnected();
       }
       break;
@@ -200,6 +202,8 @@ void MainWindow::onPollTimer() {
       setStatus(session_->stateText(), 2);
       break;
   }
+  if (session_->state() != SessionState::Disconnected)
+    disconnectedShown_ = false;
   if (++ticks_ % ratesEveryTicks == 0)
     updateRates();
 }
@@ -230,6 +234,7 @@ void MainWindow::showDisconnected() {
     connectPanel_ = new ConnectPanel(barStack_->getPane(), entry_);
     barStack_->add(connectPanel_);
   }
+  disconnectedShown_ = true;
 }
 
 void MainWindow::connect() {
@@ -262,6 +267,9 @@ void MainWindow::connect() {
   string title = titleText(true, info.userName, info.address);
   setTitle(title);
   setTrayTooltip(title);
+  // A connect that fails at once leaves the session disconnected under this title: the next
+  // tick shows the disconnected look again.
+  disconnectedShown_ = false;
 }
 
 void MainWindow::onReconnectTimer() {

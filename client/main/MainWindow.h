@@ -175,6 +175,8 @@ class MainWindow : public RefCounted, public IPersistent {
   uint32_t mapStatus_ = 0;
   bool reconnectArmed_ = false;
   bool connectionSetUp_ = false;
+  // The disconnected look is shown and nothing since asked for it again.
+  bool disconnectedShown_ = false;
 
   uint32_t ticks_ = 0;
   string statusTexts_[3];

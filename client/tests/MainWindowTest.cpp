@@ -310,4 +310,29 @@ TEST_F(MainWindowTest, AnIdleWindowNeitherRepaintsNorTouchesTheTray) {
   EXPECT_EQ(title(), "not connected - The Zorv 6.43");
 }
 
+TEST_F(MainWindowTest, AConnectThatFailsAtOnceShowsTheDisconnectedLookAtTheNextTick) {
+  // A mode that is no choice of the form, from a hand-edited views file: the session refuses
+  // it before any other state.
+  OldMessage info;
+  info.setU32("mode", 7);
+  info.setString("address", "10.0.0.1");
+  OldMessage views;
+  views.setCompactMessage("info-def", info);
+  // Without a reconnect, which would show the look anyway.
+  views.setBool("prefs-autoReconnect", false);
+  make(views);
+  tick();
+  ASSERT_TRUE(main_->connectPanel());
+  main_->connectPanel()->connect();
+  EXPECT_EQ(title(), "admin@10.0.0.1 - The Zorv 6.43");
+  ASSERT_EQ(main_->session()->state(), SessionState::Disconnected);
+  tick();
+  EXPECT_EQ(title(), "not connected - The Zorv 6.43");
+  EXPECT_EQ(main_->statusText(2), "unknown connection mode 7");
+  EXPECT_TRUE(main_->connectPanel());
+  world_.advance(5000);
+  EXPECT_FALSE(main_->reconnectPending());
+  EXPECT_EQ(title(), "not connected - The Zorv 6.43");
+}
+
 }  // namespace
