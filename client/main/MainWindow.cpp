@@ -471,6 +471,7 @@ void MainWindow::endSession() {
 }
 
 void MainWindow::onFrameDestroyed(IEvent*) {
+  frameGone_ = true;
   onDestroyed();
 }
 
@@ -486,6 +487,13 @@ void MainWindow::onDestroyed() {
   }
   pollTimer_ = nullptr;
   reconnectTimer_ = nullptr;
+  // The updater ends the program with the frame still standing: the connect panel goes now,
+  // since its edit fields free what they hold only when their windows are destroyed.
+  if (!frameGone_ && connectPanel_ && barStack_) {
+    ref_ptr<ConnectPanel> panel = connectPanel_;
+    connectPanel_ = nullptr;
+    barStack_->remove(panel);
+  }
 }
 
 void MainWindow::onFrameFocused(IEvent*) {

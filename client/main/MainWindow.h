@@ -190,6 +190,8 @@ class MainWindow : public RefCounted, public IPersistent {
   int shownDisconnectEnabled_ = -1;
   // The program ends once: the frame's destruction after a close saves nothing again.
   bool ended_ = false;
+  // The frame's window is being or has been destroyed.
+  bool frameGone_ = false;
   bool focusing_ = false;
   ref_ptr<EventListener> versionListener_;
   ref_ptr<EventListener> disconnectListener_;

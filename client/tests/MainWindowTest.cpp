@@ -186,6 +186,23 @@ TEST_F(MainWindowTest, ClosingWhileDisconnectedSavesTheViewsAndQuits) {
   EXPECT_FALSE(takeMainWindowQuit());
 }
 
+TEST_F(MainWindowTest, TheUpdatersEndTakesTheConnectPanelDownOnce) {
+  make();
+  tick();
+  ASSERT_TRUE(main_->connectPanel());
+  std::remove(viewsPath_.c_str());
+  // What the updater calls when it is done, the frame still standing.
+  main_->onDestroyed();
+  EXPECT_FALSE(main_->connectPanel());
+  EXPECT_EQ(main_->barStack()->barCount(), 0u);
+  EXPECT_TRUE(takeMainWindowQuit());
+  EXPECT_EQ(access(viewsPath_.c_str(), F_OK), 0);
+  tick();
+  EXPECT_FALSE(main_->connectPanel()) << "the poll has ended";
+  main_->window()->destroy();
+  EXPECT_FALSE(takeMainWindowQuit());
+}
+
 TEST_F(MainWindowTest, TheStatusBarFollowsItsPreferenceAtTheNextText) {
   OldMessage views;
   views.setBool("prefs-statusBar", false);
