@@ -1,9 +1,11 @@
 // The EDIT control on the headless display: a table of editing operations (text, selection,
 // EN_CHANGE count and undo afterwards), wrapping that matches DrawTextW with DT_WORDBREAK pixel
-// for pixel, message sequences (a click into an unfocused edit, a subclass seeing WM_CHAR
-// first, EN_CHANGE inside WM_SETTEXT), colours per state, scrolling and bad input.
+// for pixel, a long text's line count and paragraph positions equal to DrawTextW's, message
+// sequences (a click into an unfocused edit, a subclass seeing WM_CHAR first, EN_CHANGE inside
+// WM_SETTEXT), colours per state, scrolling and bad input.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -884,6 +886,80 @@ TEST_F(EditTest, MultiLineScrollsByLinesAndTheBarShowsTheFirstLine) {
   SendMessageW(e, EM_LINESCROLL, 0, -1000);
   SendMessageW(e, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-WHEEL_DELTA)), 0);
   EXPECT_EQ(GetScrollPos(e, SB_VERT), 3);
+}
+
+// Paragraphs of words, a long unbreakable word, runs of blanks and tabs and surrogate pairs, ended
+// by CR LF, LF or CR, the last one by none.
+std::u16string longWrappedText(int paragraphs) {
+  const char16_t* words[] = {u"probe", u"answered", u"after",
+                             u"12.5",  u"ms",       u"\xD83D\xDE00",
+                             u"   ",   u"\t",       u"interface-eth0-down-since-yesterday-evening",
+                             u"a",     u"link",     u"up"};
+  const char16_t* ends[] = {u"\r\n", u"\n", u"\r"};
+  std::u16string out;
+  std::uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (int p = 0; p < paragraphs; ++p) {
+    if (p > 0)
+      out += ends[next() % 3];
+    int count = int(next() % 30);  // some paragraphs are empty
+    for (int w = 0; w < count; ++w) {
+      if (w > 0)
+        out += u' ';
+      out += words[next() % (sizeof words / sizeof *words)];
+    }
+  }
+  return out;
+}
+
+TEST_F(EditTest, ALongWrappedTextHasTheLinesDrawTextFindsEvenWhereNothingWasShown) {
+  const std::u16string t = longWrappedText(80);
+  HDC dc = GetDC(form_);
+  SelectObject(dc, font_);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  // The lines DrawTextW finds in [0, end) of the text at a width.
+  auto drawnLines = [&](std::size_t end, int width) {
+    RECT r{0, 0, width, 0};
+    DrawTextW(dc, t.c_str(), int(end), &r, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    return int(r.bottom - r.top) / int(tm.tmHeight);
+  };
+  for (int width : {90, 151, 260}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    HWND e = makeEdit(multi, 10, 10, width, 120);
+    SetWindowTextW(e, t.c_str());
+    RECT client{};
+    GetClientRect(e, &client);
+    int textWidth = int(client.right) - 2;  // a pixel of margin on each side
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(e, SB_VERT, &si));
+    int total = drawnLines(t.size(), textWidth);
+    ASSERT_GT(total, 3 * int(si.nPage));  // most of the text lies below what is shown
+    EXPECT_EQ(si.nMax + 1, total);
+    // Each paragraph starts on the line after the lines of the text before it, at the left.
+    LRESULT origin = SendMessageW(e, EM_POSFROMCHAR, 0, 0);
+    int checked = 0;
+    for (std::size_t at = 0; (at = t.find_first_of(u"\r\n", at)) != std::u16string::npos;) {
+      at += t.compare(at, 2, u"\r\n") == 0 ? 2 : 1;
+      LRESULT where = SendMessageW(e, EM_POSFROMCHAR, WPARAM(at), 0);
+      ASSERT_EQ(LOWORD(where), LOWORD(origin)) << "paragraph at " << at;
+      ASSERT_EQ(int(HIWORD(where)) - int(HIWORD(origin)), drawnLines(at, textWidth) * int(tm.tmHeight))
+          << "paragraph at " << at;
+      ++checked;
+    }
+    EXPECT_GT(checked, 70);  // an empty paragraph's CR before an LF makes one line end
+    // Scrolled to the bottom, the bar shows the first visible line and the last character is on
+    // the last visible line.
+    SendMessageW(e, WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(GetScrollPos(e, SB_VERT), si.nMax - int(si.nPage) + 1);
+    LRESULT last = SendMessageW(e, EM_POSFROMCHAR, WPARAM(t.size()), 0);
+    EXPECT_EQ(int(HIWORD(last)) - int(HIWORD(origin)), (int(si.nPage) - 1) * int(tm.tmHeight));
+    DestroyWindow(e);
+  }
+  ReleaseDC(form_, dc);
 }
 
 TEST_F(EditTest, TheCaretBlinksOnThePlatformClock) {

@@ -148,9 +148,34 @@ std::vector<TextLine> plainWrap(const std::u16string& t, const std::vector<int>&
   return lines;
 }
 
+// The width a unit adds, from the extents; its code point is not needed.
+struct UnitAdvance {
+  const std::u16string* text;
+  const std::vector<int>* extents;
+  int operator()(int i, char32_t) const {
+    return (*extents)[std::size_t(i)] - (i > 0 ? (*extents)[std::size_t(i - 1)] : 0);
+  }
+};
+
+// The same, four units at once where none is a surrogate (and, to mix both ways within a line,
+// not where the first of them stands at a multiple of 3).
+struct FourAdvance : UnitAdvance {
+  bool quickFour(const char16_t* units, int* width) const {
+    int i = int(units - text->data());
+    if (i % 3 == 0)
+      return false;
+    for (int k = 0; k < 4; ++k)
+      if (units[k] >= 0xD800 && units[k] <= 0xDFFF)
+        return false;
+    *width = (*extents)[std::size_t(i + 3)] - (i > 0 ? (*extents)[std::size_t(i - 1)] : 0);
+    return true;
+  }
+};
+
 TEST(TextLayout, WrapsLikeThePlainRuleWhateverTheWidths) {
   // Paragraphs whose units differ wildly in width (none, hairline, wide, wider than the line),
-  // and whose halves differ in average width, so that a guess from the average is far off.
+  // and whose halves differ in average width, so that a guess from the average is far off;
+  // wrapped from their extents and while they are measured.
   std::uint32_t seed = 7;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
@@ -183,14 +208,25 @@ TEST(TextLayout, WrapsLikeThePlainRuleWhateverTheWidths) {
       std::vector<TextLine> fast;
       platform::wrapParagraph(text, extents.data(), 0, int(text.size()), maxWidth, &fast);
       std::vector<TextLine> plain = plainWrap(text, extents, maxWidth);
-      ASSERT_EQ(fast.size(), plain.size()) << "round " << round << ", width " << maxWidth;
-      for (std::size_t i = 0; i < fast.size(); ++i) {
-        EXPECT_EQ(fast[i].start, plain[i].start)
-            << "round " << round << ", width " << maxWidth << ", line " << i;
-        EXPECT_EQ(fast[i].length, plain[i].length)
-            << "round " << round << ", width " << maxWidth << ", line " << i;
-        EXPECT_EQ(fast[i].width, plain[i].width)
-            << "round " << round << ", width " << maxWidth << ", line " << i;
+      // The same lines found while measuring, each unit's width asked for as the walk meets it,
+      // and four units at a time where the advance offers it.
+      std::vector<TextLine> walked, byFours;
+      platform::wrapMeasuring(text, maxWidth, UnitAdvance{&text, &extents}, &walked);
+      platform::wrapMeasuring(text, maxWidth, FourAdvance{{&text, &extents}}, &byFours);
+      for (const std::vector<TextLine>* lines : {&fast, &walked, &byFours}) {
+        const char* which = lines == &fast     ? "from extents"
+                            : lines == &walked ? "while measuring"
+                                               : "by fours";
+        ASSERT_EQ(lines->size(), plain.size()) << which << ", round " << round << ", width " << maxWidth;
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+          const TextLine& l = (*lines)[i];
+          EXPECT_EQ(l.start, plain[i].start)
+              << which << ", round " << round << ", width " << maxWidth << ", line " << i;
+          EXPECT_EQ(l.length, plain[i].length)
+              << which << ", round " << round << ", width " << maxWidth << ", line " << i;
+          EXPECT_EQ(l.width, plain[i].width)
+              << which << ", round " << round << ", width " << maxWidth << ", line " << i;
+        }
       }
     }
   }

@@ -7,10 +7,13 @@
 #include "platform/controls/edit/EditControl.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/WinMenu.h"
 #include "platform/text/TextContext.h"
+#include "platform/text/TextLayout.h"
 #include "platform/text/TextMeasure.h"
 #include "platform/text/UnitScan.h"
 #include "platform/window/SystemClasses.h"
@@ -65,10 +68,6 @@ void measure(EditState& s, const char16_t* text, int count, int* extents) {
   }
 }
 
-EditLayout::Measure measureOf(EditState& s) {
-  return [&s](const char16_t* text, int count, int* extents) { measure(s, text, count, extents); };
-}
-
 void takeFont(EditState& s, HFONT font) {
   s.font = font;
   std::shared_ptr<LogicalFont> logical = fontOf(font);
@@ -94,7 +93,7 @@ int textWidth(const EditState& s) {
 void relayout(EditState& s) {
   s.laidWidth = textWidth(s);
   s.layout.setRules(!isMultiLine(s), wraps(s), s.laidWidth);
-  s.layout.reset(s.buffer.text(), measureOf(s));
+  s.layout.reset(s.buffer.text(), s.metrics);
 }
 
 int lastFirstLine(const EditState& s) {
@@ -141,7 +140,7 @@ void showCaret(EditState& s) {
       s.firstLine = line - visible + 1;
   }
   if (!wraps(s) && ((style & ES_AUTOHSCROLL) || !isMultiLine(s))) {
-    int x = s.layout.xOf(caret);
+    int x = s.layout.xOf(s.buffer.text(), caret);
     int room = textWidth(s);
     // Jump a quarter of the width at a time, so that typing on does not scroll at every key.
     if (x < s.xOffset)
@@ -172,7 +171,7 @@ void afterMove(EditState& s) {
 
 void afterChange(EditState& s) {
   const EditBuffer::Change& c = s.buffer.lastChange();
-  s.layout.update(s.buffer.text(), c.start, c.removed, c.inserted, measureOf(s));
+  s.layout.update(s.buffer.text(), c.start, c.removed, c.inserted, s.metrics);
   s.wantedX = -1;
   afterMove(s);
 }
@@ -389,7 +388,7 @@ int lineEnd(EditState& s, int pos) {
 int verticalMove(EditState& s, int lines) {
   int caret = s.buffer.caret();
   if (s.wantedX < 0)
-    s.wantedX = s.layout.xOf(caret);
+    s.wantedX = s.layout.xOf(s.buffer.text(), caret);
   int line = std::clamp(s.layout.lineOf(caret) + lines, 0, std::max(0, s.layout.lineCount() - 1));
   return s.layout.posAt(s.buffer.text(), line, s.wantedX);
 }
@@ -557,7 +556,7 @@ LRESULT posFromChar(EditState& s, WPARAM index) {
     return -1;
   RECT r = editTextRect(s);
   int pos = int(index);
-  int x = r.left + s.layout.xOf(pos) - s.xOffset;
+  int x = r.left + s.layout.xOf(s.buffer.text(), pos) - s.xOffset;
   int y = r.top + (isMultiLine(s) ? (s.layout.lineOf(pos) - s.firstLine) * s.lineHeight : 0);
   return MAKELRESULT(WORD(x), WORD(y));
 }
@@ -622,7 +621,7 @@ LRESULT handle(EditState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       s.firstLine = 0;
       s.xOffset = 0;
       s.wantedX = -1;
-      s.layout.reset(s.buffer.text(), measureOf(s), &s.lineEnds);
+      s.layout.reset(s.buffer.text(), s.metrics, &s.lineEnds);
       afterMove(s);
       // The views load their text inside a flag and wait for EN_CHANGE there.
       if (did)
@@ -789,7 +788,75 @@ LRESULT handle(EditState& s, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// The advance of a character in a face, the page of glyphs looked up once per run of characters
+// from one page (a script's letters) rather than for each character.
+// Four units of one page, the common case of a script's text, are read as one word and looked
+// up together.
+struct PagedAdvance {
+  static constexpr std::uint64_t pageBytes = 0xFF00FF00FF00FF00u;  // the page byte of four units
+  static constexpr std::uint64_t noPage = 1;                       // matches no units' page bytes
+
+  FontFace* face;
+  unsigned pageNumber = 0x100;  // none yet; never a page of surrogates
+  std::uint64_t pageOfFour = noPage;
+  const FontFace::Glyph* page = nullptr;
+
+  bool quickFour(const char16_t* units, int* width) const {
+    if constexpr (std::endian::native != std::endian::little) {
+      return false;
+    } else {
+      std::uint64_t four;
+      std::memcpy(&four, units, sizeof four);
+      if ((four & pageBytes) != pageOfFour)
+        return false;
+      *width = page[four & 0xFF].advance + page[(four >> 16) & 0xFF].advance +
+               page[(four >> 32) & 0xFF].advance + page[(four >> 48) & 0xFF].advance;
+      return true;
+    }
+  }
+  int operator()(int, char32_t c) {
+    if (c >= 0x10000 || (c >= 0xD800 && c <= 0xDFFF))
+      return face->glyph(c).advance;
+    if ((c >> 8) != pageNumber) {
+      pageNumber = c >> 8;
+      pageOfFour = std::uint64_t(pageNumber) * 0x0100010001000100u;
+      page = face->bmpPage(pageNumber);
+    }
+    return page[c & 0xFF].advance;
+  }
+};
+
 }  // namespace
+
+void EditMetrics::extents(const char16_t* text, int count, int* out) {
+  measure(s_, text, count, out);
+}
+
+void EditMetrics::lines(std::u16string_view paragraph, bool wrap, int maxWidth, std::vector<TextLine>* out) {
+  int count = int(paragraph.size());
+  // A password shows a mask character per character; without a face nothing has a width.
+  bool masked = !s_.face || s_.passwordChar;
+  int each = s_.face && s_.passwordChar ? s_.face->glyph(s_.passwordChar).advance : 0;
+  if (!wrap) {
+    int width = 0;
+    if (!masked) {
+      width = measureText(*s_.face, paragraph.data(), count, nullptr);
+    } else {
+      for (int i = 0; i < count; ++i)
+        if (!(i > 0 && EditBuffer::isLowSurrogate(paragraph[std::size_t(i)]) &&
+              EditBuffer::isHighSurrogate(paragraph[std::size_t(i - 1)])))
+          width += each;
+    }
+    out->push_back(TextLine{0, count, width});
+    return;
+  }
+  if (masked) {
+    wrapMeasuring(
+        paragraph, maxWidth, [each](int, char32_t) { return each; }, out);
+    return;
+  }
+  wrapMeasuring(paragraph, maxWidth, PagedAdvance{s_.face.get()}, out);
+}
 
 DWORD editStyle(const EditState& s) {
   return DWORD(GetWindowLongW(s.hwnd, GWL_STYLE));

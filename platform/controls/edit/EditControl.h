@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/Win32.h"
@@ -12,11 +13,24 @@
 namespace platform {
 
 class FontFace;
+struct EditState;
+
+// The widths of an edit's text in its face, or in its mask character when it hides a password.
+class EditMetrics final : public EditLayout::Metrics {
+ public:
+  explicit EditMetrics(EditState& s) : s_(s) {}
+  void extents(const char16_t* text, int count, int* out) override;
+  void lines(std::u16string_view paragraph, bool wrap, int maxWidth, std::vector<TextLine>* out) override;
+
+ private:
+  EditState& s_;
+};
 
 struct EditState {
   HWND hwnd = nullptr;
   EditBuffer buffer;
   EditLayout layout;
+  EditMetrics metrics{*this};
   HFONT font = nullptr;  // null: the system font
   std::shared_ptr<FontFace> face;
   int lineHeight = 1;

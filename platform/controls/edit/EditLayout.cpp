@@ -1,4 +1,5 @@
-// The EDIT control's paragraphs and lines, measured once and wrapped by DrawTextW's rules.
+// The EDIT control's paragraphs and lines, wrapped by DrawTextW's rules, and their extents measured
+// when first asked for.
 #include "platform/controls/edit/EditLayout.h"
 
 #include <algorithm>
@@ -15,24 +16,14 @@ void EditLayout::setRules(bool singleLine, bool wrap, int maxWidth) {
 
 void EditLayout::layParagraph(const std::u16string& text, Paragraph& p) const {
   p.lines.clear();
-  if (p.length == 0) {
-    p.lines.push_back(TextLine{0, 0, 0});
-    return;
-  }
-  if (!wrap_) {
-    p.lines.push_back(TextLine{0, p.length, p.extents.back()});
-    return;
-  }
-  // breakLines' own rule for a paragraph, over the text where it stands: a copy of each
-  // paragraph, and lines grown one by one, cost a 1 MB text more than measuring it.
-  p.lines.reserve(std::size_t(p.extents.back() / maxWidth_ + 1));
-  std::u16string_view piece(text.data() + p.start, std::size_t(p.length));
-  wrapParagraph(piece, p.extents.data(), 0, p.length, maxWidth_, &p.lines);
+  if (p.length > 0)
+    metrics_->lines(std::u16string_view(text.data() + p.start, std::size_t(p.length)), wrap_, maxWidth_,
+                    &p.lines);
   if (p.lines.empty())
     p.lines.push_back(TextLine{0, 0, 0});
 }
 
-std::size_t EditLayout::parse(const std::u16string& text, int from, int to, bool last, const Measure& measure,
+std::size_t EditLayout::parse(const std::u16string& text, int from, int to, bool last,
                               std::vector<Paragraph>* out, std::size_t reuse,
                               const std::vector<int>* lineEnds) const {
   // Entries of `out` from `reuse` on are overwritten, their buffers kept, before new ones are
@@ -57,13 +48,11 @@ std::size_t EditLayout::parse(const std::u16string& text, int from, int to, bool
     Paragraph& p = next();
     p.start = pos;
     p.breakLength = 0;
+    p.measured = false;
     int end = singleLine_ ? to : lineEndFrom(pos);
     p.length = end - pos;
     if (end < to)
       p.breakLength = units[end] == u'\r' && end + 1 < int(text.size()) && units[end + 1] == u'\n' ? 2 : 1;
-    p.extents.resize(std::size_t(p.length));
-    if (p.length > 0)
-      measure(units + p.start, p.length, p.extents.data());
     layParagraph(text, p);
     pos = end + p.breakLength;
     if (end >= to || pos >= to) {
@@ -73,7 +62,7 @@ std::size_t EditLayout::parse(const std::u16string& text, int from, int to, bool
         tail.start = pos;
         tail.length = 0;
         tail.breakLength = 0;
-        tail.extents.clear();
+        tail.measured = false;
         tail.lines.clear();
         tail.lines.push_back(TextLine{0, 0, 0});
       }
@@ -92,18 +81,19 @@ void EditLayout::countLines() {
   lineTotal_ = n;
 }
 
-void EditLayout::reset(const std::u16string& text, const Measure& measure, const std::vector<int>* lineEnds) {
-  std::size_t used = parse(text, 0, int(text.size()), true, measure, &paragraphs_, 0, lineEnds);
+void EditLayout::reset(const std::u16string& text, Metrics& metrics, const std::vector<int>* lineEnds) {
+  metrics_ = &metrics;
+  std::size_t used = parse(text, 0, int(text.size()), true, &paragraphs_, 0, lineEnds);
   paragraphs_.erase(paragraphs_.begin() + std::ptrdiff_t(used), paragraphs_.end());
   countLines();
 }
 
-void EditLayout::update(const std::u16string& text, int start, int removed, int inserted,
-                        const Measure& measure) {
+void EditLayout::update(const std::u16string& text, int start, int removed, int inserted, Metrics& metrics) {
   if (singleLine_ || paragraphs_.empty()) {
-    reset(text, measure);
+    reset(text, metrics);
     return;
   }
+  metrics_ = &metrics;
   // One paragraph more on each side: a CR and an LF may meet or part at the edges.
   int first = std::max(0, paragraphOf(start) - 1);
   int last = std::min(int(paragraphs_.size()) - 1, paragraphOf(start + removed) + 1);
@@ -113,7 +103,7 @@ void EditLayout::update(const std::u16string& text, int start, int removed, int 
   int from = paragraphs_[std::size_t(first)].start;
   int to = toEnd ? int(text.size()) : tail.start + tail.length + tail.breakLength + delta;
   std::vector<Paragraph> fresh;
-  fresh.resize(parse(text, from, to, toEnd, measure, &fresh, 0));
+  fresh.resize(parse(text, from, to, toEnd, &fresh, 0));
   paragraphs_.erase(paragraphs_.begin() + first, paragraphs_.begin() + last + 1);
   for (std::size_t i = std::size_t(first); i < paragraphs_.size(); ++i)
     paragraphs_[i].start += delta;
@@ -123,6 +113,7 @@ void EditLayout::update(const std::u16string& text, int start, int removed, int 
 }
 
 void EditLayout::rewrap(const std::u16string& text) {
+  // The extents measured so far stay: a width changes only where the lines break.
   for (Paragraph& p : paragraphs_)
     layParagraph(text, p);
   countLines();
@@ -165,14 +156,25 @@ int EditLayout::lineOf(int pos) const {
   return firstLine_[std::size_t(pi)] + li;
 }
 
-int EditLayout::xOf(int pos) const {
+const std::vector<int>& EditLayout::extentsOf(const std::u16string& text, const Paragraph& p) const {
+  if (!p.measured) {
+    p.extents.resize(std::size_t(p.length));
+    if (p.length > 0)
+      metrics_->extents(text.data() + p.start, p.length, p.extents.data());
+    p.measured = true;
+  }
+  return p.extents;
+}
+
+int EditLayout::xOf(const std::u16string& text, int pos) const {
   if (paragraphs_.empty())
     return 0;
   int index = lineOf(pos);
   Line l = line(index);
   const Paragraph& p = paragraphs_[std::size_t(paragraphOf(l.start))];
+  const std::vector<int>& extents = extentsOf(text, p);
   int rel = std::clamp(pos, l.start, l.start + l.length) - p.start;
-  return extentBefore(p, rel) - extentBefore(p, l.start - p.start);
+  return extentBefore(extents, rel) - extentBefore(extents, l.start - p.start);
 }
 
 int EditLayout::posAt(const std::u16string& text, int index, int x) const {
@@ -180,20 +182,21 @@ int EditLayout::posAt(const std::u16string& text, int index, int x) const {
     return 0;
   Line l = line(index);
   const Paragraph& p = paragraphs_[std::size_t(paragraphOf(l.start))];
-  int base = extentBefore(p, l.start - p.start);
+  const std::vector<int>& extents = extentsOf(text, p);
+  int base = extentBefore(extents, l.start - p.start);
   // The first boundary whose x reaches the point, then the nearer of it and the one before.
   int lo = l.start, hi = l.start + l.length;
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
-    if (extentBefore(p, mid - p.start) - base < x)
+    if (extentBefore(extents, mid - p.start) - base < x)
       lo = mid + 1;
     else
       hi = mid;
   }
   int pos = lo;
   if (pos > l.start) {
-    int right = extentBefore(p, pos - p.start) - base;
-    int left = extentBefore(p, pos - 1 - p.start) - base;
+    int right = extentBefore(extents, pos - p.start) - base;
+    int left = extentBefore(extents, pos - 1 - p.start) - base;
     if (x - left < right - x)
       --pos;
   }

@@ -85,7 +85,7 @@ void paintEdit(EditState& s, HDC dc) {
     for (int part = 0; part < 3; ++part) {
       if (cuts[part] >= cuts[part + 1])
         continue;
-      int x = area.left + s.layout.xOf(cuts[part]) - s.xOffset;
+      int x = area.left + s.layout.xOf(s.buffer.text(), cuts[part]) - s.xOffset;
       bool selected = part == 1;
       SetBkMode(dc, selected ? OPAQUE : TRANSPARENT);
       SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
@@ -100,7 +100,7 @@ void paintEdit(EditState& s, HDC dc) {
     int caret = s.buffer.caret();
     int line = multi ? s.layout.lineOf(caret) : 0;
     if (line >= first && line < last) {
-      int x = area.left + s.layout.xOf(caret) - s.xOffset;
+      int x = area.left + s.layout.xOf(s.buffer.text(), caret) - s.xOffset;
       int y = area.top + (line - first) * s.lineHeight;
       RECT bar{x, y, x + 1, y + s.lineHeight};
       HBRUSH pen = CreateSolidBrush(text);
