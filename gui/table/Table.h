@@ -109,7 +109,7 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   void reload();
   void markForReload();
   // Whether anything visible changed.
-  bool addObject(BaseObject* object);
+  bool addObject(BaseObject* object) { return addObject(object, nullptr); }
   bool removeRow(uint32_t id);
   bool changeRow(uint32_t id);
   void resort();
@@ -165,6 +165,8 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   void onEnumChange(unsigned kind, BaseObject* entry);
   // Appends the row and, while expanded, its descendants in order.
   void collectSubtree(TableRow* row, vector<TableRow*>& out) const;
+  // addObject, telling the row that holds the object afterwards (null for an entry without id).
+  bool addObject(BaseObject* object, TableRow** placed);
   void sortSiblings(vector<TableRow*>& rows) const;
   // Puts the row with its expanded descendants into the display at its place.
   void insertDisplayed(TableRow* row);

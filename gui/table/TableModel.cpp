@@ -1,5 +1,6 @@
 // The table's model: rows from the enumeration, the tree, the total order and the display.
 #include <algorithm>
+#include <iterator>
 
 #include "gui/table/ColumnValues.h"
 #include "gui/table/Table.h"
@@ -125,24 +126,49 @@ void Table::sortSiblings(vector<TableRow*>& rows) const {
     entries.push_back(entry);
   }
   bool lastAscending = sortKeys_.back().ascending;
-  std::sort(entries.begin(), entries.end(), [&](Entry const& a, Entry const& b) {
+  auto idOrder = [lastAscending](Entry const& a, Entry const& b) {
+    return lastAscending ? a.id < b.id : b.id < a.id;
+  };
+  // The keys alone: below 0 when a comes first. With `lastOnce` the last key is asked one way
+  // only, and a tie on it counts as "not before".
+  auto keyOrder = [&](Entry const& a, Entry const& b, bool lastOnce) {
     for (uint32_t k = 0; k < keys; ++k) {
       Entry const& first = ascending[k] ? a : b;
       Entry const& second = ascending[k] ? b : a;
+      bool once = lastOnce && k + 1 == keys;
       if (IConvertor* convertor = convertors[k]) {
         if (convertor->compare(first.fields[k], second.fields[k]))
-          return true;
-        if (convertor->compare(second.fields[k], first.fields[k]))
-          return false;
+          return -1;
+        if (once || convertor->compare(second.fields[k], first.fields[k]))
+          return 1;
       } else {
         if (values[k]->less(first.object, second.object))
-          return true;
-        if (values[k]->less(second.object, first.object))
-          return false;
+          return -1;
+        if (once || values[k]->less(second.object, first.object))
+          return 1;
       }
     }
-    return lastAscending ? a.id < b.id : b.id < a.id;
-  });
+    return 0;
+  };
+  auto before = [&](Entry const& a, Entry const& b) {
+    int order = keyOrder(a, b, false);
+    return order < 0 || (order == 0 && idOrder(a, b));
+  };
+  // The shown order often is the answer already, or its reverse (a flipped direction reverses
+  // the whole order, ties included); each check stops at the first pair out of order.
+  if (std::is_sorted(entries.begin(), entries.end(), before)) {
+  } else if (std::is_sorted(std::reverse_iterator(entries.end()), std::reverse_iterator(entries.begin()),
+                            before)) {
+    std::reverse(entries.begin(), entries.end());
+  } else {
+    // Ties go by id: the entries are put in id order first (reversed with a descending last key)
+    // and sorted stably by the keys alone, which asks the last key once per comparison instead
+    // of twice (once each way, to tell a tie).
+    if (!std::is_sorted(entries.begin(), entries.end(), idOrder))
+      std::sort(entries.begin(), entries.end(), idOrder);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](Entry const& a, Entry const& b) { return keyOrder(a, b, true) < 0; });
+  }
   for (uint32_t i = 0; i < rows.size(); ++i)
     rows[i] = entries[i].row;
 }
@@ -283,7 +309,9 @@ void Table::detachFromList(TableRow* row) {
   row->parent = nullptr;
 }
 
-bool Table::addObject(BaseObject* object) {
+bool Table::addObject(BaseObject* object, TableRow** placed) {
+  if (placed)
+    *placed = nullptr;
   uint32_t id = object->getId();
   if (id == BaseObject::noId) {
     // Entries without an id are legitimate elsewhere in the client; one of them in a shown
@@ -294,13 +322,21 @@ bool Table::addObject(BaseObject* object) {
     }
     return false;
   }
-  if (TableRow* existing = findRow(id)) {
+  // One descent finds the row or the place for it.
+  auto at = rows_.lower_bound(id);
+  if (at != rows_.end() && at->key == id) {
     // Told again of a row it holds: the object may be new, its place is checked as for a change.
+    TableRow* existing = at->value;
     existing->object = object;
-    return changeRow(id);
+    bool changed = changeRow(id);
+    if (placed)
+      *placed = findRow(id);
+    return changed;
   }
   auto* row = new TableRow(this, object, id);
-  rows_[id] = row;
+  rows_.insert(at, id, row);
+  if (placed)
+    *placed = row;
   bool changed = false;
   uint32_t parentId = objects_ ? objects_->getParentId(object) : BaseObject::noId;
   TableRow* parent = parentId != BaseObject::noId ? findRow(parentId) : nullptr;
@@ -535,8 +571,9 @@ void Table::reload() {
     bulkLoading_ = true;
     uint32_t position = 0;
     for (BaseObject* e = objects_->next(nullptr); e; e = objects_->next(e)) {
-      addObject(e);
-      if (TableRow* row = findRow(e->getId()))
+      TableRow* row;
+      addObject(e, &row);
+      if (row)
         row->strictPosition = position++;
     }
     bulkLoading_ = false;

@@ -1,11 +1,12 @@
 // The object table: its tool row (the column chooser from the second column on, print and export
-// only with a session), column visibility, filters over a base filter and their persistence,
-// finding rows (both directions, wrapping, hidden columns, case folded beyond ASCII), the device
-// row menus and their commands through recorded device services, refused file drops, and the
-// CSV export in the displayed order as Python's csv module reads it.
+// only with a session), column visibility, filters over a base filter and their persistence, the
+// order after filter changes, finding rows (both directions, wrapping, hidden columns, case folded
+// beyond ASCII), the device row menus and their commands through recorded device services,
+// refused file drops, and the CSV export in the displayed order as Python's csv module reads it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -334,6 +335,130 @@ TEST_F(ObjectTableTest, FiltersNarrowTheBaseFilterAndTheirChoicesPersist) {
     EXPECT_EQ(displayedNames(), c.rows) << c.what;
     EXPECT_EQ(table_->columns()->find(2)->visible, c.addressShown) << c.what;
     EXPECT_EQ(table_->table()->columns()->at(2)->visible(), c.addressShown) << c.what;
+  }
+}
+
+// After every filter change, and after rows changed, came or went while the filter hid them, the
+// table shows exactly the rows the filters pass, ordered by the sort column with ties by id
+// (reversed with a descending key), as a sort written here computes it.
+TEST_F(ObjectTableTest, FilterChangesShowThePassingRowsInTheSortOrder) {
+  struct Extra {
+    char const* name;
+    uint32_t kind, owner;
+  } extras[] = {{"edge-gw", 2, 7}, {"core-sw", 1, 8}, {"edge-gw", 1, 9}, {"a", 3, 7},
+                {"core-sw", 2, 7}, {"Z", 1, 8},       {"edge-gw", 3, 8}};
+  for (Extra const& e : extras)
+    ASSERT_TRUE(hosts_->add(new Host(e.name, e.kind, 0, e.owner)));
+  make(nullptr);
+  table_->addFilter("Kind", memberAccess<&Host::kind>(), getMapEntryEnum(hostKinds), false);
+
+  // The names compare as signed bytes, as the table's text columns order them.
+  auto nameLess = [](std::string const& a, std::string const& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return static_cast<signed char>(x) < static_cast<signed char>(y);
+    });
+  };
+  auto expected = [&](uint32_t column, bool ascending, uint32_t kind) {
+    std::vector<Host*> chosen;
+    for (BaseObject* o = hosts_->next(nullptr); o; o = hosts_->next(o)) {
+      auto* h = static_cast<Host*>(o);
+      if (kind == BaseObject::noId || h->kind == kind)
+        chosen.push_back(h);
+    }
+    std::sort(chosen.begin(), chosen.end(), [&](Host* a, Host* b) {
+      if (!ascending)
+        std::swap(a, b);
+      std::string na = a->name().c_str(), nb = b->name().c_str();
+      if (column == 0 && na != nb)
+        return nameLess(na, nb);
+      if (column == 3 && a->owner != b->owner)
+        return a->owner < b->owner;
+      return a->getId() < b->getId();
+    });
+    std::vector<std::string> names;
+    for (Host* h : chosen)
+      names.push_back(std::string(h->name().c_str()) + "#" + std::to_string(h->getId()));
+    return names;
+  };
+  auto shown = [&] {
+    Table* t = table_->table();
+    if (t->reloadNeeded())
+      t->reload();
+    std::vector<std::string> names;
+    for (uint32_t id : t->displayedIds())
+      names.push_back(std::string(hosts_->find(id)->name().c_str()) + "#" + std::to_string(id));
+    return names;
+  };
+
+  // Steps: a kind to choose (noId for all), or a change to the hosts while the last choice shows.
+  enum class Step { choose, renameHidden, addHidden, removeHidden, reownShown };
+  struct Action {
+    Step step;
+    uint32_t kind;
+  };
+  std::vector<Action> script = {
+      {Step::choose, 1},
+      {Step::choose, 2},
+      {Step::renameHidden, 1},
+      {Step::choose, 1},
+      {Step::choose, BaseObject::noId},
+      {Step::choose, 3},
+      {Step::addHidden, 2},
+      {Step::reownShown, 3},
+      {Step::choose, 2},
+      {Step::removeHidden, 3},
+      {Step::choose, 3},
+      {Step::choose, 2},
+      {Step::choose, BaseObject::noId},
+  };
+  struct Order {
+    uint32_t column;
+    bool ascending;
+  } orders[] = {{0, true}, {0, false}, {3, true}, {3, false}};
+  for (Order const& order : orders) {
+    table_->table()->setSortOrder(vector<uint32_t>{order.column, order.ascending ? 1u : 0u});
+    uint32_t current = BaseObject::noId;
+    int renamed = 0;
+    for (size_t i = 0; i < script.size(); ++i) {
+      Action const& a = script[i];
+      std::string what = "order " + std::to_string(order.column) + (order.ascending ? " up" : " down") +
+                         ", step " + std::to_string(i);
+      // The first host of the kind, or null.
+      auto firstOf = [&](uint32_t kind) -> Host* {
+        for (BaseObject* o = hosts_->next(nullptr); o; o = hosts_->next(o))
+          if (static_cast<Host*>(o)->kind == kind)
+            return static_cast<Host*>(o);
+        return nullptr;
+      };
+      switch (a.step) {
+        case Step::choose:
+          current = a.kind;
+          table_->filterBox(0)->setSelectedId(a.kind);
+          table_->applyFilters();
+          break;
+        case Step::renameHidden:
+          if (Host* h = firstOf(a.kind)) {
+            // Between two existing names, then the same as another: a tie.
+            h->setName(string(++renamed % 2 ? "d" : "core-sw"));
+            hosts_->fire(enum_change::changed, h);
+          }
+          break;
+        case Step::addHidden:
+          ASSERT_TRUE(hosts_->add(new Host("edge-gw", a.kind, 0, 8)));
+          break;
+        case Step::removeHidden:
+          if (Host* h = firstOf(a.kind))
+            hosts_->remove(h->getId());
+          break;
+        case Step::reownShown:
+          if (Host* h = firstOf(a.kind)) {
+            h->owner = 8;
+            hosts_->fire(enum_change::changed, h);
+          }
+          break;
+      }
+      EXPECT_EQ(shown(), expected(order.column, order.ascending, current)) << what;
+    }
   }
 }
 
