@@ -5,7 +5,6 @@ FilteredEnum::FilteredEnum(IEnum* source, IObjectFilter* filter) : EnumProxy(sou
   listeners_.create();
   subscription_ =
       inner_->subscribe([this](unsigned kind, BaseObject* object) { onSourceChange(kind, object); });
-  rebuild();
 }
 
 FilteredEnum::~FilteredEnum() {
@@ -14,22 +13,65 @@ FilteredEnum::~FilteredEnum() {
 }
 
 BaseObject* FilteredEnum::next(BaseObject* entry) {
+  BaseObject* found = nullptr;
   for (BaseObject* o = inner_->next(entry); o; o = inner_->next(o)) {
-    if (filter_->matches(o))
-      return o;
+    if (filter_->matches(o)) {
+      found = o;
+      break;
+    }
   }
-  return nullptr;
+  if (!idsHeld_) {
+    // A walk from the start, asked each time for the entry after the one it was given last,
+    // sees every match of its moment: at its end those are the subset.
+    if (!entry) {
+      walking_ = true;
+      walked_.clear();
+    } else if (entry != walkedLast_) {
+      walking_ = false;
+    }
+    if (walking_) {
+      walkedLast_ = found;
+      if (found) {
+        walked_.push_back(found->getId());
+      } else {
+        ids_.clear();
+        // Sources mostly walk in id order: each id then goes in at the end without a descent.
+        for (uint32_t id : walked_)
+          ids_.insert(ids_.end(), id);
+        idsHeld_ = true;
+        walking_ = false;
+        walked_ = vector<uint32_t>();
+      }
+    }
+  }
+  return found;
 }
 
 BaseObject* FilteredEnum::find(uint32_t id) {
+  ensureIds();
   return ids_.contains(id) ? inner_->find(id) : nullptr;
 }
 
 IBase* FilteredEnum::subscribe(EnumCallback callback) {
+  // From here on every change is told relative to the subset as it stands now.
+  ensureIds();
   return listeners_.connect(callback);
 }
 
+uint32_t FilteredEnum::count() {
+  ensureIds();
+  return ids_.size();
+}
+
+void FilteredEnum::ensureIds() {
+  if (!idsHeld_)
+    rebuild();
+}
+
 void FilteredEnum::rebuild() {
+  idsHeld_ = true;
+  walking_ = false;
+  walked_ = vector<uint32_t>();
   ids_.clear();
   for (BaseObject* o = inner_->next(nullptr); o; o = inner_->next(o)) {
     if (filter_->matches(o))
@@ -38,6 +80,12 @@ void FilteredEnum::rebuild() {
 }
 
 void FilteredEnum::onSourceChange(unsigned kind, BaseObject* object) {
+  if (!idsHeld_) {
+    // No one listens yet and the subset is taken from the source when first needed; a walk
+    // that a change interrupts may have missed it.
+    walking_ = false;
+    return;
+  }
   if (!object) {
     if (kind == enum_change::reset) {
       rebuild();

@@ -299,6 +299,97 @@ TEST_F(FilteredMirrorTest, ARemovedEventForAnObjectThatNowMatchesButWasOutsideIs
   EXPECT_EQ(view->count(), 0u);
 }
 
+// Before anyone listens the subset is taken when first needed; a whole walk that nothing
+// interrupts provides it. Whatever walked before the subscription, the events afterwards are
+// told against the subset as it stands at the subscription.
+TEST_F(FilteredMirrorTest, WalksBeforeTheSubscriptionLeaveTheSubsetAsItStands) {
+  enum class Before {
+    nothing,
+    wholeWalk,
+    walkInterruptedByAChange,
+    walkThatSkips,
+    partWalk,
+    changeAfterAWalk
+  };
+  struct Case {
+    char const* what;
+    Before before;
+  } cases[] = {
+      {"nothing walked", Before::nothing},
+      {"a whole walk", Before::wholeWalk},
+      {"a walk a change interrupts", Before::walkInterruptedByAChange},
+      {"a walk that skips an entry", Before::walkThatSkips},
+      {"a walk stopped half way", Before::partWalk},
+      {"a change after a whole walk", Before::changeAfterAWalk},
+  };
+  for (Case const& c : cases) {
+    ref_ptr<LocalEnum<Device>> list = new LocalEnum<Device>;
+    std::vector<ref_ptr<Device>> d;
+    for (uint32_t id = 1; id <= 6; ++id) {
+      d.push_back(device(id, "", id % 2));  // 1, 3 and 5 match
+      ASSERT_TRUE(list->add(d.back()));
+    }
+    ref_ptr<FilteredEnum> view = new FilteredEnum(list, filterEquals(status, 1));
+    auto walk = [&](int steps) {
+      BaseObject* o = view->next(nullptr);
+      for (int i = 1; o && i != steps; ++i)
+        o = view->next(o);
+    };
+    switch (c.before) {
+      case Before::nothing:
+        break;
+      case Before::wholeWalk:
+        walk(-1);
+        break;
+      case Before::walkInterruptedByAChange: {
+        // 1 is walked past, then stops matching; the walk goes on to its end.
+        BaseObject* o = view->next(nullptr);
+        d[0]->status = 0;
+        list->fire(enum_change::changed, d[0]);
+        while (o)
+          o = view->next(o);
+        break;
+      }
+      case Before::walkThatSkips: {
+        // 1, then the match after 4 (5) and on to the end: 3 was never walked.
+        (void)view->next(nullptr);
+        for (BaseObject* o = view->next(list->find(4)); o; o = view->next(o)) {
+        }
+        break;
+      }
+      case Before::partWalk:
+        walk(2);
+        break;
+      case Before::changeAfterAWalk:
+        walk(-1);
+        d[0]->status = 0;
+        list->fire(enum_change::changed, d[0]);
+        d[1]->status = 1;
+        list->fire(enum_change::changed, d[1]);
+        break;
+    }
+    std::set<uint32_t> expected;
+    for (ref_ptr<Device> const& one : d) {
+      if (one->status == 1)
+        expected.insert(one->getId());
+    }
+    std::vector<Seen> seen;
+    ref_ptr<IBase> sub = view->subscribe([&](unsigned kind, BaseObject* o) {
+      seen.push_back({kind, o ? o->getId() : 0xFFFFFFFFu});
+    });
+    EXPECT_EQ(view->count(), expected.size()) << c.what;
+    for (uint32_t id = 1; id <= 6; ++id)
+      EXPECT_EQ(view->find(id) != nullptr, expected.count(id) == 1) << c.what << ", id " << id;
+    // Every object is told again as it is: the ones in the subset as changed, no other.
+    for (ref_ptr<Device> const& one : d)
+      list->fire(enum_change::changed, one);
+    std::vector<Seen> want;
+    for (uint32_t id : expected)
+      want.push_back({enum_change::changed, id});
+    EXPECT_EQ(seen, want) << c.what;
+  }
+}
+
 TEST_F(FilteredMirrorTest, EveryRandomChangeKeepsTheViewEqualToARefilterOfTheWholeList) {
   ref_ptr<LocalEnum<Device>> types = new LocalEnum<Device>;
   ASSERT_TRUE(types->add(device(500, "t", 1)));
