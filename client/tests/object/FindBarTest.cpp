@@ -1,9 +1,10 @@
 // The find bar typed into through the headless display: Enter searches forward, Shift+Enter and
 // "Prev" backward, Escape asks to close without validating; the listeners see "searching..." and
-// the bar shows the status they set. In an object table F opens the bar, a search selects the
-// row, and "Close" or F again removes the bar.
+// the bar shows the status they set; an empty search text is refused with a message box. In an
+// object table F opens the bar, a search selects the row, and "Close" or F again removes the bar.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@
 #include "base/MemberListener.h"
 #include "client/object/FindBar.h"
 #include "client/object/ObjectTable.h"
+#include "common/confirm/ToolkitDialogs.h"
 #include "common/mirror/LocalEnum.h"
+#include "gui/control/MessageDialog.h"
 #include "gui/control/Toolbar.h"
 #include "gui/form/Form.h"
 #include "gui/layout/BorderPane.h"
@@ -119,6 +122,86 @@ TEST_F(FindBarTest, KeysAndItemsFireRequestsWithTheirDirection) {
   }
   EXPECT_EQ(heard[0].statusDuring, FindSettings::statusSearching) << "searching... while the listeners run";
   EXPECT_EQ(bar->settings()->status, FindSettings::statusNone) << "then what they set";
+}
+
+// The message boxes asked for, recorded through the toolkit's dialog hook; none is shown.
+class BoxRecorder final : public IDialogService {
+ public:
+  BoxRecorder() { installDialogService(this); }
+  // The toolkit's boxes come back, as the fixture installed them.
+  ~BoxRecorder() override { installMessageDialogs(); }
+  IDialog* showMessageBox(IWindow* parent, string const& caption, string const& text,
+                          EventListener* listener) override {
+    seen.push_back(std::string(caption.c_str()) + "|" + text.c_str());
+    boxes.push_back(new toolkit_fakes::FakeDialog(parent, caption, text, listener, false));
+    return boxes.back().get();
+  }
+  IDialog* askYesNo(IWindow* parent, string const& caption, string const& text,
+                    EventListener* listener) override {
+    seen.push_back(std::string("question ") + caption.c_str() + "|" + text.c_str());
+    boxes.push_back(new toolkit_fakes::FakeDialog(parent, caption, text, listener, true));
+    return boxes.back().get();
+  }
+  std::vector<std::string> seen;
+  std::vector<ref_ptr<toolkit_fakes::FakeDialog>> boxes;
+};
+
+// An empty "What" is refused by every way of searching, with a message box naming the field,
+// and no request reaches the listeners; closing still goes through, and a text typed afterwards
+// is searched.
+TEST_F(FindBarTest, AnEmptyWhatIsRefusedWithAMessageBox) {
+  BoxRecorder boxes;
+  ref_ptr<FindBar> bar = createFindBar(frame_->window, false);
+  ASSERT_TRUE(bar);
+  bar->pane()->getWindow()->setRect(nullptr, Rect(0, 0, 600, 40), 0);
+  drain();
+  std::vector<Heard> heard;
+  ref_ptr<Subscription> s =
+      subscribe(bar, new objbench::CallListener([&](IEvent* e) {
+                  FindSettings* f = static_cast<FindEvent*>(e)->settings();
+                  heard.push_back({f->what.c_str(), f->backward, f->closeRequested, f->status});
+                }));
+  std::string const refusal =
+      "Error in What|Error in What - text with number of symbols in range [1;-1] expected";
+  struct Way {
+    char const* what;
+    std::function<void()> search;
+  } ways[] = {
+      {"Enter", [&] { key(VK_RETURN); }},
+      {"Shift+Enter", [&] { key(VK_RETURN, true); }},
+      {"Prev",
+       [&] {
+         bar->toolbar()->click(FindBar::itemPrev);
+         drain();
+       }},
+      {"Next",
+       [&] {
+         bar->toolbar()->click(FindBar::itemNext);
+         drain();
+       }},
+  };
+  for (Way const& way : ways) {
+    boxes.seen.clear();
+    way.search();
+    EXPECT_TRUE(heard.empty()) << way.what;
+    EXPECT_EQ(boxes.seen, std::vector<std::string>{refusal}) << way.what;
+    EXPECT_EQ(bar->settings()->status, FindSettings::statusNone) << way.what << ": no search ran";
+  }
+  // The refusal put the focus back into the field: typing goes there.
+  boxes.seen.clear();
+  type(u"gw");
+  key(VK_RETURN);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].what, "gw");
+  EXPECT_FALSE(heard[0].close);
+  heard.clear();
+  // Closing does not validate: an emptied field still lets the bar close.
+  bar->settings()->what = string();
+  bar->textForm()->load();
+  key(VK_ESCAPE);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_TRUE(heard[0].close);
+  EXPECT_TRUE(boxes.seen.empty());
 }
 
 TEST_F(FindBarTest, ATableOpensTheBarWithFAndSearchesItsRows) {
