@@ -52,5 +52,6 @@ class TextFinder {
  private:
   bool caseSensitive_;
   string needle_;
+  bool needleHasNul_ = false;
   string folded_;
 };

@@ -1,8 +1,10 @@
 // The find text test: byte for byte when case sensitive, else by Unicode's simple case folding,
-// whose table is checked code point by code point against Python's own case folding.
+// whose table is checked code point by code point against Python's own case folding; ASCII texts
+// against the standard library's lowering and search.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -45,6 +47,37 @@ TEST(FindMatchTest, CaseFoldingFindsLettersOfEveryScript) {
     EXPECT_EQ(findsIn(c.what, c.text, true), c.caseSensitive)
         << c.what << " in " << c.text << ", case sensitive";
   }
+}
+
+// Every ASCII byte, NUL included, at every place of a text that spans more than two words of
+// eight bytes, searched for with its capital and small form and with the byte after it: the
+// answer is the standard library's search over texts lowered by std::tolower in the C locale.
+TEST(FindMatchTest, AsciiTextsFoldAtEveryPlace) {
+  auto lowered = [](std::string s) {
+    for (char& c : s)
+      c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  int checked = 0;
+  for (int c = 0; c < 128; ++c) {
+    for (size_t place = 0; place + 1 < 19; ++place) {
+      std::string text(19, '.');
+      text[place] = char(c);
+      text[place + 1] = 'Q';
+      std::string const upper(1, char(std::toupper(c)));
+      std::string const lower(1, char(std::tolower(c)));
+      for (std::string const& what : {upper, lower, upper + "q", lower + "Q", upper + ".."}) {
+        ref_ptr<FindSettings> s = new FindSettings;
+        s->what = string(what.data(), unsigned(what.size()));
+        bool expected = lowered(text).find(lowered(what)) != std::string::npos;
+        ASSERT_EQ(findMatches(*s, string(text.data(), unsigned(text.size()))), expected)
+            << "byte " << c << " at " << place << ", searching for byte " << int(what[0]) << " and "
+            << what.size() - 1 << " more";
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 128 * 18 * 5);
 }
 
 TEST(FindMatchTest, TheFoldingTableAgreesWithPython) {
