@@ -2,12 +2,12 @@
 #include "drawing/Image.h"
 
 #include <dlfcn.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <librsvg/rsvg.h>
 
 #include <cmath>
 #include <cstdio>
 
+#include "drawing/PixbufCalls.h"
 #include "runtime/Vector.h"
 
 namespace {
@@ -21,6 +21,8 @@ struct RsvgCalls {
   decltype(&rsvg_handle_get_intrinsic_size_in_pixels) sizeInPixels = nullptr;
   decltype(&rsvg_handle_get_intrinsic_dimensions) dimensions = nullptr;
   decltype(&rsvg_handle_render_document) renderDocument = nullptr;
+  decltype(&g_object_unref) unref = nullptr;
+  decltype(&g_clear_error) clearError = nullptr;
 };
 
 template <class F>
@@ -44,7 +46,9 @@ RsvgCalls const* rsvgCalls() {
         !findCall(library, "rsvg_handle_set_dpi", found.setDpi) ||
         !findCall(library, "rsvg_handle_get_intrinsic_size_in_pixels", found.sizeInPixels) ||
         !findCall(library, "rsvg_handle_get_intrinsic_dimensions", found.dimensions) ||
-        !findCall(library, "rsvg_handle_render_document", found.renderDocument)) {
+        !findCall(library, "rsvg_handle_render_document", found.renderDocument) ||
+        !findCall(library, "g_object_unref", found.unref) ||
+        !findCall(library, "g_clear_error", found.clearError)) {
       cout << "SVG pictures cannot be shown: librsvg-2.so.2 lacks a call\n";
       return nullptr;
     }
@@ -101,45 +105,50 @@ bool looksLikeSvg(string const& path) {
 }  // namespace
 
 PixbufImage::PixbufImage(string const& path) {
+  PixbufCalls const* gdk = pixbufCalls();
+  if (!gdk)
+    return;
   int width = 0, height = 0;
-  GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path.c_str(), &width, &height);
+  GdkPixbufFormat* format = gdk->fileInfo(path.c_str(), &width, &height);
   // SVG never goes through gdk-pixbuf's loader, which would follow its references.
-  if (!format || gdk_pixbuf_format_is_scalable(format))
+  if (!format || gdk->isScalable(format))
     return;
   if (!pictureSizeOk(width, height)) {
     cout << "PixbufImage " << path << ": picture of " << width << "x" << height << " refused\n";
     return;
   }
   GError* error = nullptr;
-  pixbuf_ = gdk_pixbuf_new_from_file(path.c_str(), &error);
+  pixbuf_ = gdk->newFromFile(path.c_str(), &error);
   if (!pixbuf_) {
     cout << "gdk_pixbuf_new_from_file: " << (error ? error->message : "") << '\n';
-    g_clear_error(&error);
-  } else if (!pictureSizeOk(gdk_pixbuf_get_width(pixbuf_), gdk_pixbuf_get_height(pixbuf_))) {
+    gdk->clearError(&error);
+  } else if (!pictureSizeOk(gdk->width(pixbuf_), gdk->height(pixbuf_))) {
     // The header may have lied; what was decoded is held to the same limits.
-    g_object_unref(pixbuf_);
+    gdk->unref(pixbuf_);
     pixbuf_ = nullptr;
   }
 }
 
+// A pixbuf exists only where the calls were found.
 PixbufImage::PixbufImage(GdkPixbuf* pixbuf) : pixbuf_(pixbuf) {
   if (pixbuf_)
-    g_object_ref(pixbuf_);
+    pixbufCalls()->ref(pixbuf_);
 }
 
 PixbufImage::~PixbufImage() {
   if (pixbuf_)
-    g_object_unref(pixbuf_);
+    pixbufCalls()->unref(pixbuf_);
 }
 
 Point PixbufImage::getSize() {
-  return pixbuf_ ? Point{gdk_pixbuf_get_width(pixbuf_), gdk_pixbuf_get_height(pixbuf_)} : Point();
+  return pixbuf_ ? Point{pixbufCalls()->width(pixbuf_), pixbufCalls()->height(pixbuf_)} : Point();
 }
 
 void PixbufImage::draw(cairo_t* cr, Point size) {
   if (!pixbuf_ || size.x <= 0 || size.y <= 0)
     return;
-  int width = gdk_pixbuf_get_width(pixbuf_), height = gdk_pixbuf_get_height(pixbuf_);
+  PixbufCalls const* gdk = pixbufCalls();
+  int width = gdk->width(pixbuf_), height = gdk->height(pixbuf_);
   cairo_surface_type_t target = cairo_surface_get_type(cairo_get_target(cr));
   cairo_surface_t* surface = nullptr;
   cairo_save(cr);
@@ -149,10 +158,10 @@ void PixbufImage::draw(cairo_t* cr, Point size) {
     surface = pixbufToSurface(pixbuf_);
     cairo_scale(cr, double(size.x) / width, double(size.y) / height);
   } else if (size.x != width || size.y != height) {
-    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbuf_, size.x, size.y, GDK_INTERP_HYPER);
+    GdkPixbuf* scaled = gdk->scaleSimple(pixbuf_, size.x, size.y, GDK_INTERP_HYPER);
     if (scaled) {
       surface = pixbufToSurface(scaled);
-      g_object_unref(scaled);
+      gdk->unref(scaled);
     }
   } else {
     surface = pixbufToSurface(pixbuf_);
@@ -166,13 +175,16 @@ void PixbufImage::draw(cairo_t* cr, Point size) {
 }
 
 cairo_surface_t* pixbufToSurface(GdkPixbuf* pixbuf) {
-  int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
-  int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  PixbufCalls const* gdk = pixbufCalls();
+  if (!pixbuf || !gdk)
+    return nullptr;
+  int width = gdk->width(pixbuf), height = gdk->height(pixbuf);
+  int channels = gdk->channels(pixbuf);
   if (!pictureSizeOk(width, height)) {
     cout << "pixbufToSurface: too big " << width << "x" << height << '\n';
     return nullptr;
   }
-  if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || (channels != 3 && channels != 4))
+  if (gdk->bitsPerSample(pixbuf) != 8 || (channels != 3 && channels != 4))
     return nullptr;
   cairo_surface_t* surface =
       cairo_image_surface_create(channels == 3 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, width, height);
@@ -184,8 +196,8 @@ cairo_surface_t* pixbufToSurface(GdkPixbuf* pixbuf) {
   cairo_surface_flush(surface);
   unsigned char* dst = cairo_image_surface_get_data(surface);
   size_t dstStride = size_t(cairo_image_surface_get_stride(surface));
-  unsigned char const* src = gdk_pixbuf_read_pixels(pixbuf);
-  size_t srcStride = size_t(gdk_pixbuf_get_rowstride(pixbuf));
+  unsigned char const* src = gdk->readPixels(pixbuf);
+  size_t srcStride = size_t(gdk->rowstride(pixbuf));
   for (int y = 0; y < height; ++y) {
     unsigned char const* s = src + y * srcStride;
     unsigned char* d = dst + y * dstStride;
@@ -226,7 +238,7 @@ SvgImage::SvgImage(string const& path) {
   handle_ = rsvg->newFromData(bytes.data(), bytes.size(), &error);
   if (!handle_) {
     cout << "rsvg_handle_new_from_file: " << (error ? error->message : "") << '\n';
-    g_clear_error(&error);
+    rsvg->clearError(&error);
     return;
   }
   rsvg->setDpi(handle_, 90);
@@ -243,7 +255,7 @@ SvgImage::SvgImage(string const& path) {
   }
   if (!(width >= 1 && height >= 1) || !pictureSizeOk(long(std::ceil(width)), long(std::ceil(height)))) {
     cout << "SvgImage " << path << ": picture of " << width << "x" << height << " refused\n";
-    g_object_unref(handle_);
+    rsvg->unref(handle_);
     handle_ = nullptr;
     return;
   }
@@ -254,7 +266,7 @@ SvgImage::SvgImage(string const& path) {
 
 SvgImage::~SvgImage() {
   if (handle_)
-    g_object_unref(handle_);
+    rsvgCalls()->unref(handle_);
 }
 
 void SvgImage::draw(cairo_t* cr, Point size) {
@@ -267,7 +279,7 @@ void SvgImage::draw(cairo_t* cr, Point size) {
   // A handle exists only where the calls were found.
   if (!rsvgCalls()->renderDocument(handle_, cr, &viewport, &error)) {
     cout << "rsvg_handle_render_document: " << (error ? error->message : "") << '\n';
-    g_clear_error(&error);
+    rsvgCalls()->clearError(&error);
   }
   cairo_restore(cr);
 }

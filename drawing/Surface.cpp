@@ -4,7 +4,6 @@
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
 #include <cairo-svg.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "common/files/TempFiles.h"
 #include "drawing/Cairo.h"
 #include "drawing/Image.h"
+#include "drawing/PixbufCalls.h"
 #include "platform/CairoDc.h"
 #include "platform/Win32.h"
 
@@ -60,16 +60,19 @@ GdkPixbuf* ISurface::toPixbuf() {
     if (!image)
       return nullptr;
   }
+  PixbufCalls const* gdk = pixbufCalls();
+  if (!gdk)
+    return nullptr;
   cairo_surface_flush(image);
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, size_.x, size_.y);
+  GdkPixbuf* pixbuf = gdk->newPixbuf(GDK_COLORSPACE_RGB, FALSE, 8, size_.x, size_.y);
   if (!pixbuf) {
     cout << "ImageSurface gdk_pixbuf_new failed\n";
     return nullptr;
   }
   unsigned char const* src = cairo_image_surface_get_data(image);
   int srcStride = cairo_image_surface_get_stride(image);
-  unsigned char* dst = gdk_pixbuf_get_pixels(pixbuf);
-  int dstStride = gdk_pixbuf_get_rowstride(pixbuf);
+  unsigned char* dst = gdk->pixels(pixbuf);
+  int dstStride = gdk->rowstride(pixbuf);
   for (int y = 0; y < size_.y; ++y) {
     unsigned char const* s = src + size_t(y) * srcStride;
     unsigned char* d = dst + size_t(y) * dstStride;
@@ -89,18 +92,20 @@ bool ISurface::saveToBuffer(char*& buffer, size_t& length, int format) {
   GdkPixbuf* pixbuf = toPixbuf();
   if (!pixbuf)
     return false;
+  // A pixbuf exists only where the calls were found.
+  PixbufCalls const* gdk = pixbufCalls();
   GError* error = nullptr;
   gchar* out = nullptr;
   gsize outLength = 0;
-  bool done = gdk_pixbuf_save_to_buffer(pixbuf, &out, &outLength, encoderTypeName(format), &error, nullptr);
+  bool done = gdk->saveToBuffer(pixbuf, &out, &outLength, encoderTypeName(format), &error, nullptr);
   if (!done) {
     cout << "ImageSurface gdk_pixbuf_save_to_buffer " << (error ? error->message : "") << '\n';
-    g_clear_error(&error);
+    gdk->clearError(&error);
   } else {
     buffer = out;
     length = outLength;
   }
-  g_object_unref(pixbuf);
+  gdk->unref(pixbuf);
   return done;
 }
 
@@ -108,20 +113,22 @@ bool ISurface::saveToFile(string const& path, int format) {
   GdkPixbuf* pixbuf = toPixbuf();
   if (!pixbuf)
     return false;
+  // A pixbuf exists only where the calls were found.
+  PixbufCalls const* gdk = pixbufCalls();
   // Written beside the target and renamed: a failing encoder leaves no broken file behind.
   string temporary = tempFileName(directoryOf(path), string());
   GError* error = nullptr;
-  bool done = gdk_pixbuf_save(pixbuf, temporary.c_str(), encoderTypeName(format), &error, nullptr);
+  bool done = gdk->save(pixbuf, temporary.c_str(), encoderTypeName(format), &error, nullptr);
   if (!done) {
     cout << "ImageSurface gdk_pixbuf_save " << (error ? error->message : "") << '\n';
-    g_clear_error(&error);
+    gdk->clearError(&error);
   } else if (std::rename(temporary.c_str(), path.c_str()) != 0) {
     cout << "ImageSurface rename " << temporary << " to " << path << " failed\n";
     done = false;
   }
   if (!done)
     unlink(temporary.c_str());
-  g_object_unref(pixbuf);
+  gdk->unref(pixbuf);
   return done;
 }
 
