@@ -145,8 +145,9 @@ void ScheduleGrid::onMouseMove(Point p) {
     return;
   current_ = cell;
   ref_ptr<ScheduleGrid> keep = this;
+  vector<uint32_t> before = value_;
   toggleRange();
-  window_->invalidate(false);
+  invalidateChanged(before);
 }
 
 void ScheduleGrid::onLButtonUp(Point p) {
@@ -160,50 +161,97 @@ void ScheduleGrid::onLButtonUp(Point p) {
     return;
   current_ = cell;
   ref_ptr<ScheduleGrid> keep = this;
+  vector<uint32_t> before = value_;
   toggleRange();
-  window_->invalidate(false);
+  invalidateChanged(before);
+}
+
+void ScheduleGrid::invalidateChanged(vector<uint32_t> const& before) {
+  if (!window_)
+    return;
+  // Without the geometry of a paint (or when a listener replaced the value) all is repainted.
+  if (cellWidth_ <= 0 || cellHeight_ <= 0 || before.size() != value_.size()) {
+    window_->invalidate(false);
+    return;
+  }
+  // Only the toggled cells: a drag repaints a row or a column of cells per move, not the whole
+  // grid with its 31 headings.
+  for (unsigned d = 0; d < value_.size() && d < unsigned(dayCount); ++d) {
+    uint32_t changed = before[d] ^ value_[d];
+    for (int h = 0; h < hourCount; ++h) {
+      if (changed & (1u << h))
+        window_->invalidateRect(cellRect(int(d), h), false);
+    }
+  }
+}
+
+Rect ScheduleGrid::cellRect(int day, int hour) const {
+  int x = grid_.left + cellWidth_ * (day + 1), y = grid_.top + cellHeight_ * (hour + 1);
+  return Rect(x + 1, y + 1, x + cellWidth_, y + cellHeight_);
 }
 
 void ScheduleGrid::paint() {
   paintBuffered(window_, [this](DC* dc, Rect const& client) {
     measure();
+    // What lies wholly outside the part being repainted is skipped: a drag repaints only the
+    // cells it toggled, and their headings and lines need not be drawn again.
+    Rect clip = dc->getClipBox();
     Rect edge = client;
-    dc->drawEdge(edge, EDGE_SUNKEN, BF_RECT);
+    // The sunken edge is the two pixels around the grid.
+    if (clip.left < client.left + 2 || clip.top < client.top + 2 || clip.right > client.right - 2 ||
+        clip.bottom > client.bottom - 2)
+      dc->drawEdge(edge, EDGE_SUNKEN, BF_RECT);
     dc->selectFont(getDefaultFont());
     dc->setBkMode(TRANSPARENT);
     dc->setTextColor(Color(COLOR_BTNTEXT));
     Rect const& g = grid_;
     fillWithColor(dc, g, Color(COLOR_WINDOW));
     Color heading = Color(COLOR_BTNFACE).scaled(115);
-    fillWithColor(dc, Rect(g.left, g.top, std::min(g.left + cellWidth_, g.right), g.bottom), heading);
-    fillWithColor(dc, Rect(g.left, g.top, g.right, std::min(g.top + cellHeight_, g.bottom)), heading);
+    Rect headingColumn(g.left, g.top, std::min(g.left + cellWidth_, g.right), g.bottom);
+    Rect headingRow(g.left, g.top, g.right, std::min(g.top + cellHeight_, g.bottom));
+    if (dc->isRectVisible(headingColumn))
+      fillWithColor(dc, headingColumn, heading);
+    if (dc->isRectVisible(headingRow))
+      fillWithColor(dc, headingRow, heading);
     ref_ptr<Pen> black = createSolidPen(Color::rgb(0, 0, 0));
     dc->selectPen(black);
+    // Each line is drawn over the clip box's span only: the pixels inside the clip are the same.
+    int top = std::max(g.top, clip.top), bottom = std::min(g.bottom, clip.bottom);
+    int left = std::max(g.left, clip.left), right = std::min(g.right, clip.right);
     for (int i = 1; i <= dayCount; ++i) {
       int x = g.left + cellWidth_ * i;
-      dc->line(x, g.top, x, g.bottom);
-      dc->drawText(Rect(x, g.top, x + cellWidth_, g.top + cellHeight_), dayNames[i - 1],
-                   DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      if (x >= clip.left && x < clip.right && top < bottom)
+        dc->line(x, top, x, bottom);
+      Rect name(x, g.top, x + cellWidth_, g.top + cellHeight_);
+      if (dc->isRectVisible(name))
+        dc->drawText(name, dayNames[i - 1], DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     for (int j = 1; j <= hourCount; ++j) {
       int y = g.top + cellHeight_ * j;
-      dc->line(g.left, y, g.right, y);
+      if (y >= clip.top && y < clip.bottom && left < right)
+        dc->line(left, y, right, y);
+      Rect hour(g.left, y, g.left + cellWidth_, y + cellHeight_);
+      if (!dc->isRectVisible(hour))
+        continue;
       char text[8];
       std::snprintf(text, sizeof text, "%02u:00", unsigned(j - 1));
-      dc->drawText(Rect(g.left, y, g.left + cellWidth_, y + cellHeight_), text,
-                   DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      dc->drawText(hour, text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
+    ref_ptr<Brush> active = createSolidBrush(activeColor);
     for (int d = 0; d < dayCount; ++d) {
       for (int h = 0; h < hourCount; ++h) {
         if (!(value_[unsigned(d)] & (1u << h)))
           continue;
-        int x = g.left + cellWidth_ * (d + 1), y = g.top + cellHeight_ * (h + 1);
-        fillWithColor(dc, Rect(x + 1, y + 1, x + cellWidth_, y + cellHeight_), activeColor);
+        Rect cell = cellRect(d, h);
+        if (dc->isRectVisible(cell))
+          dc->fillRect(cell, active);
       }
     }
     // The legend below the grid.
     int h = textHeight_;
     Rect band(client.left, g.bottom, client.right, client.bottom);
+    if (!dc->isRectVisible(band))
+      return;
     fillWithColor(dc, band, Color(COLOR_BTNFACE));
     for (int k = 0; k < 2; ++k) {
       int left = band.left + 2 + k * (band.width() / 2);

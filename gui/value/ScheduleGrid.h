@@ -55,6 +55,10 @@ class ScheduleGrid final : public ValueControl {
   // The grid rectangle, cell size and legend height from the client size and the font.
   void measure();
   void paint();
+  // Invalidates the cells whose bit differs between before and the value.
+  void invalidateChanged(vector<uint32_t> const& before);
+  // The inside of a cell, within its grid lines, from the last geometry.
+  Rect cellRect(int day, int hour) const;
   // The cell under the point cut into the grid, with the row or column mode applied.
   ScheduleCell dragCell(Point p);
 

@@ -1,6 +1,7 @@
 // The schedule grid and editor on the headless display, driven by injected mouse input: cells,
 // day and hour headings, drags that move back, presses outside the cells, the disabled grid,
-// "Reset", the masks' length and high bits, and the painted cells.
+// "Reset", the masks' length and high bits, the painted cells, and drags whose repaints of the
+// toggled cells alone leave the same pixels as a repaint of the whole grid.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -188,6 +189,78 @@ TEST_F(ScheduleTest, PaintsActiveCells) {
   Point w = dc->getTextExtent("WWW");
   EXPECT_EQ(grid->getPreferredSize(0, 0), (Point{8 * w.x + 11, 26 * w.y + 30}));
   EXPECT_EQ(grid->cellSize(), (Point{w.x + 1, w.y + 1}));
+}
+
+// Every pixel of the grid window, row by row.
+std::vector<COLORREF> gridPixels(ScheduleGrid* grid) {
+  HWND h = grid->getWindow()->getHandle();
+  Rect client = grid->getWindow()->getClientRect();
+  std::vector<COLORREF> pixels;
+  for (int y = client.top; y < client.bottom; ++y) {
+    for (int x = client.left; x < client.right; ++x)
+      pixels.push_back(hl::pixel(h, x, y));
+  }
+  return pixels;
+}
+
+TEST_F(ScheduleTest, DragRepaintsMatchAWholeRepaint) {
+  struct Step {
+    char action;  // 'p' press, 'm' move, 'r' release
+    int day;
+    int hour;
+  };
+  struct Case {
+    char const* name;
+    std::vector<uint32_t> before;
+    std::vector<Step> steps;
+  };
+  std::vector<uint32_t> const none(7, 0);
+  Case const cases[] = {
+      {"diagonal across the week", none, {{'p', 0, 0}, {'m', 1, 3}, {'m', 3, 9}, {'m', 6, 23}, {'r', 6, 23}}},
+      {"out and back", {0x4, 0x10, 0, 0, 0, 0, 0}, {{'p', 0, 2}, {'m', 2, 4}, {'m', 0, 2}, {'r', 0, 2}}},
+      {"shrinking over set cells",
+       std::vector<uint32_t>(7, 0xFFFFFFFF),
+       {{'p', 2, 5}, {'m', 5, 20}, {'m', 3, 6}, {'m', 6, 1}, {'r', 6, 1}}},
+      {"hour headings",
+       {0x1, 0, 0, 0, 0, 0, 0x800000},
+       {{'p', -1, 5}, {'m', -1, 12}, {'m', 4, 2}, {'r', 4, 2}}},
+      {"day headings", none, {{'p', 5, -1}, {'m', 2, 10}, {'r', 6, 3}}},
+      {"beyond the grid", none, {{'p', 8, 25}, {'m', 0, 0}, {'m', 8, 0}, {'r', 8, 0}}},
+  };
+  for (Case const& c : cases) {
+    setMasks(c.before);
+    settle();
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      Step const& step = c.steps[i];
+      Point p = at(step.day, step.hour);
+      if (step.action == 'p')
+        press(p);
+      else if (step.action == 'm')
+        moveTo(p);
+      else
+        release(p);
+      std::vector<COLORREF> shown = gridPixels(grid);
+      grid->getWindow()->invalidate(false);
+      settle();
+      EXPECT_TRUE(gridPixels(grid) == shown) << c.name << ", step " << i;
+    }
+  }
+  // A move invalidates the toggled cells, inside their grid lines, and not the headings.
+  setMasks(none);
+  settle();
+  HWND h = grid->getWindow()->getHandle();
+  grid->onLButtonDown(grid->getWindow()->screenToClient(at(1, 1)));
+  settle();
+  grid->onMouseMove(grid->getWindow()->screenToClient(at(3, 4)));
+  RECT update{};
+  ASSERT_TRUE(GetUpdateRect(h, &update, FALSE));
+  Rect g = grid->gridRect();
+  Point cell = grid->cellSize();
+  EXPECT_EQ(Rect(update),
+            Rect(g.left + 2 * cell.x + 1, g.top + 2 * cell.y + 1, g.left + 5 * cell.x, g.top + 6 * cell.y));
+  grid->onLButtonUp(grid->getWindow()->screenToClient(at(3, 4)));
+  settle();
+  EXPECT_EQ(masksOf(editor), (std::vector<uint32_t>{0, 0x1E, 0x1E, 0x1E, 0, 0, 0}));
 }
 
 }  // namespace
