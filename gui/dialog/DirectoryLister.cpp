@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 void DirectoryLister::setPatterns(string const& patterns) {
   patterns_.clear();
@@ -28,19 +29,68 @@ void DirectoryLister::setPatterns(string const& patterns) {
 }
 
 bool DirectoryLister::matches(string const& name) const {
+  return matches(name.c_str());
+}
+
+bool DirectoryLister::matches(char const* name) const {
   if (patterns_.empty())
     return true;
   for (string const& pattern : patterns_) {
-    if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0)
+    if (fnmatch(pattern.c_str(), name, FNM_CASEFOLD) == 0)
       return true;
   }
   return false;
 }
 
+namespace {
+
+// The program keeps the "C" locale, where case folding is ASCII's.
+char foldedChar(char c) {
+  return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+// The names of one listing, each kept once in `names` and once case-folded in `folded` at the
+// same offset, so that sorting compares folded bytes with strcmp instead of folding each pair
+// again; the sort moves indices, and each entry's string is made once, in its final place.
+struct NameBuffer {
+  std::string names;
+  std::string folded;
+  vector<uint32_t> offsets;
+
+  void add(char const* name) {
+    offsets.push_back(uint32_t(names.size()));
+    for (char const* p = name;; ++p) {
+      names.push_back(*p);
+      folded.push_back(foldedChar(*p));
+      if (!*p)
+        break;
+    }
+  }
+  void sort() {
+    std::sort(offsets.begin(), offsets.end(), [this](uint32_t a, uint32_t b) {
+      int byFold = std::strcmp(folded.data() + a, folded.data() + b);
+      return byFold != 0 ? byFold < 0 : std::strcmp(names.data() + a, names.data() + b) < 0;
+    });
+  }
+  void appendTo(vector<DirectoryEntry>& entries, bool folder) const {
+    for (uint32_t offset : offsets)
+      entries.push_back(DirectoryEntry{string(names.data() + offset), folder});
+  }
+};
+
+}  // namespace
+
 bool directoryNameLess(string const& a, string const& b) {
-  int folded = strcasecmp(a.c_str(), b.c_str());
-  if (folded != 0)
-    return folded < 0;
+  char const* p = a.c_str();
+  char const* q = b.c_str();
+  for (;; ++p, ++q) {
+    unsigned char x = static_cast<unsigned char>(foldedChar(*p));
+    unsigned char y = static_cast<unsigned char>(foldedChar(*q));
+    if (x != y)
+      return x < y;
+    if (x == 0)
+      break;
+  }
   return std::strcmp(a.c_str(), b.c_str()) < 0;
 }
 
@@ -55,8 +105,8 @@ bool DirectoryLister::list(string const& folder, vector<DirectoryEntry>& entries
     error = folder + ": " + std::strerror(code);
     return false;
   }
-  vector<DirectoryEntry> folders;
-  vector<DirectoryEntry> files;
+  NameBuffer folders;
+  NameBuffer files;
   while (struct dirent* e = readdir(dir)) {
     char const* name = e->d_name;
     if (name[0] == '.')
@@ -68,21 +118,17 @@ bool DirectoryLister::list(string const& folder, vector<DirectoryEntry>& entries
       isFolder = fstatat(dirfd(dir), name, &st, 0) == 0 && S_ISDIR(st.st_mode);
     }
     if (isFolder)
-      folders.push_back(DirectoryEntry{string(name), true});
-    else if (matches(string(name)))
-      files.push_back(DirectoryEntry{string(name), false});
+      folders.add(name);
+    else if (matches(name))
+      files.add(name);
   }
   closedir(dir);
-  auto less = [](DirectoryEntry const& a, DirectoryEntry const& b) {
-    return directoryNameLess(a.name, b.name);
-  };
-  std::sort(folders.begin(), folders.end(), less);
-  std::sort(files.begin(), files.end(), less);
+  folders.sort();
+  files.sort();
+  entries.reserve(unsigned(folders.offsets.size() + files.offsets.size() + 1));
   if (folder != "/")
     entries.push_back(DirectoryEntry{string(".."), true});
-  for (DirectoryEntry& e : folders)
-    entries.push_back(std::move(e));
-  for (DirectoryEntry& e : files)
-    entries.push_back(std::move(e));
+  folders.appendTo(entries, true);
+  files.appendTo(entries, false);
   return true;
 }

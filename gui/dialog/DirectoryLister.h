@@ -23,6 +23,7 @@ class DirectoryLister {
   [[nodiscard]] bool list(string const& folder, vector<DirectoryEntry>& entries, string& error) const;
   // Whether a file name matches the patterns.
   bool matches(string const& name) const;
+  bool matches(char const* name) const;
 
  private:
   vector<string> patterns_;

@@ -2,7 +2,8 @@
 // dialogs answered through their windows with results arriving as thread messages through the
 // event loop: proposed names and folders, typed names with and without the extension, the
 // replace question, refused names, cancelled and superseded requests, ids, a folder that cannot
-// be listed, three picked files, the colour dialog and the drawing base's export seam.
+// be listed, three picked files, the colour dialog and the drawing base's export seam; and the
+// listing's order checked against Python's sort of the same folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,6 +128,104 @@ TEST(DialogPaths, StartFolderFromTheUserDirectories) {
   std::remove((config + "/user-dirs.dirs").c_str());
   rmdir(config.c_str());
   rmdir(root.c_str());
+}
+
+// Python's listing of the folder in the dialogs' order: folders, then the files that match
+// "*.csv" without case, each group sorted by the ASCII-folded name, then by bytes; each name
+// in hex, a folder's ending in "/".
+std::vector<std::string> pythonListingOf(std::string const& folder) {
+  std::string command =
+      "python3 -c \"import os,sys,fnmatch\n"
+      "d=sys.argv[1].encode()\n"
+      "names=[n for n in os.listdir(d) if not n.startswith(b'.')]\n"
+      "key=lambda n:(n.lower(),n)\n"
+      "dirs=sorted([n for n in names if os.path.isdir(os.path.join(d,n))],key=key)\n"
+      "files=sorted([n for n in names if not os.path.isdir(os.path.join(d,n)) and "
+      "fnmatch.fnmatchcase(n.lower(),b'*.csv')],key=key)\n"
+      "[print(n.hex()+'/') for n in dirs]\n"
+      "[print(n.hex()) for n in files]\" '" +
+      folder + "'";
+  std::vector<std::string> lines;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p)
+    return lines;
+  char line[1024];
+  while (std::fgets(line, sizeof line, p)) {
+    std::string text(line);
+    while (!text.empty() && text.back() == '\n')
+      text.pop_back();
+    lines.push_back(text);
+  }
+  pclose(p);
+  return lines;
+}
+
+std::string hexOfName(std::string const& name) {
+  static char const digits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : name) {
+    hex.push_back(digits[c >> 4]);
+    hex.push_back(digits[c & 15]);
+  }
+  return hex;
+}
+
+TEST(DirectoryListing, OrderAgreesWithPython) {
+  char made[] = "/tmp/zdlXXXXXX";
+  ASSERT_TRUE(mkdtemp(made));
+  std::string folder = std::string(made) + "/";
+  // Names whose order depends on the folding: "_" lies between "Z" and "a", and names equal
+  // without case are ordered by their bytes; UTF-8 bytes above 127 are not folded.
+  char const* const files[] = {"b.csv",
+                               "B.csv",
+                               "a.CSV",
+                               "_x.csv",
+                               "Ax.csv",
+                               "ab.csv",
+                               "abc.csv",
+                               "AB.csv",
+                               "zeta.csv",
+                               "Zeta.csv",
+                               "\xc3\xa9t\xc3\xa9.csv",
+                               "\xc3\x89T.csv",
+                               "[1].csv",
+                               "{1}.csv",
+                               "10.csv",
+                               "9.csv",
+                               "notes.txt",
+                               "x.csvx",
+                               "report.csv.bak"};
+  char const* const folders[] = {"zdir", "Adir", "_dir", "adir"};
+  for (char const* name : files) {
+    FILE* f = std::fopen((folder + name).c_str(), "w");
+    ASSERT_TRUE(f) << name;
+    std::fclose(f);
+  }
+  for (char const* name : folders)
+    ASSERT_EQ(mkdir((folder + name).c_str(), 0700), 0) << name;
+  std::vector<std::string> expected = pythonListingOf(folder);
+  DirectoryLister lister;
+  lister.setPatterns("*.csv");
+  vector<DirectoryEntry> entries;
+  string error;
+  ASSERT_TRUE(lister.list(folder.c_str(), entries, error)) << error.c_str();
+  std::vector<std::string> got;
+  for (DirectoryEntry const& e : entries) {
+    std::string name = e.name.c_str();
+    if (name != "..")
+      got.push_back(hexOfName(name) + (e.folder ? "/" : ""));
+  }
+  ASSERT_EQ(expected.size(), 4u + 16u) << "python3 did not list the folder";
+  EXPECT_EQ(got, expected);
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(std::string(entries[0].name.c_str()), "..");
+  // The order is the one directoryNameLess gives, pair by pair.
+  for (size_t i = 2; i + 1 < entries.size(); ++i) {
+    if (entries[i].folder == entries[i + 1].folder) {
+      EXPECT_TRUE(directoryNameLess(entries[i].name, entries[i + 1].name)) << i;
+    }
+  }
+  std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 class FileDialogsTest : public guitest::ControlTest {
