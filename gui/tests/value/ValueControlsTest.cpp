@@ -2,7 +2,8 @@
 // clicks, disabled rows, unknown ids), the colour button with its dialog (one dialog for two
 // clicks, cancel, a chosen colour, the command that stores only the custom colours), the slider
 // (moves reported through the trackbar's paint notifications, an equal value not moving the
-// thumb), the note label, heading and note rows and the checked-list field.
+// thumb, the thumb dragged with the mouse), the note label, heading and note rows and the
+// checked-list field.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -229,6 +230,90 @@ TEST_F(ValueControlsTest, SliderReportsMovesNotItsOwnValues) {
   EXPECT_EQ(got, 82);
   EXPECT_EQ(counter->count, 2);
   EXPECT_EQ(slider->getPreferredSize(0, 0), (Point{100, 22}));
+}
+
+// The slider's thumb dragged with the mouse: the value follows every move while the button is
+// down, each new position fires one change, and the release fires none of its own.
+TEST_F(ValueControlsTest, SliderThumbDraggedWithTheMouse) {
+  ref_ptr<SliderControl> slider = createSliderControl(frame->window, 0, 200);
+  ASSERT_TRUE(slider);
+  // 200 pixels for 201 positions: every pixel the pointer moves is a new position.
+  place(slider->getWindow(), Rect(10, 10, 210, 32));
+  ref_ptr<ChangeCounter> counter = new ChangeCounter;
+  ref_ptr<Subscription> s = subscribe(slider->changeEvent(), counter);
+  HWND h = slider->getHandle();
+  auto value = [&] {
+    int32_t v = -1;
+    slider->getValue(&v);
+    return v;
+  };
+  // The thumb's middle, from the pixels: the first and last column of the row above the
+  // channel that differ from the slider's background are the thumb's raised edges.
+  auto thumbMiddle = [&] {
+    int y = 22 / 2 - 4, left = -1, right = -1;
+    COLORREF back = hl::pixel(h, 2, y);
+    for (int x = 2; x < 198; ++x) {
+      if (hl::pixel(h, x, y) != back) {
+        left = left < 0 ? x : left;
+        right = x;
+      }
+    }
+    return slider->getWindow()->clientToScreen(Point{(left + right) / 2, 22 / 2});
+  };
+  struct Case {
+    char const* name;
+    int32_t start;
+    std::vector<int> moves;  // the pointer's x after taking the thumb, relative to where it took it
+    int32_t end;             // -1: somewhere right of the start
+    int changes;
+  };
+  Case const cases[] = {
+      {"three steps right", 50, {10, 20, 30}, -1, 3},
+      {"past the right end", 50, {400}, 200, 1},
+      {"past the left end, then further", 150, {-400, -500}, 0, 1},
+      {"taken and let go in place", 80, {}, 80, 0},
+      {"there and back", 100, {25, 0}, 100, 2},
+  };
+  for (Case const& c : cases) {
+    slider->setValue(&c.start);
+    settle();
+    ASSERT_EQ(slider->getWindow()->sendMessage(TBM_GETPOS, 0, 0), c.start) << c.name;
+    counter->count = 0;
+    Point grip = thumbMiddle();
+    hl::moveMouse(grip.x, grip.y);
+    hl::mouseButton(0, true);
+    settle();
+    EXPECT_EQ(value(), c.start) << c.name << ": taking the thumb moves nothing";
+    int32_t last = c.start;
+    for (int dx : c.moves) {
+      hl::moveMouse(grip.x + dx, grip.y);
+      settle();
+      // The value is the thumb's position while the drag goes on.
+      EXPECT_EQ(value(), slider->getWindow()->sendMessage(TBM_GETPOS, 0, 0)) << c.name << " at " << dx;
+      if (dx > 0 && dx < 200 - c.start) {
+        EXPECT_GT(value(), last) << c.name << " at " << dx;
+      }
+      last = value();
+    }
+    int before = counter->count;
+    Point end{c.moves.empty() ? grip.x : grip.x + c.moves.back(), grip.y};
+    hl::mouseButton(0, false);
+    settle();
+    EXPECT_EQ(counter->count, before) << c.name << ": the release adds no change";
+    EXPECT_EQ(value(), slider->getWindow()->sendMessage(TBM_GETPOS, 0, 0)) << c.name;
+    if (c.end >= 0) {
+      EXPECT_EQ(value(), c.end) << c.name;
+    } else {
+      EXPECT_GT(value(), c.start) << c.name;
+    }
+    EXPECT_EQ(counter->count, c.changes) << c.name;
+    // Moving after the release drags nothing.
+    hl::moveMouse(end.x - 40, end.y);
+    settle();
+    EXPECT_EQ(value(), last) << c.name;
+    // Apart from the next press, so that no two make a double click.
+    clock_->advanceMs(1000);
+  }
 }
 
 TEST_F(ValueControlsTest, NoteLabelAndRows) {
