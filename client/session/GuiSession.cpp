@@ -52,6 +52,7 @@ GuiSession::GuiSession(IBase* parentPane) {
   setWindowManager(manager.get());
   installStandInAllObjects();
   installCheckedListOpener();
+  installStandInFontStore();
 }
 
 GuiSession::~GuiSession() {
