@@ -1,8 +1,8 @@
 // The save dialog and the schedule grid beside plain calls, in one run each. The save dialog
-// opened on a folder of 10,000 files (listing, sorting and the first paint) beside readdir, a
-// std::sort of the names and DrawTextW of the rows that show; goal: at most 2 times. A drag
-// across the schedule grid, one repaint per mouse move, beside FillRect of its 168 cells per
-// move; goal: at most 1.5 times.
+// opened on a folder of 10,000 files (listing, sorting and the first paint; closing it is not
+// timed) beside readdir, a std::sort of the names and DrawTextW of the rows that show, both sides
+// listing as many files; goal: at most 2 times. A drag across the schedule grid, one repaint per
+// mouse move, beside FillRect of its 168 cells per move; goal: at most 1.5 times.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <unistd.h>
@@ -75,18 +75,28 @@ void SaveDialogOnLargeFolderBesideReaddir(benchmark::State& state) {
   top->setRect(nullptr, Rect(0, 0, 480, 360), 0);
   platform::pumpUntilIdle();
   int visibleRows = 0;
-  sideBySide(
-      state,
-      [&] {
-        uint32_t id = dialogs.saveFile("CSV file", "csv", "report", nullptr);
+  // Closing the dialog is not part of what is compared: each round closes the last one untimed.
+  uint32_t open = 0;
+  auto closeOpen = [&] {
+    if (open)
+      dialogs.cancel(open);
+    open = 0;
+    platform::pumpUntilIdle();
+  };
+  checkedSideBySide(
+      state, closeOpen,
+      [&]() -> size_t {
+        open = dialogs.saveFile("CSV file", "csv", "report", nullptr);
         platform::pumpUntilIdle();
-        if (FileDialogRequest* request = dialogs.findRequest(id)) {
-          if (FileDialogWindow* window = fileDialogOf(request->window))
-            visibleRows = window->getTable()->visibleRows();
-        }
-        dialogs.cancel(id);
+        FileDialogRequest* request = dialogs.findRequest(open);
+        FileDialogWindow* window = request ? fileDialogOf(request->window) : nullptr;
+        if (!window)
+          return 0;
+        visibleRows = window->getTable()->visibleRows();
+        // The entries without "..".
+        return window->getEntries().size() - 1;
       },
-      [&] {
+      [&]() -> size_t {
         std::vector<std::string> names;
         if (DIR* dir = opendir(folder.path.c_str())) {
           while (dirent* e = readdir(dir)) {
@@ -109,8 +119,13 @@ void SaveDialogOnLargeFolderBesideReaddir(benchmark::State& state) {
         }
         SelectObject(dc, old);
         ReleaseDC(hwnd, dc);
-      });
-  state.SetLabel("goal: ratio <= 2 (10,000 files listed, sorted and the first page painted)");
+        return names.size();
+      },
+      [](size_t ours, size_t listed) {
+        return ours == listed ? nullptr : "the dialog listed another number of files than readdir";
+      },
+      "goal: ratio <= 2 (10,000 files listed, sorted and the first page painted)");
+  closeOpen();
   top->destroy();
   platform::pumpUntilIdle();
 }
