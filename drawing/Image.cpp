@@ -1,12 +1,12 @@
 // Raster and SVG pictures (Image.h).
 #include "drawing/Image.h"
 
-#include <dlfcn.h>
 #include <librsvg/rsvg.h>
 
 #include <cmath>
 #include <cstdio>
 
+#include "drawing/LibraryCalls.h"
 #include "drawing/PixbufCalls.h"
 #include "runtime/Vector.h"
 
@@ -25,30 +25,21 @@ struct RsvgCalls {
   decltype(&g_clear_error) clearError = nullptr;
 };
 
-template <class F>
-bool findCall(void* library, char const* name, F& call) {
-  call = reinterpret_cast<F>(dlsym(library, name));
-  return call != nullptr;
-}
-
 // The calls, or null (once logged) when the library or one of them is missing: SVG pictures
 // are then empty, as unreadable ones are.
 RsvgCalls const* rsvgCalls() {
   static RsvgCalls const* const calls = []() -> RsvgCalls const* {
-    void* library = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-      char const* why = dlerror();
-      cout << "SVG pictures cannot be shown: " << (why ? why : "librsvg-2.so.2 not found") << '\n';
+    void* library = openLibraryOnce("librsvg-2.so.2", "SVG pictures cannot be shown");
+    if (!library)
       return nullptr;
-    }
     static RsvgCalls found;
-    if (!findCall(library, "rsvg_handle_new_from_data", found.newFromData) ||
-        !findCall(library, "rsvg_handle_set_dpi", found.setDpi) ||
-        !findCall(library, "rsvg_handle_get_intrinsic_size_in_pixels", found.sizeInPixels) ||
-        !findCall(library, "rsvg_handle_get_intrinsic_dimensions", found.dimensions) ||
-        !findCall(library, "rsvg_handle_render_document", found.renderDocument) ||
-        !findCall(library, "g_object_unref", found.unref) ||
-        !findCall(library, "g_clear_error", found.clearError)) {
+    if (!findLibraryCall(library, "rsvg_handle_new_from_data", found.newFromData) ||
+        !findLibraryCall(library, "rsvg_handle_set_dpi", found.setDpi) ||
+        !findLibraryCall(library, "rsvg_handle_get_intrinsic_size_in_pixels", found.sizeInPixels) ||
+        !findLibraryCall(library, "rsvg_handle_get_intrinsic_dimensions", found.dimensions) ||
+        !findLibraryCall(library, "rsvg_handle_render_document", found.renderDocument) ||
+        !findLibraryCall(library, "g_object_unref", found.unref) ||
+        !findLibraryCall(library, "g_clear_error", found.clearError)) {
       cout << "SVG pictures cannot be shown: librsvg-2.so.2 lacks a call\n";
       return nullptr;
     }
