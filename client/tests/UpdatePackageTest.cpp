@@ -185,6 +185,72 @@ TEST_F(UpdatePackageTest, KeyProblemsAreReported) {
       << errorOf(error);
 }
 
+TEST_F(UpdatePackageTest, ALargeArchiveVerifiesOnlyByteForByte) {
+  // Several megabytes, so the archive reaches the digest in many pieces: a change anywhere, or a
+  // byte missing at the end, must be seen.
+  Keys const& keys = Keys::get();
+  std::string const archive = work_ + "/big.tgz";
+  std::string bytes(5 * 1024 * 1024 + 4321, '\0');
+  uint32_t x = 7;
+  for (char& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = char(x >> 23);
+  }
+  spit(archive, bytes);
+  ASSERT_EQ(
+      run("openssl dgst -sha256 -sign " + keys.privateKey + " -out '" + archive + ".sig' '" + archive + "'"),
+      0);
+  struct Case {
+    char const* name;
+    std::function<std::string(std::string)> change;
+    bool verifies;
+  };
+  const Case cases[] = {
+      {"as signed", [](std::string b) { return b; }, true},
+      {"first byte changed",
+       [](std::string b) {
+         b.front() ^= 1;
+         return b;
+       },
+       false},
+      {"a middle byte changed",
+       [](std::string b) {
+         b[b.size() / 2 + 17] ^= 0x40;
+         return b;
+       },
+       false},
+      {"last byte changed",
+       [](std::string b) {
+         b.back() ^= 0x80;
+         return b;
+       },
+       false},
+      {"last byte missing",
+       [](std::string b) {
+         b.pop_back();
+         return b;
+       },
+       false},
+      {"a byte added", [](std::string b) { return b + "x"; }, false},
+  };
+  for (Case const& c : cases) {
+    spit(archive, c.change(bytes));
+    string error;
+    EXPECT_EQ(verifyPackageSignature(string(archive.c_str()), string((archive + ".sig").c_str()),
+                                     string(keys.publicKey.c_str()), error),
+              c.verifies)
+        << c.name;
+    EXPECT_EQ(errorOf(error), c.verifies ? "" : "the package signature does not verify") << c.name;
+  }
+  // Something that is no file is refused before any digest.
+  run("mkdir -p '" + work_ + "/folder.tgz'");
+  string error;
+  EXPECT_FALSE(verifyPackageSignature(string((work_ + "/folder.tgz").c_str()),
+                                      string((archive + ".sig").c_str()), string(keys.publicKey.c_str()),
+                                      error));
+  EXPECT_EQ(errorOf(error).rfind("cannot read " + work_ + "/folder.tgz: ", 0), 0u) << errorOf(error);
+}
+
 TEST(UpdateManifestTest, InstallableNames) {
   struct Case {
     char const* name;

@@ -2,17 +2,20 @@
 #include "client/update/UpdatePackage.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <openssl/decoder.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "base/Debug.h"
+#include "client/update/ReadAhead.h"
 #include "common/files/FileTool.h"
 #include "common/tar/Tar.h"
 
@@ -21,6 +24,8 @@ namespace {
 // A signature larger than this is no RSA signature of ours (16384-bit keys give 2048 bytes).
 constexpr unsigned signatureLimit = 4096;
 constexpr unsigned manifestLimit = 1u << 20;
+// Where a key file's PEM text must lie (a 16384-bit RSA public key takes under 3 kB).
+constexpr size_t keyLimit = 64u << 10;
 
 bool readSmallFile(string const& path, unsigned limit, string& data, string& error) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -52,6 +57,29 @@ bool readSmallFile(string const& path, unsigned limit, string& data, string& err
   return true;
 }
 
+// The RSA public key of a PEM text, or null. Asking the decoders for just that structure and key
+// type takes a third of the time of trying every one of them.
+EVP_PKEY* decodeRsaPublicKey(char const* text, size_t length) {
+  EVP_PKEY* key = nullptr;
+  OSSL_DECODER_CTX* decoder = OSSL_DECODER_CTX_new_for_pkey(&key, "PEM", "SubjectPublicKeyInfo", "RSA",
+                                                            EVP_PKEY_PUBLIC_KEY, nullptr, nullptr);
+  auto const* bytes = reinterpret_cast<unsigned char const*>(text);
+  if (!decoder || OSSL_DECODER_from_data(decoder, &bytes, &length) != 1) {
+    EVP_PKEY_free(key);
+    key = nullptr;
+  }
+  OSSL_DECODER_CTX_free(decoder);
+  return key;
+}
+
+// A public key of any type in a PEM text, or null: tells a key of another type from no key.
+EVP_PKEY* decodeAnyPublicKey(char const* text, size_t length) {
+  BIO* in = BIO_new_mem_buf(text, int(length));
+  EVP_PKEY* key = in ? PEM_read_bio_PUBKEY(in, nullptr, nullptr, nullptr) : nullptr;
+  BIO_free(in);
+  return key;
+}
+
 bool isHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -65,19 +93,21 @@ bool verifyPackageSignature(string const& archive, string const& signature, stri
     error = "cannot read the update key " + keyPath + ": " + getLastErrorText();
     return false;
   }
-  EVP_PKEY* key = PEM_read_PUBKEY(keyFile, nullptr, nullptr, nullptr);
+  std::unique_ptr<char[]> text(new char[keyLimit]);
+  size_t length = std::fread(text.get(), 1, keyLimit, keyFile);
   std::fclose(keyFile);
+  EVP_PKEY* key = decodeRsaPublicKey(text.get(), length);
   if (!key) {
-    error = "the update key " + keyPath + " is no PEM public key";
+    EVP_PKEY* other = decodeAnyPublicKey(text.get(), length);
+    error = "the update key " + keyPath + (other ? " is no RSA key" : " is no PEM public key");
+    EVP_PKEY_free(other);
     return false;
   }
   string sig;
   bool ok = false;
   EVP_MD_CTX* ctx = nullptr;
   int fd = -1;
-  if (EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA) {
-    error = "the update key " + keyPath + " is no RSA key";
-  } else if (readSmallFile(signature, signatureLimit, sig, error)) {
+  if (readSmallFile(signature, signatureLimit, sig, error)) {
     fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     ctx = EVP_MD_CTX_new();
     if (fd < 0) {
@@ -85,26 +115,31 @@ bool verifyPackageSignature(string const& archive, string const& signature, stri
     } else if (!ctx || EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key) != 1) {
       error = "cannot start the signature check";
     } else {
-      // The archive is mapped and given to the digest in place: copying it through a read
-      // buffer first cost a fifth more than the digest itself. The mapping is dropped right
-      // after, so a package is never held in memory beyond the page cache.
+      // The archive is read a few pieces ahead on a second thread while the digest takes the
+      // pieces already read, so on more than one core the check costs little more than the
+      // digest itself. Mapping the whole file instead added the set-up and tear-down of every
+      // page to the digest; a package is never held in memory beyond the page cache either way.
+      bool digestOk = true;
+      int readError = 0;
       struct stat st {};
-      bool readOk = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-      if (!readOk)
-        error = "cannot read " + archive + ": " + getLastErrorText();
-      size_t size = readOk ? size_t(st.st_size) : 0;
-      void* map = size ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr;
-      if (readOk && size && map == MAP_FAILED) {
-        error = "cannot read " + archive + ": " + getLastErrorText();
-        readOk = false;
-        map = nullptr;
-      }
-      if (readOk && EVP_DigestVerifyUpdate(ctx, map ? map : "", size) != 1) {
+      ReadAheadResult read = ReadAheadResult::readFailed;
+      if (::fstat(fd, &st) != 0)
+        readError = errno;
+      else if (!S_ISREG(st.st_mode))
+        readError = EINVAL;
+      else
+        read = readAhead(
+            fd,
+            [ctx, &digestOk](unsigned char const* bytes, size_t length) {
+              digestOk = EVP_DigestVerifyUpdate(ctx, bytes, length) == 1;
+              return digestOk;
+            },
+            readError);
+      bool readOk = read == ReadAheadResult::done;
+      if (read == ReadAheadResult::readFailed)
+        error = "cannot read " + archive + ": " + std::strerror(readError);
+      else if (!digestOk)
         error = "cannot check the signature";
-        readOk = false;
-      }
-      if (map)
-        ::munmap(map, size);
       if (readOk) {
         ok = EVP_DigestVerifyFinal(ctx, reinterpret_cast<unsigned char const*>(sig.data()), sig.size()) == 1;
         if (!ok)
