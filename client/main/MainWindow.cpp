@@ -340,6 +340,11 @@ void MainWindow::setDisconnectEnabled(bool on) {
 }
 
 void MainWindow::setStatus(string const& text, int field) {
+  // The poll sets the same texts at every tick: with the bar in place and nothing to change,
+  // the comparison is all an idle tick costs.
+  if (statusBar_ && prefs_->statusBar && field >= 0 && field < 3 && statusTexts_[field] == text &&
+      (field != 2 || statusTexts_[1].empty()))
+    return;
   if (!statusBar_ && prefs_->statusBar && window_) {
     statusBar_ = createStatusBar(frame_);
     if (statusBar_) {

@@ -4,6 +4,8 @@
 // tray only where a tray exists, and an idle window that neither repaints nor touches the tray.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "MainTesting.h"
 #include "client/main/ConnectPanel.h"
 #include "client/main/MainWindow.h"
@@ -324,6 +326,28 @@ TEST_F(MainWindowTest, AnIdleWindowNeitherRepaintsNorTouchesTheTray) {
   EXPECT_EQ(platform::trayRequestCount(), trayRequests);
   EXPECT_EQ(world_.display->trayUpdateCount(), trayUpdates);
   EXPECT_LE(world_.display->presentCount() - presents, 6) << "only the logo's six images";
+  EXPECT_EQ(title(), "not connected - The Zorv 6.43");
+}
+
+TEST_F(MainWindowTest, AnIdleWindowsLoopHandlesOnlyItsTimersAndTheLogosImages) {
+  // The toolkit's timers share one native timer, so an idle minute is one message per poll tick
+  // and one paint per logo image; anything posted, invalidated or woken besides shows up here.
+  make();
+  world_.advance(10000);
+  std::vector<int> perTick;
+  for (int i = 0; i < 600; ++i) {
+    world_.loop.clock->advanceMs(MainWindow::pollMs);
+    perTick.push_back(platform::pumpUntilIdle());
+  }
+  int total = 0, withPaint = 0;
+  for (std::size_t i = 0; i < perTick.size(); ++i) {
+    total += perTick[i];
+    withPaint += perTick[i] == 2;
+    EXPECT_GE(perTick[i], 1) << "the poll runs at every tick, tick " << i;
+    EXPECT_LE(perTick[i], 2) << "tick " << i;
+  }
+  EXPECT_EQ(withPaint, 6) << "one paint per logo image, every ten seconds";
+  EXPECT_EQ(total, 606);
   EXPECT_EQ(title(), "not connected - The Zorv 6.43");
 }
 
