@@ -986,4 +986,72 @@ TEST_F(EditTest, TheCaretBlinksOnThePlatformClock) {
   EXPECT_EQ(caretInk(), 0);
 }
 
+TEST_F(EditTest, TheCaretBlinksOnlyWhileItCanShow) {
+  // A selection hides the caret: its blink would wake the loop and repaint the same pixels, so
+  // nothing happens until the selection ends, and then the caret shows at once and blinks.
+  auto setSel = [](int a, int b) {
+    return [a, b](HWND e) { SendMessageW(e, EM_SETSEL, WPARAM(a), LPARAM(b)); };
+  };
+  auto key = [](int vk) { return [vk](HWND e) { SendMessageW(e, WM_KEYDOWN, WPARAM(vk), 1); }; };
+  struct Case {
+    const char* name;
+    std::vector<std::function<void(HWND)>> ops;  // after the focus came, from "abcdef" all selected
+    bool blinks;
+  };
+  const Case cases[] = {
+      {"all selected", {}, false},
+      {"part selected", {setSel(1, 4)}, false},
+      {"selection ended by EM_SETSEL", {setSel(2, 2)}, true},
+      {"selection ended by an arrow", {key(VK_RIGHT)}, true},
+      {"selection typed over", {[](HWND e) { type(e, u"x"); }}, true},
+      {"selected again", {setSel(2, 2), setSel(0, 3)}, false},
+      {"text replaced", {[](HWND e) { SetWindowTextW(e, u"xyz"); }}, true},
+      {"focus gone with a caret", {setSel(2, 2), [this](HWND) { SetFocus(form_); }}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND e = makeEdit(WS_CHILD | WS_VISIBLE);
+    SetWindowTextW(e, u"abcdef");
+    SendMessageW(e, EM_SETSEL, 0, -1);
+    SetFocus(e);
+    for (auto& op : c.ops)
+      op(e);
+    platform::pumpUntilIdle();
+    UpdateWindow(e);
+    auto caretInk = [&] {
+      DWORD start = 0;
+      SendMessageW(e, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
+      // The character's client x, in the window's pixels (past the client edge).
+      POINT origin{0, 0};
+      ClientToScreen(e, &origin);
+      RECT frame;
+      GetWindowRect(e, &frame);
+      int x = GET_X_LPARAM(SendMessageW(e, EM_POSFROMCHAR, start, 0)) + origin.x - frame.left;
+      int ink = 0;
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int y = 2; y < 22; ++y)
+          ink += input::pixel(e, x + dx, y) == GetSysColor(COLOR_WINDOWTEXT);
+      return ink;
+    };
+    int before = caretInk();
+    // Four blinks: the timer and the repaint each time, or nothing at all.
+    int messages = 0;
+    for (int i = 0; i < 4; ++i) {
+      (*clock_)->advanceMs(530);
+      messages += platform::pumpUntilIdle();
+    }
+    if (c.blinks) {
+      EXPECT_GT(before, 8) << "the caret shows at once";
+      EXPECT_EQ(messages, 8);
+      (*clock_)->advanceMs(530);
+      platform::pumpUntilIdle();
+      EXPECT_LT(caretInk(), before) << "and blinks";
+    } else {
+      EXPECT_EQ(messages, 0);
+    }
+    DestroyWindow(e);
+    platform::pumpUntilIdle();
+  }
+}
+
 }  // namespace

@@ -155,11 +155,17 @@ void redraw(EditState& s) {
   InvalidateRect(s.hwnd, nullptr, FALSE);
 }
 
-// The caret shows at once after it moved, then blinks.
+// The caret shows at once after it moved, then blinks. While a selection marks the place no
+// caret is drawn, and a blink would only wake the loop to repaint the same pixels twice a
+// second: the timer runs only while the caret can show.
 void restartBlink(EditState& s) {
   s.caretOn = true;
-  if (s.focused)
+  bool wanted = s.focused && !s.buffer.hasSelection();
+  if (wanted)
     SetTimer(s.hwnd, blinkTimer, blinkMs, nullptr);
+  else if (s.blinking)
+    KillTimer(s.hwnd, blinkTimer);
+  s.blinking = wanted;
 }
 
 void afterMove(EditState& s) {
@@ -747,7 +753,8 @@ LRESULT handle(EditState& s, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (wParam == blinkTimer) {
         s.caretOn = !s.caretOn;
-        redraw(s);
+        if (!s.buffer.hasSelection())
+          redraw(s);
         return 0;
       }
       if (wParam == dragTimer) {
@@ -764,6 +771,7 @@ LRESULT handle(EditState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       s.focused = false;
       s.pendingHigh = 0;
       KillTimer(hwnd, blinkTimer);
+      s.blinking = false;
       endDrag(s);
       redraw(s);
       return 0;

@@ -43,6 +43,7 @@ struct EditState {
   int wantedX = -1;          // the x that Up and Down keep, -1 when none
   bool focused = false;
   bool caretOn = true;
+  bool blinking = false;  // the blink timer runs
   bool dragging = false;
   POINT dragPoint{};          // client point of the pointer during a drag
   std::vector<int> lineEnds;  // WM_SETTEXT's: where the new text's CRs and LFs stand
