@@ -1,7 +1,8 @@
 // The main window without a server: the title texts, what the poll shows in each session state
 // with the preferences, one version question for a repeated mismatch, the update hand-over,
 // closing, the status bar switched off and on, the views file's keys read back, hiding to the
-// tray only where a tray exists, and an idle window that neither repaints nor touches the tray.
+// tray only where a tray exists, and an idle window that neither repaints nor touches the tray
+// and whose loop handles nothing but its timers and the logo's images.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -10,6 +11,7 @@
 #include "client/main/ConnectPanel.h"
 #include "client/main/MainWindow.h"
 #include "gui/control/Control.h"
+#include "gui/window/Focus.h"
 
 namespace {
 
@@ -332,23 +334,47 @@ TEST_F(MainWindowTest, AnIdleWindowNeitherRepaintsNorTouchesTheTray) {
 TEST_F(MainWindowTest, AnIdleWindowsLoopHandlesOnlyItsTimersAndTheLogosImages) {
   // The toolkit's timers share one native timer, so an idle minute is one message per poll tick
   // and one paint per logo image; anything posted, invalidated or woken besides shows up here.
-  make();
-  world_.advance(10000);
-  std::vector<int> perTick;
-  for (int i = 0; i < 600; ++i) {
-    world_.loop.clock->advanceMs(MainWindow::pollMs);
-    perTick.push_back(platform::pumpUntilIdle());
+  // A row focused as Tab does has its text selected: no caret shows, so none blinks either.
+  struct Case {
+    const char* name;
+    bool focusServerRow;
+  };
+  for (const Case& c : {Case{"nothing focused", false}, Case{"the Server row focused", true}}) {
+    SCOPED_TRACE(c.name);
+    make();
+    world_.advance(10000);
+    if (c.focusServerRow) {
+      ASSERT_TRUE(main_->connectPanel());
+      focusFirstChild(windowOf(main_->connectPanel()->form()));
+      HWND focus = GetFocus();
+      DWORD start = 1, end = 0;
+      SendMessageW(focus, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+      ASSERT_EQ(start, 0u);
+      ASSERT_EQ(int(end), GetWindowTextLengthW(focus));
+      ASSERT_GT(end, 0u) << "the Server row holds an address";
+      platform::pumpUntilIdle();
+    }
+    std::vector<int> perTick;
+    for (int i = 0; i < 600; ++i) {
+      world_.loop.clock->advanceMs(MainWindow::pollMs);
+      perTick.push_back(platform::pumpUntilIdle());
+    }
+    int total = 0, withPaint = 0, outside = 0;
+    for (int n : perTick) {
+      total += n;
+      withPaint += n == 2;
+      outside += n < 1 || n > 2;
+    }
+    EXPECT_EQ(outside, 0) << "ticks without the poll, or with more than the poll and a paint";
+    EXPECT_EQ(withPaint, 6) << "one paint per logo image, every ten seconds";
+    EXPECT_EQ(total, 606);
+    EXPECT_EQ(title(), "not connected - The Zorv 6.43");
+    main_->window()->destroy();
+    takeMainWindowQuit();
+    main_ = nullptr;
+    platform::pumpUntilIdle();
+    takeMainWindowQuit();
   }
-  int total = 0, withPaint = 0;
-  for (std::size_t i = 0; i < perTick.size(); ++i) {
-    total += perTick[i];
-    withPaint += perTick[i] == 2;
-    EXPECT_GE(perTick[i], 1) << "the poll runs at every tick, tick " << i;
-    EXPECT_LE(perTick[i], 2) << "tick " << i;
-  }
-  EXPECT_EQ(withPaint, 6) << "one paint per logo image, every ten seconds";
-  EXPECT_EQ(total, 606);
-  EXPECT_EQ(title(), "not connected - The Zorv 6.43");
 }
 
 TEST_F(MainWindowTest, AConnectThatFailsAtOnceShowsTheDisconnectedLookAtTheNextTick) {
