@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -68,21 +69,36 @@ TEST_F(ReadAheadTest, EveryByteArrivesInOrderWhateverTheLength) {
   size_t const lengths[] = {
       0,          1, first - 1, first, first + 1, 3 * first, 3 * first + 1, largest - 1, 5 * largest + 12345,
       9 * largest};
-  for (size_t length : lengths) {
-    std::string bytes = aheadBytes(length);
-    int fd = fileWith(bytes);
-    Taken taken;
-    int error = -1;
-    EXPECT_EQ(readAhead(fd, collect(&taken), error), ReadAheadResult::done) << length;
-    EXPECT_EQ(error, 0);
-    EXPECT_TRUE(taken.bytes == bytes) << length << " bytes, " << taken.bytes.size() << " arrived";
-    for (size_t piece : taken.pieces) {
-      EXPECT_GT(piece, 0u) << length;
-      EXPECT_LE(piece, largest) << length;
+  // A quick consumer reads the first pieces itself while the reading thread starts; one that
+  // lingers over the first piece finds the reader running and the rest in the ring.
+  for (bool lingers : {false, true}) {
+    for (size_t length : lengths) {
+      std::string bytes = aheadBytes(length);
+      int fd = fileWith(bytes);
+      Taken taken;
+      auto collectAll = collect(&taken);
+      int error = -1;
+      EXPECT_EQ(readAhead(
+                    fd,
+                    [&](unsigned char const* p, size_t n) {
+                      if (lingers && taken.pieces.empty())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                      return collectAll(p, n);
+                    },
+                    error),
+                ReadAheadResult::done)
+          << length;
+      EXPECT_EQ(error, 0);
+      EXPECT_TRUE(taken.bytes == bytes) << length << " bytes, " << taken.bytes.size() << " arrived";
+      for (size_t piece : taken.pieces) {
+        EXPECT_GT(piece, 0u) << length;
+        EXPECT_LE(piece, largest) << length;
+      }
+      if (length > 0)
+        EXPECT_LE(taken.pieces.front(), first) << "the first piece is small, so the digest starts at once";
+      EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0) << "a file is read at offsets; its own offset stays";
+      ::close(fd);
     }
-    if (length > 0)
-      EXPECT_LE(taken.pieces.front(), first) << "the first piece is small, so the digest starts at once";
-    ::close(fd);
   }
 }
 
@@ -129,22 +145,27 @@ TEST_F(ReadAheadTest, AConsumerThatStopsIsOfferedNothingMore) {
   // A long file, so the reader is ahead and waiting for a free piece when the consumer stops.
   std::string bytes = aheadBytes(12 * readAheadPiece);
   int fd = fileWith(bytes);
-  for (size_t stopAt : {size_t(0), size_t(1), size_t(3), size_t(6)}) {
-    ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
-    size_t calls = 0, offset = 0;
-    bool inOrder = true;
-    int error = 0;
-    ReadAheadResult result = readAhead(
-        fd,
-        [&](unsigned char const* p, size_t n) {
-          inOrder = inOrder && bytes.compare(offset, n, reinterpret_cast<char const*>(p), n) == 0;
-          offset += n;
-          return calls++ < stopAt;
-        },
-        error);
-    EXPECT_EQ(result, ReadAheadResult::refused) << stopAt;
-    EXPECT_EQ(calls, stopAt + 1) << stopAt;
-    EXPECT_TRUE(inOrder) << stopAt;
+  // Stopping on the first pieces, which the consumer may read itself, and on later ones from
+  // the ring; a consumer that lingers over the first piece stops a reader that has taken over.
+  for (bool lingers : {false, true}) {
+    for (size_t stopAt : {size_t(0), size_t(1), size_t(3), size_t(6)}) {
+      size_t calls = 0, offset = 0;
+      bool inOrder = true;
+      int error = 0;
+      ReadAheadResult result = readAhead(
+          fd,
+          [&](unsigned char const* p, size_t n) {
+            if (lingers && calls == 0)
+              std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            inOrder = inOrder && bytes.compare(offset, n, reinterpret_cast<char const*>(p), n) == 0;
+            offset += n;
+            return calls++ < stopAt;
+          },
+          error);
+      EXPECT_EQ(result, ReadAheadResult::refused) << stopAt;
+      EXPECT_EQ(calls, stopAt + 1) << stopAt;
+      EXPECT_TRUE(inOrder) << stopAt;
+    }
   }
   ::close(fd);
 }

@@ -1,16 +1,17 @@
 // A ring of pieces between a reading thread and the consumer, counted by two semaphores: the
-// reader waits for a free piece, the consumer for a full one.
+// reader waits for a free piece, the consumer for a full one. Until the reader runs, the
+// consumer reads the next pieces itself: a new thread can take a millisecond to be scheduled
+// on a busy machine, longer than the digest needs for the first megabyte.
 #include "client/update/ReadAhead.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <semaphore>
-
-#include "base/RefPtr.h"
-#include "base/Thread.h"
 
 namespace {
 
@@ -24,11 +25,21 @@ size_t pieceLength(unsigned index) {
   return length;
 }
 
-// Reads one piece of up to `want` bytes; the length read, 0 at the end, -1 with errno on failure.
-ssize_t readPiece(int fd, unsigned char* into, size_t want) {
+// Where the piece with this index starts, relative to the start of the reading.
+off_t pieceStart(unsigned index) {
+  off_t start = 0;
+  for (unsigned i = 0; i < index; ++i)
+    start += off_t(pieceLength(i));
+  return start;
+}
+
+// Reads up to `want` bytes at `at`, or from the descriptor's offset when `at` is negative; the
+// length read, 0 at the end, -1 with errno on failure.
+ssize_t readPiece(int fd, off_t at, unsigned char* into, size_t want) {
   size_t got = 0;
   while (got < want) {
-    ssize_t n = ::read(fd, into + got, want - got);
+    ssize_t n =
+        at < 0 ? ::read(fd, into + got, want - got) : ::pread(fd, into + got, want - got, at + off_t(got));
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0)
@@ -41,19 +52,38 @@ ssize_t readPiece(int fd, unsigned char* into, size_t want) {
 }
 
 struct Ring {
-  explicit Ring(int fd) : fd(fd), memory(new unsigned char[ringSize * readAheadPiece]) {}
-  unsigned char* piece(unsigned index) { return memory.get() + (index % ringSize) * readAheadPiece; }
+  // The ring's pieces and, after them, the one the consumer reads into itself.
+  Ring(int fd, off_t start)
+      : fd(fd), start(start), memory(new unsigned char[(ringSize + 1) * readAheadPiece]) {}
+  unsigned char* slot(unsigned index) { return memory.get() + (index % ringSize) * readAheadPiece; }
+  unsigned char* ownPiece() { return memory.get() + ringSize * readAheadPiece; }
 
-  // The reader's side: fills pieces until the end, a failure or a stop.
+  static void* run(void* self) {
+    static_cast<Ring*>(self)->fill();
+    return nullptr;
+  }
+
+  // The reader's side: takes over from the first piece the consumer has not claimed, then fills
+  // pieces until the end, a failure or a stop.
   void fill() {
-    for (unsigned index = 0;; ++index) {
+    {
+      std::lock_guard hold(handOver);
+      if (stop.load(std::memory_order_relaxed))
+        return;
+      first = claimed;
+      started = true;
+    }
+    off_t at = start + pieceStart(first);
+    for (unsigned index = first;; ++index) {
       free.acquire();
       if (stop.load(std::memory_order_acquire))
         return;
-      ssize_t n = readPiece(fd, piece(index), pieceLength(index));
+      ssize_t n = readPiece(fd, at, slot(index), pieceLength(index));
       length[index % ringSize] = n;
       if (n < 0)
         error = errno;
+      else
+        at += n;
       full.release();
       if (n <= 0)
         return;
@@ -61,10 +91,16 @@ struct Ring {
   }
 
   int fd;
+  off_t start;
   std::unique_ptr<unsigned char[]> memory;
+  std::mutex handOver;   // guards claimed, first and started
+  unsigned claimed = 0;  // pieces the consumer took to read itself
+  unsigned first = 0;    // the reader's first piece
+  bool started = false;  // the reader has taken over
   ssize_t length[ringSize] = {};
   int error = 0;  // written before the failed piece is released, read after it is acquired
-  std::counting_semaphore<ringSize> free{ringSize};
+  // One more than the ring: a consumer that stops early lets a waiting reader go with one more.
+  std::counting_semaphore<ringSize + 1> free{ringSize};
   std::counting_semaphore<ringSize> full{0};
   std::atomic<bool> stop{false};
 };
@@ -72,7 +108,7 @@ struct Ring {
 ReadAheadResult readHere(int fd, function<bool(unsigned char const*, size_t)> const& take, int& readError) {
   std::unique_ptr<unsigned char[]> buffer(new unsigned char[readAheadPiece]);
   for (unsigned index = 0;; ++index) {
-    ssize_t n = readPiece(fd, buffer.get(), pieceLength(index));
+    ssize_t n = readPiece(fd, -1, buffer.get(), pieceLength(index));
     if (n < 0) {
       readError = errno;
       return ReadAheadResult::readFailed;
@@ -84,37 +120,85 @@ ReadAheadResult readHere(int fd, function<bool(unsigned char const*, size_t)> co
   }
 }
 
-}  // namespace
-
-ReadAheadResult readAhead(int fd, function<bool(unsigned char const*, size_t)> const& take, int& readError) {
-  readError = 0;
-  Ring ring(fd);
-  ref_ptr<Thread> reader = new Thread([&ring](unsigned) {
-    ring.fill();
-    return 0;
-  });
-  if (!reader->started())
-    return readHere(fd, take, readError);
-  ReadAheadResult result = ReadAheadResult::done;
-  for (unsigned index = 0;; ++index) {
+// Gives the consumer the pieces the reader fills, from its first one on.
+ReadAheadResult takeFromRing(Ring& ring, function<bool(unsigned char const*, size_t)> const& take,
+                             int& readError) {
+  for (unsigned index = ring.first;; ++index) {
     ring.full.acquire();
     ssize_t n = ring.length[index % ringSize];
     if (n < 0) {
       readError = ring.error;
-      result = ReadAheadResult::readFailed;
-      break;
+      return ReadAheadResult::readFailed;
     }
     if (n == 0)
-      break;
-    if (!take(ring.piece(index), size_t(n))) {
+      return ReadAheadResult::done;
+    if (!take(ring.slot(index), size_t(n))) {
       // The reader may be waiting for a free piece: one more lets it see the stop and end.
       ring.stop.store(true, std::memory_order_release);
       ring.free.release();
-      result = ReadAheadResult::refused;
-      break;
+      return ReadAheadResult::refused;
     }
     ring.free.release();
   }
-  reader = nullptr;  // waits for the reader to end
+}
+
+// Reads and gives the consumer the pieces nobody has claimed yet: true once the reader has taken
+// over; false with the result at the end, on a failure or a refusal (a reader that took over
+// meanwhile is told to stop).
+bool takeUntilTheReaderRuns(Ring& ring, function<bool(unsigned char const*, size_t)> const& take,
+                            int& readError, ReadAheadResult& result) {
+  off_t at = ring.start;
+  for (;;) {
+    unsigned index;
+    {
+      std::lock_guard hold(ring.handOver);
+      if (ring.started)
+        return true;
+      index = ring.claimed++;
+    }
+    unsigned char* into = ring.ownPiece();
+    ssize_t n = readPiece(ring.fd, at, into, pieceLength(index));
+    bool more = false;
+    if (n < 0) {
+      readError = errno;
+      result = ReadAheadResult::readFailed;
+    } else if (n == 0) {
+      result = ReadAheadResult::done;
+    } else if (!take(into, size_t(n))) {
+      result = ReadAheadResult::refused;
+    } else {
+      more = true;
+    }
+    if (!more) {
+      std::lock_guard hold(ring.handOver);
+      if (!ring.started) {
+        ring.stop.store(true, std::memory_order_relaxed);
+        return false;
+      }
+      // The reader took over meanwhile: let it end.
+      ring.stop.store(true, std::memory_order_release);
+      ring.free.release();
+      return false;
+    }
+    at += n;
+  }
+}
+
+}  // namespace
+
+ReadAheadResult readAhead(int fd, function<bool(unsigned char const*, size_t)> const& take, int& readError) {
+  readError = 0;
+  // Pipes and the like are read in order on this thread: the pieces are read at their offsets.
+  off_t start = ::lseek(fd, 0, SEEK_CUR);
+  if (start < 0)
+    return readHere(fd, take, readError);
+  Ring ring(fd, start);
+  pthread_t reader;
+  if (pthread_create(&reader, nullptr, &Ring::run, &ring) != 0)
+    return readHere(fd, take, readError);
+  ReadAheadResult result = ReadAheadResult::done;
+  if (takeUntilTheReaderRuns(ring, take, readError, result))
+    result = takeFromRing(ring, take, readError);
+  pthread_join(reader, nullptr);
   return result;
 }
