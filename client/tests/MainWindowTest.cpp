@@ -335,14 +335,27 @@ TEST_F(MainWindowTest, AnIdleWindowsLoopHandlesOnlyItsTimersAndTheLogosImages) {
   // The toolkit's timers share one native timer, so an idle minute is one message per poll tick
   // and one paint per logo image; anything posted, invalidated or woken besides shows up here.
   // A row focused as Tab does has its text selected: no caret shows, so none blinks either.
+  // Minimised, the window shows nothing and paints nothing until it is restored.
   struct Case {
     const char* name;
     bool focusServerRow;
+    bool minimise;
+    int logoPaints;
   };
-  for (const Case& c : {Case{"nothing focused", false}, Case{"the Server row focused", true}}) {
+  const Case cases[] = {
+      {"nothing focused", false, false, 6},
+      {"the Server row focused", true, false, 6},
+      {"minimised", false, true, 0},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     make();
     world_.advance(10000);
+    if (c.minimise) {
+      ShowWindow(main_->window()->getHandle(), SW_MINIMIZE);
+      platform::pumpUntilIdle();
+      ASSERT_TRUE(IsIconic(main_->window()->getHandle()));
+    }
     if (c.focusServerRow) {
       ASSERT_TRUE(main_->connectPanel());
       focusFirstChild(windowOf(main_->connectPanel()->form()));
@@ -366,8 +379,8 @@ TEST_F(MainWindowTest, AnIdleWindowsLoopHandlesOnlyItsTimersAndTheLogosImages) {
       outside += n < 1 || n > 2;
     }
     EXPECT_EQ(outside, 0) << "ticks without the poll, or with more than the poll and a paint";
-    EXPECT_EQ(withPaint, 6) << "one paint per logo image, every ten seconds";
-    EXPECT_EQ(total, 606);
+    EXPECT_EQ(withPaint, c.logoPaints) << "one paint per logo image, every ten seconds";
+    EXPECT_EQ(total, 600 + c.logoPaints);
     EXPECT_EQ(title(), "not connected - The Zorv 6.43");
     main_->window()->destroy();
     takeMainWindowQuit();

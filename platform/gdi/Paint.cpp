@@ -297,6 +297,14 @@ void invalidateBelow(Wnd& w, const RECT* clientRect, bool erase, bool children) 
   }
 }
 
+// A minimised top-level window has no client area, so nothing inside it shows; restoring it
+// invalidates its whole tree. A region taken meanwhile would only be painted unseen: an
+// animation in a minimised window kept the loop painting in the dark.
+bool insideMinimised(Wnd& w) {
+  Wnd* top = topLevelOf(w);
+  return top && (top->style & WS_MINIMIZE);
+}
+
 // Where nothing takes a region (held, hidden), the frames are marked all the same.
 void markFrames(Wnd& w) {
   w.frameDirty = true;
@@ -320,13 +328,13 @@ void invalidateTreeBelow(Wnd& w) {
 }  // namespace
 
 void invalidateWindow(Wnd& w, const RECT* clientRect, bool erase, bool children) {
-  if (w.destroyed || w.messageOnly || !isVisible(w) || paintingHeld(w))
+  if (w.destroyed || w.messageOnly || !isVisible(w) || paintingHeld(w) || insideMinimised(w))
     return;
   invalidateBelow(w, clientRect, erase, children);
 }
 
 void invalidateTree(Wnd& w) {
-  if (w.destroyed || w.messageOnly || !isVisible(w) || paintingHeld(w)) {
+  if (w.destroyed || w.messageOnly || !isVisible(w) || paintingHeld(w) || insideMinimised(w)) {
     markFrames(w);
     return;
   }

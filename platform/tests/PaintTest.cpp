@@ -1,6 +1,7 @@
 // Painting on the headless display: a tree of windows with coloured class backgrounds checked
 // by pixel probes and through a PNG snapshot read back by libpng (via cairo), the order of
-// paint messages, synchronous updates, clipping of children, and monitors.
+// paint messages, synchronous updates, clipping of children, nothing painted inside a minimised
+// window until it is restored, and monitors.
 #include <cairo.h>
 #include <unistd.h>
 
@@ -327,6 +328,66 @@ TEST_F(PaintTest, SystemColourBrushesFollowTheColourTable) {
   platform::pumpUntilIdle();
   EXPECT_EQ(platform::headless::pixel(top_, 1, 1), pink);
   SetSysColors(1, &index, &old);
+}
+
+// Paints its client area in the colour of the moment and counts its paints.
+COLORREF colourNow = green;
+int colourPaints = 0;
+LRESULT CALLBACK colourProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PAINT)
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT r;
+  GetClientRect(hwnd, &r);
+  HBRUSH brush = CreateSolidBrush(colourNow);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+  EndPaint(hwnd, &ps);
+  ++colourPaints;
+  return 0;
+}
+
+TEST_F(PaintTest, NothingInsideAMinimisedWindowPaintsUntilItIsRestored) {
+  // A minimised window has no client area: what changes inside it is painted once it is
+  // restored, with the state of that moment, and not unseen in between.
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = colourProc;
+  wc.lpszClassName = u"colour";
+  RegisterClassW(&wc);
+  colourNow = green;
+  top_ = trace::create("top", u"red", WS_OVERLAPPEDWINDOW, nullptr, 100, 100, 200, 150);
+  HWND child = CreateWindowExW(0, u"colour", u"", WS_CHILD | WS_VISIBLE, 10, 10, 60, 40, top_, nullptr,
+                               nullptr, nullptr);
+  ASSERT_TRUE(child);
+  ShowWindow(top_, SW_SHOWNA);
+  platform::pumpUntilIdle();
+  POINT at{20, 20};
+  MapWindowPoints(child, nullptr, &at, 1);
+  RECT frame;
+  GetWindowRect(top_, &frame);
+  EXPECT_EQ(platform::headless::pixel(top_, at.x - frame.left, at.y - frame.top), green);
+  ShowWindow(top_, SW_MINIMIZE);
+  platform::pumpUntilIdle();
+  ASSERT_TRUE(IsIconic(top_));
+  colourPaints = 0;
+  for (COLORREF c : {blue, black}) {
+    colourNow = c;
+    InvalidateRect(child, nullptr, TRUE);
+    RECT update;
+    EXPECT_FALSE(GetUpdateRect(child, &update, FALSE));
+    platform::pumpUntilIdle();
+    UpdateWindow(child);
+  }
+  EXPECT_EQ(colourPaints, 0) << "painted while minimised";
+  ShowWindow(top_, SW_RESTORE);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(colourPaints, 1);
+  GetWindowRect(top_, &frame);
+  EXPECT_EQ(platform::headless::pixel(top_, at.x - frame.left, at.y - frame.top), black);
+  DestroyWindow(top_);
+  top_ = nullptr;
+  UnregisterClassW(u"colour", nullptr);
 }
 
 TEST_F(PaintTest, MonitorsComeFromTheDisplay) {
