@@ -83,6 +83,10 @@ class IpAddressConvertor final : public Convertor {
   void setDefault(void* value) const override { *static_cast<uint32_t*>(value) = 0; }
   string typeName() const override { return string(allowZero_ ? "ip address" : "non zero ip address"); }
   bool compare(void const* a, void const* b) const override { return before(u32(a), u32(b)); }
+  bool orderKey(void const* value, OrderKey* key) const override {
+    *key = OrderKey::ofNumber(ntohl(u32(value)));
+    return true;
+  }
 
  private:
   bool allowZero_;

@@ -71,6 +71,10 @@ class IntegerConvertor final : public Convertor {
     return formatString("%s %s [%d;%d]", base.c_str(), "number in range", int(min_), int(max_));
   }
   bool compare(void const* a, void const* b) const override { return u32(a) < u32(b); }
+  bool orderKey(void const* value, OrderKey* key) const override {
+    *key = OrderKey::ofNumber(u32(value));
+    return true;
+  }
 
  private:
   // The reader takes a minus sign as strtoul does, wrapping the number around ("-5" reads as
@@ -113,6 +117,11 @@ class IntRangeConvertor final : public Convertor {
   void setDefault(void* value) const override { *static_cast<int32_t*>(value) = default_; }
   string typeName() const override { return formatString("%s [%d;%d]", "integer in range", min_, max_); }
   bool compare(void const* a, void const* b) const override { return i32(a) < i32(b); }
+  // The sign bit flipped: the most negative value becomes 0.
+  bool orderKey(void const* value, OrderKey* key) const override {
+    *key = OrderKey::ofNumber(uint32_t(i32(value)) ^ 0x80000000u);
+    return true;
+  }
 
  private:
   static int32_t i32(void const* value) { return *static_cast<int32_t const*>(value); }
@@ -144,6 +153,10 @@ class U64Convertor final : public Convertor {
   void setDefault(void* value) const override { *static_cast<uint64_t*>(value) = 0; }
   string typeName() const override { return string("number"); }
   bool compare(void const* a, void const* b) const override { return u64(a) < u64(b); }
+  bool orderKey(void const* value, OrderKey* key) const override {
+    *key = OrderKey::ofNumber(u64(value));
+    return true;
+  }
 };
 
 class VersionConvertor final : public Convertor {

@@ -2,6 +2,7 @@
 #include "common/object/IConvertor.h"
 
 #include "base/Dependee.h"
+#include "runtime/ByteOrder.h"
 
 string IConvertor::toString(void const*) const {
   return string();
@@ -33,4 +34,20 @@ IDependee* IConvertor::changeEvent() const {
 
 bool IConvertor::compare(void const* a, void const* b) const {
   return toString(a) < toString(b);
+}
+
+bool IConvertor::orderKey(void const*, OrderKey*) const {
+  return false;
+}
+
+OrderKey OrderKey::ofText(char const* text, size_t length) {
+  unsigned char bytes[16] = {};
+  size_t taken = length < sizeof bytes ? length : sizeof bytes;
+  bool whole = length < sizeof bytes;
+  for (size_t i = 0; i < taken; ++i) {
+    bytes[i] = uint8_t(uint8_t(text[i]) ^ 0x80);
+    if (bytes[i] == 0)
+      whole = false;
+  }
+  return OrderKey{loadBe64(bytes), loadBe64(bytes + 8), whole};
 }

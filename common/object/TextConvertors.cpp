@@ -29,6 +29,10 @@ class PlainTextConvertor : public Convertor {
   void setDefault(void* value) const override { str(value).clear(); }
   string typeName() const override { return string(name_); }
   bool compare(void const* a, void const* b) const override { return str(a) < str(b); }
+  bool orderKey(void const* value, OrderKey* key) const override {
+    *key = OrderKey::ofText(str(value).data(), str(value).size());
+    return true;
+  }
 
  private:
   char const* name_;
@@ -79,6 +83,10 @@ class SingleLineTextConvertor final : public Convertor {
   bool isSet(void const* value) const override { return !str(value).empty(); }
   void setDefault(void* value) const override { str(value).clear(); }
   bool compare(void const* a, void const* b) const override { return str(a) < str(b); }
+  bool orderKey(void const* value, OrderKey* key) const override {
+    *key = OrderKey::ofText(str(value).data(), str(value).size());
+    return true;
+  }
 };
 
 class EscapeStringConvertor : public PlainTextConvertor {

@@ -70,6 +70,10 @@ class IdConvertor final : public Convertor {
   void setDefault(void* value) const override { *static_cast<uint32_t*>(value) = 0xFFFFFFFFu; }
   string typeName() const override { return string("id"); }
   bool compare(void const* a, void const* b) const override { return u32(a) < u32(b); }
+  bool orderKey(void const* value, OrderKey* key) const override {
+    *key = OrderKey::ofNumber(u32(value));
+    return true;
+  }
 };
 
 using Bytes = vector<uint8_t>;

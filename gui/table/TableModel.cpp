@@ -95,14 +95,24 @@ void Table::sortSiblings(vector<TableRow*>& rows) const {
     return;
   }
   // The same order as siblingLess, with the keys' values looked up once and each entry carrying
-  // its object and id: a comparison reaches no row record. A field column's order is its
-  // convertor's compare on the field, so its field is taken once per row and compared directly.
+  // its object: a comparison reaches no row record. A field column's order is its convertor's
+  // compare on the field, so its field is taken once per row and compared directly.
   struct Entry {
     BaseObject* object;
-    uint32_t id;
     TableRow* row;
     void const* fields[2];
   };
+  // What the sort moves: the first key's order key, when its convertor offers one (made once per
+  // row, complemented for a descending key so that it always ascends), the id and the entry.
+  // Most comparisons end at the key's two words; the convertor is asked only where they tie.
+  struct Ranked {
+    uint64_t high;
+    uint64_t low;
+    uint32_t id;
+    // The entry's index; wholeBit when the key stands for the whole value.
+    uint32_t slot;
+  };
+  constexpr uint32_t wholeBit = 0x80000000u;
   IColumnValue* values[2] = {};
   IConvertor* convertors[2] = {};
   MemberAccess access[2] = {};
@@ -117,22 +127,54 @@ void Table::sortSiblings(vector<TableRow*>& rows) const {
     }
   }
   vector<Entry> entries;
+  vector<Ranked> ranked;
   entries.reserve(rows.size());
+  ranked.reserve(rows.size());
+  bool keyed = convertors[0] != nullptr;
   for (TableRow* row : rows) {
     BaseObject* object = row->object.get();
-    Entry entry{object, row->id, row, {}};
+    Entry entry{object, row, {}};
     for (uint32_t k = 0; k < keys; ++k)
       entry.fields[k] = convertors[k] ? fieldOf(access[k], object) : nullptr;
+    Ranked rank{0, 0, row->id, entries.size()};
+    OrderKey key;
+    if (keyed && convertors[0]->orderKey(entry.fields[0], &key)) {
+      rank.high = ascending[0] ? key.high : ~key.high;
+      rank.low = ascending[0] ? key.low : ~key.low;
+      if (key.whole)
+        rank.slot |= wholeBit;
+    } else {
+      keyed = false;
+    }
     entries.push_back(entry);
+    ranked.push_back(rank);
+  }
+  if (!keyed) {
+    // A kind that offers keys for some values only: every key is left out.
+    for (Ranked& rank : ranked)
+      rank = Ranked{0, 0, rank.id, rank.slot & ~wholeBit};
   }
   bool lastAscending = sortKeys_.back().ascending;
-  auto idOrder = [lastAscending](Entry const& a, Entry const& b) {
+  auto idOrder = [lastAscending](Ranked const& a, Ranked const& b) {
     return lastAscending ? a.id < b.id : b.id < a.id;
   };
   // The keys alone: below 0 when a comes first. With `lastOnce` the last key is asked one way
   // only, and a tie on it counts as "not before".
-  auto keyOrder = [&](Entry const& a, Entry const& b, bool lastOnce) {
-    for (uint32_t k = 0; k < keys; ++k) {
+  auto keyOrder = [&](Ranked const& x, Ranked const& y, bool lastOnce) {
+    uint32_t from = 0;
+    if (x.high != y.high)
+      return x.high < y.high ? -1 : 1;
+    if (x.low != y.low)
+      return x.low < y.low ? -1 : 1;
+    if (x.slot & y.slot & wholeBit) {
+      // Equal whole keys: the first key ties.
+      if (keys == 1)
+        return 0;
+      from = 1;
+    }
+    Entry const& a = entries[x.slot & ~wholeBit];
+    Entry const& b = entries[y.slot & ~wholeBit];
+    for (uint32_t k = from; k < keys; ++k) {
       Entry const& first = ascending[k] ? a : b;
       Entry const& second = ascending[k] ? b : a;
       bool once = lastOnce && k + 1 == keys;
@@ -150,27 +192,27 @@ void Table::sortSiblings(vector<TableRow*>& rows) const {
     }
     return 0;
   };
-  auto before = [&](Entry const& a, Entry const& b) {
+  auto before = [&](Ranked const& a, Ranked const& b) {
     int order = keyOrder(a, b, false);
     return order < 0 || (order == 0 && idOrder(a, b));
   };
   // The shown order often is the answer already, or its reverse (a flipped direction reverses
   // the whole order, ties included); each check stops at the first pair out of order.
-  if (std::is_sorted(entries.begin(), entries.end(), before)) {
-  } else if (std::is_sorted(std::reverse_iterator(entries.end()), std::reverse_iterator(entries.begin()),
+  if (std::is_sorted(ranked.begin(), ranked.end(), before)) {
+  } else if (std::is_sorted(std::reverse_iterator(ranked.end()), std::reverse_iterator(ranked.begin()),
                             before)) {
-    std::reverse(entries.begin(), entries.end());
+    std::reverse(ranked.begin(), ranked.end());
   } else {
     // Ties go by id: the entries are put in id order first (reversed with a descending last key)
     // and sorted stably by the keys alone, which asks the last key once per comparison instead
     // of twice (once each way, to tell a tie).
-    if (!std::is_sorted(entries.begin(), entries.end(), idOrder))
-      std::sort(entries.begin(), entries.end(), idOrder);
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&](Entry const& a, Entry const& b) { return keyOrder(a, b, true) < 0; });
+    if (!std::is_sorted(ranked.begin(), ranked.end(), idOrder))
+      std::sort(ranked.begin(), ranked.end(), idOrder);
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [&](Ranked const& a, Ranked const& b) { return keyOrder(a, b, true) < 0; });
   }
   for (uint32_t i = 0; i < rows.size(); ++i)
-    rows[i] = entries[i].row;
+    rows[i] = entries[ranked[i].slot & ~wholeBit].row;
 }
 
 void Table::collectSubtree(TableRow* row, vector<TableRow*>& out) const {
@@ -322,8 +364,11 @@ bool Table::addObject(BaseObject* object, TableRow** placed) {
     }
     return false;
   }
-  // One descent finds the row or the place for it.
-  auto at = rows_.lower_bound(id);
+  // One descent finds the row or the place for it; none for an id above every row's, the usual
+  // case of a reload from an enumeration in id order, which puts the row at the end.
+  auto at = rows_.end();
+  if (!rows_.empty() && !((--rows_.end())->key < id))
+    at = rows_.lower_bound(id);
   if (at != rows_.end() && at->key == id) {
     // Told again of a row it holds: the object may be new, its place is checked as for a change.
     TableRow* existing = at->value;

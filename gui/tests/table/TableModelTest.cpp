@@ -1,6 +1,8 @@
 // The table's model: the order of rows (sort keys, ties, strict ordering, trees, parents that come
 // late or close cycles), changes from the enumeration against the displayed ids, expansion, and
 // the saved layout with settings that arrive before the rows.
+#include <algorithm>
+
 #include "TableTesting.h"
 
 namespace tabletest {
@@ -144,6 +146,101 @@ TEST_F(TableModelTest, ReSortsAgreeWithTheRowOrder) {
     objects_->row(id)->count = id % 3;
     objects_->change(id);
     inOrder("after moving " + std::to_string(id));
+  }
+}
+
+// Whole sorts over texts and numbers that are hard to order by a short key (equal starts longer
+// than 16 bytes, bytes above 0x7F that order as negative, embedded NULs, empty cells, ties, the
+// ends of the number ranges), against a sort written here: by signed bytes with the shorter text
+// first, numbers unsigned, as signed 32-bit values and as host-order addresses, ties by id
+// (reversed when the last key descends). Each order is checked after a re-sort from the order
+// shown before and after a reload.
+TEST_F(TableModelTest, WholeSortsOrderTextsAndNumbersExactly) {
+  addColumns();
+  table_->addColumn(createSignedColumn(countField()), "Signed", 60, true);
+  table_->addColumn(createIpAddressColumn(memberAccess<&Row::address>()), "Address", 60, true);
+  std::vector<std::string> const names = {"",
+                                          "a",
+                                          "ab",
+                                          std::string("ab\0", 3),
+                                          "ab\x80",
+                                          "ab\xff",
+                                          "ab\x7f",
+                                          "\xc3\xa9",
+                                          "host-10",
+                                          "host-9",
+                                          "0123456789abcdef",
+                                          "0123456789abcdefA",
+                                          "0123456789abcdef\x80",
+                                          "0123456789abcdeA",
+                                          "B"};
+  std::vector<uint32_t> const counts = {0, 1, 7, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 7};
+  std::vector<uint32_t> const addresses = {0x0100000A, 0x0A000001, 0x0001000A, 0, 0xFFFFFFFF};
+  struct Expected {
+    uint32_t id;
+    std::string name;
+    uint32_t count;
+    uint32_t address;
+  };
+  std::vector<Expected> rows;
+  for (uint32_t i = 0; i < 60; ++i) {
+    Expected r{1 + (i * 37) % 60, names[(i * 7) % names.size()], counts[i % counts.size()],
+               addresses[(i * 3) % addresses.size()]};
+    Row* row = objects_->add(r.id, "");
+    row->setName(string(r.name.data(), unsigned(r.name.size())));
+    row->count = r.count;
+    row->address = r.address;
+    rows.push_back(r);
+  }
+  auto textOrder = [](std::string const& a, std::string const& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return static_cast<signed char>(x) < static_cast<signed char>(y);
+    });
+  };
+  auto hostOrder = [](uint32_t networkOrder) {
+    uint8_t const* b = reinterpret_cast<uint8_t const*>(&networkOrder);
+    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+  };
+  // Below 0 when a comes first by the column alone.
+  auto columnOrder = [&](uint32_t column, Expected const& a, Expected const& b) {
+    switch (column) {
+      case 0:
+        return textOrder(a.name, b.name) ? -1 : textOrder(b.name, a.name) ? 1 : 0;
+      case 1:
+        return a.count < b.count ? -1 : a.count > b.count ? 1 : 0;
+      case 2:
+        return int32_t(a.count) < int32_t(b.count) ? -1 : int32_t(a.count) > int32_t(b.count) ? 1 : 0;
+      default:
+        return hostOrder(a.address) < hostOrder(b.address)   ? -1
+               : hostOrder(a.address) > hostOrder(b.address) ? 1
+                                                             : 0;
+    }
+  };
+  show();
+  std::vector<std::vector<uint32_t>> const orders = {{0, 1},       {0, 0},       {1, 1},       {1, 0},
+                                                     {2, 1},       {2, 0},       {3, 1},       {3, 0},
+                                                     {0, 0, 1, 1}, {1, 0, 0, 1}, {2, 1, 0, 0}, {3, 0, 2, 1}};
+  for (auto const& pairs : orders) {
+    std::vector<Expected> sorted = rows;
+    std::sort(sorted.begin(), sorted.end(), [&](Expected const& a, Expected const& b) {
+      for (size_t k = 0; k < pairs.size(); k += 2) {
+        int order = pairs[k + 1] ? columnOrder(pairs[k], a, b) : columnOrder(pairs[k], b, a);
+        if (order != 0)
+          return order < 0;
+      }
+      return pairs[pairs.size() - 1] ? a.id < b.id : b.id < a.id;
+    });
+    std::vector<uint32_t> expected;
+    for (Expected const& r : sorted)
+      expected.push_back(r.id);
+    std::string what = "order";
+    for (uint32_t v : pairs)
+      what += " " + std::to_string(v);
+    table_->setSortOrder(vector<uint32_t>(pairs.data(), pairs.data() + pairs.size()));
+    EXPECT_EQ(ids(), expected) << what;
+    objects_->reset();
+    paint();
+    EXPECT_EQ(ids(), expected) << what << " after a reload";
   }
 }
 
