@@ -30,12 +30,40 @@ def main(source, target):
                 names.setdefault(int(m.group(1), 16), name)
     if len(names) < 1000:
         sys.exit('%s: only %d rows; is it the IEEE OUI registry?' % (source, len(names)))
-    lines = ['// Generated from %s by GenerateOuiTable.py; do not edit.' % source.split('/')[-1],
-             '#include "common/convert/NameTables.h"', '', 'namespace {', 'NameEntry const rows[] = {']
+    # The names are one block of text, each ended by a zero byte and each given once, and a row
+    # holds its name's offset in it: the table then needs no relocation when the program is
+    # loaded. As pointers, its rows were half of the data the loader had to relocate at every
+    # start, on pages each start copied.
+    offsets = {}
+    pieces = []
+    size = 0
     for oui in sorted(names):
-        lines.append('    {0x%06X, %s},' % (oui, c_literal(names[oui])))
-    lines += ['    {0, nullptr},', '};', '}  // namespace', '',
-              'NameEntry const* manufacturerTable() {', '  return rows;', '}',
+        name = names[oui]
+        if name not in offsets:
+            offsets[name] = size
+            pieces.append(c_literal(name + '\0'))
+            size += len(name.encode('utf-8')) + 1
+    lines = ['// Generated from %s by GenerateOuiTable.py; do not edit.' % source.split('/')[-1],
+             '#include <cstdint>', '', '#include "common/convert/NameTables.h"', '', 'namespace {',
+             'char const names[] =']
+    lines += ['    %s' % p for p in pieces]
+    lines[-1] += ';'
+    lines += ['struct Row {', '  uint32_t id;', '  uint32_t name;', '};', 'Row const rows[] = {']
+    for oui in sorted(names):
+        lines.append('    {0x%06X, %d},' % (oui, offsets[names[oui]]))
+    lines += ['};', '}  // namespace', '',
+              '// Made on first use and kept for the whole run: the names point into the block.',
+              'NameEntry const* manufacturerTable() {',
+              '  static NameEntry const* const table = [] {',
+              '    unsigned const n = sizeof rows / sizeof *rows;',
+              '    NameEntry* t = new NameEntry[n + 1];',
+              '    for (unsigned i = 0; i < n; ++i)',
+              '      t[i] = NameEntry{rows[i].id, names + rows[i].name};',
+              '    t[n] = NameEntry{0, nullptr};',
+              '    return t;',
+              '  }();',
+              '  return table;',
+              '}',
               'unsigned manufacturerTableSize() {', '  return %d;' % len(names), '}', '']
     text = '\n'.join(lines)
     try:
