@@ -54,6 +54,9 @@ void registerObjectTypes() {
       registry.setRoot(iface);
     else
       *type.descriptor = iface;
+    // Room for the type's own fields at once: grown field by field, the lists of all types were
+    // copied over and over at every start.
+    iface->properties.reserve(iface->properties.size() + type.fieldCount);
     for (unsigned k = 0; k < type.fieldCount; ++k) {
       FieldSpec const& f = type.fields[k];
       IQenField* codec = f.codec == QenKind::none ? nullptr : newQenField(f.codec, f.fieldId);
