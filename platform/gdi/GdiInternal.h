@@ -138,6 +138,9 @@ HDC createWindowDc(Wnd& w, const cairo_region_t* paintRegion, bool wholeWindow =
 void destroyDc(HDC dc);
 // Ensures the top-level window's backing surface exists; null for an empty window.
 cairo_surface_t* ensureSurface(Wnd& top);
+// A new RGB24 image surface for a top-level window, in huge pages when it is large; an error
+// surface when there is no memory for it.
+cairo_surface_t* createWindowSurface(int width, int height);
 // Window rectangle of `w` in its top-level surface's coordinates.
 RECT windowRectInSurface(const Wnd& w);
 RECT clientRectInSurface(const Wnd& w);

@@ -134,7 +134,7 @@ cairo_surface_t* ensureSurface(Wnd& top) {
     return surface;
   if (surface)
     cairo_surface_destroy(surface);
-  surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  surface = createWindowSurface(width, height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     // Sizes are clamped where they enter, so only memory can run out here. An error surface
     // has no size: kept, it was made again by the frame painting below, for ever.

@@ -115,6 +115,58 @@ TEST_F(PaintTest, SnapshotWritesThePixelsAsPng) {
   rmdir(dir);
 }
 
+// Small surfaces and large ones (those lie in memory of their own) show the same pixels out to
+// the last one, and keep showing them as a window grows and shrinks across every size.
+TEST_F(PaintTest, SurfacesOfEverySizeShowTheirPixelsToTheLastOne) {
+  struct Size {
+    int width, height;
+  };
+  const Size surfaceSizes[] = {
+      {200, 150},  {511, 512},    // just under a megabyte of pixels
+      {512, 512},  {700, 500},    // the main window's size
+      {1021, 767}, {1500, 1100},  // several huge pages
+      {400, 700},                 // a narrower stride over more rows
+  };
+  top_ = trace::create("top", u"red", WS_POPUP, nullptr, 0, 0, 10, 10);
+  a_ = trace::create("a", u"green", WS_CHILD | WS_VISIBLE, top_, 0, 0, 1, 1);
+  ShowWindow(top_, SW_SHOWNA);
+  const unsigned count = sizeof surfaceSizes / sizeof *surfaceSizes;
+  // Sizes going up in the first round, down in the second.
+  for (unsigned step = 0; step < 2 * count; ++step) {
+    const Size& z = surfaceSizes[step < count ? step : 2 * count - 1 - step];
+    SetWindowPos(top_, nullptr, 0, 0, z.width, z.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The green child covers the bottom-right pixel.
+    SetWindowPos(a_, nullptr, z.width - 1, z.height - 1, 1, 1, SWP_NOZORDER | SWP_NOACTIVATE);
+    platform::pumpUntilIdle();
+    EXPECT_EQ(platform::headless::pixel(top_, 0, 0), red) << z.width << "x" << z.height;
+    EXPECT_EQ(platform::headless::pixel(top_, z.width / 2, z.height / 2), red) << z.width << "x" << z.height;
+    EXPECT_EQ(platform::headless::pixel(top_, z.width - 1, 0), red) << z.width << "x" << z.height;
+    EXPECT_EQ(platform::headless::pixel(top_, 0, z.height - 1), red) << z.width << "x" << z.height;
+    EXPECT_EQ(platform::headless::pixel(top_, z.width - 1, z.height - 1), green)
+        << z.width << "x" << z.height;
+    EXPECT_EQ(platform::headless::pixel(top_, z.width, z.height - 1), CLR_INVALID)
+        << z.width << "x" << z.height;
+  }
+  // A snapshot of a large window reads its pixels out to the last one too.
+  char dir[] = "/tmp/platform-bigsurface-XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  std::string path = std::string(dir) + "/big.png";
+  SetWindowPos(top_, nullptr, 0, 0, 900, 700, SWP_NOZORDER | SWP_NOACTIVATE);
+  platform::pumpUntilIdle();
+  ASSERT_TRUE(platform::headless::snapshot(top_, path));
+  cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(png), 900);
+  EXPECT_EQ(cairo_image_surface_get_height(png), 700);
+  const unsigned char* data = cairo_image_surface_get_data(png);
+  std::uint32_t last =
+      *reinterpret_cast<const std::uint32_t*>(data + 699 * cairo_image_surface_get_stride(png) + 899 * 4);
+  EXPECT_EQ(last & 0xFFFFFF, 0xFF0000u);
+  cairo_surface_destroy(png);
+  unlink(path.c_str());
+  rmdir(dir);
+}
+
 TEST_F(PaintTest, PaintComesParentFirstWithEraseFromBeginPaint) {
   makeTree();
   Log::get().clear();
