@@ -111,6 +111,8 @@ struct State {
   bool shm = false;
   XShmSegmentInfo shmInfo{};
   std::size_t shmSize = 0;
+  // The size the next present's segment is made with (see presentWindow).
+  std::size_t shmWanted = 0;
   // Errors of requests whose failure is expected are counted here instead of logged.
   int trapping = 0;
   int trapped = 0;

@@ -1,5 +1,6 @@
 // Damaged pixels out to the X windows, once per loop turn: through a shared-memory image when
-// the server offers MIT-SHM on this machine, else by XPutImage over the connection. Surfaces hold
+// the server offers MIT-SHM on this machine, else by XPutImage over the connection (so is a
+// window's first present at a size the segment has not held yet). Surfaces hold
 // 0x00RRGGBB words, which is the 24-bit true-colour visual's own layout: no conversion.
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -87,9 +88,19 @@ void presentWindow(State& s, TopWindow& t) {
   cairo_rectangle_int_t all{0, 0, width, height};
   cairo_region_intersect_rectangle(damage, &shown);
   cairo_region_intersect_rectangle(damage, &all);
-  bool shared = s.shm && ensureSegment(s, std::size_t(stride) * std::size_t(height));
-  if (s.shm && !shared)
-    s.shm = false;  // refused once (a remote server): plain images from now on
+  bool shared = false;
+  std::size_t size = std::size_t(stride) * std::size_t(height);
+  if (s.shm && (s.shmSize >= size || s.shmWanted >= size)) {
+    shared = ensureSegment(s, size);
+    if (!shared)
+      s.shm = false;  // refused once (a remote server): plain images from now on
+  } else if (s.shm) {
+    // A segment made for this present would be written for the first time: each of its pages a
+    // fault here and another in the server as it reads it, for a main window most of the way
+    // from its first paint to the screen. This present goes over the connection; the segment
+    // is made at the next one.
+    s.shmWanted = size;
+  }
   int n = cairo_region_num_rectangles(damage);
   for (int i = 0; i < n && !s.lost; ++i) {
     cairo_rectangle_int_t r;

@@ -157,6 +157,34 @@ TEST_F(X11WindowTest, ARemapIsPresentedFromTheSurfaceWithoutWmPaint) {
   expectSameImage(h);
 }
 
+// A window's first present at a new size goes over the connection, the next ones through the
+// shared segment made for them: after each, the X window shows the surface, as the window grows
+// past the segment and shrinks back into it.
+TEST_F(X11WindowTest, AResizedWindowShowsItsSurfaceAtEveryPresent) {
+  HWND h = frame(u"resized");
+  ShowWindow(h, SW_SHOW);
+  UpdateWindow(h);
+  settle();
+  expectSameImage(h);
+  const SIZE sizes[] = {{600, 450}, {300, 200}, {900, 700}, {500, 400}, {900, 700}};
+  for (const SIZE& z : sizes) {
+    SetWindowPos(h, nullptr, 0, 0, z.cx, z.cy, SWP_NOMOVE | SWP_NOZORDER);
+    UpdateWindow(h);
+    settle();
+    {
+      SCOPED_TRACE("first present at " + std::to_string(z.cx) + "x" + std::to_string(z.cy));
+      expectSameImage(h);
+    }
+    long before = display_->imagesPut();
+    InvalidateRect(h, nullptr, TRUE);
+    UpdateWindow(h);
+    settle();
+    EXPECT_GT(display_->imagesPut(), before);
+    SCOPED_TRACE("next present at " + std::to_string(z.cx) + "x" + std::to_string(z.cy));
+    expectSameImage(h);
+  }
+}
+
 TEST_F(X11WindowTest, PopupsAreOverrideRedirectWholeAndNeverFocused) {
   HWND owner = frame(u"owner");
   ShowWindow(owner, SW_SHOW);
