@@ -78,6 +78,9 @@ bool TextFinder::matches(string const& text) {
   uint32_t n = text.size();
   if (n < sizeof small) {
     Folded folded = foldAscii(text.data(), n, small);
+    // Folding ASCII keeps the length: a shorter cell cannot hold the search text.
+    if (folded != Folded::notAscii && n < needle_.size())
+      return false;
     if (folded == Folded::plain && !needleHasNul_) {
       small[n] = 0;
       return strstr(small, needle_.c_str()) != nullptr;

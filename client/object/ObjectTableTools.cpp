@@ -142,9 +142,20 @@ void ObjectTable::findNext(FindEvent* request) {
   TextFinder finder(*settings);
   vector<IColumnValue*> values;
   columnValues(values);
+  auto wrap = [count](int index) {
+    return index < 0 ? index + count : index >= count ? index - count : index;
+  };
+  int direction = back ? -1 : 1;
   for (int step = 0; step < count; ++step) {
-    int index = back ? start - step : start + step;
-    index = index < 0 ? index + count : index >= count ? index - count : index;
+    int index = wrap(start + direction * step);
+    // The rows lie in memory in the order they were made, not in the order shown: the row two
+    // ahead and the object of the next one are asked for now, so that neither is waited for.
+    if (step + 2 < count)
+      __builtin_prefetch(table_->displayedAt(wrap(start + direction * (step + 2))));
+    if (step + 1 < count) {
+      if (TableRow* next = table_->displayedAt(wrap(start + direction * (step + 1))))
+        __builtin_prefetch(next->object);
+    }
     TableRow* row = table_->displayedAt(index);
     if (row && row->object && rowMatches(finder, values, row->object)) {
       table_->selectId(row->id);

@@ -40,6 +40,10 @@ TEST(FindMatchTest, CaseFoldingFindsLettersOfEveryScript) {
       {"ẞ", "ß", true, false},
       {"K", "k", true, false},  // the Kelvin sign
       {"İ", "i", false, false},
+      // A cell of fewer bytes than the search text still matches when folding makes it longer.
+      {"ⱥ", "Ⱥ", true, false},
+      {"xⱥ", "XȺ", true, false},
+      {"xⱥy", "XȺ", false, false},
       {"\xff", "a\xff", true, true},
   };
   for (Case const& c : cases) {
