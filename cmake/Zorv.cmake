@@ -115,25 +115,6 @@ function(zorv_test_costs)
   endforeach()
 endfunction()
 
-# zorv_system_library(NAME SHARED target... STATIC archive...): an interface library over a
-# system library. It links the SHARED targets, except into a program whose ZORV_STATIC_SYSTEM
-# property is on, which links the STATIC archives instead; the headers are the SHARED targets'
-# either way. A shared library costs every start of a program its loading and symbol lookups.
-function(zorv_system_library name)
-  cmake_parse_arguments(ARG "" "" "SHARED;STATIC" ${ARGN})
-  add_library(${name} INTERFACE)
-  set(static "$<BOOL:$<TARGET_PROPERTY:ZORV_STATIC_SYSTEM>>")
-  foreach(t ${ARG_SHARED})
-    # Named by the programs of other directories as well.
-    set_target_properties(${t} PROPERTIES IMPORTED_GLOBAL TRUE)
-    target_link_libraries(${name} INTERFACE "$<$<NOT:${static}>:${t}>")
-    target_include_directories(${name} INTERFACE $<TARGET_PROPERTY:${t},INTERFACE_INCLUDE_DIRECTORIES>)
-  endforeach()
-  foreach(a ${ARG_STATIC})
-    target_link_libraries(${name} INTERFACE "$<${static}:${a}>")
-  endforeach()
-endfunction()
-
 # zorv_library(NAME [DEPS lib...] [EXCLUDE regex...])
 # A static library of every .cpp below the current directory, except tests/, fuzz/ and bench/.
 # Include paths are rooted at the project: #include "runtime/String.h".
