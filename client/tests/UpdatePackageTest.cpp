@@ -251,6 +251,65 @@ TEST_F(UpdatePackageTest, ALargeArchiveVerifiesOnlyByteForByte) {
   EXPECT_EQ(errorOf(error).rfind("cannot read " + work_ + "/folder.tgz: ", 0), 0u) << errorOf(error);
 }
 
+// Update keys as the openssl command writes them, and as editors and mail leave them: each must
+// check a signature its private key made, and only that one.
+TEST_F(UpdatePackageTest, UpdateKeysOfEverySizeAndLayoutAreRead) {
+  Keys const& keys = Keys::get();
+  std::string const file = work_ + "/data.bin";
+  spit(file, "some package bytes\n");
+  auto makeKey = [&](std::string const& name, std::string const& options) {
+    std::string priv = work_ + "/" + name + ".pem";
+    EXPECT_EQ(run("openssl genpkey " + options + " -out '" + priv + "' 2>/dev/null && openssl pkey -in '" +
+                  priv + "' -pubout -out '" + work_ + "/" + name + ".pub' 2>/dev/null"),
+              0)
+        << name;
+    return priv;
+  };
+  std::string const small =
+      makeKey("small", "-algorithm RSA -pkeyopt rsa_keygen_bits:1024 -pkeyopt rsa_keygen_pubexp:3");
+  std::string const large = makeKey("large", "-algorithm RSA -pkeyopt rsa_keygen_bits:3072");
+  makeKey("pss", "-algorithm RSA-PSS -pkeyopt rsa_keygen_bits:2048");
+  std::string const pem = slurp(keys.publicKey);
+  std::string crlf, oneLine, body;
+  for (char c : pem) {
+    if (c == '\n')
+      crlf += '\r';
+    crlf += c;
+  }
+  size_t begin = pem.find('\n') + 1, end = pem.find("-----END");
+  for (size_t i = begin; i < end; ++i) {
+    if (pem[i] != '\n')
+      body += pem[i];
+  }
+  oneLine = "-----BEGIN PUBLIC KEY-----\n" + body + "\n-----END PUBLIC KEY-----";
+  spit(work_ + "/crlf.pub", crlf);
+  spit(work_ + "/oneline.pub", oneLine);
+  spit(work_ + "/comment.pub", "The update key of the test vendor\n" + pem + "trailing words\n");
+  struct Case {
+    std::string key, signer, error;
+  };
+  const Case cases[] = {
+      {work_ + "/small.pub", small, ""},
+      {work_ + "/large.pub", large, ""},
+      {keys.publicKey, keys.privateKey, ""},
+      {work_ + "/crlf.pub", keys.privateKey, ""},
+      {work_ + "/oneline.pub", keys.privateKey, ""},
+      {work_ + "/comment.pub", keys.privateKey, ""},
+      {work_ + "/large.pub", small, "the package signature does not verify"},
+      {keys.publicKey, keys.otherPrivateKey, "the package signature does not verify"},
+      {work_ + "/pss.pub", keys.privateKey, "the update key " + work_ + "/pss.pub is no RSA key"},
+  };
+  for (Case const& c : cases) {
+    ASSERT_EQ(run("openssl dgst -sha256 -sign '" + c.signer + "' -out '" + file + ".sig' '" + file + "'"), 0);
+    string error;
+    EXPECT_EQ(verifyPackageSignature(string(file.c_str()), string((file + ".sig").c_str()),
+                                     string(c.key.c_str()), error),
+              c.error.empty())
+        << c.key << " signed by " << c.signer;
+    EXPECT_EQ(errorOf(error), c.error) << c.key;
+  }
+}
+
 TEST(UpdateManifestTest, InstallableNames) {
   struct Case {
     char const* name;

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/decoder.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
@@ -16,6 +15,7 @@
 
 #include "base/Debug.h"
 #include "client/update/ReadAhead.h"
+#include "client/update/RsaPublicKey.h"
 #include "common/files/FileTool.h"
 #include "common/tar/Tar.h"
 
@@ -57,21 +57,6 @@ bool readSmallFile(string const& path, unsigned limit, string& data, string& err
   return true;
 }
 
-// The RSA public key of a PEM text, or null. Asking the decoders for just that structure and key
-// type takes a third of the time of trying every one of them.
-EVP_PKEY* decodeRsaPublicKey(char const* text, size_t length) {
-  EVP_PKEY* key = nullptr;
-  OSSL_DECODER_CTX* decoder = OSSL_DECODER_CTX_new_for_pkey(&key, "PEM", "SubjectPublicKeyInfo", "RSA",
-                                                            EVP_PKEY_PUBLIC_KEY, nullptr, nullptr);
-  auto const* bytes = reinterpret_cast<unsigned char const*>(text);
-  if (!decoder || OSSL_DECODER_from_data(decoder, &bytes, &length) != 1) {
-    EVP_PKEY_free(key);
-    key = nullptr;
-  }
-  OSSL_DECODER_CTX_free(decoder);
-  return key;
-}
-
 // A public key of any type in a PEM text, or null: tells a key of another type from no key.
 EVP_PKEY* decodeAnyPublicKey(char const* text, size_t length) {
   BIO* in = BIO_new_mem_buf(text, int(length));
@@ -96,7 +81,7 @@ bool verifyPackageSignature(string const& archive, string const& signature, stri
   std::unique_ptr<char[]> text(new char[keyLimit]);
   size_t length = std::fread(text.get(), 1, keyLimit, keyFile);
   std::fclose(keyFile);
-  EVP_PKEY* key = decodeRsaPublicKey(text.get(), length);
+  EVP_PKEY* key = readRsaPublicKey(text.get(), length);
   if (!key) {
     EVP_PKEY* other = decodeAnyPublicKey(text.get(), length);
     error = "the update key " + keyPath + (other ? " is no RSA key" : " is no PEM public key");
