@@ -63,12 +63,19 @@ struct Ring {
     return nullptr;
   }
 
+  // Tells the reader to end: before it runs, it sees the stop as it starts; when it waits for a
+  // free piece, the one more lets it go and see the stop.
+  void stopReader() {
+    stop.store(true, std::memory_order_release);
+    free.release();
+  }
+
   // The reader's side: takes over from the first piece the consumer has not claimed, then fills
   // pieces until the end, a failure or a stop.
   void fill() {
     {
       std::lock_guard hold(handOver);
-      if (stop.load(std::memory_order_relaxed))
+      if (stop.load(std::memory_order_acquire))
         return;
       first = claimed;
       started = true;
@@ -99,54 +106,63 @@ struct Ring {
   bool started = false;  // the reader has taken over
   ssize_t length[ringSize] = {};
   int error = 0;  // written before the failed piece is released, read after it is acquired
-  // One more than the ring: a consumer that stops early lets a waiting reader go with one more.
+  // One more than the ring, for stopReader.
   std::counting_semaphore<ringSize + 1> free{ringSize};
   std::counting_semaphore<ringSize> full{0};
   std::atomic<bool> stop{false};
 };
 
-ReadAheadResult readHere(int fd, function<bool(unsigned char const*, size_t)> const& take, int& readError) {
+using Take = function<bool(unsigned char const*, size_t)>;
+
+// Gives the consumer a piece of n bytes (n < 0: reading failed with errorNumber): true to go on;
+// false with the result at the end, on the failure or on a refusal.
+bool offer(Take const& take, unsigned char const* bytes, ssize_t n, int errorNumber, int& readError,
+           ReadAheadResult& result) {
+  if (n < 0) {
+    readError = errorNumber;
+    result = ReadAheadResult::readFailed;
+    return false;
+  }
+  if (n == 0) {
+    result = ReadAheadResult::done;
+    return false;
+  }
+  if (!take(bytes, size_t(n))) {
+    result = ReadAheadResult::refused;
+    return false;
+  }
+  return true;
+}
+
+ReadAheadResult readHere(int fd, Take const& take, int& readError) {
   std::unique_ptr<unsigned char[]> buffer(new unsigned char[readAheadPiece]);
+  ReadAheadResult result = ReadAheadResult::done;
   for (unsigned index = 0;; ++index) {
     ssize_t n = readPiece(fd, -1, buffer.get(), pieceLength(index));
-    if (n < 0) {
-      readError = errno;
-      return ReadAheadResult::readFailed;
-    }
-    if (n == 0)
-      return ReadAheadResult::done;
-    if (!take(buffer.get(), size_t(n)))
-      return ReadAheadResult::refused;
+    if (!offer(take, buffer.get(), n, errno, readError, result))
+      return result;
   }
 }
 
 // Gives the consumer the pieces the reader fills, from its first one on.
-ReadAheadResult takeFromRing(Ring& ring, function<bool(unsigned char const*, size_t)> const& take,
-                             int& readError) {
+ReadAheadResult takeFromRing(Ring& ring, Take const& take, int& readError) {
+  ReadAheadResult result = ReadAheadResult::done;
   for (unsigned index = ring.first;; ++index) {
     ring.full.acquire();
     ssize_t n = ring.length[index % ringSize];
-    if (n < 0) {
-      readError = ring.error;
-      return ReadAheadResult::readFailed;
-    }
-    if (n == 0)
-      return ReadAheadResult::done;
-    if (!take(ring.slot(index), size_t(n))) {
-      // The reader may be waiting for a free piece: one more lets it see the stop and end.
-      ring.stop.store(true, std::memory_order_release);
-      ring.free.release();
-      return ReadAheadResult::refused;
+    // The error number is the reader's only for a failed piece, and may be written meanwhile.
+    if (!offer(take, ring.slot(index), n, n < 0 ? ring.error : 0, readError, result)) {
+      if (result == ReadAheadResult::refused)
+        ring.stopReader();
+      return result;
     }
     ring.free.release();
   }
 }
 
 // Reads and gives the consumer the pieces nobody has claimed yet: true once the reader has taken
-// over; false with the result at the end, on a failure or a refusal (a reader that took over
-// meanwhile is told to stop).
-bool takeUntilTheReaderRuns(Ring& ring, function<bool(unsigned char const*, size_t)> const& take,
-                            int& readError, ReadAheadResult& result) {
+// over; false with the result at the end, on a failure or a refusal (the reader is told to stop).
+bool takeUntilTheReaderRuns(Ring& ring, Take const& take, int& readError, ReadAheadResult& result) {
   off_t at = ring.start;
   for (;;) {
     unsigned index;
@@ -156,28 +172,9 @@ bool takeUntilTheReaderRuns(Ring& ring, function<bool(unsigned char const*, size
         return true;
       index = ring.claimed++;
     }
-    unsigned char* into = ring.ownPiece();
-    ssize_t n = readPiece(ring.fd, at, into, pieceLength(index));
-    bool more = false;
-    if (n < 0) {
-      readError = errno;
-      result = ReadAheadResult::readFailed;
-    } else if (n == 0) {
-      result = ReadAheadResult::done;
-    } else if (!take(into, size_t(n))) {
-      result = ReadAheadResult::refused;
-    } else {
-      more = true;
-    }
-    if (!more) {
-      std::lock_guard hold(ring.handOver);
-      if (!ring.started) {
-        ring.stop.store(true, std::memory_order_relaxed);
-        return false;
-      }
-      // The reader took over meanwhile: let it end.
-      ring.stop.store(true, std::memory_order_release);
-      ring.free.release();
+    ssize_t n = readPiece(ring.fd, at, ring.ownPiece(), pieceLength(index));
+    if (!offer(take, ring.ownPiece(), n, errno, readError, result)) {
+      ring.stopReader();
       return false;
     }
     at += n;
@@ -186,7 +183,7 @@ bool takeUntilTheReaderRuns(Ring& ring, function<bool(unsigned char const*, size
 
 }  // namespace
 
-ReadAheadResult readAhead(int fd, function<bool(unsigned char const*, size_t)> const& take, int& readError) {
+ReadAheadResult readAhead(int fd, Take const& take, int& readError) {
   readError = 0;
   // Pipes and the like are read in order on this thread: the pieces are read at their offsets.
   off_t start = ::lseek(fd, 0, SEEK_CUR);

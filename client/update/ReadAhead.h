@@ -19,8 +19,9 @@ enum class ReadAheadResult {
 };
 
 // Reads fd from its current offset to its end and gives the consumer the bytes in order, in
-// pieces of at most readAheadPiece bytes (never an empty one). The reading runs on a thread of
-// its own a few pieces ahead; when that thread cannot be started, the file is read on this one.
-// Returns once the reading thread has ended.
+// pieces of at most readAheadPiece bytes (never an empty one). A file is read at offsets (its
+// own offset stays) on a thread of its own a few pieces ahead, and on this thread until that
+// one runs; a descriptor without offsets (a pipe), or any when no thread can be started, is
+// read in order on this thread. Returns once the reading thread has ended.
 [[nodiscard]] ReadAheadResult readAhead(int fd, function<bool(unsigned char const*, size_t)> const& take,
                                         int& readError);
