@@ -180,20 +180,20 @@ TEST_F(DBChartDataTest, NotANumberAndInfinitiesAreGaps) {
   EXPECT_EQ(data->valueAt(500), 5);
 }
 
-struct Counter {
+struct SeriesCounter {
   void onEvent(IEvent*) { ++fired; }
   int fired = 0;
 };
 
 TEST_F(DBChartDataTest, EveryRowEventUpdatesTheStartsBeforeTheSeriesFires) {
-  Counter counter;
+  SeriesCounter counter;
   uint64_t seen = 0;
   struct Probe {
     DBChartData* data;
     uint64_t* seen;
     void onEvent(IEvent*) { *seen = data->levelStart(0); }
   } probe{data, &seen};
-  ref_ptr<Subscription> a = subscribe(data->changed(), makeListener(&counter, &Counter::onEvent));
+  ref_ptr<Subscription> a = subscribe(data->changed(), makeListener(&counter, &SeriesCounter::onEvent));
   ref_ptr<Subscription> b = subscribe(data->changed(), makeListener(&probe, &Probe::onEvent));
   loadLevel(data, 0, {{1000, 1}});
   EXPECT_EQ(counter.fired, 1);
