@@ -66,18 +66,26 @@ bool ChartRecordTable::split(ob::bytes const& bytes, char const* what, vector<Ch
   return true;
 }
 
-void ChartRecordTable::insert(vector<ChartRecord>& rows, ChartRecord const& row) {
+unsigned ChartRecordTable::insert(vector<ChartRecord>& rows, ChartRecord const& row, bool& replaced) {
+  replaced = false;
   // The newest row, the usual addition, is found at the end without a search.
   if (rows.empty() || rows.back().key() < row.key()) {
     rows.push_back(row);
-    return;
+    return rows.size() - 1;
   }
   int at = search(rows, row.key());
   if (at >= 0 && rows[at].key() == row.key()) {
     rows[at] = row;
-    return;
+    replaced = true;
+    return unsigned(at);
   }
   rows.insert(rows.begin() + (at + 1), row);
+  return unsigned(at + 1);
+}
+
+int ChartRecordTable::searchRows(uint64_t key) const {
+  uint64_t const* it = std::upper_bound(keys_.begin(), keys_.end(), key);
+  return int(it - keys_.begin()) - 1;
 }
 
 void ChartRecordTable::fire(uint32_t command, ChartRecord const& row) {
@@ -125,11 +133,14 @@ void ChartRecordTable::onRowsAdded(ob::bytes const& bytes) {
   if (!split(bytes, "addition", rows))
     return;
   for (ChartRecord const& r : rows) {
+    bool replaced;
     if (reloading_) {
       sortPending();
-      insert(pending_, r);
+      (void)insert(pending_, r, replaced);
     } else {
-      insert(rows_, r);
+      unsigned at = insert(rows_, r, replaced);
+      if (!replaced)
+        keys_.insert(keys_.begin() + at, r.key());
       fire(ob::CMD_ADDOBJ, r);
     }
   }
@@ -167,8 +178,10 @@ void ChartRecordTable::onRowsRemoved(ob::bytes const& bytes) {
     if (at < 0 || target[at].key() != r.key())
       continue;
     target.erase(target.begin() + at);
-    if (!reloading_)
+    if (!reloading_) {
+      keys_.erase(keys_.begin() + at);
       fire(ob::CMD_REMOVEOBJ, r);
+    }
   }
 }
 
@@ -176,6 +189,10 @@ void ChartRecordTable::onFetchComplete() {
   sortPending();
   rows_.swap(pending_);
   pending_ = vector<ChartRecord>();
+  keys_.clear();
+  keys_.reserve(rows_.size());
+  for (ChartRecord const& r : rows_)
+    keys_.push_back(r.key());
   pendingSorted_ = true;
   reloading_ = false;
   ChartRowsEvent event(loadedCommand, ob::bytes());

@@ -50,6 +50,8 @@ class ChartRecordTable : public RefCountedAs<IDBTableListener> {
   // The index of the newest row whose key is not greater than the key; -1 when every key is
   // greater.
   static int search(vector<ChartRecord> const& rows, uint64_t key);
+  // The same over the rows, through their keys.
+  int searchRows(uint64_t key) const;
 
  protected:
   ~ChartRecordTable() override = default;
@@ -62,8 +64,9 @@ class ChartRecordTable : public RefCountedAs<IDBTableListener> {
   // The whole rows of a page or notice; false (logged, nothing kept) when its length is not a
   // multiple of the row size, since a row cut anywhere shifts every row after it.
   bool split(ob::bytes const& bytes, char const* what, vector<ChartRecord>& out);
-  // Puts the row at its sorted place; a row with a key held already replaces it.
-  static void insert(vector<ChartRecord>& rows, ChartRecord const& row);
+  // Puts the row at its sorted place and answers it; a row with a key held already replaces it
+  // (replaced says so).
+  static unsigned insert(vector<ChartRecord>& rows, ChartRecord const& row, bool& replaced);
   void fire(uint32_t command, ChartRecord const& row);
   // Sorts the pending rows (dropping repeated keys) when pages left them out of order.
   void sortPending();
@@ -71,6 +74,9 @@ class ChartRecordTable : public RefCountedAs<IDBTableListener> {
   bool reloading_ = false;
   ref_ptr<Dependee> notifier_;
   vector<ChartRecord> rows_;
+  // The rows' keys, in native order beside them: a search through half the bytes of the rows, without a byte
+  // swap at each step, is what makes find cheap in a million rows.
+  vector<uint64_t> keys_;
   vector<ChartRecord> pending_;
   bool pendingSorted_ = true;
   // The smallest time among the pending rows, kept while pages come in.

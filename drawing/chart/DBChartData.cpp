@@ -95,8 +95,7 @@ void DBChartData::find(double x) {
     uint32_t half = periods[i] >> 1;
     // The newest row whose middle time is at or before the second; a second below half a
     // period has none (subtracting would wrap to the end of time and find the newest row).
-    int at =
-        second < half ? -1 : ChartRecordTable::search(rows, (uint64_t(sourceId_) << 32) | (second - half));
+    int at = second < half ? -1 : level.rows->searchRows((uint64_t(sourceId_) << 32) | (second - half));
     if (at < 0) {
       cout << "size: " << rows.size() << '\n';
       cout << "n: " << formatDateTime(second, 0) << '\n';

@@ -148,6 +148,12 @@ TEST_F(ChartLineSourcePeerTest, EachChartShowsTheLooksOfItsOwnLines) {
     EXPECT_EQ(second->lineStyle(i)->getLineWidth(), 3u) << i;
     EXPECT_EQ(second->lineStyle(i)->getFillOpacity(), 5u) << i;
   }
+  // A change of the chart's line on the server reaches its style, and the drawer fires.
+  LoadCounter redraws;
+  ref_ptr<Subscription> sub = subscribe(first->changedEvent(), makeListener(&redraws, &LoadCounter::onEvent));
+  ASSERT_TRUE(peer.control(R"({"op": "set", "id": 1027, "fields": {"fields": {"lineColor": "0x00FFFF"}}})"));
+  ASSERT_TRUE(runUntil([&] { return first->lineStyle(0)->getLineColor() == 0x00FFFFu; }));
+  EXPECT_GE(redraws.n, 1);
   // A chart that does not exist shows nothing.
   ref_ptr<LineChartDrawer> none = new LineChartDrawer(peer.session);
   ref_ptr<ChartObjectLineSource> c = new ChartObjectLineSource(peer.session, none, 999999);

@@ -49,7 +49,8 @@ TEST(ChartStackDrawer, ChildrenShareTheHeightAndTheSettings) {
   stack->add(a);
   stack->add(b);
   StackCounter counter;
-  ref_ptr<Subscription> sub = subscribe(stack->changedEvent(), makeListener(&counter, &StackCounter::onEvent));
+  ref_ptr<Subscription> sub =
+      subscribe(stack->changedEvent(), makeListener(&counter, &StackCounter::onEvent));
   stack->setTimeRange(0, 200);
   stack->setValueRange(0, 30);
   stack->setLegendPosition(legend_position::top);
@@ -104,7 +105,8 @@ TEST(SpectrumDrawer, BandsFillTheirPartOfThePlot) {
   inner->setValueRange(0, 10);
   ref_ptr<SpectrumDrawer> spectrum = new SpectrumDrawer(nullptr, inner);
   StackCounter counter;
-  ref_ptr<Subscription> sub = subscribe(spectrum->changedEvent(), makeListener(&counter, &StackCounter::onEvent));
+  ref_ptr<Subscription> sub =
+      subscribe(spectrum->changedEvent(), makeListener(&counter, &StackCounter::onEvent));
   ref_ptr<Bands> bands = new Bands({{10, 20}, {90, 500}, {-50, -10}});
   spectrum->addBands(bands, new LineStyle(0xFF0000, 0, 100, 0xFF0000, 100, 0xFF0000));
   EXPECT_EQ(counter.n, 1);

@@ -170,7 +170,8 @@ TEST(LineChartDrawer, ARangeOfOneTimeAndTheNotifier) {
   EXPECT_EQ(chart->timeLayout()->getScale(), 0);
 
   DrawerCounter counter;
-  ref_ptr<Subscription> sub = subscribe(chart->changedEvent(), makeListener(&counter, &DrawerCounter::onEvent));
+  ref_ptr<Subscription> sub =
+      subscribe(chart->changedEvent(), makeListener(&counter, &DrawerCounter::onEvent));
   ref_ptr<ArraySeries> other = new ArraySeries({});
   chart->removeLine(other);
   EXPECT_EQ(counter.n, 1);
