@@ -2,7 +2,7 @@
 // drawn by the line chart at 800x400 beside bare cairo stroking and filling the same points (goal
 // ratio <= 1.3); a million rows of a server series drawn beside each pixel column's minimum and
 // maximum of the same values from an array, stroked (goal <= 2); 100,000 finds in a million rows
-// beside std::lower_bound on their times (goal <= 1.5).
+// beside a binary search of their times (std::upper_bound, the newest at or before; goal <= 1.5).
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>

@@ -201,9 +201,14 @@ TEST(ChartRecordTable, TheNewestRowGoesOnAtTheEnd) {
   ASSERT_EQ(table->rows().size(), 20000u);
   for (unsigned i = 1; i < table->rows().size(); ++i)
     ASSERT_LT(table->rows()[i - 1].key(), table->rows()[i].key());
-  // Rows in the middle still find their place.
+  // Rows in the middle still find their place, and the keys searched follow the rows.
   table->onRowsAdded(pack({{1, 55, -1}}));
+  table->onRowsRemoved(pack({{1, 100, 0}}));
   EXPECT_EQ(table->rows()[6].time(), 55u);
+  for (uint64_t key :
+       std::initializer_list<uint64_t>{0ull, (1ull << 32) | 54, (1ull << 32) | 55, (1ull << 32) | 100,
+                                       (1ull << 32) | 199990, (2ull << 32), uint64_t(UINT64_MAX)})
+    EXPECT_EQ(table->searchRows(key), ChartRecordTable::search(table->rows(), key)) << key;
 }
 
 }  // namespace
