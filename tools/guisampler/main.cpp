@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--ask") {
       sampler::setPageOption(arg, "1");
     } else if ((arg == "--export" || arg == "--feed" || arg == "--server" || arg == "--csv" ||
-                arg == "--sound" || arg == "--sound-device" || arg == "--folder") &&
+                arg == "--sound" || arg == "--sound-device" || arg == "--folder" || arg == "--range") &&
                i + 1 < argc) {
       sampler::setPageOption(arg, argv[++i]);
     } else if ((arg == "--type" || arg == "--click") && i + 1 < argc) {
