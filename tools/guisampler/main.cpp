@@ -170,10 +170,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--ask") {
       sampler::setPageOption(arg, "1");
     } else if ((arg == "--export" || arg == "--feed" || arg == "--server" || arg == "--csv" ||
-                arg == "--sound" || arg == "--sound-device" || arg == "--folder") &&
+                arg == "--sound" || arg == "--sound-device" || arg == "--folder" || arg == "--map" ||
+                arg == "--zoom") &&
                i + 1 < argc) {
       sampler::setPageOption(arg, argv[++i]);
-    } else if ((arg == "--type" || arg == "--click") && i + 1 < argc) {
+    } else if ((arg == "--type" || arg == "--click" || arg == "--hit") && i + 1 < argc) {
       // Repeatable: the page gets every ROW=TEXT (or ROW), one a line.
       std::string typed = sampler::pageOption(arg);
       sampler::setPageOption(arg, typed.empty() ? argv[++i] : typed + "\n" + argv[++i]);
