@@ -3,15 +3,21 @@
 // (map counters, settings, a change while dragging, a map that comes later).
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "DrawingTesting.h"
+#include "common/files/FileOperator.h"
 #include "common/tests/SessionPeer.h"
 #include "common/types/Device.h"
 #include "drawing/Cairo.h"
 #include "drawing/map/NetMapDrawer.h"
+#include "platform/Loop.h"
+#include "platform/Win32.h"
+#include "platform/headless/Headless.h"
 
 using namespace testing_session;
 using testing_transport::CoutCapture;
@@ -326,6 +332,27 @@ TEST_F(NetMapDrawerTest, DragWinsOverTheServerAndRemovalsLeaveTheSelection) {
     settle();
     EXPECT_NE(out.text().find("NetMapDrawer: no such element"), std::string::npos);
   }
+  // A node whose device is missing keeps the defaults (white) and is logged once, not per paint
+  // or change; an element of another map makes nothing.
+  {
+    CoutCapture out;
+    ASSERT_TRUE(peer->control(
+        R"({"op": "add", "object": {"type": "Network Map Element", "id": 1961, "name": "ghost", "fields": {"mapID": 1040, "type": 0, "itemType": 0, "itemID": 5555, "itemX": 900, "itemY": 500}}})"));
+    ASSERT_TRUE(peer->control(
+        R"({"op": "add", "object": {"type": "Network Map Element", "id": 1962, "name": "elsewhere", "fields": {"mapID": 7777, "type": 0, "itemX": 900, "itemY": 550}}})"));
+    settle();
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(set(1961, R"({"itemX": )" + std::to_string(900 + i) + "}"));
+      settle();
+      cairo_surface_destroy(paint());
+    }
+    std::string text = out.text();
+    size_t first = text.find("NetMapDrawer: no device 5555");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("NetMapDrawer: no device 5555", first + 1), std::string::npos) << text;
+    EXPECT_EQ(drawer->nodeOfElement(1961)->getFillColor(), 0xFFFFFFFFu);
+    EXPECT_EQ(drawer->nodeOfElement(1962), nullptr);
+  }
 }
 
 TEST_F(NetMapDrawerTest, AMapAddedLaterEndsLoading) {
@@ -349,6 +376,163 @@ TEST_F(NetMapDrawerTest, AMapAddedLaterEndsLoading) {
   settle();
   EXPECT_FALSE(drawer->loading());
   EXPECT_EQ(drawer->nodes().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A drawer shown in a window of the headless display: invalidate only asks the window for a
+// paint, which the loop makes once for everything asked before it.
+class WindowDrawer final : public NetMapDrawer {
+ public:
+  WindowDrawer(Session* session, uint32_t mapId) : NetMapDrawer(session, mapId) {}
+  void onMapLoaded() override { loaded = true; }
+  void invalidate(Rect const& area) override {
+    ++asked;
+    if (area == Rect())
+      InvalidateRect(hwnd, nullptr, FALSE);
+    else
+      InvalidateRect(hwnd, area.asRECT(), FALSE);
+  }
+  HWND hwnd = nullptr;
+  bool loaded = false;
+  int asked = 0;
+};
+
+WindowDrawer* shownDrawer = nullptr;
+int mapPaints = 0;
+
+LRESULT CALLBACK mapWindowProc(HWND hwnd, UINT m, WPARAM w, LPARAM l) {
+  if (m != WM_PAINT)
+    return DefWindowProcW(hwnd, m, w, l);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  ++mapPaints;
+  if (shownDrawer)
+    shownDrawer->paint(dc, Point{1000, 600});
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+TEST_F(NetMapDrawerTest, ABurstOfNotificationsGivesOnePaint) {
+  platform::headless::install();
+  static bool registered = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = mapWindowProc;
+    wc.lpszClassName = u"map canvas";
+    return RegisterClassW(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  HWND hwnd = CreateWindowExW(0, u"map canvas", u"", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 600, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_TRUE(hwnd);
+  ref_ptr<WindowDrawer> shown = new WindowDrawer(peer->session, sampleMap);
+  shown->hwnd = hwnd;
+  shown->setVisibleSize(Point{1000, 600});
+  shownDrawer = shown;
+  shown->start();
+  ASSERT_TRUE(runUntil([&] { return shown->loaded; }));
+  platform::pumpUntilIdle();
+  ASSERT_GT(mapPaints, 0);
+  // Every device announced five times over: each asks for its node's area again.
+  uint32_t deviceList = peer->session->getMirror<Device>()->path()[1];
+  mapPaints = 0;
+  shown->asked = 0;
+  ASSERT_TRUE(peer->control(R"({"op": "flood", "list": )" + std::to_string(deviceList) + R"(, "count": 5})"));
+  settle();
+  platform::pumpUntilIdle();
+  EXPECT_GE(shown->asked, 100);
+  EXPECT_EQ(mapPaints, 1);
+  shownDrawer = nullptr;
+  DestroyWindow(hwnd);
+  shown = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+std::string hexOf(std::string const& bytes) {
+  static char const digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// Pictures come from the server's file store through the session's file operator: a small red
+// PNG is drawn at its size x scale / 100 (as a device type's picture and as the map's
+// background), while a header claiming 100000 x 10 pixels and a truncated file are refused by
+// the drawing base and the nodes are drawn without them.
+TEST_F(NetMapDrawerTest, PicturesFromTheServersFiles) {
+  drawing_testing::ScratchDir scratch;
+  ref_ptr<FileOperator> files = new FileOperator(peer->session);
+  peer->session->setFileOperator(files);
+  ASSERT_TRUE(runUntil([&] { return files->fileMirror()->isFresh(); }));
+  std::string png = scratch / "red.png";
+  cairo_surface_t* red = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 30, 20);
+  cairo_t* cr = cairo_create(red);
+  cairo_set_source_rgb(cr, 1, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  ASSERT_EQ(cairo_surface_write_to_png(red, png.c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(red);
+  std::ifstream in(png, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The PNG signature and an IHDR chunk of 100000 x 10 (its CRC is not checked before the size).
+  std::string wide =
+      std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\0\0\x0a\x08\x02\0\0\0\0\0\0\0", 33);
+  std::string cut = bytes.substr(0, bytes.size() / 2);
+  auto addFile = [&](std::string const& name, std::string const& data) {
+    EXPECT_TRUE(peer->control(R"({"op": "put_file", "path": "/zorv/files/)" + name +
+                              R"(", "data": {"hex": ")" + hexOf(data) + R"("}})"));
+    std::string answer = peer->controlAnswer(R"({"op": "add", "object": {"type": "File", "name": ")" + name +
+                                             R"(", "fields": {"fullName": ")" + name + R"(", "size": )" +
+                                             std::to_string(data.size()) + "}}}");
+    size_t at = answer.find("\"id\": ");
+    EXPECT_NE(at, std::string::npos) << answer;
+    return at == std::string::npos ? 0u : uint32_t(std::stoul(answer.substr(at + 6)));
+  };
+  uint32_t good = addFile("red.png", bytes), tooWide = addFile("wide.png", wide),
+           truncated = addFile("cut.png", cut);
+  ASSERT_TRUE(runUntil([&] { return files->fileMirror()->find(truncated) != nullptr; }));
+
+  open();
+  ASSERT_TRUE(loaded());
+  cairo_surface_destroy(paint());
+  // The servers' type shows the red picture at 200 %.
+  ASSERT_TRUE(set(1012, R"({"imageID": )" + std::to_string(good) + R"(, "imageScale": 200})"));
+  MapNodeDrawable* srv3 = drawer->nodeOfElement(1309);
+  ASSERT_TRUE(runUntil([&] { return srv3->imageSize().x == 60; }));
+  EXPECT_EQ(srv3->imageSize().y, 40);
+  cairo_surface_t* s = paint();
+  EXPECT_EQ(pixel(s, 320, 300), 0xFF0000u);
+  cairo_surface_destroy(s);
+  // The gateway's own picture: the refused files leave it without one.
+  MapNodeDrawable* gw = drawer->nodeOfElement(1303);
+  for (uint32_t bad : {tooWide, truncated}) {
+    ASSERT_TRUE(set(1303, R"({"itemUseImage": true, "itemImage": )" + std::to_string(bad) + "}"));
+    ASSERT_TRUE(runUntil([&] { return gw->imageId() == bad && gw->image(); }));
+    EXPECT_EQ(gw->imageSize().x, 0);
+    EXPECT_EQ(gw->imageSize().y, 0);
+    s = paint();
+    EXPECT_NE(pixel(s, 50, 300), 0xFFFFFFu);
+    cairo_surface_destroy(s);
+  }
+  // The map's background at 50 %: 15 x 10 pixels from the origin.
+  ASSERT_TRUE(set(sampleMap, R"({"imageID": )" + std::to_string(good) + R"(, "imageScale": 50})"));
+  settle();
+  ASSERT_TRUE(runUntil([&] {
+    cairo_surface_t* p = paint();
+    bool red = pixel(p, 2, 2) == 0xFF0000u && pixel(p, 20, 2) == 0xFFFFFFu;
+    cairo_surface_destroy(p);
+    return red;
+  }));
+  drawer = nullptr;
+  peer->session->setFileOperator(nullptr);
 }
 
 }  // namespace
