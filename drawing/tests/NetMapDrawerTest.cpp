@@ -233,6 +233,28 @@ TEST_F(NetMapDrawerTest, CountersRepaintNothingSettingsResetEverything) {
   cairo_surface_destroy(s);
 }
 
+// A stray coordinate cannot make the scroll range unbounded: both extents stop at 65535 map
+// units.
+TEST_F(NetMapDrawerTest, ExtentsAreClamped) {
+  open();
+  ASSERT_TRUE(loaded());
+  cairo_surface_destroy(paint());
+  EXPECT_EQ(drawer->mapExtent().x, 905);
+  EXPECT_EQ(drawer->mapExtent().y, 420);
+  int before = drawer->extents;
+  ASSERT_TRUE(set(1309, R"({"itemX": 4294967295, "itemY": 70000})"));
+  settle();
+  cairo_surface_destroy(paint());
+  EXPECT_EQ(drawer->extents, before + 1);
+  EXPECT_EQ(drawer->mapExtent().x, NetMapDrawer::maxExtent);
+  EXPECT_EQ(drawer->mapExtent().y, NetMapDrawer::maxExtent);
+  EXPECT_EQ(drawer->viewExtent().x, NetMapDrawer::maxExtent);
+  EXPECT_EQ(drawer->lastExtent.x, NetMapDrawer::maxExtent + 5);
+  drawer->setZoom(50, Point{1, 1});
+  cairo_surface_destroy(paint());
+  EXPECT_EQ(drawer->viewExtent().x, drawer->scale(NetMapDrawer::maxExtent));
+}
+
 TEST_F(NetMapDrawerTest, DependenciesFollowTheParents) {
   open();
   ASSERT_TRUE(loaded());
