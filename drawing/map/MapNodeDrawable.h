@@ -68,7 +68,7 @@ class MapNodeDrawable final : public MapElementDrawable {
 
 // The outline of a node shape (0 to 7) around (0, 0) for a box of w by h at the owner's zoom,
 // in the context's current path; false, nothing added, for another shape number.
-bool appendNodeShape(cairo_t* cr, MapOwner* owner, uint32_t shape, int32_t w, int32_t h);
+[[nodiscard]] bool appendNodeShape(cairo_t* cr, MapOwner* owner, uint32_t shape, int32_t w, int32_t h);
 // A rounded rectangle of these half sizes and corner radius around (cx, cy), from the top-left
 // corner (also the label box of links).
 void appendRoundedBox(cairo_t* cr, double cx, double cy, double halfWidth, double halfHeight, double radius);
