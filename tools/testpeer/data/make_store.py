@@ -67,6 +67,11 @@ def mac(k):
 def generate(devices, seed, map_nodes=MAP_NODES):
     rng = random.Random(seed)
     objs = base_objects()
+    # The login panel shows the first map, as the sample's does.
+    objs.append({"type": "Panel", "id": 1045, "name": "Main panel",
+                 "fields": {"type": "Panel Element", "topElementID": 1046}})
+    objs.append({"type": "Panel Element", "id": 1046, "name": "main-panel-top",
+                 "fields": {"panelID": 1045, "objID": 1040}})
     outages = []
     ids = Ids(2000)
     maps = (devices + map_nodes - 1) // map_nodes

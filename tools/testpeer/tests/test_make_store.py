@@ -21,6 +21,8 @@ REFERENCES = {
     "Network": {"netMapID", "netMapElementID"},
     "Network Map Element": {"mapID", "itemID", "linkFrom", "linkTo", "linkID"},
     "Link": {"netMapID", "netMapElementID", "typeID"},
+    "Panel": {"topElementID"},
+    "Panel Element": {"panelID", "objID"},
 }
 
 
