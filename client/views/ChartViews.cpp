@@ -58,7 +58,7 @@ DataSourceListView::DataSourceListView(Session* session, IBase* parent, ObjectLi
 
 ChartListView::ChartListView(Session* session, IBase* parent, ObjectList* collection)
     : TabbedObjectView(parent) {
-  IBase* host = tabs() ? static_cast<IBase*>(static_cast<IWindowHandler*>(tabs())) : pane();
+  IBase* host = tabHost();
   addTab("Charts", new ChartList(session, host, collection));
   addTab("Data Sources", new DataSourceListView(session, host, collection));
 }

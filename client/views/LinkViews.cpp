@@ -127,7 +127,7 @@ LinkTypeListView::LinkTypeListView(Session* session, IBase* parent, ObjectList*)
 
 LinkListView::LinkListView(Session* session, IBase* parent, ObjectList* collection)
     : TabbedObjectView(parent) {
-  IBase* host = tabs() ? static_cast<IBase*>(static_cast<IWindowHandler*>(tabs())) : pane();
+  IBase* host = tabHost();
   addTab("Links", new LinkListPanel(session, host, collection));
   addTab("Types", new LinkTypeListView(session, host, collection));
 }

@@ -40,6 +40,10 @@ TabbedObjectView::~TabbedObjectView() {
   tabs_ = nullptr;
 }
 
+IBase* TabbedObjectView::tabHost() const {
+  return tabs_ ? static_cast<IBase*>(static_cast<IWindowHandler*>(tabs_.get())) : static_cast<IBase*>(pane());
+}
+
 void TabbedObjectView::addTab(string const& title, IPanel* child) {
   if (!child)
     return;

@@ -39,6 +39,8 @@ class TabbedObjectView : public PanelBase {
   void save(OldMessage& message) override;
 
   TabbedPane* tabs() const { return tabs_; }
+  // The parent the children are made in: the tab strip's pages.
+  IBase* tabHost() const;
   uint32_t childCount() const { return children_.size(); }
   IPanel* child(uint32_t index) const { return index < children_.size() ? children_[index].get() : nullptr; }
   int currentIndex() const { return current_; }
