@@ -27,6 +27,8 @@
 #include "gui/form/Form.h"
 #include "gui/table/Table.h"
 #include "gui/table/TableEvents.h"
+#include "gui/window/TopWindow.h"
+#include "gui/window/TopWindowFrame.h"
 #include "platform/WinMenu.h"
 #include "support/ClientPeer.h"
 

@@ -21,6 +21,8 @@
 #include "common/object/gen/TypeClasses.h"
 #include "common/tests/OutageTesting.h"
 #include "gui/table/Table.h"
+#include "gui/window/TopWindow.h"
+#include "gui/window/TopWindowFrame.h"
 #include "support/ClientPeer.h"
 
 namespace outagespaneltest {
