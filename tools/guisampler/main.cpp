@@ -11,6 +11,7 @@
 // --ask (the bars page asks a question over its frame), --feed FILE (the terminal page writes the
 // file's bytes into its view), --type ROW=TEXT (repeatable; the views and settings pages type over
 // the row), --click ROW (repeatable; the settings page clicks the row's check box or title),
+// --open TYPE, --outages MODE:ID, --edit ID, --tab TITLE and --shot FILE (the object views page),
 // --server ADDR:PORT and --csv FILE (the columns page's server and export), --folder DIR (the
 // values page's first folder for its save dialog).
 #include <cstdio>
@@ -170,7 +171,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--ask") {
       sampler::setPageOption(arg, "1");
     } else if ((arg == "--export" || arg == "--feed" || arg == "--server" || arg == "--csv" ||
-                arg == "--sound" || arg == "--sound-device" || arg == "--folder") &&
+                arg == "--sound" || arg == "--sound-device" || arg == "--folder" || arg == "--open" ||
+                arg == "--outages" || arg == "--edit" || arg == "--tab" || arg == "--shot") &&
                i + 1 < argc) {
       sampler::setPageOption(arg, argv[++i]);
     } else if ((arg == "--type" || arg == "--click") && i + 1 < argc) {
