@@ -1,7 +1,10 @@
 // The link views and dialogs.
 #include "client/views/LinkViews.h"
 
+#include "base/MemberListener.h"
 #include "client/field/ObjectRefField.h"
+#include "client/router/QenMirrors.h"
+#include "client/views/SnmpInterfaces.h"
 #include "common/filter/FilteredEnum.h"
 #include "common/filter/ObjectFilter.h"
 #include "common/object/ArrayEnum.h"
@@ -10,6 +13,7 @@
 #include "common/session/Session.h"
 #include "common/types/Device.h"
 #include "gui/form/Form.h"
+#include "gui/form/FormSection.h"
 #include "gui/table/ColumnFactories.h"
 #include "gui/table/ObjectColumns.h"
 #include "gui/table/Table.h"
@@ -145,11 +149,21 @@ LinkSettingsDialog::LinkSettingsDialog(IBase* parent, Session* session, AMirror*
   if (devices)
     deviceChoices_ = filter ? filterEnum(devices, filter) : static_cast<IEnum*>(devices);
   AMirror* types = session ? session->getMirror<LinkType>() : nullptr;
+  snmpInterfaces_ = new RetargetEnum(nullptr);
+  qenInterfaces_ = new RetargetEnum(nullptr);
+  retarget(link->masterDevice);
   Form* f = form();
   if (f) {
     f->addPage("General", 1);
-    if (devices)
-      f->addView(createObjectRefField("Device", &link->masterDevice, session, devices, deviceChoices_));
+    if (devices) {
+      ref_ptr<ObjectRefField> device =
+          createObjectRefField("Device", &link->masterDevice, session, devices, deviceChoices_);
+      f->addView(device);
+      deviceChoice_ = static_cast<IChoiceView*>(device->getInterface(IChoiceView::id));
+      if (deviceChoice_)
+        deviceSubscription_ =
+            subscribe(deviceChoice_->changeEvent(), makeListener(this, &LinkSettingsDialog::onDeviceChosen));
+    }
     f->addView(
         createRadioView("Mastering Type", &link->masteringType, getMapEntryEnum(masteringTypes), true));
     f->addView(createCheckedNumberView("Speed", &link->speed), "bps");
@@ -161,6 +175,28 @@ LinkSettingsDialog::LinkSettingsDialog(IBase* parent, Session* session, AMirror*
     f->addView(createCheckView("Graph Bit Rate", &link->history));
   }
   loadForm();
+}
+
+LinkSettingsDialog::~LinkSettingsDialog() {
+  deviceSubscription_ = nullptr;
+  qenMirror_ = nullptr;
+}
+
+void LinkSettingsDialog::onDeviceChosen(IEvent*) {
+  if (deviceChoice_)
+    retarget(deviceChoice_->getValue());
+}
+
+void LinkSettingsDialog::retarget(uint32_t deviceId) {
+  if (deviceId == targetDevice_ && qenMirror_)
+    return;
+  targetDevice_ = deviceId;
+  Session* s = session();
+  // No device, no interfaces: noId would offer every polled interface of the server.
+  ref_ptr<IEnum> snmp = deviceId == BaseObject::noId ? nullptr : getDeviceSnmpInterfaces(s, deviceId);
+  snmpInterfaces_->retarget(snmp);
+  qenMirror_ = deviceId == BaseObject::noId ? nullptr : createQenInterfaceMirror(s, deviceId);
+  qenInterfaces_->retarget(qenMirror_);
 }
 
 LinkTypeSettingsDialog::LinkTypeSettingsDialog(IBase* parent, Session* session, AMirror* mirror,

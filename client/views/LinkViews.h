@@ -4,7 +4,9 @@
 
 #include "client/object/ObjectWindow.h"
 #include "client/panel/ListPanel.h"
+#include "client/views/RetargetEnum.h"
 #include "client/views/TabbedObjectView.h"
+#include "gui/view/IView.h"
 
 class IObjectFilter;
 class Link;
@@ -43,9 +45,26 @@ class LinkSettingsDialog final : public ObjectWindow {
 
   // The devices offered in "Device".
   IEnum* deviceChoices() const { return deviceChoices_; }
+  // The interfaces of the chosen device offered under "snmp" and under "qendrova".
+  RetargetEnum* snmpInterfaces() const { return snmpInterfaces_; }
+  RetargetEnum* qenInterfaces() const { return qenInterfaces_; }
+  // Points both interface choices at the device's interfaces.
+  void retarget(uint32_t deviceId);
+
+ protected:
+  ~LinkSettingsDialog() override;
 
  private:
+  void onDeviceChosen(IEvent* event);
+
   ref_ptr<IEnum> deviceChoices_;
+  ref_ptr<RetargetEnum> snmpInterfaces_;
+  ref_ptr<RetargetEnum> qenInterfaces_;
+  // The router-system interface mirror of the chosen device, started by the dialog.
+  ref_ptr<AMirror> qenMirror_;
+  uint32_t targetDevice_ = BaseObject::noId;
+  IChoiceView* deviceChoice_ = nullptr;
+  ref_ptr<Subscription> deviceSubscription_;
 };
 
 class LinkTypeSettingsDialog final : public ObjectWindow {

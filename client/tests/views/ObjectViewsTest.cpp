@@ -275,6 +275,55 @@ TEST_F(ObjectViewsTest, LinkDeviceFilterFollowsTheEndsOfItsMapElement) {
   }
 }
 
+// The link dialog's interface choices follow the chosen device: its SNMP interfaces are the rows
+// polled from its agent and first address, by interface index.
+TEST_F(ObjectViewsTest, LinkInterfaceChoicesFollowTheDevice) {
+  AMirror* interfaces = p.session->getMirror<SnmpInterface>();
+  ASSERT_TRUE(interfaces);
+  Config* config = p.session->getConfig();
+  ASSERT_TRUE(config);
+  std::string agent = std::to_string(config->agentID);
+  for (char const* row : {R"("ether1", "fields": {"addr": "10.0.0.1", "ifIndex": 3, "agentID": )",
+                          R"("ether9", "fields": {"addr": "10.0.0.2", "ifIndex": 9, "agentID": )",
+                          R"("elsewhere", "fields": {"addr": "10.0.0.1", "ifIndex": 4, "agentID": 4242)"}) {
+    std::string text = row;
+    bool ownAgent = text.back() == ' ';
+    ASSERT_TRUE(p.peer->control(R"({"op": "add", "object": {"type": "Snmp Interface", "name": )" + text +
+                                (ownAgent ? agent : std::string()) + "}}}"));
+  }
+  ASSERT_TRUE(testing_transport::runUntil(
+      [interfaces] { return interfaces->isFresh() && interfaces->count() >= 4; }));
+  AMirror* links = p.session->getMirror<Link>();
+  ASSERT_TRUE(links);
+  ASSERT_TRUE(testing_transport::runUntil([links] { return links->isFresh(); }));
+  ref_ptr<BaseObject> copy = links->createObject();
+  links->copyObject(copy, links->next(nullptr));
+  static_cast<Link*>(copy.get())->masterDevice = 1100;
+  ref_ptr<ObjectArray> objects = new ObjectArray(copy.get());
+  ref_ptr<LinkSettingsDialog> dialog = new LinkSettingsDialog(nullptr, p.session, links, objects);
+  auto names = [&] {
+    std::vector<std::string> out;
+    IEnum* e = dialog->snmpInterfaces();
+    for (BaseObject* o = e->next(nullptr); o; o = e->next(o))
+      out.push_back(std::to_string(o->getId()) + " " + e->entryName(o).c_str());
+    return out;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"3 ether1"}));
+  int resets = 0;
+  ref_ptr<IBase> heard = dialog->snmpInterfaces()->subscribe([&](unsigned kind, BaseObject*) {
+    if (kind == enum_change::reset)
+      ++resets;
+  });
+  dialog->retarget(1101);
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(names(), (std::vector<std::string>{"9 ether9"}));
+  ASSERT_TRUE(dialog->qenInterfaces()->inner());
+  dialog->retarget(BaseObject::noId);
+  EXPECT_TRUE(names().empty()) << "no device, no interfaces";
+  heard = nullptr;
+  dialog->close();
+}
+
 TEST_F(ObjectViewsTest, DialogsShowWhatTheObjectAllows) {
   // A built-in function: information rows only, its code shown and not editable.
   ref_ptr<Function> builtin = new Function;
