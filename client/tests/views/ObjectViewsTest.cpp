@@ -19,12 +19,15 @@
 #include "client/views/NotesViews.h"
 #include "client/views/PanelViews.h"
 #include "client/views/Registrations.h"
+#include "client/views/StatusMarks.h"
 #include "common/filter/ObjectFilter.h"
 #include "common/mirror/LocalEnum.h"
 #include "common/object/gen/TypeClasses.h"
 #include "gui/control/Menu.h"
 #include "gui/control/Toolbar.h"
+#include "gui/draw/FlagMarks.h"
 #include "gui/form/Form.h"
+#include "gui/table/ColumnValues.h"
 #include "gui/table/Table.h"
 #include "gui/table/TableEvents.h"
 #include "gui/window/TopWindow.h"
@@ -97,6 +100,25 @@ class ObjectViewsTest : public ::testing::Test {
   ClientPeer p;
   ref_ptr<TopWindow> frame_;
 };
+
+TEST_F(ObjectViewsTest, StatusMarksAreSharedImages) {
+  struct Case {
+    uint32_t status;
+    char const* name;
+  } const cases[] = {{0, "unknown"},      {1, "up"},       {2, "down"},
+                     {3, "acknowledged"}, {4, "unstable"}, {99, "unknown"}};
+  for (Case const& c : cases) {
+    FlagLetter* letter = serviceStatusFlag(c.status);
+    ASSERT_TRUE(letter);
+    EXPECT_EQ(letter, serviceStatusFlag(c.status)) << "made once";
+    IFlagMark* mark = markOf(letter);
+    EXPECT_EQ(std::string(mark->getName().c_str()), c.name);
+    EXPECT_TRUE(mark->getImage()) << c.name << ": an image mark";
+  }
+  EXPECT_EQ(markOf(statusFlag(StatusMark::PartiallyDown))->getName(), "partially down");
+  EXPECT_EQ(getBuiltinFlag()->letter(), '*');
+  EXPECT_EQ(getBuiltinFlag()->color(), 0u);
+}
 
 TEST_F(ObjectViewsTest, StartUpTableRegistersTheViewsOnce) {
   struct Case {

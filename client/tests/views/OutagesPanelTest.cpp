@@ -14,15 +14,20 @@
 #include <vector>
 
 #include "client/object/ObjectTable.h"
+#include "client/object/Opener.h"
+#include "client/object/SettingsWindows.h"
 #include "client/views/OutagesPanel.h"
 #include "client/views/StatusMarks.h"
 #include "common/convert/text/TimeText.h"
 #include "common/db/DBMirror.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/tests/OutageTesting.h"
+#include "gui/control/Menu.h"
 #include "gui/table/Table.h"
+#include "gui/table/TableEvents.h"
 #include "gui/window/TopWindow.h"
 #include "gui/window/TopWindowFrame.h"
+#include "platform/WinMenu.h"
 #include "support/ClientPeer.h"
 
 namespace outagespaneltest {
@@ -297,6 +302,34 @@ TEST_F(OutagesPanelTest, CellsOfTheSampleAndOfUnknownIds) {
   ASSERT_EQ(durations.size(), 3u);
   EXPECT_EQ(durations[1], formatTimeInterval(42, 1).c_str());
   EXPECT_EQ(durations[2], formatTimeInterval(300, 1).c_str());
+}
+
+// "Service Settings" on a row, and activating it, open the row's service through the opener.
+TEST_F(OutagesPanelTest, ARowOpensItsServiceSettings) {
+  table({{1200, 1100, 1040, 1700000000, 0, 300}, {1201, 1101, 1040, 1700000600, 1, 0}});
+  ref_ptr<Opener> opener = new Opener(p.session, p.manager);
+  std::vector<uint32_t> opened;
+  registerSettingsWindow("Service", [&opened](IWindow*, Session*, IBase*, ObjectArray* objects) {
+    opened.push_back(objects->at(0)->getId());
+    return ref_ptr<IBase>();
+  });
+  open(3, 0xFFFFFFFF);
+  std::vector<BaseObject*> shown = shownRows(panel_->table());
+  ASSERT_EQ(shown.size(), 2u);
+  ref_ptr<Menu> menu = createPopupMenu();
+  TableMenuEvent fill(menu, shown[0], 0);
+  panel_->table()->contextMenuEvent()->fire(&fill);
+  bool offered = false;
+  for (int i = 0; i < GetMenuItemCount(menu->getHandle()); ++i)
+    offered |= itemIdOfCommand(GetMenuItemID(menu->getHandle(), i)) == OutagesPanel::serviceSettingsItem;
+  EXPECT_TRUE(offered);
+  MenuEvent choice(OutagesPanel::serviceSettingsItem, 0, int(shown[0]->getId()));
+  panel_->table()->menuCommandEvent()->fire(&choice);
+  TableEvent activate(shown[1], 0, 0);
+  panel_->table()->activateEvent()->fire(&activate);
+  ASSERT_TRUE(runUntil([&opened] { return opened.size() == 2; }));
+  EXPECT_EQ(opened, (std::vector<uint32_t>{1201, 1200}));
+  registerSettingsWindow("Service", SettingsWindowFactory());
 }
 
 std::string pythonCsv(std::string const& path) {
