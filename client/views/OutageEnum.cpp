@@ -52,11 +52,25 @@ vector<uint32_t> OutageEnum::fetchArgs() {
 void OutageEnum::onReset() {
   cursorService_ = firstService;
   cursorTime_ = firstTime;
+  fetching_ = false;
   DBRecordEnum::onReset();
 }
 
+template <class Change>
+void OutageEnum::quietly(Change const& change) {
+  // A table told of each of a hundred thousand rows inserted them one by one, laying out and
+  // recounting its filters each time, many times the cost of one reload after the last page.
+  Callbacks<void(unsigned, BaseObject*)> told = listeners_;
+  listeners_ = Callbacks<void(unsigned, BaseObject*)>();
+  change();
+  listeners_ = told;
+}
+
 void OutageEnum::onRowsFetched(ob::bytes const& rows) {
-  mergeRows(rows);
+  fetching_ = true;
+  // Each page continues strictly after the last row received, so its rows are new; notices held
+  // meanwhile come after the last page and are merged there.
+  quietly([&] { DBRecordEnum::addRows(rows); });
   uint32_t n = wholeOutageRows(rows.size());
   if (n == 0)
     return;
@@ -68,25 +82,55 @@ void OutageEnum::onRowsFetched(ob::bytes const& rows) {
 }
 
 void OutageEnum::onRowsAdded(ob::bytes const& rows) {
-  mergeRows(rows);
+  if (fetching_)
+    quietly([&] { mergeRows(rows); });
+  else
+    mergeRows(rows);
+}
+
+void OutageEnum::onRowsChanged(ob::bytes const& rows) {
+  if (fetching_)
+    quietly([&] { DBRecordEnum::onRowsChanged(rows); });
+  else
+    DBRecordEnum::onRowsChanged(rows);
+}
+
+void OutageEnum::onRowsRemoved(ob::bytes const& rows) {
+  if (fetching_)
+    quietly([&] { DBRecordEnum::onRowsRemoved(rows); });
+  else
+    DBRecordEnum::onRowsRemoved(rows);
 }
 
 void OutageEnum::mergeRows(ob::bytes const& rows) {
   uint32_t n = wholeOutageRows(rows.size());
+  uint32_t runStart = 0;
+  // Rows not held yet are added in runs, as the page brought them; a row already held (a notice
+  // held during a load adding a row that a later page brought too) is the same outage and
+  // changes the row instead of showing it twice.
+  auto addRun = [&](uint32_t end) {
+    if (end > runStart)
+      DBRecordEnum::addRows(
+          ob::bytes(rows.data() + runStart * OUTAGE_ROW_SIZE, rows.data() + end * OUTAGE_ROW_SIZE));
+  };
   for (uint32_t i = 0; i < n; ++i) {
     uint8_t const* row = rows.data() + i * OUTAGE_ROW_SIZE;
-    ob::bytes one(row, row + OUTAGE_ROW_SIZE);
-    // A notice held during a load may add a row that a later page brought already: it is the
-    // same outage, so it changes the row instead of showing it twice.
-    if (findRow(row))
-      onRowsChanged(one);
-    else
-      DBRecordEnum::addRows(one);
+    if (!findRow(row))
+      continue;
+    addRun(i);
+    runStart = i + 1;
+    DBRecordEnum::onRowsChanged(ob::bytes(row, row + OUTAGE_ROW_SIZE));
   }
+  addRun(n);
 }
 
 void OutageEnum::onFetchComplete() {
   ++completed_;
+  if (fetching_) {
+    fetching_ = false;
+    ref_ptr<OutageEnum> self = this;
+    fire(enum_change::reset, nullptr);
+  }
   ref_ptr<Dependee> fired = fetched_;
   fired->fire(nullptr);
 }

@@ -51,6 +51,9 @@ class OutageEnum final : public DBRecordEnum {
   void onRowsFetched(ob::bytes const& rows) override;
   // A row already held (by service and time) is changed in place instead of added again.
   void onRowsAdded(ob::bytes const& rows) override;
+  void onRowsChanged(ob::bytes const& rows) override;
+  void onRowsRemoved(ob::bytes const& rows) override;
+  // The rows of the fetch are announced as one reset.
   void onFetchComplete() override;
 
   // The "down" mark on active outages.
@@ -70,11 +73,16 @@ class OutageEnum final : public DBRecordEnum {
  private:
   // Adds each whole row not held yet; rows already held are updated.
   void mergeRows(ob::bytes const& rows);
+  // Runs the change with nobody told: the listeners hear one reset when the fetch completes.
+  template <class Change>
+  void quietly(Change const& change);
 
   uint32_t mode_;
   uint32_t id_;
   uint32_t cursorService_ = firstService;
   uint32_t cursorTime_ = firstTime;
   uint32_t completed_ = 0;
+  // A fetch runs: its pages and the notices held for it change the rows without events.
+  bool fetching_ = false;
   ref_ptr<Dependee> fetched_;
 };

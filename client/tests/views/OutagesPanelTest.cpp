@@ -122,6 +122,30 @@ TEST(OutageEnumTest, RowsAreKeptOncePerServiceAndTime) {
   }
 }
 
+// A load is told as one reset after its last page and the notices held for it; later notices are
+// told row by row.
+TEST(OutageEnumTest, ALoadIsToldOnceWhenComplete) {
+  ref_ptr<OutageEnum> outages = new OutageEnum(3, 0xFFFFFFFF);
+  std::vector<unsigned> heard;
+  ref_ptr<IBase> listening =
+      outages->subscribe([&heard](unsigned kind, BaseObject*) { heard.push_back(kind); });
+  outages->onRowsFetched(rows({{{1, 2, 3, 300, 0, 5}}, {{2, 2, 3, 200, 1, 0}}}));
+  outages->onRowsFetched(rows({{{3, 2, 3, 100, 0, 5}}}));
+  outages->onRowsAdded(rows({{{2, 2, 3, 200, 0, 9}}, {{4, 2, 3, 400, 1, 0}}}));
+  outages->onRowsRemoved(rows({{{1, 2, 3, 300, 0, 5}}}));
+  EXPECT_TRUE(heard.empty());
+  outages->onFetchComplete();
+  EXPECT_EQ(heard, (std::vector<unsigned>{enum_change::reset}));
+  EXPECT_EQ(held(outages),
+            (std::vector<Outage>{{2, 2, 3, 200, 0, 9}, {3, 2, 3, 100, 0, 5}, {4, 2, 3, 400, 1, 0}}));
+  heard.clear();
+  outages->onRowsAdded(rows({{{5, 2, 3, 500, 1, 0}}}));
+  outages->onRowsChanged(rows({{{5, 2, 3, 500, 0, 7}}}));
+  outages->onRowsRemoved(rows({{{3, 2, 3, 100, 0, 5}}}));
+  EXPECT_EQ(heard, (std::vector<unsigned>{enum_change::added, enum_change::changed, enum_change::removed}));
+  listening = nullptr;
+}
+
 TEST(OutageEnumTest, DurationOfResolvedAndActiveOutages) {
   struct Case {
     uint32_t status, time, stored, now, duration;
