@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "base/Dependee.h"
 #include "client/views/ChartViews.h"
 #include "client/views/KeepTimeSettings.h"
 #include "client/views/Registrations.h"
 #include "common/object/gen/TypeClasses.h"
 #include "gui/form/Form.h"
+#include "gui/value/TrackSelectComposites.h"
+#include "gui/value/ValueControl.h"
 #include "gui/view/EditView.h"
 #include "gui/view/InfoView.h"
 #include "gui/view/ViewGroup.h"
@@ -114,6 +117,38 @@ TEST_F(ChartViewsTest, ABuiltinDataSourceShowsNameAndUnitReadOnly) {
   ASSERT_TRUE(builtin->keepTimes());
   builtin->close();
   function->close();
+}
+
+// The size row follows the four time rows as the user changes them, before anything is stored.
+TEST_F(ChartViewsTest, TheStorageSizeFollowsTheTimeRows) {
+  AMirror* sources = p.session->getMirror<DataSource>();
+  ASSERT_TRUE(sources);
+  ref_ptr<DataSource> source = new DataSource;
+  source->keepTimeRaw = 3600;
+  source->keepTime10min = 600;
+  source->keepTime2hour = 7200;
+  source->keepTime1day = 86400;
+  ref_ptr<ObjectArray> objects = new ObjectArray(source.get());
+  ref_ptr<DataSourceSettingsDialog> dialog =
+      new DataSourceSettingsDialog(nullptr, p.session, sources, objects);
+  dialog->form()->load();
+  ASSERT_TRUE(dialog->keepTimes());
+  EXPECT_EQ(dialog->keepTimes()->storageSize(), 25u * (360 + 1 + 1 + 1));
+  std::vector<TrackSelectComboField*> rows;
+  for (ref_ptr<ViewGroup> const& g : dialog->form()->viewGroups()) {
+    for (ref_ptr<IView> const& v : g->views()) {
+      if (auto* field = dynamic_cast<TrackSelectComboField*>(v.get()))
+        rows.push_back(field);
+    }
+  }
+  ASSERT_EQ(rows.size(), 4u);
+  uint32_t day = 86400;
+  ASSERT_TRUE(rows[0]->getControl());
+  rows[0]->getControl()->setValue(&day);
+  static_cast<Dependee*>(rows[0]->getControl()->changeEvent())->fire(nullptr);
+  EXPECT_EQ(dialog->keepTimes()->storageSize(), 25u * (8640 + 1 + 1 + 1));
+  EXPECT_EQ(static_cast<DataSource*>(dialog->editObject())->keepTimeRaw, 3600u) << "nothing stored yet";
+  dialog->close();
 }
 
 TEST_F(ChartViewsTest, AChartsLineListAddsLinesOfThatChart) {
