@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "base/MemberListener.h"
 #include "client/field/ObjectRefField.h"
 #include "client/object/Opener.h"
 #include "common/filter/ObjectFilter.h"
@@ -17,6 +18,7 @@
 #include "gui/form/Form.h"
 #include "gui/table/ColumnFactories.h"
 #include "gui/table/Table.h"
+#include "gui/table/TableEvents.h"
 #include "gui/view/CheckView.h"
 #include "gui/view/ColorField.h"
 #include "gui/view/EditViews.h"
@@ -29,6 +31,12 @@ namespace {
 constexpr MapEntry sourceTypes[] = {{0, "builtin"}, {1, "snmp oid"}, {2, "function"}, {0, nullptr}};
 constexpr MapEntry chartLineStyles[] = {{0, "none"}, {1, "1 pt"}, {2, "2 pt"}, {3, "3 pt"}, {0, nullptr}};
 
+// What a chart list hands back instead of a settings window when the chart went to the show hook.
+class NoSettingsWindow final : public RefCountedAs<IBase> {
+ public:
+  void* getInterface(uint32_t) override { return nullptr; }
+};
+
 IEnum* orEmpty(AMirror* mirror) {
   return mirror ? static_cast<IEnum*>(mirror) : emptyEnum();
 }
@@ -38,10 +46,48 @@ IEnum* orEmpty(AMirror* mirror) {
 // ---- lists ----
 
 ChartList::ChartList(Session* session, IBase* parent, ObjectList*)
-    : ListPanel(parent, session, session ? session->getMirror<Chart>() : nullptr, nullptr) {
+    : ListPanel(parent, session, session ? session->getMirror<Chart>() : nullptr, nullptr),
+      rowSubscriptions_(createSubscriptionList()) {
+  // Heard before the standard activation, which asks createWindow for the settings window.
+  if (Table* t = table()) {
+    rowSubscriptions_->add(t->activateEvent(), makeListener(this, &ChartList::onActivate));
+    rowSubscriptions_->add(t->dragEvent(), makeListener(this, &ChartList::onDrag));
+  }
   addStandardActions();
   addColumn(createTextColumn(&BaseObject::nameMember), "Name", 250, true, false);
   addNotesColumn();
+}
+
+void ChartList::setShowHook(EventListener* hook) {
+  showHooked_ = hook != nullptr;
+  ListPanel::setShowHook(hook);
+}
+
+void ChartList::onActivate(IEvent* event) {
+  auto* e = static_cast<TableEvent*>(event);
+  if (!showHooked_ || !e->object)
+    return;
+  ref_ptr<ChartList> self = this;
+  shownByActivation_ = true;
+  ShowRequest request(e->object, BaseObject::noId, this);
+  fireShow(&request);
+}
+
+void ChartList::onDrag(IEvent* event) {
+  auto* e = static_cast<TableEvent*>(event);
+  if (!e->object)
+    return;
+  ShowRequest request(e->object, BaseObject::noId, this);
+  fireDrag(&request);
+}
+
+IBase* ChartList::createWindow(ObjectArray* objects) {
+  if (!shownByActivation_)
+    return nullptr;
+  shownByActivation_ = false;
+  // A widget without a window: the list registers it, the window manager ignores it, and the
+  // opener is not asked.
+  return new NoSettingsWindow;
 }
 
 DataSourceListView::DataSourceListView(Session* session, IBase* parent, ObjectList*)

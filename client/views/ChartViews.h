@@ -12,11 +12,26 @@
 class Config;
 class ObjectList;
 
+// The charts. Activating or dragging a row hands the chart to the container (show and drag
+// hooks), which shows that chart's lines; activation opens the chart's settings only where no
+// container listens.
 class ChartList final : public ListPanel {
  public:
   ChartList(Session* session, IBase* parent, ObjectList* collection);
   string getTitle() override { return "Charts"; }
   uint32_t featureFlags() override { return 206; }
+  void setShowHook(EventListener* hook) override;
+  IBase* createWindow(ObjectArray* objects) override;
+
+ private:
+  void onActivate(IEvent* event);
+  void onDrag(IEvent* event);
+
+  ref_ptr<SubscriptionList> rowSubscriptions_;
+  bool showHooked_ = false;
+  // The activation being handled was handed to the show hook: the settings window it would
+  // open is not made.
+  bool shownByActivation_ = false;
 };
 
 class DataSourceListView final : public ListPanel {

@@ -9,16 +9,22 @@
 #include <vector>
 
 #include "base/Dependee.h"
+#include "client/object/Opener.h"
+#include "client/object/SettingsWindows.h"
 #include "client/views/ChartViews.h"
 #include "client/views/KeepTimeSettings.h"
 #include "client/views/Registrations.h"
 #include "common/object/gen/TypeClasses.h"
 #include "gui/form/Form.h"
+#include "gui/table/Table.h"
+#include "gui/table/TableEvents.h"
 #include "gui/value/TrackSelectComposites.h"
 #include "gui/value/ValueControl.h"
 #include "gui/view/EditView.h"
 #include "gui/view/InfoView.h"
 #include "gui/view/ViewGroup.h"
+#include "gui/window/TopWindow.h"
+#include "gui/window/TopWindowFrame.h"
 #include "support/ClientPeer.h"
 
 namespace chartviewstest {
@@ -149,6 +155,52 @@ TEST_F(ChartViewsTest, TheStorageSizeFollowsTheTimeRows) {
   EXPECT_EQ(dialog->keepTimes()->storageSize(), 25u * (8640 + 1 + 1 + 1));
   EXPECT_EQ(static_cast<DataSource*>(dialog->editObject())->keepTimeRaw, 3600u) << "nothing stored yet";
   dialog->close();
+}
+
+class RecordingHook final : public RefCountedAs<EventListener> {
+ public:
+  void onEvent(IEvent* event) override {
+    auto* request = static_cast<ShowRequest*>(event);
+    shown.push_back(request->object ? request->object->getId() : BaseObject::noId);
+  }
+  std::vector<uint32_t> shown;
+};
+
+// Activating or dragging a chart hands it to the container; without a container listening,
+// activation opens the chart's settings.
+TEST_F(ChartViewsTest, AChartRowGoesToTheContainersHooks) {
+  AMirror* charts = p.session->getMirror<Chart>();
+  ASSERT_TRUE(charts);
+  ASSERT_TRUE(runUntil([charts] { return charts->isFresh(); }));
+  BaseObject* chart = charts->next(nullptr);
+  ASSERT_TRUE(chart);
+  ref_ptr<Opener> opener = new Opener(p.session, p.manager);
+  int settingsOpened = 0;
+  registerSettingsWindow("Chart", [&settingsOpened](IWindow*, Session*, IBase*, ObjectArray*) {
+    ++settingsOpened;
+    return ref_ptr<IBase>();
+  });
+  ref_ptr<TopWindow> frame = createTopWindow(nullptr, "charts", nullptr, 0, 0, true, Point(500, 300));
+  ref_ptr<ChartList> list = new ChartList(p.session, frame, nullptr);
+  frame->setCenter(list);
+  ref_ptr<RecordingHook> show = new RecordingHook, drag = new RecordingHook;
+  TableEvent activate(chart, 0, 0);
+  list->table()->activateEvent()->fire(&activate);
+  ASSERT_TRUE(runUntil([&settingsOpened] { return settingsOpened == 1; })) << "no container: the settings";
+  list->setShowHook(show);
+  list->setDragHook(drag);
+  list->table()->activateEvent()->fire(&activate);
+  list->table()->dragEvent()->fire(&activate);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(show->shown, (std::vector<uint32_t>{chart->getId()}));
+  EXPECT_EQ(drag->shown, (std::vector<uint32_t>{chart->getId()}));
+  EXPECT_EQ(settingsOpened, 1) << "a chart handed to the container opens no settings";
+  frame->setCenter(nullptr);
+  list = nullptr;
+  frame->getWindow()->destroy();
+  platform::pumpUntilIdle();
+  registerSettingsWindow("Chart", SettingsWindowFactory());
+  registerClientViews();
 }
 
 TEST_F(ChartViewsTest, AChartsLineListAddsLinesOfThatChart) {
