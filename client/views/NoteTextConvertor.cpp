@@ -1,7 +1,10 @@
 // The note text convertor.
 #include "client/views/NoteTextConvertor.h"
 
+#include "base/RefPtr.h"
 #include "base/Text.h"
+#include "common/convert/ServerSettings.h"
+#include "common/convert/text/TimeText.h"
 #include "runtime/UtfCodec.h"
 
 namespace {
@@ -28,7 +31,37 @@ class CodePointTextConvertor final : public Convertor {
   uint32_t max_;
 };
 
+class ServerDateTimeEditConvertor final : public Convertor {
+ public:
+  explicit ServerDateTimeEditConvertor(IServerSettings* settings) : settings_(settings) {}
+  // Always the whole date: a text shortened to today's clock would not read back.
+  string toString(void const* value) const override {
+    return formatDateTime(settings_->toServerLocalTime(time(value)), 0);
+  }
+  void fromString(void* value, string const& text) const override {
+    uint32_t local = 0;
+    if (parseDateTime(text, local))
+      *static_cast<uint32_t*>(value) = settings_->fromServerLocalTime(local);
+  }
+  bool isValid(string const& text) const override {
+    uint32_t local = 0;
+    return parseDateTime(text, local);
+  }
+  bool isSet(void const* value) const override { return time(value) != 0; }
+  void setDefault(void* value) const override { *static_cast<uint32_t*>(value) = 0; }
+  string typeName() const override { return string("date"); }
+  bool compare(void const* a, void const* b) const override { return time(a) < time(b); }
+
+ private:
+  static uint32_t time(void const* value) { return *static_cast<uint32_t const*>(value); }
+  ref_ptr<IServerSettings> settings_;
+};
+
 }  // namespace
+
+IConvertor* newServerDateTimeEditConvertor(IServerSettings* settings) {
+  return new ServerDateTimeEditConvertor(settings);
+}
 
 uint32_t countCodePoints(string const& text) {
   auto const* p = reinterpret_cast<unsigned char const*>(text.data());

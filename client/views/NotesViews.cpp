@@ -8,6 +8,7 @@
 #include "common/object/TextConvertors.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
+#include "common/types/Config.h"
 #include "gui/form/Form.h"
 #include "gui/table/ColumnFactories.h"
 #include "gui/table/ObjectColumns.h"
@@ -87,7 +88,12 @@ NoteSettingsDialog::NoteSettingsDialog(IBase* parent, Session* session, AMirror*
     : ObjectWindow(parent, session, mirror, objects, false, true, false, true) {
   auto* note = static_cast<Note*>(editObject());
   if (Form* f = form()) {
-    f->addView(createServerTimeInfoView("Time Added", &note->timeAdded, session));
+    Config* config = session ? session->getConfig() : nullptr;
+    if (config)
+      f->addView(createEditView("Time Added", &note->timeAdded, newServerDateTimeEditConvertor(config), 0, 1,
+                                false, nullptr));
+    else
+      f->addView(createServerTimeInfoView("Time Added", &note->timeAdded, session));
     // Counted in characters: a byte count refused notes in two-byte scripts at half the length.
     f->addView(createEditView("Note", BaseObject::nameMember(note),
                               newCodePointTextConvertor(0, maxNoteLength), noteColumns, noteLines, false,

@@ -11,6 +11,7 @@
 #include "client/views/NotesViews.h"
 #include "client/views/Registrations.h"
 #include "common/object/gen/TypeClasses.h"
+#include "common/types/Config.h"
 #include "gui/control/Edit.h"
 #include "gui/form/Form.h"
 #include "gui/table/Table.h"
@@ -60,14 +61,16 @@ class NotesViewsTest : public ::testing::Test {
     ASSERT_TRUE(notes_);
     ASSERT_TRUE(runUntil([this] { return notes_->isFresh(); }));
   }
-  EditView* noteView(ObjectWindow* dialog) {
+  // The dialog's edits: "Time Added", then "Note".
+  std::vector<EditView*> edits(ObjectWindow* dialog) {
+    std::vector<EditView*> out;
     for (ref_ptr<ViewGroup> const& g : dialog->form()->viewGroups()) {
       for (ref_ptr<IView> const& v : g->views()) {
         if (auto* edit = dynamic_cast<EditView*>(v.get()))
-          return edit;
+          out.push_back(edit);
       }
     }
-    return nullptr;
+    return out;
   }
 
   ClientPeer p;
@@ -77,8 +80,10 @@ class NotesViewsTest : public ::testing::Test {
 TEST_F(NotesViewsTest, TheFormRefusesMoreThan5000Characters) {
   ref_ptr<ObjectArray> objects = new ObjectArray(notes_->createObject());
   ref_ptr<NoteSettingsDialog> dialog = new NoteSettingsDialog(nullptr, p.session, notes_, objects);
-  EditView* view = noteView(dialog);
-  ASSERT_TRUE(view && view->getEdit());
+  std::vector<EditView*> views = edits(dialog);
+  ASSERT_EQ(views.size(), 2u);
+  EditView* view = views[1];
+  ASSERT_TRUE(view->getEdit());
   struct Case {
     int letters;
     bool accepted;
@@ -88,6 +93,36 @@ TEST_F(NotesViewsTest, TheFormRefusesMoreThan5000Characters) {
     platform::pumpUntilIdle();
     EXPECT_EQ(dialog->form()->apply(true), c.accepted) << c.letters;
   }
+  dialog->close();
+}
+
+// "Time Added" is edited as a whole date on the server's wall clock and read back to the same time.
+TEST_F(NotesViewsTest, TimeAddedIsAnEditableServerDate) {
+  Config* config = p.session->getConfig();
+  ASSERT_TRUE(config);
+  ref_ptr<IConvertor> date = newServerDateTimeEditConvertor(config);
+  for (uint32_t t : {1700000100u, 86400u, 2000000000u}) {
+    string text = date->toString(&t);
+    EXPECT_TRUE(date->isValid(text)) << text.c_str();
+    uint32_t back = 0;
+    date->fromString(&back, text);
+    EXPECT_EQ(back, t) << text.c_str();
+  }
+  uint32_t kept = 1234;
+  for (char const* bad : {"", "yesterday", "13/01/2024 00:00:00", "Nov/15/2023"}) {
+    EXPECT_FALSE(date->isValid(bad)) << bad;
+    date->fromString(&kept, bad);
+    EXPECT_EQ(kept, 1234u) << bad;
+  }
+  ref_ptr<ObjectArray> objects = new ObjectArray(notes_->createObject());
+  ref_ptr<NoteSettingsDialog> dialog = new NoteSettingsDialog(nullptr, p.session, notes_, objects);
+  std::vector<EditView*> views = edits(dialog);
+  ASSERT_EQ(views.size(), 2u);
+  views[0]->getEdit()->setText("Jan/02/2024 03:04:05");
+  platform::pumpUntilIdle();
+  ASSERT_TRUE(dialog->form()->apply(true));
+  auto* note = static_cast<Note*>(dialog->editObject());
+  EXPECT_EQ(std::string(date->toString(&note->timeAdded).c_str()), "Jan/02/2024 03:04:05");
   dialog->close();
 }
 
