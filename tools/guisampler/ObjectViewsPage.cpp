@@ -144,11 +144,12 @@ void openView(sampler::SamplerWidget* root, std::string const& type) {
     printList(list);
 }
 
-void showOutages(sampler::SamplerWidget* root, std::string const& spec) {
-  size_t colon = spec.find(':');
-  uint32_t mode = uint32_t(std::strtoul(spec.c_str(), nullptr, 10));
-  uint32_t id =
-      colon == std::string::npos ? 0xFFFFFFFF : uint32_t(std::strtoul(spec.c_str() + colon + 1, nullptr, 10));
+void showOutages(sampler::SamplerWidget* root, std::string const& modeAndId) {
+  size_t colon = modeAndId.find(':');
+  uint32_t mode = uint32_t(std::strtoul(modeAndId.c_str(), nullptr, 10));
+  uint32_t id = colon == std::string::npos
+                    ? 0xFFFFFFFF
+                    : uint32_t(std::strtoul(modeAndId.c_str() + colon + 1, nullptr, 10));
   state->outages = new OutagesPanel(state->session, root->window(), nullptr, mode, id);
   OutagesPanel* panel = state->outages;
   if (auto* window = panel->paneWindow())
