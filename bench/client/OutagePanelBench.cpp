@@ -118,7 +118,7 @@ void OutagePanelLoad(benchmark::State& state) {
       [](uint32_t ours, uint32_t floor) -> char const* {
         return ours == floor && ours == outageRows ? nullptr : "the rows differ";
       },
-      "goal 1.3");
+      "goal: ratio <= 1.3 (100,000 outage rows in 40 pages into the panel, beside a bare outage list)");
   b.frame->setCenter(nullptr);
   panel = nullptr;
   bareMirror = nullptr;
