@@ -377,6 +377,21 @@ TEST_F(ObjectViewsTest, DialogsShowWhatTheObjectAllows) {
     return views;
   };
   EXPECT_EQ(rows("root") + 1, rows(""));
+
+  // The network dialog offers no "Copy", as its list offers no "Add"; the link type dialog does.
+  AMirror* networks = p.session->getMirror<Network>();
+  AMirror* linkTypes = p.session->getMirror<LinkType>();
+  ASSERT_TRUE(networks && linkTypes);
+  ref_ptr<ObjectArray> network = new ObjectArray(networks->createObject());
+  ref_ptr<NetworkSettingsDialog> nd = new NetworkSettingsDialog(nullptr, p.session, networks, network);
+  EXPECT_FALSE(nd->toolbar()->getItem(ObjectWindow::CopyItem));
+  EXPECT_TRUE(nd->toolbar()->getItem(ObjectWindow::NotesItem));
+  EXPECT_TRUE(nd->toolbar()->getItem(ObjectWindow::RemoveItem));
+  nd->close();
+  ref_ptr<ObjectArray> linkType = new ObjectArray(linkTypes->createObject());
+  ref_ptr<LinkTypeSettingsDialog> ld = new LinkTypeSettingsDialog(nullptr, p.session, linkTypes, linkType);
+  EXPECT_TRUE(ld->toolbar()->getItem(ObjectWindow::CopyItem));
+  ld->close();
 }
 
 }  // namespace objectviewstest
