@@ -103,25 +103,19 @@ void OutageEnum::onRowsRemoved(ob::bytes const& rows) {
 }
 
 void OutageEnum::mergeRows(ob::bytes const& rows) {
+  // Notices are a few rows each: row by row, so that a row given twice in one notice is still
+  // found the second time.
   uint32_t n = wholeOutageRows(rows.size());
-  uint32_t runStart = 0;
-  // Rows not held yet are added in runs, as the page brought them; a row already held (a notice
-  // held during a load adding a row that a later page brought too) is the same outage and
-  // changes the row instead of showing it twice.
-  auto addRun = [&](uint32_t end) {
-    if (end > runStart)
-      DBRecordEnum::addRows(
-          ob::bytes(rows.data() + runStart * OUTAGE_ROW_SIZE, rows.data() + end * OUTAGE_ROW_SIZE));
-  };
   for (uint32_t i = 0; i < n; ++i) {
     uint8_t const* row = rows.data() + i * OUTAGE_ROW_SIZE;
-    if (!findRow(row))
-      continue;
-    addRun(i);
-    runStart = i + 1;
-    DBRecordEnum::onRowsChanged(ob::bytes(row, row + OUTAGE_ROW_SIZE));
+    ob::bytes one(row, row + OUTAGE_ROW_SIZE);
+    // A notice held during a load may add a row that a later page brought already: it is the
+    // same outage, so it changes the row instead of showing it twice.
+    if (findRow(row))
+      DBRecordEnum::onRowsChanged(one);
+    else
+      DBRecordEnum::addRows(one);
   }
-  addRun(n);
 }
 
 void OutageEnum::onFetchComplete() {

@@ -100,7 +100,7 @@ TEST(OutageEnumTest, RowsAreKeptOncePerServiceAndTime) {
   ref_ptr<OutageEnum> outages = new OutageEnum(3, 0xFFFFFFFF);
   outages->onRowsFetched(rows({{{1, 2, 3, 100, 1, 0}}, {{2, 2, 3, 100, 0, 5}}}));
   // A held notice adds a row the page brought already: it is the same outage, now resolved.
-  outages->onRowsAdded(rows({{{1, 2, 3, 100, 0, 60}}, {{1, 2, 3, 50, 0, 1}}}));
+  outages->onRowsAdded(rows({{{1, 2, 3, 100, 0, 60}}, {{1, 2, 3, 50, 0, 2}}, {{1, 2, 3, 50, 0, 1}}}));
   EXPECT_EQ(held(outages),
             (std::vector<Outage>{{1, 2, 3, 50, 0, 1}, {1, 2, 3, 100, 0, 60}, {2, 2, 3, 100, 0, 5}}));
 
