@@ -142,12 +142,25 @@ LinkSettingsDialog::LinkSettingsDialog(IBase* parent, Session* session, AMirror*
     : ObjectWindow(parent, session, mirror, objects, true, false, true, true) {
   auto* link = static_cast<Link*>(editObject());
   AMirror* devices = session ? session->getMirror<Device>() : nullptr;
-  AMirror* elements = nullptr;
+  // The element is looked up in the map's own list and, where the server keeps the elements of
+  // every map in one list, in that.
+  AMirror* mapElements = nullptr;
   if (session && link->netMapID != BaseObject::noId)
-    elements = session->getListMirror<NetworkMapElement>(link->netMapID, false);
-  ref_ptr<IObjectFilter> filter = linkDeviceFilter(elements, link);
-  if (devices)
-    deviceChoices_ = filter ? filterEnum(devices, filter) : static_cast<IEnum*>(devices);
+    mapElements = session->getListMirror<NetworkMapElement>(link->netMapID, false);
+  AMirror* allElements = session ? session->getMirror<NetworkMapElement>() : nullptr;
+  if (mapElements && allElements && mapElements != allElements)
+    elements_ = createEnumUnion(mapElements, allElements);
+  else
+    elements_ = mapElements ? mapElements : allElements;
+  if (devices) {
+    deviceChoices_ = new RetargetEnum(devices);
+    chooseDevices(elements_);
+    // The elements may still be on their way: the choice narrows once they are in.
+    for (AMirror* m : {mapElements, allElements}) {
+      if (m && !m->isFresh())
+        elementsFresh_.push_back(ref_ptr<IBase>(m->addFreshCb([this] { chooseDevices(elements_); })));
+    }
+  }
   AMirror* types = session ? session->getMirror<LinkType>() : nullptr;
   snmpInterfaces_ = new RetargetEnum(nullptr);
   qenInterfaces_ = new RetargetEnum(nullptr);
@@ -178,8 +191,19 @@ LinkSettingsDialog::LinkSettingsDialog(IBase* parent, Session* session, AMirror*
 }
 
 LinkSettingsDialog::~LinkSettingsDialog() {
+  elementsFresh_ = vector<ref_ptr<IBase>>();
   deviceSubscription_ = nullptr;
   qenMirror_ = nullptr;
+}
+
+void LinkSettingsDialog::chooseDevices(IEnum* elements) {
+  AMirror* devices = session() ? session()->getMirror<Device>() : nullptr;
+  if (!devices || !deviceChoices_)
+    return;
+  ref_ptr<IObjectFilter> filter = linkDeviceFilter(elements, static_cast<Link*>(editObject()));
+  ref_ptr<IEnum> offered = filter ? ref_ptr<IEnum>(filterEnum(devices, filter)) : ref_ptr<IEnum>(devices);
+  if (offered.get() != deviceChoices_->inner())
+    deviceChoices_->retarget(offered);
 }
 
 void LinkSettingsDialog::onDeviceChosen(IEvent*) {

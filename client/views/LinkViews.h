@@ -45,6 +45,9 @@ class LinkSettingsDialog final : public ObjectWindow {
 
   // The devices offered in "Device".
   IEnum* deviceChoices() const { return deviceChoices_; }
+  // Offers the devices at the ends of the link's map element among the elements (all devices
+  // when the element is not there).
+  void chooseDevices(IEnum* elements);
   // The interfaces of the chosen device offered under "snmp" and under "qendrova".
   RetargetEnum* snmpInterfaces() const { return snmpInterfaces_; }
   RetargetEnum* qenInterfaces() const { return qenInterfaces_; }
@@ -57,7 +60,10 @@ class LinkSettingsDialog final : public ObjectWindow {
  private:
   void onDeviceChosen(IEvent* event);
 
-  ref_ptr<IEnum> deviceChoices_;
+  ref_ptr<RetargetEnum> deviceChoices_;
+  // The map elements the "Device" choice follows, and the waits for them.
+  ref_ptr<IEnum> elements_;
+  vector<ref_ptr<IBase>> elementsFresh_;
   ref_ptr<RetargetEnum> snmpInterfaces_;
   ref_ptr<RetargetEnum> qenInterfaces_;
   // The router-system interface mirror of the chosen device, started by the dialog.

@@ -346,6 +346,33 @@ TEST_F(ObjectViewsTest, LinkInterfaceChoicesFollowTheDevice) {
   dialog->close();
 }
 
+// On the server: the sample's link from gw to the LAN network offers gw alone, once the map's
+// elements are in; a link whose element is missing offers every device.
+TEST_F(ObjectViewsTest, LinkDialogOffersTheDevicesAtItsEnds) {
+  AMirror* links = p.session->getMirror<Link>();
+  ASSERT_TRUE(links);
+  ASSERT_TRUE(testing_transport::runUntil([links] { return links->isFresh(); }));
+  auto offered = [&](uint32_t elementId) {
+    ref_ptr<BaseObject> copy = links->createObject();
+    links->copyObject(copy, links->find(1400));
+    static_cast<Link*>(copy.get())->netMapElementID = elementId;
+    ref_ptr<ObjectArray> objects = new ObjectArray(copy.get());
+    ref_ptr<LinkSettingsDialog> dialog = new LinkSettingsDialog(nullptr, p.session, links, objects);
+    AMirror* elements = p.session->getMirror<NetworkMapElement>();
+    EXPECT_TRUE(testing_transport::runUntil([elements] { return elements->isFresh(); }));
+    platform::pumpUntilIdle();
+    std::vector<uint32_t> ids;
+    IEnum* choices = dialog->deviceChoices();
+    for (BaseObject* o = choices->next(nullptr); o; o = choices->next(o))
+      ids.push_back(o->getId());
+    dialog->close();
+    return ids;
+  };
+  ASSERT_TRUE(links->find(1400));
+  EXPECT_EQ(offered(1323), (std::vector<uint32_t>{1100}));
+  EXPECT_EQ(offered(987654).size(), p.devices->count());
+}
+
 TEST_F(ObjectViewsTest, DialogsShowWhatTheObjectAllows) {
   // A built-in function: information rows only, its code shown and not editable.
   ref_ptr<Function> builtin = new Function;
