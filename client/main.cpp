@@ -26,6 +26,7 @@
 #include "client/startup/StartState.h"
 #include "client/update/HandOver.h"
 #include "client/update/UpdateWindow.h"
+#include "client/views/Registrations.h"
 #include "common/app/AppContext.h"
 #include "common/confirm/ToolkitDialogs.h"
 #include "common/files/FileTool.h"
@@ -174,6 +175,7 @@ int main(int argc, char** argv) {
       setPreferredServer(request);
   }
 
+  registerClientViews();
   int code = runMainWindow();
 
   // Teardown, in this order. Cairo's and fontconfig's static data stay: the top window is kept

@@ -11,6 +11,7 @@
 // --ask (the bars page asks a question over its frame), --feed FILE (the terminal page writes the
 // file's bytes into its view), --type ROW=TEXT (repeatable; the views and settings pages type over
 // the row), --click ROW (repeatable; the settings page clicks the row's check box or title),
+// --open TYPE, --outages MODE:ID, --edit ID, --tab TITLE and --shot FILE (the object views page),
 // --server ADDR:PORT and --csv FILE (the columns page's server and export), --folder DIR (the
 // values page's first folder for its save dialog).
 #include <cstdio>
@@ -158,14 +159,19 @@ bool isValueOption(std::string const& arg) {
   // clang-format off
   static char const* const names[] = {
       "--csv",
+      "--edit",
       "--export",
       "--feed",
       "--folder",
       "--map",
+      "--open",
+      "--outages",
       "--range",
       "--server",
+      "--shot",
       "--sound",
       "--sound-device",
+      "--tab",
       "--zoom",
   };
   // clang-format on

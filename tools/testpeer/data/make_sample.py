@@ -183,8 +183,9 @@ for source, wave in ((1650, lambda i: round(20 + 5 * math.sin(i / 30.0), 3)),
                                         round(sum(part) / len(part), 3)])
 chart_tables["69"][720][2] = "nan"
 
-# Outage history: device, service, start, probe, end, reason (six u32 columns).
-outages = [[1100 + i, 1200 + i, 1700000000 + 600 * i, 1020, 1700000300 + 600 * i, 0]
+# Outage history in the table's column order: service, device, map, time, status (0 resolved,
+# 1 active), duration. The last one is still active.
+outages = [[1200 + i, 1100 + i, 1040, 1700000000 + 600 * i, 1 if i == 2 else 0, 0 if i == 2 else 300]
            for i in range(3)]
 
 json.dump({"objects": objs, "files": {"/zorv/files/readme.txt": {"text": readme}},

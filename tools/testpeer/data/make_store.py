@@ -115,8 +115,12 @@ def generate(devices, seed, map_nodes=MAP_NODES):
                              "fields": {"deviceID": dev_id, "probeID": p, "status": status,
                                         "enabled": True}})
                 if rng.random() < 0.15:
+                    # The table's column order: service, device, map, time, status (0 resolved,
+                    # 1 active), duration; one outage in ten is still active.
                     start = TIME - rng.randrange(86400 * 30)
-                    outages.append([dev_id, sid, start, p, start + rng.randrange(60, 3600), 0])
+                    duration = rng.randrange(60, 3600)
+                    active = duration % 10 == 0
+                    outages.append([sid, dev_id, map_id, start, 1 if active else 0, 0 if active else duration])
             if kind != "Some Device":
                 for ifi in (1, 2):
                     objs.append({"type": "Snmp Interface", "id": ids.take(),
@@ -140,7 +144,7 @@ def generate(devices, seed, map_nodes=MAP_NODES):
                              "fields": {"mailServer": "10.0.1.25", "mailPort": 25,
                                         "mailTo": "ops-%d@example.lan" % k}})
             k += 1
-    outages.sort(key=lambda r: (r[2], r[1]))
+    outages.sort(key=lambda r: (r[3], r[0]))
     return {"time": TIME, "objects": objs, "tables": {"18": outages}}
 
 

@@ -208,8 +208,10 @@ class Server:
                     return self.on_subscribe(conn, msg, path, cmd)
                 if cmd == consts.CMD_GETALL:
                     return self.tables[path[1]].fetch(msg)
+                if path[1] == services.OUTAGE_TABLE and cmd == services.CMD_REMOVE_RESOLVED:
+                    return services.remove_resolved(self, msg)
                 return error_reply(consts.ERROR_NOTIMP)
-            lst = self.store.lists.get(path[1])
+            lst = self.store.lists.get(path[1]) or self.store.collection_list(path[1])
             if lst is not None:
                 return self.on_list(conn, msg, path, cmd, lst, after)
         return error_reply(consts.ERROR_BRKPATH, "unknown path")

@@ -9,7 +9,8 @@ request can reach the host's files.
 from . import consts, m2
 from . import charts, db, edits, filetrans
 from .db import (DB_PAGE_BYTES, DB_RESET, FIELD_DB_ARGS, FIELD_DB_QUERY,  # noqa: F401
-                 FIELD_DB_ROW_COUNT, FIELD_DB_ROWS, OUTAGE_ROW, OUTAGE_TABLE, RowTable, outage_row)
+                 FIELD_DB_ROW_COUNT, FIELD_DB_ROWS, OUTAGE_ROW, OUTAGE_TABLE, RowTable, outage_row,
+                 CMD_REMOVE_RESOLVED, remove_resolved)
 from .snmp import (OBJECT_NAME_PATH, RESOLVER_PATH, SNMP_PATH, SnmpAgents,  # noqa: F401
                    object_name, resolve, through_agent)
 

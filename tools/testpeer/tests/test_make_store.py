@@ -47,9 +47,13 @@ class MakeStore(unittest.TestCase):
                         if v not in ids:
                             self.fail("%s %d: %s names %d" % (o["type"], o["id"], fname, v))
         self.assertGreater(checked, 230 * 4)
+        maps = {o["id"] for o in self.data["objects"] if o["type"] == "Network Map"}
         for row in self.data["tables"]["18"]:
-            self.assertIn(row[0], ids)
-            self.assertIn(row[1], ids)
+            service, device, map_id, _, status, _ = row
+            self.assertIn(service, ids)
+            self.assertIn(device, ids)
+            self.assertIn(map_id, maps)
+            self.assertIn(status, (0, 1))
 
     def test_maps_hold_at_most_their_nodes_in_the_sample_proportions(self):
         by_type = collections.defaultdict(list)
