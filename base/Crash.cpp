@@ -5,6 +5,7 @@
 #include "base/BaseContext.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
@@ -88,6 +89,25 @@ uint32_t currentTid() {
   return uint32_t(syscall(SYS_gettid));
 }
 
+// Whether a write to fd can neither block nor stop the process: a pipe that nobody reads (full,
+// or with its reader gone) would otherwise hold the handler for ever or end it with SIGPIPE.
+bool writableNow(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  return poll(&p, 1, 0) == 1 && p.revents == POLLOUT;
+}
+
+// An output the restarted program inherits and could not write goes to /dev/null: its first
+// log line would stop it before its window shows.
+void silenceIfStuck(int fd) {
+  if (writableNow(fd))
+    return;
+  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0)
+    return;
+  dup2(null, fd);
+  close(null);
+}
+
 bool inModuleTable(void const*, uintptr_t address) {
   for (unsigned i = 0; i < moduleCount; ++i)
     if (modules[i].base <= address && address <= modules[i].end)
@@ -103,6 +123,8 @@ class Writer {
 
   void flush() {
     char const* p = buf_;
+    if (fd_ == 1 && !writableNow(fd_))
+      used_ = 0;
     while (used_ > 0 && fd_ >= 0) {
       ssize_t n = ::write(fd_, p, used_);
       if (n < 0 && errno == EINTR)
@@ -409,6 +431,9 @@ __attribute__((no_sanitize("address"))) void writeCrashText(int fd, CrashContext
   unsigned tailLength = 0;
   char const* tail = debugLogTailBytes(tailLength);
   w.text("log:\n").text(tail, tailLength);
+  // What is known for sure goes out before the stack is read: a fault while walking it still
+  // leaves the exception, the registers and the log in the file.
+  w.flush();
 
   // The handler runs on its own stack, so the lowest address of the faulting thread's stack that
   // may be read is its stack pointer.
@@ -476,14 +501,11 @@ uintptr_t crash_internal::registeredStackTop() {
 
 int crashFilter(int signal, siginfo_t* info, void* ucontext) {
   static char const exceptionLine[] = "*** EXCEPTION\n";
-  ssize_t ignored = ::write(1, exceptionLine, sizeof exceptionLine - 1);
-  (void)ignored;
-
   uint32_t tid = currentTid();
   uintptr_t top = crash_internal::registeredStackTop();
   if (top == 0) {
     Writer out(1);
-    out.text("unknown thread ").dec(tid).text("\n");
+    out.text(exceptionLine).text("unknown thread ").dec(tid).text("\n");
     return 1;
   }
 
@@ -513,12 +535,21 @@ int crashFilter(int signal, siginfo_t* info, void* ucontext) {
   c.address = c.rip;
   c.code = exceptionCodeOf(signal, info, c.rsp);
 
+  // The crash text comes before anything else the handler does: the line on stdout and the
+  // restart both depend on things outside the process (a pipe nobody reads, a full process
+  // table), and a report lost behind them was a crash nobody could see.
   int fd = open(crashPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd >= 0) {
     fchmod(fd, 0600);
     writeCrashText(fd, c, top);
     close(fd);
   }
+  {
+    Writer out(1);
+    out.text(exceptionLine);
+  }
+  silenceIfStuck(1);
+  silenceIfStuck(2);
   starter.load()(programPath, "--crashed");
   return 1;
 }
