@@ -78,7 +78,7 @@ int runCrashPath() {
   // One crash report at a time: a second one still shows, but says so in the log.
   if (!takeCrashLock(dataDirectory() + "crash.lock"))
     debugLog("another crash report is open");
-  string text = readCrashText(dataDirectory() + "crash.txt");
+  string text = takeCrashText(dataDirectory());
   ref_ptr<CrashWindowFactory> factory = new CrashWindowFactory(text);
   // Without a window the loop is not entered; the crash run ends all the same.
   (void)runGuiLoop(factory, OldMessage());
