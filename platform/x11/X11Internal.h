@@ -103,6 +103,9 @@ struct State {
   bool lost = false;
   HWND focusTold = nullptr;  // the window X focus was last given to or reported on
   bool focusOutPending = false;
+  // An input method took a key press (XFilterEvent): the text it composes comes back as a key
+  // press with keycode 0, the only one that may be looked up.
+  bool composing = false;
   // Monitors are read by any thread (system metrics); the rest belongs to the owner thread.
   mutable std::mutex monitorMutex;
   std::vector<Monitor> monitors;
@@ -134,6 +137,7 @@ struct State {
   std::size_t clipboardMaxTransfers = 16;
   // The notification area's icons and the tray protocol's atoms.
   std::vector<TrayWindow> trays;
+  long trayPixelsBuilt = 0;  // pixels of the tray icons' images built so far (for tests)
   Atom traySelection = 0, trayOpcode = 0, xembedInfo = 0;
 };
 
