@@ -181,8 +181,25 @@ void dropStalledTransfers(State& s) {
   }
 }
 
+// Whether a window is the root or one of ours. The answer goes onto the requestor, and a large
+// one selects its property events (XSelectInput replaces this connection's whole mask there):
+// any client may name any window as requestor, and one that named ours or the root took our
+// keys, buttons and Expose, or the work area's news, away.
+bool isOwnOrRoot(State& s, Window w) {
+  if (w == s.root || w == s.clipWindow || topWindowOf(s, w))
+    return true;
+  for (const TrayWindow& t : s.trays)
+    if (t.xid == w)
+      return true;
+  return false;
+}
+
 void answerRequest(State& s, const XSelectionRequestEvent& r) {
   Atom property = r.property != None ? r.property : r.target;  // obsolete requestors name none
+  if (isOwnOrRoot(s, r.requestor)) {
+    finishRequest(s, r, None);
+    return;
+  }
   if (r.selection != s.atoms.clipboard || !s.clipboardOwned) {
     finishRequest(s, r, None);
     return;
