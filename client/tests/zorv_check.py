@@ -2,6 +2,7 @@
 """The zorv program from outside, each run from a temporary program directory:
 
 - the options that need no screen: the quick exits, and the message without a display;
+- the password of ZORV_PASSWORD gone from the process's environment block once read;
 - the update's hand-over: the staged copy in "new/" run with "--do-update" (and without its
   marker, and the installed copy run so) and the "--finish-update" run it starts;
 - the crash run under Xvfb: the window xdotool finds by its title, the clipboard left alone until
@@ -76,6 +77,44 @@ def check_options(zorv, work):
     if run.returncode != 1 or not run.stderr.startswith("zorv: no display"):
         fail("without a display: status %d, %r" % (run.returncode, run.stderr))
     print("ok options")
+
+
+def check_password_environment(zorv, work):
+    """ZORV_PASSWORD is read once and its bytes overwritten: unsetting it alone left it in the
+    block /proc/<pid>/environ shows for the whole run. (A process kept out of core dumps shows
+    that block to its owner only when the reader may trace it; one that cannot be read at all
+    shows nothing either.)"""
+    folder = os.path.join(work, "password")
+    program = install(zorv, folder)
+    secret = b"env-secret-5d1f93"
+    env = no_screen_env()
+    env["ZORV_DISPLAY"] = "headless"
+    env["ZORV_PASSWORD"] = secret.decode()
+    run = subprocess.Popen([program, "--connect", "127.0.0.1:9", "admin"], env=env, stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL)
+    try:
+        # The main window's start comes after the password is read: its first line says so.
+        line = b""
+        while b"prog dir: " not in line:
+            line = run.stdout.readline()
+            if not line:
+                fail("zorv ended before it started: status %s" % run.poll())
+        deadline = time.monotonic() + 60
+        while True:
+            try:
+                with open("/proc/%d/environ" % run.pid, "rb") as f:
+                    block = f.read()
+            except PermissionError:
+                block = b""
+            if secret not in block:
+                break
+            if time.monotonic() > deadline:
+                fail("the password stays in /proc/%d/environ" % run.pid)
+            time.sleep(0.05)
+    finally:
+        run.kill()
+        run.wait()
+    print("ok password environment")
 
 
 def check_hand_over(zorv, work):
@@ -193,6 +232,7 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     check_options(zorv, work)
+    check_password_environment(zorv, work)
     check_hand_over(zorv, work)
     check_crash_run(zorv, work)
     shutil.rmtree(work, ignore_errors=True)
