@@ -22,6 +22,7 @@
 #include "client/main/ViewsFile.h"
 #include "client/session/GuiSession.h"
 #include "client/startup/CommandLine.h"
+#include "client/startup/CoreDumps.h"
 #include "client/startup/ProgramSettings.h"
 #include "client/startup/StartState.h"
 #include "client/update/HandOver.h"
@@ -125,6 +126,8 @@ int runUpdatePath(vector<string> const& args) {
 
 int main(int argc, char** argv) {
   char stackTop = 0;
+  if (!keepOutOfCoreDumps())
+    std::fprintf(stderr, "zorv: cannot keep the program out of core dumps\n");
   vector<string> args;
   for (int i = 1; i < argc; ++i)
     args.push_back(string(argv[i]));

@@ -2,7 +2,10 @@
 // "--connect" names (tokens, ports, names, where the password comes from), the settings file,
 // the crash text read back and the crash run's lock.
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 
 #include "client/crash/CrashText.h"
 #include "client/startup/CommandLine.h"
+#include "client/startup/CoreDumps.h"
 #include "client/startup/ProgramSettings.h"
 
 namespace {
@@ -361,6 +365,24 @@ TEST_F(CrashFileTest, TheNewestReportIsShownAndTheOlderKeptApart) {
   EXPECT_EQ(std::size_t(st.st_size), std::string("garbage\nmore\n").size() + second.size());
   // Nothing to take: an empty text, nothing made.
   EXPECT_EQ(stdOf(takeCrashText(string((dir_ + "/").c_str()))), "");
+}
+
+}  // namespace
+
+namespace {
+
+// In a child, as the program does first: afterwards it is not dumpable and its core limit is 0.
+TEST(CoreDumps, TheProgramKeepsItselfOutOfCoreDumps) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    bool set = keepOutOfCoreDumps();
+    rlimit core{};
+    getrlimit(RLIMIT_CORE, &core);
+    _exit(set && prctl(PR_GET_DUMPABLE) == 0 && core.rlim_cur == 0 ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace
