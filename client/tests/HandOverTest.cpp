@@ -43,7 +43,7 @@ class HandOverTest : public ::testing::Test {
     string error;
     ASSERT_TRUE(preparePackage(
         string((install_ + "new/").c_str()), string((install_ + "new/zorv.tgz").c_str()),
-        string((install_ + "new/zorv.tgz.sig").c_str()), string(keys.publicKey.c_str()), error))
+        string((install_ + "new/zorv.tgz.sig").c_str()), string(keys.publicKey.c_str()), "6.44", error))
         << error.c_str();
   }
   void TearDown() override {
