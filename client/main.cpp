@@ -18,6 +18,7 @@
 #include "client/crash/CrashReportWindow.h"
 #include "client/crash/CrashText.h"
 #include "client/main/GuiLoop.h"
+#include "client/main/LogoPane.h"
 #include "client/main/MainWindow.h"
 #include "client/main/ViewsFile.h"
 #include "client/session/GuiSession.h"
@@ -103,6 +104,8 @@ IBase* makeUpdateWindow(GuiSession* session) {
 // The normal start: the main window over the views file, until the loop ends.
 int runMainWindow() {
   MainWindow::setUpdateWindowMaker(makeUpdateWindow);
+  MainWindow::setHelpLink(programSettings().helpLink);
+  LogoPane::setWebSiteLink(programSettings().webLink);
   string path = viewsFilePath();
   OldMessage views = readViewsFile(path);
   ref_ptr<MainWindowFactory> factory = new MainWindowFactory(path);

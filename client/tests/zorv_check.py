@@ -5,6 +5,8 @@
 - the password of ZORV_PASSWORD gone from the process's environment block once read;
 - the update's hand-over: the staged copy in "new/" run with "--do-update" (and without its
   marker, and the installed copy run so) and the "--finish-update" run it starts;
+- the main window under Xvfb: "Help" and the logo open the help-link and web-link of
+  "data/zorv.conf" through the desktop's opener (a stand-in on PATH);
 - the crash run under Xvfb: the window xdotool finds by its title, the clipboard left alone until
   "Copy" is clicked, and "Send" handing the mailto link to the desktop's opener (a stand-in on
   PATH) without the stack memory, then the run's end.
@@ -173,6 +175,46 @@ def check_hand_over(zorv, work):
     print("ok hand-over")
 
 
+def check_links(zorv, work):
+    if missing_tools("Xvfb", "xdotool"):
+        return
+    folder = os.path.join(work, "links")
+    program = install(zorv, folder)
+    write(os.path.join(folder, "data", "zorv.conf"),
+          "help-link = https://help.qendrova.test/zorv\nweb-link = https://www.qendrova.test/\n")
+    opener = os.path.join(work, "links-bin", "xdg-open")
+    opened = os.path.join(work, "links-opened.txt")
+    write(opener, '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' % opened)
+    os.chmod(opener, 0o755)
+    server, display = start_xvfb()
+    if not server:
+        fail("Xvfb did not start")
+    run = None
+    try:
+        env = x11_env(display)
+        env["PATH"] = os.path.dirname(opener) + os.pathsep + env["PATH"]
+        run = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wid = find_window(env, "^not connected - The Zorv 6.43$")
+        width = int(subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=env, capture_output=True,
+                                   text=True, timeout=20).stdout.split("WIDTH=")[1].split()[0])
+        # "Help" is the toolbar's second button; the logo stands at the header's right end.
+        for x, y, link in ((153, 14, "https://help.qendrova.test/zorv"), (width - 80, 18, "https://www.qendrova.test/")):
+            xdotool(env, "mousemove", "--window", wid, x, y, "click", 1)
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline and link not in (read(opened) if os.path.exists(opened) else ""):
+                time.sleep(0.05)
+            lines = read(opened).split() if os.path.exists(opened) else []
+            if not lines or lines[-1] != link:
+                fail("the click at %d,%d opened %r, not %r" % (x, y, lines, link))
+        print("ok help and web links")
+    finally:
+        if run and run.poll() is None:
+            run.kill()
+            run.wait()
+        server.kill()
+        server.wait()
+
+
 def check_crash_run(zorv, work):
     if missing_tools("Xvfb", "xdotool", "xclip", "xwininfo"):
         return
@@ -234,6 +276,7 @@ def main():
     check_options(zorv, work)
     check_password_environment(zorv, work)
     check_hand_over(zorv, work)
+    check_links(zorv, work)
     check_crash_run(zorv, work)
     shutil.rmtree(work, ignore_errors=True)
     print("PASS")
