@@ -330,6 +330,10 @@ long X11Display::imagesPut() const {
   return state_->images;
 }
 
+bool X11Display::foreignClipboardAnswered() const {
+  return state_->foreignAnswered;
+}
+
 TopWindow* topWindowOf(State& s, Window xid) {
   auto it = s.byX.find(xid);
   if (it == s.byX.end())

@@ -59,7 +59,7 @@ class X11ClipboardTest : public X11Test {
     for (int i = 0; i < 500 && XGetSelectionOwner(dpy, clipboard) == before; ++i)
       usleep(10000);
     unlink(path);
-    settle();
+    ASSERT_TRUE(settleUntilClipboardRead());
   }
   void ours(const std::u16string& text) {
     ASSERT_TRUE(OpenClipboard(window_));
@@ -91,7 +91,9 @@ class X11ClipboardTest : public X11Test {
 
 TEST_F(X11ClipboardTest, TheirTextComesInWithWmDrawClipboard) {
   theirs("Grüße ✓");
-  expectSequence("their change", {{"viewer", WM_DRAWCLIPBOARD, CheckW, 0}});
+  // The change at once, and again once the reader has their text.
+  expectSequence("their change",
+                 {{"viewer", WM_DRAWCLIPBOARD, CheckW, 0}, {"viewer", WM_DRAWCLIPBOARD, CheckW, 0}});
   OpenClipboard(window_);
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
