@@ -7,6 +7,9 @@
   marker, and the installed copy run so) and the "--finish-update" run it starts;
 - the main window under Xvfb: "Help" and the logo open the help-link and web-link of
   "data/zorv.conf" through the desktop's opener (a stand-in on PATH);
+- a crash in a used program folder (a views file, a key file with a remembered password, and an
+  earlier report) under Xvfb: the restart's window shows the new report, and the earlier one is
+  kept in "crash-old.txt";
 - the crash run under Xvfb: the window xdotool finds by its title, the clipboard left alone until
   "Copy" is clicked, and "Send" handing the mailto link to the desktop's opener (a stand-in on
   PATH) without the stack memory, then the run's end.
@@ -16,6 +19,7 @@ usage: zorv_check.py ZORV WORK
 import hashlib
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -215,6 +219,50 @@ def check_links(zorv, work):
         server.wait()
 
 
+def check_crash_in_used_folder(zorv, work):
+    if missing_tools("Xvfb", "xdotool", "xclip"):
+        return
+    folder = os.path.join(work, "used")
+    program = install(zorv, folder)
+    data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+    shutil.copy2(os.path.join(data, "used-folder.viw"), os.path.join(folder, "data", "zorv.viw"))
+    shutil.copy2(os.path.join(data, "used-folder.key"), os.path.join(folder, "data", "zorv.key"))
+    os.chmod(os.path.join(folder, "data", "zorv.key"), 0o600)
+    earlier = "6.43 BREAKPOINT at: 1234\n\nrip=1234 eflags=0\n\nlog:\nbacktrace:\n\nstack: 0 0\n\n"
+    write(os.path.join(folder, "data", "crash.txt"), earlier)
+    server, display = start_xvfb()
+    if not server:
+        fail("Xvfb did not start")
+    run = None
+    try:
+        env = x11_env(display)
+        run = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        find_window(env, "The Zorv 6.43$")
+        os.kill(run.pid, signal.SIGSEGV)
+        if run.wait(timeout=30) != -signal.SIGSEGV:
+            fail("the crashed program ended with status %d" % run.returncode)
+        wid = find_window(env, "^The Zorv 6.43 Crash Report$")
+        width = int(subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=env, capture_output=True,
+                                   text=True, timeout=20).stdout.split("WIDTH=")[1].split()[0])
+        xdotool(env, "mousemove", "--window", wid, width - 35, 67, "click", 1)
+        deadline = time.monotonic() + 20
+        while not (clipboard(env) or "").startswith("6.43 ") and time.monotonic() < deadline:
+            time.sleep(0.05)
+        shown = clipboard(env) or ""
+        if not shown.startswith("6.43 ACCESS VIOLATION at: ") or "BREAKPOINT" in shown:
+            fail("the report window shows %r" % shown[:200])
+        if read(os.path.join(folder, "data", "crash-old.txt")).find(earlier) != 0:
+            fail("the earlier report is not kept in crash-old.txt")
+        xdotool(env, "mousemove", "--window", wid, width - 35, 41, "click", 1)
+        print("ok crash in a used folder")
+    finally:
+        if run and run.poll() is None:
+            run.kill()
+            run.wait()
+        server.kill()
+        server.wait()
+
+
 def check_crash_run(zorv, work):
     if missing_tools("Xvfb", "xdotool", "xclip", "xwininfo"):
         return
@@ -277,6 +325,7 @@ def main():
     check_password_environment(zorv, work)
     check_hand_over(zorv, work)
     check_links(zorv, work)
+    check_crash_in_used_folder(zorv, work)
     check_crash_run(zorv, work)
     shutil.rmtree(work, ignore_errors=True)
     print("PASS")
