@@ -166,11 +166,16 @@ def programs_running_from(folder):
         if not entry.isdigit():
             continue
         try:
-            exe = os.readlink(os.path.join("/proc", entry, "exe"))
             with open(os.path.join("/proc", entry, "cmdline"), "rb") as f:
                 args = [a.decode(errors="replace") for a in f.read().split(b"\0") if a]
         except OSError:
             continue
+        try:
+            exe = os.readlink(os.path.join("/proc", entry, "exe"))
+        except OSError:
+            # zorv keeps itself out of core dumps, which also hides its exe link from other
+            # processes of the user: the path it was started by (always absolute here) stands in.
+            exe = args[0] if args else ""
         if exe.startswith(folder + os.sep):
             found.append((int(entry), exe, args))
     return found
