@@ -6,13 +6,25 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/x11/X11Internal.h"
 
 namespace platform::x11 {
+namespace {
+
+// Connections of readers whose server went away: they cannot be closed safely, and stay here,
+// reachable, until the process ends.
+std::vector<::Display*>& lostReaderConnections() {
+  static auto* list = new std::vector<::Display*>;
+  return *list;
+}
+
+}  // namespace
 
 class ClipboardReader {
  public:
@@ -33,6 +45,9 @@ class ClipboardReader {
     a.override_redirect = True;
     s_.clipWindow = XCreateWindow(dpy, s_.root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
                                   CWEventMask | CWOverrideRedirect, &a);
+    // A broken connection ends the reader's work instead of the process (Xlib's default).
+    XSetIOErrorExitHandler(
+        dpy, [](::Display*, void* self) { static_cast<ClipboardReader*>(self)->lost_ = true; }, this);
     XSync(dpy, False);
     thread_ = std::thread([this] { run(); });
   }
@@ -47,8 +62,12 @@ class ClipboardReader {
     (void)!::write(wakeWrite_, &byte, 1);
     changed_.notify_all();
     thread_.join();
-    XDestroyWindow(s_.dpy, s_.clipWindow);
-    XCloseDisplay(s_.dpy);
+    if (lost_) {
+      lostReaderConnections().push_back(s_.dpy);
+    } else {
+      XDestroyWindow(s_.dpy, s_.clipWindow);
+      XCloseDisplay(s_.dpy);
+    }
     ::close(s_.wakeFd);
     ::close(wakeWrite_);
   }
@@ -85,7 +104,7 @@ class ClipboardReader {
       s_.clipboardMaxBytes = maxBytes_;
       s_.clipboardMaxMs = maxMs_;
       lock.unlock();
-      found.got = readForeignText(s_, &found.text);
+      found.got = !lost_ && readForeignText(s_, &found.text);
       // The loop hears of it through our selection window; the message carries nothing but
       // the news (a forged one finds no answer to take).
       XEvent e{};
@@ -98,8 +117,10 @@ class ClipboardReader {
         return;
       result_ = std::move(found);
       answered_ = true;
-      XSendEvent(s_.dpy, mainWindow_, False, NoEventMask, &e);
-      XFlush(s_.dpy);
+      if (!lost_) {
+        XSendEvent(s_.dpy, mainWindow_, False, NoEventMask, &e);
+        XFlush(s_.dpy);
+      }
     }
   }
 
@@ -114,6 +135,7 @@ class ClipboardReader {
   std::size_t maxBytes_ = 0;
   int maxMs_ = 0;
   bool answered_ = false;
+  std::atomic<bool> lost_{false};
   ForeignText result_;
   std::thread thread_;
 };
