@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <ucontext.h>
 #include <unistd.h>
 #include <algorithm>
@@ -106,6 +107,33 @@ void silenceIfStuck(int fd) {
     return;
   dup2(null, fd);
   close(null);
+}
+
+// The page size, read when the capture is installed (sysconf is no call for a handler).
+std::atomic<uintptr_t> pageSize{4096};
+
+// Whether the byte at `at` can be read, asked of the kernel (which answers EFAULT rather than
+// faulting): the process reading one byte of its own memory.
+bool readable(uintptr_t at) {
+  unsigned char byte = 0;
+  iovec local{&byte, 1};
+  iovec remote{reinterpret_cast<void*>(at), 1};
+  return syscall(SYS_process_vm_readv, getpid(), &local, 1UL, &remote, 1UL, 0UL) == 1;
+}
+
+// The lowest address at or above `from`, below top, whose page can be read; top when none can.
+// A stack overflow can leave the stack pointer in the guard below the stack (a frame made by
+// moving it down before its first write): reading there faulted inside the handler, which
+// ended the process with an empty crash text and no restart. The stack above the first
+// readable page is readable to its top.
+uintptr_t firstReadableAbove(uintptr_t from, uintptr_t top) {
+  uintptr_t page = pageSize.load(std::memory_order_relaxed);
+  for (uintptr_t at = from & ~(page - 1); at < top; at += page) {
+    uintptr_t probe = at > from ? at : from;
+    if (readable(probe))
+      return probe;
+  }
+  return top;
 }
 
 bool inModuleTable(void const*, uintptr_t address) {
@@ -359,6 +387,9 @@ void setCrashStackDump(bool on) {
 }
 
 void installCrashHandler(void const* stackTop) {
+  long page = sysconf(_SC_PAGESIZE);
+  if (page > 0)
+    pageSize.store(uintptr_t(page));
   mainTop.store(reinterpret_cast<uintptr_t>(stackTop));
   mainTid.store(currentTid());
   vector<ModuleRecord> list = getModules(cout);
@@ -436,16 +467,17 @@ __attribute__((no_sanitize("address"))) void writeCrashText(int fd, CrashContext
   w.flush();
 
   // The handler runs on its own stack, so the lowest address of the faulting thread's stack that
-  // may be read is its stack pointer.
+  // may be read is its stack pointer, or the first mapped page above it.
   Trace trace;
   uintptr_t sp = c.rsp;
-  crash_internal::walkFrames(inModuleTable, nullptr, c.rbp, sp, top, &Trace::take, &trace);
+  uintptr_t low = firstReadableAbove(sp, top);
+  crash_internal::walkFrames(inModuleTable, nullptr, c.rbp, low, top, &Trace::take, &trace);
   if (trace.count == 0) {
     w.text("unreliable ");
-    for (uintptr_t at = (sp + 7) & ~uintptr_t(7); at < top && top - at >= sizeof(uintptr_t);
+    for (uintptr_t at = (low + 7) & ~uintptr_t(7); at < top && top - at >= sizeof(uintptr_t);
          at += sizeof(uintptr_t)) {
-      if (crash_internal::walkFrames(inModuleTable, nullptr, at, sp, top, &CountSink::take, nullptr) >= 2) {
-        crash_internal::walkFrames(inModuleTable, nullptr, at, sp, top, &Trace::take, &trace);
+      if (crash_internal::walkFrames(inModuleTable, nullptr, at, low, top, &CountSink::take, nullptr) >= 2) {
+        crash_internal::walkFrames(inModuleTable, nullptr, at, low, top, &Trace::take, &trace);
         break;
       }
       uintptr_t word = *reinterpret_cast<uintptr_t const*>(at);
@@ -474,8 +506,8 @@ __attribute__((no_sanitize("address"))) void writeCrashText(int fd, CrashContext
   uintptr_t depth = top > sp ? top - sp : 0;
   w.text("stack: ").dec(workerCount()).text(" ").dec(depth).text("\n");
   if (stackDump.load()) {
-    auto const* bytes = reinterpret_cast<unsigned char const*>(sp);
-    unsigned n = unsigned(std::min<uintptr_t>(depth, 10000));
+    auto const* bytes = reinterpret_cast<unsigned char const*>(low);
+    unsigned n = unsigned(std::min<uintptr_t>(top - low, 10000));
     for (unsigned i = 0; i < n; ++i) {
       char hex[2] = {"0123456789abcdef"[bytes[i] >> 4], "0123456789abcdef"[bytes[i] & 15]};
       w.text(hex, 2);

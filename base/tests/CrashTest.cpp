@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,6 +176,51 @@ TEST(CrashText, UnreliableScanAndAStackOf100Bytes) {
   std::string tail = "stack: 0 100\n" + dump + "\n";
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
+// A stack overflow may leave the stack pointer in the guard page below the stack (a frame made
+// by moving it down before the first write), and the frame pointer no frame (a function that
+// keeps another value there): the scan and the dump then start at the first readable page above
+// it. They read from the stack pointer itself, the handler faulted in turn, and the process
+// ended with an empty crash text and no restart. In a forked child, which such a read ends.
+TEST(CrashText, AStackPointerInTheGuardPageIsNotRead) {
+  setCrashModules(getModules(cout));
+  long page = sysconf(_SC_PAGESIZE);
+  auto* area = static_cast<unsigned char*>(
+      mmap(nullptr, 3 * size_t(page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(area, MAP_FAILED);
+  ASSERT_EQ(mprotect(area, size_t(page), PROT_NONE), 0);
+  unsigned char* stack = area + page;
+  for (long i = 0; i < 2 * page; ++i)
+    stack[i] = (unsigned char)(i * 5);
+  auto code = reinterpret_cast<uintptr_t>(&codeAnchor);
+  std::memcpy(stack + 64, &code, sizeof code);
+  CrashContext c{};
+  c.rsp = reinterpret_cast<uintptr_t>(area) + 64;
+  c.rbp = 0x12345;  // no frame
+  uintptr_t top = reinterpret_cast<uintptr_t>(area) + 3 * uintptr_t(page);
+  TempDir dir;
+  std::string path = dir.path + "/crash.txt";
+  pid_t pid = fork();
+  if (pid == 0) {
+    setCrashStackDump(true);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+    writeCrashText(fd, c, top);
+    close(fd);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  char first[16];
+  std::snprintf(first, sizeof first, "%02x%02x%02x%02x ", stack[0], stack[1], stack[2], stack[3]);
+  munmap(area, 3 * size_t(page));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer faulted: " << status;
+  std::string text = readFile(path);
+  EXPECT_NE(text.find("unreliable backtrace:\n" + hex(code) + "\n\nmodules:\n"), std::string::npos) << text;
+  size_t stackLine = text.find("\nstack: 0 " + std::to_string(top - c.rsp) + "\n");
+  ASSERT_NE(stackLine, std::string::npos) << text;
+  // The dump shows the readable stack from its first byte.
+  EXPECT_EQ(text.substr(text.find('\n', stackLine + 1) + 1, 9), first) << text.substr(stackLine, 200);
 }
 
 // In a forked child: runs body with the crash capture installed, stdout going to a file, and a
