@@ -24,7 +24,8 @@ inline constexpr DWORD ES_NUMBER = 0x2000;
 
 // ---- EDIT messages ----------------------------------------------------------------------------
 // EM_GETSEL: wParam and lParam (DWORD*, may be null) get the start and the end; the answer packs
-// both. EM_SETSEL (start, end): (0, -1) selects everything, a start of -1 removes the selection.
+// both. EM_SETSEL (start, end): (0, -1) selects everything, a start of -1 removes the selection;
+// answers TRUE.
 inline constexpr UINT EM_GETSEL = 0x00B0;
 inline constexpr UINT EM_SETSEL = 0x00B1;
 // EM_LINESCROLL (characters, lines): scrolls a multi-line edit by whole lines.
@@ -36,9 +37,10 @@ inline constexpr UINT EM_SETPASSWORDCHAR = 0x00CC;
 // EM_SETREADONLY (flag): sets or clears ES_READONLY in the window's style.
 inline constexpr UINT EM_SETREADONLY = 0x00CF;
 // EM_POSFROMCHAR (index): the client point of the character's top-left corner, x low, y high;
-// -1 past the end of the text.
+// -1 past the last character (a multi-line edit also answers its text's end).
 inline constexpr UINT EM_POSFROMCHAR = 0x00D6;
-// Redo, as the toolkit's dialog keys send it to a top-level window (WM_USER + 84).
+// Not an EDIT message (the number is WM_USER + 84, a rich edit's): the toolkit's dialog keys send
+// it for Ctrl+Y to a top-level window, whose own procedure redoes. The EDIT control ignores it.
 inline constexpr UINT EM_REDO = 0x0454;
 
 // ---- Clipboard messages of text controls -------------------------------------------------------
@@ -49,6 +51,7 @@ inline constexpr UINT WM_CLEAR = 0x0303;
 inline constexpr UINT WM_UNDO = 0x0304;
 
 // ---- EDIT notifications (HIWORD of WM_COMMAND's wParam) ---------------------------------------
+// EN_UPDATE comes once a change is laid out and before it shows, EN_CHANGE after the repaint.
 inline constexpr WORD EN_SETFOCUS = 0x0100;
 inline constexpr WORD EN_KILLFOCUS = 0x0200;
 inline constexpr WORD EN_CHANGE = 0x0300;

@@ -122,7 +122,8 @@ std::size_t firstItemBelow(const Level& level, int y) {
 void drawArrow(HDC dc, int cx, int cy, int dir, COLORREF ink) {
   HBRUSH b = CreateSolidBrush(ink);
   for (int d = 0; d < 4; ++d) {
-    RECT bar{cx - d, cy + dir * (d - 2), cx + d + 1, cy + dir * (d - 2) + 1};
+    // The one-pixel tip is the row furthest in the arrow's direction.
+    RECT bar{cx - d, cy - dir * (d - 2), cx + d + 1, cy - dir * (d - 2) + 1};
     FillRect(dc, &bar, b);
   }
   DeleteObject(b);
