@@ -72,12 +72,16 @@ inline constexpr LRESULT DLGC_BUTTON = 0x2000;
 
 // ---- BUTTON styles, messages and notifications -------------------------------------------------
 inline constexpr DWORD BS_PUSHBUTTON = 0x0000;
+inline constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
 inline constexpr DWORD BS_CHECKBOX = 0x0002;
 inline constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
 inline constexpr DWORD BS_RADIOBUTTON = 0x0004;
 inline constexpr DWORD BS_AUTORADIOBUTTON = 0x0009;
 inline constexpr DWORD BS_TYPEMASK = 0x000F;
-// BM_GETCHECK answers BST_*; BM_SETCHECK (state) sends the parent nothing.
+// BM_GETCHECK answers BST_*; BM_SETCHECK (state) sends the parent nothing, does nothing to a
+// push button, and gives a radio button WS_TABSTOP when it checks it (takes it when it unchecks).
+// WM_GETDLGCODE answers DLGC_BUTTON with DLGC_RADIOBUTTON, DLGC_UNDEFPUSHBUTTON or
+// DLGC_DEFPUSHBUTTON as the type is.
 inline constexpr UINT BM_GETCHECK = 0x00F0;
 inline constexpr UINT BM_SETCHECK = 0x00F1;
 inline constexpr WPARAM BST_UNCHECKED = 0x0000;
