@@ -138,7 +138,7 @@ inline constexpr UINT ODS_DISABLED = 0x0004;
 inline constexpr UINT ODS_FOCUS = 0x0010;
 inline constexpr UINT ODS_COMBOBOXEDIT = 0x1000;  // the field, not a row of the list
 
-// ---- Trackbar styles and messages ---------------------------------------------------------------
+// ---- Trackbar styles, messages and notifications -------------------------------------------------
 inline constexpr DWORD TBS_HORZ = 0x0000;
 inline constexpr DWORD TBS_FIXEDLENGTH = 0x0040;
 inline constexpr UINT TBM_GETPOS = WM_USER;
@@ -148,10 +148,24 @@ inline constexpr UINT TBM_GETRANGEMAX = WM_USER + 2;
 inline constexpr UINT TBM_SETPOS = WM_USER + 5;
 // TBM_SETRANGE (redraw, MAKELPARAM(minimum, maximum)): 16-bit ends.
 inline constexpr UINT TBM_SETRANGE = WM_USER + 6;
+// TBM_SETPAGESIZE (0, size): answers the old size; -1 restores the default (a fifth of the
+// range, which follows TBM_SETRANGE; a size set here survives it).
 inline constexpr UINT TBM_SETPAGESIZE = WM_USER + 21;
 inline constexpr UINT TBM_GETPAGESIZE = WM_USER + 22;
 inline constexpr UINT TBM_SETTHUMBLENGTH = WM_USER + 27;
 inline constexpr UINT TBM_GETTHUMBLENGTH = WM_USER + 28;
+// The user's moves reach the parent as WM_HSCROLL: the code in LOWORD(wParam), the position in
+// HIWORD(wParam) for TB_THUMBTRACK and TB_THUMBPOSITION, the trackbar's handle in lParam (which
+// tells it from the parent's own scroll bar, whose lParam is null).
+inline constexpr WORD TB_LINEUP = 0;
+inline constexpr WORD TB_LINEDOWN = 1;
+inline constexpr WORD TB_PAGEUP = 2;
+inline constexpr WORD TB_PAGEDOWN = 3;
+inline constexpr WORD TB_THUMBPOSITION = 4;
+inline constexpr WORD TB_THUMBTRACK = 5;
+inline constexpr WORD TB_TOP = 6;
+inline constexpr WORD TB_BOTTOM = 7;
+inline constexpr WORD TB_ENDTRACK = 8;
 
 // ---- Common notifications (NMHDR.code of WM_NOTIFY) --------------------------------------------
 inline constexpr UINT NM_CUSTOMDRAW = UINT(-12);
