@@ -1,6 +1,9 @@
 // Popup menus: building them (items with text, a check mark, a bitmap, a submenu) and showing
 // them with TrackPopupMenuEx, which runs its own modal loop until an item is chosen or the menu
-// is dismissed.
+// is dismissed. Before each level shows, its owner hears WM_INITMENUPOPUP (the menu in wParam,
+// the item that opens it in LOWORD(lParam)) unless TPM_NONOTIFY is given, and may fill or grey
+// its items there. Without TPM_RETURNCMD the answer is nonzero once the menu showed, chosen or
+// not; with it, the chosen command or 0.
 #pragma once
 
 #include "platform/WinTypes.h"
