@@ -501,7 +501,13 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
     if (w->destroyed)
       return TRUE;
   }
-  // Erasing now: the background of what is invalid, the region staying invalid for WM_PAINT.
+  // Erasing now: an invalid frame, then the background of what is invalid, the region staying
+  // invalid for WM_PAINT. The frame is drawn even where there is nothing to erase.
+  if ((flags & RDW_ERASENOW) && w->frameDirty && isVisible(*w)) {
+    sendNcPaint(*w);
+    if (w->destroyed)
+      return TRUE;
+  }
   if ((flags & RDW_ERASENOW) && w->update && w->erase && isVisible(*w)) {
     if (w->frameDirty)
       sendNcPaint(*w);

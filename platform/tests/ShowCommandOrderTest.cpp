@@ -216,6 +216,7 @@ struct ShowCase {
   bool visible;  // shown (and inactive) before the command
   int command;
   std::vector<trace::Expect> expected;
+  bool visibleAfter = true;
 };
 
 const ShowCase showCases[] = {
@@ -224,10 +225,19 @@ const ShowCase showCases[] = {
             {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, showInPlace | SWP_NOACTIVATE | SWP_NOZORDER},
             {"frame", WM_WINDOWPOSCHANGED}},
            firstSizeAndMove})},
-    {"SW_SHOWNOACTIVATE of a visible window",
+    // A normal window shown already: the commands that show it normally change nothing.
+    {"SW_SHOWNOACTIVATE of a visible window", true, SW_SHOWNOACTIVATE, {}},
+    {"SW_SHOWNORMAL of a visible inactive window", true, SW_SHOWNORMAL, {}},
+    {"SW_RESTORE of a visible inactive window", true, SW_RESTORE, {}},
+    {"SW_SHOWDEFAULT of a visible inactive window", true, SW_SHOWDEFAULT, {}},
+    // A top-level window's hide asks for no SWP_NOZORDER and no SWP_NOACTIVATE.
+    {"SW_HIDE of a visible inactive window",
      true,
-     SW_SHOWNOACTIVATE,
-     {{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, showInPlace | SWP_NOACTIVATE | SWP_NOZORDER}}},
+     SW_HIDE,
+     {{"frame", WM_SHOWWINDOW, CheckW, FALSE},
+      {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE},
+      {"frame", WM_WINDOWPOSCHANGED, PosFlags, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE}},
+     false},
     {"SW_SHOWNA of a hidden window", false, SW_SHOWNA,
      join({{{"frame", WM_SHOWWINDOW, CheckW, TRUE},
             {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, showInPlace | SWP_NOACTIVATE},
@@ -267,7 +277,8 @@ TEST_F(ShowCommandOrderTest, ShowCommandsTellWhatChangesWithTheirOwnFlags) {
     Log::get().clear();
     ShowWindow(frame, c.command);
     expectSequence(trace::Scenario{c.name, c.expected});
-    EXPECT_TRUE(IsWindowVisible(frame));
+    EXPECT_EQ(IsWindowVisible(frame) != FALSE, c.visibleAfter);
+    EXPECT_EQ(GetActiveWindow(), c.command == SW_SHOWMAXIMIZED ? frame : other);
     DestroyWindow(frame);
     DestroyWindow(other);
   }

@@ -286,7 +286,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   bool wasVisible = isVisible(*w);
   w->rect = now;
   geometryChanged();
-  bool zChanged = !(pos.flags & SWP_NOZORDER) && reorder(*w, pos.hwndInsertAfter);
+  bool hiding = pos.flags & SWP_HIDEWINDOW;
+  bool zChanged = !(pos.flags & SWP_NOZORDER) && !hiding && reorder(*w, pos.hwndInsertAfter);
   // The frame follows the styles on every call, not only with SWP_FRAMECHANGED.
   // Showing, hiding and enabling leave the frame as it is.
   constexpr DWORD notFrame = WS_VISIBLE | WS_DISABLED;
@@ -316,7 +317,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     pos.flags |= SWP_NOMOVE;
   if (!sized)
     pos.flags |= SWP_NOSIZE;
-  if (!zChanged)
+  if (!zChanged && !hiding)
     pos.flags |= SWP_NOZORDER;
   pos.x = now.left;
   pos.y = now.top;
@@ -326,7 +327,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       moved || sized || zChanged || (pos.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) || frameChanged;
   // The window brought forward (or shown, even where it was shown already) is activated before
   // it hears that it changed.
-  if (!(flags & SWP_NOACTIVATE) && ((flags & SWP_SHOWWINDOW) || !(flags & SWP_NOZORDER))) {
+  if (!(flags & SWP_NOACTIVATE) && !hiding && ((flags & SWP_SHOWWINDOW) || !(flags & SWP_NOZORDER))) {
     activateIfTopLevel(*w);
     if (w->destroyed)
       return TRUE;
@@ -397,8 +398,9 @@ BOOL ShowWindow(HWND hwnd, int command) {
       SendMessageW(hwnd, WM_SHOWWINDOW, FALSE, 0);
       if (w->destroyed)
         return wasVisible;
-      SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+      // A top-level window's hide asks for neither SWP_NOZORDER nor SWP_NOACTIVATE, as on Win32;
+      // SetWindowPos neither reorders nor activates a window it hides.
+      SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW | childFlags);
       if (w->queue && w->queue->active == hwnd) {
         Wnd* next = w->owner && (w->owner->style & WS_VISIBLE) ? w->owner : nullptr;
         SetActiveWindow(next ? next->handle : nullptr);
@@ -502,6 +504,9 @@ BOOL ShowWindow(HWND hwnd, int command) {
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | swp);
       } else {
+        // Shown already in its normal state: nothing changes, the activation included.
+        if (wasVisible)
+          return wasVisible;
         showInPlace(command == SW_SHOWNOACTIVATE ? SWP_NOACTIVATE | SWP_NOZORDER : 0);
       }
       break;
