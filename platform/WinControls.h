@@ -9,8 +9,6 @@
 
 // ---- EDIT styles ------------------------------------------------------------------------------
 inline constexpr DWORD ES_LEFT = 0x0000;
-inline constexpr DWORD ES_CENTER = 0x0001;
-inline constexpr DWORD ES_RIGHT = 0x0002;
 inline constexpr DWORD ES_MULTILINE = 0x0004;
 inline constexpr DWORD ES_UPPERCASE = 0x0008;
 inline constexpr DWORD ES_LOWERCASE = 0x0010;
@@ -89,11 +87,9 @@ inline constexpr WPARAM BST_CHECKED = 0x0001;
 inline constexpr WORD BN_CLICKED = 0;
 
 // ---- COMBOBOX styles ---------------------------------------------------------------------------
-inline constexpr DWORD CBS_SIMPLE = 0x0001;
 inline constexpr DWORD CBS_DROPDOWN = 0x0002;
 inline constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
 inline constexpr DWORD CBS_OWNERDRAWFIXED = 0x0010;
-inline constexpr DWORD CBS_AUTOHSCROLL = 0x0040;
 // Accepted and ignored: rows stay where they are inserted (callers keep their own order beside
 // the rows, and a list that re-sorted would put the two out of step).
 inline constexpr DWORD CBS_SORT = 0x0100;
