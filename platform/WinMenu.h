@@ -60,9 +60,7 @@ using LPMENUITEMINFOW = MENUITEMINFOW*;
 using LPCMENUITEMINFOW = const MENUITEMINFOW*;
 
 // MENUINFO.
-inline constexpr DWORD MIM_MAXHEIGHT = 0x00000001;
-inline constexpr DWORD MIM_BACKGROUND = 0x00000002;
-inline constexpr DWORD MIM_HELPID = 0x00000004;
+// MENUINFO: the style and the menu data are kept; the other fields are Win32's layout only.
 inline constexpr DWORD MIM_MENUDATA = 0x00000008;
 inline constexpr DWORD MIM_STYLE = 0x00000010;
 inline constexpr DWORD MIM_APPLYTOSUBMENUS = 0x80000000;
@@ -81,7 +79,8 @@ using LPMENUINFO = MENUINFO*;
 using LPCMENUINFO = const MENUINFO*;
 
 // TrackPopupMenuEx.
-inline constexpr UINT TPM_LEFTBUTTON = 0x0000;
+// Either button chooses an item, as TPM_RIGHTBUTTON asks. TPM_VERTICAL matters only beside an
+// excluded rectangle, which this layer does not take: TPMPARAMS is accepted and ignored.
 inline constexpr UINT TPM_RIGHTBUTTON = 0x0002;
 inline constexpr UINT TPM_LEFTALIGN = 0x0000;
 inline constexpr UINT TPM_TOPALIGN = 0x0000;
