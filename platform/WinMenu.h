@@ -59,7 +59,6 @@ struct MENUITEMINFOW {
 using LPMENUITEMINFOW = MENUITEMINFOW*;
 using LPCMENUITEMINFOW = const MENUITEMINFOW*;
 
-// MENUINFO.
 // MENUINFO: the style and the menu data are kept; the other fields are Win32's layout only.
 inline constexpr DWORD MIM_MENUDATA = 0x00000008;
 inline constexpr DWORD MIM_STYLE = 0x00000010;
