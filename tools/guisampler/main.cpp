@@ -153,6 +153,28 @@ int runOnX11(const sampler::Page& page) {
   return code;
 }
 
+// The page options that take one value, one a line so that pages add theirs apart.
+bool isValueOption(std::string const& arg) {
+  // clang-format off
+  static char const* const names[] = {
+      "--csv",
+      "--export",
+      "--feed",
+      "--folder",
+      "--map",
+      "--range",
+      "--server",
+      "--sound",
+      "--sound-device",
+      "--zoom",
+  };
+  // clang-format on
+  for (char const* name : names)
+    if (arg == name)
+      return true;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,11 +191,9 @@ int main(int argc, char** argv) {
       check = true;
     } else if (arg == "--ask") {
       sampler::setPageOption(arg, "1");
-    } else if ((arg == "--export" || arg == "--feed" || arg == "--server" || arg == "--csv" ||
-                arg == "--sound" || arg == "--sound-device" || arg == "--folder") &&
-               i + 1 < argc) {
+    } else if (isValueOption(arg) && i + 1 < argc) {
       sampler::setPageOption(arg, argv[++i]);
-    } else if ((arg == "--type" || arg == "--click") && i + 1 < argc) {
+    } else if ((arg == "--type" || arg == "--click" || arg == "--hit") && i + 1 < argc) {
       // Repeatable: the page gets every ROW=TEXT (or ROW), one a line.
       std::string typed = sampler::pageOption(arg);
       sampler::setPageOption(arg, typed.empty() ? argv[++i] : typed + "\n" + argv[++i]);
