@@ -255,7 +255,7 @@ TEST_F(RadioButtonTest, GroupsFocusAndTabStopsFollowTheCheck) {
   SendMessageW(foreign, BM_SETCHECK, BST_CHECKED, 0);
   SendMessageW(plain, BM_SETCHECK, BST_CHECKED, 0);
   setChecks("0100");
-  EXPECT_EQ(tabStops(), "1101") << "checked, B gains the stop; A was never checked and keeps it";
+  EXPECT_EQ(tabStops(), "0100") << "checked, B gains the stop; set unchecked, the others lose it";
   // A click on C unchecks B, the foreign one and the plain radio button alike.
   Log::get().clear();
   POINT p = centreOf(2);
@@ -265,7 +265,7 @@ TEST_F(RadioButtonTest, GroupsFocusAndTabStopsFollowTheCheck) {
   EXPECT_EQ(SendMessageW(foreign, BM_GETCHECK, 0, 0), LRESULT(BST_UNCHECKED));
   EXPECT_EQ(SendMessageW(plain, BM_GETCHECK, 0, 0), LRESULT(BST_UNCHECKED));
   EXPECT_EQ(clicked(), "C") << "the focus a click brings clicks nothing of itself";
-  EXPECT_EQ(tabStops(), "1011");
+  EXPECT_EQ(tabStops(), "0010");
   // The focus moved by the keys to an unchecked button checks it; to a checked one, nothing.
   struct Move {
     int to;

@@ -65,14 +65,15 @@ bool isPushButton(HWND hwnd) {
 
 void setCheck(HWND hwnd, WPARAM state) {
   bool on = state == BST_CHECKED;
-  bool was = (stateOf(hwnd) & checkedBit) != 0;
   change(hwnd, on ? checkedBit : 0, on ? 0 : checkedBit);
-  if (!isRadio(hwnd) || on == was)
+  if (!isRadio(hwnd))
     return;
-  // Only a change of state moves the tab stop: a group whose buttons are all set unchecked at
-  // the start keeps the stop its first button was made with.
+  // The tab stop goes with the check, so that Tab enters a group at its checked button: landing
+  // on an unchecked one would check it (see WM_SETFOCUS), changing the choice by moving through.
   DWORD style = styleOf(hwnd);
-  SetWindowLongW(hwnd, GWL_STYLE, LONG(on ? style | WS_TABSTOP : style & ~WS_TABSTOP));
+  DWORD wanted = on ? style | WS_TABSTOP : style & ~WS_TABSTOP;
+  if (wanted != style)
+    SetWindowLongW(hwnd, GWL_STYLE, LONG(wanted));
 }
 
 // The group runs from the nearest WS_GROUP sibling at or before the button to the next WS_GROUP
