@@ -286,3 +286,36 @@ TEST_F(RadioButtonTest, GroupsFocusAndTabStopsFollowTheCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+// A push button draws a raised face that sinks while held; a check box draws the square of the
+// check-box sheet where a radio button draws the circle.
+TEST_F(RadioButtonTest, PushButtonsAndCheckBoxesDrawAsTheirKind) {
+  HWND push = CreateWindowExW(0, u"BUTTON", u"Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 150, 10, 80, 24,
+                              form_, nullptr, nullptr, nullptr);
+  HWND box = CreateWindowExW(0, u"BUTTON", u"Box", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 150, 50, 100, 20,
+                             form_, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(push && box);
+  UpdateWindow(form_);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(input::pixel(push, 79, 23), GetSysColor(COLOR_3DDKSHADOW));
+  EXPECT_EQ(input::pixel(push, 78, 22), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(input::pixel(push, 4, 4), GetSysColor(COLOR_BTNFACE));
+  // Held down by the pointer, the edge is sunken: its dark side is above and left.
+  input::moveMouse(formX + 150 + 10, formY + 10 + 12);
+  input::mouseButton(0, true);
+  platform::pumpUntilIdle();
+  UpdateWindow(push);
+  EXPECT_NE(input::pixel(push, 79, 23), GetSysColor(COLOR_3DDKSHADOW));
+  EXPECT_EQ(input::pixel(push, 1, 1), GetSysColor(COLOR_3DDKSHADOW));
+  input::mouseButton(0, false);
+  platform::pumpUntilIdle();
+  // The mark's top-left corner: the square's border, the circle's background.
+  int markTop = (20 - 13) / 2;
+  EXPECT_NE(input::pixel(box, 0, markTop), input::pixel(radios_[0], 0, markTop));
+  DestroyWindow(push);
+  DestroyWindow(box);
+}
+
+}  // namespace
