@@ -862,6 +862,15 @@ TEST_F(EditTest, EnChangeComesInsideWmSetTextAndNeverForTheSameText) {
                                   update,
                                   {"edit", WM_PAINT},
                                   change});
+    // With the form's paint pending the edit paints after it, as the form paints over it.
+    InvalidateRect(form_, nullptr, TRUE);
+    SetWindowTextW(e, u"again");
+    platform::pumpUntilIdle();
+    expectSequence("WM_SETTEXT with the form's paint pending", {{"edit", WM_SETTEXT},
+                                                                update,
+                                                                change,
+                                                                {"form", WM_PAINT, Parent | trace::Posted},
+                                                                {"edit", WM_PAINT, trace::Posted}});
     DestroyWindow(e);
   }
 }
