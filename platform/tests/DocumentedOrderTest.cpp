@@ -540,6 +540,37 @@ TEST_F(DocumentedOrderTest, PostedMessagesSurviveTheWindowAndAQuitBecomesTheThre
   expectSequence("dispatched to a window that is gone", {});
 }
 
+// A child painted now while its parent's paint is pending: a parent that paints over its
+// children (no WS_CLIPCHILDREN) paints first; one that clips them waits for the queue.
+TEST_F(DocumentedOrderTest, AChildPaintedNowWaitsForAParentThatPaintsOverIt) {
+  for (DWORD clip : {DWORD(0), DWORD(WS_CLIPCHILDREN)}) {
+    SCOPED_TRACE(clip ? "WS_CLIPCHILDREN" : "no WS_CLIPCHILDREN");
+    HWND parent = make("parent", WS_POPUP | WS_VISIBLE | clip, nullptr, 30, 40, 300, 200);
+    HWND child = make("child", WS_CHILD | WS_VISIBLE, parent, 10, 10, 100, 50);
+    UpdateWindow(parent);
+    Log::get().keep(WM_PAINT);
+    Log::get().keep(WM_ERASEBKGND);
+    Log::get().clear();
+    InvalidateRect(parent, nullptr, TRUE);
+    InvalidateRect(child, nullptr, TRUE);
+    UpdateWindow(child);
+    std::vector<trace::Expect> first;
+    if (!clip)
+      first = {{"parent", WM_PAINT}, {"parent", WM_ERASEBKGND, DefProc}};
+    first.push_back({"child", WM_PAINT});
+    first.push_back({"child", WM_ERASEBKGND, DefProc});
+    expectSequence(Scenario{"UpdateWindow of the child", first});
+    UpdateWindow(parent);
+    expectSequence(
+        Scenario{"the parent's turn",
+                 clip ? std::vector<trace::Expect>{{"parent", WM_PAINT}, {"parent", WM_ERASEBKGND, DefProc}}
+                      : std::vector<trace::Expect>{}});
+    Log::get().ignore(WM_PAINT);
+    Log::get().ignore(WM_ERASEBKGND);
+    DestroyWindow(parent);
+  }
+}
+
 // RedrawWindow with RDW_FRAME and RDW_ERASENOW draws the invalid frame before it returns, even
 // where nothing is to be erased.
 TEST_F(DocumentedOrderTest, EraseNowDrawsAnInvalidFrameAtOnce) {

@@ -862,15 +862,11 @@ TEST_F(EditTest, EnChangeComesInsideWmSetTextAndNeverForTheSameText) {
                                   update,
                                   {"edit", WM_PAINT},
                                   change});
-    // With the form's paint pending the edit paints after it, as the form paints over it.
+    // With the form's paint pending the form paints first, as it paints over the edit.
     InvalidateRect(form_, nullptr, TRUE);
     SetWindowTextW(e, u"again");
-    platform::pumpUntilIdle();
-    expectSequence("WM_SETTEXT with the form's paint pending", {{"edit", WM_SETTEXT},
-                                                                update,
-                                                                change,
-                                                                {"form", WM_PAINT, Parent | trace::Posted},
-                                                                {"edit", WM_PAINT, trace::Posted}});
+    expectSequence("WM_SETTEXT with the form's paint pending",
+                   {{"edit", WM_SETTEXT}, update, {"form", WM_PAINT, Parent}, {"edit", WM_PAINT}, change});
     DestroyWindow(e);
   }
 }

@@ -219,28 +219,14 @@ void notifyParent(HWND hwnd, WORD code) {
                reinterpret_cast<LPARAM>(hwnd));
 }
 
-// Whether a window that holds the edit waits for its own paint. A parent without
-// WS_CLIPCHILDREN paints over its children: an edit painted before it would be covered.
-bool containerPaintPending(HWND hwnd) {
-  for (HWND w = hwnd; GetWindowLongW(w, GWL_STYLE) & WS_CHILD;) {
-    w = GetParent(w);
-    if (!w)
-      return false;
-    if (GetUpdateRect(w, nullptr, FALSE))
-      return true;
-  }
-  return false;
-}
-
 // The last thing a handler does (see the note at the top): EN_UPDATE once the new text is laid
-// out and before it shows, then the repaint, then EN_CHANGE once the screen shows it. Where a
-// window around the edit has a paint pending, the edit's repaint waits to come after it.
+// out and before it shows, then the repaint (a container's pending paint first, see
+// UpdateWindow), then EN_CHANGE once the screen shows it.
 void notifyChange(HWND hwnd) {
   notifyParent(hwnd, EN_UPDATE);
   if (!IsWindow(hwnd))
     return;
-  if (!containerPaintPending(hwnd))
-    UpdateWindow(hwnd);
+  UpdateWindow(hwnd);
   if (IsWindow(hwnd))
     notifyParent(hwnd, EN_CHANGE);
 }
