@@ -100,7 +100,9 @@ MainWindow::MainWindow(string const& viewsPath) : viewsPath_(viewsPath) {
   window_ = windowOf(frame_);
   subscriptions_ = createSubscriptionList();
   subscriptions_->add(window_->destroyEvent(), makeListener(this, &MainWindow::onFrameDestroyed));
-  subscriptions_->add(window_->setFocusEvent(), makeListener(this, &MainWindow::onFrameFocused));
+  // No focus listener: the frame passes its focus on by itself (to the control that had it
+  // before the window was deactivated, else the first tab stop); setting the focus on the frame
+  // again from its focus event took it from that control and always ended on the first button.
   persistence_ = createPersistentDependence(frame_, this);
   (void)getClipboard();
   windowManager_ = createWindowManager();
@@ -499,14 +501,6 @@ void MainWindow::onDestroyed() {
     connectPanel_ = nullptr;
     barStack_->remove(panel);
   }
-}
-
-void MainWindow::onFrameFocused(IEvent*) {
-  if (focusing_ || !window_)
-    return;
-  focusing_ = true;
-  window_->setFocus();
-  focusing_ = false;
 }
 
 // ---- Frame and tray messages ---------------------------------------------------------------
