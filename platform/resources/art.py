@@ -443,29 +443,29 @@ def toolbar_image(seed):
 
 
 def title_button(kind):
+    """The panel title bar's buttons in their order (bitmaps 2030 to 2036): a panel's outline with
+    the part each command adds in blue (insert on left, right, above, below), the outline cut in
+    two (split side by side, one above the other), and the close cross."""
     def draw(c):
-        if kind == 0:  # close
+        if kind == 6:  # close
             for i in range(2):
                 c.line(2 + i, 2, 8 + i, 8, K)
                 c.line(8 + i, 2, 2 + i, 8, K)
-        elif kind == 1:  # maximise
-            c.frame(1, 1, 9, 9, K)
-            c.line(1, 2, 9, 2, K)
-        elif kind == 2:  # restore
-            c.frame(3, 1, 9, 7, K)
-            c.rect(1, 3, 7, 9, L)
-            c.frame(1, 3, 7, 9, K)
-        elif kind == 3:  # minimise
-            c.rect(2, 8, 8, 9, K)
-        elif kind == 4:  # pin
-            c.rect(3, 1, 7, 5, K)
-            c.line(1, 6, 9, 6, K)
-            c.line(5, 7, 5, 10, K)
-        elif kind == 5:  # float out
-            c.frame(1, 3, 7, 9, K)
-            c.tri([(5, 1), (10, 1), (10, 6)], K)
-        else:  # menu
-            c.tri([(2, 4), (9, 4), (5, 8)], K)
+            return
+        c.rect(1, 1, 9, 9, W)
+        if kind == 0:  # insert on left
+            c.rect(1, 1, 3, 9, BLUE)
+        elif kind == 1:  # insert on right
+            c.rect(7, 1, 9, 9, BLUE)
+        elif kind == 2:  # insert above
+            c.rect(1, 1, 9, 3, BLUE)
+        elif kind == 3:  # insert below
+            c.rect(1, 7, 9, 9, BLUE)
+        elif kind == 4:  # split side by side
+            c.line(5, 1, 5, 9, K)
+        elif kind == 5:  # split one above the other
+            c.line(1, 5, 9, 5, K)
+        c.frame(0, 0, 10, 10, K)
     return small(draw, 11, 11)
 
 
