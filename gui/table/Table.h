@@ -206,6 +206,9 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   void onLButtonDblClk(Point p);
   // Selects and focuses the row under the point and offers the context menu the listeners fill.
   void onRButtonUp(Point p);
+  // Selects and focuses the row (none: the table's empty part) and offers its context menu: at
+  // the cursor after a click, below the row's start when asked for from the keyboard.
+  void showRowMenu(TableRow* row, int column, bool fromKeyboard);
   // The popup's answer: a chosen item goes to the menu command listeners.
   void onPopupChoice(IEvent* event);
   bool onKeyDown(int key);
