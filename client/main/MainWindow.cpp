@@ -169,9 +169,18 @@ void MainWindow::onPollTimer() {
       }
       break;
     case SessionState::Connecting:
-    case SessionState::LoginFailed:
       setStatus(session_->stateText(), 2);
       break;
+    case SessionState::LoginFailed: {
+      setStatus(session_->stateText(), 2);
+      // Nobody is logged in: the title named the user and Disconnect stayed enabled with
+      // nothing to end until the next disconnect.
+      string title = titleText(false, string(), string());
+      setTitle(title);
+      setTrayTooltip(title);
+      setDisconnectEnabled(false);
+      break;
+    }
     case SessionState::Connected:
       if (connectPanel_) {
         ref_ptr<ConnectPanel> panel = connectPanel_;

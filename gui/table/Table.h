@@ -73,6 +73,8 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   // The user column at the client point, or -1.
   virtual int columnAt(Point p);
   virtual uint32_t neighbourId(uint32_t id, bool backwards);
+  // Selects the id's row alone (none for an id not shown) and tells the selection listeners
+  // when the selection changed.
   virtual void selectId(uint32_t id);
   virtual void showItem(uint32_t id);
   virtual Dependee* activateEvent() const { return activate_.get(); }
