@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "base/Debug.h"
 #include "base/MemberListener.h"
 #include "base/Time.h"
 #include "base/Utf.h"
@@ -12,6 +13,7 @@
 #include "client/startup/StartState.h"
 #include "common/app/AppContext.h"
 #include "common/confirm/AnswerEvent.h"
+#include "common/confirm/ToolkitDialogs.h"
 #include "common/convert/text/NumberText.h"
 #include "common/status/StatusEvent.h"
 #include "common/types/Config.h"
@@ -619,9 +621,18 @@ void MainWindow::openPreferences(IEvent*) {
 }
 
 void MainWindow::openHelp(IEvent*) {
-  WString link(helpLinkSetting());
-  (void)ShellExecuteW(window_ ? window_->getHandle() : nullptr, u"open", link.c_str(), nullptr, nullptr,
-                      SW_SHOWNORMAL);
+  string const& link = helpLinkSetting();
+  HINSTANCE started = ShellExecuteW(window_ ? window_->getHandle() : nullptr, u"open", WString(link).c_str(),
+                                    nullptr, nullptr, SW_SHOWNORMAL);
+  if (reinterpret_cast<uintptr_t>(started) > 32)
+    return;
+  // A press that does nothing looks like a broken button: say why and where the help is.
+  DWORD error = GetLastError();
+  string reason = error == ERROR_NO_ASSOCIATION ? string("there is no program to open links with")
+                                                : getLastErrorText(error);
+  cout << "MainWindow: help " << link << " not opened: " << reason << endl;
+  (void)showMessageBox(window_, "Help", "The help at " + link + " could not be opened: " + reason + ".",
+                       nullptr);
 }
 
 // ---- The views file --------------------------------------------------------------------------
