@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "client/object/FindSettings.h"
+#include "client/panel/ViewRegistry.h"
 
 #include <string>
 #include <vector>
@@ -214,6 +215,32 @@ TEST_F(ListPanelTest, AFindFollowsWithTheSelectionsActions) {
     EXPECT_EQ(!selected.empty(), c.on) << c.what;
     for (int item : {101, 102, 109})
       EXPECT_EQ(enabled(item), c.on) << c.what << " item " << item;
+  }
+}
+
+TEST_F(ListPanelTest, TheListViewsNameTheirLists) {
+  // The title heads the panel, names the exported CSV file and heads the print: each list view
+  // names the list the server gave it (or what it lists), never "(unknown)".
+  struct Case {
+    char const* type;
+    char const* name;
+    char const* title;
+  } const cases[] = {
+      {"Device", "Device", "Device"},
+      {"Device", "", "Device"},
+      {"Object List", "Object List", "Contents"},
+  };
+  for (Case const& c : cases) {
+    ref_ptr<ObjectList> collection = new ObjectList;
+    collection->setId(77);
+    collection->setName(c.name);
+    collection->type = c.type;
+    ref_ptr<IPanel> view = ViewRegistry::instance()->createView(p.session, frame_, collection);
+    ASSERT_TRUE(view) << c.type;
+    EXPECT_EQ(std::string(view->getTitle().c_str()), c.title) << c.type << " " << c.name;
+    auto* list = dynamic_cast<ListPanel*>(view.get());
+    ASSERT_TRUE(list) << c.type;
+    EXPECT_EQ(std::string(list->objectTable()->title().c_str()), c.title) << c.type << " " << c.name;
   }
 }
 
