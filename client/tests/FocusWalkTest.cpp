@@ -10,7 +10,9 @@
 #include "client/main/ConnectPanel.h"
 #include "client/main/MainWindow.h"
 #include "client/main/PreferencesDialog.h"
+#include "client/panel/PanelWindow.h"
 #include "gui/control/MessageDialog.h"
+#include "gui/dialog/FileDialogs.h"
 #include "gui/window/WindowManager.h"
 #include "message/tests/TestPeer.h"
 #include "platform/Input.h"
@@ -89,6 +91,23 @@ TEST_F(FocusWalkTest, TheDisconnectedMainWindowWithItsDialogs) {
   question->getWindow()->destroy();
   walker_.run();
   walker_.check(mainHandle(), "main window after the question");
+
+  // The save and colour dialogs.
+  FileDialogs dialogs;
+  dialogs.setStartFolder(world_.scratch.dir().c_str());
+  for (int kind : {file_dialog_kind::save, file_dialog_kind::colour}) {
+    uint32_t id = kind == file_dialog_kind::save ? dialogs.saveFile("CSV file", "csv", "report", nullptr)
+                                                 : dialogs.chooseColor(Color::rgb(1, 2, 3), {}, nullptr);
+    walker_.run();
+    FileDialogRequest* request = dialogs.findRequest(id);
+    ASSERT_TRUE(request && request->window);
+    HWND dialog = request->window->getHandle();
+    SetForegroundWindow(dialog);
+    walker_.run();
+    walker_.check(dialog, kind == file_dialog_kind::save ? "save dialog" : "colour dialog");
+    dialogs.cancel(id);
+    walker_.run();
+  }
 }
 
 TEST_F(FocusWalkTest, TheConnectedMainWindow) {
@@ -111,6 +130,18 @@ TEST_F(FocusWalkTest, TheConnectedMainWindow) {
   walker_.check(mainHandle(), "connected main window");
   // At least the toolbar's three items.
   EXPECT_GE(walker_.stops.size(), 3u);
+
+  // The server's panel in a window of its own.
+  IPanel* panel = openPanelWindow(main_->session(), 1045);
+  ASSERT_TRUE(panel);
+  walker_.run();
+  HWND panelWindow = GetActiveWindow();
+  ASSERT_NE(panelWindow, mainHandle());
+  if (!GetFocus())
+    SetFocus(panelWindow);
+  walker_.check(panelWindow, "panel window");
+  DestroyWindow(panelWindow);
+  walker_.run();
 }
 
 }  // namespace
