@@ -215,7 +215,12 @@ MINMAXINFO defaultMinMaxInfo(const Wnd& w) {
   mmi.ptMaxSize = {area.right - area.left, area.bottom - area.top};
   mmi.ptMaxPosition = {area.left, area.top};
   mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
-  mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  // The largest window is the whole virtual screen plus its own frame (Win32's SM_CXMAXTRACK):
+  // a limit of the screen itself, frame included, kept the client area a frame's width short of
+  // the screen, and a window manager that maximised the client alone stopped there.
+  RECT in = isTopLevel(w) ? frameInsets(w.style, w.exStyle, true) : RECT{};
+  mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXVIRTUALSCREEN) + in.left + in.right,
+                        GetSystemMetrics(SM_CYVIRTUALSCREEN) + in.top + in.bottom};
   return mmi;
 }
 
