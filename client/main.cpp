@@ -24,6 +24,7 @@
 #include "client/startup/CommandLine.h"
 #include "client/startup/ProgramSettings.h"
 #include "client/startup/StartState.h"
+#include "client/tools/DeviceTools.h"
 #include "client/update/HandOver.h"
 #include "client/update/UpdateWindow.h"
 #include "common/app/AppContext.h"
@@ -174,6 +175,7 @@ int main(int argc, char** argv) {
       setPreferredServer(request);
   }
 
+  tools::registerToolServices();
   int code = runMainWindow();
 
   // Teardown, in this order. Cairo's and fontconfig's static data stay: the top window is kept
