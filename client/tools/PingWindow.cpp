@@ -90,6 +90,18 @@ void PingWindow::save(OldMessage& message) {
     table->save(message);
 }
 
+void PingWindow::setAgent(uint32_t agent) {
+  agent_ = agent;
+  if (leftForm_)
+    leftForm_->load();
+}
+
+void PingWindow::setInterval(uint32_t ms) {
+  interval_ = ms;
+  if (leftForm_)
+    leftForm_->load();
+}
+
 void PingWindow::onToolbar(int item) {
   if (item == ToolFrame::startItem)
     start();

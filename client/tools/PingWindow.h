@@ -55,8 +55,9 @@ class PingWindow final : public RefCountedAs<IBase>, public IPersistent {
   uint32_t pendingCount() const { return pending_.size(); }
   uint64_t transmitted() const { return transmitted_; }
   uint64_t received() const { return received_; }
-  void setAgent(uint32_t agent) { agent_ = agent; }
-  void setInterval(uint32_t ms) { interval_ = ms; }
+  // The "From" and "Interval" values, as if chosen in the form.
+  void setAgent(uint32_t agent);
+  void setInterval(uint32_t ms);
 
  protected:
   ~PingWindow() override;

@@ -72,6 +72,12 @@ void TracerouteWindow::save(OldMessage& message) {
     table->save(message);
 }
 
+void TracerouteWindow::setAgent(uint32_t agent) {
+  agent_ = agent;
+  if (form_)
+    form_->load();
+}
+
 void TracerouteWindow::onToolbar(int item) {
   if (item == ToolFrame::startItem)
     start();

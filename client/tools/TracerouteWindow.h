@@ -46,7 +46,8 @@ class TracerouteWindow final : public RefCountedAs<IBase>, public IPersistent {
   Form* form() const { return form_; }
   int32_t ttl() const { return ttl_; }
   uint32_t agent() const { return agent_; }
-  void setAgent(uint32_t agent) { agent_ = agent; }
+  // The "From" value, as if chosen in the form.
+  void setAgent(uint32_t agent);
 
  protected:
   ~TracerouteWindow() override;
