@@ -1,0 +1,187 @@
+// Remote actions of notifications as the server adds them: popup lines into one "Attention"
+// window, the hidden first window and the balloon while the main window is minimized, the beep
+// on the headless display's record, program starts refused unless allowed and then asked for
+// with their vector, and actions that name nothing or cannot be carried out.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ToolsTesting.h"
+#include "base/Utf.h"
+#include "client/main/TrayIcon.h"
+#include "client/notify/NotificationPopup.h"
+#include "client/tools/ExecuteTool.h"
+#include "gui/window/TopWindow.h"
+#include "platform/Display.h"
+#include "platform/Sound.h"
+#include "platform/WinShell.h"
+#include "platform/WinUser.h"
+#include "platform/headless/Headless.h"
+
+namespace notificationpopuptest {
+
+using toolstesting::runUntil;
+using toolstesting::ToolPeer;
+
+std::vector<std::string> entryTexts(AttentionWindow* w) {
+  std::vector<std::string> texts;
+  LocalEnum<AttentionEntry>* entries = w->entries();
+  for (BaseObject* o = entries->next(nullptr); o; o = entries->next(o))
+    texts.push_back(static_cast<AttentionEntry*>(o)->text.c_str());
+  return texts;
+}
+
+class NotificationPopupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(p.startTools());
+    forgetAllowedCommands();
+    main_ = createTopWindow(nullptr, "main", nullptr, 0, 0, true, Point{300, 200});
+    ASSERT_TRUE(main_);
+    main_->getWindow()->show(true);
+    setTopWindow(main_->getWindow());
+    tray_ = createTrayIcon(main_->getWindow(), nullptr, 7);
+    setAttentionTrayIcon(tray_);
+    popup_ = new NotificationPopup(p.session);
+    ASSERT_TRUE(runUntil([&] { return p.session->getMirror<RemoteAction>()->isFresh(); }));
+    platform::pumpUntilIdle();
+  }
+  void TearDown() override {
+    popup_ = nullptr;
+    setAttentionTrayIcon(nullptr);
+    tray_ = nullptr;
+    setTopWindow(nullptr);
+    if (main_ && main_->getWindow())
+      main_->getWindow()->destroy();
+    main_ = nullptr;
+    platform::pumpUntilIdle();
+  }
+  // Adds a remote action on the server and waits until the client has it.
+  void act(std::string const& fields) {
+    uint32_t id = p.add<RemoteAction>("Remote Action", "action", fields);
+    ASSERT_NE(id, BaseObject::noId);
+    platform::pumpUntilIdle();
+  }
+  void popupLine(std::string const& text) {
+    act("{\"type\": 0, \"popupTime\": 1700000000, \"popupText\": \"" + text + "\", \"deviceID\": 1106}");
+  }
+  void minimize(bool on) {
+    ShowWindow(main_->getWindow()->getHandle(), on ? SW_MINIMIZE : SW_RESTORE);
+    platform::pumpUntilIdle();
+  }
+  AttentionWindow* registered() { return static_cast<AttentionWindow*>(p.manager->find("popup", 0)); }
+  std::string balloon() {
+    platform::TrayIconState state;
+    if (!platform::trayIconState(main_->getWindow()->getHandle(), 7, &state))
+      return "?";
+    return utf16ToUtf8(state.infoTitle.c_str(), int(state.infoTitle.size())).c_str() + std::string(" | ") +
+           utf16ToUtf8(state.info.c_str(), int(state.info.size())).c_str();
+  }
+
+  ToolPeer p;
+  ref_ptr<TopWindow> main_;
+  ref_ptr<TrayIcon> tray_;
+  ref_ptr<NotificationPopup> popup_;
+};
+
+TEST_F(NotificationPopupTest, PopupLinesGoIntoOneAttentionWindow) {
+  AttentionWindow* first = popup_->attentionWindow();
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(IsWindowVisible(first->top()->getWindow()->getHandle()));
+  popupLine("service down");
+  popupLine("service up");
+  AttentionWindow* shown = registered();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(shown, first);
+  EXPECT_EQ(popup_->attentionWindow(), shown);
+  EXPECT_TRUE(IsWindowVisible(shown->top()->getWindow()->getHandle()));
+  EXPECT_EQ(entryTexts(shown), (std::vector<std::string>{"service down", "service up"}));
+  EXPECT_EQ(balloon(), " | ");
+  // Minimized: the line goes into the same window, shown only as the balloon.
+  minimize(true);
+  popupLine("disk full");
+  EXPECT_EQ(entryTexts(shown), (std::vector<std::string>{"service down", "service up", "disk full"}));
+  EXPECT_EQ(balloon().rfind("The Zorv wants to notify you | ", 0), 0u) << balloon();
+  EXPECT_NE(balloon().find("2023 "), std::string::npos) << balloon();
+  EXPECT_EQ(balloon().substr(balloon().size() - 11), ": disk full");
+}
+
+TEST_F(NotificationPopupTest, MinimizedFirstThenANewWindowWithOnlyTheNewLine) {
+  AttentionWindow* first = popup_->attentionWindow();
+  minimize(true);
+  popupLine("while away");
+  EXPECT_EQ(registered(), nullptr);
+  EXPECT_EQ(popup_->attentionWindow(), first);
+  EXPECT_EQ(entryTexts(first), std::vector<std::string>{"while away"});
+  EXPECT_FALSE(IsWindowVisible(first->top()->getWindow()->getHandle()));
+  EXPECT_NE(balloon().find(": while away"), std::string::npos);
+  minimize(false);
+  popupLine("back again");
+  AttentionWindow* shown = registered();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(shown, first);
+  EXPECT_EQ(entryTexts(shown), std::vector<std::string>{"back again"});
+  // A line about a device that does not exist is shown all the same.
+  act("{\"type\": 0, \"popupText\": \"nobody\", \"deviceID\": 999999}");
+  EXPECT_EQ(entryTexts(shown), (std::vector<std::string>{"back again", "nobody"}));
+}
+
+TEST_F(NotificationPopupTest, BeepFlashAndActionsThatDoNothing) {
+  auto& display = static_cast<platform::headless::HeadlessDisplay&>(platform::display());
+  int bells = display.bellCount();
+  act("{\"type\": 2}");
+  EXPECT_EQ(display.bellCount(), bells + 1);
+  act("{\"type\": 1}");
+  act("{\"type\": 9}");
+  act("{\"type\": 3, \"soundFileID\": 999999}");  // no file service here: nothing plays
+  EXPECT_EQ(display.bellCount(), bells + 1);
+  EXPECT_EQ(registered(), nullptr);
+}
+
+TEST_F(NotificationPopupTest, ProgramsStartOnlyWhenAllowedAndAsked) {
+  char name[] = "/tmp/zxnXXXXXX";
+  ASSERT_NE(mkdtemp(name), nullptr);
+  std::string dir = name, out = dir + "/rec";
+  setenv("ARGVECHO_OUT", out.c_str(), 1);
+  setenv("ZORV_NOTIFY_ENV", "v w", 1);
+  std::string echo = std::string(ZORV_SOURCE_DIR) + "/tools/argvecho/argvecho";
+  ASSERT_EQ(std::system(("cp " + echo + " " + dir + "/e").c_str()), 0);
+  std::string command = dir + "/e \\\"a b\\\" x%ZORV_NOTIFY_ENV%y ;id";
+
+  // Off (the default): nothing is asked, nothing starts.
+  popup_->setExecuteAllowed(false);
+  act("{\"type\": 4, \"executeCommand\": \"" + command + "\"}");
+  EXPECT_TRUE(clientpeer::ClientPeer::dialogs().empty());
+  EXPECT_NE(access(out.c_str(), F_OK), 0);
+
+  // On: every action asks, showing its vector; "No" starts nothing, "Yes" starts it.
+  popup_->setExecuteAllowed(true);
+  std::string const question = "Start this program?\n'" + dir + "/e' 'a b' 'xv wy' ';id'";
+  for (int answer : {0, 1}) {
+    SCOPED_TRACE(answer);
+    toolkit_fakes::reset();
+    act("{\"type\": 4, \"executeCommand\": \"" + command + "\"}");
+    auto& dialogs = clientpeer::ClientPeer::dialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(std::string(dialogs[0]->text.c_str()), question);
+    dialogs[0]->answer(answer);
+    platform::pumpUntilIdle();
+  }
+  std::string text;
+  ASSERT_TRUE(runUntil([&] {
+    std::ifstream in(out);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !text.empty() && text.back() == '\n';
+  }));
+  EXPECT_NE(text.find("arg a b\narg xv wy\narg ;id\n"), std::string::npos) << text;
+  unsetenv("ARGVECHO_OUT");
+  [[maybe_unused]] int rc = std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace notificationpopuptest
