@@ -41,6 +41,7 @@ int usage() {
                "usage: guisampler --page NAME --png FILE [--check] [--golden FILE] [--trace] [--export DIR]\n"
                "                  [--feed FILE] [--type ROW=TEXT]... [--click ROW]...\n"
                "                  [--server ADDR:PORT] [--csv FILE] [--folder DIR]\n"
+               "                  [--device NAME] [--tool KIND] [--seconds N] [--yes]\n"
                "       guisampler --page NAME --display x11 [--trace] [--views FILE] [--ask]\n"
                "       guisampler --list\n");
   return 2;
@@ -167,10 +168,11 @@ int main(int argc, char** argv) {
     }
     if (arg == "--check") {
       check = true;
-    } else if (arg == "--ask") {
+    } else if (arg == "--ask" || arg == "--yes") {
       sampler::setPageOption(arg, "1");
     } else if ((arg == "--export" || arg == "--feed" || arg == "--server" || arg == "--csv" ||
-                arg == "--sound" || arg == "--sound-device" || arg == "--folder") &&
+                arg == "--sound" || arg == "--sound-device" || arg == "--folder" || arg == "--device" ||
+                arg == "--tool" || arg == "--seconds") &&
                i + 1 < argc) {
       sampler::setPageOption(arg, argv[++i]);
     } else if ((arg == "--type" || arg == "--click") && i + 1 < argc) {
