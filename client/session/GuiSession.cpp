@@ -3,9 +3,9 @@
 #include "client/session/GuiSession.h"
 
 #include "base/Time.h"
+#include "client/notify/NotificationPopup.h"
 #include "client/object/Opener.h"
 #include "client/panel/PanelWindow.h"
-#include "client/notify/NotificationPopup.h"
 #include "client/session/ServiceStandIns.h"
 #include "common/types/ClientService.h"
 #include "common/types/Config.h"

@@ -68,6 +68,7 @@ PingWindow::PingWindow(Session* session, uint32_t target) : session_(session), t
   }
   subscribeToolbar(frame_, [this](int item) { onToolbar(item); });
   subscribeClosing(frame_, [this] { stop(); });
+  frame_.focusOnActivation(leftForm_);
   if (target_ != 0)
     start();
 }

@@ -26,6 +26,7 @@ ScanWindow::ScanWindow(Session* session) : session_(session) {
     if (Table* widget = frame_.table())
       widget->setPreferredRows(5);
   }
+  frame_.focusOnActivation(form_);
   // "Start" and "Stop" have no action: what a scan covers is not settled.
   subscribeToolbar(frame_, [this](int item) {
     if (item == ToolFrame::closeItem)

@@ -6,12 +6,14 @@
 #include "client/field/AddressField.h"
 #include "gui/table/Table.h"
 #include "gui/view/EditViews.h"
+#include "gui/window/IWindow.h"
+#include "platform/WinUser.h"
 
 namespace {
 
-class ToolbarItemListener final : public RefCountedAs<EventListener> {
+class FrameListener final : public RefCountedAs<EventListener> {
  public:
-  ToolbarItemListener(function<void(int)> handler, int item) : handler_(std::move(handler)), item_(item) {}
+  FrameListener(function<void(int)> handler, int item) : handler_(std::move(handler)), item_(item) {}
   void onEvent(IEvent*) override { handler_(item_); }
 
  private:
@@ -69,6 +71,20 @@ void ToolFrame::setFormWidget(IBase* widget) {
     upper_->setCenter(widget);
 }
 
+void ToolFrame::focusOnActivation(Form* form) {
+  if (!form || !top_ || !top_->getWindow())
+    return;
+  ref_ptr<Form> target(form);
+  subscriptions_->add(top_->getWindow()->setFocusEvent(),
+                      new FrameListener(
+                          [target](int) {
+                            auto* window = static_cast<IWindow*>(target->getInterface(iid::window));
+                            if (window)
+                              SetFocus(window->getHandle());
+                          },
+                          -1));
+}
+
 Table* ToolFrame::table() const {
   return table_ ? table_->table() : nullptr;
 }
@@ -114,12 +130,12 @@ void subscribeToolbar(ToolFrame& frame, function<void(int)> handler) {
   if (!frame.toolbar())
     return;
   for (int item = ToolFrame::startItem; item <= ToolFrame::closeItem; ++item)
-    frame.subscriptions()->add(frame.toolbar()->itemEvent(item), new ToolbarItemListener(handler, item));
+    frame.subscriptions()->add(frame.toolbar()->itemEvent(item), new FrameListener(handler, item));
 }
 
 void subscribeClosing(ToolFrame& frame, function<void()> stop) {
   if (!frame.top() || !frame.top()->getWindow())
     return;
   frame.subscriptions()->add(frame.top()->getWindow()->destroyEvent(),
-                             new ToolbarItemListener([stop](int) { stop(); }, -1));
+                             new FrameListener([stop](int) { stop(); }, -1));
 }

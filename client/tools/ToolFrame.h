@@ -41,6 +41,8 @@ class ToolFrame {
   BorderPane* formPane() const { return upper_; }
   // Puts the form (or a pane of forms) into the upper part.
   void setFormWidget(IBase* widget);
+  // The window's activation gives the keyboard focus to the form.
+  void focusOnActivation(Form* form);
 
   void setTitle(string const& title);
   void setStatus(string const& text);

@@ -50,6 +50,7 @@ TracerouteWindow::TracerouteWindow(Session* session, uint32_t target) : session_
   }
   subscribeToolbar(frame_, [this](int item) { onToolbar(item); });
   subscribeClosing(frame_, [this] { stop(); });
+  frame_.focusOnActivation(form_);
   if (target_ != 0)
     start();
 }

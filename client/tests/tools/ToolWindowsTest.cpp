@@ -17,6 +17,7 @@
 #include "common/convert/text/AddressText.h"
 #include "message/Ids.h"
 #include "platform/Clock.h"
+#include "platform/WinUser.h"
 
 namespace toolwindowstest {
 
@@ -125,10 +126,14 @@ TEST_F(TracerouteWindowTest, RepliesAfterStopAddNoRowAndOpeningAgainRaises) {
   ASSERT_TRUE(p.settle());
   platform::pumpUntilIdle();
   EXPECT_EQ(hopRows(w), std::vector<std::string>{"1 10.0.1.13 < 1ms"});
-  // Opening it again raises the window and starts nothing.
+  // Opening it again raises the window and starts nothing; its activation puts the focus into
+  // the form.
+  SetFocus(nullptr);
   openTraceroute(p.session, ip("10.0.1.13"));
   platform::pumpUntilIdle();
   EXPECT_EQ(p.window<TracerouteWindow>("traceroute", ip("10.0.1.13")), w);
+  HWND form = static_cast<IWindow*>(w->form()->getInterface(iid::window))->getHandle();
+  EXPECT_TRUE(GetFocus() == form || IsChild(form, GetFocus()));
   EXPECT_EQ(hopRows(w).size(), 1u);
   EXPECT_EQ(w->frame().status(), "done");
 }
