@@ -197,9 +197,14 @@ string PingWindow::summary() const {
 }
 
 void PingWindow::refreshSummary() {
-  if (transmitted_ == 0)
+  if (transmitted_ == 0 || summaryTimer_)
     return;
-  frame_.setStatus(summary());
+  // Once per pass of the loop: replies come in bursts when the server or the agent was slow,
+  // and formatting the line for each of them took more time than adding their rows.
+  summaryTimer_ = new Timer(0, [this] {
+    summaryTimer_ = nullptr;
+    frame_.setStatus(summary());
+  });
 }
 
 void PingWindow::stop() {

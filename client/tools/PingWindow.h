@@ -46,7 +46,8 @@ class PingWindow final : public RefCountedAs<IBase>, public IPersistent {
   void tick();
   // A reply as it reaches the window (public for the benchmark and tests).
   void onReply(ob::message const& reply);
-  // "4 transmitted, 3 received, 25% packet loss, round trip min/avg/max = 1/2.0/3 ms".
+  // "4 transmitted, 3 received, 25% packet loss, round trip min/avg/max = 1/2.0/3 ms"; the status
+  // bar shows it from the loop's next pass after a probe or a reply.
   string summary() const;
 
   ToolFrame& frame() { return frame_; }
@@ -78,6 +79,8 @@ class PingWindow final : public RefCountedAs<IBase>, public IPersistent {
   ToolFrame frame_;
   ref_ptr<LocalEnum<PingReply>> replies_ = new LocalEnum<PingReply>;
   ref_ptr<Timer> timer_;
+  // The summary's refresh, pending until the loop's next pass.
+  ref_ptr<Timer> summaryTimer_;
   bool running_ = false;
   uint32_t agent_ = 0xFFFFFFFF;
   uint32_t target_;

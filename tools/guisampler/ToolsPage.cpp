@@ -35,10 +35,14 @@
 #include "gui/window/WindowManager.h"
 #include "message/tests/LoopWait.h"
 #include "platform/Loop.h"
+#include "runtime/Ostream.h"
 
 namespace {
 
+// The program's log lines share the output: what they hold so far goes first, so that no line of
+// the page lands inside one of theirs.
 void say(std::string const& line) {
+  cout.flush();
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
 }

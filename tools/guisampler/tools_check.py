@@ -37,7 +37,7 @@ def run_page(sampler, work, port, device, kind, *extra, env=None, seconds=20):
     # The page's own lines; the session's log lines go to the same output.
     lines = [l for l in result.stdout.splitlines() if PAGE_LINE.match(l)]
     if not lines or lines[-1] != "end":
-        fail("the page did not end: %r" % lines)
+        fail("the page did not end: %r" % result.stdout.splitlines()[-8:])
     return lines
 
 
@@ -51,6 +51,8 @@ def main():
     shutil.copy(argvecho, echo)
     os.chmod(echo, 0o755)
     record = os.path.join(work, "record")
+    if os.path.exists(record):
+        os.remove(record)
     peer = TestServer(peer_dir, work)
     try:
         peer.control({"op": "route", "target": "10.0.1.13", "hops": ["10.0.0.1", None], "reach": True,
