@@ -17,6 +17,8 @@
 #include "client/main/TrayIcon.h"
 #include "client/notify/NotificationPopup.h"
 #include "client/tools/ExecuteTool.h"
+#include "common/tests/ScratchDir.h"
+#include "common/tests/TextValues.h"
 #include "gui/window/TopWindow.h"
 #include "platform/Display.h"
 #include "platform/Sound.h"
@@ -182,6 +184,80 @@ TEST_F(NotificationPopupTest, ProgramsStartOnlyWhenAllowedAndAsked) {
   EXPECT_NE(text.find("arg a b\narg xv wy\narg ;id\n"), std::string::npos) << text;
   unsetenv("ARGVECHO_OUT");
   [[maybe_unused]] int rc = std::system(("rm -rf " + dir).c_str());
+}
+
+// A short valid wave file: 16-bit mono at 8000 Hz, 80 samples of silence.
+std::string waveBytes() {
+  auto le = [](uint32_t v, int n) {
+    std::string b;
+    for (int i = 0; i < n; ++i)
+      b += char((v >> (8 * i)) & 0xFF);
+    return b;
+  };
+  std::string data(160, '\0');
+  return "RIFF" + le(36 + uint32_t(data.size()), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) +
+         le(8000, 4) + le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(uint32_t(data.size()), 4) + data;
+}
+
+// Sound files come through the file service; the player and the speech engine are the stand-in
+// program, which records the path it was given (and the speech options).
+TEST(NotificationSoundTest, FetchedFilesPlayAndUnfetchableOnesDoNot) {
+  testing_files::TempRoot temp;
+  testing_files::ScratchDir work;
+  ToolPeer p;
+  ASSERT_TRUE(p.startTools());
+  std::string echo = std::string(ZORV_SOURCE_DIR) + "/tools/argvecho/argvecho";
+  std::string out = work / "rec";
+  setenv("ARGVECHO_OUT", out.c_str(), 1);
+  platform::setSoundPlayerCommand({echo});
+  ref_ptr<FileOperator> files = new FileOperator(p.session);
+  ASSERT_TRUE(runUntil([&] { return files->fileMirror() && files->fileMirror()->isFresh(); }));
+  ref_ptr<NotificationPopup> popup = new NotificationPopup(p.session, files);
+  ASSERT_TRUE(runUntil([&] { return p.session->getMirror<RemoteAction>()->isFresh(); }));
+  auto record = [&] {
+    std::string text;
+    bool got = runUntil(
+        [&] {
+          std::ifstream in(out);
+          text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+          return !text.empty() && text.back() == '\n';
+        },
+        10);
+    std::remove(out.c_str());
+    return got ? text : std::string();
+  };
+
+  std::string const wave = waveBytes();
+  ASSERT_TRUE(
+      p.peer->control("{\"op\": \"put_file\", \"path\": \"/zorv/files/ring.wav\", \"data\": {\"hex\": \"" +
+                      testing_text::hex(wave) + "\"}}"));
+  uint32_t ring = p.add<File>("File", "ring.wav", "{\"fullName\": \"ring.wav\"}");
+  uint32_t gone = p.add<File>("File", "gone.wav", "{\"fullName\": \"gone.wav\"}");
+  ASSERT_NE(ring, BaseObject::noId);
+  ASSERT_NE(gone, BaseObject::noId);
+  ASSERT_TRUE(runUntil([&] { return files->fileMirror()->find(gone) != nullptr; }));
+
+  p.add<RemoteAction>("Remote Action", "sound",
+                      "{\"type\": 3, \"soundFileID\": " + std::to_string(ring) + "}");
+  std::string played = record();
+  size_t at = played.find("arg ");
+  ASSERT_NE(at, std::string::npos) << played;
+  std::string path = played.substr(at + 4, played.find('\n', at) - at - 4);
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, wave);
+
+  // A file the server cannot hand out, and an id that names no file: nothing plays.
+  p.add<RemoteAction>("Remote Action", "sound",
+                      "{\"type\": 3, \"soundFileID\": " + std::to_string(gone) + "}");
+  p.add<RemoteAction>("Remote Action", "sound", "{\"type\": 3, \"soundFileID\": 999999}");
+  ASSERT_TRUE(p.settle());
+  platform::pumpUntilIdle();
+  EXPECT_EQ(access(out.c_str(), F_OK), -1);
+  popup = nullptr;
+  files = nullptr;
+  platform::setSoundPlayerCommand({"aplay", "-q"});
+  unsetenv("ARGVECHO_OUT");
 }
 
 }  // namespace notificationpopuptest
