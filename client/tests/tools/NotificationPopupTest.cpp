@@ -199,9 +199,9 @@ std::string waveBytes() {
          le(8000, 4) + le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(uint32_t(data.size()), 4) + data;
 }
 
-// Sound files come through the file service; the player and the speech engine are the stand-in
-// program, which records the path it was given (and the speech options).
-TEST(NotificationSoundTest, FetchedFilesPlayAndUnfetchableOnesDoNot) {
+// Sound files come through the file service and are handed to the player's command (the stand-in
+// program, which records the path it was given); texts go to the speech engine's command.
+TEST(NotificationSoundTest, FetchedFilesPlayUnfetchableOnesDoNotAndTextsAreSpoken) {
   testing_files::TempRoot temp;
   testing_files::ScratchDir work;
   ToolPeer p;
@@ -254,6 +254,25 @@ TEST(NotificationSoundTest, FetchedFilesPlayAndUnfetchableOnesDoNot) {
   ASSERT_TRUE(p.settle());
   platform::pumpUntilIdle();
   EXPECT_EQ(access(out.c_str(), F_OK), -1);
+
+  // Speech: the engine's options and the text, as the engine's command receives them. The
+  // speaker is made once per program, so its engine is set before its first use.
+  std::string spoken = work / "spoken";
+  std::vector<std::string> engine = platform::speechCommand();
+  platform::setSpeechCommand({"/bin/sh", "-c", "{ echo \"$*\"; cat; echo; } >> \"$0\"", spoken});
+  p.add<RemoteAction>("Remote Action", "speak",
+                      "{\"type\": 5, \"speakText\": \"link down\", \"speakRate\": 0, \"speakVolume\": 30}");
+  std::string text;
+  EXPECT_TRUE(runUntil(
+      [&] {
+        std::ifstream in(spoken);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return text == "-s 80 -a 30\nlink down\n";
+      },
+      10))
+      << text;
+  platform::setSpeechCommand(engine);
+
   popup = nullptr;
   files = nullptr;
   platform::setSoundPlayerCommand({"aplay", "-q"});
