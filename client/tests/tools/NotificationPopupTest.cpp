@@ -105,10 +105,20 @@ TEST_F(NotificationPopupTest, PopupLinesGoIntoOneAttentionWindow) {
   EXPECT_TRUE(IsWindowVisible(shown->top()->getWindow()->getHandle()));
   EXPECT_EQ(entryTexts(shown), (std::vector<std::string>{"service down", "service up"}));
   EXPECT_EQ(balloon(), " | ");
+  // A later line brings the window to the top without taking the activation from the main window.
+  HWND mainHandle = main_->getWindow()->getHandle();
+  SetActiveWindow(mainHandle);
+  SetWindowPos(mainHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  platform::pumpUntilIdle();
+  ASSERT_EQ(GetTopWindow(nullptr), mainHandle);
+  popupLine("service flapping");
+  EXPECT_EQ(GetTopWindow(nullptr), shown->top()->getWindow()->getHandle());
+  EXPECT_EQ(GetActiveWindow(), mainHandle);
   // Minimized: the line goes into the same window, shown only as the balloon.
   minimize(true);
   popupLine("disk full");
-  EXPECT_EQ(entryTexts(shown), (std::vector<std::string>{"service down", "service up", "disk full"}));
+  EXPECT_EQ(entryTexts(shown),
+            (std::vector<std::string>{"service down", "service up", "service flapping", "disk full"}));
   EXPECT_EQ(balloon().rfind("The Zorv wants to notify you | ", 0), 0u) << balloon();
   EXPECT_NE(balloon().find("2023 "), std::string::npos) << balloon();
   EXPECT_EQ(balloon().substr(balloon().size() - 11), ": disk full");
@@ -134,12 +144,25 @@ TEST_F(NotificationPopupTest, MinimizedFirstThenANewWindowWithOnlyTheNewLine) {
   EXPECT_EQ(entryTexts(shown), (std::vector<std::string>{"back again", "nobody"}));
 }
 
+int captionFlips = 0;
+
+bool countCaptionFlips(UINT msg, WPARAM, LPARAM, LRESULT*) {
+  if (msg == WM_NCACTIVATE)
+    ++captionFlips;
+  return false;
+}
+
 TEST_F(NotificationPopupTest, BeepFlashAndActionsThatDoNothing) {
   auto& display = static_cast<platform::headless::HeadlessDisplay&>(platform::display());
   int bells = display.bellCount();
   act("{\"type\": 2}");
   EXPECT_EQ(display.bellCount(), bells + 1);
+  // The flash inverts the main window's caption once.
+  main_->setMessageHook(&countCaptionFlips);
+  captionFlips = 0;
   act("{\"type\": 1}");
+  EXPECT_EQ(captionFlips, 1);
+  main_->setMessageHook(nullptr);
   act("{\"type\": 9}");
   act("{\"type\": 3, \"soundFileID\": 999999}");  // no file service here: nothing plays
   EXPECT_EQ(display.bellCount(), bells + 1);
