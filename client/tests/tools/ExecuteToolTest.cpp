@@ -219,4 +219,41 @@ TEST_F(ExecuteToolTest, RefusalsAndFailedStartsShowTheBox) {
                           getLastErrorText(ERROR_FILE_NOT_FOUND).c_str());
 }
 
+// The command line of a running tool as any local user can read it: the login's password is not on
+// it, its reference stays literal, and each value is one argument.
+std::vector<std::string> childCommandLines() {
+  std::vector<std::string> lines;
+  std::ifstream tasks("/proc/self/task/" + std::to_string(getpid()) + "/children");
+  pid_t pid;
+  while (tasks >> pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (char& c : text) {
+      if (c == '\0')
+        c = '|';
+    }
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+TEST_F(ExecuteToolTest, ThePasswordIsNotOnARunningToolsCommandLine) {
+  rename(1106, "srv 3");
+  uint32_t id = tool("/bin/sh -c \"sleep 2; true\" tool [Admin.Name] [Admin.Password] [Device.Name]");
+  tools::runTool(p.session, p.device(1106), id);
+  platform::pumpUntilIdle();
+  answerLast(1);
+  std::string const wanted = "/bin/sh|-c|sleep 2; true|tool|admin|[Admin.Password]|srv 3|";
+  std::string seen;
+  ASSERT_TRUE(toolstesting::runUntil([&] {
+    for (std::string const& line : childCommandLines()) {
+      if (line == wanted)
+        seen = line;
+    }
+    return !seen.empty();
+  }));
+  // The session logged in with the password "secret".
+  EXPECT_EQ(seen.find("secret"), std::string::npos);
+}
+
 }  // namespace executetooltest
