@@ -38,7 +38,7 @@ checkformat: deps
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORV_TESTS=OFF -DZORV_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
-	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+	python3 tools/benchtable/benchtable.py build-bench/bench
 
 # The zorv program against the bundled test server on loopback (tools/zorvdemo/demo.py): logs in
 # over TLS and shows the main window on $DISPLAY for DEMO_SECONDS (default 10), or, without a

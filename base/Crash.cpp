@@ -5,8 +5,10 @@
 #include "base/BaseContext.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <ucontext.h>
 #include <unistd.h>
 #include <algorithm>
@@ -88,6 +90,52 @@ uint32_t currentTid() {
   return uint32_t(syscall(SYS_gettid));
 }
 
+// Whether a write to fd can neither block nor stop the process: a pipe that nobody reads (full,
+// or with its reader gone) would otherwise hold the handler for ever or end it with SIGPIPE.
+bool writableNow(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  return poll(&p, 1, 0) == 1 && p.revents == POLLOUT;
+}
+
+// An output the restarted program inherits and could not write goes to /dev/null: its first
+// log line would stop it before its window shows.
+void silenceIfStuck(int fd) {
+  if (writableNow(fd))
+    return;
+  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0)
+    return;
+  dup2(null, fd);
+  close(null);
+}
+
+// The page size, read when the capture is installed (sysconf is no call for a handler).
+std::atomic<uintptr_t> pageSize{4096};
+
+// Whether the byte at `at` can be read, asked of the kernel (which answers EFAULT rather than
+// faulting): the process reading one byte of its own memory.
+bool readable(uintptr_t at) {
+  unsigned char byte = 0;
+  iovec local{&byte, 1};
+  iovec remote{reinterpret_cast<void*>(at), 1};
+  return syscall(SYS_process_vm_readv, getpid(), &local, 1UL, &remote, 1UL, 0UL) == 1;
+}
+
+// The lowest address at or above `from`, below top, whose page can be read; top when none can.
+// A stack overflow can leave the stack pointer in the guard below the stack (a frame made by
+// moving it down before its first write): reading there faulted inside the handler, which
+// ended the process with an empty crash text and no restart. The stack above the first
+// readable page is readable to its top.
+uintptr_t firstReadableAbove(uintptr_t from, uintptr_t top) {
+  uintptr_t page = pageSize.load(std::memory_order_relaxed);
+  for (uintptr_t at = from & ~(page - 1); at < top; at += page) {
+    uintptr_t probe = at > from ? at : from;
+    if (readable(probe))
+      return probe;
+  }
+  return top;
+}
+
 bool inModuleTable(void const*, uintptr_t address) {
   for (unsigned i = 0; i < moduleCount; ++i)
     if (modules[i].base <= address && address <= modules[i].end)
@@ -103,6 +151,8 @@ class Writer {
 
   void flush() {
     char const* p = buf_;
+    if (fd_ == 1 && !writableNow(fd_))
+      used_ = 0;
     while (used_ > 0 && fd_ >= 0) {
       ssize_t n = ::write(fd_, p, used_);
       if (n < 0 && errno == EINTR)
@@ -337,6 +387,9 @@ void setCrashStackDump(bool on) {
 }
 
 void installCrashHandler(void const* stackTop) {
+  long page = sysconf(_SC_PAGESIZE);
+  if (page > 0)
+    pageSize.store(uintptr_t(page));
   mainTop.store(reinterpret_cast<uintptr_t>(stackTop));
   mainTid.store(currentTid());
   vector<ModuleRecord> list = getModules(cout);
@@ -409,18 +462,22 @@ __attribute__((no_sanitize("address"))) void writeCrashText(int fd, CrashContext
   unsigned tailLength = 0;
   char const* tail = debugLogTailBytes(tailLength);
   w.text("log:\n").text(tail, tailLength);
+  // What is known for sure goes out before the stack is read: a fault while walking it still
+  // leaves the exception, the registers and the log in the file.
+  w.flush();
 
   // The handler runs on its own stack, so the lowest address of the faulting thread's stack that
-  // may be read is its stack pointer.
+  // may be read is its stack pointer, or the first mapped page above it.
   Trace trace;
   uintptr_t sp = c.rsp;
-  crash_internal::walkFrames(inModuleTable, nullptr, c.rbp, sp, top, &Trace::take, &trace);
+  uintptr_t low = firstReadableAbove(sp, top);
+  crash_internal::walkFrames(inModuleTable, nullptr, c.rbp, low, top, &Trace::take, &trace);
   if (trace.count == 0) {
     w.text("unreliable ");
-    for (uintptr_t at = (sp + 7) & ~uintptr_t(7); at < top && top - at >= sizeof(uintptr_t);
+    for (uintptr_t at = (low + 7) & ~uintptr_t(7); at < top && top - at >= sizeof(uintptr_t);
          at += sizeof(uintptr_t)) {
-      if (crash_internal::walkFrames(inModuleTable, nullptr, at, sp, top, &CountSink::take, nullptr) >= 2) {
-        crash_internal::walkFrames(inModuleTable, nullptr, at, sp, top, &Trace::take, &trace);
+      if (crash_internal::walkFrames(inModuleTable, nullptr, at, low, top, &CountSink::take, nullptr) >= 2) {
+        crash_internal::walkFrames(inModuleTable, nullptr, at, low, top, &Trace::take, &trace);
         break;
       }
       uintptr_t word = *reinterpret_cast<uintptr_t const*>(at);
@@ -449,8 +506,8 @@ __attribute__((no_sanitize("address"))) void writeCrashText(int fd, CrashContext
   uintptr_t depth = top > sp ? top - sp : 0;
   w.text("stack: ").dec(workerCount()).text(" ").dec(depth).text("\n");
   if (stackDump.load()) {
-    auto const* bytes = reinterpret_cast<unsigned char const*>(sp);
-    unsigned n = unsigned(std::min<uintptr_t>(depth, 10000));
+    auto const* bytes = reinterpret_cast<unsigned char const*>(low);
+    unsigned n = unsigned(std::min<uintptr_t>(top - low, 10000));
     for (unsigned i = 0; i < n; ++i) {
       char hex[2] = {"0123456789abcdef"[bytes[i] >> 4], "0123456789abcdef"[bytes[i] & 15]};
       w.text(hex, 2);
@@ -476,14 +533,11 @@ uintptr_t crash_internal::registeredStackTop() {
 
 int crashFilter(int signal, siginfo_t* info, void* ucontext) {
   static char const exceptionLine[] = "*** EXCEPTION\n";
-  ssize_t ignored = ::write(1, exceptionLine, sizeof exceptionLine - 1);
-  (void)ignored;
-
   uint32_t tid = currentTid();
   uintptr_t top = crash_internal::registeredStackTop();
   if (top == 0) {
     Writer out(1);
-    out.text("unknown thread ").dec(tid).text("\n");
+    out.text(exceptionLine).text("unknown thread ").dec(tid).text("\n");
     return 1;
   }
 
@@ -513,12 +567,21 @@ int crashFilter(int signal, siginfo_t* info, void* ucontext) {
   c.address = c.rip;
   c.code = exceptionCodeOf(signal, info, c.rsp);
 
+  // The crash text comes before anything else the handler does: the line on stdout and the
+  // restart both depend on things outside the process (a pipe nobody reads, a full process
+  // table), and a report lost behind them was a crash nobody could see.
   int fd = open(crashPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd >= 0) {
     fchmod(fd, 0600);
     writeCrashText(fd, c, top);
     close(fd);
   }
+  {
+    Writer out(1);
+    out.text(exceptionLine);
+  }
+  silenceIfStuck(1);
+  silenceIfStuck(2);
   starter.load()(programPath, "--crashed");
   return 1;
 }

@@ -21,6 +21,13 @@ bool startsFormula(char c) {
   return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
 }
 
+// The bytes that may end a cell for some reader: the separators spreadsheets use (comma,
+// semicolon, tab) and the line breaks. Each one starts a new part of the text that such a
+// reader may take for a cell of its own, and so for a formula.
+bool splitsCells(char c) {
+  return c == ',' || c == ';' || c == '\t' || c == '\n' || c == '\r';
+}
+
 bool isBlank(char c) {
   return c == ' ' || c == '\t';
 }
@@ -30,7 +37,7 @@ bool needsQuotes(string const& text, bool guarded) {
   if ((!guarded && isBlank(text.front())) || isBlank(text.back()))
     return true;
   for (char c : text) {
-    if (c == '\n' || c == '\r' || c == '"' || c == ',')
+    if (c == '"' || splitsCells(c))
       return true;
   }
   return false;
@@ -92,6 +99,13 @@ void CsvWriter::writeField(string const& text) {
   char const* run = text.begin();
   char const* end = text.end();
   for (char const* p = run; p != end; ++p) {
+    // A reader that splits at ";" or a tab (or ignores the quotes) makes a cell of each part:
+    // "x;=1+1;" once became a formula cell there, the guard having looked at the first byte only.
+    if (formulaGuard_ && p != text.begin() && splitsCells(p[-1]) && startsFormula(*p) && !splitsCells(*p)) {
+      put(run, uint32_t(p - run));
+      putByte('\'');
+      run = p;
+    }
     if (*p == '"') {
       // The run up to and including the quote, then the quote once more.
       put(run, uint32_t(p + 1 - run));

@@ -34,17 +34,19 @@ class CsvWriter : public RefCounted {
   virtual void addColumn(ValueFunction const& value, string const& title);
 
   // Fields that begin with "=", "+", "-", "@", a tab or a carriage return are written with a "'"
-  // in front. On by default: names and comments come from the server, and a spreadsheet that
-  // opens the file would run such a field as a formula. Off writes every text as it stands.
+  // in front, and so is every "=", "+", "-" or "@" right after a comma, semicolon, tab or line
+  // break inside a field (a reader splitting there makes a cell of it). On by default: names and
+  // comments come from the server, and a spreadsheet that opens the file would run such a field
+  // as a formula. Off writes every text as it stands.
   void setFormulaGuard(bool on) { formulaGuard_ = on; }
   bool formulaGuard() const { return formulaGuard_; }
   // Called once, when the last release has written (or failed to write) the file.
   void setDoneCallback(DoneCallback const& done) { done_ = done; }
 
-  // Writes one field of the current line: a "," before all but the first, a "'" before a text a
-  // spreadsheet would take for a formula (while the guard is on), then the text, between double
-  // quotes with its quotes doubled when it holds a quote, a comma, a line break or begins or ends
-  // with a blank or a tab. A line feed reaches the file as CR LF.
+  // Writes one field of the current line: a "," before all but the first, a "'" before each part
+  // a spreadsheet would take for a formula (while the guard is on), then the text, between double
+  // quotes with its quotes doubled when it holds a quote, a comma, a semicolon, a tab or a line
+  // break, or begins or ends with a blank. A line feed reaches the file as CR LF.
   void writeField(string const& text);
 
   string const& temporaryPath() const { return temporary_; }

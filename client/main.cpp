@@ -18,15 +18,18 @@
 #include "client/crash/CrashReportWindow.h"
 #include "client/crash/CrashText.h"
 #include "client/main/GuiLoop.h"
+#include "client/main/LogoPane.h"
 #include "client/main/MainWindow.h"
 #include "client/main/ViewsFile.h"
 #include "client/session/GuiSession.h"
 #include "client/startup/CommandLine.h"
+#include "client/startup/CoreDumps.h"
 #include "client/startup/ProgramSettings.h"
 #include "client/startup/StartState.h"
 #include "client/tools/DeviceTools.h"
 #include "client/update/HandOver.h"
 #include "client/update/UpdateWindow.h"
+#include "client/views/Registrations.h"
 #include "common/app/AppContext.h"
 #include "common/confirm/ToolkitDialogs.h"
 #include "common/files/FileTool.h"
@@ -79,7 +82,7 @@ int runCrashPath() {
   // One crash report at a time: a second one still shows, but says so in the log.
   if (!takeCrashLock(dataDirectory() + "crash.lock"))
     debugLog("another crash report is open");
-  string text = readCrashText(dataDirectory() + "crash.txt");
+  string text = takeCrashText(dataDirectory());
   ref_ptr<CrashWindowFactory> factory = new CrashWindowFactory(text);
   // Without a window the loop is not entered; the crash run ends all the same.
   (void)runGuiLoop(factory, OldMessage());
@@ -103,6 +106,8 @@ IBase* makeUpdateWindow(GuiSession* session) {
 // The normal start: the main window over the views file, until the loop ends.
 int runMainWindow() {
   MainWindow::setUpdateWindowMaker(makeUpdateWindow);
+  MainWindow::setHelpLink(programSettings().helpLink);
+  LogoPane::setWebSiteLink(programSettings().webLink);
   string path = viewsFilePath();
   OldMessage views = readViewsFile(path);
   ref_ptr<MainWindowFactory> factory = new MainWindowFactory(path);
@@ -126,6 +131,8 @@ int runUpdatePath(vector<string> const& args) {
 
 int main(int argc, char** argv) {
   char stackTop = 0;
+  if (!keepOutOfCoreDumps())
+    std::fprintf(stderr, "zorv: cannot keep the program out of core dumps\n");
   vector<string> args;
   for (int i = 1; i < argc; ++i)
     args.push_back(string(argv[i]));
@@ -175,6 +182,7 @@ int main(int argc, char** argv) {
       setPreferredServer(request);
   }
 
+  registerClientViews();
   tools::registerToolServices();
   int code = runMainWindow();
 

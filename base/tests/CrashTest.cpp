@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,6 +176,51 @@ TEST(CrashText, UnreliableScanAndAStackOf100Bytes) {
   std::string tail = "stack: 0 100\n" + dump + "\n";
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
+// A stack overflow may leave the stack pointer in the guard page below the stack (a frame made
+// by moving it down before the first write), and the frame pointer no frame (a function that
+// keeps another value there): the scan and the dump then start at the first readable page above
+// it. They read from the stack pointer itself, the handler faulted in turn, and the process
+// ended with an empty crash text and no restart. In a forked child, which such a read ends.
+TEST(CrashText, AStackPointerInTheGuardPageIsNotRead) {
+  setCrashModules(getModules(cout));
+  long page = sysconf(_SC_PAGESIZE);
+  auto* area = static_cast<unsigned char*>(
+      mmap(nullptr, 3 * size_t(page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(area, MAP_FAILED);
+  ASSERT_EQ(mprotect(area, size_t(page), PROT_NONE), 0);
+  unsigned char* stack = area + page;
+  for (long i = 0; i < 2 * page; ++i)
+    stack[i] = (unsigned char)(i * 5);
+  auto code = reinterpret_cast<uintptr_t>(&codeAnchor);
+  std::memcpy(stack + 64, &code, sizeof code);
+  CrashContext c{};
+  c.rsp = reinterpret_cast<uintptr_t>(area) + 64;
+  c.rbp = 0x12345;  // no frame
+  uintptr_t top = reinterpret_cast<uintptr_t>(area) + 3 * uintptr_t(page);
+  TempDir dir;
+  std::string path = dir.path + "/crash.txt";
+  pid_t pid = fork();
+  if (pid == 0) {
+    setCrashStackDump(true);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+    writeCrashText(fd, c, top);
+    close(fd);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  char first[16];
+  std::snprintf(first, sizeof first, "%02x%02x%02x%02x ", stack[0], stack[1], stack[2], stack[3]);
+  munmap(area, 3 * size_t(page));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer faulted: " << status;
+  std::string text = readFile(path);
+  EXPECT_NE(text.find("unreliable backtrace:\n" + hex(code) + "\n\nmodules:\n"), std::string::npos) << text;
+  size_t stackLine = text.find("\nstack: 0 " + std::to_string(top - c.rsp) + "\n");
+  ASSERT_NE(stackLine, std::string::npos) << text;
+  // The dump shows the readable stack from its first byte.
+  EXPECT_EQ(text.substr(text.find('\n', stackLine + 1) + 1, 9), first) << text.substr(stackLine, 200);
 }
 
 // In a forked child: runs body with the crash capture installed, stdout going to a file, and a
@@ -385,6 +431,125 @@ TEST(CrashCapture, FaultInsideTheHandlerEndsTheProcess) {
   std::string text = readFile(dir.path + "/crash.txt");
   EXPECT_EQ(text.rfind("6.43 ACCESS VIOLATION at: ", 0), 0u) << text;
   EXPECT_EQ(text.find("6.43", 1), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// Deep recursion the optimiser cannot turn into a loop: the stack runs into its guard.
+__attribute__((noinline)) int recurseWithoutEnd(int depth) {
+  volatile char pad[256];
+  pad[0] = char(depth);
+  if (depth < 0)
+    return 0;
+  return recurseWithoutEnd(depth + 1) + pad[0];
+}
+
+// Like runCrashingChild, but stdout and stderr are a pipe already full that nobody reads, as for
+// a program started by something that stopped reading its output. The wait for the child ends
+// when it ends, or after a minute with the child killed (a handler stuck on the pipe).
+std::string stuckStarterPath;
+
+int runCrashingChildOnAFullPipe(TempDir const& dir, void (*body)(), bool& ended) {
+  int ends[2];
+  EXPECT_EQ(pipe(ends), 0);
+  fcntl(ends[1], F_SETFL, O_NONBLOCK);
+  char block[4096] = {};
+  while (write(ends[1], block, sizeof block) > 0) {
+  }
+  fcntl(ends[1], F_SETFL, 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(ends[1], 1);
+    dup2(ends[1], 2);
+    stuckStarterPath = dir.path + "/started";
+    setCrashFilePath((dir.path + "/crash.txt").c_str());
+    setCrashStarter([](char const* program, char const* argument) {
+      int fd = open(stuckStarterPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ssize_t ignored = write(fd, program, strlen(program));
+      ignored = write(fd, " ", 1);
+      ignored = write(fd, argument, strlen(argument));
+      // What the restarted program would inherit as its stdout and stderr.
+      for (int out = 1; out <= 2; ++out) {
+        struct stat st {};
+        fstat(out, &st);
+        ignored = write(fd, S_ISFIFO(st.st_mode) ? " pipe" : " other", S_ISFIFO(st.st_mode) ? 5 : 6);
+      }
+      (void)ignored;
+      close(fd);
+    });
+    int here = 0;
+    installCrashHandler(stackTopAbove(&here));
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  ended = false;
+  for (int i = 0; i < 6000 && !ended; ++i) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended)
+      usleep(10000);
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(ends[0]);
+  close(ends[1]);
+  return status;
+}
+
+void writeFile(std::string const& path, std::string const& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A crash writes its whole text before anything else and then starts the program again, for a
+// plain fault and for a stack overflow, in a fresh program folder and in one already used (a
+// views file, a key file and an earlier report), with stdout and stderr a pipe nobody reads:
+// the line on stdout once came first and held the handler for ever, the report never written.
+TEST(CrashCapture, TheWholeTextComesFirstWhateverStdoutIs) {
+  struct Way {
+    char const* name;
+    void (*body)();
+    int signal;
+    char const* head;
+  };
+  Way const ways[] = {
+      {"fault", [] { raise(SIGSEGV); }, SIGSEGV, "6.43 ACCESS VIOLATION at: "},
+      {"stack overflow", [] { (void)recurseWithoutEnd(0); }, SIGSEGV, "6.43 STACK OVERFLOW at: "},
+  };
+  std::string const earlier = "6.43 BREAKPOINT at: 1234\n\nrip=1234 eflags=0\n\nstack: 0 0\n\n";
+  for (bool used : {false, true}) {
+    for (Way const& way : ways) {
+      SCOPED_TRACE(std::string(way.name) + (used ? " in a used folder" : " in a fresh folder"));
+      TempDir dir;
+      if (used) {
+        writeFile(dir.path + "/zorv.viw", "views");
+        writeFile(dir.path + "/zorv.key", std::string(32, 'k'));
+        writeFile(dir.path + "/crash.txt", earlier);
+      }
+      bool ended = false;
+      int status = runCrashingChildOnAFullPipe(dir, way.body, ended);
+      ASSERT_TRUE(ended) << "the handler never ended";
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), way.signal);
+      std::string text = readFile(dir.path + "/crash.txt");
+      if (used) {
+        ASSERT_EQ(text.rfind(earlier, 0), 0u) << text;
+        text = text.substr(earlier.size());
+      }
+      EXPECT_EQ(text.rfind(way.head, 0), 0u) << text;
+      size_t trace = text.find("backtrace:\n");
+      size_t modules = text.find("\nmodules:\n", trace);
+      size_t stack = text.find("\nstack: ", modules);
+      EXPECT_NE(trace, std::string::npos) << text;
+      EXPECT_NE(modules, std::string::npos) << text;
+      ASSERT_NE(stack, std::string::npos) << text;
+      EXPECT_EQ(text.back(), '\n');
+      EXPECT_EQ(readFile(dir.path + "/started"), exePath() + " --crashed other other");
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "common/types/Config.h"
 #include "common/types/Device.h"
 #include "common/types/SnmpProfile.h"
+#include "drawing/CachedImage.h"
 #include "drawing/FontManager.h"
 #include "gui/view/CheckedListField.h"
 #include "message/Message.h"
@@ -122,6 +123,8 @@ void GuiSession::onPanelReply(ob::message const& reply) {
 void GuiSession::createServices() {
   Session::createServices();
   fileOperator_ = new FileOperator(this);
+  setFileOperator(fileOperator_);
+  setImageCache(ref_ptr<ImageCache>(new ImageCache).get());
   serviceMap_.clear();
   ref_ptr<FontManager> fonts = createFontManager(this, fileOperator_);
   setFontManager(fonts.get());

@@ -58,8 +58,11 @@ bool resolveWithSystem(string const& name, string& dotted) {
 // The environment's password is taken once and removed, so that programs this one starts do
 // not inherit it by accident; a terminal asks without echoing.
 bool passwordFromSystem(string& password) {
-  if (char const* env = std::getenv("ZORV_PASSWORD")) {
+  if (char* env = std::getenv("ZORV_PASSWORD")) {
     password = string(env);
+    // Unsetting only drops the pointer: the bytes stayed in the environment block, which
+    // /proc/<pid>/environ shows for the whole run.
+    explicit_bzero(env, std::strlen(env));
     unsetenv("ZORV_PASSWORD");
     return true;
   }

@@ -81,10 +81,10 @@ std::string jsonRows(Rows const& rows) {
 }
 
 // The file as Python's csv module reads it, as JSON; the script's complaint when it refuses it.
-std::string pythonRows(std::string const& path) {
+std::string pythonRows(std::string const& path, std::string const& option = std::string()) {
   // The system interpreter first: version-manager shims cost seconds per start.
   std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-  std::string command = python + " -B " ZORV_TEST_DATA "/read_csv.py '" + path + "'";
+  std::string command = python + " -B " ZORV_TEST_DATA "/read_csv.py '" + path + "' " + option;
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
     char buffer[4096];
@@ -200,13 +200,24 @@ TEST_F(CsvWriterTest, FieldsAreQuotedAsTheyNeedAndReadBackByPython) {
       {"-5", true, "'-5", "'-5"},
       {"@SUM(A1)", true, "'@SUM(A1)", "'@SUM(A1)"},
       {"=HYPERLINK(\"x\",\"y\")", true, "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\"", "'=HYPERLINK(\"x\",\"y\")"},
-      {"\tindent", true, "'\tindent", "'\tindent"},
+      {"\tindent", true, "\"'\tindent\"", "'\tindent"},
       {"\rx", true, "\"'\rx\"", "'\rx"},
       {"a=b", true, "a=b", "a=b"},
+      // Separators of other readers: quoted, and each part they would make guarded.
+      {"x;=1+1;", true, "\"x;'=1+1;\"", "x;'=1+1;"},
+      {"a;b", true, "\"a;b\"", "a;b"},
+      {"a\tb", true, "\"a\tb\"", "a\tb"},
+      {"a\t=b", true, "\"a\t'=b\"", "a\t'=b"},
+      {"a,+1", true, "\"a,'+1\"", "a,'+1"},
+      {"=a;-b,@c", true, "\"'=a;'-b,'@c\"", "'=a;'-b,'@c"},
+      {"line\n=1", true, "\"line\r\n'=1\"", "line\r\n'=1"},
+      {"a;\t=b", true, "\"a;\t'=b\"", "a;\t'=b"},
+      {"x; =1", true, "\"x; =1\"", "x; =1"},
       // The guard switched off writes them as they stand.
       {"=1+1", false, "=1+1", "=1+1"},
       {"\tindent", false, "\"\tindent\"", "\tindent"},
       {"-5", false, "-5", "-5"},
+      {"x;=1+1;", false, "\"x;=1+1;\"", "x;=1+1;"},
   };
   // Each case alone for its bytes, then all of them in one file per guard setting for Python.
   for (bool guard : {true, false}) {
@@ -224,6 +235,11 @@ TEST_F(CsvWriterTest, FieldsAreQuotedAsTheyNeedAndReadBackByPython) {
     }
     ASSERT_TRUE(exportRows(target_, rows, 3, guard).ok);
     EXPECT_EQ(pythonRows(target_), jsonRows(readBack));
+    // Read with a comma, a semicolon or a tab as separator, minding the quotes or not, no cell of
+    // the guarded file starts a formula.
+    if (guard) {
+      EXPECT_EQ(pythonRows(target_, "--formula-cells"), "[]");
+    }
   }
 }
 

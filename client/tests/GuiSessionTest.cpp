@@ -93,6 +93,9 @@ TEST_F(GuiSessionTest, ConnectedComesAfterTheLoginPanelTheListsAndTheFonts) {
   EXPECT_TRUE(session_->mibHelper());
   EXPECT_TRUE(session_->notificationPopup());
   EXPECT_TRUE(session_->fontManager());
+  // The map drawers reach the file operator and the image cache through the plain session.
+  EXPECT_EQ(static_cast<Session*>(session_.get())->fileOperator(), session_->fileOperator());
+  EXPECT_TRUE(session_->imageCache());
   EXPECT_FALSE(session_->waitingForFonts());
   EXPECT_NE(session_->loginPanelId(), 0u);
   std::string text = out_.text();
@@ -112,6 +115,8 @@ TEST_F(GuiSessionTest, ConnectedComesAfterTheLoginPanelTheListsAndTheFonts) {
   EXPECT_FALSE(session_->confirmer());
   EXPECT_FALSE(session_->statusPoller());
   EXPECT_FALSE(session_->activities());
+  EXPECT_FALSE(static_cast<Session*>(session_.get())->fileOperator());
+  EXPECT_FALSE(session_->imageCache());
   EXPECT_TRUE(session_->workspacePane()) << "the workspace lives as long as the session";
   EXPECT_TRUE(session_->windowManager());
 }

@@ -43,7 +43,7 @@ class HandOverTest : public ::testing::Test {
     string error;
     ASSERT_TRUE(preparePackage(
         string((install_ + "new/").c_str()), string((install_ + "new/zorv.tgz").c_str()),
-        string((install_ + "new/zorv.tgz.sig").c_str()), string(keys.publicKey.c_str()), error))
+        string((install_ + "new/zorv.tgz.sig").c_str()), string(keys.publicKey.c_str()), "6.44", error))
         << error.c_str();
   }
   void TearDown() override {
@@ -149,6 +149,91 @@ TEST_F(HandOverTest, AFailedMovePutsThePreviousVersionBack) {
   EXPECT_EQ(slurp(install_ + "new/zorv"), "version 2");
   EXPECT_TRUE(present(install_ + "MANIFEST"));
   EXPECT_TRUE(starts_.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Changes of layout between versions, each in an installation of its own with the staged
+// version written straight into new/ (its MANIFEST by sha256sum, and the marker): a folder
+// becoming a file and a file becoming a folder, both ways, with and without files of the user's
+// in the way. Nothing the user made and nothing of the previous version is lost: an install
+// that cannot place a file without losing one does not happen, and everything stays as it was.
+// A folder turned into a file was once moved whole onto old/lib, over the previous version's
+// files kept there and with the user's files inside, which the next update deleted.
+TEST_F(HandOverTest, NoChangeOfLayoutLosesAFile) {
+  using Files = std::map<std::string, std::string>;
+  struct Case {
+    char const* name;
+    Files previous;  // the installed version, all listed in its MANIFEST
+    Files users;     // files of the user's own
+    Files next;      // the staged version, all listed
+    bool installs;
+    std::string after;  // the files below the installation outside new/ and the manifests
+  };
+  const Case cases[] = {
+      {"folder to file",
+       {{"zorv", "v1"}, {"lib/one.so", "one v1"}},
+       {},
+       {{"zorv", "v2"}, {"lib", "lib file v2"}},
+       true,
+       "./lib=lib file v2\n./old/lib/one.so=one v1\n./old/zorv=v1\n./zorv=v2\n"},
+      {"deeper folder to file",
+       {{"zorv", "v1"}, {"lib/sub/a.so", "a v1"}, {"lib/b.so", "b v1"}},
+       {},
+       {{"zorv", "v2"}, {"lib/sub", "sub file v2"}, {"lib/b.so", "b v2"}},
+       true,
+       "./lib/b.so=b v2\n./lib/sub=sub file v2\n./old/lib/b.so=b v1\n./old/lib/sub/a.so=a v1\n./old/zorv=v1\n"
+       "./zorv=v2\n"},
+      {"folder to file with a file of the user's in the folder",
+       {{"zorv", "v1"}, {"lib/one.so", "one v1"}},
+       {{"lib/mine.txt", "mine"}},
+       {{"zorv", "v2"}, {"lib", "lib file v2"}},
+       false,
+       "./lib/mine.txt=mine\n./lib/one.so=one v1\n./zorv=v1\n"},
+      {"file to folder",
+       {{"zorv", "v1"}, {"lib", "lib file v1"}},
+       {{"mine.txt", "mine"}},
+       {{"zorv", "v2"}, {"lib/one.so", "one v2"}},
+       true,
+       "./lib/one.so=one v2\n./mine.txt=mine\n./old/lib=lib file v1\n./old/zorv=v1\n./zorv=v2\n"},
+      {"file to folder where the file is the user's",
+       {{"zorv", "v1"}},
+       {{"lib", "the user's file"}},
+       {{"zorv", "v2"}, {"lib/one.so", "one v2"}},
+       false,
+       "./lib=the user's file\n./zorv=v1\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string inst = work_ + "/layout/";
+    run("rm -rf '" + inst + "' && mkdir -p '" + inst + "new'");
+    std::string names;
+    for (auto const& f : c.previous) {
+      spit(inst + f.first, f.second);
+      names += " '" + f.first + "'";
+    }
+    ASSERT_EQ(run("cd '" + inst + "' && sha256sum" + names + " > MANIFEST"), 0);
+    for (auto const& f : c.users)
+      spit(inst + f.first, f.second);
+    names.clear();
+    for (auto const& f : c.next) {
+      spit(inst + "new/" + f.first, f.second);
+      names += " '" + f.first + "'";
+    }
+    ASSERT_EQ(run("cd '" + inst + "new' && sha256sum" + names + " > MANIFEST && touch " + updateMarkerName),
+              0);
+    starts_.clear();
+    EXPECT_EQ(doUpdate(string((inst + "new/").c_str()), vector<string>(), recorder()), c.installs);
+    EXPECT_EQ(starts_.size(), c.installs ? 1u : 0u);
+    EXPECT_EQ(listing(inst, "-not -path './new/*' -not -name MANIFEST"), c.after);
+    if (!c.installs) {
+      for (auto const& f : c.next)
+        EXPECT_EQ(slurp(inst + "new/" + f.first), f.second) << "the staged file stays";
+    }
+    (void)chdir("/");
+  }
 }
 
 }  // namespace

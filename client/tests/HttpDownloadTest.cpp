@@ -1,6 +1,6 @@
 // The update's download over real loopback connections to tools/updateserver (Python's
 // http.server) with each of its faults: the file on disk, the status texts in order, the one
-// outcome, and what the server saw.
+// outcome, and what the server saw; a host that goes silent, on the virtual clock.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +12,7 @@
 #include "client/update/HttpDownload.h"
 #include "message/tests/LoopWait.h"
 #include "message/tests/LoopbackSocket.h"
+#include "platform/Clock.h"
 #include "platform/headless/Headless.h"
 
 using namespace update_testing;
@@ -143,6 +144,45 @@ TEST_F(HttpDownloadTest, LimitsNamesAndConnections) {
   o = download("127.0.0.1", port, 1000, work_ + "/refused");
   EXPECT_TRUE(o.failed);
   EXPECT_NE(o.reason.find("connect"), std::string::npos) << o.reason;
+}
+
+// A host that sends the head and the first bytes and then nothing: the download waits the stall
+// bound from the last piece and no longer, then ends with its status (it once waited for ever,
+// and the update window with it).
+TEST_F(HttpDownloadTest, AHostThatGoesSilentEndsTheDownloadWithItsStatus) {
+  context_.reset();
+  platform::ScopedVirtualClock clock(uint64_t(1) << 40);
+  context_ = std::make_unique<BaseContext>();
+  UpdateServer server(work_ + "/root", "");
+  ASSERT_GT(server.port(), 0);
+  Outcome o;
+  HttpDownload::Events events;
+  events.status = [&o](string const& status, unsigned) { o.statuses.push_back(status.c_str()); };
+  events.done = [&o] { o.done = true; };
+  events.failed = [&o](string const& reason) {
+    o.failed = true;
+    o.reason = reason.c_str();
+  };
+  std::string file = work_ + "/stalled";
+  ref_ptr<HttpDownload> d =
+      new HttpDownload("127.0.0.1", uint16_t(server.port()), "/fault/stall-body/qendrova/6.44/zorv-6.44.tgz",
+                       string(file.c_str()), 1u << 20, events);
+  d->start();
+  ASSERT_TRUE(testing_transport::runUntil([&] { return d->received() >= 100 || o.failed; }));
+  ASSERT_FALSE(o.failed) << o.reason;
+  clock->advanceMs(HttpDownload::stallMs - 1);
+  platform::pumpUntilIdle();
+  EXPECT_FALSE(o.failed || o.done) << "ended before the bound";
+  clock->advanceMs(1);
+  EXPECT_TRUE(testing_transport::runUntil([&] { return o.failed || o.done; }));
+  EXPECT_TRUE(o.failed);
+  EXPECT_EQ(o.reason, "no data from the update server for 30 seconds");
+  EXPECT_EQ(o.statuses.back(), "downloading 0% complete");
+  d = nullptr;
+  // The connection is closed: the server's silent reply ends and writes its line.
+  EXPECT_TRUE(testing_transport::runUntil([&] {
+    return server.log().find("/stall-body/qendrova/6.44/zorv-6.44.tgz 200 100") != std::string::npos;
+  }));
 }
 
 }  // namespace

@@ -2,17 +2,24 @@
 // "--connect" names (tokens, ports, names, where the password comes from), the settings file,
 // the crash text read back and the crash run's lock.
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "client/crash/CrashText.h"
 #include "client/startup/CommandLine.h"
+#include "client/startup/CoreDumps.h"
 #include "client/startup/ProgramSettings.h"
 
 namespace {
@@ -309,6 +316,78 @@ TEST_F(CrashFileTest, OnlyOneHolderOfTheCrashLock) {
   EXPECT_FALSE(takeCrashLock(path));
   // A lock that cannot be made at all does not hide the report.
   EXPECT_TRUE(takeCrashLock("/nonexistent/dir/crash.lock"));
+}
+
+}  // namespace
+
+namespace {
+
+// Two crashes before a report window: the window and its mail carry the newest crash, and the
+// crash run keeps every report apart in "crash-old.txt" so that the next crash starts a new file.
+// Each crash once appended to one file that nothing cleared, and the window opened on the first.
+TEST_F(CrashFileTest, TheNewestReportIsShownAndTheOlderKeptApart) {
+  std::string const first =
+      "6.43 ACCESS VIOLATION at: 401000\n\nrip=401000 eflags=0\n\nlog:\n6.43 BREAKPOINT at: 1\n\n"
+      "backtrace:\n\nstack: 0 0\n\n";
+  std::string const second =
+      "6.43 STACK OVERFLOW at: 402000\n\nrip=402000 eflags=0\n\nlog:\nbacktrace:\n\nstack: 0 0\n\n";
+  struct Case {
+    std::string file, shown;
+  };
+  Case const cases[] = {
+      {first,
+       "6.43 ACCESS VIOLATION at: 401000\r\n\r\nrip=401000 eflags=0\r\n\r\nlog:\r\n6.43 BREAKPOINT at: "
+       "1\r\n\r\nbacktrace:\r\n\r\nstack: 0 0\r\n\r\n"},
+      {first + second,
+       "6.43 STACK OVERFLOW at: 402000\r\n\r\nrip=402000 eflags=0\r\n\r\nlog:\r\nbacktrace:\r\n\r\nstack: 0 "
+       "0\r\n\r\n"},
+      // An older version's report before this version's.
+      {"6.40 BREAKPOINT at: 5\n\nrip=5 eflags=0\n\n" + second,
+       "6.43 STACK OVERFLOW at: 402000\r\n\r\nrip=402000 "
+       "eflags=0\r\n\r\nlog:\r\nbacktrace:\r\n\r\nstack: 0 "
+       "0\r\n\r\n"},
+      // No report header at all: the text is shown whole.
+      {"garbage\nmore\n", "garbage\r\nmore\r\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.file);
+    write(c.file);
+    EXPECT_EQ(read(), c.shown);
+    std::remove((dir_ + "/crash-old.txt").c_str());
+    string data((dir_ + "/").c_str());
+    EXPECT_EQ(stdOf(takeCrashText(data)), c.shown);
+    EXPECT_NE(access((dir_ + "/crash.txt").c_str(), F_OK), 0) << "the shown report stays";
+    std::ifstream old(dir_ + "/crash-old.txt", std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, c.file);
+  }
+  // The next crash's report is the only one the next run shows; the old file grows.
+  write(second);
+  EXPECT_EQ(stdOf(takeCrashText(string((dir_ + "/").c_str()))).rfind("6.43 STACK OVERFLOW", 0), 0u);
+  struct stat st {};
+  ASSERT_EQ(stat((dir_ + "/crash-old.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::size_t(st.st_size), std::string("garbage\nmore\n").size() + second.size());
+  // Nothing to take: an empty text, nothing made.
+  EXPECT_EQ(stdOf(takeCrashText(string((dir_ + "/").c_str()))), "");
+}
+
+}  // namespace
+
+namespace {
+
+// In a child, as the program does first: afterwards it is not dumpable and its core limit is 0.
+TEST(CoreDumps, TheProgramKeepsItselfOutOfCoreDumps) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    bool set = keepOutOfCoreDumps();
+    rlimit core{};
+    getrlimit(RLIMIT_CORE, &core);
+    _exit(set && prctl(PR_GET_DUMPABLE) == 0 && core.rlim_cur == 0 ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

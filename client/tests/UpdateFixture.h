@@ -80,9 +80,10 @@ struct Keys {
 };
 
 // Writes the files under work/pkg and their MANIFEST, made by sha256sum over `manifestNames`
-// (all files when empty).
+// (all files when empty) and ended by the line "VERSION <version>" (none for an empty version).
 inline void writePackageFiles(std::string const& work, std::map<std::string, std::string> const& files,
-                              std::vector<std::string> manifestNames = {}) {
+                              std::vector<std::string> manifestNames = {},
+                              std::string const& version = "6.44") {
   std::string pkg = work + "/pkg";
   run("rm -rf '" + pkg + "'");
   run("mkdir -p '" + pkg + "'");
@@ -96,6 +97,8 @@ inline void writePackageFiles(std::string const& work, std::map<std::string, std
   for (auto const& n : manifestNames)
     names += " '" + n + "'";
   ASSERT_EQ(run("cd '" + pkg + "' && sha256sum" + names + " > MANIFEST"), 0);
+  if (!version.empty())
+    ASSERT_EQ(run("echo 'VERSION " + version + "' >> '" + pkg + "/MANIFEST'"), 0);
 }
 
 // Packs everything in work/pkg into archive with GNU tar (members: `members`, all of the

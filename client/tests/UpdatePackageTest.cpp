@@ -105,7 +105,7 @@ TEST_F(UpdatePackageTest, OnlyASignedPackageWithAMatchingManifestIsMarked) {
          spit(w + "/pkg/MANIFEST", manifest);
          packAndSign(w, w + "/zorv.tgz", key);
        },
-       "MANIFEST line 4: refused name \"../evil\"", true},
+       "MANIFEST line 5: refused name \"../evil\"", true},
       {"name inside data",
        [&](std::string const& w) {
          writePackageFiles(w, {{"zorv", "x"}, {"data/zorv.conf", "update-host = evil.test\n"}});
@@ -124,6 +124,32 @@ TEST_F(UpdatePackageTest, OnlyASignedPackageWithAMatchingManifestIsMarked) {
          run("rm '" + w + "/outside.txt'");
        },
        "the package could not be unpacked", true},
+      // A genuine signed package of another version, served in place of the one asked for.
+      {"made for an older version",
+       [&](std::string const& w) {
+         writePackageFiles(w, files, {}, "6.40");
+         packAndSign(w, w + "/zorv.tgz", key);
+       },
+       "the package is for version 6.40, not the 6.44 asked for", true},
+      {"made for a newer version",
+       [&](std::string const& w) {
+         writePackageFiles(w, files, {}, "6.45");
+         packAndSign(w, w + "/zorv.tgz", key);
+       },
+       "the package is for version 6.45, not the 6.44 asked for", true},
+      {"naming no version",
+       [&](std::string const& w) {
+         writePackageFiles(w, files, {}, "");
+         packAndSign(w, w + "/zorv.tgz", key);
+       },
+       "the package names no version; 6.44 was asked for", true},
+      {"naming two versions",
+       [&](std::string const& w) {
+         writePackageFiles(w, files);
+         spit(w + "/pkg/MANIFEST", slurp(w + "/pkg/MANIFEST") + "VERSION 6.40\n");
+         packAndSign(w, w + "/zorv.tgz", key);
+       },
+       "MANIFEST line 5: a second VERSION", true},
       {"not gzip",
        [&](std::string const& w) {
          spit(w + "/zorv.tgz", "plain text, not an archive");
@@ -139,8 +165,9 @@ TEST_F(UpdatePackageTest, OnlyASignedPackageWithAMatchingManifestIsMarked) {
     c.make(work_);
     std::string dir = stage();
     string error;
-    bool ok = preparePackage(string(dir.c_str()), string((dir + "zorv.tgz").c_str()),
-                             string((dir + "zorv.tgz.sig").c_str()), string(keys.publicKey.c_str()), error);
+    bool ok =
+        preparePackage(string(dir.c_str()), string((dir + "zorv.tgz").c_str()),
+                       string((dir + "zorv.tgz.sig").c_str()), string(keys.publicKey.c_str()), "6.44", error);
     EXPECT_EQ(ok, c.error.empty());
     EXPECT_EQ(errorOf(error), c.error);
     EXPECT_EQ(present(dir + updateMarkerName), c.error.empty());

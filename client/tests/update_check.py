@@ -10,7 +10,9 @@ temporary program directory, never over the build tree.
   "new/" is gone, and the installed copy, started with "--finish-update" and the login's
   arguments, ends logged in (the server sees it ask for its login panel);
 - a tampered package (one byte changed after signing): the program says the signature does not
-  verify, starts no other copy and changes nothing outside "new/".
+  verify, starts no other copy and changes nothing outside "new/";
+- a genuine signed package of another version served in place of the one asked for (a replay):
+  refused the same way, saying which version the package is for.
 
 The test server reports the newer version to the first login only: the reply is held, the
 server's version set back to the client's, then the reply released, so the installed copy finds
@@ -164,11 +166,16 @@ def programs_running_from(folder):
         if not entry.isdigit():
             continue
         try:
-            exe = os.readlink(os.path.join("/proc", entry, "exe"))
             with open(os.path.join("/proc", entry, "cmdline"), "rb") as f:
                 args = [a.decode(errors="replace") for a in f.read().split(b"\0") if a]
         except OSError:
             continue
+        try:
+            exe = os.readlink(os.path.join("/proc", entry, "exe"))
+        except OSError:
+            # zorv keeps itself out of core dumps, which also hides its exe link from other
+            # processes of the user: the path it was started by (always absolute here) stands in.
+            exe = args[0] if args else ""
         if exe.startswith(folder + os.sep):
             found.append((int(entry), exe, args))
     return found
@@ -217,6 +224,8 @@ def make_package(zorv, work, root, version, private):
     names = ["zorv", "lib/notes.txt"]
     with open(os.path.join(pkg, "MANIFEST"), "w") as f:
         subprocess.run(["sha256sum"] + names, cwd=pkg, stdout=f, check=True, timeout=60)
+        # The version the package is made for, under the signature with the rest.
+        f.write("VERSION %s\n" % version)
     archive = package_path(root, version)
     os.makedirs(os.path.dirname(archive))
     run(["tar", "-c", "-I", "gzip -1", "-f", archive, "-C", pkg, "MANIFEST"] + names)
@@ -240,6 +249,14 @@ def make_tampered_package(root, signed, version):
         byte = f.read(1)
         f.seek(-1, os.SEEK_CUR)
         f.write(bytes([byte[0] ^ 0x01]))
+
+
+def make_replayed_package(root, signed, version):
+    """The genuine signed package of version `signed`, served unchanged as `version`."""
+    archive = package_path(root, version)
+    os.makedirs(os.path.dirname(archive))
+    shutil.copyfile(package_path(root, signed), archive)
+    shutil.copyfile(package_path(root, signed) + ".sig", archive + ".sig")
 
 
 def make_installation(zorv, work, name, update_port, public):
@@ -284,18 +301,17 @@ def answer_version_once(server, since, version):
     return entry["entry"][1]
 
 
-def check_tampered(zorv, work, server, updates, public):
-    version = "6.45"
-    inst = make_installation(zorv, work, "tampered", updates.port, public)
+def check_refused(zorv, work, server, updates, public, name, version, reason):
+    inst = make_installation(zorv, work, name, updates.port, public)
     before = files_below(inst)
     server.control({"op": "settings", "version": version})
     since = hold_first_version_reply(server)
     program = Program(os.path.join(inst, "zorv"), server.port, program_env())
     try:
         answer_version_once(server, since, version)
-        said = program.wait_for("signature does not verify")
+        said = program.wait_for(reason)
         if not said:
-            fail("a tampered package was not refused:\n" + program.tail())
+            fail("a %s package was not refused:\n%s" % (name, program.tail()))
         if program.process.poll() is not None:
             fail("the program ended after refusing the package (status %d)" % program.process.returncode)
         others = [p for p in programs_running_from(inst) if p[0] != program.process.pid]
@@ -312,7 +328,7 @@ def check_tampered(zorv, work, server, updates, public):
             fail("the signature was not fetched: %r" % fetched)
     finally:
         program.stop()
-    print("ok tampered package: %s" % said.strip())
+    print("ok %s package: %s" % (name, said.strip()))
 
 
 def check_good(zorv, work, server, updates, public, pkg):
@@ -421,9 +437,12 @@ def main():
         root = os.path.join(work, "www")
         pkg = make_package(zorv, work, root, "6.44", private)
         make_tampered_package(root, "6.44", "6.45")
+        make_replayed_package(root, "6.44", "6.46")
         updates = UpdateServer(root, work)
         server = TestServer(os.path.join(SOURCE, "tools", "testpeer"), work, PASSWORD, ["--tls"])
-        check_tampered(zorv, work, server, updates, public)
+        check_refused(zorv, work, server, updates, public, "tampered", "6.45", "signature does not verify")
+        check_refused(zorv, work, server, updates, public, "replayed", "6.46",
+                      "the package is for version 6.44, not the 6.46 asked for")
         check_good(zorv, work, server, updates, public, pkg)
     finally:
         if server:

@@ -2,8 +2,14 @@
 """The zorv program from outside, each run from a temporary program directory:
 
 - the options that need no screen: the quick exits, and the message without a display;
+- the password of ZORV_PASSWORD gone from the process's environment block once read;
 - the update's hand-over: the staged copy in "new/" run with "--do-update" (and without its
   marker, and the installed copy run so) and the "--finish-update" run it starts;
+- the main window under Xvfb: "Help" and the logo open the help-link and web-link of
+  "data/zorv.conf" through the desktop's opener (a stand-in on PATH);
+- a crash in a used program folder (a views file, a key file with a remembered password, and an
+  earlier report) under Xvfb: the restart's window shows the new report, and the earlier one is
+  kept in "crash-old.txt";
 - the crash run under Xvfb: the window xdotool finds by its title, the clipboard left alone until
   "Copy" is clicked, and "Send" handing the mailto link to the desktop's opener (a stand-in on
   PATH) without the stack memory, then the run's end.
@@ -13,6 +19,7 @@ usage: zorv_check.py ZORV WORK
 import hashlib
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -78,6 +85,44 @@ def check_options(zorv, work):
     print("ok options")
 
 
+def check_password_environment(zorv, work):
+    """ZORV_PASSWORD is read once and its bytes overwritten: unsetting it alone left it in the
+    block /proc/<pid>/environ shows for the whole run. (A process kept out of core dumps shows
+    that block to its owner only when the reader may trace it; one that cannot be read at all
+    shows nothing either.)"""
+    folder = os.path.join(work, "password")
+    program = install(zorv, folder)
+    secret = b"env-secret-5d1f93"
+    env = no_screen_env()
+    env["ZORV_DISPLAY"] = "headless"
+    env["ZORV_PASSWORD"] = secret.decode()
+    run = subprocess.Popen([program, "--connect", "127.0.0.1:9", "admin"], env=env, stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL)
+    try:
+        # The main window's start comes after the password is read: its first line says so.
+        line = b""
+        while b"prog dir: " not in line:
+            line = run.stdout.readline()
+            if not line:
+                fail("zorv ended before it started: status %s" % run.poll())
+        deadline = time.monotonic() + 60
+        while True:
+            try:
+                with open("/proc/%d/environ" % run.pid, "rb") as f:
+                    block = f.read()
+            except PermissionError:
+                block = b""
+            if secret not in block:
+                break
+            if time.monotonic() > deadline:
+                fail("the password stays in /proc/%d/environ" % run.pid)
+            time.sleep(0.05)
+    finally:
+        run.kill()
+        run.wait()
+    print("ok password environment")
+
+
 def check_hand_over(zorv, work):
     inst = os.path.join(work, "inst")
     installed = install(zorv, inst)
@@ -132,6 +177,90 @@ def check_hand_over(zorv, work):
     if not os.access(os.path.join(inst, "zorv"), os.X_OK):
         fail("the installed program is not executable")
     print("ok hand-over")
+
+
+def check_links(zorv, work):
+    if missing_tools("Xvfb", "xdotool"):
+        return
+    folder = os.path.join(work, "links")
+    program = install(zorv, folder)
+    write(os.path.join(folder, "data", "zorv.conf"),
+          "help-link = https://help.qendrova.test/zorv\nweb-link = https://www.qendrova.test/\n")
+    opener = os.path.join(work, "links-bin", "xdg-open")
+    opened = os.path.join(work, "links-opened.txt")
+    write(opener, '#!/bin/sh\nprintf "%%s\\n" "$@" >> "%s"\n' % opened)
+    os.chmod(opener, 0o755)
+    server, display = start_xvfb()
+    if not server:
+        fail("Xvfb did not start")
+    run = None
+    try:
+        env = x11_env(display)
+        env["PATH"] = os.path.dirname(opener) + os.pathsep + env["PATH"]
+        run = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wid = find_window(env, "^not connected - The Zorv 6.43$")
+        width = int(subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=env, capture_output=True,
+                                   text=True, timeout=20).stdout.split("WIDTH=")[1].split()[0])
+        # "Help" is the toolbar's second button; the logo stands at the header's right end.
+        for x, y, link in ((153, 14, "https://help.qendrova.test/zorv"), (width - 80, 18, "https://www.qendrova.test/")):
+            xdotool(env, "mousemove", "--window", wid, x, y, "click", 1)
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline and link not in (read(opened) if os.path.exists(opened) else ""):
+                time.sleep(0.05)
+            lines = read(opened).split() if os.path.exists(opened) else []
+            if not lines or lines[-1] != link:
+                fail("the click at %d,%d opened %r, not %r" % (x, y, lines, link))
+        print("ok help and web links")
+    finally:
+        if run and run.poll() is None:
+            run.kill()
+            run.wait()
+        server.kill()
+        server.wait()
+
+
+def check_crash_in_used_folder(zorv, work):
+    if missing_tools("Xvfb", "xdotool", "xclip"):
+        return
+    folder = os.path.join(work, "used")
+    program = install(zorv, folder)
+    data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+    shutil.copy2(os.path.join(data, "used-folder.viw"), os.path.join(folder, "data", "zorv.viw"))
+    shutil.copy2(os.path.join(data, "used-folder.key"), os.path.join(folder, "data", "zorv.key"))
+    os.chmod(os.path.join(folder, "data", "zorv.key"), 0o600)
+    earlier = "6.43 BREAKPOINT at: 1234\n\nrip=1234 eflags=0\n\nlog:\nbacktrace:\n\nstack: 0 0\n\n"
+    write(os.path.join(folder, "data", "crash.txt"), earlier)
+    server, display = start_xvfb()
+    if not server:
+        fail("Xvfb did not start")
+    run = None
+    try:
+        env = x11_env(display)
+        run = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        find_window(env, "The Zorv 6.43$")
+        os.kill(run.pid, signal.SIGSEGV)
+        if run.wait(timeout=30) != -signal.SIGSEGV:
+            fail("the crashed program ended with status %d" % run.returncode)
+        wid = find_window(env, "^The Zorv 6.43 Crash Report$")
+        width = int(subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=env, capture_output=True,
+                                   text=True, timeout=20).stdout.split("WIDTH=")[1].split()[0])
+        xdotool(env, "mousemove", "--window", wid, width - 35, 67, "click", 1)
+        deadline = time.monotonic() + 20
+        while not (clipboard(env) or "").startswith("6.43 ") and time.monotonic() < deadline:
+            time.sleep(0.05)
+        shown = clipboard(env) or ""
+        if not shown.startswith("6.43 ACCESS VIOLATION at: ") or "BREAKPOINT" in shown:
+            fail("the report window shows %r" % shown[:200])
+        if read(os.path.join(folder, "data", "crash-old.txt")).find(earlier) != 0:
+            fail("the earlier report is not kept in crash-old.txt")
+        xdotool(env, "mousemove", "--window", wid, width - 35, 41, "click", 1)
+        print("ok crash in a used folder")
+    finally:
+        if run and run.poll() is None:
+            run.kill()
+            run.wait()
+        server.kill()
+        server.wait()
 
 
 def check_crash_run(zorv, work):
@@ -193,7 +322,10 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     check_options(zorv, work)
+    check_password_environment(zorv, work)
     check_hand_over(zorv, work)
+    check_links(zorv, work)
+    check_crash_in_used_folder(zorv, work)
     check_crash_run(zorv, work)
     shutil.rmtree(work, ignore_errors=True)
     print("PASS")

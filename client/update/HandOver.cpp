@@ -1,6 +1,8 @@
 // The two halves of the update's hand-over.
 #include "client/update/HandOver.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,10 +30,54 @@ bool makeParents(string const& root, string const& name) {
   return createDirectoryParents(root + name.substr(0, slash));
 }
 
+// A rename that never replaces what is at the target: a general move deletes a target in the
+// way, and with a change of layout that target was a folder of the user's files (or the
+// previous version's, already kept in "old/").
 bool moveLogged(string const& from, string const& to) {
-  bool ok = moveNode(from, to);
+  bool ok = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
   debugLog("move " + from + " -> " + to + (ok ? " ok" : " failed: " + getLastErrorText()));
   return ok;
+}
+
+bool isFolder(string const& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Removes a folder that holds nothing but empty folders (what a change of layout leaves once the
+// previous version's files went to "old/"), deepest first, recording each one removed; false,
+// with the rest left, when anything else is inside: a file there is the user's.
+bool removeEmptyFolders(string const& path, vector<string>& removed) {
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir)
+    return false;
+  vector<string> children;
+  bool onlyFolders = true;
+  while (dirent* entry = ::readdir(dir)) {
+    string name(entry->d_name);
+    if (name == "." || name == "..")
+      continue;
+    if (!isFolder(path + "/" + name)) {
+      onlyFolders = false;
+      break;
+    }
+    children.push_back(path + "/" + name);
+  }
+  ::closedir(dir);
+  if (!onlyFolders) {
+    debugLog("update: " + path + " holds files of no version, it stays");
+    return false;
+  }
+  for (string const& child : children) {
+    if (!removeEmptyFolders(child, removed))
+      return false;
+  }
+  if (::rmdir(path.c_str()) != 0) {
+    debugLog("update: cannot remove " + path + ": " + getLastErrorText());
+    return false;
+  }
+  removed.push_back(path);
+  return true;
 }
 
 bool listed(vector<string> const& names, string const& name) {
@@ -131,10 +177,13 @@ bool doUpdate(string const& progDir, vector<string> const& extraArgs, ProgramSta
     debugLog("update: cannot prepare " + old + ", nothing is installed");
     return false;
   }
-  vector<string> saved, placed;
+  // Only files go aside, never a folder: a version that turns a folder into a file (lib/ into
+  // lib) once moved the whole folder onto old/lib, over the previous version's files already
+  // kept there and with the user's own files inside, which the next update deleted with old/.
+  vector<string> saved, placed, removed;
   bool ok = true;
   for (string const& name : aside) {
-    if (!exists(install + name))
+    if (!exists(install + name) || isFolder(install + name))
       continue;
     if (!makeParents(old, name) || !moveLogged(install + name, old + name)) {
       ok = false;
@@ -148,6 +197,12 @@ bool doUpdate(string const& progDir, vector<string> const& extraArgs, ProgramSta
   incoming.push_back(manifestName);
   for (unsigned i = 0; ok && i < incoming.size(); ++i) {
     string const& name = incoming[i];
+    // A folder where a file goes is taken away only when nothing but empty folders is left in
+    // it; one holding any other file stops the install, and everything goes back.
+    if (isFolder(install + name) && !removeEmptyFolders(install + name, removed)) {
+      ok = false;
+      break;
+    }
     if (!makeParents(install, name) || !moveLogged(progDir + name, install + name)) {
       ok = false;
       break;
@@ -159,8 +214,14 @@ bool doUpdate(string const& progDir, vector<string> const& extraArgs, ProgramSta
     debugLog("update: installing failed, the previous version is put back");
     for (unsigned i = placed.size(); i-- > 0;)
       (void)moveLogged(install + placed[i], progDir + placed[i]);
-    for (unsigned i = saved.size(); i-- > 0;)
-      (void)moveLogged(old + saved[i], install + saved[i]);
+    for (unsigned i = removed.size(); i-- > 0;)
+      (void)createDirectory(removed[i]);
+    for (unsigned i = saved.size(); i-- > 0;) {
+      // A folder the install made where a previous file stood goes again when it is empty.
+      if (isFolder(install + saved[i]))
+        (void)::rmdir((install + saved[i]).c_str());
+      (void)(makeParents(install, saved[i]) && moveLogged(old + saved[i], install + saved[i]));
+    }
     return false;
   }
   vector<string> args;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "base/Debug.h"
+#include "base/Timer.h"
 #include "client/update/UpdateVersion.h"
 #include "common/files/FileTool.h"
 #include "common/session/HostLookup.h"
@@ -23,6 +24,7 @@ HttpDownload::~HttpDownload() {
   }
   medium_ = nullptr;
   lookup_ = nullptr;
+  stall_ = nullptr;
   if (fd_ >= 0)
     ::close(fd_);
 }
@@ -55,9 +57,22 @@ void HttpDownload::onResolved(bool found, uint32_t address) {
   medium_->setDataCallback(
       [self](unsigned char const* data, unsigned length) { self->onData(data, length); });
   medium_->setCloseCallback([self](string reason) { self->onClose(reason); });
+  armStallTimer();
   medium_->connect(address, port_);
   string request = updateRequestText(path_, host_);
   medium_->send(reinterpret_cast<unsigned char const*>(request.data()), request.size(), true);
+}
+
+// A host that sends the head and a few bytes and then nothing held the update window for
+// ever: the wait for each piece is bounded, and every piece starts it again.
+void HttpDownload::armStallTimer() {
+  HttpDownload* self = this;  // the timer is owned here: released, it never fires
+  stall_ = new Timer(stallMs, [self] {
+    char text[96];
+    std::snprintf(text, sizeof text, "no data from the update server for %u seconds",
+                  unsigned(stallMs / 1000));
+    self->finish(false, text);
+  });
 }
 
 bool HttpDownload::write(unsigned char const* data, unsigned length) {
@@ -80,6 +95,7 @@ void HttpDownload::onData(unsigned char const* data, unsigned length) {
     return;
   bool hadHead = reply_.state() != HttpReply::State::head;
   ref_ptr<HttpDownload> hold(this);
+  armStallTimer();
   HttpReply::State state =
       reply_.feed(data, length, [this](unsigned char const* d, unsigned n) { return write(d, n); });
   if (!hadHead && reply_.state() != HttpReply::State::head && !reply_.head().empty())
@@ -108,6 +124,7 @@ void HttpDownload::finish(bool ok, string const& reason) {
   if (finished_)
     return;
   finished_ = true;
+  stall_ = nullptr;
   if (medium_) {
     medium_->setDataCallback(ob::ByteMedium::DataCallback());
     medium_->setCloseCallback(ob::ByteMedium::CloseCallback());

@@ -4,7 +4,9 @@
 // reported as the status text the update window shows.
 //
 // The download ends in exactly one of `done` and `failed`, reported from the event loop; the
-// owner may release the download inside either. Releasing it earlier cancels it silently.
+// owner may release the download inside either. Releasing it earlier cancels it silently. A
+// host that goes silent (before its head, or between two pieces of the body) for stallMs ends
+// it as failed: each piece that arrives starts the wait again.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "runtime/String.h"
 
 class HostLookup;
+class Timer;
 namespace ob {
 class Medium;
 }
@@ -28,6 +31,9 @@ class HttpDownload final : public RefCounted {
     function<void()> done;
     function<void(string const& reason)> failed;
   };
+
+  // The longest silence of the host once connecting has begun.
+  static constexpr uint32_t stallMs = 30000;
 
   // file: created exclusively (mode 0600); an existing file of that name fails the download.
   HttpDownload(string const& host, uint16_t port, string const& path, string const& file, uint64_t maxBody,
@@ -43,6 +49,7 @@ class HttpDownload final : public RefCounted {
   void onData(unsigned char const* data, unsigned length);
   void onClose(string const& reason);
   void finish(bool ok, string const& reason);
+  void armStallTimer();
   bool write(unsigned char const* data, unsigned length);
 
   string host_;
@@ -53,6 +60,7 @@ class HttpDownload final : public RefCounted {
   HttpReply reply_;
   ref_ptr<HostLookup> lookup_;
   ref_ptr<ob::Medium> medium_;
+  ref_ptr<Timer> stall_;
   int fd_ = -1;
   bool finished_ = false;
 };

@@ -16,6 +16,7 @@
 #include "base/Debug.h"
 #include "client/update/ReadAhead.h"
 #include "client/update/RsaPublicKey.h"
+#include "client/update/UpdateVersion.h"
 #include "common/files/FileTool.h"
 #include "common/tar/Tar.h"
 
@@ -163,9 +164,12 @@ bool isInstallableName(string const& name) {
   return true;
 }
 
-bool parseManifest(string const& text, vector<ManifestEntry>& entries, string& error) {
+bool parseManifest(string const& text, vector<ManifestEntry>& entries, string& error, string* version) {
   entries.clear();
+  if (version)
+    version->clear();
   bool program = false;
+  bool versionSeen = false;
   unsigned pos = 0, lineNumber = 0;
   while (pos < text.size()) {
     unsigned end = text.find('\n', pos);
@@ -180,6 +184,17 @@ bool parseManifest(string const& text, vector<ManifestEntry>& entries, string& e
       continue;
     char where[32];
     std::snprintf(where, sizeof where, "MANIFEST line %u: ", lineNumber);
+    if (line.compare(0, 8, "VERSION ") == 0) {
+      string named = line.substr(8);
+      if (versionSeen || !isValidVersionText(named)) {
+        error = string(where) + (versionSeen ? "a second VERSION" : "not a version: \"" + named + "\"");
+        return false;
+      }
+      versionSeen = true;
+      if (version)
+        *version = named;
+      continue;
+    }
     bool hexOk = line.size() > 66;
     for (unsigned i = 0; hexOk && i < 64; ++i)
       hexOk = isHexDigit(line[i]);
@@ -247,11 +262,11 @@ bool fileSha256(string const& path, string& hex) {
   return true;
 }
 
-bool checkManifest(string const& dir, vector<ManifestEntry>& entries, string& error) {
+bool checkManifest(string const& dir, vector<ManifestEntry>& entries, string& error, string* version) {
   string text;
   if (!readSmallFile(dir + manifestName, manifestLimit, text, error))
     return false;
-  if (!parseManifest(text, entries, error))
+  if (!parseManifest(text, entries, error, version))
     return false;
   for (ManifestEntry const& e : entries) {
     string path = dir + e.name;
@@ -274,7 +289,7 @@ bool checkManifest(string const& dir, vector<ManifestEntry>& entries, string& er
 }
 
 bool preparePackage(string const& dir, string const& archive, string const& signature, string const& keyPath,
-                    string& error) {
+                    string const& version, string& error) {
   if (!verifyPackageSignature(archive, signature, keyPath, error))
     return false;
   debugLog("untar");
@@ -283,8 +298,19 @@ bool preparePackage(string const& dir, string const& archive, string const& sign
     return false;
   }
   vector<ManifestEntry> entries;
-  if (!checkManifest(dir, entries, error))
+  string named;
+  if (!checkManifest(dir, entries, error, &named))
     return false;
+  // The signature covers the archive, not the request: the version it was made for is read
+  // from inside it.
+  if (named.empty()) {
+    error = "the package names no version; " + version + " was asked for";
+    return false;
+  }
+  if (compareVersions(named, version) != 0) {
+    error = "the package is for version " + named + ", not the " + version + " asked for";
+    return false;
+  }
   if (::chmod((dir + programFileName).c_str(), 0755) != 0) {
     error = "cannot make the program executable: " + getLastErrorText();
     return false;

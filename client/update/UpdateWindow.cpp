@@ -174,7 +174,7 @@ void UpdateWindow::install() {
   if (!key.empty() && key[0] != '/')
     key = programDir_ + key;
   string error;
-  if (!preparePackage(dir, dir + "zorv.tgz", dir + "zorv.tgz.sig", key, error)) {
+  if (!preparePackage(dir, dir + "zorv.tgz", dir + "zorv.tgz.sig", key, request_.version, error)) {
     debugLog("update: " + error);
     setStatus("the package could not be verified: " + error, 100);
     return;

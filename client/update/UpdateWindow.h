@@ -7,7 +7,8 @@
 // request line), an older version than the running one is installed only when the user agrees,
 // the reply must be a 200 with a length, the package streams to disk under a size limit, its
 // detached signature is checked against the key of the settings before anything is unpacked,
-// and only the files of its MANIFEST are installed (see UpdatePackage.h and HandOver.h).
+// its MANIFEST must name the version asked for, and only the files of its MANIFEST are
+// installed (see UpdatePackage.h and HandOver.h).
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 
 #include "base/Text.h"
 #include "common/confirm/Confirmer.h"
+#include "common/files/FileOperator.h"
 #include "common/object/TypeRegistry.h"
 #include "common/session/HostLookup.h"
 #include "common/template/TemplateVariables.h"
@@ -53,6 +54,10 @@ Session::Session() : info_(new ServerInfo) {
 
 void Session::setConfirmer(Confirmer* confirmer) {
   confirmer_ = confirmer;
+}
+
+void Session::setFileOperator(FileOperator* files) {
+  fileOperator_ = files;
 }
 
 Session::~Session() {
@@ -345,6 +350,9 @@ void Session::disconnect() {
   snmpContext_ = nullptr;
   // The font manager's file cache holds the session: letting it go here ends that cycle.
   fontManager_ = nullptr;
+  // The file operator holds the session too.
+  fileOperator_ = nullptr;
+  imageCache_ = nullptr;
   confirmer_ = nullptr;
   templateVars_ = nullptr;
   loginPanelId_ = BaseObject::noId;

@@ -26,6 +26,7 @@
 
 class Config;
 class Confirmer;
+class FileOperator;
 class HostLookup;
 class ObjectList;
 class TemplateVariableSet;
@@ -101,6 +102,12 @@ class Session : public RefCounted {
   // dropped at disconnect with the other services.
   IBase* fontManager() const { return fontManager_; }
   void setFontManager(IBase* manager) { fontManager_ = manager; }
+  // The GUI session's file operator and the image cache of its pictures (the drawing library's,
+  // kept as a plain object here), beside the font manager and dropped with it; null until set.
+  FileOperator* fileOperator() const { return fileOperator_; }
+  void setFileOperator(FileOperator* files);
+  IBase* imageCache() const { return imageCache_; }
+  void setImageCache(IBase* cache) { imageCache_ = cache; }
   // The GUI session's services that panels and settings windows reach through the session they
   // are given; null until set. The confirmer of edits belongs to a connection and is dropped at
   // disconnect with the other services: it holds the session, and keeping it past the
@@ -155,6 +162,8 @@ class Session : public RefCounted {
   ref_ptr<AMirror> root_;
   ref_ptr<SessionSnmpContext> snmpContext_;
   ref_ptr<IBase> fontManager_;
+  ref_ptr<FileOperator> fileOperator_;
+  ref_ptr<IBase> imageCache_;
   ref_ptr<Confirmer> confirmer_;
   ref_ptr<IBase> windowManager_;
   ref_ptr<Timer> keepaliveTimer_;

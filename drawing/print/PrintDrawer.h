@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/RefPtr.h"
+#include "common/session/Session.h"
 #include "drawing/Drawer.h"
 #include "drawing/FontFace.h"
 #include "drawing/print/PrintBlock.h"

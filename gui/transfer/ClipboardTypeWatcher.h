@@ -1,7 +1,9 @@
 // ClipboardTypeWatcher: follows the clipboard and keeps the type name of the first object of the
 // export document on it, so that paste commands can be offered only for lists of that type.
 // Only a text that begins with the export root and is under 1 MiB is parsed at all: any program
-// on the desktop fills the clipboard, and most of what it holds is no export.
+// on the desktop fills the clipboard, and most of what it holds is no export. Reading the text
+// never waits for another program: the screen display reads it beside the loop and announces
+// the clipboard again once it is there, which refreshes the watcher.
 #pragma once
 
 #include <cstdint>

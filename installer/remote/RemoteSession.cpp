@@ -25,13 +25,15 @@ timeval fromMicros(uint64_t micros) {
 
 }  // namespace
 
+unsigned remoteWaitScale = 1;
+
 bool broadcastFrame(RemoteSession& session, RemoteFrame& frame, uint16_t payloadLength) {
   if (++session.broadcastCount >= rescanBroadcasts) {
     releaseInterfaces(session.interfaces);
     session.interfaces = openNetInterfaces(session.procNetDev);
     session.broadcastCount = 0;
   }
-  session.wait = fromMicros(1000000);
+  session.wait = fromMicros(uint64_t(1000000) * remoteWaitScale);
   session.active = -1;
   resetLink(session.link);
   for (NetInterface* interface : session.interfaces) {
@@ -90,7 +92,7 @@ int sendWithRetry(NetInterface& interface, RemoteLink& link, const RemoteFrame& 
   for (unsigned attempt = 0; attempt < tries; ++attempt) {
     if (sendDatagram(interface, frame, unsigned(length)) != length)
       return -1;
-    uint64_t deadline = nowMicros() + timeout;
+    uint64_t deadline = nowMicros() + timeout * remoteWaitScale;
     for (;;) {
       uint64_t now = nowMicros();
       if (now >= deadline)

@@ -32,6 +32,12 @@ struct RemoteSession {
 // Broadcasts appear this often before the interfaces are closed and scanned again.
 constexpr unsigned rescanBroadcasts = 60;
 
+// Every wait for an answer (a discovery round, each try of a request) lasts this many times its
+// protocol value. The installer keeps 1; tests whose server answers in the end stretch it, so
+// that a machine busy enough to stall the server for seconds does not turn a late answer into a
+// lost one (a request gave up after 300 tries of 20 ms).
+extern unsigned remoteWaitScale;
+
 // Sends the frame's payload as a broadcast on every interface (each with its own address,
 // sequence 1, acknowledgement 0, zero receiver) and forgets any server; false when a send fails.
 [[nodiscard]] bool broadcastFrame(RemoteSession& session, RemoteFrame& frame, uint16_t payloadLength);

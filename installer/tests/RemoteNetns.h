@@ -156,6 +156,9 @@ class ServerNamespace {
     }
   }
 
+  // The server's process (stopped and continued by tests that stall it).
+  pid_t pid() const { return pid_; }
+
   std::vector<Traffic> traffic() const {
     std::vector<Traffic> out;
     std::ifstream in(path("traffic.jsonl"));

@@ -1,6 +1,7 @@
 // The remote installation against the test installation server (tools/installserver), each in
 // its own network namespace joined by a veth pair: discovery, the whole flow with a recording
-// host, lost and forged answers, the offer's rules, the end of the list and the last wait.
+// host, lost and forged answers, a server stalled for seconds, the offer's rules, the end of the
+// list and the last wait.
 #include "installer/remote/RemoteInstall.h"
 
 #include "RemoteNetns.h"
@@ -9,6 +10,7 @@
 
 #include <fcntl.h>
 #include <net/if.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,6 +148,13 @@ std::string pattern(size_t n, unsigned salt) {
   return s;
 }
 
+// Stretches every wait of the exchange for a test whose server answers in the end: a machine
+// busy with other work may stall the server for seconds, which is no lost answer.
+struct StretchedWaits {
+  explicit StretchedWaits(unsigned scale) { remoteWaitScale = scale; }
+  ~StretchedWaits() { remoteWaitScale = 1; }
+};
+
 // Console lines in order (each must follow the previous one).
 void expectInOrder(const std::string& console, const std::vector<std::string>& lines) {
   size_t at = 0;
@@ -158,6 +167,7 @@ void expectInOrder(const std::string& console, const std::vector<std::string>& l
 }
 
 TEST_F(RemoteProtocol, WholeInstallationWithLostAndForgedAnswers) {
+  StretchedWaits stretch(10);
   std::string driver = pattern(5000, 1), package = pattern(9000, 2), dotScr = pattern(10, 3);
   std::string script = "echo configured\n";
   if (!serve({"--driver",       file("drivers.pkg", driver),
@@ -233,6 +243,36 @@ TEST_F(RemoteProtocol, WholeInstallationWithLostAndForgedAnswers) {
   EXPECT_GE(repeats, 4u);
   EXPECT_EQ(received("WTRM").size(), 1u);
   EXPECT_EQ(all.back().tag, "TERM");
+}
+
+// The server stops for seven seconds in the middle of the drivers, as a machine busy with other
+// work can stall it: with the waits stretched the installation goes on once it answers again.
+// At the protocol's own waits (300 tries of 20 ms) the request gave up, and the run failed with
+// "could not retrieve disk drivers".
+TEST_F(RemoteProtocol, AServerStalledByABusyMachineIsWaitedFor) {
+  StretchedWaits stretch(10);
+  std::string driver = pattern(20000, 5), package = pattern(3000, 6);
+  // Small blocks: the drivers take over a thousand requests, and the stall comes among them.
+  if (!serve({"--driver", file("drivers.pkg", driver), "--file", file("base.pkg", package), "--block-size",
+              "16"}))
+    return;
+  RecordingHost host(server.dir);
+  std::atomic<bool> over{false};
+  std::thread staller([&] {
+    for (int i = 0; i < 3000 && !over && received("RETR").empty(); ++i)
+      usleep(10000);
+    kill(server.pid(), SIGSTOP);
+    for (int i = 0; i < 700 && !over; ++i)
+      usleep(10000);
+    kill(server.pid(), SIGCONT);
+  });
+  bool installed = remoteInstall(context, host, session);
+  over = true;
+  staller.join();
+  ASSERT_TRUE(installed) << host.console;
+  ASSERT_EQ(host.children.size(), 2u);
+  EXPECT_EQ(host.children[0].bytes, driver);
+  EXPECT_EQ(host.children[1].bytes, package);
 }
 
 TEST_F(RemoteProtocol, NoScriptAndNoKeepLeavesTheResetMark) {

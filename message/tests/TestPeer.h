@@ -23,13 +23,14 @@ inline std::string systemPython() {
 
 class TestPeer {
  public:
-  explicit TestPeer(std::vector<std::string> const& options = {}) {
+  // Waits up to boundSeconds for the server to listen (a large store takes a while to load).
+  explicit TestPeer(std::vector<std::string> const& options = {}, int boundSeconds = 60) {
     std::vector<std::string> argv = {
         systemPython(),   "-B", std::string(ZORV_SOURCE_DIR) + "/tools/testpeer", "--port", "0",
         "--control-port", "0"};
     argv.insert(argv.end(), options.begin(), options.end());
     process_ = std::make_unique<ChildProcess>(argv);
-    std::string line = process_->lineWith("testpeer: listening on");
+    std::string line = process_->lineWith("testpeer: listening on", boundSeconds);
     unsigned port = 0, control = 0;
     size_t colon = line.find("127.0.0.1:");
     size_t at = line.find("control on port ");

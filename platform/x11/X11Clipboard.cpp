@@ -1,7 +1,9 @@
 // The clipboard on X11: the CLIPBOARD selection. Our text is offered as UTF8_STRING (and STRING,
 // TEXT, TARGETS), in INCR pieces when large; another program's text is asked for as UTF8_STRING
-// (else STRING) and taken in INCR pieces when it sends them. XFixes tells us when another program
-// takes the selection. A program that does not answer within a few seconds gives no text.
+// (else STRING) and taken in INCR pieces when it sends them, by the reader on a connection of its
+// own (X11ClipboardReader.cpp), asked at each change of owner: the loop only keeps the answer.
+// XFixes tells us when another program takes the selection. A program that does not answer
+// within a few seconds gives no text.
 #include <poll.h>
 
 #include <algorithm>
@@ -52,8 +54,10 @@ bool waitForEvent(State& s, Reception& r, int type, Window window, XEvent* out, 
       return false;
     }
     XFlush(s.dpy);
-    pollfd p{ConnectionNumber(s.dpy), POLLIN, 0};
-    poll(&p, 1, int(left.count()));
+    pollfd p[2] = {{ConnectionNumber(s.dpy), POLLIN, 0}, {s.wakeFd, POLLIN, 0}};
+    poll(p, s.wakeFd >= 0 ? 2 : 1, int(left.count()));
+    if (s.wakeFd >= 0 && (p[1].revents & POLLIN))
+      return false;  // the reader is being stopped
     XEventsQueued(s.dpy, QueuedAfterReading);
   }
 }
@@ -181,8 +185,25 @@ void dropStalledTransfers(State& s) {
   }
 }
 
+// Whether a window is the root or one of ours. The answer goes onto the requestor, and a large
+// one selects its property events (XSelectInput replaces this connection's whole mask there):
+// any client may name any window as requestor, and one that named ours or the root took our
+// keys, buttons and Expose, or the work area's news, away.
+bool isOwnOrRoot(State& s, Window w) {
+  if (w == s.root || w == s.clipWindow || topWindowOf(s, w))
+    return true;
+  for (const TrayWindow& t : s.trays)
+    if (t.xid == w)
+      return true;
+  return false;
+}
+
 void answerRequest(State& s, const XSelectionRequestEvent& r) {
   Atom property = r.property != None ? r.property : r.target;  // obsolete requestors name none
+  if (isOwnOrRoot(s, r.requestor)) {
+    finishRequest(s, r, None);
+    return;
+  }
   if (r.selection != s.atoms.clipboard || !s.clipboardOwned) {
     finishRequest(s, r, None);
     return;
@@ -252,6 +273,27 @@ void requestorGone(State& s, Window requestor) {
   std::erase_if(s.transfers, [&](const Transfer& t) { return t.requestor == requestor; });
 }
 
+// Asks the reader for the text of the clipboard's new owner; the answer to an earlier request
+// that comes after this one is dropped.
+void askReader(State& s) {
+  s.foreign = ForeignText{};
+  s.foreignAnswered = false;
+  if (s.reader && !s.clipboardOwned && XGetSelectionOwner(s.dpy, s.atoms.clipboard) != None)
+    requestForeignText(s.reader, ++s.foreignAsked, s.clipboardMaxBytes, s.clipboardMaxMs);
+}
+
+// The reader's news: its answer to the latest request is kept, and the viewers hear that the
+// clipboard's text is there (they may have found none while it was on its way).
+void readerAnswered(State& s) {
+  ForeignText answer;
+  if (!s.reader || !takeForeignText(s.reader, answer) || answer.generation != s.foreignAsked ||
+      s.clipboardOwned)
+    return;
+  s.foreign = std::move(answer);
+  s.foreignAnswered = true;
+  clipboardTakenByOthers(true);
+}
+
 }  // namespace
 
 void initClipboard(State& s) {
@@ -260,6 +302,7 @@ void initClipboard(State& s) {
   s.atoms.incr = XInternAtom(s.dpy, "INCR", False);
   s.atoms.text = XInternAtom(s.dpy, "TEXT", False);
   s.atoms.zorvClip = XInternAtom(s.dpy, "ZORV_CLIPBOARD", False);
+  s.atoms.zorvReady = XInternAtom(s.dpy, "ZORV_CLIPBOARD_READY", False);
   XSetWindowAttributes a{};
   a.event_mask = PropertyChangeMask;
   a.override_redirect = True;
@@ -272,6 +315,8 @@ void initClipboard(State& s) {
     s.xfixesEventBase = -1;
   // The clipboard is the screen's from now on: what another program has there, or nothing.
   clipboardTakenByOthers(false);
+  s.reader = startClipboardReader(s);
+  askReader(s);
 }
 
 void claimClipboard(State& s) {
@@ -285,8 +330,14 @@ bool handleClipboardEvent(State& s, XEvent& event) {
     if (e.selection == s.atoms.clipboard && e.owner != s.clipWindow) {
       s.clipboardOwned = false;
       s.transfers.clear();
+      askReader(s);
       clipboardTakenByOthers(true);
     }
+    return true;
+  }
+  if (event.type == ClientMessage && event.xclient.window == s.clipWindow) {
+    if (event.xclient.message_type == s.atoms.zorvReady)
+      readerAnswered(s);
     return true;
   }
   if (event.type == SelectionRequest && event.xselectionrequest.owner == s.clipWindow) {
@@ -296,6 +347,7 @@ bool handleClipboardEvent(State& s, XEvent& event) {
   if (event.type == SelectionClear && event.xselectionclear.window == s.clipWindow) {
     if (s.xfixesEventBase < 0 && s.clipboardOwned) {
       s.clipboardOwned = false;
+      askReader(s);
       clipboardTakenByOthers(true);
     }
     s.clipboardOwned = false;
@@ -314,6 +366,19 @@ bool handleClipboardEvent(State& s, XEvent& event) {
 }
 
 bool fetchClipboardText(State& s, std::string* utf8) {
+  if (s.lost || s.clipboardOwned)
+    return false;
+  if (s.reader) {
+    // The reader's answer, or none while it is on its way: the loop never waits for it.
+    if (!s.foreignAnswered || !s.foreign.got)
+      return false;
+    *utf8 = s.foreign.text;
+    return true;
+  }
+  return readForeignText(s, utf8);
+}
+
+bool readForeignText(State& s, std::string* utf8) {
   if (s.lost || s.clipboardOwned || XGetSelectionOwner(s.dpy, s.atoms.clipboard) == None)
     return false;
   Atom type = None;
@@ -332,7 +397,11 @@ bool fetchClipboardText(State& s, std::string* utf8) {
 }
 
 bool foreignClipboardHasText(State& s) {
-  if (s.lost || s.clipboardOwned || XGetSelectionOwner(s.dpy, s.atoms.clipboard) == None)
+  if (s.lost || s.clipboardOwned)
+    return false;
+  if (s.reader)
+    return s.foreignAnswered && s.foreign.got;
+  if (XGetSelectionOwner(s.dpy, s.atoms.clipboard) == None)
     return false;
   Atom type = None;
   std::string bytes;
@@ -347,6 +416,8 @@ bool foreignClipboardHasText(State& s) {
 }
 
 void releaseClipboard(State& s) {
+  stopClipboardReader(s.reader);
+  s.reader = nullptr;
   if (s.clipWindow)
     XDestroyWindow(s.dpy, s.clipWindow);
   s.clipWindow = 0;

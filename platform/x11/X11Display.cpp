@@ -169,6 +169,9 @@ X11Display::~X11Display() {
     std::erase(openStates(), &s);
   }
   if (s.lost) {
+    // The reader's own connection went with the server, or will at its next request.
+    stopClipboardReader(s.reader);
+    s.reader = nullptr;
     abandoned().push_back(s.dpy);
     abandoned().push_back(s.gc);
     for (auto& [hwnd, t] : s.windows)
@@ -328,6 +331,10 @@ bool X11Display::lost() const {
 
 long X11Display::imagesPut() const {
   return state_->images;
+}
+
+bool X11Display::foreignClipboardAnswered() const {
+  return state_->foreignAnswered;
 }
 
 TopWindow* topWindowOf(State& s, Window xid) {

@@ -55,6 +55,8 @@ class X11Display : public Display {
   bool lost() const;
   // The number of images put out so far, and of Expose areas re-presented.
   long imagesPut() const;
+  // Whether the clipboard reader answered for the clipboard's present owner (its text, or none).
+  bool foreignClipboardAnswered() const;
 
   State& state() { return *state_; }
 

@@ -23,6 +23,13 @@ void pointerTo(int x, int y) {
 
 // `t` is null for a key reported to the root while a popup holds the keyboard.
 void key(State& s, TopWindow* t, XKeyEvent& e, bool down) {
+  // Keycode 0 is no key: it is the commit of a composition the input method began. Looked up
+  // without one, the built-in input method read compose state that was never set and crashed.
+  if (e.keycode == 0) {
+    if (!down || !s.composing)
+      return;
+    s.composing = false;
+  }
   KeySym sym = XLookupKeysym(&e, 0);
   // With NumLock the keypad types digits: its second symbol names the key.
   if (sym >= XK_KP_Home && sym <= XK_KP_Delete && (e.state & Mod2Mask)) {
@@ -180,11 +187,31 @@ void refreshMonitors(State& s) {
   s.monitors = std::move(list);
 }
 
+// Key and button events another client sent (XSendEvent sets send_event; the server's own never
+// have it) carry no trusted input: any program on the display can send them to any window, with
+// any keycode, and none of them is the user's.
+bool isForgedInput(XEvent const& event) {
+  switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+    case ButtonPress:
+    case ButtonRelease:
+      return event.xany.send_event;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void handleEvent(State& s, XEvent& event) {
-  if (XFilterEvent(&event, None))
+  if (isForgedInput(event))
     return;
+  if (XFilterEvent(&event, None)) {
+    if (event.type == KeyPress)
+      s.composing = true;
+    return;
+  }
   if (event.type == MappingNotify) {
     // Keys looked up from now on use the new map (another client changed the layout).
     XRefreshKeyboardMapping(&event.xmapping);

@@ -27,8 +27,16 @@ struct Atoms {
   Atom wmProtocols, wmDeleteWindow, wmState, wmChangeState, wmTransientFor, utf8String, netWmName, netWmIcon,
       netWmState, netWmStateAbove, netWmStateMaxVert, netWmStateMaxHorz, netWmStateHidden, netWmPid,
       netWmWindowType, netWmWindowTypeNormal, netWmWindowTypeDialog, netWorkArea, netCurrentDesktop,
-      netActiveWindow, clipboard, targets, incr, text, zorvClip;
+      netActiveWindow, clipboard, targets, incr, text, zorvClip, zorvReady;
 };
+
+// Another program's clipboard text as the reader found it, for the request it answers.
+struct ForeignText {
+  unsigned long generation = 0;
+  bool got = false;
+  std::string text;
+};
+class ClipboardReader;
 
 // An answer to another program sent in INCR pieces.
 struct Transfer {
@@ -103,6 +111,9 @@ struct State {
   bool lost = false;
   HWND focusTold = nullptr;  // the window X focus was last given to or reported on
   bool focusOutPending = false;
+  // An input method took a key press (XFilterEvent): the text it composes comes back as a key
+  // press with keycode 0, the only one that may be looked up.
+  bool composing = false;
   // Monitors are read by any thread (system metrics); the rest belongs to the owner thread.
   mutable std::mutex monitorMutex;
   std::vector<Monitor> monitors;
@@ -123,17 +134,26 @@ struct State {
   bool clipboardOwned = false;
   int xfixesEventBase = -1;
   std::vector<Transfer> transfers;
-  // Bounds on text taken from another program, which holds this thread while it arrives: its
+  // Bounds on text taken from another program, which holds the reader while it arrives: its
   // size (64 MiB, far beyond any text a person pastes, yet a bounded cost in copies) and the
   // time the whole transfer may take (a local server moves the largest allowed in well under a
   // second). Tests make them smaller.
   std::size_t clipboardMaxBytes = std::size_t(64) << 20;
   int clipboardMaxMs = 10000;
+  // Another program's text comes from the reader (X11ClipboardReader.cpp), asked at each change
+  // of owner; the loop keeps its latest answer. Without a reader (no second connection) the
+  // text is read here, waiting. wakeFd, in the reader's own state, ends its waits.
+  ClipboardReader* reader = nullptr;
+  unsigned long foreignAsked = 0;
+  ForeignText foreign;
+  bool foreignAnswered = false;
+  int wakeFd = -1;
   // Our own INCR answers, each holding a copy of the text: a requestor that stops asking for
   // pieces for clipboardMaxMs is given up, and no more than this many go at once.
   std::size_t clipboardMaxTransfers = 16;
   // The notification area's icons and the tray protocol's atoms.
   std::vector<TrayWindow> trays;
+  long trayPixelsBuilt = 0;  // pixels of the tray icons' images built so far (for tests)
   Atom traySelection = 0, trayOpcode = 0, xembedInfo = 0;
 };
 
@@ -161,6 +181,14 @@ void claimClipboard(State& s);
 bool handleClipboardEvent(State& s, XEvent& event);
 bool fetchClipboardText(State& s, std::string* utf8);
 bool foreignClipboardHasText(State& s);
+// The bounded transfer of another program's text, waiting for it (the reader's work).
+bool readForeignText(State& s, std::string* utf8);
+// X11ClipboardReader.cpp: the worker that reads other programs' text (null when it cannot have
+// a connection of its own); its answers arrive as a zorvReady message to our selection window.
+ClipboardReader* startClipboardReader(State& s);
+void stopClipboardReader(ClipboardReader* reader);
+void requestForeignText(ClipboardReader* reader, unsigned long generation, std::size_t maxBytes, int maxMs);
+bool takeForeignText(ClipboardReader* reader, ForeignText& out);
 // The client area's origin within the surface for a managed window, (0, 0) otherwise.
 POINT surfaceOffset(const TopWindow& t);
 // X11Tray.cpp: the system tray. trayManager answers the window that owns the screen's tray

@@ -56,36 +56,44 @@ void dock(State& s, TrayWindow& t) {
   t.dockedTo = manager;
 }
 
-// The icon centred in the window, its transparent pixels on the grey ground.
+// The icon centred in the window, its transparent pixels on the grey ground. Only the icon's own
+// area is built here; the rest is the window's background, filled by the server. Another client
+// may size the window as it likes: building an image of the whole window, pixel by pixel, took
+// seconds and gigabytes at every Expose of a huge one.
 void paint(State& s, TrayWindow& t) {
   Window root = 0;
   int x = 0, y = 0;
   unsigned w = 0, h = 0, border = 0, depth = 0;
   if (!XGetGeometry(s.dpy, t.xid, &root, &x, &y, &w, &h, &border, &depth) || w == 0 || h == 0)
     return;
-  XImage* image = XCreateImage(s.dpy, s.visual, unsigned(s.depth), ZPixmap, 0, nullptr, w, h, 32, 0);
+  XClearArea(s.dpy, t.xid, 0, 0, 0, 0, False);
+  int left = (int(w) - t.image.width) / 2;
+  int top = (int(h) - t.image.height) / 2;
+  int x0 = std::max(left, 0), y0 = std::max(top, 0);
+  int x1 = std::min(left + t.image.width, int(w)), y1 = std::min(top + t.image.height, int(h));
+  if (x1 <= x0 || y1 <= y0)
+    return;
+  unsigned iw = unsigned(x1 - x0), ih = unsigned(y1 - y0);
+  XImage* image = XCreateImage(s.dpy, s.visual, unsigned(s.depth), ZPixmap, 0, nullptr, iw, ih, 32, 0);
   if (!image)
     return;
-  image->data = static_cast<char*>(std::malloc(std::size_t(image->bytes_per_line) * h));
+  image->data = static_cast<char*>(std::malloc(std::size_t(image->bytes_per_line) * ih));
   if (!image->data) {
     XDestroyImage(image);
     return;
   }
-  int left = (int(w) - t.image.width) / 2;
-  int top = (int(h) - t.image.height) / 2;
-  for (int row = 0; row < int(h); ++row) {
-    for (int col = 0; col < int(w); ++col) {
+  for (int row = y0; row < y1; ++row) {
+    for (int col = x0; col < x1; ++col) {
       std::uint32_t c = groundColour;
-      int ix = col - left, iy = row - top;
-      if (ix >= 0 && iy >= 0 && ix < t.image.width && iy < t.image.height) {
-        std::uint32_t p = t.image.argb[std::size_t(iy) * std::size_t(t.image.width) + std::size_t(ix)];
-        if (p >> 24)
-          c = p & 0xFFFFFF;
-      }
-      XPutPixel(image, col, row, c);
+      std::uint32_t p =
+          t.image.argb[std::size_t(row - top) * std::size_t(t.image.width) + std::size_t(col - left)];
+      if (p >> 24)
+        c = p & 0xFFFFFF;
+      XPutPixel(image, col - x0, row - y0, c);
     }
   }
-  XPutImage(s.dpy, t.xid, s.gc, image, 0, 0, 0, 0, w, h);
+  s.trayPixelsBuilt += long(iw) * long(ih);
+  XPutImage(s.dpy, t.xid, s.gc, image, 0, 0, x0, y0, iw, ih);
   XDestroyImage(image);
 }
 

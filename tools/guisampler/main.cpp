@@ -11,6 +11,7 @@
 // --ask (the bars page asks a question over its frame), --feed FILE (the terminal page writes the
 // file's bytes into its view), --type ROW=TEXT (repeatable; the views and settings pages type over
 // the row), --click ROW (repeatable; the settings page clicks the row's check box or title),
+// --open TYPE, --outages MODE:ID, --edit ID, --tab TITLE and --shot FILE (the object views page),
 // --server ADDR:PORT and --csv FILE (the columns page's server and export), --folder DIR (the
 // values page's first folder for its save dialog).
 #include <cstdio>
@@ -154,6 +155,36 @@ int runOnX11(const sampler::Page& page) {
   return code;
 }
 
+// The page options that take one value, one a line so that pages add theirs apart.
+bool isValueOption(std::string const& arg) {
+  // clang-format off
+  static char const* const names[] = {
+      "--csv",
+      "--device",
+      "--edit",
+      "--export",
+      "--feed",
+      "--folder",
+      "--map",
+      "--open",
+      "--outages",
+      "--range",
+      "--seconds",
+      "--server",
+      "--shot",
+      "--sound",
+      "--sound-device",
+      "--tab",
+      "--tool",
+      "--zoom",
+  };
+  // clang-format on
+  for (char const* name : names)
+    if (arg == name)
+      return true;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,12 +201,9 @@ int main(int argc, char** argv) {
       check = true;
     } else if (arg == "--ask" || arg == "--yes") {
       sampler::setPageOption(arg, "1");
-    } else if ((arg == "--export" || arg == "--feed" || arg == "--server" || arg == "--csv" ||
-                arg == "--sound" || arg == "--sound-device" || arg == "--folder" || arg == "--device" ||
-                arg == "--tool" || arg == "--seconds") &&
-               i + 1 < argc) {
+    } else if (isValueOption(arg) && i + 1 < argc) {
       sampler::setPageOption(arg, argv[++i]);
-    } else if ((arg == "--type" || arg == "--click") && i + 1 < argc) {
+    } else if ((arg == "--type" || arg == "--click" || arg == "--hit") && i + 1 < argc) {
       // Repeatable: the page gets every ROW=TEXT (or ROW), one a line.
       std::string typed = sampler::pageOption(arg);
       sampler::setPageOption(arg, typed.empty() ? argv[++i] : typed + "\n" + argv[++i]);

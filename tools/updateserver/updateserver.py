@@ -12,6 +12,7 @@ a path with a ".." component or a NUL gets 400. Once listening it writes {"port"
   zero-length  Content-Length: 0 and no body
   slow-body    the body in 100-byte writes with a pause after each
   short-body   half of the body, then the connection closes
+  stall-body   the head and 100 bytes of the body, then nothing until the client closes
   not-found    404 with a body, even for files that exist
 A request path "/fault/<name>/<path>" applies that fault to <path> alone, so that one server
 serves every case of a test.
@@ -25,7 +26,7 @@ import socketserver
 import sys
 import time
 
-FAULTS = ("split-head", "no-length", "zero-length", "slow-body", "short-body", "not-found")
+FAULTS = ("split-head", "no-length", "zero-length", "slow-body", "short-body", "stall-body", "not-found")
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -60,6 +61,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.wfile.flush()
                     sent += len(body[i:i + 100])
                     time.sleep(0.01)
+            elif fault == "stall-body":
+                self.wfile.write(body[:100])
+                self.wfile.flush()
+                sent = 100
+                # Silent until the client gives up and closes (bounded, so the thread ends).
+                self.connection.settimeout(600)
+                try:
+                    self.rfile.read(1)
+                except OSError:
+                    pass
             elif fault == "short-body":
                 self.wfile.write(body[:len(body) // 2])
                 sent = len(body) // 2

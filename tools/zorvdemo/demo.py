@@ -165,9 +165,9 @@ def main():
                             "--crop", "%s,%s,%s,%s" % (g["X"], g["Y"], g["WIDTH"], g["HEIGHT"])], check=True,
                            timeout=120)
             say(png)
-        # Ctrl+F4 closes the main window through its own close path.
-        subprocess.run(["xdotool", "windowfocus", "--sync", wid, "key", "--window", wid, "ctrl+F4"], env=env,
-                       timeout=20)
+        # Ctrl+F4 closes the main window through its own close path. Typed on the real keyboard
+        # (XTEST) into the focused window: keys sent to a window are no input for the program.
+        subprocess.run(["xdotool", "windowfocus", "--sync", wid, "key", "ctrl+F4"], env=env, timeout=20)
         # The program writes its output in blocks: its lines are all there once it has ended.
         connected = out.wait_match(r"connect time: .*", 30)
         say(connected.group(0) if connected else "connect time: (not reported)")

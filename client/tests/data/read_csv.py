@@ -4,15 +4,37 @@
 Prints the rows as one JSON list of lists of strings (UTF-8, not ASCII-escaped). Exits 2 when a
 line feed in the file is not preceded by a carriage return (every line end must be CR LF) or the
 file does not end with CR LF, and 1 when the csv module refuses the file.
-usage: read_csv.py FILE
+
+With --formula-cells it prints instead, as a JSON list, every cell that starts a formula ("=", "+",
+"-" or "@") when the file is read with a comma, a semicolon or a tab as separator, minding the
+double quotes and ignoring them, as spreadsheets set to other separators read it.
+usage: read_csv.py FILE [--formula-cells]
 """
 import csv
 import json
 import sys
 
 
+def formula_cells(path):
+    with open(path, newline="", encoding="utf-8") as f:
+        text = f.read()
+    found = []
+    for delimiter in (",", ";", "\t"):
+        for quoting in (csv.QUOTE_MINIMAL, csv.QUOTE_NONE):
+            for row in csv.reader(text.splitlines(), delimiter=delimiter, quoting=quoting):
+                for cell in row:
+                    # A cell a reader took without its quotes may keep the opening one.
+                    bare = cell[1:] if quoting == csv.QUOTE_NONE and cell.startswith('"') else cell
+                    if bare[:1] in ("=", "+", "-", "@"):
+                        found.append(cell)
+    sys.stdout.write(json.dumps(found, ensure_ascii=False))
+    return 0
+
+
 def main():
     path = sys.argv[1]
+    if sys.argv[2:] == ["--formula-cells"]:
+        return formula_cells(path)
     with open(path, "rb") as f:
         data = f.read()
     for i, b in enumerate(data):

@@ -134,12 +134,12 @@ class X11ClipboardBoundsTest : public X11Test {
     X11Test::TearDown();
   }
   platform::x11::State& state() { return display_->state(); }
-  // Waits until the selection's owner is `owner` and our side has heard so.
+  // Waits until the selection's owner is `owner` and our side has heard so, and read its text.
   void ownedBy(unsigned long owner) {
     Atom clipboard = XInternAtom(display_->connection(), "CLIPBOARD", False);
     for (int i = 0; i < 500 && XGetSelectionOwner(display_->connection(), clipboard) != owner; ++i)
       usleep(10000);
-    settle();
+    ASSERT_TRUE(settleUntilClipboardRead());
   }
   // The clipboard's text, or what stands for none; a long text is shown by its size.
   std::string read() {
@@ -363,6 +363,118 @@ TEST_F(X11ClipboardBoundsTest, OurIncrAnswersToRequestorsThatStopAskingAreBounde
   EXPECT_TRUE(state().transfers.empty());
   state().clipboardMaxMs = defaultMs;
   state().clipboardMaxTransfers = defaultTransfers;
+}
+
+}  // namespace
+}  // namespace x11test
+
+namespace x11test {
+namespace {
+
+std::atomic<bool> lateOwnerHeard{false};
+
+LRESULT CALLBACK lateOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_APP + 5) {
+    lateOwnerHeard = true;
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Another program owning CLIPBOARD that answers the first request for text only once our loop
+// has shown that it runs on (a message posted to our window was handled), and refuses every
+// later request. It gives up waiting after half a minute, so that a loop held by the request
+// makes the test fail rather than hang.
+class LateOwner {
+ public:
+  LateOwner(const std::string& display, HWND window) : window_(window) {
+    dpy_ = XOpenDisplay(display.c_str());
+    if (!dpy_)
+      return;
+    clipboard_ = XInternAtom(dpy_, "CLIPBOARD", False);
+    utf8_ = XInternAtom(dpy_, "UTF8_STRING", False);
+    owner_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(dpy_, clipboard_, owner_, CurrentTime);
+    XSync(dpy_, False);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~LateOwner() {
+    stop_ = true;
+    if (thread_.joinable())
+      thread_.join();
+    if (dpy_)
+      XCloseDisplay(dpy_);
+  }
+  bool started() const { return dpy_ && thread_.joinable(); }
+  unsigned long window() const { return owner_; }
+  // Whether the first answer went out because our loop ran on, not because the wait gave up.
+  bool answeredAfterTheLoopRan() const { return answeredAfterTheLoopRan_; }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      while (!stop_ && XPending(dpy_)) {
+        XEvent e;
+        XNextEvent(dpy_, &e);
+        if (e.type == SelectionRequest)
+          answer(e.xselectionrequest);
+      }
+      pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+      poll(&p, 1, 10);
+    }
+  }
+  void answer(const XSelectionRequestEvent& r) {
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = r.requestor;
+    reply.xselection.selection = r.selection;
+    reply.xselection.target = r.target;
+    reply.xselection.time = r.time;
+    reply.xselection.property = None;
+    if (r.target == utf8_ && !answered_) {
+      answered_ = true;
+      PostMessageW(window_, WM_APP + 5, 0, 0);
+      for (int i = 0; i < 3000 && !lateOwnerHeard && !stop_; ++i)
+        usleep(10000);
+      answeredAfterTheLoopRan_ = lateOwnerHeard.load();
+      static const char text[] = "late text";
+      XChangeProperty(dpy_, r.requestor, r.property, utf8_, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(text), int(sizeof text - 1));
+      reply.xselection.property = r.property;
+    }
+    XSendEvent(dpy_, r.requestor, False, NoEventMask, &reply);
+    XFlush(dpy_);
+  }
+
+  HWND window_;
+  ::Display* dpy_ = nullptr;
+  Atom clipboard_ = 0, utf8_ = 0;
+  Window owner_ = 0;
+  bool answered_ = false;
+  std::atomic<bool> answeredAfterTheLoopRan_{false};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// An owner that is slow to answer (or never answers) holds no loop: its text is read beside the
+// loop and announced when it is there. Reading it in the loop held the loop for seconds at each
+// change of owner, and a hostile program could take the clipboard again and again.
+TEST_F(X11ClipboardBoundsTest, AnOwnerThatIsSlowToAnswerHoldsNoLoop) {
+  ASSERT_TRUE(registerTestClass(u"x11lateowner", lateOwnerProc));
+  HWND window = CreateWindowExW(0, u"x11lateowner", u"late", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, nullptr,
+                                nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  lateOwnerHeard = false;
+  {
+    LateOwner owner(server_.name(), window);
+    ASSERT_TRUE(owner.started());
+    // While the owner keeps its answer back, the clipboard gives no text, at once.
+    EXPECT_EQ(read(), "(none)");
+    ownedBy(owner.window());
+    EXPECT_TRUE(owner.answeredAfterTheLoopRan()) << "the loop waited for the owner";
+    EXPECT_EQ(read(), "late text");
+  }
+  DestroyWindow(window);
 }
 
 }  // namespace

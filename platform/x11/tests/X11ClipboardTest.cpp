@@ -1,6 +1,7 @@
 // The clipboard on X11 against xclip, a second X client: text both ways as UTF-8 (with
 // WM_DRAWCLIPBOARD when another program takes the clipboard), large text in INCR pieces both
-// ways, a program that owns nothing giving no text.
+// ways, a program that owns nothing giving no text, requests naming our windows or the root
+// refused.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -58,7 +59,7 @@ class X11ClipboardTest : public X11Test {
     for (int i = 0; i < 500 && XGetSelectionOwner(dpy, clipboard) == before; ++i)
       usleep(10000);
     unlink(path);
-    settle();
+    ASSERT_TRUE(settleUntilClipboardRead());
   }
   void ours(const std::u16string& text) {
     ASSERT_TRUE(OpenClipboard(window_));
@@ -90,7 +91,9 @@ class X11ClipboardTest : public X11Test {
 
 TEST_F(X11ClipboardTest, TheirTextComesInWithWmDrawClipboard) {
   theirs("Grüße ✓");
-  expectSequence("their change", {{"viewer", WM_DRAWCLIPBOARD, CheckW, 0}});
+  // The change at once, and again once the reader has their text.
+  expectSequence("their change",
+                 {{"viewer", WM_DRAWCLIPBOARD, CheckW, 0}, {"viewer", WM_DRAWCLIPBOARD, CheckW, 0}});
   OpenClipboard(window_);
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
@@ -138,6 +141,54 @@ TEST_F(X11ClipboardTest, NoOwnerGivesNoText) {
   EXPECT_FALSE(OpenClipboard(other));
   CloseClipboard();
   DestroyWindow(other);
+}
+
+// Another client asks for our large text (INCR) naming our own top window, and then the root, as
+// requestor: both are refused, nothing is written there, and our event masks on them stay (an
+// INCR answer once selected property events there, replacing our keys, buttons and Expose).
+TEST_F(X11ClipboardTest, RequestsNamingOurWindowsOrTheRootAreRefused) {
+  std::string big(400 * 1024, 'x');
+  ours(platform::toU16(big.c_str()));
+  ShowWindow(window_, SW_SHOW);
+  settle();
+  ::Display* dpy = display_->connection();
+  Window top = xWindow(window_);
+  ASSERT_NE(top, 0ul);
+  Window root = DefaultRootWindow(dpy);
+  auto maskOn = [&](Window w) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(dpy, w, &a);
+    return a.your_event_mask;
+  };
+  long topMask = maskOn(top), rootMask = maskOn(root);
+  ASSERT_NE(topMask & KeyPressMask, 0);
+
+  ::Display* other = XOpenDisplay(server_.name().c_str());
+  ASSERT_TRUE(other);
+  Atom clipboard = XInternAtom(other, "CLIPBOARD", False);
+  Atom utf8 = XInternAtom(other, "UTF8_STRING", False);
+  Atom property = XInternAtom(other, "FORGED_TARGET", False);
+  for (Window requestor : {top, root}) {
+    XConvertSelection(other, clipboard, utf8, property, requestor, CurrentTime);
+    XSync(other, False);
+    settle();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(other, requestor, property, 0, 16, False, AnyPropertyType, &type, &format,
+                                 &count, &after, &data),
+              Success);
+    EXPECT_EQ(type, Atom(None)) << "written onto " << requestor;
+    if (data)
+      XFree(data);
+  }
+  XCloseDisplay(other);
+  EXPECT_EQ(maskOn(top), topMask);
+  EXPECT_EQ(maskOn(root), rootMask);
+  // Others still get the text.
+  std::string out = outputWhileRunning("xclip -selection clipboard -o -target UTF8_STRING");
+  EXPECT_TRUE(out == big);
 }
 
 }  // namespace

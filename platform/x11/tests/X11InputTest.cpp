@@ -1,6 +1,7 @@
 // X input through the raw-input path, driven by xdotool (XTEST) as a foreign client: each key
 // case gives the same messages as the same keys injected on the headless keyboard; typed text
-// arrives as the layout's characters; buttons 1-3 and the wheel (buttons 4 and 5) as tables.
+// arrives as the layout's characters; buttons 1-3 and the wheel (buttons 4 and 5) as tables;
+// key and button events another client sends (keycode 0 among them) are dropped.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -176,6 +177,59 @@ TEST_F(X11InputTest, ButtonsAndTheWheel) {
                   {"frame", WM_MBUTTONUP, Posted | CheckW | CheckL, 0, client},
                   {"frame", WM_MOUSEWHEEL, Posted | CheckW | CheckL, MAKEWPARAM(0, 120), screen},
                   {"frame", WM_MOUSEWHEEL, Posted | CheckW | CheckL, MAKEWPARAM(0, WORD(-120)), screen}});
+}
+
+// Another client on the display sends our window key presses with keycode 0 (which the built-in
+// input method once looked up into compose state never set, and crashed), ordinary keys, and
+// button presses: none is taken as input, and the window still answers the real keyboard.
+TEST_F(X11InputTest, KeysAndButtonsAnotherClientSendsAreDropped) {
+  ::Display* other = XOpenDisplay(server_.name().c_str());
+  ASSERT_TRUE(other);
+  Window target = xWindow(window_);
+  ASSERT_NE(target, 0ul);
+  Log::get().only({WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR, WM_LBUTTONDOWN,
+                   WM_LBUTTONUP, WM_RBUTTONDOWN, WM_MOUSEWHEEL});
+  take();
+  struct Forged {
+    int type;
+    unsigned code;  // keycode or button
+    unsigned state;
+  } const forged[] = {
+      {KeyPress, 0, 0},          {KeyRelease, 0, 0},          {KeyPress, 0, ShiftMask},
+      {KeyPress, 38, 0},         {KeyRelease, 38, 0},         {KeyPress, 36, ControlMask},
+      {ButtonPress, Button1, 0}, {ButtonRelease, Button1, 0}, {ButtonPress, Button3, 0},
+      {ButtonPress, Button4, 0},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (Forged const& f : forged) {
+      XEvent e{};
+      e.type = f.type;
+      if (f.type == KeyPress || f.type == KeyRelease) {
+        e.xkey.window = target;
+        e.xkey.root = DefaultRootWindow(other);
+        e.xkey.keycode = f.code;
+        e.xkey.state = f.state;
+        e.xkey.same_screen = True;
+        XSendEvent(other, target, True, KeyPressMask | KeyReleaseMask, &e);
+      } else {
+        e.xbutton.window = target;
+        e.xbutton.root = DefaultRootWindow(other);
+        e.xbutton.button = f.code;
+        e.xbutton.x = e.xbutton.y = 20;
+        e.xbutton.same_screen = True;
+        XSendEvent(other, target, True, ButtonPressMask | ButtonReleaseMask, &e);
+      }
+    }
+  }
+  XSync(other, False);
+  XCloseDisplay(other);
+  settle();
+  EXPECT_EQ(describe(take()), "");
+  ASSERT_EQ(run("xdotool key a"), 0);
+  settle();
+  std::vector<trace::Seen> real = take();
+  ASSERT_FALSE(real.empty()) << "the window no longer answers the keyboard";
+  EXPECT_EQ(real.front().message, UINT(WM_KEYDOWN));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The notification area on X11 against a tray manager played by a second X client: no tray
 // without a manager, a dock request naming the icon's window, the XEmbed mapped flag following
 // the hidden state, presses on the docked icon coming back as its callback message (two quick
-// ones as a double click), and the window gone with the icon.
+// ones as a double click), and the window gone with the icon. Another client's forged presses
+// do nothing, and its sizing of the icon's window costs no more than the icon.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "XvfbFixture.h"
 #include "platform/Loop.h"
 #include "platform/WinShell.h"
+#include "platform/x11/X11Internal.h"
 
 #include <X11/Xlib.h>
 
@@ -85,17 +87,23 @@ class X11TrayTest : public X11Test {
       XFree(data);
     return flags;
   }
-  void press(Window icon, Time time) {
-    XEvent e{};
-    e.xbutton.type = ButtonPress;
-    e.xbutton.window = icon;
-    e.xbutton.button = Button1;
-    e.xbutton.time = time;
-    e.xbutton.same_screen = True;
-    XSendEvent(manager_, icon, False, ButtonPressMask, &e);
-    e.xbutton.type = ButtonRelease;
-    XSendEvent(manager_, icon, False, ButtonReleaseMask, &e);
+  // Three clicks of the real pointer (XTEST) on the icon, the first two a double click: key and
+  // button events a client sends are no input.
+  void clickThrice(Window icon) {
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(manager_, icon, DefaultRootWindow(manager_), 4, 4, &x, &y, &child);
+    ASSERT_EQ(run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+                  " click --repeat 3 --delay 20 1"),
+              0);
+  }
+  // The icon's window as the manager embeds it, shown.
+  void embed(Window icon) {
+    XReparentWindow(manager_, icon, trayWindow_, 0, 0);
+    XMapWindow(manager_, icon);
+    XMapRaised(manager_, trayWindow_);
     XSync(manager_, False);
+    settle();
   }
 
   HWND owner_ = nullptr;
@@ -136,14 +144,9 @@ TEST_F(X11TrayTest, TheIconDocksFollowsItsHiddenStateAndAnswersPresses) {
   EXPECT_TRUE(dockRequests().empty()) << "docked once";
 
   // The manager shows the icon inside its own window, as an embedder does.
-  XReparentWindow(manager_, icon, trayWindow_, 0, 0);
-  XMapWindow(manager_, icon);
-  XSync(manager_, False);
-  settle();
+  embed(icon);
   Log::get().clear();
-  press(icon, 1000);
-  press(icon, 1100);
-  press(icon, 5000);
+  clickThrice(icon);
   settle();
   std::vector<LPARAM> heard;
   for (const trace::Seen& s : Log::get().seen()) {
@@ -162,6 +165,73 @@ TEST_F(X11TrayTest, TheIconDocksFollowsItsHiddenStateAndAnswersPresses) {
   EXPECT_FALSE(XGetWindowAttributes(manager_, icon, &a)) << "the icon's window is gone";
   XSync(manager_, False);
   XSetErrorHandler(old);
+}
+
+// Another client on the display sends the icon presses, makes its window huge and sends it
+// Expose after Expose: the presses are dropped, and each paint builds the icon's pixels only
+// (the whole window's once took seconds and gigabytes at every Expose); the icon still answers.
+TEST_F(X11TrayTest, AnotherClientNeitherPressesNorBloatsTheIcon) {
+  becomeTrayManager();
+  NOTIFYICONDATAW d = record();
+  d.uFlags = NIF_ICON | NIF_MESSAGE;
+  d.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(200));
+  d.uCallbackMessage = 0x8001;
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &d));
+  settle();
+  Window icon = display_->trayWindowOf(owner_, 5);
+  ASSERT_NE(icon, 0ul);
+  embed(icon);
+  auto heard = [] {
+    std::vector<LPARAM> out;
+    for (const trace::Seen& s : Log::get().seen()) {
+      if (s.message == 0x8001 && s.wParam == 5)
+        out.push_back(s.lParam);
+    }
+    return out;
+  };
+
+  Log::get().clear();
+  for (unsigned button : {Button1, Button3, Button1}) {
+    XEvent e{};
+    e.xbutton.type = ButtonPress;
+    e.xbutton.window = icon;
+    e.xbutton.button = button;
+    e.xbutton.same_screen = True;
+    XSendEvent(manager_, icon, False, ButtonPressMask, &e);
+    e.xbutton.type = ButtonRelease;
+    XSendEvent(manager_, icon, False, ButtonReleaseMask, &e);
+  }
+  XSync(manager_, False);
+  settle();
+  EXPECT_TRUE(heard().empty());
+
+  platform::x11::State& state = display_->state();
+  long before = state.trayPixelsBuilt;
+  XResizeWindow(manager_, icon, 6000, 6000);
+  constexpr int exposures = 5;
+  for (int i = 0; i < exposures; ++i) {
+    XEvent e{};
+    e.xexpose.type = Expose;
+    e.xexpose.window = icon;
+    e.xexpose.width = e.xexpose.height = 6000;
+    XSendEvent(manager_, icon, False, ExposureMask, &e);
+  }
+  XSync(manager_, False);
+  settle();
+  long built = state.trayPixelsBuilt - before;
+  EXPECT_GT(built, 0) << "the icon is painted";
+  // The server's own Expose of the resize may add one paint to those sent.
+  EXPECT_LE(built, long(exposures + 2) * 64 * 64);
+  EXPECT_EQ(xPixel(icon, 3, 3), 0xC0C0C0u) << "the ground around the icon";
+
+  Log::get().clear();
+  XResizeWindow(manager_, icon, 22, 22);
+  XSync(manager_, False);
+  settle();
+  clickThrice(icon);
+  settle();
+  EXPECT_EQ(heard(), (std::vector<LPARAM>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP,
+                                          WM_LBUTTONDOWN, WM_LBUTTONUP}));
 }
 
 }  // namespace

@@ -116,6 +116,16 @@ void X11Test::settle() {
   platform::pumpUntilIdle();
 }
 
+bool X11Test::settleUntilClipboardRead() {
+  for (int i = 0; i < 3000; ++i) {
+    settle();
+    if (display_->foreignClipboardAnswered())
+      return true;
+    usleep(10000);
+  }
+  return false;
+}
+
 int X11Test::run(const std::string& command) {
   std::string line = "DISPLAY=" + server_.name() + " " + command + " >/dev/null 2>&1";
   int status = std::system(line.c_str());

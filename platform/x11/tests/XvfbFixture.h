@@ -39,6 +39,9 @@ class X11Test : public ::testing::Test {
   // Lets both sides catch up: our requests reach the server, its events come back and the
   // loop handles them, until nothing is left.
   void settle();
+  // Settles until the clipboard reader has answered for another program's clipboard (it reads
+  // on a thread of its own); false after half a minute.
+  bool settleUntilClipboardRead();
   // Runs a command of another X client on the test's server and answers its exit status.
   int run(const std::string& command);
   // ... and its standard output.

@@ -2,6 +2,7 @@
 Run it again after changing it: python3 make_sample.py > sample-network.json"""
 
 import json
+import math
 import sys
 
 objs = []
@@ -165,10 +166,28 @@ for tname, type_id, _base, fields in TYPE_TABLE:
         values.setdefault(fname, value)
     objs.append({"type": tname, "name": "sample " + tname, "fields": values})
 
-# Outage history: device, service, start, probe, end, reason (six u32 columns).
-outages = [[1100 + i, 1200 + i, 1700000000 + 600 * i, 1020, 1700000300 + 600 * i, 0]
+# Two data sources with a day of values at every level (raw each minute, 10-minute, 2-hour and
+# 1-day rows), one raw value not a number: the charts' sample data.
+next(o for o in objs if o["type"] == "Data Source")["id"] = 1650
+obj("Data Source", 1651, "uplink traffic", type=2, unit="bit/s", functionDevice="@gw",
+    functionCode="rx()", functionInterval=60)
+CHART_DAY = 1700006400
+chart_tables = {"69": [], "70": [], "71": [], "72": []}
+for source, wave in ((1650, lambda i: round(20 + 5 * math.sin(i / 30.0), 3)),
+                     (1651, lambda i: round(1e6 * (2 + math.sin(i / 100.0)), 1))):
+    raw = [wave(i) for i in range(1440)]
+    for table, minutes in (("69", 1), ("70", 10), ("71", 120), ("72", 1440)):
+        for k in range(1440 // minutes):
+            part = raw[k * minutes:(k + 1) * minutes]
+            chart_tables[table].append([source, CHART_DAY + 60 * minutes * k,
+                                        round(sum(part) / len(part), 3)])
+chart_tables["69"][720][2] = "nan"
+
+# Outage history in the table's column order: service, device, map, time, status (0 resolved,
+# 1 active), duration. The last one is still active.
+outages = [[1200 + i, 1100 + i, 1040, 1700000000 + 600 * i, 1 if i == 2 else 0, 0 if i == 2 else 300]
            for i in range(3)]
 
 json.dump({"objects": objs, "files": {"/zorv/files/readme.txt": {"text": readme}},
-           "tables": {"18": outages}}, sys.stdout, indent=1)
+           "tables": {"18": outages, **chart_tables}}, sys.stdout, indent=1)
 sys.stdout.write("\n")

@@ -53,6 +53,8 @@ def handle(server, req):
         server.faults.reply_rules.append(ReplyRule(
             op, _code(req.get("cmd"), "CMD_"), req.get("path"), req.get("count", 1)))
         return {}
+    if op == "after_page" and "table" in req:
+        return services.CONTROL_OPS["after_page_table"](server, req)
     if op == "after_page":
         server.faults.page_rules.append(PageRule(
             req["list"], req.get("page", 1), req.get("ops", []), req.get("every", False),

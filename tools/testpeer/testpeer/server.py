@@ -12,7 +12,7 @@ import itertools
 import traceback
 
 from . import consts, m2
-from . import panels, services
+from . import charts, panels, services
 from .connection import DEFAULT_DH, TLS_CIPHERS, Connection, make_tls_context  # noqa: F401
 from .faults import (ErrorRule, Faults, ReplyRule, Rule, error_reply,  # noqa: F401
                      malformed_body, with_extra_fields)
@@ -72,6 +72,7 @@ class Server:
         self.files = services.FileStore()
         self.tables = {services.OUTAGE_TABLE: services.RowTable(services.OUTAGE_TABLE)}
         self.snmp = services.SnmpAgents()
+        charts.install(self)
 
     # -- life cycle --------------------------------------------------------------
     async def start(self):
@@ -203,13 +204,17 @@ class Server:
         if len(path) == 2 and path[0] == consts.LISTS:
             if path[1] == consts.ROOT_LIST:
                 return self.on_root(conn, msg, path, cmd, after)
+            if path[1] in charts.CHART_TABLES:
+                return charts.handle(self, conn, msg, path[1], cmd)
             if path[1] in self.tables:
                 if cmd in (consts.CMD_SUBSCRIBE, consts.CMD_UNSUBSCRIBE):
                     return self.on_subscribe(conn, msg, path, cmd)
                 if cmd == consts.CMD_GETALL:
                     return self.tables[path[1]].fetch(msg)
+                if path[1] == services.OUTAGE_TABLE and cmd == services.CMD_REMOVE_RESOLVED:
+                    return services.remove_resolved(self, msg)
                 return error_reply(consts.ERROR_NOTIMP)
-            lst = self.store.lists.get(path[1])
+            lst = self.store.lists.get(path[1]) or self.store.collection_list(path[1])
             if lst is not None:
                 return self.on_list(conn, msg, path, cmd, lst, after)
         return error_reply(consts.ERROR_BRKPATH, "unknown path")
@@ -588,7 +593,10 @@ class Server:
         for path, desc in data.get("files", {}).items():
             self.files.files[path] = _file_bytes(desc)
         self.snmp.load(data.get("snmp", {}))
+        taken = charts.load_tables(self, data.get("tables", {}))
         for table, rows in data.get("tables", {}).items():
+            if table in taken:
+                continue
             t = self.tables.setdefault(int(table), services.RowTable(int(table)))
             t.rows = [_row_bytes(r, t.row_size) for r in rows]
 

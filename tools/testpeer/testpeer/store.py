@@ -51,6 +51,19 @@ class Store:
             self.add_list(t.type_id, t)
 
     # -- lists ----------------------------------------------------------------
+    def collection_list(self, list_id):
+        """The list of a collection object (a chart, a panel, a map): made
+        empty on first use, since such an object's elements live in the
+        list of the object's own id.  None for an id of no collection."""
+        if list_id in self.lists:
+            return self.lists[list_id]
+        lst, _ = self.find(list_id)
+        elem = lst.elem_type.element_type if lst is not None else None
+        if elem is None:
+            return None
+        t = lookup(elem)
+        return self.add_list(list_id, t) if t is not None else None
+
     def add_list(self, list_id, elem_type):
         if list_id not in self.lists:
             self.lists[list_id] = ObjList(list_id, elem_type)

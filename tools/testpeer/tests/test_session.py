@@ -109,6 +109,17 @@ class Lists(PeerTest):
         r = c.request(PANELS, 3, {(B, 0x1003EA): True})
         self.assertEqual(r[(U, 0x10040C)], 1045)
 
+    def test_collection_objects_have_their_own_lists(self):
+        c = self.client()
+        charts = [oid for oid, lid in self.server.store.where.items()
+                  if self.server.store.lists[lid].elem_type.name == "Chart"]
+        self.assertTrue(charts)
+        chart = charts[0]
+        self.assertFalse(pc.is_error(c.request([103, chart], pc.GETALL)))
+        # A device is no collection: its id names no list.
+        device = self.server.store.lists[15].order[0]
+        self.assertError(c.request([103, device], pc.GETALL), ERROR_BRKPATH)
+
     def test_bad_paths_and_commands(self):
         c = self.client()
         self.assertError(c.request([103, 999], pc.GETALL), ERROR_BRKPATH)

@@ -1,0 +1,296 @@
+// The object views page: the client's registered views and settings windows against a monitoring
+// server (logged in as the list panel page is: --server ADDR:PORT, ZORV_MODE, ZORV_USER,
+// ZORV_PASSWORD). It runs the start-up table of views and, by its options, prints
+//   --open TYPE       view <TYPE> <class>, then tab <index> <title> per tab of a tabbed view, then
+//                     for the list shown button <id> <tooltip> per button, column <title> per
+//                     visible column and, once the list is fresh, row <id> <cells joined by |> in
+//                     display order
+//   --outages MODE:ID an outages panel of that mode and id: after its fetch outage <six columns>
+//                     per displayed row, then outages <count>
+//   --edit ID         opens the object's settings window through the opener
+//   --tab TITLE       selects that page of the settings window
+//   --shot FILE       writes the settings window's client area as PNG
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include "Page.h"
+#include "SamplerServer.h"
+#include "base/BaseContext.h"
+#include "client/object/ObjectTable.h"
+#include "client/object/ObjectWindow.h"
+#include "client/object/Opener.h"
+#include "client/object/SettingsWindows.h"
+#include "client/panel/ListPanel.h"
+#include "client/panel/ViewRegistry.h"
+#include "client/views/OutagesPanel.h"
+#include "client/views/Registrations.h"
+#include "client/views/TabbedObjectView.h"
+#include "common/confirm/Confirmer.h"
+#include "common/db/DBMirror.h"
+#include "common/object/TypeRegistry.h"
+#include "common/object/gen/TypeClasses.h"
+#include "common/session/Session.h"
+#include "common/types/Device.h"
+#include "gui/control/Toolbar.h"
+#include "gui/form/Form.h"
+#include "gui/layout/TabbedPane.h"
+#include "gui/table/Table.h"
+#include "gui/window/WindowManager.h"
+#include "message/tests/LoopWait.h"
+#include "platform/Loop.h"
+#include "platform/headless/Headless.h"
+
+namespace {
+
+void say(std::string const& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+std::string className(IBase* object) {
+  char const* mangled = typeid(*object).name();
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                               std::free);
+  return status == 0 && plain ? plain.get() : mangled;
+}
+
+struct ObjectViewsState : public RefCounted {
+  ref_ptr<Session> session;
+  ref_ptr<WindowManager> windows;
+  ref_ptr<Opener> opener;
+  ref_ptr<IPanel> view;
+  ref_ptr<OutagesPanel> outages;
+  ref_ptr<IBase> lastWindow;
+};
+ObjectViewsState* state = nullptr;
+
+// The rows of a table in display order.
+vector<BaseObject*> displayed(Table* t) {
+  if (t->reloadNeeded())
+    t->reload();
+  vector<BaseObject*> out;
+  for (int i = 0; i < t->displayedCount(); ++i)
+    out.push_back(t->displayedAt(i)->object);
+  return out;
+}
+
+void printList(ListPanel* list) {
+  ObjectTable* table = list->objectTable();
+  if (Toolbar* bar = table->toolbar()) {
+    for (int id = 100; id <= 109; ++id) {
+      ToolbarItem const* item = bar->getItem(id);
+      if (item && item->visible && !item->isSpacer())
+        say("button " + std::to_string(id) + " " + item->tooltip.c_str());
+    }
+  }
+  vector<ObjectTableColumn*> shown;
+  LocalEnum<ObjectTableColumn>* columns = table->columns();
+  for (BaseObject* c = columns->next(nullptr); c; c = columns->next(c)) {
+    auto* column = static_cast<ObjectTableColumn*>(c);
+    if (column->visible) {
+      shown.push_back(column);
+      say("column " + std::string(column->name().c_str()));
+    }
+  }
+  AMirror* collection = list->collection();
+  if (!collection || !testing_transport::runUntil([collection] { return collection->isFresh(); }, 60)) {
+    std::fprintf(stderr, "guisampler: the list did not arrive\n");
+    return;
+  }
+  platform::pumpUntilIdle();
+  for (BaseObject* row : displayed(list->table())) {
+    std::string cells;
+    for (uint32_t i = 0; i < shown.size(); ++i)
+      cells += (i ? "|" : "") + std::string(shown[i]->value->text(row).c_str());
+    say("row " + std::to_string(row->getId()) + " " + cells);
+  }
+}
+
+void openView(sampler::SamplerWidget* root, std::string const& type) {
+  AMirror* lists = state->session->rootMirror();
+  ObjectList* found = nullptr;
+  for (BaseObject* o = lists->next(nullptr); o; o = lists->next(o)) {
+    auto* list = dynamic_cast<ObjectList*>(o);
+    if (list && list->type == type.c_str())
+      found = list;
+  }
+  if (!found) {
+    std::fprintf(stderr, "guisampler: the server has no list of %s\n", type.c_str());
+    return;
+  }
+  state->view = ViewRegistry::instance()->createView(state->session, root->window(), found);
+  if (!state->view) {
+    say("view " + type + " none");
+    return;
+  }
+  say("view " + type + " " + className(state->view));
+  IPanel* shown = state->view;
+  if (auto* tabbed = dynamic_cast<TabbedObjectView*>(shown)) {
+    for (TabbedPane::MenuEntry const& e : tabbed->tabs()->tabMenuEntries())
+      say("tab " + std::to_string(e.itemId - 1) + " " + e.text.c_str());
+    shown = tabbed->child(uint32_t(tabbed->currentIndex()));
+  }
+  auto* window = static_cast<IWindow*>(state->view->getInterface(iid::window));
+  if (window)
+    window->setRect(nullptr, root->window()->getClientRect(), 0);
+  platform::pumpUntilIdle();
+  if (auto* list = dynamic_cast<ListPanel*>(shown))
+    printList(list);
+}
+
+void showOutages(sampler::SamplerWidget* root, std::string const& modeAndId) {
+  size_t colon = modeAndId.find(':');
+  uint32_t mode = uint32_t(std::strtoul(modeAndId.c_str(), nullptr, 10));
+  uint32_t id = colon == std::string::npos
+                    ? 0xFFFFFFFF
+                    : uint32_t(std::strtoul(modeAndId.c_str() + colon + 1, nullptr, 10));
+  state->outages = new OutagesPanel(state->session, root->window(), nullptr, mode, id);
+  OutagesPanel* panel = state->outages;
+  if (auto* window = panel->paneWindow())
+    window->setRect(nullptr, root->window()->getClientRect(), 0);
+  if (!testing_transport::runUntil(
+          [panel] { return panel->outages()->completedFetches() > 0 && !panel->tableMirror()->fetching(); },
+          60)) {
+    std::fprintf(stderr, "guisampler: the outages did not arrive\n");
+    return;
+  }
+  platform::pumpUntilIdle();
+  vector<BaseObject*> rows = displayed(panel->table());
+  for (BaseObject* row : rows) {
+    auto* outage = static_cast<OutageRecord*>(row);
+    std::string line = "outage";
+    for (uint32_t c : outage->columns)
+      line += " " + std::to_string(c);
+    say(line);
+  }
+  say("outages " + std::to_string(rows.size()));
+}
+
+// The mirror of the object types the views edit that holds the id, once fresh.
+AMirror* mirrorHolding(uint32_t id) {
+  Session* s = state->session;
+  AMirror* mirrors[] = {s->getMirror<Device>(),   s->getMirror<Network>(),  s->getMirror<Link>(),
+                        s->getMirror<LinkType>(), s->getMirror<Function>(), s->getMirror<Panel>(),
+                        s->getMirror<Note>(),     s->getMirror<Chart>(),    s->getMirror<DataSource>(),
+                        s->getMirror<ChartLine>()};
+  for (AMirror* m : mirrors) {
+    if (m && testing_transport::runUntil([m] { return m->isFresh(); }, 60) && m->find(id))
+      return m;
+  }
+  return nullptr;
+}
+
+void editObject(std::string const& idText) {
+  uint32_t id = uint32_t(std::strtoul(idText.c_str(), nullptr, 10));
+  AMirror* mirror = mirrorHolding(id);
+  if (!mirror) {
+    std::fprintf(stderr, "guisampler: no object %u\n", id);
+    return;
+  }
+  state->opener->openId(mirror, id, nullptr);
+  if (!testing_transport::runUntil([] { return state->lastWindow != nullptr; }, 60)) {
+    std::fprintf(stderr, "guisampler: no settings window opened\n");
+    return;
+  }
+  auto* window = dynamic_cast<ObjectWindow*>(state->lastWindow.get());
+  platform::pumpUntilIdle();
+  std::string tab = sampler::pageOption("--tab");
+  if (window && !tab.empty()) {
+    TabbedPane* pages = window->form() ? window->form()->getTabbedPane() : nullptr;
+    bool selected = false;
+    for (TabbedPane::MenuEntry const& e : pages ? pages->tabMenuEntries() : vector<TabbedPane::MenuEntry>()) {
+      if (e.text == tab.c_str()) {
+        window->form()->selectPage(e.itemId - 1);
+        selected = true;
+      }
+    }
+    if (!selected)
+      std::fprintf(stderr, "guisampler: no page \"%s\"\n", tab.c_str());
+    platform::pumpUntilIdle();
+  }
+  std::string shot = sampler::pageOption("--shot");
+  if (window && !shot.empty()) {
+    Window* top = window->topWindow()->getWindow();
+    top->update();
+    platform::pumpUntilIdle();
+    if (!platform::headless::snapshot(top->getHandle(), shot))
+      std::fprintf(stderr, "guisampler: cannot write %s\n", shot.c_str());
+  }
+}
+
+void setup(sampler::SamplerWidget* root) {
+  static BaseContext* context = base ? nullptr : new BaseContext;
+  (void)context;
+  registerObjectTypes();
+  registerClientViews();
+  ref_ptr<ServerInfo> info = new ServerInfo;
+  if (!sampler::pageServerInfo("objectviews", *info))
+    return;
+  state = new ObjectViewsState;
+  state->addRef();
+  state->session = new Session;
+  if (!sampler::loginSession(state->session.get(), *info))
+    return;
+  Session* session = state->session.get();
+  session->setConfirmer(new Confirmer(session));
+  state->windows = createWindowManager();
+  session->setWindowManager(state->windows);
+  state->opener = new Opener(session, state->windows);
+  // The settings windows the opener makes are kept for --tab and --shot.
+  for (char const* type : {"Device", "Network", "Link", "Link Type", "Function", "Panel", "Note", "Chart",
+                           "Chart Line", "Data Source"}) {
+    SettingsWindowFactory const* made = findSettingsWindow(type);
+    if (!made)
+      continue;
+    SettingsWindowFactory inner = *made;
+    registerSettingsWindow(type, [inner](IWindow* parent, Session* s, IBase* context, ObjectArray* objects) {
+      ref_ptr<IBase> window = inner(parent, s, context, objects);
+      if (state)
+        state->lastWindow = window;
+      return window;
+    });
+  }
+  AMirror* root_ = session->rootMirror();
+  if (!root_ || !testing_transport::runUntil([root_] { return root_->isFresh(); }, 60)) {
+    std::fprintf(stderr, "guisampler: the lists did not arrive\n");
+    return;
+  }
+  std::string open = sampler::pageOption("--open");
+  if (!open.empty())
+    openView(root, open);
+  std::string outages = sampler::pageOption("--outages");
+  if (!outages.empty())
+    showOutages(root, outages);
+  std::string edit = sampler::pageOption("--edit");
+  if (!edit.empty())
+    editObject(edit);
+  platform::pumpUntilIdle();
+}
+
+void exit() {
+  if (!state)
+    return;
+  if (state->windows)
+    state->windows->closeAll();
+  state->lastWindow = nullptr;
+  state->view = nullptr;
+  state->outages = nullptr;
+  state->opener = nullptr;
+  if (state->session) {
+    state->session->disconnect();
+    state->session->setWindowManager(nullptr);
+  }
+  state->windows = nullptr;
+  state->release();
+  state = nullptr;
+}
+
+}  // namespace
+
+ZORV_SAMPLER_PAGE({"objectviews", 700, 500, setup, nullptr, exit, true});

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""Outside check of the sampler's object views page against the test server on loopback.
+
+Starts the test server (plain, sample network) and runs the page once per registered type name:
+each must open the view class that stands under that name, print its tabs, buttons and columns,
+and one row per object of the server's list. Then the outage list of every mode is read and must
+equal the store file's outage table in that scope, newest first (ties by service id descending),
+and a link's settings window opened through the opener writes its "History" page as a PNG.
+
+usage: objectviews_check.py GUISAMPLER TESTPEER_DIR WORKDIR
+"""
+import json
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from samplercheck import TestServer, fail, read_png  # noqa: E402
+
+# Type name -> the view class registered for it.
+VIEWS = {
+    "Network": "NetworkListView",
+    "Link": "LinkListView",
+    "Link Type": "LinkTypeListView",
+    "Log Entry": "LogListView",
+    "Function": "FunctionListView",
+    "Panel": "PanelListView",
+    "Data Source": "DataSourceListView",
+    "Chart": "ChartListView",
+}
+TABS = {"Link": ["Links", "Types"], "Chart": ["Charts", "Data Sources"]}
+
+
+def run(sampler, port, work, *args):
+    env = dict(os.environ, ZORV_MODE="plain", ZORV_USER="admin", ZORV_PASSWORD="secret",
+               ZORV_DISPLAY="headless")
+    result = subprocess.run([sampler, "--page", "objectviews", "--png", os.path.join(work, "page.png"),
+                             "--server", "127.0.0.1:%d" % port] + list(args),
+                            env=env, capture_output=True, text=True, timeout=120)
+    if result.returncode != 0:
+        fail("%s: status %d: %s" % (" ".join(args), result.returncode, result.stderr[-2000:]))
+    return result.stdout.splitlines()
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__)
+        sys.exit(2)
+    sampler, peer_dir, work = sys.argv[1:]
+    os.makedirs(work, exist_ok=True)
+    with open(os.path.join(peer_dir, "data", "sample-network.json")) as f:
+        store = json.load(f)
+    server = TestServer(peer_dir, work)
+    try:
+        for type_name, view_class in VIEWS.items():
+            lines = run(sampler, server.port, work, "--open", type_name)
+            if not lines or lines[0] != "view %s %s" % (type_name, view_class):
+                fail("%s opens %r, not %s" % (type_name, lines[:1], view_class))
+            tabs = [line.split(" ", 2)[2] for line in lines if line.startswith("tab ")]
+            if tabs != TABS.get(type_name, []):
+                fail("%s has tabs %r" % (type_name, tabs))
+            rows = [line for line in lines if line.startswith("row ")]
+            # A tabbed view shows its first tab, the list of the same type.
+            wanted = sum(1 for o in store["objects"] if o["type"] == type_name)
+            if len(rows) != wanted:
+                fail("%s shows %d rows, the store holds %d" % (type_name, len(rows), wanted))
+            columns = [line[len("column "):] for line in lines if line.startswith("column ")]
+            if type_name == "Log Entry" and ("Flag" in columns or any(line.startswith("button ") for line in lines)):
+                fail("the log shows buttons or a Flag column: %r" % lines)
+
+        table = [tuple(r) for r in store["tables"]["18"]]
+        scopes = {0: 0, 1: 1, 2: 2}
+        for mode, scope_id in ((3, 0xFFFFFFFF), (0, table[0][0]), (1, table[1][1]), (2, table[0][2])):
+            lines = run(sampler, server.port, work, "--outages", "%d:%d" % (mode, scope_id))
+            shown = [tuple(int(v) for v in line.split()[1:]) for line in lines if line.startswith("outage ")]
+            column = scopes.get(mode)
+            wanted = sorted((r for r in table if column is None or r[column] == scope_id),
+                            key=lambda r: (r[3], r[0]), reverse=True)
+            if shown != wanted:
+                fail("mode %d shows %r, the store holds %r" % (mode, shown, wanted))
+            if "outages %d" % len(wanted) not in lines:
+                fail("mode %d: no count line in %r" % (mode, lines))
+
+        link = next(o["id"] for o in store["objects"] if o["type"] == "Link" and "id" in o)
+        shot = os.path.join(work, "link-history.png")
+        if os.path.exists(shot):
+            os.remove(shot)
+        run(sampler, server.port, work, "--edit", str(link), "--tab", "History", "--shot", shot)
+        width, height, _ = read_png(shot)
+        if width < 100 or height < 50:
+            fail("the link window's picture is %dx%d" % (width, height))
+    finally:
+        server.stop()
+    print("objectviews: ok")
+
+
+if __name__ == "__main__":
+    main()
