@@ -213,6 +213,11 @@ void PingWindow::stop() {
   ++run_;
   frame_.setRunning(false);
   pending_.clear();
+  // The last replies' summary shows now: the window may be closing.
+  if (summaryTimer_) {
+    summaryTimer_ = nullptr;
+    frame_.setStatus(summary());
+  }
 }
 
 void PingWindow::close() {

@@ -215,6 +215,9 @@ void setupTools(sampler::SamplerWidget*) {
   // come once none is open and no tool window is.
   [[maybe_unused]] bool finished = testing_transport::runUntil(
       [&] { return state->done || (!toolWindowOpen(address) && dialogs->unanswered == 0); }, seconds);
+  // What came last is shown before the windows close: the ping summary follows its row on the
+  // loop's next pass.
+  platform::pumpUntilIdle();
   state->rowSubscription = nullptr;
   state->windows->closeAll();
   platform::pumpUntilIdle();
