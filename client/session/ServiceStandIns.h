@@ -1,8 +1,8 @@
 // Stand-ins for what the object views library (the views, dialogs, wizards and tools of the
-// client) provides to the session: the MIB helper, the list views of
-// "Object List" and "Device" (plain list panels with name and address columns, registered as the
-// object views register theirs), and the window the font field's "Fonts" opens. Each keeps only what its
-// owner needs; the object views' own classes and registrations replace them, and this file goes.
+// client) provides to the session: the MIB helper, the list views of "Object List" and "Device"
+// (plain list panels with name and address columns, registered as the object views register
+// theirs), and the window the font field's "Fonts" opens. Each keeps only what its owner needs;
+// the object views' own classes and registrations replace them, and this file goes.
 #pragma once
 
 #include "base/RefCounted.h"
