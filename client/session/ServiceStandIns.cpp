@@ -1,4 +1,4 @@
-// The stand-ins of the object views' MIB helper, notification popup and two list views, and of
+// The stand-ins of the object views' MIB helper and two list views, and of
 // the server's font store.
 #include "client/session/ServiceStandIns.h"
 
@@ -106,8 +106,4 @@ void openStandInFontStore(Session* session) {
 
 MibHelper::MibHelper(Session* session) : session_(session) {
   mibNodes_ = session->getMirror<MibNode>();
-}
-
-NotificationPopup* createNotificationPopup(Session* session) {
-  return new NotificationPopup(session);
 }
