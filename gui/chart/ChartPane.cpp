@@ -19,7 +19,7 @@ int toScrollInt(int64_t v) {
 }  // namespace
 
 ChartPane::ChartPane(IBase* parent, ChartDrawer* drawer, Point minimumSize)
-    : drawer_(drawer), context_(new Dependee), minimumSize_(minimumSize) {
+    : drawer_(drawer), context_(new Dependee), painted_(new Dependee), minimumSize_(minimumSize) {
   window_ = createCanvasWindow(parent, this, WS_CHILD | WS_VISIBLE, 0, false, true);
   changed_ = subscribe(drawer_->changedEvent(), makeListener(this, &ChartPane::onDrawerChanged));
 }
@@ -160,10 +160,13 @@ Point ChartPane::getPreferredSize(int widthHint, int heightHint) {
 
 bool ChartPane::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (msg) {
-    case WM_PAINT:
+    case WM_PAINT: {
+      ref_ptr<ChartPane> hold = this;
       updateScroll();
       paintDrawerInto(window_, drawer_);
+      painted_->fire(nullptr);
       break;
+    }
     case WM_HSCROLL:
       // Only the window's own bar (a control's scroll messages carry the control).
       if (lParam != 0)

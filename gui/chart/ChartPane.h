@@ -30,6 +30,9 @@ class ChartPane final : public Control {
 
   // Fired (no event object) on a right-button release.
   Dependee* contextEvent() const { return context_; }
+  // Fired (no event object) after each paint: what outside readers of the pane (the sampler's
+  // trace) look at then.
+  Dependee* paintedEvent() const { return painted_; }
   ChartDrawer* drawer() const { return drawer_; }
   double interval() const { return interval_; }
   bool follow() const { return follow_; }
@@ -52,6 +55,7 @@ class ChartPane final : public Control {
   ref_ptr<ChartDrawer> drawer_;
   ref_ptr<Subscription> changed_;
   ref_ptr<Dependee> context_;
+  ref_ptr<Dependee> painted_;
   Point minimumSize_;
   bool scrollbarShown_ = true;
   int64_t total_ = 0;

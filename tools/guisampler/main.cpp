@@ -40,7 +40,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: guisampler --page NAME --png FILE [--check] [--golden FILE] [--trace] [--export DIR]\n"
                "                  [--feed FILE] [--type ROW=TEXT]... [--click ROW]...\n"
-               "                  [--server ADDR:PORT] [--csv FILE] [--folder DIR]\n"
+               "                  [--server ADDR:PORT] [--csv FILE] [--folder DIR] [--interval S]\n"
                "       guisampler --page NAME --display x11 [--trace] [--views FILE] [--ask]\n"
                "       guisampler --list\n");
   return 2;
@@ -170,7 +170,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--ask") {
       sampler::setPageOption(arg, "1");
     } else if ((arg == "--export" || arg == "--feed" || arg == "--server" || arg == "--csv" ||
-                arg == "--sound" || arg == "--sound-device" || arg == "--folder" || arg == "--range") &&
+                arg == "--sound" || arg == "--sound-device" || arg == "--folder" || arg == "--range" ||
+                arg == "--interval") &&
                i + 1 < argc) {
       sampler::setPageOption(arg, argv[++i]);
     } else if ((arg == "--type" || arg == "--click") && i + 1 < argc) {
