@@ -39,8 +39,11 @@ class WindowDrawer final : public D {
     if (window)
       window->invalidate(false);
   }
+  ChartLook look() override { return fixedLook ? *fixedLook : D::look(); }
   // The pane's window while it lives (not counted: the pane clears it before letting go).
   IWindow* window = nullptr;
+  // A look to draw with instead of the session's (a pane shown without a server); not owned.
+  ChartLook const* fixedLook = nullptr;
 
  private:
   ~WindowDrawer() override = default;
@@ -52,7 +55,7 @@ class ListDrawerPane : public Control {
  public:
   static constexpr int minimumWidth = 100, minimumHeight = 70;
 
-  D* drawer() const { return drawer_; }
+  WindowDrawer<D>* drawer() const { return drawer_; }
   Point getPreferredSize(int widthHint, int heightHint) override {
     return Point{widthHint > minimumWidth ? widthHint : minimumWidth,
                  heightHint > minimumHeight ? heightHint : minimumHeight};

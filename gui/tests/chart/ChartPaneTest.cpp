@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BarsBench.h"
 #include "ControlBench.h"
 #include "drawing/FileDialogs.h"
 #include "drawing/chart/LineChartDrawer.h"
