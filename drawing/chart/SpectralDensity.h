@@ -14,6 +14,8 @@ class SpectralDensity : public RefCounted {
  public:
   // Fires when scans were added or removed.
   virtual IDependee* changed() = 0;
+  // The times of the first and last scan; (0, 0) without scans.
+  virtual ChartRange getTimeSpan() = 0;
   virtual string getXUnit() = 0;
   virtual string getLevelUnit() = 0;
   // The levels the grid's rows span, lowest first.

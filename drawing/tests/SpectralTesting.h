@@ -68,6 +68,7 @@ class Density final : public SpectralDensity {
  public:
   Density() : changed_(new Dependee) {}
   IDependee* changed() override { return changed_; }
+  ChartRange getTimeSpan() override { return span; }
   string getXUnit() override { return "Hz"; }
   string getLevelUnit() override { return "dB"; }
   ChartRange getLevelRange() override { return levels; }
@@ -82,6 +83,7 @@ class Density final : public SpectralDensity {
   uint32_t const* getGrid() override { return grid.empty() ? nullptr : grid.data(); }
   void fire() { changed_->fire(nullptr); }
 
+  ChartRange span{0, 0};
   ChartRange levels{-100, 0};
   ChartRange frequencies{DBL_MAX, -DBL_MAX};
   uint32_t scans = 0;
