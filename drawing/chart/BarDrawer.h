@@ -73,7 +73,8 @@ class BarDrawer : public Drawer {
     uint32_t color;
   };
   // Lays the value axis out over the plot for the largest group size; false when it fails.
-  bool layoutAxis(ScaledFont* font, Rect const& plot, uint64_t largest, vector<string>* texts, int* column);
+  [[nodiscard]] bool layoutAxis(ScaledFont* font, Rect const& plot, uint64_t largest, vector<string>* texts,
+                                int* column);
 
   Session* session_;
   ref_ptr<IEnum> source_;
