@@ -174,7 +174,15 @@ void WaterfallDrawer::scrollToTime(double time) {
   double const rows = std::round((time - origin_) / rowPeriod());
   if (!std::isfinite(rows) || rows == 0)
     return;
-  scrollRows(rows > INT_MAX / 2 ? INT_MAX / 2 : rows < -(INT_MAX / 2) ? -(INT_MAX / 2) : int(rows));
+  // Calendar times are far more rows from an origin of 0 than an int counts: such a jump moves
+  // the origin by itself and refills every row, as any scroll beyond the buffer does.
+  if (std::fabs(rows) >= INT_MAX / 2) {
+    origin_ += rows * rowPeriod();
+    if (buffer_ && buffer_->valid())
+      fill(0, buffer_->height());
+    return;
+  }
+  scrollRows(int(rows));
 }
 
 WaterfallDrawer::FrequencyTime WaterfallDrawer::pointAt(int x, int y) {

@@ -157,6 +157,20 @@ TEST(WaterfallDrawerTest, ScrollingMovesRowsAndFillsTheUncovered) {
   EXPECT_EQ(w.row(0), w.expected(value(10)));
 }
 
+TEST(WaterfallDrawerTest, CalendarTimesFarFromTheOrigin) {
+  Fixture w;
+  w.scans->add(1700000000.5, a);
+  w.scans->add(1700000002.5, f);
+  { Shot p(w.fall.get(), 400, 300); }
+  w.fall->scrollToTime(1700000000);
+  EXPECT_EQ(w.fall->origin(), 1700000000);
+  EXPECT_EQ(w.row(0), w.expected(a));
+  EXPECT_EQ(w.row(2), w.expected(f));
+  w.fall->scrollToTime(0);
+  EXPECT_EQ(w.fall->origin(), 0);
+  EXPECT_EQ(w.row(0), w.expected(none));
+}
+
 TEST(WaterfallDrawerTest, PointUnderThePointer) {
   Fixture w;
   w.scans->add(100, a);

@@ -97,6 +97,15 @@ TEST_F(WaterfallPaneTest, FollowsStopsAndResumes) {
   EXPECT_GE(visible().max, 2070);
 }
 
+TEST_F(WaterfallPaneTest, CalendarTimesStartAtTheData) {
+  make(1700000000, 1700001000);
+  repaint();
+  EXPECT_TRUE(pane_->follow());
+  EXPECT_GE(visible().max, 1700001000);
+  EXPECT_LT(visible().min, 1700001000);
+  EXPECT_GT(visible().min, 1700000000);
+}
+
 TEST_F(WaterfallPaneTest, ScrollCodes) {
   make(1000, 3000);
   repaint();
