@@ -160,8 +160,9 @@ void WaterfallRow(benchmark::State& state) {
         return sum;
       },
       [&] {
-        // The same scan's maxima over the same bins, through the table.
-        BinScan* scan = kept[size_t(row)];
+        // The same scan's maxima over the same bins, asked through the series interface as the
+        // drawer asks them, then through the table.
+        ChartData* scan = kept[size_t(row)].get();
         double const bin = 2000.0 / 1000;
         long long sum = 0;
         for (int x = 0; x < 1000; ++x) {

@@ -103,8 +103,18 @@ void WaterfallDrawer::fill(int from, int to) {
       cur = nxt;
       nxt = data_->next();
     }
+    ChartData* scan = cur.data;
+    if (!(nxt.data && nxt.time < end)) {
+      // One scan for the row (the common case): straight to the pixels.
+      for (int i = 0; i < width; ++i) {
+        double const v = scan->getRange(min + i * bin, min + (i + 1) * bin);
+        pixels[i] = v == -DBL_MAX ? Gradient::white : gradient_.map(v);
+      }
+      t = end;
+      continue;
+    }
     for (int i = 0; i < width; ++i)
-      rowValues_[i] = cur.data->getRange(min + i * bin, min + (i + 1) * bin);
+      rowValues_[i] = scan->getRange(min + i * bin, min + (i + 1) * bin);
     while (nxt.data && nxt.time < end) {
       cur = nxt;
       nxt = data_->next();
