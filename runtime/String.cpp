@@ -192,7 +192,7 @@ void string::resize(unsigned n, char c) {
     append(n - len, c);
 }
 
-void string::push_back(char c) {
+void string::pushBackGrowing(char c) {
   size_t len = size();
   reserveFor(grownSize(capacity(), len + 1));
   block_[4 + len] = c;
