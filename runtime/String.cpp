@@ -68,8 +68,6 @@ inline int orderFirstDifference(uint64_t a, uint64_t b) {
 
 alignas(8) char const string::emptyBlock_[8] = {};
 
-string::string(char const* text) : string(text, unsigned(std::strlen(text))) {}
-
 string::string(char const* text, unsigned n) {
   block_ = nullptr;
   char* p = allocateBlock(n);

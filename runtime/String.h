@@ -43,7 +43,8 @@ class string {
   using const_iterator = char const*;
 
   string() noexcept : block_(sharedEmpty()) {}
-  string(char const* text);
+  // Inline, so that the length of a literal is known where it is written.
+  string(char const* text) : string(text, unsigned(std::strlen(text))) {}
   string(char const* text, unsigned n);
   string(char const* first, char const* last);
   string(unsigned n, char c);

@@ -124,6 +124,16 @@ class vector : protected vector_base {
   void reserve(unsigned n) { reserve_raw(size_t(n) * sizeof(T), sizeof(T)); }
 
   void push_back(T const& value) {
+    if constexpr (copiedAhead) {
+      // Read before growing, which may release the block the value lies in; kept in a register,
+      // the value's address is never taken, which a loop of push_backs would pay for each time.
+      T copy = value;
+      if (full())
+        growForPush(sizeof(T));
+      ::new (static_cast<void*>(end_)) T(copy);
+      end_ += sizeof(T);
+      return;
+    }
     T const* source = &value;
     if (full()) {
       size_t at = indexIfInside(source);
@@ -135,6 +145,10 @@ class vector : protected vector_base {
     end_ += sizeof(T);
   }
   void push_back(T&& value) {
+    if constexpr (copiedAhead) {
+      push_back(static_cast<T const&>(value));
+      return;
+    }
     T* source = &value;
     if (full()) {
       size_t at = indexIfInside(source);
@@ -198,6 +212,8 @@ class vector : protected vector_base {
 
  private:
   static constexpr size_t notInside = ~size_t(0);
+  // Small plain values are copied out before a push_back grows the block.
+  static constexpr bool copiedAhead = std::is_trivially_copyable_v<T> && sizeof(T) <= 16;
 
   // Less than one element's room left: the same test as comparing the element counts, without
   // the divisions that a size other than a power of two costs on every push_back.
