@@ -12,6 +12,7 @@
 
 #include "client/files/FileListView.h"
 #include "client/files/FileSettingsDialog.h"
+#include "client/files/ImageFileField.h"
 #include "client/files/ImagePreview.h"
 #include "client/mib/MibViews.h"
 #include "client/mib/OidField.h"
@@ -24,6 +25,7 @@
 #include "gui/table/TableRow.h"
 #include "gui/window/TopWindow.h"
 #include "gui/window/TopWindowFrame.h"
+#include "gui/window/WindowManager.h"
 #include "platform/WinInput.h"
 #include "support/ClientPeer.h"
 
@@ -274,6 +276,43 @@ TEST_F(MibViewsTest, ImagePreviewOfGoodAndHostileFiles) {
   ASSERT_TRUE(runUntil([&] { return !preview->pending(); }));
   EXPECT_EQ(preview->imageSize().x, 320);
   preview = nullptr;
+  p.session->setFileOperator(nullptr);
+}
+
+TEST_F(MibViewsTest, ImageFileFieldPreviewsItsChoice) {
+  ref_ptr<FileOperator> files = new FileOperator(p.session);
+  p.session->setFileOperator(files);
+  ASSERT_TRUE(runUntil([&] { return files->fileMirror()->isFresh(); }));
+  uint32_t picture = add(R"({"type": "File", "name": "p.png", "fields": {"fullName": "p.png", "type": 1}})");
+  uint32_t sound = add(R"({"type": "File", "name": "s.wav", "fields": {"fullName": "s.wav", "type": 2}})");
+  ASSERT_TRUE(runUntil([&] { return files->fileMirror()->find(sound) != nullptr; }));
+  uint32_t chosen = none;
+  ref_ptr<ImageFileField> field = createImageFileField(p.session, "Image", &chosen);
+  ref_ptr<ImageFileField> unlabelled = createImageFileField(p.session, "", &chosen);
+  EXPECT_FALSE(unlabelled->createLabel(frame_->getWindow())) << "no caption";
+  ref_ptr<IBase> label = field->createLabel(frame_->getWindow());
+  ASSERT_TRUE(field->createWidget(frame_->getWindow(), label));
+  field->load();
+  ASSERT_TRUE(field->preview());
+  EXPECT_EQ(std::string(field->preview()->statusText().c_str()), "No image selected");
+  struct Case {
+    uint32_t id;
+    char const* status;
+  } const cases[] = {{picture, "Loading..."}, {none, "No image selected"}, {0x7FFF0000, "No image selected"}};
+  for (Case const& c : cases) {
+    chosen = c.id;
+    field->load();
+    EXPECT_EQ(std::string(field->preview()->statusText().c_str()), c.status) << c.id;
+  }
+  // "Images" opens one window, raised on the next press.
+  field->toolbar()->click(ImageFileField::imagesId);
+  platform::pumpUntilIdle();
+  EXPECT_TRUE(p.manager->raise("images", 0, false));
+  void* first = p.manager->find("images", 0);
+  field->toolbar()->click(ImageFileField::imagesId);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(p.manager->find("images", 0), first);
+  field = nullptr;
   p.session->setFileOperator(nullptr);
 }
 
