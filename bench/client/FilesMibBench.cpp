@@ -52,10 +52,13 @@ struct FilesMibBench {
       ref_ptr<MibNode> n = new MibNode;
       n->setId(i + 1);
       n->parentID = i == 0 ? none : 1 + (i > 50 ? i - 1 - (seed >> 8) % 50 : 0);
-      n->denseParentID = n->parentID;
       n->oid = i % 97 + 1;
       if (i % 10 != 9 || i == 0)
         n->denseName = ("node" + std::to_string(i)).c_str();
+      // The dense parent is the nearest ancestor with a dense name, as the server gives it.
+      n->denseParentID = n->parentID;
+      while (n->denseParentID != none && nodes->find(n->denseParentID)->denseName.empty())
+        n->denseParentID = nodes->find(n->denseParentID)->parentID;
       (void)nodes->add(n);
     }
     files = new LocalEnum<File>;
@@ -112,9 +115,10 @@ void OidChooserOpen(benchmark::State& state) {
       [&] {
         // The floor: the nodes in a std::map, children lists, the names by walking up, and the
         // tree order by a depth-first walk.
-        std::map<uint32_t, MibNode const*> byId;
+        std::map<uint32_t, MibNode const*> all, byId;
         for (BaseObject* o = b.nodes->next(nullptr); o; o = b.nodes->next(o)) {
           auto const* n = static_cast<MibNode const*>(o);
+          all[n->getId()] = n;
           if (!n->denseName.empty())
             byId[n->getId()] = n;
         }
@@ -129,7 +133,18 @@ void OidChooserOpen(benchmark::State& state) {
           if (at != none) {
             order.push_back(at);
             MibNode const* n = byId[at];
-            std::string name = std::string(n->denseName.c_str()) + " - " + std::to_string(n->oid);
+            // The oid numbers from below the dense parent down to the node.
+            std::vector<uint32_t> path;
+            for (MibNode const* up = n; up;) {
+              path.push_back(up->oid);
+              if (up->parentID == none || up->parentID == n->denseParentID)
+                break;
+              auto found = all.find(up->parentID);
+              up = found == all.end() ? nullptr : found->second;
+            }
+            std::string name = std::string(n->denseName.c_str()) + " - ";
+            for (size_t i = path.size(); i > 0; --i)
+              name += std::to_string(path[i - 1]) + (i > 1 ? "." : "");
             bytes += name.size();
           }
           auto found = children.find(at);

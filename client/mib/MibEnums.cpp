@@ -30,7 +30,10 @@ string OidChooserEnum::entryName(BaseObject* entry) {
 }
 
 uint32_t OidChooserEnum::getParentId(BaseObject* entry) {
-  return static_cast<MibNode*>(entry)->denseParentID;
+  // A dense parent that is not offered makes the node a top-level row rather than an orphan
+  // that the table would look at again for every row it adds.
+  uint32_t parent = static_cast<MibNode*>(entry)->denseParentID;
+  return parent != BaseObject::noId && inner_->find(parent) ? parent : BaseObject::noId;
 }
 
 uintptr_t OidChooserEnum::getIcon(BaseObject* entry) {

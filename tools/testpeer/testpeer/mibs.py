@@ -38,13 +38,17 @@ def make_mib(count, seed=1, modules=3):
         parents[nid] = parent
         numbers[nid] = len(children[parent]) + 1
         children[parent].append(nid)
+    dense = {nid: ("node%d" % i if rng.random() < 0.9 or i == 0 else "") for i, nid in enumerate(node_ids)}
     for i, nid in enumerate(node_ids):
-        dense = "node%d" % i if rng.random() < 0.9 or i == 0 else ""
+        # The dense parent: the nearest ancestor with a dense name.
+        dense_parent = parents[nid]
+        while dense_parent != 0xFFFFFFFF and not dense[dense_parent]:
+            dense_parent = parents[dense_parent]
         fields = {
             "parentID": parents[nid],
             "childrenIDs": children[nid],
-            "denseName": dense,
-            "denseParentID": parents[nid],
+            "denseName": dense[nid],
+            "denseParentID": dense_parent,
             "oid": numbers[nid],
             "moduleIDs": [module_ids[rng.randrange(modules)]] if modules else [],
             "type": rng.choice(TYPES),
