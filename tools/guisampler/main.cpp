@@ -159,6 +159,7 @@ bool isValueOption(std::string const& arg) {
   // clang-format off
   static char const* const names[] = {
       "--csv",
+      "--device",
       "--edit",
       "--export",
       "--feed",
