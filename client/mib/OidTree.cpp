@@ -84,6 +84,12 @@ void OidTree::onDestroyed(IEvent*) {
   self_ = nullptr;
 }
 
+OldMessage* oidChooserSettings() {
+  // One holder for the run: every chooser opens as the last was left.
+  static OldMessage* settings = new OldMessage;
+  return settings;
+}
+
 ref_ptr<OidTree> selectOid(IWindow* parent, Session* session, OidTree::Listener const& listener) {
   ref_ptr<IEnum> nodes = createOidChooserEnum(session);
   if (!nodes)

@@ -61,4 +61,6 @@ class OidTree final : public RefCountedAs<IBase> {
 
 // The chooser over the session's MIB (createOidChooserEnum), its one column the dense name, with
 // the process-wide settings holder. Null without a "Mib Node" mirror.
+// The holder selectOid's choosers share.
+OldMessage* oidChooserSettings();
 ref_ptr<OidTree> selectOid(IWindow* parent, Session* session, OidTree::Listener const& listener);

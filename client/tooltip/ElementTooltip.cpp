@@ -5,6 +5,7 @@
 #include "common/template/ExpandTemplate.h"
 #include "common/types/Config.h"
 #include "common/types/Device.h"
+#include "gui/table/ObjectTooltips.h"
 #include "message/Ids.h"
 #include "message/ReplyStatus.h"
 #include "runtime/Ostream.h"
@@ -87,4 +88,20 @@ ref_ptr<ElementTooltip> createDeviceElementTooltip(IWindow* parent, uint32_t dev
 IWindow* createDeviceTooltip(IWindow* parent, uint32_t deviceId, Session* session) {
   ref_ptr<ElementTooltip> tooltip = createDeviceElementTooltip(parent, deviceId, session);
   return tooltip ? static_cast<IWindow*>(tooltip->getInterface(iid::window)) : nullptr;
+}
+
+namespace {
+
+// The column's field is the device id; the window is counted for the caller.
+IWindow* deviceColumnTooltip(IWindow* owner, void const* field, Session* session) {
+  IWindow* window = createDeviceTooltip(owner, *static_cast<uint32_t const*>(field), session);
+  if (window)
+    window->addRef();
+  return window;
+}
+
+}  // namespace
+
+void registerDeviceTooltips() {
+  registerObjectTooltip(ObjectTooltipKind::device, &deviceColumnTooltip);
 }

@@ -59,3 +59,6 @@ class ElementTooltip final : public RefCountedAs<IBase> {
 IWindow* createDeviceTooltip(IWindow* parent, uint32_t deviceId, Session* session);
 // The same as the tooltip object.
 ref_ptr<ElementTooltip> createDeviceElementTooltip(IWindow* parent, uint32_t deviceId, Session* session);
+
+// Registers the device tooltip for object columns that hold a device id.
+void registerDeviceTooltips();

@@ -7,6 +7,7 @@
 #include "client/object/NotesWindows.h"
 #include "client/object/SettingsWindows.h"
 #include "client/panel/ViewRegistry.h"
+#include "client/tooltip/ElementTooltip.h"
 #include "client/views/ChartViews.h"
 #include "client/views/CreateView.h"
 #include "client/views/FunctionViews.h"
@@ -93,4 +94,5 @@ void registerClientViews() {
   registerChartViews();
   registerFileAndMibViews();
   registerViewSettingsWindows();
+  registerDeviceTooltips();
 }

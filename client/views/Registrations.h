@@ -13,5 +13,5 @@ void registerChartViews();
 void registerFileAndMibViews();
 // The settings windows of the views' object types and the notes window.
 void registerViewSettingsWindows();
-// All of the above; running it again changes nothing.
+// All of the above and the device tooltip of object columns; running it again changes nothing.
 void registerClientViews();

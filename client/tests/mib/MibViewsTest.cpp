@@ -207,6 +207,28 @@ TEST_F(MibViewsTest, ChooserClicksInsideAndOutside) {
   }
 }
 
+TEST_F(MibViewsTest, ChoosersShareTheirTableState) {
+  std::vector<uint32_t> ids = sampleTree();
+  bool expanded = true;
+  for (int round = 0; round < 3; ++round) {
+    ref_ptr<OidTree> tree = selectOid(frame_->getWindow(), p.session, OidTree::Listener());
+    ASSERT_TRUE(tree);
+    Table* table = tree->table();
+    ASSERT_TRUE(runUntil([&] { return table->findRow(ids[0]) != nullptr; }));
+    TableRow* iso = table->findRow(ids[0]);
+    if (round > 0)
+      EXPECT_EQ(iso->expanded, expanded) << "round " << round;
+    // Each round leaves the top row the other way.
+    if (iso->expanded)
+      table->collapse(iso);
+    else
+      table->expand(iso);
+    expanded = iso->expanded;
+    tree->closeSoon();
+    ASSERT_TRUE(runUntil([&] { return !tree->isOpen(); }));
+  }
+}
+
 TEST_F(MibViewsTest, ImagePreviewOfGoodAndHostileFiles) {
   ref_ptr<FileOperator> files = new FileOperator(p.session);
   p.session->setFileOperator(files);

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "client/tooltip/ElementTooltip.h"
+#include "client/views/Registrations.h"
 #include "client/views/SwitchableEnum.h"
 #include "common/mirror/LocalEnum.h"
 #include "common/types/Config.h"
 #include "common/types/Device.h"
+#include "gui/table/ObjectTooltips.h"
 #include "support/ClientPeer.h"
 
 namespace elementtooltiptest {
@@ -65,6 +67,23 @@ TEST_F(ElementTooltipTest, ClientTextThenTheServers) {
     window->destroy();
     platform::pumpUntilIdle();
   }
+}
+
+TEST_F(ElementTooltipTest, ObjectColumnsShowIt) {
+  registerClientViews();
+  ObjectTooltipFunction tooltip = objectTooltip(ObjectTooltipKind::device);
+  ASSERT_TRUE(tooltip);
+  Device* device = deviceOnMap(true);
+  ASSERT_TRUE(device);
+  uint32_t id = device->getId();
+  ref_ptr<IWindow> window = tooltip(nullptr, &id, p.session);
+  window->release();  // counted for the caller
+  ASSERT_TRUE(window);
+  uint32_t unknown = 0x7FFFFF00;
+  EXPECT_FALSE(tooltip(nullptr, &unknown, p.session));
+  window->destroy();
+  platform::pumpUntilIdle();
+  registerObjectTooltip(ObjectTooltipKind::device, nullptr);
 }
 
 TEST_F(ElementTooltipTest, NoTooltip) {
