@@ -3,6 +3,7 @@
 
 #include "client/files/FilePreviews.h"
 #include "client/files/FileTypes.h"
+#include "client/files/SoundFileField.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
 #include "gui/form/Form.h"
@@ -18,6 +19,11 @@ FileSettingsDialog::FileSettingsDialog(IBase* parent, Session* session, AMirror*
     f->addView(createTextView("Name", static_cast<string*>(BaseObject::nameMember(file)), 1, 0xFFFFFFFF));
     f->addView(createEnumInfoView("Type", &file->type, getMapEntryEnum(fileTypeNames)));
     f->addView(createIntegerInfoView("Size", &file->size, 10), "b");
+    if (file->type == filetype::sound) {
+      soundId_ = file->getId();
+      soundField_ = createSoundFileField(session, "Preview", &soundId_, true);
+      f->addView(soundField_);
+    }
     FormPane* rows = f->getFormPane();
     if (rows && (file->type == filetype::image || file->type == filetype::font)) {
       f->addView(createHeadingRow("Preview", nullptr));
@@ -42,4 +48,5 @@ FileSettingsDialog::FileSettingsDialog(IBase* parent, Session* session, AMirror*
 FileSettingsDialog::~FileSettingsDialog() {
   imagePreview_ = nullptr;
   fontPreview_ = nullptr;
+  soundField_ = nullptr;
 }

@@ -7,6 +7,7 @@
 
 class FontPreview;
 class ImagePreview;
+class SoundFileField;
 
 class FileSettingsDialog final : public ObjectWindow {
  public:
@@ -14,6 +15,7 @@ class FileSettingsDialog final : public ObjectWindow {
 
   ImagePreview* imagePreview() const { return imagePreview_; }
   FontPreview* fontPreview() const { return fontPreview_; }
+  SoundFileField* soundField() const { return soundField_; }
 
  protected:
   ~FileSettingsDialog() override;
@@ -21,4 +23,7 @@ class FileSettingsDialog final : public ObjectWindow {
  private:
   ref_ptr<ImagePreview> imagePreview_;
   ref_ptr<FontPreview> fontPreview_;
+  ref_ptr<SoundFileField> soundField_;
+  // The previewed sound's id, bound to the sound field.
+  uint32_t soundId_ = 0xFFFFFFFF;
 };

@@ -14,6 +14,7 @@
 #include "client/files/FileSettingsDialog.h"
 #include "client/files/ImageFileField.h"
 #include "client/files/ImagePreview.h"
+#include "client/files/SoundFileField.h"
 #include "client/mib/MibViews.h"
 #include "client/mib/OidField.h"
 #include "client/mib/OidTree.h"
@@ -335,6 +336,35 @@ TEST_F(MibViewsTest, ImageFileFieldPreviewsItsChoice) {
   platform::pumpUntilIdle();
   EXPECT_EQ(p.manager->find("images", 0), first);
   field = nullptr;
+  p.session->setFileOperator(nullptr);
+}
+
+TEST_F(MibViewsTest, SoundFileFieldFetchesItsSound) {
+  ref_ptr<FileOperator> files = new FileOperator(p.session);
+  p.session->setFileOperator(files);
+  ASSERT_TRUE(runUntil([&] { return files->fileMirror()->isFresh(); }));
+  EXPECT_TRUE(
+      p.peer->control(R"({"op": "put_file", "path": "/zorv/files/s.wav", "data": {"text": "RIFF"}})"));
+  uint32_t sound = add(R"({"type": "File", "name": "s.wav", "fields": {"fullName": "s.wav", "type": 2}})");
+  ASSERT_TRUE(runUntil([&] { return files->fileMirror()->find(sound) != nullptr; }));
+  struct Case {
+    bool previewOnly;
+  } const cases[] = {{true}, {false}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.previewOnly);
+    uint32_t id = sound;
+    ref_ptr<SoundFileField> field = createSoundFileField(p.session, "Sound", &id, c.previewOnly);
+    ref_ptr<IBase> label = field->createLabel(frame_->getWindow());
+    ASSERT_TRUE(field->createWidget(frame_->getWindow(), label));
+    field->load();
+    ASSERT_TRUE(runUntil([&] { return !field->localPath().empty(); }));
+    EXPECT_EQ(field->soundHandle(), -1);
+    // Stop without a sound does nothing; Sounds opens the one list of sound files.
+    field->onStop(nullptr);
+    field->toolbar()->click(SoundFileField::soundsId);
+    platform::pumpUntilIdle();
+    EXPECT_TRUE(p.manager->raise("sounds", 0, false));
+  }
   p.session->setFileOperator(nullptr);
 }
 
