@@ -128,6 +128,49 @@ TEST_F(MibViewsTest, RegisteredViewsAndSettingsWindows) {
   EXPECT_FALSE(findSettingsWindow("Mib Module"));
 }
 
+TEST_F(MibViewsTest, SettingsWindowsOfNodesAndFiles) {
+  std::vector<uint32_t> ids = sampleTree();
+  ref_ptr<FileOperator> files = new FileOperator(p.session);
+  p.session->setFileOperator(files);
+  ASSERT_TRUE(runUntil([&] { return files->fileMirror()->isFresh(); }));
+  uint32_t picture = add(R"({"type": "File", "name": "p.png", "fields": {"fullName": "p.png", "type": 1}})");
+  uint32_t font = add(R"({"type": "File", "name": "f.ttf", "fields": {"fullName": "f.ttf", "type": 12}})");
+  uint32_t sound = add(R"({"type": "File", "name": "s.wav", "fields": {"fullName": "s.wav", "type": 2}})");
+  uint32_t other = add(R"({"type": "File", "name": "x.log", "fields": {"fullName": "x.log", "type": 5}})");
+  AMirror* fileMirror = files->fileMirror();
+  ASSERT_TRUE(runUntil([&] { return fileMirror->find(other) != nullptr; }));
+  auto copyOf = [](AMirror* mirror, uint32_t id) {
+    ref_ptr<BaseObject> copy = mirror->createObject();
+    mirror->copyObject(copy, mirror->find(id));
+    copy->setId(id);
+    return ref_ptr<ObjectArray>(new ObjectArray(copy));
+  };
+  {
+    ref_ptr<MibNodeSettingsDialog> node =
+        new MibNodeSettingsDialog(frame_, p.session, nodes(), copyOf(nodes(), ids[3]));
+    ASSERT_TRUE(node->form());
+    node->close();
+  }
+  struct Case {
+    uint32_t id;
+    bool image, font, sound;
+  } const cases[] = {{picture, true, false, false},
+                     {font, false, true, false},
+                     {sound, false, false, true},
+                     {other, false, false, false}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.id);
+    ref_ptr<FileSettingsDialog> dialog =
+        new FileSettingsDialog(frame_, p.session, fileMirror, copyOf(fileMirror, c.id));
+    EXPECT_EQ(dialog->imagePreview() != nullptr, c.image);
+    EXPECT_EQ(dialog->fontPreview() != nullptr, c.font);
+    EXPECT_EQ(dialog->soundField() != nullptr, c.sound);
+    dialog->close();
+  }
+  platform::pumpUntilIdle();
+  p.session->setFileOperator(nullptr);
+}
+
 TEST_F(MibViewsTest, TheNodeTreeNestsByParent) {
   std::vector<uint32_t> ids = sampleTree();
   ref_ptr<MibNodeListView> list = new MibNodeListView(p.session, frame_, nullptr);
