@@ -24,6 +24,20 @@ set<uint32_t> const& FileKindFilter::keptDirectories() {
   return kept_;
 }
 
+bool FileKindFilter::refresh() {
+  set<uint32_t> const& now = keptDirectories();
+  bool changed = now.size() != reported_.size();
+  uint32_t i = 0;
+  for (auto it = now.begin(); !changed && it != now.end(); ++it)
+    changed = reported_[i++] != *it;
+  if (changed) {
+    reported_.clear();
+    for (uint32_t id : now)
+      reported_.push_back(id);
+  }
+  return changed;
+}
+
 void FileKindFilter::rebuild() {
   stale_ = false;
   kept_.clear();

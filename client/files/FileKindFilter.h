@@ -11,6 +11,7 @@
 #include "base/RefPtr.h"
 #include "common/filter/ObjectFilter.h"
 #include "runtime/Set.h"
+#include "runtime/Vector.h"
 
 class FileKindFilter final : public RefCountedAs<IObjectFilter> {
  public:
@@ -19,6 +20,10 @@ class FileKindFilter final : public RefCountedAs<IObjectFilter> {
   bool matches(BaseObject const* object) override;
   // The directories that hold a file of the kind (a new pass when the list changed).
   set<uint32_t> const& keptDirectories();
+  // Whether the directories kept differ from those at the previous call (a new pass first when
+  // the list changed): a list over the filter must then look at its directories again, since it
+  // only looks at the objects that changed.
+  [[nodiscard]] bool refresh();
 
  private:
   ~FileKindFilter() override = default;
@@ -28,5 +33,6 @@ class FileKindFilter final : public RefCountedAs<IObjectFilter> {
   uint32_t kind_;
   ref_ptr<IBase> subscription_;
   set<uint32_t> kept_;
+  vector<uint32_t> reported_;
   bool stale_ = true;
 };

@@ -59,8 +59,13 @@ void FileListView::build(uint32_t kind, IObjectFilter* extraFilter, bool withNot
     base = filterAnd(filterNot(filterEquals(type, filetype::compressed)),
                      filterNot(filterEquals(type, filetype::executable)));
   } else {
-    base = new FileKindFilter(files, kind);
+    kindFilter_ = new FileKindFilter(files, kind);
+    base = kindFilter_.get();
+    if (files)
+      filesSubscription_ = files->subscribe([this](unsigned, BaseObject*) { onFilesChanged(); });
   }
+  if (kindFilter_)
+    (void)kindFilter_->refresh();
   if (extraFilter)
     base = filterAnd(base, extraFilter);
   setFilter(base);
@@ -80,6 +85,23 @@ void FileListView::build(uint32_t kind, IObjectFilter* extraFilter, bool withNot
     t->setPreferredWidth(250);
   if (withNotes)
     addNotesColumn();
+}
+
+FileListView::~FileListView() {
+  filesSubscription_ = nullptr;
+  refilter_ = nullptr;
+}
+
+void FileListView::onFilesChanged() {
+  // One look after a burst of changes, once the list has taken them.
+  if (refilter_)
+    return;
+  refilter_ = new Timer(0, [this] {
+    ref_ptr<Timer> done = refilter_;
+    refilter_ = nullptr;
+    if (kindFilter_ && kindFilter_->refresh() && objectTable())
+      objectTable()->applyFilters();
+  });
 }
 
 PackageFileListView::PackageFileListView(Session* session, IBase* parent)

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "base/RefPtr.h"
+#include "base/Timer.h"
+#include "client/files/FileKindFilter.h"
 #include "client/panel/ListPanel.h"
 #include "client/views/TabbedObjectView.h"
 
@@ -22,12 +24,19 @@ class FileListView : public ListPanel {
   uint32_t kind() const { return kind_; }
 
  protected:
+  ~FileListView() override;
   // The package list adds its columns before the notes.
   FileListView(Session* session, IBase* parent, uint32_t kind, IObjectFilter* extraFilter, bool withNotes);
 
  private:
   void build(uint32_t kind, IObjectFilter* extraFilter, bool withNotes);
+  // After a change of the files: the filters again when the directories kept changed.
+  void onFilesChanged();
+
   uint32_t kind_;
+  ref_ptr<FileKindFilter> kindFilter_;
+  ref_ptr<IBase> filesSubscription_;
+  ref_ptr<Timer> refilter_;
 };
 
 class PackageFileListView final : public FileListView {

@@ -91,6 +91,17 @@ TEST_F(FileKindTest, TheFilterFollowsChanges) {
   ASSERT_TRUE(list->add(image));
   EXPECT_TRUE(filter->matches(list->find(2)));
   EXPECT_TRUE(filter->matches(list->find(1)));
+  // refresh tells whether the directories kept changed since it was last asked.
+  EXPECT_TRUE(filter->refresh());
+  EXPECT_FALSE(filter->refresh());
+  ref_ptr<File> sound = new File;
+  sound->parentID = 1;
+  sound->type = 2;
+  ASSERT_TRUE(list->add(sound));
+  EXPECT_FALSE(filter->refresh()) << "the same directories";
+  list->remove(image->getId());
+  EXPECT_TRUE(filter->refresh());
+  EXPECT_FALSE(filter->matches(list->find(1)));
 }
 
 TEST_F(FileKindTest, TypeNamesAndIcons) {

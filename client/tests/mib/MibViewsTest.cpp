@@ -171,6 +171,25 @@ TEST_F(MibViewsTest, SettingsWindowsOfNodesAndFiles) {
   p.session->setFileOperator(nullptr);
 }
 
+TEST_F(MibViewsTest, AKindListShowsADirectoryOnceItHoldsAFileOfTheKind) {
+  ref_ptr<FileListView> list = new FileListView(p.session, frame_, 1, nullptr);
+  frame_->setCenter(static_cast<IPanel*>(list.get()));
+  frame_->getWindow()->layout();
+  platform::pumpUntilIdle();
+  uint32_t dir = add(R"({"type": "File", "name": "pics", "fields": {"fullName": "pics", "type": 11}})");
+  AMirror* files = p.session->getMirror<File>();
+  ASSERT_TRUE(runUntil([&] { return files->find(dir) != nullptr; }));
+  Table* table = list->table();
+  platform::pumpUntilIdle();
+  EXPECT_FALSE(table->findRow(dir)) << "no picture in it yet";
+  uint32_t picture = add(
+      R"({"type": "File", "name": "a.png", "fields": {"fullName": "pics/a.png", "type": 1, "parentID": )" +
+      std::to_string(dir) + "}}");
+  ASSERT_TRUE(runUntil([&] { return table->findRow(dir) && table->findRow(picture); }));
+  EXPECT_EQ(table->findRow(picture)->parent, table->findRow(dir));
+  frame_->setCenter(nullptr);
+}
+
 TEST_F(MibViewsTest, TheNodeTreeNestsByParent) {
   std::vector<uint32_t> ids = sampleTree();
   ref_ptr<MibNodeListView> list = new MibNodeListView(p.session, frame_, nullptr);
