@@ -239,6 +239,11 @@ void ObjectTable::setFilter(IObjectFilter* filter) {
   applyFilters();
 }
 
+void ObjectTable::setSource(IEnum* source) {
+  source_ = source ? source : emptyEnum();
+  applyFilters();
+}
+
 void ObjectTable::applyFilters() {
   ref_ptr<IObjectFilter> combined = baseFilter_;
   for (uint32_t i = 0; i < selectors_.size(); ++i) {

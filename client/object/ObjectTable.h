@@ -89,6 +89,9 @@ class ObjectTable : public RefCountedAs<IDropHandler>, public IPersistent {
   virtual void addDeviceAddressField(MemberAccess member);
   virtual void addDeviceIdField(MemberAccess member);
   virtual void applyFilters();
+  // Shows another enumeration of the source's objects (a tree over them, say); call it before
+  // adding filter selectors, which choose among the source's rows.
+  void setSource(IEnum* source);
   // "Print" (key P) and "Export CSV"; nothing without a session.
   virtual void addPrintAndExport();
 

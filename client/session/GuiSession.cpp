@@ -3,6 +3,7 @@
 #include "client/session/GuiSession.h"
 
 #include "base/Time.h"
+#include "client/files/FileListView.h"
 #include "client/notify/NotificationPopup.h"
 #include "client/object/Opener.h"
 #include "client/panel/PanelWindow.h"
@@ -54,7 +55,7 @@ GuiSession::GuiSession(IBase* parentPane) {
   setWindowManager(manager.get());
   installStandInAllObjects();
   installCheckedListOpener();
-  installStandInFontStore();
+  installFontStoreOpener();
 }
 
 GuiSession::~GuiSession() {

@@ -1,5 +1,4 @@
-// The stand-ins of the object views' MIB helper and two list views, and of
-// the server's font store.
+// The stand-ins of the object views' MIB helper and two list views.
 #include "client/session/ServiceStandIns.h"
 
 #include "client/panel/AllObjects.h"
@@ -7,13 +6,7 @@
 #include "client/panel/ViewRegistry.h"
 #include "common/object/EnumCombinators.h"
 #include "common/types/Device.h"
-#include "drawing/FontManager.h"
 #include "gui/table/ColumnFactories.h"
-#include "gui/table/Table.h"
-#include "gui/view/FontField.h"
-#include "gui/window/TopWindow.h"
-#include "gui/window/TopWindowFrame.h"
-#include "gui/window/WindowManager.h"
 
 namespace {
 
@@ -80,28 +73,6 @@ void installStandInAllObjects() {
   // A factory installed before (the object views', a test's) stays.
   if (AllObjectsFactory before = setAllObjectsFactory(&standInAllObjects))
     setAllObjectsFactory(before);
-}
-
-void installStandInFontStore() {
-  // An opener installed before (the file views', a test's) stays.
-  if (FontField::FontStoreOpener before = FontField::setFontStoreOpener(&openStandInFontStore))
-    FontField::setFontStoreOpener(before);
-}
-
-void openStandInFontStore(Session* session) {
-  auto* manager = session ? static_cast<WindowManager*>(session->windowManager()) : nullptr;
-  if (!manager || manager->raise("fonts", 0, true))
-    return;
-  ref_ptr<TopWindow> frame = createTopWindow(getTopWindow(), "Fonts", nullptr, 0, 0, true, Point{300, 360});
-  if (!frame)
-    return;
-  if (ref_ptr<Table> table = createTable(frame->getWindow())) {
-    table->addColumn(createTextColumn(standInName), "Name", 260, true);
-    if (FontManager* fonts = getFontManager(session))
-      table->setObjects(fonts->getFamilies());
-    frame->setCenter(static_cast<IWindowHandler*>(table.get()));
-  }
-  manager->add(frame, "fonts", 0, nullptr);
 }
 
 MibHelper::MibHelper(Session* session) : session_(session) {

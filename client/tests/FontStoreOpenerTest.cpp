@@ -1,5 +1,5 @@
 // The font field's "Fonts" in the client: the press reaches the opener the client installed, an
-// opener installed before the stand-in stays, and the stand-in opens one "Fonts" window per
+// opener installed before the file store view stays, and the file store view opens one "Fonts" window per
 // session's window manager, raising it on the next press and opening a new one once it closed.
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "MainTesting.h"
+#include "client/files/FileListView.h"
 #include "client/session/GuiSession.h"
-#include "client/session/ServiceStandIns.h"
 #include "drawing/FontManager.h"
 #include "drawing/FontRecord.h"
 #include "gui/view/FontField.h"
@@ -92,13 +92,13 @@ TEST_F(FontStoreOpenerTest, ThePressReachesTheInstalledOpener) {
   // Nothing installed: the press does nothing.
   pressFonts();
   EXPECT_TRUE(fontsWindows().empty());
-  // An opener installed before the stand-in is kept, and hears the field's session.
+  // An opener installed before the file store view is kept, and hears the field's session.
   FontField::setFontStoreOpener(&recordingOpener);
-  installStandInFontStore();
+  installFontStoreOpener();
   pressFonts();
   EXPECT_EQ(heardSessions, (std::vector<Session*>{session_.get()}));
   EXPECT_TRUE(fontsWindows().empty());
-  // The GUI session installs the stand-in where none is.
+  // The GUI session installs the file store view where none is.
   FontField::setFontStoreOpener(FontField::FontStoreOpener());
   {
     ref_ptr<GuiSession> gui = new GuiSession(window_);
@@ -110,9 +110,9 @@ TEST_F(FontStoreOpenerTest, ThePressReachesTheInstalledOpener) {
   EXPECT_EQ(heardSessions.size(), 1u);
 }
 
-TEST_F(FontStoreOpenerTest, TheStandInOpensOneWindowPerManager) {
+TEST_F(FontStoreOpenerTest, TheFileStoreViewOpensOneWindowPerManager) {
   FontField::setFontStoreOpener(FontField::FontStoreOpener());
-  installStandInFontStore();
+  installFontStoreOpener();
   pressFonts();
   std::vector<HWND> first = fontsWindows();
   ASSERT_EQ(first.size(), 1u);

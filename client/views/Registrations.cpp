@@ -1,9 +1,13 @@
 // The object views' registrations, in one explicit table.
 #include "client/views/Registrations.h"
 
+#include "client/files/FileListView.h"
+#include "client/files/FileSettingsDialog.h"
+#include "client/mib/MibViews.h"
 #include "client/object/NotesWindows.h"
 #include "client/object/SettingsWindows.h"
 #include "client/panel/ViewRegistry.h"
+#include "client/tooltip/ElementTooltip.h"
 #include "client/views/ChartViews.h"
 #include "client/views/CreateView.h"
 #include "client/views/FunctionViews.h"
@@ -38,6 +42,12 @@ constexpr ViewEntry chartViews[] = {
     {"Chart", &createView<ChartListView>, true},
 };
 
+constexpr ViewEntry fileAndMibViews[] = {
+    {"File", &createView<FileView>, true},
+    {"Mib Node", &createView<MibNodeView>, true},
+    {"Mib Module", &createView<MibModuleView>, false},
+};
+
 constexpr WindowEntry settingsWindows[] = {
     {"Network", &createSettingsWindow<NetworkSettingsDialog>},
     {"Link", &createSettingsWindow<LinkSettingsDialog>},
@@ -48,6 +58,8 @@ constexpr WindowEntry settingsWindows[] = {
     {"Chart", &createSettingsWindow<ChartSettingsDialog>},
     {"Chart Line", &createSettingsWindow<ChartLineSettingsDialog>},
     {"Data Source", &createSettingsWindow<DataSourceSettingsDialog>},
+    {"File", &createSettingsWindow<FileSettingsDialog>},
+    {"Mib Node", &createSettingsWindow<MibNodeSettingsDialog>},
 };
 
 template <size_t N>
@@ -67,6 +79,10 @@ void registerChartViews() {
   addViews(chartViews);
 }
 
+void registerFileAndMibViews() {
+  addViews(fileAndMibViews);
+}
+
 void registerViewSettingsWindows() {
   for (WindowEntry const& e : settingsWindows)
     registerSettingsWindow(e.typeName, e.factory);
@@ -76,5 +92,7 @@ void registerViewSettingsWindows() {
 void registerClientViews() {
   registerObjectViews();
   registerChartViews();
+  registerFileAndMibViews();
   registerViewSettingsWindows();
+  registerDeviceTooltips();
 }

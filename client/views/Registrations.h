@@ -9,7 +9,9 @@
 void registerObjectViews();
 // The chart collections that have a view so far: "Data Source" and "Chart".
 void registerChartViews();
+// The stored files ("File") and the MIB ("Mib Node" listed, "Mib Module" not).
+void registerFileAndMibViews();
 // The settings windows of the views' object types and the notes window.
 void registerViewSettingsWindows();
-// All of the above; running it again changes nothing.
+// All of the above and the device tooltip of object columns; running it again changes nothing.
 void registerClientViews();

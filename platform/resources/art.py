@@ -622,6 +622,56 @@ def command_pictures():
     for enabled, disabled in zip(range(2003, 2008), range(2020, 2025)):
         pictures[disabled] = greyed(pictures[enabled])
     return pictures
+def kind_image(ident):
+    """Images of file types, MIB nodes, map shapes and the sound buttons: a pictogram each."""
+
+    def page(c, colour):
+        c.rect(3, 1, 12, 14, W)
+        c.frame(3, 1, 12, 14, D)
+        c.rect(5, 9, 10, 12, colour)
+
+    def draw(c):
+        if ident == 2047:  # log: a page with lines
+            page(c, L)
+            for y in range(3, 9, 2):
+                c.line(5, y, 10, y, D)
+        elif ident in (2053, 2054, 2055, 2056, 2057, 2058, 2059, 2060):  # map shapes
+            if ident == 2054:
+                c.rect(1, 4, 14, 11, SKY)
+                c.frame(1, 4, 14, 11, NAVY)
+            elif ident == 2060:
+                c.tri([(7, 1), (1, 7), (13, 7)], SKY)
+                c.tri([(7, 13), (1, 7), (13, 7)], SKY)
+            elif ident == 2055:
+                c.disc(7, 7, 6, SKY, ring=NAVY)
+            elif ident == 2053:
+                c.disc(5, 8, 4, SKY)
+                c.disc(10, 7, 5, SKY)
+            elif ident in (2056, 2057):
+                c.rect(4, 2, 11, 13, SKY if ident == 2056 else TEAL)
+                c.tri([(4, 2), (0, 7), (4, 13)], SKY if ident == 2056 else TEAL)
+                c.tri([(11, 2), (15, 7), (11, 13)], SKY if ident == 2056 else TEAL)
+            else:
+                c.tri([(7, 1), (1, 13), (13, 13)], SKY if ident == 2058 else TEAL)
+        elif ident == 2068:  # play
+            c.tri([(4, 2), (4, 13), (12, 7)], GREEN)
+        elif ident == 2069:  # pause
+            c.rect(4, 2, 6, 13, NAVY)
+            c.rect(9, 2, 11, 13, NAVY)
+        elif ident == 2070:  # stop
+            c.rect(3, 3, 12, 12, RED)
+        elif ident == 2074:  # mib file
+            page(c, PURPLE)
+        elif ident == 2115:  # directory, node with children
+            c.rect(1, 3, 6, 4, YELLOW)
+            c.rect(1, 5, 14, 13, YELLOW)
+            c.frame(1, 5, 14, 13, BROWN)
+        elif ident == 2117:  # leaf node
+            c.disc(7, 7, 4, GREEN, ring=D)
+        else:  # 2127-2133: package, ps, pdf, certificate, sound, font, image
+            colours = {2127: BROWN, 2128: TEAL, 2129: RED, 2130: ORANGE, 2131: BLUE, 2132: K, 2133: GREEN}
+            page(c, colours.get(ident, D))
+    return small(draw)
 
 
 def main():
@@ -688,6 +738,11 @@ def main():
     }
     for ident, (canvas, hot) in program_cursors.items():
         put("program/cursor", "%d.cur" % ident, icon_file([canvas], True, hot))
+
+    # File types, MIB nodes, map shapes and the sound buttons.
+    for ident in [2047, 2053, 2054, 2055, 2056, 2057, 2058, 2059, 2060, 2068, 2069, 2070, 2074, 2115, 2117,
+                  2127, 2128, 2129, 2130, 2131, 2132, 2133]:
+        put("program/bitmap", "%d.bmp" % ident, bmp(kind_image(ident), 4))
 
     write_files(root, out)
     print("wrote %d files" % len(out))

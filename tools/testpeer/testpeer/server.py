@@ -12,7 +12,7 @@ import itertools
 import traceback
 
 from . import consts, m2
-from . import charts, panels, services
+from . import charts, panels, services, tooltips
 from .connection import DEFAULT_DH, TLS_CIPHERS, Connection, make_tls_context  # noqa: F401
 from .faults import (ErrorRule, Faults, ReplyRule, Rule, error_reply,  # noqa: F401
                      malformed_body, with_extra_fields)
@@ -199,6 +199,8 @@ class Server:
                 return services.object_name(self.store, msg)
             if path == services.SNMP_PATH:
                 return self.snmp.get(self.store, msg)
+            if path == tooltips.TOOLTIP_PATH and cmd == tooltips.CMD_EXPAND:
+                return tooltips.expand(self, msg)
         except ServiceError as e:
             return error_reply(e.errno, e.text)
         if len(path) == 2 and path[0] == consts.LISTS:
@@ -593,6 +595,7 @@ class Server:
         for path, desc in data.get("files", {}).items():
             self.files.files[path] = _file_bytes(desc)
         self.snmp.load(data.get("snmp", {}))
+        tooltips.load(self, data)
         taken = charts.load_tables(self, data.get("tables", {}))
         for table, rows in data.get("tables", {}).items():
             if table in taken:

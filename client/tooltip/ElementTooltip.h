@@ -1,0 +1,64 @@
+// ElementTooltip: the tooltip of a map element's device. It shows at once the text the client
+// expanded, and asks the server to expand the element's own tooltip ([103, 74] command 20); the
+// server's text (or the error of its reply) then replaces the label's. The tooltip lives as long
+// as its popup window, and a reply that comes after the window went is never delivered (the
+// request dies with it).
+#pragma once
+
+#include <cstdint>
+
+#include "base/RefCountedAs.h"
+#include "base/RefPtr.h"
+#include "base/Subscription.h"
+#include "common/session/Session.h"
+#include "gui/control/Label.h"
+#include "gui/window/PopupPane.h"
+#include "message/Message.h"
+#include "runtime/String.h"
+#include "runtime/Vector.h"
+
+class ElementTooltip final : public RefCountedAs<IBase> {
+ public:
+  static constexpr uint32_t expandCommand = 20;
+
+  // elementId -1: no request, the text stays.
+  ElementTooltip(Session* session, IWindow* parent, string const& text, uint32_t elementId);
+
+  // Every interface is the pane's: interface 1 its window.
+  void* getInterface(uint32_t id) override;
+
+  // Sends the expand request of the element.
+  void requestExpand(uint32_t elementId);
+  // Parts that live as long as the tooltip.
+  void keep(IBase* part) { parts_.push_back(part); }
+
+  PopupPane* pane() const { return pane_; }
+  Label* label() const { return label_; }
+  string text() const;
+  bool pending() const { return request_ != nullptr; }
+
+ private:
+  ~ElementTooltip() override = default;
+  void onReply(ob::message const& reply);
+  void onDestroyed(IEvent* event);
+
+  ref_ptr<Session> session_;
+  ref_ptr<PopupPane> pane_;
+  ref_ptr<Label> label_;
+  ref_ptr<SubscriptionList> subscriptions_;
+  ref_ptr<IBase> request_;
+  vector<ref_ptr<IBase>> parts_;
+  string text_;
+  // The tooltip holds itself while its window lives.
+  ref_ptr<ElementTooltip> self_;
+};
+
+// The device's tooltip: the server configuration's device tooltip template expanded for the
+// device, then the server's text for its first map element. Null when the device is not in the
+// session's device list, is on no map, or the text is empty.
+IWindow* createDeviceTooltip(IWindow* parent, uint32_t deviceId, Session* session);
+// The same as the tooltip object.
+ref_ptr<ElementTooltip> createDeviceElementTooltip(IWindow* parent, uint32_t deviceId, Session* session);
+
+// Registers the device tooltip for object columns that hold a device id.
+void registerDeviceTooltips();
