@@ -4,6 +4,9 @@
 #include "installer/crypto/MontgomeryPower.h"
 
 #include <cstring>
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 namespace {
 
@@ -198,8 +201,17 @@ void montSqrAdx(uint64_t* out, const uint64_t* a, const uint64_t* m, uint64_t n0
 
 bool adxAllowed = true;
 
+// ADX and BMI2 from CPUID leaf 7 (EBX bits 19 and 8): clang 14's __builtin_cpu_supports knows
+// neither name, and the fuzzers compile this file with clang.
+bool adxPresent() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
+    return false;
+  return (b >> 19 & 1) && (b >> 8 & 1);
+}
+
 bool adxUsable() {
-  static bool const present = __builtin_cpu_supports("adx") && __builtin_cpu_supports("bmi2");
+  static bool const present = adxPresent();
   return present && adxAllowed;
 }
 #endif
