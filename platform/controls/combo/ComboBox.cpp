@@ -1,6 +1,7 @@
 // The COMBOBOX control's procedure: the CB_* messages over the row model, the field's keys and
 // clicks, and the child EDIT of CBS_DROPDOWN, whose keys the combo takes first through a
-// subclass. CBS_SORT is accepted and ignored: callers keep their own order beside the rows.
+// subclass. CBS_SORT places each CB_ADDSTRING row in order, letters compared without case;
+// CB_INSERTSTRING puts rows where it is told, sorted style or not.
 //
 // Only the user's acts notify the parent: a commit from the dropped list (a click, Enter) sends
 // CBN_SELCHANGE and then CBN_SELENDOK, keys or type-ahead while closed CBN_SELENDOK and then
@@ -316,8 +317,18 @@ LRESULT handle(ComboState& s, UINT message, WPARAM wParam, LPARAM lParam) {
 
     case CB_ADDSTRING: {
       auto* text = reinterpret_cast<LPCWSTR>(lParam);
-      int index = s.rows.add(text ? std::u16string(text) : std::u16string());
+      std::u16string row = text ? std::u16string(text) : std::u16string();
+      if (!(styleOf(hwnd) & CBS_SORT)) {
+        int index = s.rows.add(std::move(row));
+        comboListChanged(s);
+        return index;
+      }
+      // A sorted combo box places the row among the others; CB_INSERTSTRING does not sort.
+      int index = s.rows.addSorted(std::move(row));
+      if (s.dropped && s.hot >= index)
+        ++s.hot;
       comboListChanged(s);
+      redraw(s);
       return index;
     }
     case CB_INSERTSTRING: {

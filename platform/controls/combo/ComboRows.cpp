@@ -16,6 +16,12 @@ char16_t folded(char16_t c) {
   return c;
 }
 
+// The sorted order: unit by unit without case, a shorter text before the longer it starts.
+bool sortsBefore(const std::u16string& a, const std::u16string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char16_t x, char16_t y) { return folded(x) < folded(y); });
+}
+
 bool startsWithNoCase(const std::u16string& text, const std::u16string& prefix) {
   if (text.size() < prefix.size())
     return false;
@@ -30,6 +36,11 @@ bool startsWithNoCase(const std::u16string& text, const std::u16string& prefix) 
 int ComboRows::add(std::u16string text) {
   rows_.push_back(std::move(text));
   return count() - 1;
+}
+
+int ComboRows::addSorted(std::u16string text) {
+  auto at = std::upper_bound(rows_.begin(), rows_.end(), text, sortsBefore);
+  return insert(int(at - rows_.begin()), std::move(text));
 }
 
 int ComboRows::insert(int index, std::u16string text) {

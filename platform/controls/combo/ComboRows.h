@@ -1,6 +1,6 @@
 // The rows of a combo box apart from its window (internal): the strings in the order they were
-// put in, the current row, the top row of the dropped list, and type-ahead over the strings.
-// Indexes that name no row are refused here, so that the procedure answers CB_ERR for them.
+// put in (or sorted, for CBS_SORT), the current row, the top row of the dropped list, and type-ahead over the
+// strings. Indexes that name no row are refused here, so that the procedure answers CB_ERR for them.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,9 @@ class ComboRows {
 
   // Appends a row; answers its index.
   int add(std::u16string text);
+  // Puts a row after those that sort before it or equal to it, letters compared without case
+  // (CBS_SORT); answers its index.
+  int addSorted(std::u16string text);
   // Puts a row before `index` (-1: at the end); answers its index, or none past the end.
   int insert(int index, std::u16string text);
   // Takes a row out; answers the rows left, or none for a bad index. The current row taken out
