@@ -257,6 +257,14 @@ const Scenario showPosVisible{"SWP_SHOWWINDOW of a visible inactive popup",
                                   {"b", WM_WINDOWPOSCHANGED, Optional},
                               }};
 
+const Scenario showPosVisibleQuietly{
+    "SWP_SHOWWINDOW | SWP_NOACTIVATE of a visible inactive popup",
+    {
+        {"b", WM_WINDOWPOSCHANGING, PosFlags, 0,
+         SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE},
+        {"b", WM_WINDOWPOSCHANGED, Optional},
+    }};
+
 TEST_F(DocumentedOrderTest, ShowingAShownPopupActivatesItOnlyThroughSetWindowPos) {
   HWND a = make("a", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 50, 50);
   HWND b = make("b", WS_POPUP | WS_VISIBLE, nullptr, 60, 0, 50, 50);
@@ -268,6 +276,13 @@ TEST_F(DocumentedOrderTest, ShowingAShownPopupActivatesItOnlyThroughSetWindowPos
   SetWindowPos(b, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
   expectSequence(showPosVisible);
   EXPECT_EQ(GetActiveWindow(), b);
+  // With SWP_NOACTIVATE as well the popup is still asked, and nothing else happens.
+  SetActiveWindow(a);
+  Log::get().clear();
+  SetWindowPos(b, nullptr, 0, 0, 0, 0,
+               SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  expectSequence(showPosVisibleQuietly);
+  EXPECT_EQ(GetActiveWindow(), a);
 }
 
 // Resizing a window with a sizing border: the default procedure of WM_WINDOWPOSCHANGING asks
