@@ -616,6 +616,47 @@ TEST_F(ComboBoxTest, OwnerDrawnFieldAndRows) {
   press(VK_ESCAPE);
 }
 
+// An owner-drawn combo box without CBS_HASSTRINGS keeps the caller's values in place of strings:
+// CB_GETLBTEXT copies a row's value out, CB_GETLBTEXTLEN answers its size, WM_DRAWITEM carries
+// it as itemData, and CBS_SORT, having no strings to compare, leaves the rows in the order added.
+TEST_F(ComboBoxTest, AnOwnerDrawnComboWithoutStringsKeepsValues) {
+  for (DWORD sort : {DWORD(0), DWORD(CBS_SORT)}) {
+    SCOPED_TRACE(sort ? "CBS_SORT" : "unsorted");
+    HWND c = CreateWindowExW(0, u"COMBOBOX", u"",
+                             WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | sort, 10, 200,
+                             120, 100, form_, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(c);
+    std::vector<ULONG_PTR> drawnData;
+    Log::get().react = [&](HWND hwnd, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+      if (hwnd == form_ && m == WM_DRAWITEM && reinterpret_cast<DRAWITEMSTRUCT*>(l)->hwndItem == c) {
+        drawnData.push_back(reinterpret_cast<DRAWITEMSTRUCT*>(l)->itemData);
+        return TRUE;
+      }
+      return std::nullopt;
+    };
+    const ULONG_PTR values[] = {ULONG_PTR(0x7777), ULONG_PTR(0x1111), ~ULONG_PTR(0)};
+    for (ULONG_PTR v : values)
+      SendMessageW(c, CB_ADDSTRING, 0, LPARAM(v));
+    EXPECT_EQ(SendMessageW(c, CB_INSERTSTRING, 0, LPARAM(0x4242)), 0);
+    const ULONG_PTR expected[] = {ULONG_PTR(0x4242), ULONG_PTR(0x7777), ULONG_PTR(0x1111), ~ULONG_PTR(0)};
+    ASSERT_EQ(SendMessageW(c, CB_GETCOUNT, 0, 0), 4);
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(SendMessageW(c, CB_GETLBTEXTLEN, WPARAM(i), 0), LRESULT(sizeof(ULONG_PTR)));
+      ULONG_PTR got = 0;
+      EXPECT_EQ(SendMessageW(c, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(&got)),
+                LRESULT(sizeof got));
+      EXPECT_EQ(got, expected[i]);
+    }
+    SendMessageW(c, CB_SETCURSEL, 2, 0);
+    drawnData.clear();
+    RedrawWindow(c, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(drawnData, std::vector<ULONG_PTR>{ULONG_PTR(0x1111)});
+    Log::get().react = nullptr;
+    DestroyWindow(c);
+  }
+}
+
 TEST_F(ComboBoxTest, RedrawOffThenOnPaintsOnce) {
   Log::get().only({});
   SendMessageW(list_, WM_SETREDRAW, FALSE, 0);

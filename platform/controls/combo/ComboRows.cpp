@@ -33,22 +33,23 @@ bool startsWithNoCase(const std::u16string& text, const std::u16string& prefix) 
 
 }  // namespace
 
-int ComboRows::add(std::u16string text) {
-  rows_.push_back(std::move(text));
+int ComboRows::add(std::u16string text, std::uintptr_t data) {
+  rows_.push_back({std::move(text), data});
   return count() - 1;
 }
 
 int ComboRows::addSorted(std::u16string text) {
-  auto at = std::upper_bound(rows_.begin(), rows_.end(), text, sortsBefore);
+  auto at = std::upper_bound(rows_.begin(), rows_.end(), text,
+                             [](const std::u16string& t, const Row& r) { return sortsBefore(t, r.text); });
   return insert(int(at - rows_.begin()), std::move(text));
 }
 
-int ComboRows::insert(int index, std::u16string text) {
+int ComboRows::insert(int index, std::u16string text, std::uintptr_t data) {
   if (index == none)
-    return add(std::move(text));
+    return add(std::move(text), data);
   if (index < 0 || index > count())
     return none;
-  rows_.insert(rows_.begin() + index, std::move(text));
+  rows_.insert(rows_.begin() + index, Row{std::move(text), data});
   if (current_ >= index)
     ++current_;
   if (top_ > index)
@@ -107,7 +108,7 @@ int ComboRows::typeAhead(char16_t c, int from, std::uint64_t nowMs) {
   int start = valid(from) ? from + (sameLetter ? 1 : 0) : 0;
   for (int i = 0; i < n; ++i) {
     int row = (start + i) % n;
-    if (startsWithNoCase(rows_[std::size_t(row)], word))
+    if (startsWithNoCase(rows_[std::size_t(row)].text, word))
       return row;
   }
   return none;
