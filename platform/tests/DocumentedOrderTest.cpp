@@ -603,6 +603,51 @@ TEST_F(DocumentedOrderTest, EraseNowDrawsAnInvalidFrameAtOnce) {
   UpdateWindow(frame);
 }
 
+// Which children RedrawWindow covers: RDW_ALLCHILDREN takes them in even where the parent clips
+// them (WS_CLIPCHILDREN), RDW_NOCHILDREN leaves them out even where it does not, and otherwise
+// they go with a parent that paints over them. RDW_ERASENOW erases each window it covered
+// before it returns, parent first; the children it took stay invalid for their WM_PAINT.
+TEST_F(DocumentedOrderTest, RedrawWindowCoversTheChildrenItsFlagsName) {
+  constexpr UINT eraseNow = RDW_INVALIDATE | RDW_ERASE | RDW_ERASENOW;
+  struct Case {
+    const char* name;
+    DWORD parentStyle;
+    UINT flags;
+    bool childCovered;
+  } const cases[] = {
+      {"WS_CLIPCHILDREN", WS_CLIPCHILDREN, eraseNow, false},
+      {"WS_CLIPCHILDREN and RDW_ALLCHILDREN", WS_CLIPCHILDREN, eraseNow | RDW_ALLCHILDREN, true},
+      {"no WS_CLIPCHILDREN", 0, eraseNow, true},
+      {"no WS_CLIPCHILDREN and RDW_NOCHILDREN", 0, eraseNow | RDW_NOCHILDREN, false},
+      {"RDW_NOCHILDREN wins over RDW_ALLCHILDREN", 0, eraseNow | RDW_NOCHILDREN | RDW_ALLCHILDREN, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND parent = make("parent", WS_POPUP | WS_VISIBLE | c.parentStyle, nullptr, 30, 40, 300, 200);
+    HWND child = make("child", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, parent, 10, 10, 100, 100);
+    HWND grandchild = make("grandchild", WS_CHILD | WS_VISIBLE, child, 10, 10, 50, 50);
+    UpdateWindow(parent);
+    Log::get().keep(WM_ERASEBKGND);
+    Log::get().only({WM_ERASEBKGND});
+    Log::get().clear();
+    RedrawWindow(parent, nullptr, nullptr, c.flags);
+    std::vector<trace::Expect> expected = {{"parent", WM_ERASEBKGND}};
+    if (c.childCovered)
+      expected.push_back({"child", WM_ERASEBKGND});
+    // The child clips the grandchild: only RDW_ALLCHILDREN goes on down to it.
+    if (c.childCovered && (c.flags & RDW_ALLCHILDREN))
+      expected.push_back({"grandchild", WM_ERASEBKGND});
+    expectSequence(trace::Scenario{c.name, expected});
+    EXPECT_EQ(GetUpdateRect(child, nullptr, FALSE) != FALSE, c.childCovered);
+    EXPECT_EQ(GetUpdateRect(grandchild, nullptr, FALSE) != FALSE,
+              c.childCovered && (c.flags & RDW_ALLCHILDREN) != 0);
+    UpdateWindow(parent);
+    Log::get().reset();
+    trace::registerClass(u"trace");
+    DestroyWindow(parent);
+  }
+}
+
 TEST_F(DocumentedOrderTest, QueueStatusTellsWhatIsNewSinceTheLastCall) {
   HWND popup = make("popup", WS_POPUP, nullptr);
   GetQueueStatus(QS_ALLINPUT);
