@@ -37,10 +37,10 @@ bool ComboBox::create(IBase* parent, int fieldHeight, int itemHeight) {
   if (itemHeight == -1)
     itemHeight = fieldHeight;
   DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_HASSTRINGS;
-  // List mode keeps CBS_SORT, which the platform's control ignores: rows are inserted at the
-  // places this class computes, so the control's strings stay in the order of ids_. A control
-  // that sorted them itself would show other rows than ids_ names and break the change check.
-  style |= editable_ ? CBS_DROPDOWN : CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_SORT;
+  // No CBS_SORT, even for a sorted box: rows are inserted at the places this class computes, so
+  // the control's strings stay in the order of ids_. A control that sorted them itself would
+  // show other rows than ids_ names and break the change check.
+  style |= editable_ ? CBS_DROPDOWN : CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED;
   window_ = createWindow(parent, this, "COMBOBOX", string(), style, 0);
   if (!window_)
     return false;

@@ -495,12 +495,80 @@ BOOL UpdateWindow(HWND hwnd) {
   return TRUE;
 }
 
+namespace {
+
+// RDW_ALLCHILDREN: the children under a client rectangle are invalidated, frame and all, even
+// where their parent clips them (WS_CLIPCHILDREN), and so on down.
+void invalidateAllChildren(Wnd& w, const RECT* clientRect, bool erase) {
+  RECT r{0, 0, w.client.right - w.client.left, w.client.bottom - w.client.top};
+  if (clientRect && !IntersectRect(&r, &r, clientRect))
+    return;
+  for (Wnd* c : w.children) {
+    RECT cr;
+    if (!(c->style & WS_VISIBLE) || !IntersectRect(&cr, &r, &c->rect))
+      continue;
+    OffsetRect(&cr, -(c->rect.left + c->client.left), -(c->rect.top + c->client.top));
+    c->frameDirty = true;
+    if (!invalidatableBelow(*c))
+      continue;
+    // Its own area only: the walk goes down to every child itself, once each.
+    invalidateBelow(*c, &cr, erase, false);
+    invalidateAllChildren(*c, &cr, erase);
+  }
+}
+
+// RDW_ERASENOW on one window: an invalid frame, then the background of what is invalid, the
+// region staying invalid for WM_PAINT. The frame is drawn even where there is nothing to erase.
+// False when the window went meanwhile.
+bool eraseNow(HWND hwnd) {
+  WndPtr w = find(hwnd);
+  if (!w || !isVisible(*w))
+    return w != nullptr;
+  if (w->frameDirty) {
+    sendNcPaint(*w);
+    if (w->destroyed)
+      return false;
+  }
+  if (!w->update || !w->erase)
+    return true;
+  w->erase = false;
+  HDC dc = createWindowDc(*w, w->update);
+  if (dc) {
+    SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    destroyDc(dc);
+  }
+  return !w->destroyed;
+}
+
+// RDW_ERASENOW down the tree: the children the call covers (all with RDW_ALLCHILDREN, none with
+// RDW_NOCHILDREN, else those a parent without WS_CLIPCHILDREN paints over) are erased after
+// their parent, as their parent's erase covered them.
+void eraseChildrenNow(HWND hwnd, UINT flags) {
+  WndPtr w = find(hwnd);
+  if (!w || (flags & RDW_NOCHILDREN) || (!(flags & RDW_ALLCHILDREN) && (w->style & WS_CLIPCHILDREN)))
+    return;
+  std::vector<HWND> kids;
+  for (Wnd* c : w->children)
+    if (c->style & WS_VISIBLE)
+      kids.push_back(c->handle);
+  // Bottom sibling first, as UpdateWindow paints them.
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+    if (eraseNow(*it))
+      eraseChildrenNow(*it, flags);
+}
+
+}  // namespace
+
 BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
   WndPtr w = find(hwnd);
   if (!w)
     return FALSE;
-  if (flags & RDW_INVALIDATE)
+  if (flags & RDW_INVALIDATE) {
     invalidateWindow(*w, rect, flags & RDW_ERASE, !(flags & RDW_NOCHILDREN));
+    if ((flags & RDW_ALLCHILDREN) && !(flags & RDW_NOCHILDREN) && !w->destroyed && isVisible(*w) &&
+        !paintingHeld(*w) && !insideMinimised(*w))
+      invalidateAllChildren(*w, rect, flags & RDW_ERASE);
+  }
   // An invalid frame is drawn by the BeginPaint of the next WM_PAINT, which RDW_UPDATENOW sends
   // at once; drawn now only where no WM_PAINT will come for it.
   bool frameNow = flags & RDW_FRAME;
@@ -514,24 +582,10 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
     if (w->destroyed)
       return TRUE;
   }
-  // Erasing now: an invalid frame, then the background of what is invalid, the region staying
-  // invalid for WM_PAINT. The frame is drawn even where there is nothing to erase.
-  if ((flags & RDW_ERASENOW) && w->frameDirty && isVisible(*w)) {
-    sendNcPaint(*w);
-    if (w->destroyed)
+  if (flags & RDW_ERASENOW) {
+    if (!eraseNow(hwnd))
       return TRUE;
-  }
-  if ((flags & RDW_ERASENOW) && w->update && w->erase && isVisible(*w)) {
-    if (w->frameDirty)
-      sendNcPaint(*w);
-    if (w->destroyed || !w->update)
-      return TRUE;
-    w->erase = false;
-    HDC dc = createWindowDc(*w, w->update);
-    if (dc) {
-      SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-      destroyDc(dc);
-    }
+    eraseChildrenNow(hwnd, flags);
     if (w->destroyed)
       return TRUE;
   }

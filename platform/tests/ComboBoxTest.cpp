@@ -70,7 +70,7 @@ class ComboBoxTest : public trace::ControlFormTest {
         trace::create("sibling", u"combosibling", WS_CHILD | WS_VISIBLE, form_, fieldX, 40, fieldW, 30);
     list_ = CreateWindowExW(0, u"COMBOBOX", u"",
                             WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST |
-                                CBS_OWNERDRAWFIXED | CBS_SORT | CBS_HASSTRINGS,
+                                CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
                             fieldX, fieldY, fieldW, itemHeight + 6 + room, form_,
                             reinterpret_cast<HMENU>(std::uintptr_t(listId)), nullptr, nullptr);
     ASSERT_TRUE(list_);
@@ -153,8 +153,8 @@ class ComboBoxTest : public trace::ControlFormTest {
 };
 
 TEST_F(ComboBoxTest, RowsFollowInsertsDeletesAndResets) {
-  HWND c = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_SORT | CBS_HASSTRINGS, 0, 0,
-                           100, 100, form_, nullptr, nullptr, nullptr);
+  HWND c = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_HASSTRINGS, 0, 0, 100, 100,
+                           form_, nullptr, nullptr, nullptr);
   ASSERT_TRUE(c);
   auto add = [c](const char16_t* s) { return SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s)); };
   auto insert = [c](int at, const char16_t* s) {
@@ -169,7 +169,7 @@ TEST_F(ComboBoxTest, RowsFollowInsertsDeletesAndResets) {
     const char* rows;
     int current;
   } const cases[] = {
-      {"rows stay in the order added, sorted style or not", [&] { return add(u"c"); }, 0, "c", -1},
+      {"rows stay in the order added", [&] { return add(u"c"); }, 0, "c", -1},
       {"added at the end",
        [&] {
          add(u"a");
@@ -224,6 +224,59 @@ TEST_F(ComboBoxTest, RowsFollowInsertsDeletesAndResets) {
   SetLastError(0);
   EXPECT_EQ(SendMessageW(c, CB_GETCOUNT, 0, 0), 0);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+// CBS_SORT: CB_ADDSTRING places each row in order, letters compared without case, after the
+// rows equal to it; CB_INSERTSTRING puts rows where it is told; the current row stays on its row.
+TEST_F(ComboBoxTest, ASortedComboAddsInOrderAndInsertsWhereTold) {
+  for (DWORD kind : {DWORD(CBS_DROPDOWNLIST), DWORD(CBS_DROPDOWN)}) {
+    SCOPED_TRACE(kind == CBS_DROPDOWN ? "drop-down" : "drop-down list");
+    HWND c = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | kind | CBS_SORT | CBS_HASSTRINGS, 0, 0, 100, 100,
+                             form_, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(c);
+    auto add = [c](const char16_t* s) {
+      return SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    };
+    auto insert = [c](int at, const char16_t* s) {
+      return SendMessageW(c, CB_INSERTSTRING, WPARAM(INT_PTR(at)), reinterpret_cast<LPARAM>(s));
+    };
+    struct Case {
+      const char* name;
+      std::function<LRESULT()> op;
+      LRESULT answer;
+      const char* rows;
+      int current;
+    } const cases[] = {
+        {"the first row", [&] { return add(u"mango"); }, 0, "mango", -1},
+        {"a row sorting first goes first", [&] { return add(u"apple"); }, 0, "apple,mango", -1},
+        {"letters compare without case", [&] { return add(u"Banana"); }, 1, "apple,Banana,mango", -1},
+        {"a row equal but for case goes after", [&] { return add(u"BANANA"); }, 2,
+         "apple,Banana,BANANA,mango", -1},
+        {"a shorter text before the longer it starts", [&] { return add(u"ban"); }, 1,
+         "apple,ban,Banana,BANANA,mango", -1},
+        {"digits before letters", [&] { return add(u"10 kiwis"); }, 0,
+         "10 kiwis,apple,ban,Banana,BANANA,mango", -1},
+        {"an added row before the current one moves it down",
+         [&] {
+           SendMessageW(c, CB_SETCURSEL, 5, 0);
+           return add(u"cherry");
+         },
+         5, "10 kiwis,apple,ban,Banana,BANANA,cherry,mango", 6},
+        {"CB_INSERTSTRING does not sort", [&] { return insert(0, u"zebra"); }, 0,
+         "zebra,10 kiwis,apple,ban,Banana,BANANA,cherry,mango", 7},
+        {"nor does it at the end", [&] { return insert(-1, u"aardvark"); }, 8,
+         "zebra,10 kiwis,apple,ban,Banana,BANANA,cherry,mango,aardvark", 7},
+        {"an empty text sorts first", [&] { return add(u""); }, 0,
+         ",zebra,10 kiwis,apple,ban,Banana,BANANA,cherry,mango,aardvark", 8},
+    };
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.name);
+      EXPECT_EQ(k.op(), k.answer);
+      EXPECT_EQ(rows(c), k.rows);
+      EXPECT_EQ(current(c), k.current);
+    }
+    DestroyWindow(c);
+  }
 }
 
 TEST_F(ComboBoxTest, TheWindowIsTheFieldAndTheListDropsBelowIt) {
@@ -561,6 +614,47 @@ TEST_F(ComboBoxTest, OwnerDrawnFieldAndRows) {
   platform::pumpUntilIdle();
   EXPECT_EQ(SendMessageW(list_, CB_GETTOPINDEX, 0, 0), std::min(top + 3, 30 - 11));
   press(VK_ESCAPE);
+}
+
+// An owner-drawn combo box without CBS_HASSTRINGS keeps the caller's values in place of strings:
+// CB_GETLBTEXT copies a row's value out, CB_GETLBTEXTLEN answers its size, WM_DRAWITEM carries
+// it as itemData, and CBS_SORT, having no strings to compare, leaves the rows in the order added.
+TEST_F(ComboBoxTest, AnOwnerDrawnComboWithoutStringsKeepsValues) {
+  for (DWORD sort : {DWORD(0), DWORD(CBS_SORT)}) {
+    SCOPED_TRACE(sort ? "CBS_SORT" : "unsorted");
+    HWND c = CreateWindowExW(0, u"COMBOBOX", u"",
+                             WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | sort, 10, 200,
+                             120, 100, form_, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(c);
+    std::vector<ULONG_PTR> drawnData;
+    Log::get().react = [&](HWND hwnd, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+      if (hwnd == form_ && m == WM_DRAWITEM && reinterpret_cast<DRAWITEMSTRUCT*>(l)->hwndItem == c) {
+        drawnData.push_back(reinterpret_cast<DRAWITEMSTRUCT*>(l)->itemData);
+        return TRUE;
+      }
+      return std::nullopt;
+    };
+    const ULONG_PTR values[] = {ULONG_PTR(0x7777), ULONG_PTR(0x1111), ~ULONG_PTR(0)};
+    for (ULONG_PTR v : values)
+      SendMessageW(c, CB_ADDSTRING, 0, LPARAM(v));
+    EXPECT_EQ(SendMessageW(c, CB_INSERTSTRING, 0, LPARAM(0x4242)), 0);
+    const ULONG_PTR expected[] = {ULONG_PTR(0x4242), ULONG_PTR(0x7777), ULONG_PTR(0x1111), ~ULONG_PTR(0)};
+    ASSERT_EQ(SendMessageW(c, CB_GETCOUNT, 0, 0), 4);
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(SendMessageW(c, CB_GETLBTEXTLEN, WPARAM(i), 0), LRESULT(sizeof(ULONG_PTR)));
+      ULONG_PTR got = 0;
+      EXPECT_EQ(SendMessageW(c, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(&got)),
+                LRESULT(sizeof got));
+      EXPECT_EQ(got, expected[i]);
+    }
+    SendMessageW(c, CB_SETCURSEL, 2, 0);
+    drawnData.clear();
+    RedrawWindow(c, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(drawnData, std::vector<ULONG_PTR>{ULONG_PTR(0x1111)});
+    Log::get().react = nullptr;
+    DestroyWindow(c);
+  }
 }
 
 TEST_F(ComboBoxTest, RedrawOffThenOnPaintsOnce) {

@@ -257,6 +257,14 @@ const Scenario showPosVisible{"SWP_SHOWWINDOW of a visible inactive popup",
                                   {"b", WM_WINDOWPOSCHANGED, Optional},
                               }};
 
+const Scenario showPosVisibleQuietly{
+    "SWP_SHOWWINDOW | SWP_NOACTIVATE of a visible inactive popup",
+    {
+        {"b", WM_WINDOWPOSCHANGING, PosFlags, 0,
+         SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE},
+        {"b", WM_WINDOWPOSCHANGED, Optional},
+    }};
+
 TEST_F(DocumentedOrderTest, ShowingAShownPopupActivatesItOnlyThroughSetWindowPos) {
   HWND a = make("a", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 50, 50);
   HWND b = make("b", WS_POPUP | WS_VISIBLE, nullptr, 60, 0, 50, 50);
@@ -268,6 +276,13 @@ TEST_F(DocumentedOrderTest, ShowingAShownPopupActivatesItOnlyThroughSetWindowPos
   SetWindowPos(b, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
   expectSequence(showPosVisible);
   EXPECT_EQ(GetActiveWindow(), b);
+  // With SWP_NOACTIVATE as well the popup is still asked, and nothing else happens.
+  SetActiveWindow(a);
+  Log::get().clear();
+  SetWindowPos(b, nullptr, 0, 0, 0, 0,
+               SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  expectSequence(showPosVisibleQuietly);
+  EXPECT_EQ(GetActiveWindow(), a);
 }
 
 // Resizing a window with a sizing border: the default procedure of WM_WINDOWPOSCHANGING asks
@@ -586,6 +601,51 @@ TEST_F(DocumentedOrderTest, EraseNowDrawsAnInvalidFrameAtOnce) {
   RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
   expectSequence("without RDW_ERASENOW the next paint draws it", {});
   UpdateWindow(frame);
+}
+
+// Which children RedrawWindow covers: RDW_ALLCHILDREN takes them in even where the parent clips
+// them (WS_CLIPCHILDREN), RDW_NOCHILDREN leaves them out even where it does not, and otherwise
+// they go with a parent that paints over them. RDW_ERASENOW erases each window it covered
+// before it returns, parent first; the children it took stay invalid for their WM_PAINT.
+TEST_F(DocumentedOrderTest, RedrawWindowCoversTheChildrenItsFlagsName) {
+  constexpr UINT eraseNow = RDW_INVALIDATE | RDW_ERASE | RDW_ERASENOW;
+  struct Case {
+    const char* name;
+    DWORD parentStyle;
+    UINT flags;
+    bool childCovered;
+  } const cases[] = {
+      {"WS_CLIPCHILDREN", WS_CLIPCHILDREN, eraseNow, false},
+      {"WS_CLIPCHILDREN and RDW_ALLCHILDREN", WS_CLIPCHILDREN, eraseNow | RDW_ALLCHILDREN, true},
+      {"no WS_CLIPCHILDREN", 0, eraseNow, true},
+      {"no WS_CLIPCHILDREN and RDW_NOCHILDREN", 0, eraseNow | RDW_NOCHILDREN, false},
+      {"RDW_NOCHILDREN wins over RDW_ALLCHILDREN", 0, eraseNow | RDW_NOCHILDREN | RDW_ALLCHILDREN, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND parent = make("parent", WS_POPUP | WS_VISIBLE | c.parentStyle, nullptr, 30, 40, 300, 200);
+    HWND child = make("child", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, parent, 10, 10, 100, 100);
+    HWND grandchild = make("grandchild", WS_CHILD | WS_VISIBLE, child, 10, 10, 50, 50);
+    UpdateWindow(parent);
+    Log::get().keep(WM_ERASEBKGND);
+    Log::get().only({WM_ERASEBKGND});
+    Log::get().clear();
+    RedrawWindow(parent, nullptr, nullptr, c.flags);
+    std::vector<trace::Expect> expected = {{"parent", WM_ERASEBKGND}};
+    if (c.childCovered)
+      expected.push_back({"child", WM_ERASEBKGND});
+    // The child clips the grandchild: only RDW_ALLCHILDREN goes on down to it.
+    if (c.childCovered && (c.flags & RDW_ALLCHILDREN))
+      expected.push_back({"grandchild", WM_ERASEBKGND});
+    expectSequence(trace::Scenario{c.name, expected});
+    EXPECT_EQ(GetUpdateRect(child, nullptr, FALSE) != FALSE, c.childCovered);
+    EXPECT_EQ(GetUpdateRect(grandchild, nullptr, FALSE) != FALSE,
+              c.childCovered && (c.flags & RDW_ALLCHILDREN) != 0);
+    UpdateWindow(parent);
+    Log::get().reset();
+    trace::registerClass(u"trace");
+    DestroyWindow(parent);
+  }
 }
 
 TEST_F(DocumentedOrderTest, QueueStatusTellsWhatIsNewSinceTheLastCall) {

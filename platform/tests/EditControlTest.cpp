@@ -614,6 +614,72 @@ TEST_F(EditTest, EditingOperations) {
   }
 }
 
+// A multi-line edit without ES_AUTOVSCROLL (nor a vertical scroll bar, which implies it) never
+// scrolls down to follow typing: Enter on the last line it shows, or a paste that would need
+// more lines, is refused with a beep; text that stays on the lines shown goes in. With the style
+// the same keys scroll.
+TEST_F(EditTest, WithoutAutoVScrollTypingPastTheLastLineIsRefused) {
+  auto& screen = static_cast<platform::headless::HeadlessDisplay&>(platform::display());
+  const DWORD fixed = WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_WANTRETURN;
+  struct Case {
+    const char* name;
+    DWORD style;
+    bool scrolls;
+  } const cases[] = {
+      {"no ES_AUTOVSCROLL", fixed, false},
+      {"ES_AUTOVSCROLL", fixed | ES_AUTOVSCROLL, true},
+      {"WS_VSCROLL", fixed | WS_VSCROLL, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND e = makeEdit(c.style, 10, 10, 200, 80);
+    SetFocus(e);
+    Log::get().clear();
+    int bells = screen.bellCount();
+    // The first line's place tells whether the edit scrolled; the line ends, how many lines.
+    auto top = [e] { return short(HIWORD(SendMessageW(e, EM_POSFROMCHAR, 0, 0))); };
+    auto lineCount = [e] {
+      std::u16string all = text(e);
+      int n = 1;
+      for (std::size_t at = all.find(u"\r\n"); at != std::u16string::npos; at = all.find(u"\r\n", at + 2))
+        ++n;
+      return n;
+    };
+    short top0 = top();
+    int enters = 0;
+    // Enter until the edit holds more lines than it shows, or refuses one.
+    while (enters < 40 && screen.bellCount() == bells && top() == top0) {
+      type(e, u"\r");
+      ++enters;
+    }
+    ASSERT_LT(enters, 40);
+    int lines = lineCount();
+    if (c.scrolls) {
+      EXPECT_EQ(screen.bellCount(), bells);
+      EXPECT_LT(top(), top0);
+      EXPECT_EQ(lines, enters + 1);
+      EXPECT_EQ(changes(), enters);
+      DestroyWindow(e);
+      continue;
+    }
+    EXPECT_EQ(screen.bellCount(), bells + 1);
+    EXPECT_EQ(top(), top0);
+    EXPECT_EQ(lines, enters);  // the last Enter was refused
+    EXPECT_EQ(changes(), enters - 1);
+    std::u16string full = text(e);
+    // Characters on the last line still go in; a paste that needs another line does not.
+    type(e, u"ab");
+    EXPECT_TRUE(text(e) == full + u"ab") << platform::toU8(text(e));
+    setClipboard(u"x\r\ny");
+    SendMessageW(e, WM_PASTE, 0, 0);
+    EXPECT_TRUE(text(e) == full + u"ab");
+    EXPECT_EQ(screen.bellCount(), bells + 2);
+    EXPECT_EQ(lineCount(), lines);
+    EXPECT_EQ(changes(), enters + 1);
+    DestroyWindow(e);
+  }
+}
+
 TEST_F(EditTest, DialogCodesAndStyles) {
   HWND one = makeEdit(single);
   HWND many = makeEdit(multi, 10, 40, 200, 100);

@@ -1,6 +1,10 @@
 // The COMBOBOX control's procedure: the CB_* messages over the row model, the field's keys and
 // clicks, and the child EDIT of CBS_DROPDOWN, whose keys the combo takes first through a
-// subclass. CBS_SORT is accepted and ignored: callers keep their own order beside the rows.
+// subclass. CBS_SORT places each CB_ADDSTRING row in order, letters compared without case;
+// CB_INSERTSTRING puts rows where it is told, sorted style or not. An owner-drawn combo box
+// without CBS_HASSTRINGS keeps the lParam of CB_ADDSTRING and CB_INSERTSTRING as the row's
+// value in place of a string: CB_GETLBTEXT copies it out and WM_DRAWITEM carries it as itemData.
+// Having no strings, such rows are neither sorted nor found by typing.
 //
 // Only the user's acts notify the parent: a commit from the dropped list (a click, Enter) sends
 // CBN_SELCHANGE and then CBN_SELENDOK, keys or type-ahead while closed CBN_SELENDOK and then
@@ -12,6 +16,7 @@
 #include "platform/controls/combo/ComboBox.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/Clock.h"
 #include "platform/system/Text.h"
@@ -315,14 +320,31 @@ LRESULT handle(ComboState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       return DefWindowProcW(hwnd, message, wParam, lParam);
 
     case CB_ADDSTRING: {
+      if (keepsData(s)) {
+        // No strings to sort by: the row goes at the end.
+        int index = s.rows.add(std::u16string(), std::uintptr_t(lParam));
+        comboListChanged(s);
+        return index;
+      }
       auto* text = reinterpret_cast<LPCWSTR>(lParam);
-      int index = s.rows.add(text ? std::u16string(text) : std::u16string());
+      std::u16string row = text ? std::u16string(text) : std::u16string();
+      if (!(styleOf(hwnd) & CBS_SORT)) {
+        int index = s.rows.add(std::move(row));
+        comboListChanged(s);
+        return index;
+      }
+      // A sorted combo box places the row among the others; CB_INSERTSTRING does not sort.
+      int index = s.rows.addSorted(std::move(row));
+      if (s.dropped && s.hot >= index)
+        ++s.hot;
       comboListChanged(s);
+      redraw(s);
       return index;
     }
     case CB_INSERTSTRING: {
-      auto* text = reinterpret_cast<LPCWSTR>(lParam);
-      int index = s.rows.insert(int(INT_PTR(wParam)), text ? std::u16string(text) : std::u16string());
+      auto* text = keepsData(s) ? nullptr : reinterpret_cast<LPCWSTR>(lParam);
+      int index = s.rows.insert(int(INT_PTR(wParam)), text ? std::u16string(text) : std::u16string(),
+                                keepsData(s) ? std::uintptr_t(lParam) : 0);
       if (index == ComboRows::none)
         return CB_ERR;
       if (s.dropped && s.hot >= index)
@@ -360,13 +382,21 @@ LRESULT handle(ComboState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       int index = int(INT_PTR(wParam));
       if (!s.rows.valid(index) || !lParam)
         return CB_ERR;
+      if (keepsData(s)) {
+        // The row's value, copied as it is.
+        ULONG_PTR data = s.rows.data(index);
+        std::memcpy(reinterpret_cast<void*>(lParam), &data, sizeof data);
+        return LRESULT(sizeof data);
+      }
       const std::u16string& text = s.rows.text(index);
       // The caller's buffer holds the row and its terminator (CB_GETLBTEXTLEN + 1).
       return copyOut(text, reinterpret_cast<LPWSTR>(lParam), text.size() + 1);
     }
     case CB_GETLBTEXTLEN: {
       int index = int(INT_PTR(wParam));
-      return s.rows.valid(index) ? LRESULT(s.rows.text(index).size()) : CB_ERR;
+      if (!s.rows.valid(index))
+        return CB_ERR;
+      return keepsData(s) ? LRESULT(sizeof(ULONG_PTR)) : LRESULT(s.rows.text(index).size());
     }
     case CB_SETCURSEL: {
       bool ok = s.rows.setCurrent(int(INT_PTR(wParam)));
@@ -579,6 +609,10 @@ DWORD comboKind(const ComboState& s) {
 
 bool isOwnerDraw(const ComboState& s) {
   return (combo::styleOf(s.hwnd) & CBS_OWNERDRAWFIXED) != 0;
+}
+
+bool keepsData(const ComboState& s) {
+  return (combo::styleOf(s.hwnd) & (CBS_OWNERDRAWFIXED | CBS_HASSTRINGS)) == CBS_OWNERDRAWFIXED;
 }
 
 int comboFieldWindowHeight(const ComboState& s) {

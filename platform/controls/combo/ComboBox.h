@@ -45,6 +45,8 @@ struct ComboState {
 ComboState* comboStateOf(HWND combo);
 DWORD comboKind(const ComboState& s);  // CBS_DROPDOWN or CBS_DROPDOWNLIST
 bool isOwnerDraw(const ComboState& s);
+// Owner-drawn without CBS_HASSTRINGS: the rows are the caller's values, not strings.
+bool keepsData(const ComboState& s);
 // The field window's height: the field's item height and the borders.
 int comboFieldWindowHeight(const ComboState& s);
 // Client rectangles of the field's item (text or owner drawing) and of the drop button.

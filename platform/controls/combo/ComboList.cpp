@@ -101,9 +101,8 @@ void paintRows(HWND list, ComboState& s, HDC dc) {
     RECT item{0, y, client.right, y + s.rowHeight};
     bool hot = row == s.hot;
     if (ownerDraw) {
-      DRAWITEMSTRUCT dis{
-          ODT_COMBOBOX, id,   UINT(row), ODA_DRAWENTIRE, hot ? ODS_SELECTED | ODS_FOCUS : 0u, combo,
-          dc,           item, 0};
+      DRAWITEMSTRUCT dis{ODT_COMBOBOX, id, UINT(row), ODA_DRAWENTIRE,  hot ? ODS_SELECTED | ODS_FOCUS : 0u,
+                         combo,        dc, item,      s.rows.data(row)};
       SendMessageW(GetParent(combo), WM_DRAWITEM, WPARAM(id), reinterpret_cast<LPARAM>(&dis));
       // The parent may end the combo while it draws.
       if (!IsWindow(combo) || ownerOf(list) != &s)

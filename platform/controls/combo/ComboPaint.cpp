@@ -43,8 +43,8 @@ void paintComboField(ComboState& s, HDC dc) {
     UINT id = UINT(GetWindowLongPtrW(hwnd, GWLP_ID));
     UINT state = ODS_COMBOBOXEDIT | (marked ? ODS_SELECTED | ODS_FOCUS : 0u) | (enabled ? 0u : ODS_DISABLED);
     DRAWITEMSTRUCT dis{
-        ODT_COMBOBOX, id, s.rows.valid(current) ? UINT(current) : UINT(-1), ODA_DRAWENTIRE, state, hwnd, dc,
-        item,         0};
+        ODT_COMBOBOX, id,   s.rows.valid(current) ? UINT(current) : UINT(-1), ODA_DRAWENTIRE, state, hwnd,
+        dc,           item, s.rows.valid(current) ? s.rows.data(current) : 0};
     SendMessageW(GetParent(hwnd), WM_DRAWITEM, WPARAM(id), reinterpret_cast<LPARAM>(&dis));
     return;
   }

@@ -16,6 +16,12 @@ char16_t folded(char16_t c) {
   return c;
 }
 
+// The sorted order: unit by unit without case, a shorter text before the longer it starts.
+bool sortsBefore(const std::u16string& a, const std::u16string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char16_t x, char16_t y) { return folded(x) < folded(y); });
+}
+
 bool startsWithNoCase(const std::u16string& text, const std::u16string& prefix) {
   if (text.size() < prefix.size())
     return false;
@@ -27,17 +33,23 @@ bool startsWithNoCase(const std::u16string& text, const std::u16string& prefix) 
 
 }  // namespace
 
-int ComboRows::add(std::u16string text) {
-  rows_.push_back(std::move(text));
+int ComboRows::add(std::u16string text, std::uintptr_t data) {
+  rows_.push_back({std::move(text), data});
   return count() - 1;
 }
 
-int ComboRows::insert(int index, std::u16string text) {
+int ComboRows::addSorted(std::u16string text) {
+  auto at = std::upper_bound(rows_.begin(), rows_.end(), text,
+                             [](const std::u16string& t, const Row& r) { return sortsBefore(t, r.text); });
+  return insert(int(at - rows_.begin()), std::move(text));
+}
+
+int ComboRows::insert(int index, std::u16string text, std::uintptr_t data) {
   if (index == none)
-    return add(std::move(text));
+    return add(std::move(text), data);
   if (index < 0 || index > count())
     return none;
-  rows_.insert(rows_.begin() + index, std::move(text));
+  rows_.insert(rows_.begin() + index, Row{std::move(text), data});
   if (current_ >= index)
     ++current_;
   if (top_ > index)
@@ -96,7 +108,7 @@ int ComboRows::typeAhead(char16_t c, int from, std::uint64_t nowMs) {
   int start = valid(from) ? from + (sameLetter ? 1 : 0) : 0;
   for (int i = 0; i < n; ++i) {
     int row = (start + i) % n;
-    if (startsWithNoCase(rows_[std::size_t(row)], word))
+    if (startsWithNoCase(rows_[std::size_t(row)].text, word))
       return row;
   }
   return none;

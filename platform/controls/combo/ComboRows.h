@@ -1,6 +1,6 @@
 // The rows of a combo box apart from its window (internal): the strings in the order they were
-// put in, the current row, the top row of the dropped list, and type-ahead over the strings.
-// Indexes that name no row are refused here, so that the procedure answers CB_ERR for them.
+// put in (or sorted, for CBS_SORT), the current row, the top row of the dropped list, and type-ahead over the
+// strings. Indexes that name no row are refused here, so that the procedure answers CB_ERR for them.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +17,17 @@ class ComboRows {
 
   int count() const { return int(rows_.size()); }
   bool valid(int index) const { return index >= 0 && index < count(); }
-  const std::u16string& text(int index) const { return rows_[std::size_t(index)]; }
+  const std::u16string& text(int index) const { return rows_[std::size_t(index)].text; }
+  // The value an owner-drawn combo box without CBS_HASSTRINGS keeps in place of a string.
+  std::uintptr_t data(int index) const { return rows_[std::size_t(index)].data; }
 
   // Appends a row; answers its index.
-  int add(std::u16string text);
+  int add(std::u16string text, std::uintptr_t data = 0);
+  // Puts a row after those that sort before it or equal to it, letters compared without case
+  // (CBS_SORT); answers its index.
+  int addSorted(std::u16string text);
   // Puts a row before `index` (-1: at the end); answers its index, or none past the end.
-  int insert(int index, std::u16string text);
+  int insert(int index, std::u16string text, std::uintptr_t data = 0);
   // Takes a row out; answers the rows left, or none for a bad index. The current row taken out
   // leaves no current row; rows after it move up, and the current and top rows with them.
   int remove(int index);
@@ -42,7 +47,11 @@ class ComboRows {
   int typeAhead(char16_t c, int from, std::uint64_t nowMs);
 
  private:
-  std::vector<std::u16string> rows_;
+  struct Row {
+    std::u16string text;
+    std::uintptr_t data = 0;
+  };
+  std::vector<Row> rows_;
   int current_ = none;
   int top_ = 0;
   std::u16string typed_;

@@ -250,6 +250,32 @@ bool changed(EditState& s, bool did) {
   return true;
 }
 
+// Typed or pasted text. A multi-line edit without ES_AUTOVSCROLL never scrolls down to follow
+// it: text that would need more lines than the edit shows is refused with a beep, and the
+// edit stays as it was. A vertical scroll bar implies the style, as a horizontal one implies
+// ES_AUTOHSCROLL.
+bool insertByUser(EditState& s, std::u16string_view text, EditBuffer::Kind kind) {
+  if (!isMultiLine(s) || (editStyle(s) & (ES_AUTOVSCROLL | WS_VSCROLL)))
+    return changed(s, s.buffer.replaceSelection(text, kind));
+  EditBuffer before = s.buffer;
+  int lines = s.layout.lineCount();
+  if (!s.buffer.replaceSelection(text, kind))
+    return false;
+  const EditBuffer::Change& c = s.buffer.lastChange();
+  s.layout.update(s.buffer.text(), c.start, c.removed, c.inserted, s.metrics);
+  if (s.layout.lineCount() > lines && s.layout.lineCount() > editVisibleLines(s)) {
+    s.buffer = before;
+    relayout(s);
+    MessageBeep(0);
+    return false;
+  }
+  HWND hwnd = s.hwnd;
+  s.wantedX = -1;
+  afterMove(s);
+  notifyChange(hwnd);
+  return true;
+}
+
 int posAtPoint(EditState& s, POINT pt) {
   RECT r = editTextRect(s);
   int line = 0;
@@ -310,7 +336,7 @@ bool paste(EditState& s) {
   if (text.empty())
     return false;
   convertCase(s, &text);
-  return changed(s, s.buffer.replaceSelection(text));
+  return insertByUser(s, text, EditBuffer::Kind::Other);
 }
 
 bool cut(EditState& s) {
@@ -442,7 +468,7 @@ void onChar(EditState& s, WPARAM wParam) {
     insert = c;
   }
   convertCase(s, &insert);
-  changed(s, s.buffer.replaceSelection(insert, EditBuffer::Kind::Typing));
+  insertByUser(s, insert, EditBuffer::Kind::Typing);
 }
 
 int lineStart(EditState& s, int pos) {
