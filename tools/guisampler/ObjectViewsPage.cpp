@@ -39,6 +39,7 @@
 #include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
 #include "common/types/Device.h"
+#include "drawing/FontManager.h"
 #include "gui/control/Toolbar.h"
 #include "gui/form/Form.h"
 #include "gui/layout/TabbedPane.h"
@@ -248,6 +249,11 @@ void setup(sampler::SamplerWidget* root) {
   if (!sampler::loginSession(state->session.get(), *info))
     return;
   Session* session = state->session.get();
+  // The charts of the settings windows draw their text in these, as the shell's session does.
+  std::string const fonts = "/usr/share/fonts/truetype/dejavu/";
+  session->setFontManager(new FontManager(
+      vector<string>{(fonts + "DejaVuSans.ttf").c_str(), (fonts + "DejaVuSans-Bold.ttf").c_str(),
+                     (fonts + "DejaVuSans-Oblique.ttf").c_str(), (fonts + "DejaVuSansMono.ttf").c_str()}));
   session->setConfirmer(new Confirmer(session));
   state->windows = createWindowManager();
   session->setWindowManager(state->windows);
