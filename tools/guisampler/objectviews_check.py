@@ -3,10 +3,11 @@
 
 Starts the test server (plain, sample network) and runs the page once per registered type name:
 each must open the view class that stands under that name, print its tabs, buttons and columns,
-and one row per object of the server's list. Then the outage list of every mode is read and must
-equal the store file's outage table in that scope, newest first (ties by service id descending),
-and a link's settings window opened through the opener writes its "History" page as a PNG, in
-which the lines of its transmit and receive data sources show in the first two chart line colours.
+and one row per object of the server's list (a chart's line view draws its lines and lists none).
+Then the outage list of every mode is read and must equal the store file's outage table in that
+scope, newest first (ties by service id descending), and a link's settings window opened through
+the opener writes its "History" page as a PNG, in which the lines of its transmit and receive data
+sources show in the first two chart line colours.
 
 usage: objectviews_check.py GUISAMPLER TESTPEER_DIR WORKDIR
 """
@@ -27,8 +28,11 @@ VIEWS = {
     "Function": "FunctionListView",
     "Panel": "PanelListView",
     "Data Source": "DataSourceListView",
+    "Chart Line": "ChartLineView",
     "Chart": "ChartListView",
 }
+# Views that draw their collection rather than list it.
+NOT_LISTS = {"Chart Line"}
 TABS = {"Link": ["Links", "Types"], "Chart": ["Charts", "Data Sources"]}
 
 
@@ -73,7 +77,7 @@ def main():
                 fail("%s has tabs %r" % (type_name, tabs))
             rows = [line for line in lines if line.startswith("row ")]
             # A tabbed view shows its first tab, the list of the same type.
-            wanted = sum(1 for o in store["objects"] if o["type"] == type_name)
+            wanted = 0 if type_name in NOT_LISTS else sum(1 for o in store["objects"] if o["type"] == type_name)
             if len(rows) != wanted:
                 fail("%s shows %d rows, the store holds %d" % (type_name, len(rows), wanted))
             columns = [line[len("column "):] for line in lines if line.startswith("column ")]
