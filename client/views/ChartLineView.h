@@ -1,6 +1,5 @@
-// ChartLineView: the view of one chart, its "Chart Line" objects drawn as a time chart in a chart
-// window whose "Settings" opens the chart's settings, and whose window state is watched once a
-// second so that the container saves it when it changed. GUI thread only.
+// ChartLineView: one chart's "Chart Line" objects as a time chart in a chart window, its state
+// watched once a second for the container to save. GUI thread only.
 #pragma once
 
 #include <cstdint>

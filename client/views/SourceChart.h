@@ -1,6 +1,5 @@
 // SourceChart: a chart window over a time chart of given data sources, one line each, placed as a
-// wide row of a settings form; the dialogs' history and chart pages show their data through it.
-// GUI thread only.
+// wide row of a settings form (the dialogs' history and chart pages). GUI thread only.
 #pragma once
 
 #include <cstdint>
