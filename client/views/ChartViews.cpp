@@ -1,9 +1,8 @@
 // The chart lists and dialogs.
 #include "client/views/ChartViews.h"
 
-#include <cstdlib>
-
 #include "base/MemberListener.h"
+#include "base/Rand.h"
 #include "client/field/ObjectRefField.h"
 #include "client/object/Opener.h"
 #include "common/filter/ObjectFilter.h"
@@ -160,9 +159,9 @@ ChartSettingsDialog::~ChartSettingsDialog() {
 uint32_t newChartLineColor(Config const* config, uint32_t n) {
   if (config && n < config->chartLineColors.size())
     return config->chartLineColors[n];
-  uint32_t blue = uint32_t(std::rand()) & 0xFF;
-  uint32_t green = uint32_t(std::rand()) & 0xFF;
-  uint32_t red = uint32_t(std::rand()) & 0xFF;
+  uint32_t blue = uint32_t(crt::rand()) & 0xFF;
+  uint32_t green = uint32_t(crt::rand()) & 0xFF;
+  uint32_t red = uint32_t(crt::rand()) & 0xFF;
   return red | green << 8 | blue << 16;
 }
 
@@ -224,9 +223,15 @@ DataSourceSettingsDialog::DataSourceSettingsDialog(IBase* parent, Session* sessi
   }
   keepTimes_ = new KeepTimeSettings(session, f, &source->keepTimeRaw, &source->keepTime10min,
                                     &source->keepTime2hour, &source->keepTime1day, true);
+  uint32_t const id = objects->at(0)->getId();
+  if (f && !objects->isMultiple() && id != BaseObject::noId) {
+    f->addPage("Chart", 1);
+    chart_ = new SourceChart(session, f, vector<uint32_t>{id});
+  }
   loadForm();
 }
 
 DataSourceSettingsDialog::~DataSourceSettingsDialog() {
   keepTimes_ = nullptr;
+  chart_ = nullptr;
 }

@@ -7,6 +7,7 @@
 #include "client/object/ObjectWindow.h"
 #include "client/panel/ListPanel.h"
 #include "client/views/KeepTimeSettings.h"
+#include "client/views/SourceChart.h"
 #include "client/views/TabbedObjectView.h"
 
 class Config;
@@ -86,10 +87,13 @@ class DataSourceSettingsDialog final : public ObjectWindow {
  public:
   DataSourceSettingsDialog(IBase* parent, Session* session, AMirror* mirror, ObjectArray* objects);
   KeepTimeSettings* keepTimes() const { return keepTimes_; }
+  // The "Chart" page's chart of this data source; null unless one existing source is edited.
+  SourceChart* chart() const { return chart_; }
 
  protected:
   ~DataSourceSettingsDialog() override;
 
  private:
   ref_ptr<KeepTimeSettings> keepTimes_;
+  ref_ptr<SourceChart> chart_;
 };

@@ -186,6 +186,7 @@ LinkSettingsDialog::LinkSettingsDialog(IBase* parent, Session* session, AMirror*
     }
     f->addPage("History", 1);
     f->addView(createCheckView("Graph Bit Rate", &link->history));
+    history_ = new SourceChart(session, f, vector<uint32_t>{link->txDataSourceID, link->rxDataSourceID});
   }
   loadForm();
 }
@@ -194,6 +195,7 @@ LinkSettingsDialog::~LinkSettingsDialog() {
   elementsFresh_ = vector<ref_ptr<IBase>>();
   deviceSubscription_ = nullptr;
   qenMirror_ = nullptr;
+  history_ = nullptr;
 }
 
 void LinkSettingsDialog::chooseDevices(IEnum* elements) {

@@ -5,6 +5,7 @@
 #include "client/object/ObjectWindow.h"
 #include "client/panel/ListPanel.h"
 #include "client/views/RetargetEnum.h"
+#include "client/views/SourceChart.h"
 #include "client/views/TabbedObjectView.h"
 #include "gui/view/IView.h"
 
@@ -53,6 +54,8 @@ class LinkSettingsDialog final : public ObjectWindow {
   RetargetEnum* qenInterfaces() const { return qenInterfaces_; }
   // Points both interface choices at the device's interfaces.
   void retarget(uint32_t deviceId);
+  // The "History" page's chart of the transmit and receive data sources.
+  SourceChart* history() const { return history_; }
 
  protected:
   ~LinkSettingsDialog() override;
@@ -71,6 +74,7 @@ class LinkSettingsDialog final : public ObjectWindow {
   uint32_t targetDevice_ = BaseObject::noId;
   IChoiceView* deviceChoice_ = nullptr;
   ref_ptr<Subscription> deviceSubscription_;
+  ref_ptr<SourceChart> history_;
 };
 
 class LinkTypeSettingsDialog final : public ObjectWindow {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "base/Dependee.h"
 #include "common/db/DBRecordEnum.h"
 
 // The outage columns, in the table's order.

@@ -7,6 +7,7 @@
 #include "client/object/NotesWindows.h"
 #include "client/object/SettingsWindows.h"
 #include "client/panel/ViewRegistry.h"
+#include "client/views/ChartLineView.h"
 #include "client/tooltip/ElementTooltip.h"
 #include "client/views/ChartViews.h"
 #include "client/views/CreateView.h"
@@ -39,6 +40,7 @@ constexpr ViewEntry objectViews[] = {
 
 constexpr ViewEntry chartViews[] = {
     {"Data Source", &createView<DataSourceListView>, false},
+    {"Chart Line", &createView<ChartLineView>, true},
     {"Chart", &createView<ChartListView>, true},
 };
 

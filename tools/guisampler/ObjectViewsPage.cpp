@@ -9,7 +9,8 @@
 //                     per displayed row, then outages <count>
 //   --edit ID         opens the object's settings window through the opener
 //   --tab TITLE       selects that page of the settings window
-//   --shot FILE       writes the settings window's client area as PNG
+//   --shot FILE       writes the settings window's client area as PNG, once its charts have
+//                     loaded
 #include <cxxabi.h>
 
 #include <cstdio>
@@ -27,6 +28,8 @@
 #include "client/object/SettingsWindows.h"
 #include "client/panel/ListPanel.h"
 #include "client/panel/ViewRegistry.h"
+#include "client/views/ChartViews.h"
+#include "client/views/LinkViews.h"
 #include "client/views/OutagesPanel.h"
 #include "client/views/Registrations.h"
 #include "client/views/TabbedObjectView.h"
@@ -36,6 +39,7 @@
 #include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
 #include "common/types/Device.h"
+#include "drawing/FontManager.h"
 #include "gui/control/Toolbar.h"
 #include "gui/form/Form.h"
 #include "gui/layout/TabbedPane.h"
@@ -216,6 +220,13 @@ void editObject(std::string const& idText) {
   }
   std::string shot = sampler::pageOption("--shot");
   if (window && !shot.empty()) {
+    SourceChart* chart = nullptr;
+    if (auto* link = dynamic_cast<LinkSettingsDialog*>(window))
+      chart = link->history();
+    else if (auto* source = dynamic_cast<DataSourceSettingsDialog*>(window))
+      chart = source->chart();
+    if (chart && !testing_transport::runUntil([chart] { return chart->loaded(); }, 60))
+      std::fprintf(stderr, "guisampler: the chart did not load\n");
     Window* top = window->topWindow()->getWindow();
     top->update();
     platform::pumpUntilIdle();
@@ -238,6 +249,11 @@ void setup(sampler::SamplerWidget* root) {
   if (!sampler::loginSession(state->session.get(), *info))
     return;
   Session* session = state->session.get();
+  // The charts of the settings windows draw their text in these, as the shell's session does.
+  std::string const fonts = "/usr/share/fonts/truetype/dejavu/";
+  session->setFontManager(new FontManager(
+      vector<string>{(fonts + "DejaVuSans.ttf").c_str(), (fonts + "DejaVuSans-Bold.ttf").c_str(),
+                     (fonts + "DejaVuSans-Oblique.ttf").c_str(), (fonts + "DejaVuSansMono.ttf").c_str()}));
   session->setConfirmer(new Confirmer(session));
   state->windows = createWindowManager();
   session->setWindowManager(state->windows);

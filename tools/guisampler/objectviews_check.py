@@ -3,9 +3,11 @@
 
 Starts the test server (plain, sample network) and runs the page once per registered type name:
 each must open the view class that stands under that name, print its tabs, buttons and columns,
-and one row per object of the server's list. Then the outage list of every mode is read and must
-equal the store file's outage table in that scope, newest first (ties by service id descending),
-and a link's settings window opened through the opener writes its "History" page as a PNG.
+and one row per object of the server's list (a chart's line view draws its lines and lists none).
+Then the outage list of every mode is read and must equal the store file's outage table in that
+scope, newest first (ties by service id descending), and a link's settings window opened through
+the opener writes its "History" page as a PNG, in which the lines of its transmit and receive data
+sources show in the first two chart line colours.
 
 usage: objectviews_check.py GUISAMPLER TESTPEER_DIR WORKDIR
 """
@@ -26,9 +28,23 @@ VIEWS = {
     "Function": "FunctionListView",
     "Panel": "PanelListView",
     "Data Source": "DataSourceListView",
+    "Chart Line": "ChartLineView",
     "Chart": "ChartListView",
 }
+# Views that draw their collection rather than list it.
+NOT_LISTS = {"Chart Line"}
 TABS = {"Link": ["Links", "Types"], "Chart": ["Charts", "Data Sources"]}
+
+
+def rgb_of(color):
+    """(r, g, b) of a configuration colour, red in the low byte."""
+    return (color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF)
+
+
+def leans_to(pixel, color):
+    """Whether the pixel's channel that is strongest in the colour exceeds its other two by 60."""
+    strongest = max(range(3), key=lambda i: color[i])
+    return all(pixel[strongest] - pixel[i] > 60 for i in range(3) if i != strongest)
 
 
 def run(sampler, port, work, *args):
@@ -61,7 +77,7 @@ def main():
                 fail("%s has tabs %r" % (type_name, tabs))
             rows = [line for line in lines if line.startswith("row ")]
             # A tabbed view shows its first tab, the list of the same type.
-            wanted = sum(1 for o in store["objects"] if o["type"] == type_name)
+            wanted = 0 if type_name in NOT_LISTS else sum(1 for o in store["objects"] if o["type"] == type_name)
             if len(rows) != wanted:
                 fail("%s shows %d rows, the store holds %d" % (type_name, len(rows), wanted))
             columns = [line[len("column "):] for line in lines if line.startswith("column ")]
@@ -81,14 +97,30 @@ def main():
             if "outages %d" % len(wanted) not in lines:
                 fail("mode %d: no count line in %r" % (mode, lines))
 
+        # The link charts two data sources; each line takes the next of the configuration's
+        # chart line colours.
         link = next(o["id"] for o in store["objects"] if o["type"] == "Link" and "id" in o)
+        sources = [o["id"] for o in store["objects"] if o["type"] == "Data Source" and "id" in o][:2]
+        if len(sources) != 2:
+            fail("the store has no two data sources: %r" % sources)
+        server.control({"op": "set", "id": link,
+                        "fields": {"fields": {"txDataSourceID": sources[0], "rxDataSourceID": sources[1]}}})
+        config = next(o for o in store["objects"] if o["type"] == "Server Configuration")
+        colors = [rgb_of(c) for c in config["fields"]["chartLineColors"][:2]]
         shot = os.path.join(work, "link-history.png")
         if os.path.exists(shot):
             os.remove(shot)
         run(sampler, server.port, work, "--edit", str(link), "--tab", "History", "--shot", shot)
-        width, height, _ = read_png(shot)
+        width, height, rows = read_png(shot)
         if width < 100 or height < 50:
             fail("the link window's picture is %dx%d" % (width, height))
+        # A line crosses the plot; its legend box alone is a few pixels wide. Lines are drawn
+        # translucent over each other's fill: a line's pixel is one whose colour's strongest
+        # channel stands well above the other two.
+        for color in colors:
+            xs = [x for row in rows for x, pixel in enumerate(row) if leans_to(pixel, color)]
+            if not xs or max(xs) - min(xs) < width // 2:
+                fail("the History page draws no line in the colour %r (%d pixels)" % (color, len(xs)))
     finally:
         server.stop()
     print("objectviews: ok")

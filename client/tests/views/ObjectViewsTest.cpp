@@ -11,6 +11,7 @@
 #include "client/object/ObjectTable.h"
 #include "client/object/SettingsWindows.h"
 #include "client/panel/ViewRegistry.h"
+#include "client/views/ChartLineView.h"
 #include "client/views/ChartViews.h"
 #include "client/views/FunctionViews.h"
 #include "client/views/LinkViews.h"
@@ -133,6 +134,7 @@ TEST_F(ObjectViewsTest, StartUpTableRegistersTheViewsOnce) {
       {"Function", true, [](IPanel* v) { return dynamic_cast<FunctionListView*>(v) != nullptr; }},
       {"Panel", true, [](IPanel* v) { return dynamic_cast<PanelListView*>(v) != nullptr; }},
       {"Data Source", false, [](IPanel* v) { return dynamic_cast<DataSourceListView*>(v) != nullptr; }},
+      {"Chart Line", true, [](IPanel* v) { return dynamic_cast<ChartLineView*>(v) != nullptr; }},
       {"Chart", true, [](IPanel* v) { return dynamic_cast<ChartListView*>(v) != nullptr; }},
   };
   // Running the table twice changes nothing.
