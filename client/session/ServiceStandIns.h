@@ -1,7 +1,7 @@
 // Stand-ins for what the object views library (the views, dialogs, wizards and tools of the
-// client) provides to the session: the MIB helper, the notification popup, the list views of
-// "Object List" and "Device" (plain list panels with name and address columns, registered as the
-// object views register theirs), and the window the font field's "Fonts" opens. Each keeps only what its
+// client) provides to the session: the MIB helper, the notification popup, the list view of
+// "Device" (a plain list panel with name and address columns, registered as the object views
+// register theirs), and the window the font field's "Fonts" opens. Each keeps only what its
 // owner needs; the object views' own classes and registrations replace them, and this file goes.
 #pragma once
 
@@ -39,10 +39,6 @@ class NotificationPopup final : public RefCounted {
 
   ref_ptr<Session> session_;
 };
-
-// Installs the stand-in enumeration of what panel elements show (the root list's collections and
-// the panels) unless a factory is installed already; the object views install their own.
-void installStandInAllObjects();
 
 // Installs the stand-in opener behind the font field's "Fonts" unless an opener is installed
 // already; the server's file store view installs its own.

@@ -3,8 +3,10 @@
 
 #include "client/object/NotesWindows.h"
 #include "client/object/SettingsWindows.h"
+#include "client/panel/AllObjects.h"
 #include "client/panel/ViewRegistry.h"
 #include "client/views/ChartViews.h"
+#include "client/views/ContentsEnum.h"
 #include "client/views/CreateView.h"
 #include "client/views/FunctionViews.h"
 #include "client/views/LinkViews.h"
@@ -13,6 +15,7 @@
 #include "client/views/NotesViews.h"
 #include "client/views/PanelViews.h"
 #include "client/views/SettingsFactory.h"
+#include "client/views/TypePanel.h"
 
 namespace {
 
@@ -31,6 +34,11 @@ constexpr ViewEntry objectViews[] = {
     {"Network", &createView<NetworkListView>, true},     {"Link", &createView<LinkListView>, true},
     {"Link Type", &createView<LinkTypeListView>, false}, {"Log Entry", &createView<LogListView>, true},
     {"Function", &createView<FunctionListView>, true},   {"Panel", &createView<PanelListView>, true},
+};
+
+// The table of contents, with the enumeration panel elements choose from.
+constexpr ViewEntry typeViews[] = {
+    {"Object List", &createView<TypePanel>, true},
 };
 
 constexpr ViewEntry chartViews[] = {
@@ -67,6 +75,11 @@ void registerChartViews() {
   addViews(chartViews);
 }
 
+void registerTypeViews() {
+  addViews(typeViews);
+  (void)setAllObjectsFactory(&createContentsEnum);
+}
+
 void registerViewSettingsWindows() {
   for (WindowEntry const& e : settingsWindows)
     registerSettingsWindow(e.typeName, e.factory);
@@ -76,5 +89,6 @@ void registerViewSettingsWindows() {
 void registerClientViews() {
   registerObjectViews();
   registerChartViews();
+  registerTypeViews();
   registerViewSettingsWindows();
 }

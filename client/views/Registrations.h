@@ -9,6 +9,8 @@
 void registerObjectViews();
 // The chart collections that have a view so far: "Data Source" and "Chart".
 void registerChartViews();
+// The table of contents under "Object List", and its enumeration as what panel elements show.
+void registerTypeViews();
 // The settings windows of the views' object types and the notes window.
 void registerViewSettingsWindows();
 // All of the above; running it again changes nothing.
