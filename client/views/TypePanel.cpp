@@ -220,5 +220,5 @@ void TypePanel::onSettings() {
   ref_ptr<ObjectArray> objects = new ObjectArray(copy);
   ref_ptr<IBase> dialog = createServerSettingsDialog(s, config_, objects);
   if (dialog && manager)
-    manager->add(dialog, "config", config->getId(), nullptr);
+    manager->add(dialog, "config", config->getId(), dialog.get());
 }
