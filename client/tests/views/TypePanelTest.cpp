@@ -16,6 +16,7 @@
 #include "client/views/ServerSettingsDialog.h"
 #include "client/views/TypePanel.h"
 #include "common/object/gen/TypeClasses.h"
+#include "common/types/Config.h"
 #include "gui/control/Control.h"
 #include "gui/control/Toolbar.h"
 #include "gui/draw/Icon.h"
@@ -23,7 +24,11 @@
 #include "gui/layout/TabbedPane.h"
 #include "gui/table/Table.h"
 #include "gui/table/TableEvents.h"
+#include "gui/value/ValueControl.h"
+#include "gui/view/EditView.h"
+#include "gui/view/Field.h"
 #include "gui/view/IView.h"
+#include "gui/view/ViewGroup.h"
 #include "gui/window/TopWindow.h"
 #include "gui/window/TopWindowFrame.h"
 #include "support/ClientPeer.h"
@@ -341,6 +346,57 @@ TEST_F(TypePanelTest, SettingsDialogPagesAndRanges) {
     pages.push_back(tab.text.c_str());
   EXPECT_EQ(pages, (std::vector<std::string>{"SNMP", "Polling", "Agents", "Syslog", "Map", "Chart", "Report",
                                              "Discover", "Qendrova", "Misc"}));
+  // Ranges, typed or set as the user would, then the form asked to take them.
+  auto field = [f](char const* name) -> IView* {
+    for (ref_ptr<ViewGroup> const& g : f->viewGroups()) {
+      for (ref_ptr<IView> const& v : g->views()) {
+        auto* edit = dynamic_cast<EditView*>(v.get());
+        auto* other = dynamic_cast<Field*>(v.get());
+        if ((edit && edit->getName() == name) || (other && other->getName() == name))
+          return v.get();
+      }
+    }
+    return nullptr;
+  };
+  // A typed number outside its range is corrected to the nearest end; a slider field's value
+  // outside it is refused.
+  auto* config = static_cast<Config*>(dialog->editObject());
+  struct Case {
+    char const* name;
+    uint32_t value;
+    bool accepted;
+    uint32_t Config::*member;
+    uint32_t stored;
+  } const cases[] = {
+      {"Biggest Network Size Allow Hop To", 1, true, &Config::discoverHopNetworkSizeLimit, 1},
+      {"Biggest Network Size Allow Hop To", 32, true, &Config::discoverHopNetworkSizeLimit, 32},
+      {"Biggest Network Size Allow Hop To", 0, true, &Config::discoverHopNetworkSizeLimit, 1},
+      {"Biggest Network Size Allow Hop To", 33, true, &Config::discoverHopNetworkSizeLimit, 32},
+      {"Port", 65536, true, &Config::syslogPort, 65535},
+      {"Mac Mapping Refresh Interval", 60, true, &Config::macMappingRefreshInterval, 60},
+      {"Mac Mapping Refresh Interval", 59, false, nullptr, 0},
+      {"Undo Queue Size", 0, true, &Config::undoQueueSize, 0},
+      {"Undo Queue Size", 1000, true, &Config::undoQueueSize, 1000},
+      {"Undo Queue Size", 1001, false, nullptr, 0},
+      {"Probe Down Count", 0, false, nullptr, 0},
+  };
+  for (Case const& c : cases) {
+    IView* view = field(c.name);
+    ASSERT_TRUE(view) << c.name;
+    f->load();
+    if (auto* edit = dynamic_cast<EditView*>(view)) {
+      ASSERT_TRUE(edit->getEdit()) << c.name;
+      edit->getEdit()->setText(std::to_string(c.value).c_str());
+    } else {
+      auto* other = static_cast<Field*>(view);
+      ASSERT_TRUE(other->getControl()) << c.name;
+      other->getControl()->setValue(&c.value);
+    }
+    platform::pumpUntilIdle();
+    EXPECT_EQ(f->apply(true), c.accepted) << c.name << " " << c.value;
+    if (c.member)
+      EXPECT_EQ(config->*c.member, c.stored) << c.name << " " << c.value;
+  }
   dialog->close();
 }
 
