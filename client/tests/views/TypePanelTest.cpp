@@ -121,6 +121,12 @@ TEST_F(TypePanelTest, TitleToolbarAndColumns) {
     EXPECT_FALSE(bar()->getItem(standard)) << "no standard action " << standard;
   EXPECT_EQ(std::string(bar()->getItem(503)->text.c_str()), "Settings");
   EXPECT_TRUE(bar()->getItem(502) && bar()->getItem(504)) << "the two separators";
+  // Undo and Redo show their pictures, greyed while off.
+  for (int id : {500, 501}) {
+    ToolbarItem const* item = bar()->getItem(id);
+    ASSERT_TRUE(item) << id;
+    EXPECT_TRUE(item->icon && item->disabledIcon) << id;
+  }
   EXPECT_EQ(panel_->table()->columns()->userCount(), 1) << "no flag or notes column";
 }
 
