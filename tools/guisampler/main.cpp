@@ -166,6 +166,7 @@ bool isValueOption(std::string const& arg) {
       "--map",
       "--open",
       "--outages",
+      "--press",
       "--range",
       "--server",
       "--shot",
