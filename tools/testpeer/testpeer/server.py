@@ -12,7 +12,7 @@ import itertools
 import traceback
 
 from . import consts, m2
-from . import charts, history, panels, services
+from . import blacklists, charts, history, panels, services
 from .connection import DEFAULT_DH, TLS_CIPHERS, Connection, make_tls_context  # noqa: F401
 from .faults import (ErrorRule, Faults, ReplyRule, Rule, error_reply,  # noqa: F401
                      malformed_body, with_extra_fields)
@@ -198,6 +198,8 @@ class Server:
                 return self.snmp.get(self.store, msg)
         except ServiceError as e:
             return error_reply(e.errno, e.text)
+        if path == blacklists.PATH:
+            return blacklists.handle(self, conn, msg, cmd)
         if len(path) == 2 and path[0] == consts.LISTS:
             if path[1] == consts.ROOT_LIST:
                 return self.on_root(conn, msg, path, cmd, after)
@@ -600,6 +602,7 @@ class Server:
     def load_services(self, data):
         """Files and table rows of a store file: {"files": {path: {"text": ..}
         or {"hex": ..}}, "tables": {"18": [[six columns], ...]}}."""
+        blacklists.load(self, data)
         for path, desc in data.get("files", {}).items():
             self.files.files[path] = _file_bytes(desc)
         self.snmp.load(data.get("snmp", {}))

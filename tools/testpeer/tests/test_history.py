@@ -1,6 +1,7 @@
 """The "History Action" list following the undo stacks: names, statuses,
 times, the queue size, a new edit dropping undone actions, the
-notifications, and undo leaving the list itself alone."""
+notifications, and undo leaving the list itself alone; and the black lists
+the server settings suggest."""
 
 import unittest
 
@@ -74,6 +75,20 @@ class History(PeerTest):
         self.assertFalse(pc.is_error(self.c.request(ROOT, 10)))
         self.assertFalse(pc.is_error(self.c.request(ROOT, 10)))
         self.assertTrue(pc.is_error(self.c.request(ROOT, 10)))
+
+
+class BlackLists(PeerTest):
+    def test_names_of_the_store_file_as_a_plain_list(self):
+        from testpeer import blacklists
+        c = self.client()
+        self.assertEqual(c.get_all([20, 34])[0], [])
+        self.call(blacklists.load, self.server, {"black_lists": ["lab hosts", "guest network"]})
+        objs, _ = c.get_all([20, 34])
+        self.assertEqual([(o[(U, pc.ID)], o[(S, pc.NAME)]) for o in objs],
+                         [(1, "lab hosts"), (2, "guest network")])
+        for bad in ({"black_lists": "lab"}, {"black_lists": [1]}):
+            with self.assertRaises(ValueError):
+                blacklists.load(self.server, bad)
 
 
 if __name__ == "__main__":
