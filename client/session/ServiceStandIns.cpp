@@ -1,5 +1,4 @@
-// The stand-ins of the object views' MIB helper, notification popup and device list, and of the
-// server's font store.
+// The stand-ins of the object views' MIB helper and device list, and of the server's font store.
 #include "client/session/ServiceStandIns.h"
 
 #include "client/panel/ListPanel.h"
@@ -78,8 +77,4 @@ void openStandInFontStore(Session* session) {
 
 MibHelper::MibHelper(Session* session) : session_(session) {
   mibNodes_ = session->getMirror<MibNode>();
-}
-
-NotificationPopup* createNotificationPopup(Session* session) {
-  return new NotificationPopup(session);
 }

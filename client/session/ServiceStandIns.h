@@ -1,8 +1,8 @@
 // Stand-ins for what the object views library (the views, dialogs, wizards and tools of the
-// client) provides to the session: the MIB helper, the notification popup, the list view of
-// "Device" (a plain list panel with name and address columns, registered as the object views
-// register theirs), and the window the font field's "Fonts" opens. Each keeps only what its
-// owner needs; the object views' own classes and registrations replace them, and this file goes.
+// client) provides to the session: the MIB helper, the list view of "Device" (a plain list panel
+// with name and address columns, registered as the object views register theirs), and the window
+// the font field's "Fonts" opens. Each keeps only what its owner needs; the object views' own
+// classes and registrations replace them, and this file goes.
 #pragma once
 
 #include "base/RefCounted.h"
@@ -29,17 +29,6 @@ class MibHelper final : public RefCounted {
   map<string, ref_ptr<IBase>> descriptors_;
 };
 
-// Stand-in until the object views' notification popup: shows nothing.
-class NotificationPopup final : public RefCounted {
- public:
-  explicit NotificationPopup(Session* session) : session_(session) {}
-
- private:
-  ~NotificationPopup() override = default;
-
-  ref_ptr<Session> session_;
-};
-
 // Installs the stand-in opener behind the font field's "Fonts" unless an opener is installed
 // already; the server's file store view installs its own.
 void installStandInFontStore();
@@ -47,6 +36,3 @@ void installStandInFontStore();
 // else opens a window listing the families of the session's font manager and registers it with
 // the session's window manager as "fonts", id 0. Nothing without a window manager.
 void openStandInFontStore(Session* session);
-
-// createNotificationPopup of the object views, answered by the stand-in until they land.
-[[nodiscard]] NotificationPopup* createNotificationPopup(Session* session);

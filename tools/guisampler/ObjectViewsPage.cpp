@@ -175,9 +175,10 @@ void pressContentsItem(TypePanel* contents, std::string const& name) {
     state->lastWindow =
         config ? static_cast<IBase*>(state->windows->find("config", config->getId())) : nullptr;
   } else {
-    // The server announces the history's change before its answer.
+    // The history's notification prints the states that changed; a refused press changes none.
+    std::string const before = state->printedStates[0] + state->printedStates[1];
     (void)testing_transport::runUntil(
-        [contents] { return contents->session()->confirmer()->pendingCount() == 0; }, 60);
+        [before] { return state->printedStates[0] + state->printedStates[1] != before; }, 60);
     platform::pumpUntilIdle();
     printContentsStates(contents);
   }

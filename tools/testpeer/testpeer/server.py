@@ -187,6 +187,9 @@ class Server:
                 return self.settings_message()
             return error_reply(consts.ERROR_NOTIMP)
         try:
+            probed = services.probe.handle(self, path, cmd, msg)
+            if probed is not None:
+                return probed
             path = services.through_agent(self.store, path)
             if path == services.FILES_PATH:
                 return self.files.request(cmd, msg)
