@@ -336,6 +336,23 @@ TEST_F(TypePanelTest, SettingsOpensOneConfigWindow) {
   EXPECT_TRUE(dialog->blackLists() && dialog->blackLists()->find(0xFFFFFFFF)) << "the empty entry";
 }
 
+TEST_F(TypePanelTest, WithoutAConfigurationSettingsDoesNothing) {
+  AMirror* configs = p.session->getMirror<Config>();
+  ASSERT_TRUE(configs && runUntil([configs] { return configs->isFresh(); }));
+  ASSERT_TRUE(p.peer->control("{\"op\": \"remove\", \"id\": 1000}"));
+  ASSERT_TRUE(runUntil([configs] { return configs->next(nullptr) == nullptr; }));
+  ref_ptr<ObjectList> lists = new ObjectList;
+  lists->type = "Object List";
+  ref_ptr<IPanel> made = ViewRegistry::instance()->createView(p.session, frame_, lists);
+  panel_ = dynamic_cast<TypePanel*>(made.get());
+  ASSERT_TRUE(panel_);
+  ASSERT_TRUE(runUntil([this] { return !state(500).tooltip.empty(); })) << "the mirrors are fresh";
+  EXPECT_FALSE(enabledOf(TypePanel::SettingsItem));
+  panel_->onSettings();
+  platform::pumpUntilIdle();
+  EXPECT_FALSE(p.manager->find("config", 1000));
+}
+
 TEST_F(TypePanelTest, SettingsDialogPagesAndRanges) {
   AMirror* configs = p.session->getMirror<Config>();
   ASSERT_TRUE(configs && runUntil([configs] { return configs->isFresh(); }));
