@@ -18,6 +18,7 @@
 #include "common/object/gen/TypeClasses.h"
 #include "common/types/Config.h"
 #include "gui/control/Control.h"
+#include "gui/control/Menu.h"
 #include "gui/control/Toolbar.h"
 #include "gui/draw/Icon.h"
 #include "gui/form/Form.h"
@@ -31,6 +32,7 @@
 #include "gui/view/ViewGroup.h"
 #include "gui/window/TopWindow.h"
 #include "gui/window/TopWindowFrame.h"
+#include "platform/WinMenu.h"
 #include "support/ClientPeer.h"
 
 namespace typepaneltest {
@@ -213,6 +215,32 @@ TEST_F(TypePanelTest, ClickActivationAndDragFollowTheBehaviourAtEachEvent) {
     panel_->table()->dragEvent()->fire(&event);
     EXPECT_EQ(drag->shown, std::vector<uint32_t>{15}) << "drag, behaviour " << c.behaviour;
   }
+}
+
+TEST_F(TypePanelTest, OpenSeparatelyOpensTheRowInAPanelWindow) {
+  ASSERT_TRUE(open());
+  struct Case {
+    uint32_t row;  // noId: over no row
+    bool offered;
+  } const cases[] = {{1045, true}, {BaseObject::noId, false}};
+  for (Case const& c : cases) {
+    BaseObject* row = c.row == BaseObject::noId ? nullptr : panel_->table()->getObjects()->find(c.row);
+    ref_ptr<Menu> menu = createPopupMenu();
+    TableMenuEvent event(menu, row, 0);
+    panel_->table()->contextMenuEvent()->fire(&event);
+    std::vector<int> ids;
+    for (int i = 0; i < GetMenuItemCount(menu->getHandle()); ++i)
+      ids.push_back(int(itemIdOfCommand(GetMenuItemID(menu->getHandle(), i))));
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), TypePanel::OpenSeparatelyItem), c.offered ? 1 : 0) << c.row;
+  }
+  // Chosen over the panel's row: its window opens, once.
+  BaseObject* row = panel_->table()->getObjects()->find(1045);
+  ref_ptr<Menu> menu = createPopupMenu();
+  TableMenuEvent event(menu, row, 0);
+  panel_->table()->contextMenuEvent()->fire(&event);
+  MenuEvent choice(TypePanel::OpenSeparatelyItem, 0, 0);
+  panel_->table()->menuCommandEvent()->fire(&choice);
+  ASSERT_TRUE(runUntil([this] { return p.manager->raise("panel", 1045, false); }));
 }
 
 TEST_F(TypePanelTest, UndoAndRedoFollowTheHistory) {
