@@ -24,6 +24,8 @@ namespace {
 // The "Panel" command that answers the user's login panel, and the field of its id.
 constexpr uint32_t loginPanelCommand = 3;
 constexpr uint32_t loginPanelField = 0x10040C;
+// The id of the list of lists.
+constexpr uint32_t rootListId = 1;
 
 // When the login started (microseconds), for the connect time line.
 uint64_t connectStartUs = 0;
@@ -53,7 +55,6 @@ GuiSession::GuiSession(IBase* parentPane) {
   workspacePane_ = createBorderPane(parentPane, 0, 0);
   ref_ptr<WindowManager> manager = createWindowManager();
   setWindowManager(manager.get());
-  installStandInAllObjects();
   installCheckedListOpener();
   installFontStoreOpener();
 }
@@ -165,13 +166,14 @@ void GuiSession::buildPanels() {
   panelView_->setDragHook(dragHook_);
   panelView_->setOpenHook(openHook_);
   panelView_->setCompanionHook(companionHook_);
-  // The list of object lists is the root list's own entry (its id is the type id of "Object
-  // List", which the registry's view for that type shows).
-  if (AMirror* root = rootMirror()) {
-    ref_ptr<BaseObject> probe = new ObjectList;
-    ObjectInterface* iface = probe->getIface();
-    BaseObject* lists = iface ? root->find(iface->typeId) : nullptr;
-    if (ref_ptr<IPanel> contents = lists ? panelView_->createPanelFor(lists) : nullptr)
+  // The contents panel shows the root list itself, a collection of "Object List" entries: the
+  // root need not hold an entry of its own type (the test server's holds none).
+  if (rootMirror()) {
+    ref_ptr<ObjectList> lists = new ObjectList;
+    lists->setId(rootListId);
+    lists->setName("Contents");
+    lists->type = "Object List";
+    if (ref_ptr<IPanel> contents = panelView_->createPanelFor(lists))
       panelView_->setContentsPanel(contents);
   }
   AMirror* panels = getMirror<Panel>();

@@ -1,10 +1,8 @@
-// The stand-ins of the object views' MIB helper and two list views.
+// The stand-ins of the object views' MIB helper and device list.
 #include "client/session/ServiceStandIns.h"
 
-#include "client/panel/AllObjects.h"
 #include "client/panel/ListPanel.h"
 #include "client/panel/ViewRegistry.h"
-#include "common/object/EnumCombinators.h"
 #include "common/types/Device.h"
 #include "gui/table/ColumnFactories.h"
 
@@ -35,15 +33,6 @@ string standInTitle(ObjectList* collection, char const* fallback) {
   return collection && !collection->name().empty() ? collection->name() : string(fallback);
 }
 
-// Stand-in until the object views' list of object lists: the root list's entries by name, titled
-// as that view is.
-IPanel* makeStandInListOfLists(Session* session, IBase* parent, ObjectList*) {
-  auto* panel = new TitledStandInList(parent, session, session->rootMirror(), "Contents");
-  panel->addColumn(createTextColumn(standInName), "Name", 200, true, false);
-  panel->addStandardActions();
-  return panel;
-}
-
 // Stand-in until the object views' device list: the devices by name and addresses.
 IPanel* makeStandInDeviceList(Session* session, IBase* parent, ObjectList* collection) {
   auto* panel = new TitledStandInList(parent, session, session->getMirror<Device>(),
@@ -54,26 +43,9 @@ IPanel* makeStandInDeviceList(Session* session, IBase* parent, ObjectList* colle
   return panel;
 }
 
-ViewRegistration standInListViews("Object List", &makeStandInListOfLists, true);
 ViewRegistration standInDeviceViews("Device", &makeStandInDeviceList, true);
 
-// Stand-in until the object views' enumeration of everything a panel element can show: the root
-// list's collections and the panels.
-IEnum* standInAllObjects(Session* session) {
-  AMirror* root = session ? session->rootMirror() : nullptr;
-  AMirror* panels = session ? session->getMirror<Panel>() : nullptr;
-  if (!root || !panels)
-    return nullptr;
-  return createEnumUnion(root, panels);
-}
-
 }  // namespace
-
-void installStandInAllObjects() {
-  // A factory installed before (the object views', a test's) stays.
-  if (AllObjectsFactory before = setAllObjectsFactory(&standInAllObjects))
-    setAllObjectsFactory(before);
-}
 
 MibHelper::MibHelper(Session* session) : session_(session) {
   mibNodes_ = session->getMirror<MibNode>();

@@ -1,8 +1,8 @@
 // Stand-ins for what the object views library (the views, dialogs, wizards and tools of the
-// client) provides to the session: the MIB helper and the list views of "Object List" and
-// "Device" (plain list panels with name and address columns, registered as the object views
-// register theirs). Each keeps only what its owner needs; the object views' own classes and
-// registrations replace them, and this file goes.
+// client) provides to the session: the MIB helper and the list view of "Device" (a plain list
+// panel with name and address columns, registered as the object views register theirs). Each
+// keeps only what its owner needs; the object views' own classes and registrations replace
+// them, and this file goes.
 #pragma once
 
 #include "base/RefCounted.h"
@@ -28,8 +28,4 @@ class MibHelper final : public RefCounted {
   ref_ptr<AMirror> mibNodes_;
   map<string, ref_ptr<IBase>> descriptors_;
 };
-
-// Installs the stand-in enumeration of what panel elements show (the root list's collections and
-// the panels) unless a factory is installed already; the object views install their own.
-void installStandInAllObjects();
 

@@ -11,6 +11,7 @@
 #include "client/main/MainWindow.h"
 #include "client/main/PreferencesDialog.h"
 #include "client/panel/PanelWindow.h"
+#include "client/views/Registrations.h"
 #include "gui/control/MessageDialog.h"
 #include "gui/dialog/FileDialogs.h"
 #include "gui/window/WindowManager.h"
@@ -30,6 +31,8 @@ bool takeFocusWalkQuit() {
 class FocusWalkTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The start-up table, as zorv runs it: the contents panel and the panels' choices.
+    registerClientViews();
     loop_.addFilter(dialogKeyFilter);
     OldMessage views;
     views.setBool("prefs-autoConnect", false);

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "MainTesting.h"
+#include "client/panel/PanelLeaf.h"
+#include "client/panel/PanelView.h"
 #include "client/session/GuiSession.h"
+#include "client/views/Registrations.h"
+#include "client/views/TypePanel.h"
 #include "common/types/Device.h"
+#include "gui/table/Table.h"
 #include "gui/window/WindowClasses.h"
 #include "message/tests/TestPeer.h"
 
@@ -119,6 +124,24 @@ TEST_F(GuiSessionTest, ConnectedComesAfterTheLoginPanelTheListsAndTheFonts) {
   EXPECT_FALSE(session_->imageCache());
   EXPECT_TRUE(session_->workspacePane()) << "the workspace lives as long as the session";
   EXPECT_TRUE(session_->windowManager());
+}
+
+TEST_F(GuiSessionTest, TheContentsPanelShowsTheRootListItself) {
+  // The root list holds no entry of its own type: the contents panel is made from the root
+  // list, and the start-up table's view stands under "Object List".
+  registerClientViews();
+  start();
+  ASSERT_FALSE(HasFatalFailure());
+  connect();
+  ASSERT_TRUE(runUntilState(2)) << out_.text();
+  ASSERT_TRUE(session_->panelView());
+  TypePanel* contents = nullptr;
+  for (PanelLeaf* leaf : session_->panelView()->leaves()) {
+    if (auto* found = dynamic_cast<TypePanel*>(leaf->panel()))
+      contents = found;
+  }
+  ASSERT_TRUE(contents);
+  EXPECT_TRUE(contents->table()->getObjects()->find(15)) << "the devices";
 }
 
 TEST_F(GuiSessionTest, AMismatchMakesTheServicesAndGoesNoFurther) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/Dependee.h"
+#include "base/RefPtr.h"
 #include "common/db/DBRecordEnum.h"
 
 // The outage columns, in the table's order.

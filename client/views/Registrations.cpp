@@ -6,10 +6,12 @@
 #include "client/mib/MibViews.h"
 #include "client/object/NotesWindows.h"
 #include "client/object/SettingsWindows.h"
+#include "client/panel/AllObjects.h"
 #include "client/panel/ViewRegistry.h"
 #include "client/views/ChartLineView.h"
 #include "client/tooltip/ElementTooltip.h"
 #include "client/views/ChartViews.h"
+#include "client/views/ContentsEnum.h"
 #include "client/views/CreateView.h"
 #include "client/views/FunctionViews.h"
 #include "client/views/LinkViews.h"
@@ -18,6 +20,7 @@
 #include "client/views/NotesViews.h"
 #include "client/views/PanelViews.h"
 #include "client/views/SettingsFactory.h"
+#include "client/views/TypePanel.h"
 
 namespace {
 
@@ -36,6 +39,11 @@ constexpr ViewEntry objectViews[] = {
     {"Network", &createView<NetworkListView>, true},     {"Link", &createView<LinkListView>, true},
     {"Link Type", &createView<LinkTypeListView>, false}, {"Log Entry", &createView<LogListView>, true},
     {"Function", &createView<FunctionListView>, true},   {"Panel", &createView<PanelListView>, true},
+};
+
+// The table of contents, with the enumeration panel elements choose from.
+constexpr ViewEntry typeViews[] = {
+    {"Object List", &createView<TypePanel>, true},
 };
 
 constexpr ViewEntry chartViews[] = {
@@ -85,6 +93,11 @@ void registerFileAndMibViews() {
   addViews(fileAndMibViews);
 }
 
+void registerTypeViews() {
+  addViews(typeViews);
+  (void)setAllObjectsFactory(&createContentsEnum);
+}
+
 void registerViewSettingsWindows() {
   for (WindowEntry const& e : settingsWindows)
     registerSettingsWindow(e.typeName, e.factory);
@@ -95,6 +108,7 @@ void registerClientViews() {
   registerObjectViews();
   registerChartViews();
   registerFileAndMibViews();
+  registerTypeViews();
   registerViewSettingsWindows();
   registerDeviceTooltips();
 }

@@ -11,6 +11,8 @@ void registerObjectViews();
 void registerChartViews();
 // The stored files ("File") and the MIB ("Mib Node" listed, "Mib Module" not).
 void registerFileAndMibViews();
+// The table of contents under "Object List", and its enumeration as what panel elements show.
+void registerTypeViews();
 // The settings windows of the views' object types and the notes window.
 void registerViewSettingsWindows();
 // All of the above and the device tooltip of object columns; running it again changes nothing.

@@ -674,6 +674,30 @@ def kind_image(ident):
     return small(draw)
 
 
+def contents_icon(size):
+    """The table of contents: a page with a heading and indented entries."""
+    c = Canvas(size, size)
+    m = size // 8
+    c.rect(m, 0, size - 1 - m, size - 1, W)
+    c.frame(m, 0, size - 1 - m, size - 1, D)
+    step = max(2, size // 6)
+    for i, y in enumerate(range(step, size - step // 2, step)):
+        x0 = m + 2 + (0 if i == 0 else size // 8)
+        c.line(x0, y, size - 3 - m, y, NAVY if i == 0 else BLUE)
+    return c
+
+
+def contents_pictures():
+    """The table of contents' pictures: Undo and Redo with their disabled forms, and the rows of
+    files (log entries take the log picture of the file and MIB kinds)."""
+    undo, redo = tango("actions/edit-undo.png"), tango("actions/edit-redo.png")
+    return {
+        2025: undo, 2001: greyed(undo),  # Undo
+        2026: redo, 2002: greyed(redo),  # Redo
+        2046: tango("places/folder.png"),  # files
+    }
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     out = {}
@@ -712,6 +736,10 @@ def main():
         put("program/bitmap", "%d.bmp" % ident, bmp(opt_view(i), 4))
     for ident, pixels in sorted(command_pictures().items()):
         put("program/bitmap", "%d.bmp" % ident, full_colour_bmp(pixels))
+    # The table of contents' pictures and icon.
+    for ident, pixels in sorted(contents_pictures().items()):
+        put("program/bitmap", "%d.bmp" % ident, full_colour_bmp(pixels))
+    put("program/icon", "255.ico", icon_file([contents_icon(32), contents_icon(16)]))
     for kind, ident in enumerate(range(2030, 2037)):
         put("program/bitmap", "%d.bmp" % ident, bmp(title_button(kind), 4))
     put("program/bitmap", "2037.bmp", bmp(small(lambda c: c.tri([(0, 0), (6, 0), (3, 3)], K), 7, 4), 4))

@@ -7,6 +7,11 @@
 //                     display order
 //   --outages MODE:ID an outages panel of that mode and id: after its fetch outage <six columns>
 //                     per displayed row, then outages <count>
+//                     "Object List" shows the root list itself: collection <id> <parent> <name> per
+//                     entry of its enumeration (parent -1 for none), then state <id> <0|1>
+//                     <tooltip> for Undo (500), Redo (501) and Settings (503) at each change
+//   --press ITEM      presses Undo, Redo or Settings of that view once it is enabled (Settings:
+//                     then as --edit)
 //   --edit ID         opens the object's settings window through the opener
 //   --tab TITLE       selects that page of the settings window
 //   --shot FILE       writes the settings window's client area as PNG, once its charts have
@@ -33,11 +38,13 @@
 #include "client/views/OutagesPanel.h"
 #include "client/views/Registrations.h"
 #include "client/views/TabbedObjectView.h"
+#include "client/views/TypePanel.h"
 #include "common/confirm/Confirmer.h"
 #include "common/db/DBMirror.h"
 #include "common/object/TypeRegistry.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
+#include "common/types/Config.h"
 #include "common/types/Device.h"
 #include "drawing/FontManager.h"
 #include "gui/control/Toolbar.h"
@@ -71,8 +78,13 @@ struct ObjectViewsState : public RefCounted {
   ref_ptr<IPanel> view;
   ref_ptr<OutagesPanel> outages;
   ref_ptr<IBase> lastWindow;
+  // The table of contents' item states printed last, and the subscription that prints changes.
+  std::string printedStates[3];
+  ref_ptr<IBase> historySubscription;
 };
 ObjectViewsState* state = nullptr;
+
+void showSettingsWindow();
 
 // The rows of a table in display order.
 vector<BaseObject*> displayed(Table* t) {
@@ -116,10 +128,78 @@ void printList(ListPanel* list) {
   }
 }
 
+// The states of the table of contents' Undo, Redo and Settings that changed since last printed.
+void printContentsStates(TypePanel* contents) {
+  Toolbar* bar = contents->objectTable()->toolbar();
+  int const ids[] = {TypePanel::UndoItem, TypePanel::RedoItem, TypePanel::SettingsItem};
+  for (int i = 0; i < 3; ++i) {
+    ToolbarItem const* item = bar ? bar->getItem(ids[i]) : nullptr;
+    if (!item)
+      continue;
+    std::string line =
+        "state " + std::to_string(ids[i]) + " " + (item->enabled ? "1" : "0") + " " + item->tooltip.c_str();
+    if (line != state->printedStates[i])
+      say(line);
+    state->printedStates[i] = line;
+  }
+}
+
+void printContents(TypePanel* contents) {
+  if (!testing_transport::runUntil(
+          [contents] { return contents->objectTable()->toolbar()->getItem(503)->enabled; }, 60)) {
+    std::fprintf(stderr, "guisampler: the history did not arrive\n");
+    return;
+  }
+  IEnum* rows = contents->table()->getObjects();
+  for (BaseObject* o = rows->next(nullptr); o; o = rows->next(o)) {
+    uint32_t parent = rows->getParentId(o);
+    say("collection " + std::to_string(o->getId()) + " " +
+        (parent == 0xFFFFFFFF ? std::string("-1") : std::to_string(parent)) + " " + o->name().c_str());
+  }
+  printContentsStates(contents);
+  ref_ptr<TypePanel> held = contents;
+  if (AMirror* history = contents->historyMirror())
+    state->historySubscription =
+        history->subscribe([held](unsigned, BaseObject*) { printContentsStates(held); });
+}
+
+void pressContentsItem(TypePanel* contents, std::string const& name) {
+  int id = name == "Undo"       ? TypePanel::UndoItem
+           : name == "Redo"     ? TypePanel::RedoItem
+           : name == "Settings" ? TypePanel::SettingsItem
+                                : 0;
+  Toolbar* bar = contents->objectTable()->toolbar();
+  if (!id || !testing_transport::runUntil([bar, id] { return bar->getItem(id)->enabled; }, 60)) {
+    std::fprintf(stderr, "guisampler: no enabled %s\n", name.c_str());
+    return;
+  }
+  bar->click(id);
+  if (id == TypePanel::SettingsItem) {
+    Config* config = contents->session()->getConfig();
+    state->lastWindow =
+        config ? static_cast<IBase*>(state->windows->find("config", config->getId())) : nullptr;
+  } else {
+    // The history's notification prints the states that changed; a refused press changes none.
+    std::string const before = state->printedStates[0] + state->printedStates[1];
+    (void)testing_transport::runUntil(
+        [before] { return state->printedStates[0] + state->printedStates[1] != before; }, 60);
+    platform::pumpUntilIdle();
+    printContentsStates(contents);
+  }
+}
+
 void openView(sampler::SamplerWidget* root, std::string const& type) {
   AMirror* lists = state->session->rootMirror();
   ObjectList* found = nullptr;
-  for (BaseObject* o = lists->next(nullptr); o; o = lists->next(o)) {
+  // The table of contents shows the root list itself, which holds no entry of its own type.
+  ref_ptr<ObjectList> rootList;
+  if (type == "Object List") {
+    rootList = new ObjectList;
+    rootList->setId(1);
+    rootList->type = "Object List";
+    found = rootList;
+  }
+  for (BaseObject* o = found ? nullptr : lists->next(nullptr); o; o = lists->next(o)) {
     auto* list = dynamic_cast<ObjectList*>(o);
     if (list && list->type == type.c_str())
       found = list;
@@ -144,6 +224,13 @@ void openView(sampler::SamplerWidget* root, std::string const& type) {
   if (window)
     window->setRect(nullptr, root->window()->getClientRect(), 0);
   platform::pumpUntilIdle();
+  if (auto* contents = dynamic_cast<TypePanel*>(shown)) {
+    printContents(contents);
+    std::string press = sampler::pageOption("--press");
+    if (!press.empty())
+      pressContentsItem(contents, press);
+    return;
+  }
   if (auto* list = dynamic_cast<ListPanel*>(shown))
     printList(list);
 }
@@ -202,6 +289,11 @@ void editObject(std::string const& idText) {
     std::fprintf(stderr, "guisampler: no settings window opened\n");
     return;
   }
+  showSettingsWindow();
+}
+
+// The last settings window opened: the page --tab names, then the --shot picture.
+void showSettingsWindow() {
   auto* window = dynamic_cast<ObjectWindow*>(state->lastWindow.get());
   platform::pumpUntilIdle();
   std::string tab = sampler::pageOption("--tab");
@@ -286,6 +378,8 @@ void setup(sampler::SamplerWidget* root) {
   std::string edit = sampler::pageOption("--edit");
   if (!edit.empty())
     editObject(edit);
+  else if (sampler::pageOption("--press") == "Settings")
+    showSettingsWindow();
   platform::pumpUntilIdle();
 }
 
@@ -294,6 +388,7 @@ void exit() {
     return;
   if (state->windows)
     state->windows->closeAll();
+  state->historySubscription = nullptr;
   state->lastWindow = nullptr;
   state->view = nullptr;
   state->outages = nullptr;

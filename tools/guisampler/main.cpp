@@ -171,6 +171,7 @@ bool isValueOption(std::string const& arg) {
       "--map",
       "--open",
       "--outages",
+      "--press",
       "--range",
       "--seconds",
       "--server",

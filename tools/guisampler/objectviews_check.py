@@ -4,10 +4,11 @@
 Starts the test server (plain, sample network) and runs the page once per registered type name:
 each must open the view class that stands under that name, print its tabs, buttons and columns,
 and one row per object of the server's list (a chart's line view draws its lines and lists none).
-Then the outage list of every mode is read and must equal the store file's outage table in that
-scope, newest first (ties by service id descending), and a link's settings window opened through
-the opener writes its "History" page as a PNG, in which the lines of its transmit and receive data
-sources show in the first two chart line colours.
+The table of contents lists the collections and follows an edit, an undo and a redo on its
+buttons. Then the outage list of every mode is read and must equal the store file's outage
+table in that scope, newest first (ties by service id descending), and a link's settings
+window opened through the opener writes its "History" page as a PNG, in which the lines of
+its transmit and receive data sources show in the first two chart line colours.
 
 usage: objectviews_check.py GUISAMPLER TESTPEER_DIR WORKDIR
 """
@@ -58,6 +59,40 @@ def run(sampler, port, work, *args):
     return result.stdout.splitlines()
 
 
+def states(lines):
+    return [line for line in lines if line.startswith("state ")]
+
+
+def check_contents(sampler, server, work):
+    """The table of contents: the root list's listed collections with panels and maps under
+    their kinds; an edit through the control channel names Undo; Undo and Redo pressed."""
+    lines = run(sampler, server.port, work, "--open", "Object List")
+    if not lines or lines[0] != "view Object List TypePanel":
+        fail("Object List opens %r" % lines[:1])
+    rows = {int(line.split()[1]): int(line.split()[2]) for line in lines if line.startswith("collection ")}
+    if rows.get(15) != -1 or rows.get(1045) != 59 or rows.get(1040) != 10 or 77 in rows or 74 in rows:
+        fail("the contents are %r" % rows)
+    if "state 503 1 " not in lines:
+        fail("Settings is not on: %r" % states(lines))
+    server.control({"op": "set", "id": 1100, "fields": {"name": "renamed"}})
+    lines = run(sampler, server.port, work, "--open", "Object List")
+    if "state 500 1 Undo: Change Device gw" not in lines:
+        fail("the edit does not name Undo: %r" % states(lines))
+    lines = run(sampler, server.port, work, "--open", "Object List", "--press", "Undo")
+    if states(lines)[-2:] != ["state 500 1 Undo: sample History Action", "state 501 1 Redo: Change Device gw"]:
+        fail("Undo: %r" % states(lines))
+    lines = run(sampler, server.port, work, "--open", "Object List", "--press", "Redo")
+    if states(lines)[-2:] != ["state 500 1 Undo: Change Device gw", "state 501 0 Nothing to redo"]:
+        fail("Redo: %r" % states(lines))
+    shot = os.path.join(work, "settings-misc.png")
+    if os.path.exists(shot):
+        os.remove(shot)
+    run(sampler, server.port, work, "--open", "Object List", "--press", "Settings", "--tab", "Misc", "--shot", shot)
+    width, height, _ = read_png(shot)
+    if width < 100 or height < 50:
+        fail("the settings window's picture is %dx%d" % (width, height))
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__)
@@ -96,6 +131,8 @@ def main():
                 fail("mode %d shows %r, the store holds %r" % (mode, shown, wanted))
             if "outages %d" % len(wanted) not in lines:
                 fail("mode %d: no count line in %r" % (mode, lines))
+
+        check_contents(sampler, server, work)
 
         # The link charts two data sources; each line takes the next of the configuration's
         # chart line colours.

@@ -228,7 +228,6 @@ TEST_F(ListPanelTest, TheListViewsNameTheirLists) {
   } const cases[] = {
       {"Device", "Device", "Device"},
       {"Device", "", "Device"},
-      {"Object List", "Object List", "Contents"},
   };
   for (Case const& c : cases) {
     ref_ptr<ObjectList> collection = new ObjectList;

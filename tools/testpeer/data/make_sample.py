@@ -188,6 +188,9 @@ chart_tables["69"][720][2] = "nan"
 outages = [[1200 + i, 1100 + i, 1040, 1700000000 + 600 * i, 1 if i == 2 else 0, 0 if i == 2 else 300]
            for i in range(3)]
 
+# The discovery black lists the server settings suggest.
+black_lists = ["lab hosts", "guest network"]
+
 json.dump({"objects": objs, "files": {"/zorv/files/readme.txt": {"text": readme}},
-           "tables": {"18": outages, **chart_tables}}, sys.stdout, indent=1)
+           "tables": {"18": outages, **chart_tables}, "black_lists": black_lists}, sys.stdout, indent=1)
 sys.stdout.write("\n")

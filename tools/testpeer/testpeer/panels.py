@@ -55,7 +55,8 @@ def command(server, msg, cmd, lst, after):
         added, changed, dead, top = _insert(store, elements, panel, panel_id, elem_id, msg)
     else:
         added, changed, dead, top = _close(store, elements, panel, panel_id, elem_id)
-    server.remember(before)
+    server.remember(before, "%s of panel %s" % ("Insert" if cmd == CMD_INSERT else "Close",
+                                                panel.string(consts.STD_NAME, str(panel_id))))
     if top is not None:
         panel.set_u32(TOP_ELEMENT, top)
 

@@ -12,7 +12,7 @@ import itertools
 import traceback
 
 from . import consts, m2
-from . import charts, panels, services, tooltips
+from . import blacklists, charts, history, panels, services, tooltips
 from .connection import DEFAULT_DH, TLS_CIPHERS, Connection, make_tls_context  # noqa: F401
 from .faults import (ErrorRule, Faults, ReplyRule, Rule, error_reply,  # noqa: F401
                      malformed_body, with_extra_fields)
@@ -22,7 +22,6 @@ from .traffic import Traffic
 from .types import lookup, namer
 
 PAGE_BYTES = 60000       # keeps a get-all reply well under the record limit
-UNDO_DEPTH = 50
 # Status fields that the demonstration churn changes.
 SVC_DEVICE, SVC_STATUS, SVC_PROBLEM = 0x102EE1, 0x102EED, 0x102EF5
 DEV_STATUS, DEV_SERVICES_COUNT, DEV_SERVICES_UP, DEV_SERVICES_DOWN = (
@@ -73,6 +72,7 @@ class Server:
         self.tables = {services.OUTAGE_TABLE: services.RowTable(services.OUTAGE_TABLE)}
         self.snmp = services.SnmpAgents()
         charts.install(self)
+        self.history = history.History(self)
 
     # -- life cycle --------------------------------------------------------------
     async def start(self):
@@ -203,6 +203,8 @@ class Server:
                 return tooltips.expand(self, msg)
         except ServiceError as e:
             return error_reply(e.errno, e.text)
+        if path == blacklists.PATH:
+            return blacklists.handle(self, conn, msg, cmd)
         if len(path) == 2 and path[0] == consts.LISTS:
             if path[1] == consts.ROOT_LIST:
                 return self.on_root(conn, msg, path, cmd, after)
@@ -283,8 +285,11 @@ class Server:
             return store.object_message(lst, oid, filt)
         if cmd in EDIT_COMMANDS:
             before = store.snapshot()
+            text = history.describe(store, cmd, lst, msg.u32(consts.STD_ID, consts.BADID))
             reply, changed, dead = self.edit(lst, cmd, msg)
-            self.remember(before)
+            if cmd == consts.CMD_ADDOBJ:
+                text = history.describe(store, cmd, lst, reply.u32(consts.STD_ID))
+            self.remember(before, text)
             after.append(lambda: self.announce(lst, changed, dead))
             return reply
         if cmd == consts.PANEL_LOGIN_CMD and lst.list_id == consts.PANEL_LIST:
@@ -313,11 +318,13 @@ class Server:
         _, changed = store.move(oid, msg.u32(consts.STD_NEXTID, consts.BADID))
         return m2.Message(), changed, []
 
-    def remember(self, snapshot):
-        """Keep the state before an edit for undo; a new edit ends redo."""
+    def remember(self, snapshot, text):
+        """Keep the state before an edit for undo; a new edit ends redo. The
+        history list names the edit."""
         self.undo_stack.append(snapshot)
-        del self.undo_stack[:-UNDO_DEPTH]
+        del self.undo_stack[:-history.depth(self.store)]
         self.redo_stack.clear()
+        self.history.record(text)
 
     def announce_changes(self, snapshot):
         for lid, (dead, changed) in self.store.changes_since(snapshot).items():
@@ -353,7 +360,8 @@ class Server:
             # All or nothing: a failed operation undoes the ones before it.
             self.store.restore(before)
             raise
-        self.remember(before)
+        self.remember(before, msg.string(consts.STD_DESCR, "") or
+                      "Transaction of %d operations" % len(batch.ops))
         after.append(lambda: self.announce_changes(before))
         conn.log("event", "batch %d: %d operations, %r" % (
             bid, len(batch.ops), msg.string(consts.STD_DESCR, "")))
@@ -394,7 +402,7 @@ class Server:
                     self.store.restore(before)
                     del self.batches[batch.bid]
                     raise
-                self.remember(before)
+                self.remember(before, "Cut of %d objects" % len(cut))
                 after.append(lambda: self.announce_changes(before))
         out, size = [], 0
         limit = self.faults.copy_bytes or PAGE_BYTES
@@ -420,6 +428,10 @@ class Server:
         now = self.store.snapshot()
         target.append(now)
         self.store.restore(source.pop())
+        if redo:
+            self.history.redone()
+        else:
+            self.history.undone()
         after.append(lambda: self.announce_changes(now))
         return m2.Message()
 
@@ -564,7 +576,7 @@ class Server:
         before = desc.get("before", consts.BADID)
         snap = self.store.snapshot()
         oid, changed = self.store.add(list_id, fields, oid=desc.get("id"), before=before)
-        self.remember(snap)
+        self.remember(snap, history.describe(self.store, consts.CMD_ADDOBJ, lst, oid))
         self.announce(lst, changed)
         return oid
 
@@ -573,25 +585,29 @@ class Server:
         if lst is None:
             raise ValueError("unknown object %d" % oid)
         fields = self.store.fields_from_json(lst.elem_type, fields_json)
-        self.remember(self.store.snapshot())
+        self.remember(self.store.snapshot(),
+                      history.describe(self.store, consts.CMD_SETOBJ, lst, oid))
         self.store.set(oid, fields)
         self.announce(lst, [oid])
 
     def remove_object(self, oid):
         snap = self.store.snapshot()
+        lst, _ = self.store.find(oid)
+        text = history.describe(self.store, consts.CMD_REMOVEOBJ, lst, oid)
         lst, changed = self.store.remove(oid)
-        self.remember(snap)
+        self.remember(snap, text)
         self.announce(lst, changed, dead=[oid])
 
     def move_object(self, oid, before):
         snap = self.store.snapshot()
         lst, changed = self.store.move(oid, before)
-        self.remember(snap)
+        self.remember(snap, history.describe(self.store, consts.CMD_MOVEOBJ, lst, oid))
         self.announce(lst, changed)
 
     def load_services(self, data):
         """Files and table rows of a store file: {"files": {path: {"text": ..}
         or {"hex": ..}}, "tables": {"18": [[six columns], ...]}}."""
+        blacklists.load(self, data)
         for path, desc in data.get("files", {}).items():
             self.files.files[path] = _file_bytes(desc)
         self.snmp.load(data.get("snmp", {}))

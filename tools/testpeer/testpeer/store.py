@@ -41,6 +41,10 @@ class ObjList:
         return self.order[i - 1] if i > 0 else None
 
 
+# Lists that undo leaves alone: the history of edits records undo itself.
+UNVERSIONED = (2,)
+
+
 class Store:
     def __init__(self, list_types=None):
         self.lists = {}
@@ -214,12 +218,14 @@ class Store:
         rolling back a transaction that fails half-way."""
         return {
             "lists": {lid: (list(lst.order), {o: m.copy() for o, m in lst.objects.items()})
-                      for lid, lst in self.lists.items()},
+                      for lid, lst in self.lists.items() if lid not in UNVERSIONED},
             "next_id": self.next_id,
         }
 
     def restore(self, snap):
         for lid, lst in self.lists.items():
+            if lid in UNVERSIONED:
+                continue
             order, objects = snap["lists"].get(lid, ([], {}))
             lst.order = list(order)
             lst.objects = {o: m.copy() for o, m in objects.items()}
@@ -233,6 +239,8 @@ class Store:
         ends with the server's order."""
         out = {}
         for lid, lst in self.lists.items():
+            if lid in UNVERSIONED:
+                continue
             old_order, old_objects = snap["lists"].get(lid, ([], {}))
             dead = [o for o in old_order if o not in lst.objects]
             if lst.ordered and old_order != lst.order:

@@ -1,0 +1,95 @@
+"""The "History Action" list following the undo stacks: names, statuses,
+times, the queue size, a new edit dropping undone actions, the
+notifications, and undo leaving the list itself alone; and the black lists
+the server settings suggest."""
+
+import unittest
+
+from tests.common import PeerTest, pc
+
+U, S, MA = pc.U, pc.S, pc.MA
+ROOT, DEVICES, HISTORY, CONFIG = [103, 1], [103, 15], [103, 2], [103, 3]
+STATUS, TIME, UNDO_QUEUE_SIZE = 0x100BB8, 0x100BB9, 0x10100C
+
+
+class History(PeerTest):
+    def setUp(self):
+        super().setUp()
+        self.c = self.client()
+
+    def actions(self):
+        # The sample's own action has a status of neither kind and stays as it is.
+        objs, _ = self.c.get_all(HISTORY)
+        return [(o[(S, pc.NAME)], o.get((U, STATUS), 0)) for o in objs
+                if o.get((U, STATUS), 0) in (0, 1)]
+
+    def edit(self, oid, name):
+        r = self.c.request(DEVICES, pc.SETOBJ, {(U, pc.ID): oid, (S, pc.NAME): name})
+        self.assertFalse(pc.is_error(r), r)
+
+    def test_sequences(self):
+        # (steps, actions afterwards): "e<n>" renames device 1100, "u" undoes, "r" redoes.
+        cases = [
+            ([], []),
+            (["e1"], [("Change Device gw", 0)]),
+            (["e1", "e2"], [("Change Device gw", 0), ("Change Device e1", 0)]),
+            (["e1", "e2", "u"], [("Change Device gw", 0), ("Change Device e1", 1)]),
+            (["e1", "e2", "u", "u"], [("Change Device gw", 1), ("Change Device e1", 1)]),
+            (["e1", "e2", "u", "u", "r"], [("Change Device gw", 0), ("Change Device e1", 1)]),
+            (["e1", "e2", "u", "e3"], [("Change Device gw", 0), ("Change Device e1", 0)]),
+        ]
+        for steps, expected in cases:
+            with self.subTest(steps=steps):
+                self.setUp()
+                for step in steps:
+                    if step == "u":
+                        self.assertFalse(pc.is_error(self.c.request(ROOT, 10)))
+                    elif step == "r":
+                        self.assertFalse(pc.is_error(self.c.request(ROOT, 11)))
+                    else:
+                        self.edit(1100, step)
+                self.assertEqual(self.actions(), expected)
+
+    def test_time_is_the_server_clock_and_changes_are_announced(self):
+        self.call(lambda: setattr(self.server.store, "clock", 1700000000))
+        w = self.client()
+        w.post(HISTORY, pc.SUBSCRIBE, {(pc.UA, pc.FROM): [1001]})
+        w.get_all(HISTORY)
+        self.edit(1100, "edge")
+        added = w.recv()[(MA, pc.OBJS)][0]
+        self.assertEqual((added[(S, pc.NAME)], added.get((U, STATUS), 0), added[(U, TIME)]),
+                         ("Change Device gw", 0, 1700000000))
+        self.assertFalse(pc.is_error(self.c.request(ROOT, 10)))
+        changed = w.recv()[(MA, pc.OBJS)][0]
+        self.assertEqual((changed[(U, pc.ID)], changed[(U, STATUS)]), (added[(U, pc.ID)], 1))
+        # The undo restored the device but not the history.
+        self.assertEqual(self.actions(), [("Change Device gw", 1)])
+
+    def test_queue_keeps_the_configured_size(self):
+        objs, _ = self.c.get_all(CONFIG)
+        config = objs[0][(U, pc.ID)]
+        self.c.request(CONFIG, pc.SETOBJ, {(U, pc.ID): config, (U, UNDO_QUEUE_SIZE): 2})
+        for i in range(4):
+            self.edit(1100, "n%d" % i)
+        self.assertEqual([a for a, _ in self.actions()], ["Change Device n1", "Change Device n2"])
+        self.assertFalse(pc.is_error(self.c.request(ROOT, 10)))
+        self.assertFalse(pc.is_error(self.c.request(ROOT, 10)))
+        self.assertTrue(pc.is_error(self.c.request(ROOT, 10)))
+
+
+class BlackLists(PeerTest):
+    def test_names_of_the_store_file_as_a_plain_list(self):
+        from testpeer import blacklists
+        c = self.client()
+        self.assertEqual(c.get_all([20, 34])[0], [])
+        self.call(blacklists.load, self.server, {"black_lists": ["lab hosts", "guest network"]})
+        objs, _ = c.get_all([20, 34])
+        self.assertEqual([(o[(U, pc.ID)], o[(S, pc.NAME)]) for o in objs],
+                         [(1, "lab hosts"), (2, "guest network")])
+        for bad in ({"black_lists": "lab"}, {"black_lists": [1]}):
+            with self.assertRaises(ValueError):
+                blacklists.load(self.server, bad)
+
+
+if __name__ == "__main__":
+    unittest.main()
