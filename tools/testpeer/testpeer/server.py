@@ -12,7 +12,7 @@ import itertools
 import traceback
 
 from . import consts, m2
-from . import charts, panels, services
+from . import charts, panels, router, services
 from .connection import DEFAULT_DH, TLS_CIPHERS, Connection, make_tls_context  # noqa: F401
 from .faults import (ErrorRule, Faults, ReplyRule, Rule, error_reply,  # noqa: F401
                      malformed_body, with_extra_fields)
@@ -72,6 +72,7 @@ class Server:
         self.files = services.FileStore()
         self.tables = {services.OUTAGE_TABLE: services.RowTable(services.OUTAGE_TABLE)}
         self.snmp = services.SnmpAgents()
+        self.router = router.RouterTables(self)
         charts.install(self)
 
     # -- life cycle --------------------------------------------------------------
@@ -186,6 +187,9 @@ class Server:
             if cmd == consts.CMD_GET:
                 return self.settings_message()
             return error_reply(consts.ERROR_NOTIMP)
+        relayed = self.router.handle(conn, msg, path, cmd)
+        if relayed is not router.PASS:
+            return relayed
         try:
             path = services.through_agent(self.store, path)
             if path == services.FILES_PATH:
@@ -590,6 +594,7 @@ class Server:
         for path, desc in data.get("files", {}).items():
             self.files.files[path] = _file_bytes(desc)
         self.snmp.load(data.get("snmp", {}))
+        self.router.load(data)
         taken = charts.load_tables(self, data.get("tables", {}))
         for table, rows in data.get("tables", {}).items():
             if table in taken:
