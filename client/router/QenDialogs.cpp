@@ -1,0 +1,173 @@
+// The router-system row windows.
+#include "client/router/QenDialogs.h"
+
+#include "client/router/QenMirrors.h"
+#include "client/router/QenRowTypes.h"
+#include "common/convert/AddressConvertors.h"
+#include "common/convert/EnumConvertors.h"
+#include "common/convert/ListConvertors.h"
+#include "common/convert/TimeConvertors.h"
+#include "common/object/ArrayEnum.h"
+#include "common/object/TextConvertors.h"
+#include "common/session/Session.h"
+#include "common/types/QendrovaInterface.h"
+#include "common/types/QendrovaIp.h"
+#include "common/types/QendrovaNeighbor.h"
+#include "gui/form/Form.h"
+#include "gui/view/CheckedEditView.h"
+#include "gui/view/EditViews.h"
+#include "gui/view/EnumComboView.h"
+#include "gui/view/InfoViews.h"
+#include "gui/view/MultiView.h"
+
+namespace {
+
+constexpr MapEntry qenFileTypes[] = {{0, " "},   {1, "package"}, {2, "backup"}, {3, "script"}, {4, "rif"},
+                                     {5, "dir"}, {6, "ssh"},     {7, "fwf"},    {0, nullptr}};
+constexpr MapEntry checkGateway[] = {{1, "arp"}, {2, "ping"}, {0, nullptr}};
+constexpr MapEntry queueDirections[] = {{0, "both"}, {1, "upload"}, {2, "download"}, {0, nullptr}};
+
+IConvertor* serverDate(Session* session) {
+  Config* config = session ? session->getConfig() : nullptr;
+  return config ? newServerDateConvertor(config, false) : newDateConvertor();
+}
+
+string* nameOf(BaseObject* object) {
+  return static_cast<string*>(BaseObject::nameMember(object));
+}
+
+}  // namespace
+
+QenFileDialog::QenFileDialog(IBase* parent, Session* session, AMirror* mirror, ObjectArray* objects)
+    : ObjectWindow(parent, session, mirror, objects, false, false, false, false) {
+  auto* file = static_cast<QendrovaFile*>(editObject());
+  if (Form* f = form()) {
+    f->addView(createTextInfoView("Name", nameOf(file)));
+    f->addView(createEnumInfoView("Type", &file->type, getMapEntryEnum(qenFileTypes)));
+    f->addView(createIntegerInfoView("Size", &file->size, 10));
+    f->addView(createInfoView("Creation Time", &file->time, serverDate(session), 0, 1));
+  }
+  loadForm();
+}
+
+QenInterfaceDialog::QenInterfaceDialog(IBase* parent, Session* session, AMirror* mirror, ObjectArray* objects)
+    : ObjectWindow(parent, session, mirror, objects, false, false, false, false) {
+  auto* iface = static_cast<QendrovaInterface*>(editObject());
+  if (Form* f = form()) {
+    f->addView(createTextView("Name", nameOf(iface), 0, 0xFFFFFFFF));
+    f->addView(createIntegerInfoView("Type", &iface->type, 10));
+    f->addView(createIntegerView("MTU", &iface->mtu, 10, 0, 0xFFFFFFFF));
+  }
+  loadForm();
+}
+
+QenInterfaceChoiceDialog::QenInterfaceChoiceDialog(IBase* parent, Session* session, AMirror* mirror,
+                                                   ObjectArray* objects, bool tabbed)
+    : ObjectWindow(parent, session, mirror, objects, tabbed, false, false, false) {
+  uint32_t device = mirror ? qenPathDevice(mirror->path()) : BaseObject::noId;
+  // A row of the list over every device names its own device.
+  if (device == BaseObject::noId) {
+    if (auto* row = dynamic_cast<QendrovaObject*>(editObject()))
+      device = row->deviceID;
+  }
+  if (device != BaseObject::noId)
+    interfaces_ = createQenInterfaceMirror(session, device);
+}
+
+IEnum* QenInterfaceChoiceDialog::interfaceChoices() const {
+  return interfaces_ ? static_cast<IEnum*>(interfaces_.get()) : emptyEnum();
+}
+
+QenIpDialog::QenIpDialog(IBase* parent, Session* session, AMirror* mirror, ObjectArray* objects)
+    : QenInterfaceChoiceDialog(parent, session, mirror, objects, false) {
+  auto* ip = static_cast<QendrovaIp*>(editObject());
+  readOnly_ = ip->dynamic;
+  Form* f = form();
+  if (f && readOnly_) {
+    f->addView(createNetworkInfoView("Address", &ip->address));
+    f->addView(createAddressInfoView("Network", &ip->prefix));
+    f->addView(createAddressInfoView("Broadcast", &ip->broad));
+    f->addView(createEnumInfoView("Interface", &ip->device, interfaceChoices()));
+  } else if (f) {
+    f->addView(createNetworkView("Address", &ip->address, false, false));
+    f->addView(createCheckedAddressView("Network", &ip->prefix, true));
+    f->addView(createCheckedAddressView("Broadcast", &ip->broad, true));
+    f->addView(createEnumComboView("Interface", &ip->device, interfaceChoices(), true));
+  }
+  loadForm();
+}
+
+QenArpDialog::QenArpDialog(IBase* parent, Session* session, AMirror* mirror, ObjectArray* objects)
+    : QenInterfaceChoiceDialog(parent, session, mirror, objects, false) {
+  auto* arp = static_cast<QendrovaArp*>(editObject());
+  readOnly_ = arp->dynamic;
+  Form* f = form();
+  if (f && readOnly_) {
+    f->addView(createAddressInfoView("IP", &arp->ip));
+    f->addView(createMacInfoView("MAC", &arp->mac));
+    f->addView(createEnumInfoView("Interface", &arp->dev, interfaceChoices()));
+  } else if (f) {
+    f->addView(createAddressView("IP", &arp->ip, false));
+    f->addView(createMacView("MAC", &arp->mac));
+    f->addView(createEnumComboView("Interface", &arp->dev, interfaceChoices(), true));
+  }
+  loadForm();
+}
+
+QenRouteDialog::QenRouteDialog(IBase* parent, Session* session, AMirror* mirror, ObjectArray* objects)
+    : QenInterfaceChoiceDialog(parent, session, mirror, objects, false) {
+  auto* route = static_cast<QendrovaRoute*>(editObject());
+  if (Form* f = form()) {
+    f->addView(createNetworkView("Destination", &route->dst, true, false));
+    f->addView(createAddressListView("Gateway", &route->gw));
+    f->addView(createEnumComboView("Check Gateway", &route->checkGw, getMapEntryEnum(checkGateway), false));
+    f->addView(createCheckedIntegerView("Distance", &route->distance, 10, 0, 255));
+    f->addView(createIntegerView("Scope", &route->scope, 10, 0, 255));
+    f->addView(createIntegerView("Target Scope", &route->targetScope, 10, 0, 255));
+    f->addView(createTextView("Routing Mark", &route->routingMark, 0, 0xFFFFFFFF));
+    f->addView(createCheckedAddressView("Pref. Source", &route->prefSrc, false));
+    f->addView(
+        createU32MultiEditView("Interface", &route->devs, newSelectionConvertor(interfaceChoices()), 0, 30));
+  }
+  loadForm();
+}
+
+QenSimpleQueueDialog::QenSimpleQueueDialog(IBase* parent, Session* session, AMirror* mirror,
+                                           ObjectArray* objects)
+    : QenInterfaceChoiceDialog(parent, session, mirror, objects, true) {
+  auto* queue = static_cast<QendrovaSimpleQueue*>(editObject());
+  if (Form* f = form()) {
+    f->addPage("General", 1);
+    f->addView(createTextView("Name", nameOf(queue), 0, 0xFFFFFFFF));
+    f->addView(createTextView("Comment", &queue->comment, 0, 0xFFFFFFFF));
+    f->addView(createU32MultiEditView("Target", &queue->srcs, newIpAddressConvertor(false), 0, 30));
+    f->addView(createCheckedIntegerView("Rx Limit Max", &queue->limitInMax, 10, 0, 0xFFFFFFFF));
+    f->addView(createCheckedIntegerView("Tx Limit Max", &queue->limitOutMax, 10, 0, 0xFFFFFFFF));
+    f->addView(createCheckedIntegerView("Total Limit Max", &queue->limitTotalMax, 10, 0, 0xFFFFFFFF));
+    f->addView(createCheckedIntegerView("Rx Limit", &queue->limitIn, 10, 0, 0xFFFFFFFF));
+    f->addView(createCheckedIntegerView("Tx Limit", &queue->limitOut, 10, 0, 0xFFFFFFFF));
+    f->addView(createCheckedIntegerView("Total Limit", &queue->limitTotal, 10, 0, 0xFFFFFFFF));
+    f->addPage("Advanced", 1);
+    f->addView(createMultiEditView("Packet Marks", &queue->flows, newStringListAdapter(),
+                                   newTextConvertor(0, 0xFFFFFFFF), 0, 30));
+    f->addView(createEnumComboView("Direction", &queue->direction, getMapEntryEnum(queueDirections), false));
+    f->addView(createIntegerView("Priority", &queue->priority, 10, 1, 8));
+    f->addView(createNetworkView("Destination", &queue->dst, true, false));
+  }
+  loadForm();
+}
+
+QenNeighborDialog::QenNeighborDialog(IBase* parent, Session* session, AMirror* mirror, ObjectArray* objects)
+    : QenInterfaceChoiceDialog(parent, session, mirror, objects, false) {
+  auto* neighbor = static_cast<QendrovaNeighbor*>(editObject());
+  readOnly_ = true;
+  if (Form* f = form()) {
+    f->addView(createAddressInfoView("IP", &neighbor->ip));
+    f->addView(createMacInfoView("MAC", &neighbor->mac));
+    f->addView(createTextInfoView("Identity", &neighbor->identity));
+    f->addView(createTextInfoView("Version", &neighbor->version));
+    f->addView(createTextInfoView("Platform", &neighbor->platform));
+    f->addView(createEnumInfoView("Interface", &neighbor->dev, interfaceChoices()));
+  }
+  loadForm();
+}
