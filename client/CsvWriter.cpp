@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/files/FileTool.h"
@@ -184,6 +185,10 @@ CsvResult CsvWriter::finish() {
   }
   flush();
   if (fd_ >= 0) {
+    // Private while it is written; the export then gets the mode any file the user makes gets
+    // (the umask's), where it kept 0600.
+    if (error_.empty() && ::fchmod(fd_, mode_t(userFileMode())) != 0)
+      fail("cannot set the mode of " + temporary_, errno);
     if (error_.empty() && ::fsync(fd_) != 0)
       fail("cannot sync " + temporary_, errno);
     if (::close(fd_) != 0)

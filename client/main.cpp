@@ -26,6 +26,7 @@
 #include "client/startup/CoreDumps.h"
 #include "client/startup/ProgramSettings.h"
 #include "client/startup/StartState.h"
+#include "client/tools/DeviceTools.h"
 #include "client/update/HandOver.h"
 #include "client/update/UpdateWindow.h"
 #include "client/views/Registrations.h"
@@ -182,6 +183,7 @@ int main(int argc, char** argv) {
   }
 
   registerClientViews();
+  tools::registerToolServices();
   int code = runMainWindow();
 
   // Teardown, in this order. Cairo's and fontconfig's static data stay: the top window is kept

@@ -9,8 +9,6 @@
 
 // ---- EDIT styles ------------------------------------------------------------------------------
 inline constexpr DWORD ES_LEFT = 0x0000;
-inline constexpr DWORD ES_CENTER = 0x0001;
-inline constexpr DWORD ES_RIGHT = 0x0002;
 inline constexpr DWORD ES_MULTILINE = 0x0004;
 inline constexpr DWORD ES_UPPERCASE = 0x0008;
 inline constexpr DWORD ES_LOWERCASE = 0x0010;
@@ -24,7 +22,8 @@ inline constexpr DWORD ES_NUMBER = 0x2000;
 
 // ---- EDIT messages ----------------------------------------------------------------------------
 // EM_GETSEL: wParam and lParam (DWORD*, may be null) get the start and the end; the answer packs
-// both. EM_SETSEL (start, end): (0, -1) selects everything, a start of -1 removes the selection.
+// both. EM_SETSEL (start, end): (0, -1) selects everything, a start of -1 removes the selection;
+// answers TRUE.
 inline constexpr UINT EM_GETSEL = 0x00B0;
 inline constexpr UINT EM_SETSEL = 0x00B1;
 // EM_LINESCROLL (characters, lines): scrolls a multi-line edit by whole lines.
@@ -36,9 +35,10 @@ inline constexpr UINT EM_SETPASSWORDCHAR = 0x00CC;
 // EM_SETREADONLY (flag): sets or clears ES_READONLY in the window's style.
 inline constexpr UINT EM_SETREADONLY = 0x00CF;
 // EM_POSFROMCHAR (index): the client point of the character's top-left corner, x low, y high;
-// -1 past the end of the text.
+// -1 past the last character (a multi-line edit also answers its text's end).
 inline constexpr UINT EM_POSFROMCHAR = 0x00D6;
-// Redo, as the toolkit's dialog keys send it to a top-level window (WM_USER + 84).
+// Not an EDIT message (the number is WM_USER + 84, a rich edit's): the toolkit's dialog keys send
+// it for Ctrl+Y to a top-level window, whose own procedure redoes. The EDIT control ignores it.
 inline constexpr UINT EM_REDO = 0x0454;
 
 // ---- Clipboard messages of text controls -------------------------------------------------------
@@ -49,6 +49,7 @@ inline constexpr UINT WM_CLEAR = 0x0303;
 inline constexpr UINT WM_UNDO = 0x0304;
 
 // ---- EDIT notifications (HIWORD of WM_COMMAND's wParam) ---------------------------------------
+// EN_UPDATE comes once a change is laid out and before it shows, EN_CHANGE after the repaint.
 inline constexpr WORD EN_SETFOCUS = 0x0100;
 inline constexpr WORD EN_KILLFOCUS = 0x0200;
 inline constexpr WORD EN_CHANGE = 0x0300;
@@ -69,12 +70,16 @@ inline constexpr LRESULT DLGC_BUTTON = 0x2000;
 
 // ---- BUTTON styles, messages and notifications -------------------------------------------------
 inline constexpr DWORD BS_PUSHBUTTON = 0x0000;
+inline constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
 inline constexpr DWORD BS_CHECKBOX = 0x0002;
 inline constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
 inline constexpr DWORD BS_RADIOBUTTON = 0x0004;
 inline constexpr DWORD BS_AUTORADIOBUTTON = 0x0009;
 inline constexpr DWORD BS_TYPEMASK = 0x000F;
-// BM_GETCHECK answers BST_*; BM_SETCHECK (state) sends the parent nothing.
+// BM_GETCHECK answers BST_*; BM_SETCHECK (state) sends the parent nothing, does nothing to a
+// push button, and gives a radio button WS_TABSTOP when it checks it (takes it when it unchecks).
+// WM_GETDLGCODE answers DLGC_BUTTON with DLGC_RADIOBUTTON, DLGC_UNDEFPUSHBUTTON or
+// DLGC_DEFPUSHBUTTON as the type is.
 inline constexpr UINT BM_GETCHECK = 0x00F0;
 inline constexpr UINT BM_SETCHECK = 0x00F1;
 inline constexpr WPARAM BST_UNCHECKED = 0x0000;
@@ -82,11 +87,9 @@ inline constexpr WPARAM BST_CHECKED = 0x0001;
 inline constexpr WORD BN_CLICKED = 0;
 
 // ---- COMBOBOX styles ---------------------------------------------------------------------------
-inline constexpr DWORD CBS_SIMPLE = 0x0001;
 inline constexpr DWORD CBS_DROPDOWN = 0x0002;
 inline constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
 inline constexpr DWORD CBS_OWNERDRAWFIXED = 0x0010;
-inline constexpr DWORD CBS_AUTOHSCROLL = 0x0040;
 // Accepted and ignored: rows stay where they are inserted (callers keep their own order beside
 // the rows, and a list that re-sorted would put the two out of step).
 inline constexpr DWORD CBS_SORT = 0x0100;
@@ -131,7 +134,7 @@ inline constexpr UINT ODS_DISABLED = 0x0004;
 inline constexpr UINT ODS_FOCUS = 0x0010;
 inline constexpr UINT ODS_COMBOBOXEDIT = 0x1000;  // the field, not a row of the list
 
-// ---- Trackbar styles and messages ---------------------------------------------------------------
+// ---- Trackbar styles, messages and notifications -------------------------------------------------
 inline constexpr DWORD TBS_HORZ = 0x0000;
 inline constexpr DWORD TBS_FIXEDLENGTH = 0x0040;
 inline constexpr UINT TBM_GETPOS = WM_USER;
@@ -141,10 +144,24 @@ inline constexpr UINT TBM_GETRANGEMAX = WM_USER + 2;
 inline constexpr UINT TBM_SETPOS = WM_USER + 5;
 // TBM_SETRANGE (redraw, MAKELPARAM(minimum, maximum)): 16-bit ends.
 inline constexpr UINT TBM_SETRANGE = WM_USER + 6;
+// TBM_SETPAGESIZE (0, size): answers the old size; -1 restores the default (a fifth of the
+// range, which follows TBM_SETRANGE; a size set here survives it).
 inline constexpr UINT TBM_SETPAGESIZE = WM_USER + 21;
 inline constexpr UINT TBM_GETPAGESIZE = WM_USER + 22;
 inline constexpr UINT TBM_SETTHUMBLENGTH = WM_USER + 27;
 inline constexpr UINT TBM_GETTHUMBLENGTH = WM_USER + 28;
+// The user's moves reach the parent as WM_HSCROLL: the code in LOWORD(wParam), the position in
+// HIWORD(wParam) for TB_THUMBTRACK and TB_THUMBPOSITION, the trackbar's handle in lParam (which
+// tells it from the parent's own scroll bar, whose lParam is null).
+inline constexpr WORD TB_LINEUP = 0;
+inline constexpr WORD TB_LINEDOWN = 1;
+inline constexpr WORD TB_PAGEUP = 2;
+inline constexpr WORD TB_PAGEDOWN = 3;
+inline constexpr WORD TB_THUMBPOSITION = 4;
+inline constexpr WORD TB_THUMBTRACK = 5;
+inline constexpr WORD TB_TOP = 6;
+inline constexpr WORD TB_BOTTOM = 7;
+inline constexpr WORD TB_ENDTRACK = 8;
 
 // ---- Common notifications (NMHDR.code of WM_NOTIFY) --------------------------------------------
 inline constexpr UINT NM_CUSTOMDRAW = UINT(-12);

@@ -1,6 +1,9 @@
 // Popup menus: building them (items with text, a check mark, a bitmap, a submenu) and showing
 // them with TrackPopupMenuEx, which runs its own modal loop until an item is chosen or the menu
-// is dismissed.
+// is dismissed. Before each level shows, its owner hears WM_INITMENUPOPUP (the menu in wParam,
+// the item that opens it in LOWORD(lParam)) unless TPM_NONOTIFY is given, and may fill or grey
+// its items there. Without TPM_RETURNCMD the answer is nonzero once the menu showed, chosen or
+// not; with it, the chosen command or 0.
 #pragma once
 
 #include "platform/WinTypes.h"
@@ -56,10 +59,7 @@ struct MENUITEMINFOW {
 using LPMENUITEMINFOW = MENUITEMINFOW*;
 using LPCMENUITEMINFOW = const MENUITEMINFOW*;
 
-// MENUINFO.
-inline constexpr DWORD MIM_MAXHEIGHT = 0x00000001;
-inline constexpr DWORD MIM_BACKGROUND = 0x00000002;
-inline constexpr DWORD MIM_HELPID = 0x00000004;
+// MENUINFO: the style and the menu data are kept; the other fields are Win32's layout only.
 inline constexpr DWORD MIM_MENUDATA = 0x00000008;
 inline constexpr DWORD MIM_STYLE = 0x00000010;
 inline constexpr DWORD MIM_APPLYTOSUBMENUS = 0x80000000;
@@ -78,7 +78,8 @@ using LPMENUINFO = MENUINFO*;
 using LPCMENUINFO = const MENUINFO*;
 
 // TrackPopupMenuEx.
-inline constexpr UINT TPM_LEFTBUTTON = 0x0000;
+// Either button chooses an item, as TPM_RIGHTBUTTON asks. TPM_VERTICAL matters only beside an
+// excluded rectangle, which this layer does not take: TPMPARAMS is accepted and ignored.
 inline constexpr UINT TPM_RIGHTBUTTON = 0x0002;
 inline constexpr UINT TPM_LEFTALIGN = 0x0000;
 inline constexpr UINT TPM_TOPALIGN = 0x0000;

@@ -119,4 +119,9 @@ const std::vector<std::string>& openerCommand();
 // the arguments as written.
 std::vector<std::u16string> splitParameters(const std::u16string& parameters);
 
+// ShellExecuteW's "open" of argv[0] with argv[1..] as the program's arguments exactly as given:
+// nothing is split, joined or quoted again, so no argument can become two or gain shell syntax.
+// The same answers as ShellExecuteW (an empty vector: SE_ERR_FNF); `directory` empty is ours.
+HINSTANCE shellExecuteVector(const std::vector<std::string>& argv, const std::string& directory);
+
 }  // namespace platform

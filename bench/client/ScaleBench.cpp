@@ -109,9 +109,16 @@ struct ScaleWorld {
   ref_ptr<ServerInfo> info;
 };
 
+ScaleWorld* scaleWorld = nullptr;
+
+// The world stays for the process's life (its windows outlive the benchmarks), but its server
+// goes with the process: a test server left behind holds a large store in memory.
 ScaleWorld& world() {
-  static ScaleWorld* w = new ScaleWorld;
-  return *w;
+  if (!scaleWorld) {
+    scaleWorld = new ScaleWorld;
+    std::atexit([] { scaleWorld->peer.reset(); });
+  }
+  return *scaleWorld;
 }
 
 // The sixteen types whose lists the GUI session's login reads, each handed to `visit` as a null
@@ -293,14 +300,23 @@ struct SideFigures {
 
 SideFigures runSide(char const* side) {
   SideFigures f;
-  std::string command = std::string("ZORV_SCALE_SIDE=") + side +
-                        " /proc/self/exe --benchmark_filter=^ScaleMemorySide/ 2>&1 >/dev/null";
+  // The program's own path: in the shell's command line /proc/self/exe would be the shell.
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0)
+    return f;
+  self[n] = 0;
+  std::string command = std::string("ZORV_SCALE_SIDE=") + side + " '" + self +
+                        "' --benchmark_filter=^ScaleMemorySide/ --benchmark_min_warmup_time=0"
+                        " 2>&1 >/dev/null";
   FILE* p = popen(command.c_str(), "r");
   if (!p)
     return f;
   char line[512];
+  // The first side's line: a fresh process's figures.
   while (std::fgets(line, sizeof line, p))
-    if (std::sscanf(line, "scale-side %lf %lf %lf %lf", &f.heap, &f.residentKb, &f.wire, &f.objects) == 4)
+    if (!f.ok &&
+        std::sscanf(line, "scale-side %lf %lf %lf %lf", &f.heap, &f.residentKb, &f.wire, &f.objects) == 4)
       f.ok = true;
   f.ok = pclose(p) == 0 && f.ok;
   return f;

@@ -83,3 +83,28 @@ uint32_t shellOpen(string const& command) {
   SetLastError(error);
   return code;
 }
+
+string quotedArguments(vector<string> const& argv) {
+  string text;
+  for (uint32_t i = 0; i < argv.size(); ++i) {
+    if (i)
+      text += " ";
+    text += loggedWord(argv[i]);
+  }
+  return text;
+}
+
+uint32_t shellOpenVector(vector<string> const& argv) {
+  debugLog("execute: argv " + quotedArguments(argv));
+  std::vector<std::string> words;
+  for (uint32_t i = 0; i < argv.size(); ++i)
+    words.emplace_back(argv[i].c_str(), argv[i].size());
+  HINSTANCE result = platform::shellExecuteVector(words, std::string());
+  auto code = uint32_t(reinterpret_cast<std::uintptr_t>(result));
+  if (code > 32)
+    return 0;
+  DWORD error = GetLastError();
+  debugLog("execute: " + getLastErrorText(error));
+  SetLastError(error);
+  return code;
+}

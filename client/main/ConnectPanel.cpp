@@ -33,8 +33,9 @@ ConnectPanel::ConnectPanel(IBase* parentPane, ServerEntry* entry) : entry_(entry
   if (!pane_)
     return;
   pane_->setMargins(200, 0, 200, 0);
-  if (IWindow* w = windowOf(pane_))
-    subscriptions_->add(w->setFocusEvent(), makeListener(this, &ConnectPanel::onPaneFocused));
+  // The pane passes a focus it is given to its first tab stop by itself. A listener that gave
+  // the focus back to the pane on its focus event took it from that tab stop again, and the two
+  // called each other until the stack ran out (a Tab or two after the window opened).
   ServerInfo* info = entry_->info;
   form_ = createForm(pane_, info, false);
   if (form_) {
@@ -76,11 +77,6 @@ ConnectPanel::ConnectPanel(IBase* parentPane, ServerEntry* entry) : entry_(entry
 
 void* ConnectPanel::getInterface(uint32_t id) {
   return pane_ ? pane_->getInterface(id) : nullptr;
-}
-
-void ConnectPanel::onPaneFocused(IEvent*) {
-  if (IWindow* w = windowOf(pane_))
-    w->setFocus();
 }
 
 bool ConnectPanel::applyForm() {

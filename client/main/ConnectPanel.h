@@ -54,7 +54,6 @@ class ConnectPanel : public RefCounted {
   void onConnectItem(IEvent* event);
   void onSaveItem(IEvent* event);
   void onRemoveItem(IEvent* event);
-  void onPaneFocused(IEvent* event);
   void onServerSelected(IEvent* event);
   void onServerActivated(IEvent* event);
   // Stores the form into the entry's settings; false (the error shown) when a row is invalid.

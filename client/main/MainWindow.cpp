@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "base/Debug.h"
 #include "base/MemberListener.h"
 #include "base/Time.h"
 #include "base/Utf.h"
@@ -12,6 +13,7 @@
 #include "client/startup/StartState.h"
 #include "common/app/AppContext.h"
 #include "common/confirm/AnswerEvent.h"
+#include "common/confirm/ToolkitDialogs.h"
 #include "common/convert/text/NumberText.h"
 #include "common/status/StatusEvent.h"
 #include "common/types/Config.h"
@@ -100,7 +102,9 @@ MainWindow::MainWindow(string const& viewsPath) : viewsPath_(viewsPath) {
   window_ = windowOf(frame_);
   subscriptions_ = createSubscriptionList();
   subscriptions_->add(window_->destroyEvent(), makeListener(this, &MainWindow::onFrameDestroyed));
-  subscriptions_->add(window_->setFocusEvent(), makeListener(this, &MainWindow::onFrameFocused));
+  // No focus listener: the frame passes its focus on by itself (to the control that had it
+  // before the window was deactivated, else the first tab stop); setting the focus on the frame
+  // again from its focus event took it from that control and always ended on the first button.
   persistence_ = createPersistentDependence(frame_, this);
   (void)getClipboard();
   windowManager_ = createWindowManager();
@@ -167,9 +171,18 @@ void MainWindow::onPollTimer() {
       }
       break;
     case SessionState::Connecting:
-    case SessionState::LoginFailed:
       setStatus(session_->stateText(), 2);
       break;
+    case SessionState::LoginFailed: {
+      setStatus(session_->stateText(), 2);
+      // Nobody is logged in: the title named the user and Disconnect stayed enabled with
+      // nothing to end until the next disconnect.
+      string title = titleText(false, string(), string());
+      setTitle(title);
+      setTrayTooltip(title);
+      setDisconnectEnabled(false);
+      break;
+    }
     case SessionState::Connected:
       if (connectPanel_) {
         ref_ptr<ConnectPanel> panel = connectPanel_;
@@ -501,14 +514,6 @@ void MainWindow::onDestroyed() {
   }
 }
 
-void MainWindow::onFrameFocused(IEvent*) {
-  if (focusing_ || !window_)
-    return;
-  focusing_ = true;
-  window_->setFocus();
-  focusing_ = false;
-}
-
 // ---- Frame and tray messages ---------------------------------------------------------------
 
 bool MainWindow::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -616,9 +621,18 @@ void MainWindow::openPreferences(IEvent*) {
 }
 
 void MainWindow::openHelp(IEvent*) {
-  WString link(helpLinkSetting());
-  (void)ShellExecuteW(window_ ? window_->getHandle() : nullptr, u"open", link.c_str(), nullptr, nullptr,
-                      SW_SHOWNORMAL);
+  string const& link = helpLinkSetting();
+  HINSTANCE started = ShellExecuteW(window_ ? window_->getHandle() : nullptr, u"open", WString(link).c_str(),
+                                    nullptr, nullptr, SW_SHOWNORMAL);
+  if (reinterpret_cast<uintptr_t>(started) > 32)
+    return;
+  // A press that does nothing looks like a broken button: say why and where the help is.
+  DWORD error = GetLastError();
+  string reason = error == ERROR_NO_ASSOCIATION ? string("there is no program to open links with")
+                                                : getLastErrorText(error);
+  cout << "MainWindow: help " << link << " not opened: " << reason << endl;
+  (void)showMessageBox(window_, "Help", "The help at " + link + " could not be opened: " + reason + ".",
+                       nullptr);
 }
 
 // ---- The views file --------------------------------------------------------------------------

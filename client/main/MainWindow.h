@@ -130,7 +130,6 @@ class MainWindow : public RefCounted, public IPersistent {
   void openPreferences(IEvent* event);
   void openHelp(IEvent* event);
   void onFrameDestroyed(IEvent* event);
-  void onFrameFocused(IEvent* event);
   void onTrayMessage(LPARAM mouseMessage);
   void bringToForeground();
   void tellFileDialogs();
@@ -192,7 +191,6 @@ class MainWindow : public RefCounted, public IPersistent {
   bool ended_ = false;
   // The frame's window is being or has been destroyed.
   bool frameGone_ = false;
-  bool focusing_ = false;
   ref_ptr<EventListener> versionListener_;
   ref_ptr<EventListener> disconnectListener_;
   ref_ptr<IBase> updateWindow_;

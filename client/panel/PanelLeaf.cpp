@@ -345,6 +345,11 @@ bool PanelLeaf::onMouseUp(Rect const& r, Point p) {
     return false;
   titleHot_ = false;
   invalidate(layout.title);
+  // The capture the hover took to see the pointer leave the title goes before the menu: kept,
+  // every click after the menu came back to the canvas, and the panel under the pointer heard
+  // none until the pointer crossed the title again.
+  if (IWindow* canvas = owner_->canvas())
+    canvas->releaseCapture();
   ref_ptr<IEnum> objects = createAllObjectsEnum(owner_->session());
   ref_ptr<IMenu> menu = createTreeEnumMenu(objects, false);
   if (menuRequest_) {

@@ -3,6 +3,7 @@
 #include "client/session/GuiSession.h"
 
 #include "base/Time.h"
+#include "client/notify/NotificationPopup.h"
 #include "client/object/Opener.h"
 #include "client/panel/PanelWindow.h"
 #include "client/session/ServiceStandIns.h"

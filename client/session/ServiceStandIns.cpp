@@ -1,4 +1,4 @@
-// The stand-ins of the object views' MIB helper, notification popup and two list views, and of
+// The stand-ins of the object views' MIB helper and two list views, and of
 // the server's font store.
 #include "client/session/ServiceStandIns.h"
 
@@ -25,17 +25,36 @@ void* standInAddresses(BaseObject* o) {
   return &static_cast<Device*>(o)->addresses;
 }
 
-// Stand-in until the object views' list of object lists: the root list's entries by name.
+// A stand-in list titled after the list it shows: the base's "(unknown)" headed every panel,
+// named every exported CSV file and headed every print.
+class TitledStandInList final : public ListPanel {
+ public:
+  TitledStandInList(IBase* parent, Session* session, AMirror* collection, string const& title)
+      : ListPanel(parent, session, collection, nullptr), title_(title) {}
+  string getTitle() override { return title_; }
+
+ private:
+  string title_;
+};
+
+// The collection's name as the server gives it, else the name of what it lists.
+string standInTitle(ObjectList* collection, char const* fallback) {
+  return collection && !collection->name().empty() ? collection->name() : string(fallback);
+}
+
+// Stand-in until the object views' list of object lists: the root list's entries by name, titled
+// as that view is.
 IPanel* makeStandInListOfLists(Session* session, IBase* parent, ObjectList*) {
-  auto* panel = new ListPanel(parent, session, session->rootMirror(), nullptr);
+  auto* panel = new TitledStandInList(parent, session, session->rootMirror(), "Contents");
   panel->addColumn(createTextColumn(standInName), "Name", 200, true, false);
   panel->addStandardActions();
   return panel;
 }
 
 // Stand-in until the object views' device list: the devices by name and addresses.
-IPanel* makeStandInDeviceList(Session* session, IBase* parent, ObjectList*) {
-  auto* panel = new ListPanel(parent, session, session->getMirror<Device>(), nullptr);
+IPanel* makeStandInDeviceList(Session* session, IBase* parent, ObjectList* collection) {
+  auto* panel = new TitledStandInList(parent, session, session->getMirror<Device>(),
+                                      standInTitle(collection, "Device"));
   panel->addColumn(createTextColumn(standInName), "Name", 160, true, false);
   panel->addColumn(createAddressListColumn(standInAddresses), "Address", 120, true, false);
   panel->addStandardActions();
@@ -87,8 +106,4 @@ void openStandInFontStore(Session* session) {
 
 MibHelper::MibHelper(Session* session) : session_(session) {
   mibNodes_ = session->getMirror<MibNode>();
-}
-
-NotificationPopup* createNotificationPopup(Session* session) {
-  return new NotificationPopup(session);
 }

@@ -1,8 +1,8 @@
 // Stand-ins for what the object views library (the views, dialogs, wizards and tools of the
-// client) provides to the session: the MIB helper, the notification popup, the list views of
-// "Object List" and "Device" (plain list panels with name and address columns, registered as the
-// object views register theirs), and the window the font field's "Fonts" opens. Each keeps only what its
-// owner needs; the object views' own classes and registrations replace them, and this file goes.
+// client) provides to the session: the MIB helper, the list views of "Object List" and "Device"
+// (plain list panels with name and address columns, registered as the object views register
+// theirs), and the window the font field's "Fonts" opens. Each keeps only what its owner needs;
+// the object views' own classes and registrations replace them, and this file goes.
 #pragma once
 
 #include "base/RefCounted.h"
@@ -29,17 +29,6 @@ class MibHelper final : public RefCounted {
   map<string, ref_ptr<IBase>> descriptors_;
 };
 
-// Stand-in until the object views' notification popup: shows nothing.
-class NotificationPopup final : public RefCounted {
- public:
-  explicit NotificationPopup(Session* session) : session_(session) {}
-
- private:
-  ~NotificationPopup() override = default;
-
-  ref_ptr<Session> session_;
-};
-
 // Installs the stand-in enumeration of what panel elements show (the root list's collections and
 // the panels) unless a factory is installed already; the object views install their own.
 void installStandInAllObjects();
@@ -51,6 +40,3 @@ void installStandInFontStore();
 // else opens a window listing the families of the session's font manager and registers it with
 // the session's window manager as "fonts", id 0. Nothing without a window manager.
 void openStandInFontStore(Session* session);
-
-// createNotificationPopup of the object views, answered by the stand-in until they land.
-[[nodiscard]] NotificationPopup* createNotificationPopup(Session* session);

@@ -55,6 +55,12 @@ ProgramSettings parseProgramSettings(string const& text, vector<string>& problem
       s.helpLink = value;
     } else if (name == "web-link") {
       s.webLink = value;
+    } else if (name == "remote-execute") {
+      if (value == "on" || value == "off")
+        s.remoteExecute = value == "on";
+      else
+        problems.push_back(string("line ") + number + ": remote-execute must be on or off, not \"" + value +
+                           "\"");
     } else {
       problems.push_back(string("line ") + number + ": unknown setting \"" + name + "\"");
     }

@@ -18,6 +18,10 @@ struct ProgramSettings {
   string supportAddress{"support@velkaris.example"};
   string helpLink{"https://www.velkaris.example/help/zorv"};
   string webLink{"https://www.velkaris.example/"};
+  // Whether the server's notifications may start programs here ("remote-execute = on"); each
+  // start is still asked for. Off unless set: whoever can edit notifications on the server would
+  // otherwise run programs on every connected operator's machine.
+  bool remoteExecute = false;
 };
 
 // Parses the text of a settings file; each refused line adds a message to `problems`.

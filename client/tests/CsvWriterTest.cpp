@@ -3,6 +3,7 @@
 // blocks; the temporary file private beside the target until the last release; a replaced target;
 // failures (missing folder, a folder in the target's place, an unwritable folder) reported
 // through the result with the old file intact and no temporary file left behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -322,6 +323,28 @@ TEST_F(CsvWriterTest, TheTemporaryFileIsPrivateBesideTheTargetUntilTheLastReleas
   EXPECT_EQ(readFile(target_), "Name\r\nnew\r\n");
   EXPECT_EQ(entries(), std::vector<std::string>{"out.csv"});
   EXPECT_EQ(pythonRows(target_), jsonRows({{"Name"}, {"new"}}));
+}
+
+TEST_F(CsvWriterTest, TheExportGetsTheModeOfAnyFileTheUserMakes) {
+  // The mode follows the umask, as that of a file made here with open(2) does; it was 0600.
+  for (mode_t mask : {mode_t(022), mode_t(027), mode_t(077), mode_t(002)}) {
+    SCOPED_TRACE(mask);
+    mode_t old = umask(mask);
+    std::string reference = dir_ + "/reference";
+    int fd = open(reference.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    CsvResult result = exportRows(target_, {{"a"}}, 1);
+    umask(old);
+    EXPECT_TRUE(result.ok) << result.error.c_str();
+    struct stat made {
+    }, exported{};
+    ASSERT_EQ(stat(reference.c_str(), &made), 0);
+    ASSERT_EQ(stat(target_.c_str(), &exported), 0);
+    EXPECT_EQ(exported.st_mode & 0777, made.st_mode & 0777);
+    EXPECT_EQ(exported.st_mode & 0777, 0666u & ~unsigned(mask));
+    unlink(reference.c_str());
+  }
 }
 
 TEST_F(CsvWriterTest, AFailedExportIsReportedAndLeavesTheOldFile) {

@@ -86,6 +86,20 @@ TEST_F(MainWindowPeerTest, ConnectingShowsTheServerInTheTitleAndTheTray) {
   EXPECT_EQ(main_->statusText(0).find("Client: rx "), 0u) << main_->statusText(0).c_str();
 }
 
+TEST_F(MainWindowPeerTest, AFailedLoginShowsNobodyConnected) {
+  main_->serverEntry()->info->password = "wrong";
+  connect();
+  EXPECT_EQ(main_->window()->getText(), "admin@127.0.0.1 - The Zorv 6.43");
+  ASSERT_TRUE(runUntilState(SessionState::LoginFailed)) << out_.text();
+  world_.advance(MainWindow::pollMs);
+  EXPECT_EQ(main_->window()->getText(), "not connected - The Zorv 6.43");
+  EXPECT_EQ(trayTip(), u"not connected - The Zorv 6.43");
+  ToolbarItem const* disconnect = main_->toolbar()->getItem(MainWindow::disconnectItem);
+  ASSERT_TRUE(disconnect);
+  EXPECT_FALSE(disconnect->enabled);
+  EXPECT_TRUE(main_->connectPanel());
+}
+
 TEST_F(MainWindowPeerTest, ALostConnectionIsTriedAgainOnceThreeSecondsLater) {
   connect();
   ASSERT_TRUE(runUntilState(SessionState::Connected));

@@ -415,4 +415,40 @@ TEST_F(MainWindowTest, AConnectThatFailsAtOnceShowsTheDisconnectedLookAtTheNextT
   EXPECT_EQ(title(), "not connected - The Zorv 6.43");
 }
 
+TEST_F(MainWindowTest, HelpThatCannotOpenSaysWhy) {
+  make();
+  tick();
+  std::vector<std::string> saved = platform::openerCommand();
+  struct Case {
+    char const* what;
+    std::vector<std::string> opener;
+    char const* reason;
+  } const cases[] = {
+      {"no opener at all", {}, "there is no program to open links with"},
+      {"an opener that is not installed",
+       {"/nonexistent/zorv-opener"},
+       "there is no program to open links with"},
+  };
+  for (Case const& c : cases) {
+    toolkit_fakes::reset();
+    platform::setOpenerCommand(c.opener);
+    main_->toolbar()->click(MainWindow::helpItem);
+    platform::pumpUntilIdle();
+    ASSERT_EQ(toolkit_fakes::dialogs().size(), 1u) << c.what;
+    toolkit_fakes::FakeDialog* box = toolkit_fakes::dialogs()[0].get();
+    EXPECT_FALSE(box->question) << c.what;
+    EXPECT_EQ(std::string(box->caption.c_str()), "Help") << c.what;
+    std::string text = box->text.c_str();
+    EXPECT_NE(text.find(MainWindow::helpLink().c_str()), std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+  }
+  // An opener that starts: nothing to say.
+  toolkit_fakes::reset();
+  platform::setOpenerCommand({"/bin/true"});
+  main_->toolbar()->click(MainWindow::helpItem);
+  platform::pumpUntilIdle();
+  EXPECT_TRUE(toolkit_fakes::dialogs().empty());
+  platform::setOpenerCommand(saved);
+}
+
 }  // namespace

@@ -242,7 +242,9 @@ TEST(StartOptionsTest, SettingsFileLinesAndTheirProblems) {
       "\n"
       "colour = blue\n"
       "just words\n"
-      "update-port = 0\n",
+      "update-port = 0\n"
+      "remote-execute = yes\n"
+      "remote-execute = on\n",
       problems);
   EXPECT_EQ(stdOf(s.updateHost), "updates.test");
   EXPECT_EQ(s.updatePort, 8080);
@@ -255,10 +257,13 @@ TEST(StartOptionsTest, SettingsFileLinesAndTheirProblems) {
     got.push_back(stdOf(p));
   EXPECT_EQ(got, (std::vector<std::string>{"line 9: unknown setting \"colour\"",
                                            "line 10: no '=' in \"just words\"",
-                                           "line 11: update-port must be 1 to 65535, not \"0\""}));
+                                           "line 11: update-port must be 1 to 65535, not \"0\"",
+                                           "line 12: remote-execute must be on or off, not \"yes\""}));
+  EXPECT_TRUE(s.remoteExecute);
   ProgramSettings missing = readProgramSettings("/nonexistent/zorv.conf");
   EXPECT_EQ(missing.updatePort, 80);
   EXPECT_FALSE(missing.updateHost.empty());
+  EXPECT_FALSE(missing.remoteExecute);
 }
 
 class CrashFileTest : public ::testing::Test {

@@ -286,6 +286,24 @@ bool isDirectoryEmpty(string const& path) {
   return walker->next().empty();
 }
 
+unsigned userFileMode() {
+  unsigned mask = 022;
+  bool found = false;
+  if (FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (!found && std::fgets(line, sizeof line, status))
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+  }
+  if (!found) {
+    // Kernels before 4.7 do not tell: the umask is read by setting it back at once.
+    mode_t old = ::umask(022);
+    ::umask(old);
+    mask = unsigned(old);
+  }
+  return 0666u & ~mask;
+}
+
 int createPrivateFile(string const& path) {
   return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }

@@ -49,6 +49,10 @@ string dataDirectory();
 [[nodiscard]] bool moveNode(string const& from, string const& to);
 bool isDirectoryEmpty(string const& path);
 
+// The mode a file the user makes gets: 0666 less the process's umask (read from the kernel's
+// status of the process, so that the umask is never changed, even for a moment).
+unsigned userFileMode();
+
 // Opens a new file for writing: created exclusively with mode 0600, never through a link at
 // its name, close-on-exec. -1 (errno set) when the name exists or cannot be made.
 int createPrivateFile(string const& path);

@@ -87,6 +87,56 @@ string expandTemplate(TemplateVariables* variables, string const& text, BaseObje
   return out;
 }
 
+namespace {
+
+// One argument expanded through the index with expandCommand's checks; false with why set.
+bool expandOneArgument(VariableIndex& index, string const& part, string& out, string& why) {
+  out.clear();
+  why.clear();
+  bool ok = template_text::scan(
+      std::string_view(part.data(), part.size()), [&](std::string_view n) { return index.find(n); },
+      [&](size_t b, size_t e) { template_text::appendGrowing(out, part.data() + b, e - b); },
+      [&](size_t b, size_t e, Named* entry) {
+        string const& value = index.valueOf(entry);
+        for (uint32_t k = 0; k < value.size(); ++k) {
+          if (template_text::isControl(static_cast<unsigned char>(value[k]))) {
+            why = "control character in the value of [";
+            break;
+          }
+        }
+        // What counts is whether the argument holds anything yet, not where the reference
+        // stands: "[A][B]" with A empty let B's "-o..." start the argument unchecked.
+        if (why.empty() && out.empty() && !value.empty() && value[0] == '-')
+          why = "an option would start with the value of [";
+        if (why.empty() && value.size() > templateArgumentLimit - out.size())
+          why = "argument too long with the value of [";
+        if (!why.empty()) {
+          why.append(entry->name.data(), entry->name.size());
+          why.append("]");
+          return false;
+        }
+        template_text::appendGrowing(out, value.data(), value.size());
+        return true;
+      });
+  if (ok && out.size() > templateArgumentLimit)
+    why = "argument too long";
+  return ok && why.empty();
+}
+
+}  // namespace
+
+bool expandArgument(TemplateVariables* variables, string const& argument, BaseObject* object, string& out,
+                    string& error) {
+  VariableIndex index(variables, object);
+  string why;
+  if (!expandOneArgument(index, argument, out, why)) {
+    out.clear();
+    error = why;
+    return false;
+  }
+  return true;
+}
+
 bool expandCommand(TemplateVariables* variables, string const& text, BaseObject* object,
                    vector<string>& arguments, string& error) {
   vector<string> parts;
@@ -96,37 +146,9 @@ bool expandCommand(TemplateVariables* variables, string const& text, BaseObject*
   VariableIndex index(variables, object);
   uint32_t total = 0;
   for (uint32_t a = 0; a < parts.size(); ++a) {
-    string const& part = parts[a];
     string out;
     string why;
-    bool ok = template_text::scan(
-        std::string_view(part.data(), part.size()), [&](std::string_view n) { return index.find(n); },
-        [&](size_t b, size_t e) { template_text::appendGrowing(out, part.data() + b, e - b); },
-        [&](size_t b, size_t e, Named* entry) {
-          string const& value = index.valueOf(entry);
-          for (uint32_t k = 0; k < value.size(); ++k) {
-            if (template_text::isControl(static_cast<unsigned char>(value[k]))) {
-              why = "control character in the value of [";
-              break;
-            }
-          }
-          // What counts is whether the argument holds anything yet, not where the reference
-          // stands: "[A][B]" with A empty let B's "-o..." start the argument unchecked.
-          if (why.empty() && out.empty() && !value.empty() && value[0] == '-')
-            why = "an option would start with the value of [";
-          if (why.empty() && value.size() > templateArgumentLimit - out.size())
-            why = "argument too long with the value of [";
-          if (!why.empty()) {
-            why.append(entry->name.data(), entry->name.size());
-            why.append("]");
-            return false;
-          }
-          template_text::appendGrowing(out, value.data(), value.size());
-          return true;
-        });
-    if (ok && out.size() > templateArgumentLimit)
-      why = "argument too long";
-    if (!ok || !why.empty()) {
+    if (!expandOneArgument(index, parts[a], out, why)) {
       arguments.clear();
       error = why;
       return false;

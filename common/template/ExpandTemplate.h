@@ -28,3 +28,7 @@ string expandTemplate(TemplateVariables* variables, string const& text, BaseObje
 // command over the limits. arguments is left empty on failure.
 [[nodiscard]] bool expandCommand(TemplateVariables* variables, string const& text, BaseObject* object,
                                  vector<string>& arguments, string& error);
+// One argument of a command already split, expanded with expandCommand's checks and never split:
+// for commands expanded in several passes, each pass on each argument. out is empty on failure.
+[[nodiscard]] bool expandArgument(TemplateVariables* variables, string const& argument, BaseObject* object,
+                                  string& out, string& error);

@@ -276,6 +276,37 @@ TEST_F(TemplateTest, CommandsSplitFirstSoValuesStayOneLiteralArgument) {
   }
 }
 
+// One argument of a command split already, expanded on its own: blanks and quotes in it stay, a
+// value is never split, the checks of commands hold and a refusal names the variable.
+TEST_F(TemplateTest, AnArgumentExpandsAloneWithTheCommandsChecks) {
+  struct Case {
+    char const* name;
+    char const* argument;
+    char const* expected;  // null: refused with this error
+    char const* error;
+  };
+  Case const cases[] = {
+      {"a b; c", "x [Device.Name] 'y'", "x a b; c 'y'", nullptr},
+      {"gw", "\"[Device.FirstAddress]\"", "\"10.0.0.1\"", nullptr},
+      {"gw", "[Admin.Password]", "[Admin.Password]", nullptr},
+      {"-rf", "[Device.Name]", nullptr, "an option would start with the value of [Device.Name]"},
+      {"tab\there", "[Device.Name]", nullptr, "control character in the value of [Device.Name]"},
+  };
+  for (Case const& c : cases) {
+    gw_->setName(string(c.name));
+    string out, error;
+    bool ok = expandArgument(set_->at(9), string(c.argument), gw_, out, error);
+    if (c.expected) {
+      EXPECT_TRUE(ok) << c.argument << ": " << error.c_str();
+      EXPECT_EQ(str(out), c.expected);
+    } else {
+      EXPECT_FALSE(ok) << c.argument;
+      EXPECT_TRUE(out.empty());
+      EXPECT_EQ(str(error), c.error);
+    }
+  }
+}
+
 // A value that would begin an argument with "-" is refused wherever its reference stands, as
 // long as nothing was written to the argument before it: empty values and empty quotes in front
 // must not hide it.

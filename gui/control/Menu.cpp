@@ -233,6 +233,11 @@ unsigned Menu::trackPopup(Point screenPoint, unsigned* commandId) {
   // platform shows no menu without an owner, and every choice would read as a dismissal.
   if (!owner)
     owner = GetActiveWindow();
+  // A menu ends whatever capture there was, as on Win32: the window system hands a capture held
+  // before the menu back afterwards, and a widget that held it (a hovered title, a pressed
+  // button) then took every click meant for the window under the pointer.
+  if (GetCapture())
+    ReleaseCapture();
   auto command = unsigned(TrackPopupMenuEx(handle_, TPM_RETURNCMD | TPM_NONOTIFY | TPM_VERTICAL,
                                            screenPoint.x, screenPoint.y, owner, nullptr));
   if (commandId)

@@ -151,6 +151,16 @@ void Toolbar::addTrailingSpacer(int id) {
 
 void Toolbar::setItemEnabled(int id, bool on) {
   setField(id, &ToolbarItem::enabled, on);
+  // The focus leaves an item that can no longer be pressed, for the next one that can: kept on
+  // a disabled item, it showed nothing and Tab's round through the bar started there.
+  if (!on && focused_ == id) {
+    int i = indexOf(id);
+    int next = nextActive(i, true);
+    if (next < 0)
+      next = nextActive(i, false);
+    focused_ = next < 0 ? -1 : items_[unsigned(next)].id;
+    repaint();
+  }
 }
 
 void Toolbar::setItemChecked(int id, bool on) {
@@ -522,6 +532,16 @@ bool Toolbar::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
       }
       return true;
     }
+    case WM_SETFOCUS:
+      // A focus given straight to the bar (the frame giving it back, a click) lands on its first
+      // item that can be pressed: with none marked, Enter and Space did nothing and Tab's next
+      // step skipped the bar's items.
+      if (focused_ == -1) {
+        int first = nextActive(-1, true);
+        focused_ = first < 0 ? -1 : items_[unsigned(first)].id;
+        repaint();
+      }
+      return false;
     case WM_KILLFOCUS:
       focused_ = -1;
       repaint();

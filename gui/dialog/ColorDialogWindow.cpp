@@ -8,6 +8,7 @@
 #include "gui/control/Control.h"
 #include "gui/dialog/DialogWindowPlacement.h"
 #include "gui/draw/GdiObjects.h"
+#include "gui/window/Focus.h"
 #include "gui/window/WindowClasses.h"
 #include "gui/window/WindowProc.h"
 #include "platform/Win32.h"
@@ -261,6 +262,12 @@ bool ColorDialogWindow::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
     case WM_CLOSE:
       answer(false);
       break;
+    case WM_SETFOCUS:
+      // The dialog's own window takes no keys: the focus goes on to its first field. Kept on
+      // the window, the first keys went nowhere and Tab's round never came back there.
+      if (window_)
+        focusFirstChild(window_);
+      return false;
     default:
       if (handleDialogShowMessage(window_, msg, wParam, lParam))
         break;

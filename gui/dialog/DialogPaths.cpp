@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/files/PathText.h"
+#include "runtime/Vector.h"
 
 void splitProposedPath(string const& path, string& folder, string& name) {
   char const* text = path.c_str();
@@ -105,4 +106,34 @@ string defaultStartFolder() {
   if (isFolder(homeDir))
     return slashEnded(homeDir);
   return "/";
+}
+
+string resolveTypedPath(string const& folder, string const& typed) {
+  string whole = !typed.empty() && typed[0] == '/' ? typed : folder + typed;
+  vector<string> parts;
+  string part;
+  auto take = [&] {
+    if (part == "..") {
+      if (!parts.empty())
+        parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    part = string();
+  };
+  char const* text = whole.c_str();
+  for (unsigned i = 0; i < whole.size(); ++i) {
+    char c = text[i];
+    if (c == '/')
+      take();
+    else
+      part += c;
+  }
+  take();
+  string out;
+  for (string const& p : parts)
+    out += "/" + p;
+  if (out.empty() || text[whole.size() - 1] == '/')
+    out += "/";
+  return out;
 }

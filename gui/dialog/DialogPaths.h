@@ -14,6 +14,10 @@ bool hasExtension(string const& name, string const& extension);
 string withExtension(string const& name, string const& extension);
 // A name the user may type for a file: not empty, no "/", no NUL, not "." or "..".
 bool isPlainFileName(string const& name);
+// A path typed into a dialog's name field, absolute or relative to the folder (which ends with
+// "/"), as an absolute path with "." and ".." taken out (lexically: ".." above "/" stays at "/").
+// A trailing "/" is kept.
+string resolveTypedPath(string const& folder, string const& typed);
 // The folder a first dialog starts in: the user's desktop folder (XDG_DESKTOP_DIR of
 // $XDG_CONFIG_HOME/user-dirs.dirs, or ~/.config/...) when it exists, else $HOME, else "/". Ends
 // with "/".

@@ -235,8 +235,29 @@ void FileDialogWindow::confirm() {
     showFolder(parentDirectory(folder_));
     return;
   }
+  // A whole path typed into the name goes where it says, as in any file dialog: its folder is
+  // shown (and the answer made there), a folder is opened.
+  if (name.find('/') != string::npos) {
+    string path = resolveTypedPath(folder_, name);
+    if (kindOf(path) == PathKind::folder) {
+      name_->setText(string());
+      showFolder(path);
+      return;
+    }
+    string folder, base;
+    splitProposedPath(path, folder, base);
+    if (kindOf(folder) != PathKind::folder) {
+      refuse("\"" + folder + "\" is not a folder.");
+      return;
+    }
+    showFolder(folder);
+    if (!error_.empty() || folder_ != folder)
+      return;
+    name = base;
+    name_->setText(name);
+  }
   if (!isPlainFileName(name)) {
-    refuse("\"" + name + "\" is not a file name: a name cannot contain \"/\".");
+    refuse("\"" + name + "\" is not a file name.");
     return;
   }
   string path = folder_ + name;

@@ -266,13 +266,21 @@ uint32_t Table::neighbourId(uint32_t id, bool backwards) {
 }
 
 void Table::selectId(uint32_t id) {
+  // The selection listeners hear of a change made here as of a click: a find that matched
+  // nothing emptied the selection while the owner's Remove, Copy and Notes stayed enabled.
+  vector<uint32_t> before;
+  getSelectedIds(before);
   clearSelection();
   TableRow* row = findRow(id);
-  if (!row || !row->displayed())
-    return;
-  selectRow(row);
-  anchor_ = row;
-  setFocusRow(row, true);
+  if (row && row->displayed()) {
+    selectRow(row);
+    anchor_ = row;
+    setFocusRow(row, true);
+  }
+  vector<uint32_t> after;
+  getSelectedIds(after);
+  if (after != before)
+    selection_->fire(nullptr);
 }
 
 void Table::showItem(uint32_t id) {

@@ -73,6 +73,8 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   // The user column at the client point, or -1.
   virtual int columnAt(Point p);
   virtual uint32_t neighbourId(uint32_t id, bool backwards);
+  // Selects the id's row alone (none for an id not shown) and tells the selection listeners
+  // when the selection changed.
   virtual void selectId(uint32_t id);
   virtual void showItem(uint32_t id);
   virtual Dependee* activateEvent() const { return activate_.get(); }
@@ -206,6 +208,9 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   void onLButtonDblClk(Point p);
   // Selects and focuses the row under the point and offers the context menu the listeners fill.
   void onRButtonUp(Point p);
+  // Selects and focuses the row (none: the table's empty part) and offers its context menu: at
+  // the cursor after a click, below the row's start when asked for from the keyboard.
+  void showRowMenu(TableRow* row, int column, bool fromKeyboard);
   // The popup's answer: a chosen item goes to the menu command listeners.
   void onPopupChoice(IEvent* event);
   bool onKeyDown(int key);

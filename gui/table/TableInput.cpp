@@ -614,6 +614,12 @@ bool Table::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     case WM_RBUTTONUP:
       onRButtonUp(p);
       return true;
+    case WM_CONTEXTMENU:
+      // From the keyboard (Shift+F10, the Menu key) the position is -1, -1: the menu of the
+      // focused row opens beside it. A click's own menu came with WM_RBUTTONUP.
+      if (GET_X_LPARAM(lParam) == -1 && GET_Y_LPARAM(lParam) == -1)
+        showRowMenu(focus_, -1, true);
+      return true;
     case WM_MOUSEWHEEL:
       // One row per 40 units: a notch of 120 scrolls three.
       scrollRows(GET_WHEEL_DELTA_WPARAM(wParam) / -40);
@@ -624,7 +630,10 @@ bool Table::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
 }
 
 void Table::onRButtonUp(Point p) {
-  TableRow* row = rowAtY(p.y);
+  showRowMenu(rowAtY(p.y), columnAt(p), false);
+}
+
+void Table::showRowMenu(TableRow* row, int column, bool fromKeyboard) {
   if (row && !row->selected) {
     clearSelection();
     selectRow(row);
@@ -635,16 +644,23 @@ void Table::onRButtonUp(Point p) {
     setFocusRow(row, true);
   if (!objects_)
     return;
+  // A menu asked for from the keyboard opens below the row's start (the window's corner without
+  // a row) instead of at the cursor, which may be anywhere.
+  Point at;
+  if (fromKeyboard && window_) {
+    Rect r = row ? rowRect(row) : Rect();
+    at = window_->clientToScreen(Point{r.left + 16, row ? r.bottom : 16});
+  }
   // The listeners fill a new menu; it pops up at the cursor only when they added something, and
   // replaces a popup of an earlier click that has not shown yet.
   ref_ptr<Menu> menu = createPopupMenu();
   ref_ptr<BaseObject> object = row ? row->object : nullptr;
-  TableMenuEvent event(menu, object, columnAt(p));
+  TableMenuEvent event(menu, object, column);
   contextMenu_->fire(&event);
   if (menu->getItemCount() == 0)
     return;
   int value = object ? int(object->getId()) : -1;
-  pendingPopup_ = showPopupMenu(menu, makeListener(this, &Table::onPopupChoice), Point{}, value);
+  pendingPopup_ = showPopupMenu(menu, makeListener(this, &Table::onPopupChoice), at, value);
 }
 
 void Table::onPopupChoice(IEvent* event) {

@@ -140,6 +140,21 @@ TEST_F(MenuTest, TrackPopupAnswersTheChosenItemAndZeroWhenDismissed) {
   }
 }
 
+TEST_F(MenuTest, AMenuEndsTheCaptureHeldBeforeIt) {
+  // A widget that held the pointer when its menu opened (a hovered title) has it no more
+  // afterwards, whether the menu was dismissed or an item chosen: the next click goes where the
+  // pointer is.
+  Menu* menu = threeItems();
+  for (std::vector<int> keys : {std::vector<int>{VK_ESCAPE}, std::vector<int>{VK_DOWN, VK_RETURN}}) {
+    frame->window->setCapture();
+    ASSERT_EQ(GetCapture(), frame->hwnd());
+    ref_ptr<Timer> press = pressInMenu(keys);
+    (void)menu->trackPopup(Point{200, 200}, nullptr);
+    settle();
+    EXPECT_EQ(GetCapture(), nullptr);
+  }
+}
+
 TEST_F(MenuTest, OfTwoQueuedPopupsOnlyTheSecondShows) {
   Menu* first = threeItems();
   Menu* second = threeItems();

@@ -1,6 +1,7 @@
 // Radio buttons as sequences of input over two groups (A, B and C, D): clicks check one button
 // and uncheck the rest of its group only, a press released outside clicks nothing, Space clicks
-// once however long it repeats, setChecked tells nobody; clickEvent hears every click.
+// once however long it repeats, the focus given to an unchecked button checks it, setChecked
+// tells nobody; clickEvent hears every click.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -133,12 +134,14 @@ TEST_F(RadioButtonTest, SpaceClicksOnceOnItsReleaseAndSetCheckedTellsNobody) {
       {check, 0, "1000", "0000"},
       {check, 1, "1100", "0000"},
       {uncheck, 0, "0100", "0000"},
-      {spaceDown, 2, "0100", "0000"},
-      {spaceRepeat, 2, "0100", "0000"},
-      {spaceRepeat, 2, "0100", "0000"},
-      {spaceUp, 2, "0110", "0010"},
-      {spaceDown, 0, "0110", "0010"},
-      {spaceUp, 0, "1010", "1010"},
+      // The focus coming to an unchecked button by the keys checks it and tells, as on Win32;
+      // Space then clicks it once more.
+      {spaceDown, 2, "0110", "0010"},
+      {spaceRepeat, 2, "0110", "0010"},
+      {spaceRepeat, 2, "0110", "0010"},
+      {spaceUp, 2, "0110", "0020"},
+      {spaceDown, 0, "1010", "1020"},
+      {spaceUp, 0, "1010", "2020"},
   });
 }
 

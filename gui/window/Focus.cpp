@@ -56,7 +56,9 @@ bool undoOrRedo(MSG* msg, IWindow* root, UINT message) {
 bool tryFocus(IWindow* window, bool forward, bool tabStopsOnly) {
   if (!window)
     return false;
-  if (tabStopsOnly ? !(window->getStyle() & WS_TABSTOP) : (dialogCode(window) & DLGC_STATIC) != 0)
+  if (tabStopsOnly && !(window->getStyle() & WS_TABSTOP))
+    return false;
+  if (dialogCode(window) & DLGC_STATIC)
     return false;
   ref_ptr<IWindow> keep = window;
   if (auto* delegate = interfaceOf<IFocusDelegate>(window)) {

@@ -6,8 +6,8 @@
 #include "gui/window/IWindow.h"
 #include "platform/Win32.h"
 
-// Tries to give one window the focus: with tabStopsOnly it must be a tab stop, else it must not
-// call itself static (WM_GETDLGCODE). A widget answering IFocusDelegate moves the focus itself.
+// Tries to give one window the focus: with tabStopsOnly it must be a tab stop, and either way it
+// must not call itself static (WM_GETDLGCODE). A widget answering IFocusDelegate moves the focus itself.
 // A window that takes text has all of it selected.
 bool tryFocus(IWindow* window, bool forward, bool tabStopsOnly);
 // The focus to the first tab stop inside the window that takes it.

@@ -58,7 +58,26 @@ Point TopWindow::getPreferredSize(int widthHint, int heightHint) {
 
 bool TopWindow::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (msg) {
+    case WM_ACTIVATE:
+      // The control that has the focus as the frame is deactivated gets it back at the next
+      // activation: the focus went to the first tab stop instead, so after a message box or a
+      // minimise Enter pressed whatever button came first.
+      if (LOWORD(wParam) == WA_INACTIVE && window_) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(window_->getHandle(), focus))
+          lastFocus_ = focus;
+      }
+      return hook_ && hook_(msg, wParam, lParam, result);
     case WM_SETFOCUS:
+      if (HWND saved = lastFocus_; saved && window_) {
+        lastFocus_ = nullptr;
+        // Consumed: the frame's focus listeners would pass the focus on to their first control.
+        if (IsChild(window_->getHandle(), saved) && IsWindowVisible(saved) && IsWindowEnabled(saved)) {
+          SetFocus(saved);
+          *result = 0;
+          return true;
+        }
+      }
       return BorderPane::onMessage(msg, wParam, lParam, result);
     case WM_CLOSE:
       if (window_)

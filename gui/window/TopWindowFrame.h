@@ -1,7 +1,8 @@
 // TopWindow: the frame of every dialog, tool window and of the main window, a BorderPane in a
 // top-level window of the class "zorv_top". It adds a title, an icon, a default size, closing on
 // WM_CLOSE, full screen with F11 (resizable frames only) and a hook through which its owner sees
-// the messages the frame does not handle itself. A frame is made hidden: its owner places and
+// the messages the frame does not handle itself. A frame given the focus again gives it to the
+// control that had it when the frame was deactivated. A frame is made hidden: its owner places and
 // shows it.
 #pragma once
 
@@ -34,6 +35,8 @@ class TopWindow : public BorderPane {
   DWORD savedStyle_ = 0;
   Rect savedRect_;
   MessageHook hook_ = nullptr;
+  // The focus inside the frame when it was last deactivated, given back at its next activation.
+  HWND lastFocus_ = nullptr;
 };
 
 // A hidden frame, or null when its window cannot be made.

@@ -170,7 +170,10 @@ LRESULT CALLBACK captureProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     // target while the pointer rests.
     POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     ClientToScreen(hwnd, &pt);
-    step(*d, pt, keyState(DWORD(wParam)), false);
+    // A move's buttons are read from the input state, not from the message: a target's nudge
+    // names none, and the source, told the button was up, dropped while it was still held. A
+    // button message carries its own change.
+    step(*d, pt, msg == WM_MOUSEMOVE ? keyStateNow() : keyState(DWORD(wParam)), false);
     return 0;
   }
   if (msg == WM_SETCURSOR)

@@ -468,6 +468,19 @@ BOOL UpdateWindow(HWND hwnd) {
   WndPtr w = find(hwnd);
   if (!w)
     return FALSE;
+  // A window that paints over its children (no WS_CLIPCHILDREN) and waits for its paint paints
+  // first, the outermost first: a child painted before it would be covered by it.
+  std::vector<HWND> above;
+  for (Wnd* p = w.get(); (p->style & WS_CHILD) && p->parent; p = p->parent)
+    if (!(p->parent->style & WS_CLIPCHILDREN))
+      above.push_back(p->parent->handle);
+  for (auto it = above.rbegin(); it != above.rend(); ++it) {
+    WndPtr p = findQuiet(*it);
+    if (p && p->update && !cairo_region_is_empty(p->update) && isVisible(*p))
+      SendMessageW(*it, WM_PAINT, 0, 0);
+    if (w->destroyed)
+      return TRUE;
+  }
   // What the procedure leaves invalid (or invalidates while painting) the queue paints again.
   if (w->update && !cairo_region_is_empty(w->update) && isVisible(*w))
     SendMessageW(hwnd, WM_PAINT, 0, 0);
@@ -501,7 +514,13 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
     if (w->destroyed)
       return TRUE;
   }
-  // Erasing now: the background of what is invalid, the region staying invalid for WM_PAINT.
+  // Erasing now: an invalid frame, then the background of what is invalid, the region staying
+  // invalid for WM_PAINT. The frame is drawn even where there is nothing to erase.
+  if ((flags & RDW_ERASENOW) && w->frameDirty && isVisible(*w)) {
+    sendNcPaint(*w);
+    if (w->destroyed)
+      return TRUE;
+  }
   if ((flags & RDW_ERASENOW) && w->update && w->erase && isVisible(*w)) {
     if (w->frameDirty)
       sendNcPaint(*w);

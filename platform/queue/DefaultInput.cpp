@@ -85,6 +85,7 @@ bool defaultInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, 
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
     case WM_SYSCHAR:
+    case WM_KEYUP:
     case WM_RBUTTONUP:
     case WM_CONTEXTMENU:
     case WM_NCLBUTTONDOWN:
@@ -127,6 +128,15 @@ bool defaultInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, 
     case WM_SYSKEYDOWN:
       if (int(wParam) == VK_F4 && (lParam & (1 << 29)))
         SendMessageW(topLevelOf(*w)->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+      // Shift+F10 asks for the context menu from the keyboard: the position -1, -1 tells the
+      // window to put the menu at its selection.
+      else if (int(wParam) == VK_F10 && GetKeyState(VK_SHIFT) < 0)
+        SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(WORD(-1), WORD(-1)));
+      return true;
+    case WM_KEYUP:
+      // The Menu key, on its release, as Shift+F10.
+      if (int(wParam) == VK_APPS)
+        SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(WORD(-1), WORD(-1)));
       return true;
     case WM_SYSKEYUP:
     case WM_SYSCHAR:

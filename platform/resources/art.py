@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Draws the program's first artwork and the platform's system images, and writes them as the
 resource files that zorv_resources embeds: 4- and 8-bit bitmaps (pink 255,192,192 marks what is
-transparent), icon and cursor files. Run it again after changing a drawing; its output is kept in
-the tree so that a build needs no drawing. Usage: art.py [RESOURCE_DIR] (default: beside it)."""
+transparent), icon and cursor files. The toolbar, menu and list pictures come from the Tango icon
+theme's 16x16 images (public domain; Debian's tango-icon-theme, needed only to run this), each
+disabled picture greyed from its enabled one. Run it again after changing a drawing; its output
+is kept in the tree so that a build needs no drawing. Usage: art.py [RESOURCE_DIR] (default:
+beside it)."""
 
 import os
 import struct
 import sys
+import zlib
 
 PINK = (255, 192, 192)
 PALETTE = [
@@ -401,71 +405,30 @@ def opt_view(kind):
     return small(draw, 11, 11)
 
 
-def toolbar_image(seed):
-    """Toolbar, menu and tray images: small distinct pictograms built from a few shapes."""
-    colours = [BLUE, GREEN, RED, ORANGE, TEAL, PURPLE, BROWN, NAVY, YELLOW]
-    fg = colours[seed % len(colours)]
-    shape = seed % 7
-
-    def draw(c):
-        if shape == 0:  # a screen
-            c.rect(1, 2, 14, 11, D)
-            c.rect(2, 3, 13, 10, fg)
-            c.rect(6, 12, 9, 13, D)
-            c.rect(3, 14, 12, 14, D)
-        elif shape == 1:  # a page
-            c.rect(3, 1, 12, 14, W)
-            c.frame(3, 1, 12, 14, D)
-            for y in range(4, 13, 3):
-                c.line(5, y, 10, y, fg)
-        elif shape == 2:  # a plug
-            c.disc(7, 8, 5, fg, ring=D)
-            c.rect(5, 1, 5, 4, D)
-            c.rect(9, 1, 9, 4, D)
-        elif shape == 3:  # a folder
-            c.rect(1, 3, 6, 4, fg)
-            c.rect(1, 5, 14, 13, fg)
-            c.frame(1, 5, 14, 13, D)
-        elif shape == 4:  # two linked nodes
-            c.line(4, 11, 11, 4, D)
-            c.disc(4, 11, 3, fg, ring=D)
-            c.disc(11, 4, 3, fg, ring=D)
-        elif shape == 5:  # a gear-like wheel
-            c.disc(7, 7, 6, fg, ring=D)
-            c.disc(7, 7, 2, W, ring=D)
-        else:  # a bar chart
-            for i, hgt in enumerate([5, 9, 3, 11]):
-                c.rect(2 + i * 3, 14 - hgt, 3 + i * 3, 14, fg)
-            c.line(1, 14, 14, 14, D)
-        # a corner mark keeps neighbours of one shape apart
-        c.rect(13, 0, 15, 1, colours[(seed // 7) % len(colours)])
-    return small(draw)
-
-
 def title_button(kind):
+    """The panel title bar's buttons in their order (bitmaps 2030 to 2036): a panel's outline with
+    the part each command adds in blue (insert on left, right, above, below), the outline cut in
+    two (split side by side, one above the other), and the close cross."""
     def draw(c):
-        if kind == 0:  # close
+        if kind == 6:  # close
             for i in range(2):
                 c.line(2 + i, 2, 8 + i, 8, K)
                 c.line(8 + i, 2, 2 + i, 8, K)
-        elif kind == 1:  # maximise
-            c.frame(1, 1, 9, 9, K)
-            c.line(1, 2, 9, 2, K)
-        elif kind == 2:  # restore
-            c.frame(3, 1, 9, 7, K)
-            c.rect(1, 3, 7, 9, L)
-            c.frame(1, 3, 7, 9, K)
-        elif kind == 3:  # minimise
-            c.rect(2, 8, 8, 9, K)
-        elif kind == 4:  # pin
-            c.rect(3, 1, 7, 5, K)
-            c.line(1, 6, 9, 6, K)
-            c.line(5, 7, 5, 10, K)
-        elif kind == 5:  # float out
-            c.frame(1, 3, 7, 9, K)
-            c.tri([(5, 1), (10, 1), (10, 6)], K)
-        else:  # menu
-            c.tri([(2, 4), (9, 4), (5, 8)], K)
+            return
+        c.rect(1, 1, 9, 9, W)
+        if kind == 0:  # insert on left
+            c.rect(1, 1, 3, 9, BLUE)
+        elif kind == 1:  # insert on right
+            c.rect(7, 1, 9, 9, BLUE)
+        elif kind == 2:  # insert above
+            c.rect(1, 1, 9, 3, BLUE)
+        elif kind == 3:  # insert below
+            c.rect(1, 7, 9, 9, BLUE)
+        elif kind == 4:  # split side by side
+            c.line(5, 1, 5, 9, K)
+        elif kind == 5:  # split one above the other
+            c.line(1, 5, 9, 5, K)
+        c.frame(0, 0, 10, 10, K)
     return small(draw, 11, 11)
 
 
@@ -479,6 +442,186 @@ def logo(frame):
         c.rect(x, 34 - hgt, x + 5, 34, hues[frame])
     c.line(40, 35, 117, 35, D)
     return c
+
+
+
+# ---- pictures from the Tango icon theme (public domain; Debian's tango-icon-theme) ----------------
+
+TANGO = "/usr/share/icons/Tango/16x16"
+FACE = (212, 208, 200)  # the button face the half-transparent edges are blended over
+
+
+def read_png(path):
+    """An 8-bit RGB or RGBA, non-interlaced PNG as rows of (r, g, b, a)."""
+    data = open(path, "rb").read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(path + ": not a PNG")
+    pos, idat, w, h, kind = 8, b"", 0, 0, 0
+    while pos < len(data):
+        length, tag = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if tag == b"IHDR":
+            w, h, depth, kind, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or kind not in (2, 6) or interlace:
+                raise ValueError(path + ": only 8-bit RGB or RGBA without interlace")
+        elif tag == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    bpp = 4 if kind == 6 else 3
+    stride = w * bpp
+    rows, prev, at = [], bytearray(stride), 0
+    for _ in range(h):
+        kind_of_filter = raw[at]
+        line = bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if kind_of_filter == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind_of_filter == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind_of_filter == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind_of_filter == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * bpp:x * bpp + bpp]) + ((255,) if bpp == 3 else ()) for x in range(w)])
+        prev = line
+    return rows
+
+
+def rgb_canvas(rows):
+    """Pixels as (r, g, b), None where transparent: mostly transparent pixels go, the rest are
+    blended over the button face."""
+    out = []
+    for row in rows:
+        line = []
+        for r, g, b, a in row:
+            if a < 96:
+                line.append(None)
+            else:
+                line.append(tuple((v * a + f * (255 - a)) // 255 for v, f in zip((r, g, b), FACE)))
+        out.append(line)
+    return out
+
+
+def tango(name):
+    return rgb_canvas(read_png(os.path.join(TANGO, name)))
+
+
+def overlay_dot(pixels, colour):
+    """A status light in the lower right corner."""
+    out = [list(row) for row in pixels]
+    for y in range(9, 16):
+        for x in range(9, 16):
+            d = (x - 12) ** 2 + (y - 12) ** 2
+            if d <= 9:
+                out[y][x] = colour if d <= 4 else (40, 40, 40)
+    return out
+
+
+def sheared(pixels):
+    """Leaned to the right as italic type is: the upper rows moved further."""
+    h = len(pixels)
+    out = []
+    for y, row in enumerate(pixels):
+        shift = (h - 1 - y) // 5
+        out.append([None] * shift + row[:len(row) - shift])
+    return out
+
+
+def greyed(pixels):
+    """The disabled picture of an enabled one, as Win32 greys it: each shown pixel's brightness
+    as a light grey, the transparent ones kept."""
+    out = []
+    for row in pixels:
+        line = []
+        for p in row:
+            if p is None:
+                line.append(None)
+            else:
+                lum = (p[0] * 299 + p[1] * 587 + p[2] * 114) // 1000
+                v = 255 - (255 - lum) * 55 // 100
+                line.append((v, v, v))
+        out.append(line)
+    return out
+
+
+def full_colour_bmp(pixels):
+    """An 8-bit bitmap with its own palette; pink 255,192,192 (index 0) marks what is transparent."""
+    colours = [PALETTE[P]]
+    index = {}
+    c = Canvas(len(pixels[0]), len(pixels))
+    for y, row in enumerate(pixels):
+        for x, p in enumerate(row):
+            if p is None:
+                c.px[y][x] = 0
+                continue
+            if p == PALETTE[P]:
+                p = (255, 192, 193)
+            if p not in index:
+                if len(colours) < 256:
+                    index[p] = len(colours)
+                    colours.append(p)
+                else:  # more colours than a palette holds: the nearest one kept
+                    index[p] = min(range(1, 256), key=lambda i: sum((a - b) ** 2 for a, b in zip(colours[i], p)))
+            c.px[y][x] = index[p]
+    return bmp(c, 8, colours)
+
+
+def tick():
+    """A green tick, drawn to match (Tango has none): Enable."""
+    pixels = [[None] * 16 for _ in range(16)]
+    green, dark = (78, 154, 6), (46, 92, 4)
+    path = [(2, 8), (3, 9), (4, 10), (5, 11), (6, 12), (7, 11), (8, 10), (9, 9), (10, 8), (11, 7), (12, 6),
+            (13, 5), (14, 4)]
+    for x, y in path:
+        for dy in (-2, 1):
+            if pixels[y + dy][x] is None:
+                pixels[y + dy][x] = dark
+        for dy in (-1, 0):
+            pixels[y + dy][x] = green
+    return pixels
+
+
+def command_pictures():
+    """The program's toolbar, menu, tray and list pictures by resource id: Tango's where one shows
+    the command or object kind, the rest composed from them."""
+    computer = tango("devices/computer.png")
+    status = {2012: (150, 150, 150), 2010: (60, 200, 60), 2013: (255, 160, 0), 2009: (220, 30, 30),
+              2011: (60, 110, 230)}
+    pictures = {
+        2003: tango("actions/list-add.png"),  # Add
+        2004: tango("actions/list-remove.png"),  # Remove
+        2005: tick(),  # Enable
+        2006: tango("actions/process-stop.png"),  # Disable
+        2007: tango("mimetypes/text-x-generic.png"),  # Notes
+        2014: tango("actions/document-properties.png"),  # Settings
+        2018: tango("apps/accessories-text-editor.png"),  # Edit
+        2042: tango("status/network-offline.png"),  # Disconnect
+        2049: tango("places/network-server.png"),
+        2105: tango("emblems/emblem-important.png"),  # the flag mark
+        2110: tango("actions/edit-find.png"),  # Find
+        2116: tango("mimetypes/x-office-spreadsheet.png"),  # Select Columns
+        2118: tango("categories/applications-system.png"),  # Tools
+        2119: tango("actions/document-print.png"),  # Print
+        2121: tango("actions/edit-copy.png"),  # Copy
+        2122: tango("actions/edit-paste.png"),  # Paste
+        2123: tango("actions/format-justify-left.png"),  # Normal
+        2124: tango("actions/format-text-bold.png"),  # Bold
+        2125: tango("actions/format-text-italic.png"),  # Italic
+        2126: sheared(tango("actions/format-text-bold.png")),  # Bold Italic
+        2134: tango("actions/document-save-as.png"),  # Export CSV
+    }
+    for ident, colour in status.items():
+        pictures[ident] = overlay_dot(computer, colour)  # a device and its status light
+    # The disabled pictures of Add, Remove, Enable, Disable and Notes.
+    for enabled, disabled in zip(range(2003, 2008), range(2020, 2025)):
+        pictures[disabled] = greyed(pictures[enabled])
+    return pictures
 
 
 def main():
@@ -517,12 +660,8 @@ def main():
     put("program/bitmap", "319.bmp", bmp(group_toggle(True), 4))
     for i, ident in enumerate(range(320, 324)):
         put("program/bitmap", "%d.bmp" % ident, bmp(opt_view(i), 4))
-    toolbar = [2003, 2004, 2005, 2006, 2007, 2009, 2010, 2011, 2012, 2013, 2014, 2018, 2020, 2021, 2022,
-               2023, 2024, 2042, 2049, 2105, 2110, 2116, 2118, 2119, 2121, 2122, 2123, 2124, 2125, 2126,
-               2134]
-    for seed, ident in enumerate(toolbar):
-        # Every third image is stored with 8 bits a pixel, so both depths are exercised.
-        put("program/bitmap", "%d.bmp" % ident, bmp(toolbar_image(seed), 8 if seed % 3 == 2 else 4))
+    for ident, pixels in sorted(command_pictures().items()):
+        put("program/bitmap", "%d.bmp" % ident, full_colour_bmp(pixels))
     for kind, ident in enumerate(range(2030, 2037)):
         put("program/bitmap", "%d.bmp" % ident, bmp(title_button(kind), 4))
     put("program/bitmap", "2037.bmp", bmp(small(lambda c: c.tri([(0, 0), (6, 0), (3, 3)], K), 7, 4), 4))

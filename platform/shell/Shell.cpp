@@ -124,15 +124,16 @@ std::vector<std::u16string> splitParameters(const std::u16string& parameters) {
 
 }  // namespace platform
 
-using namespace platform;
+namespace platform {
 
-HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT) {
-  if (verb && !equalsNoCase(fromW(verb), u"open"))
-    return shellAnswer(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
-  std::string name = file ? toU8(fromW(file)) : std::string();
+namespace {
+
+// Starts `name` with `arguments` as its vector (never split again), or hands a document, folder or
+// address to the opener; `dir` empty is our working directory.
+HINSTANCE shellStart(const std::string& name, const std::vector<std::string>& arguments,
+                     const std::string& dir) {
   if (name.empty())
     return shellAnswer(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
-  std::string dir = directory ? toU8(fromW(directory)) : std::string();
   if (!dir.empty()) {
     struct stat st;
     if (stat(dir.c_str(), &st) != 0)
@@ -178,12 +179,34 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LP
     if (bare && !onPath)
       return shellAnswer(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
     std::vector<std::string> argv{path};
-    if (parameters) {
-      for (const std::u16string& word : splitParameters(fromW(parameters)))
-        argv.push_back(toU8(word));
-    }
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
     return startShellChild(argv, dir, false);
   }
-  // Documents and folders: the parameters belong to a program, and none is named here.
+  // Documents and folders: the arguments belong to a program, and none is named here.
   return openWith(path);
+}
+
+}  // namespace
+
+HINSTANCE shellExecuteVector(const std::vector<std::string>& argv, const std::string& directory) {
+  if (argv.empty())
+    return shellAnswer(SE_ERR_FNF, ERROR_FILE_NOT_FOUND);
+  return shellStart(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()), directory);
+}
+
+}  // namespace platform
+
+using namespace platform;
+
+HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT) {
+  if (verb && !equalsNoCase(fromW(verb), u"open"))
+    return shellAnswer(SE_ERR_NOASSOC, ERROR_NO_ASSOCIATION);
+  std::string name = file ? toU8(fromW(file)) : std::string();
+  std::string dir = directory ? toU8(fromW(directory)) : std::string();
+  std::vector<std::string> arguments;
+  if (parameters) {
+    for (const std::u16string& word : splitParameters(fromW(parameters)))
+      arguments.push_back(toU8(word));
+  }
+  return shellStart(name, arguments, dir);
 }

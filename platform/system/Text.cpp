@@ -1,4 +1,7 @@
 // UTF-8 and UTF-16 conversion for the "W" calls, and the layer's own text helpers.
+#include <locale.h>
+#include <wctype.h>
+
 #include <string>
 #include <string_view>
 
@@ -71,6 +74,42 @@ bool equalsNoCase(const std::u16string& a, const std::u16string& b) {
       return false;
   }
   return true;
+}
+
+namespace {
+
+// The case tables of the C.UTF-8 locale, whatever locale the program runs in; the plain "C"
+// locale knows only ASCII's letters.
+locale_t unicodeLocale() {
+  static locale_t const made = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+  return made;
+}
+
+char16_t mapUnit(char16_t c, bool upper) {
+  if (c < 0x80) {
+    if (upper && c >= 'a' && c <= 'z')
+      return char16_t(c - 32);
+    if (!upper && c >= 'A' && c <= 'Z')
+      return char16_t(c + 32);
+    return c;
+  }
+  if (c >= 0xD800 && c <= 0xDFFF)
+    return c;
+  locale_t locale = unicodeLocale();
+  if (!locale)
+    return c;
+  wint_t mapped = upper ? towupper_l(wint_t(c), locale) : towlower_l(wint_t(c), locale);
+  return mapped <= 0xFFFF && !(mapped >= 0xD800 && mapped <= 0xDFFF) ? char16_t(mapped) : c;
+}
+
+}  // namespace
+
+char16_t upperCaseUnit(char16_t c) {
+  return mapUnit(c, true);
+}
+
+char16_t lowerCaseUnit(char16_t c) {
+  return mapUnit(c, false);
 }
 
 }  // namespace platform

@@ -342,15 +342,16 @@ TEST_F(ComboBoxTest, UserChoicesNotifyAndEscapeDoesNot) {
   press(VK_END);
   EXPECT_EQ(current(list_), 29);
   press(VK_END);  // no change, no word
+  // Closed, the end of the choice comes first, as Win32 tells keys on a closed list.
   expectSequence("Up, End and End while closed",
-                 {commit(listId), ended(listId), commit(listId), ended(listId)});
+                 {ended(listId), commit(listId), ended(listId), commit(listId)});
 }
 
 TEST_F(ComboBoxTest, TypeAheadChoosesByTheStoredStrings) {
   SetFocus(list_);
   type(u"row 2");  // "r" finds row 0; "row 2" row 2
   EXPECT_EQ(current(list_), 2);
-  expectSequence("typing while closed", {commit(listId), ended(listId), commit(listId), ended(listId)});
+  expectSequence("typing while closed", {ended(listId), commit(listId), ended(listId), commit(listId)});
   type(u"row 1");  // no pause: "row 2row 1" names nothing
   EXPECT_EQ(current(list_), 2);
   (*clock_)->advanceMs(1500);
@@ -410,6 +411,96 @@ TEST_F(ComboBoxTest, EditableComboTypingAndChoosing) {
   EXPECT_TRUE(text(edit_) == u"row 1");
   EXPECT_EQ(GetFocus(), child);
   expectSequence("Down, Down, Down, Enter", {commit(editId), ended(editId)});
+}
+
+// The editable combo's field: CB_SETCURSEL selects the new text, a WM_CHAR sent to the combo is
+// typed into the field, losing the focus ends the field's selection and keeps the caret, and a
+// WM_SETFOCUS while the field has the focus leaves the caret alone.
+TEST_F(ComboBoxTest, TheFieldFollowsChoicesCharactersAndTheFocus) {
+  auto selection = [this] {
+    DWORD start = 0, end = 0;
+    SendMessageW(edit_, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return std::make_pair(int(start), int(end));
+  };
+  using Sel = std::pair<int, int>;
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    const char16_t* text;
+    Sel selection;
+    std::vector<trace::Expect> told;
+  };
+  const Step steps[] = {
+      {"the focus arrives", [this] { SetFocus(edit_); }, u"", Sel{0, 0}, {}},
+      {"CB_SETCURSEL", [this] { SendMessageW(edit_, CB_SETCURSEL, 2, 0); }, u"row 2", Sel{0, 5}, {}},
+      {"a WM_CHAR sent to the combo",
+       [this] { SendMessageW(edit_, WM_CHAR, 'x', 1); },
+       u"x",
+       Sel{1, 1},
+       {note("form", editId, CBN_EDITCHANGE)}},
+      {"WM_CHAR again, posted",
+       [this] {
+         PostMessageW(edit_, WM_CHAR, 'y', 1);
+         platform::pumpUntilIdle();
+       },
+       u"xy",
+       Sel{2, 2},
+       {note("form", editId, CBN_EDITCHANGE)}},
+      {"a caret placed",
+       [this] { SendMessageW(edit_, CB_SETEDITSEL, 0, MAKELPARAM(1, 1)); },
+       u"xy",
+       Sel{1, 1},
+       {}},
+      {"WM_SETFOCUS again keeps it",
+       [this] { SendMessageW(edit_, WM_SETFOCUS, 0, 0); },
+       u"xy",
+       Sel{1, 1},
+       {}},
+      {"SetFocus on the combo keeps it", [this] { SetFocus(edit_); }, u"xy", Sel{1, 1}, {}},
+      {"a selection",
+       [this] { SendMessageW(edit_, CB_SETEDITSEL, 0, MAKELPARAM(0, 2)); },
+       u"xy",
+       Sel{0, 2},
+       {}},
+      {"the focus leaves", [this] { SetFocus(sibling_); }, u"xy", Sel{2, 2}, {}},
+      {"the focus comes back", [this] { SetFocus(edit_); }, u"xy", Sel{0, 2}, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    Log::get().clear();
+    step.act();
+    EXPECT_TRUE(text(edit_) == step.text) << platform::toU8(text(edit_));
+    EXPECT_EQ(selection(), step.selection);
+    trace::expectSequence(trace::Scenario{step.name, step.told});
+  }
+}
+
+// An owner-drawn combo keeps the heights it was made with when its font changes; a plain one
+// follows the font.
+TEST_F(ComboBoxTest, AnOwnerDrawnComboKeepsItsHeightsOnANewFont) {
+  LOGFONTW big{};
+  big.lfHeight = -30;
+  HFONT large = CreateFontIndirectW(&big);
+  for (DWORD kind :
+       {DWORD(CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS), DWORD(CBS_DROPDOWNLIST)}) {
+    bool owner = (kind & CBS_OWNERDRAWFIXED) != 0;
+    SCOPED_TRACE(owner ? "owner-drawn" : "plain");
+    HWND c = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | WS_VISIBLE | kind, 200, 200, 100, 200, form_,
+                             nullptr, nullptr, nullptr);
+    ASSERT_TRUE(c);
+    LRESULT field = SendMessageW(c, CB_GETITEMHEIGHT, WPARAM(-1), 0);
+    LRESULT row = SendMessageW(c, CB_GETITEMHEIGHT, 0, 0);
+    RECT before{};
+    GetWindowRect(c, &before);
+    SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(large), TRUE);
+    RECT after{};
+    GetWindowRect(c, &after);
+    EXPECT_EQ(SendMessageW(c, CB_GETITEMHEIGHT, WPARAM(-1), 0) == field, owner);
+    EXPECT_EQ(SendMessageW(c, CB_GETITEMHEIGHT, 0, 0) == row, owner);
+    EXPECT_EQ(after.bottom - after.top == before.bottom - before.top, owner);
+    DestroyWindow(c);
+  }
+  DeleteObject(large);
 }
 
 TEST_F(ComboBoxTest, OwnerDrawnFieldAndRows) {

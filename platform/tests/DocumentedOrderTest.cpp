@@ -375,26 +375,30 @@ TEST_F(DocumentedOrderTest, ActivationMovesBetweenWindowsAndTakesTheFocus) {
   EXPECT_EQ(GetFocus(), b);
 }
 
-// Activating a hidden window brings it to the top through WM_WINDOWPOSCHANGING, before the
-// thread hears that it became active.
-const Scenario activateHidden{"SetActiveWindow of a hidden popup",
-                              {
-                                  {"hidden", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE},
-                                  {"hidden", WM_ACTIVATEAPP, CheckW, TRUE},
-                                  {"hidden", WM_NCACTIVATE, CheckW, TRUE},
-                                  {"hidden", WM_ACTIVATE, CheckW, WA_ACTIVE},
-                                  {"hidden", WM_SETFOCUS, DefProc},
-                              }};
-const Scenario focusInHidden{"SetFocus on a child of an inactive hidden popup",
-                             {
-                                 {"hidden", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE},
-                                 {"hidden", WM_ACTIVATEAPP, CheckW, TRUE},
-                                 {"hidden", WM_NCACTIVATE, CheckW, TRUE},
-                                 {"hidden", WM_ACTIVATE, CheckW, WA_ACTIVE},
-                                 {"hidden", WM_SETFOCUS, Optional | DefProc},
-                                 {"hidden", WM_KILLFOCUS, Optional},
-                                 {"child", WM_SETFOCUS},
-                             }};
+// Activating a hidden window brings it to the top through WM_WINDOWPOSCHANGING, twice (first
+// without activating it), before the thread hears that it became active.
+const Scenario activateHidden{
+    "SetActiveWindow of a hidden popup",
+    {
+        {"hidden", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE},
+        {"hidden", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE},
+        {"hidden", WM_ACTIVATEAPP, CheckW, TRUE},
+        {"hidden", WM_NCACTIVATE, CheckW, TRUE},
+        {"hidden", WM_ACTIVATE, CheckW, WA_ACTIVE},
+        {"hidden", WM_SETFOCUS, DefProc},
+    }};
+const Scenario focusInHidden{
+    "SetFocus on a child of an inactive hidden popup",
+    {
+        {"hidden", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE},
+        {"hidden", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE},
+        {"hidden", WM_ACTIVATEAPP, CheckW, TRUE},
+        {"hidden", WM_NCACTIVATE, CheckW, TRUE},
+        {"hidden", WM_ACTIVATE, CheckW, WA_ACTIVE},
+        {"hidden", WM_SETFOCUS, Optional | DefProc},
+        {"hidden", WM_KILLFOCUS, Optional},
+        {"child", WM_SETFOCUS},
+    }};
 
 TEST_F(DocumentedOrderTest, ActivatingAHiddenWindowTellsItsMoveToTheTopFirst) {
   HWND hidden = make("hidden", WS_POPUP, nullptr, 0, 0, 50, 50);
@@ -500,21 +504,88 @@ TEST_F(DocumentedOrderTest, DestroyingTheActiveWindowDeactivatesItWithTheFocusSt
 }
 
 // Queues.
-// A WM_QUIT posted to a window asks the thread to end: it outlives the window as a quit of the
-// thread (no window, its code kept, lParam 0), while the window's other messages go with it.
-TEST_F(DocumentedOrderTest, AQuitPostedToAWindowSurvivesTheWindow) {
+// A window's posted messages outlive it in the queue, in their order, and go nowhere when
+// dispatched; a WM_QUIT posted to it asks the thread to end: it becomes a quit of the thread (no
+// window, its code kept, lParam 0).
+TEST_F(DocumentedOrderTest, PostedMessagesSurviveTheWindowAndAQuitBecomesTheThreads) {
   HWND popup = make("popup", WS_POPUP, nullptr);
-  PostMessageW(popup, WM_USER, 0, 0);
+  PostMessageW(popup, WM_USER, 1, 2);
   PostMessageW(popup, WM_QUIT, 5, 9);
-  PostMessageW(popup, WM_USER + 1, 0, 0);
+  PostMessageW(popup, WM_USER + 1, 3, 4);
+  Log::get().clear();
   DestroyWindow(popup);
+  Log::get().clear();
+  struct Left {
+    BOOL got;
+    UINT message;
+    HWND hwnd;
+    WPARAM wParam;
+    LPARAM lParam;
+  } const left[] = {
+      {TRUE, WM_USER, popup, 1, 2},
+      {FALSE, WM_QUIT, nullptr, 5, 0},
+      {TRUE, WM_USER + 1, popup, 3, 4},
+  };
+  for (const Left& l : left) {
+    MSG msg{};
+    EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), l.got);
+    EXPECT_EQ(msg.message, l.message);
+    EXPECT_EQ(msg.hwnd, l.hwnd);
+    EXPECT_EQ(msg.wParam, l.wParam);
+    EXPECT_EQ(msg.lParam, l.lParam);
+    EXPECT_EQ(DispatchMessageW(&msg), 0);
+  }
   MSG msg;
-  EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), FALSE);
-  EXPECT_EQ(msg.message, UINT(WM_QUIT));
-  EXPECT_EQ(msg.hwnd, nullptr);
-  EXPECT_EQ(msg.wParam, 5u);
-  EXPECT_EQ(msg.lParam, 0);
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  expectSequence("dispatched to a window that is gone", {});
+}
+
+// A child painted now while its parent's paint is pending: a parent that paints over its
+// children (no WS_CLIPCHILDREN) paints first; one that clips them waits for the queue.
+TEST_F(DocumentedOrderTest, AChildPaintedNowWaitsForAParentThatPaintsOverIt) {
+  for (DWORD clip : {DWORD(0), DWORD(WS_CLIPCHILDREN)}) {
+    SCOPED_TRACE(clip ? "WS_CLIPCHILDREN" : "no WS_CLIPCHILDREN");
+    HWND parent = make("parent", WS_POPUP | WS_VISIBLE | clip, nullptr, 30, 40, 300, 200);
+    HWND child = make("child", WS_CHILD | WS_VISIBLE, parent, 10, 10, 100, 50);
+    UpdateWindow(parent);
+    Log::get().keep(WM_PAINT);
+    Log::get().keep(WM_ERASEBKGND);
+    Log::get().clear();
+    InvalidateRect(parent, nullptr, TRUE);
+    InvalidateRect(child, nullptr, TRUE);
+    UpdateWindow(child);
+    std::vector<trace::Expect> first;
+    if (!clip)
+      first = {{"parent", WM_PAINT}, {"parent", WM_ERASEBKGND, DefProc}};
+    first.push_back({"child", WM_PAINT});
+    first.push_back({"child", WM_ERASEBKGND, DefProc});
+    expectSequence(Scenario{"UpdateWindow of the child", first});
+    UpdateWindow(parent);
+    expectSequence(
+        Scenario{"the parent's turn",
+                 clip ? std::vector<trace::Expect>{{"parent", WM_PAINT}, {"parent", WM_ERASEBKGND, DefProc}}
+                      : std::vector<trace::Expect>{}});
+    Log::get().ignore(WM_PAINT);
+    Log::get().ignore(WM_ERASEBKGND);
+    DestroyWindow(parent);
+  }
+}
+
+// RedrawWindow with RDW_FRAME and RDW_ERASENOW draws the invalid frame before it returns, even
+// where nothing is to be erased.
+TEST_F(DocumentedOrderTest, EraseNowDrawsAnInvalidFrameAtOnce) {
+  HWND frame = make("frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 30, 40, 300, 200);
+  UpdateWindow(frame);
+  Log::get().keep(WM_NCPAINT);
+  Log::get().keep(WM_ERASEBKGND);
+  Log::get().clear();
+  RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASENOW);
+  expectSequence("RDW_INVALIDATE | RDW_FRAME | RDW_ERASENOW", {{"frame", WM_NCPAINT}});
+  RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_ERASENOW);
+  expectSequence("and with RDW_ERASE", {{"frame", WM_NCPAINT}, {"frame", WM_ERASEBKGND}});
+  RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+  expectSequence("without RDW_ERASENOW the next paint draws it", {});
+  UpdateWindow(frame);
 }
 
 TEST_F(DocumentedOrderTest, QueueStatusTellsWhatIsNewSinceTheLastCall) {

@@ -324,6 +324,51 @@ TEST_F(DragLoopTest, ANudgeOfTheCaptureWindowAndTimersKeepComingDuringTheDrag) {
   RevokeDragDrop(target_);
 }
 
+TEST_F(DragLoopTest, ANudgeWithoutButtonsWhileTheButtonIsHeldDropsNothing) {
+  // A target that scrolls while the pointer rests nudges the capture window with a move that
+  // names no button; the button is still down, so the drag goes on until it is released. Each
+  // target the pointer may rest over: the source's own window right after the start, another.
+  struct Case {
+    char const* what;
+    bool overSource;
+  };
+  const Case cases[] = {{"the source itself", true}, {"another window", false}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls().clear();
+    result_ = DragResult{};
+    Target t("T");
+    HWND window = c.overSource ? source_ : target_;
+    ASSERT_EQ(RegisterDragDrop(window, &t), S_OK);
+    POINT rest = c.overSource ? POINT{20, 10} : POINT{250, 50};
+    POINT end{rest.x + 5, rest.y};
+    // The nudge comes from a timer while the pointer rests; the release comes after it.
+    t.onEnter = [this] {
+      SetTimer(source_, 1, 100, nullptr);
+      clock_->advanceMs(100);
+    };
+    afterTimer = [end] {
+      HWND capture = GetCapture();
+      POINT p;
+      GetCursorPos(&p);
+      ScreenToClient(capture, &p);
+      SendMessageW(capture, WM_MOUSEMOVE, 0, MAKELPARAM(WORD(p.x), WORD(p.y)));
+      platform::inputPointerMove(end);
+      platform::inputButton(0, false);
+    };
+    drag({10, 10}, {rest}, false);
+    EXPECT_EQ(result_.hr, DRAGDROP_S_DROP);
+    std::vector<std::string> seen = targetCalls();
+    ASSERT_FALSE(seen.empty());
+    std::string drop = "T drop " + std::to_string(end.x) + "," + std::to_string(end.y) + " keys 0";
+    EXPECT_EQ(seen.back(), drop);
+    for (std::size_t i = 0; i + 1 < seen.size(); ++i)
+      EXPECT_EQ(seen[i].find("drop"), std::string::npos) << seen[i];
+    RevokeDragDrop(window);
+    afterTimer = nullptr;
+  }
+}
+
 TEST_F(DragLoopTest, ATargetDestroyedUnderTheDragIsNoTarget) {
   auto* t = new Target("B");
   HWND doomed = target_;

@@ -143,6 +143,7 @@ TEST_F(EditTest, EditingOperations) {
     int changes;
     bool canUndo;
     std::u16string clipboardAfter = u"(any)";
+    int bells = 0;  // refused keys
   };
   const std::u16string pair = u"\xD83D\xDE00";
   const Case cases[] = {
@@ -503,6 +504,80 @@ TEST_F(EditTest, EditingOperations) {
        1,
        0,
        false},
+      {"ES_UPPERCASE converts what is typed",
+       single | ES_UPPERCASE,
+       u"",
+       0,
+       0,
+       nullptr,
+       {chars(u"ab\xE9\x3B1z1")},
+       u"AB\xC9\x391Z1",
+       6,
+       6,
+       6,
+       true},
+      {"ES_UPPERCASE converts what is pasted",
+       single | ES_UPPERCASE,
+       u"X",
+       1,
+       1,
+       u"mixed \x436",
+       {message(WM_PASTE)},
+       u"XMIXED \x416",
+       8,
+       8,
+       1,
+       true},
+      {"ES_LOWERCASE converts what is typed and pasted",
+       multi | ES_LOWERCASE,
+       u"",
+       0,
+       0,
+       u"Two\r\nLINES",
+       {chars(u"AbC"), message(WM_PASTE)},
+       u"abctwo\r\nlines",
+       13,
+       13,
+       4,
+       true},
+      {"ES_NUMBER refuses what is no digit, with a beep each",
+       single | ES_NUMBER,
+       u"1",
+       1,
+       1,
+       nullptr,
+       {chars(u"2a-3 \b")},
+       u"12",
+       2,
+       2,
+       3,
+       true,
+       u"(any)",
+       3},
+      {"ES_NUMBER takes a paste as it is",
+       single | ES_NUMBER,
+       u"",
+       0,
+       0,
+       u"a1",
+       {message(WM_PASTE)},
+       u"a1",
+       2,
+       2,
+       1,
+       true},
+      {"Ctrl+A selects everything",
+       multi,
+       u"ab\r\ncd",
+       2,
+       2,
+       nullptr,
+       {chars(u"\x01")},
+       u"ab\r\ncd",
+       0,
+       6,
+       0,
+       false},
       {"End and Home on a line of a multi-line edit",
        multi,
        u"ab\r\ncd",
@@ -523,8 +598,11 @@ TEST_F(EditTest, EditingOperations) {
     SendMessageW(e, EM_SETSEL, WPARAM(c.anchor), LPARAM(c.caret));
     setClipboard(c.clipboardBefore);
     Log::get().clear();
+    auto& screen = static_cast<platform::headless::HeadlessDisplay&>(platform::display());
+    int bellsBefore = screen.bellCount();
     for (const auto& op : c.ops)
       op(e);
+    EXPECT_EQ(screen.bellCount() - bellsBefore, c.bells);
     EXPECT_TRUE(text(e) == c.after) << platform::toU8(text(e));
     EXPECT_EQ(selection(e), std::make_pair(c.start, c.end));
     EXPECT_EQ(changes(), c.changes);
@@ -578,9 +656,10 @@ TEST_F(EditTest, BadInputIsRefusedOrClamped) {
   SetWindowTextW(e, u"abcdef");
   SendMessageW(e, EM_SETSEL, 1, 3);
   EXPECT_EQ(SendMessageW(e, EM_GETSEL, 0, 0), MAKELRESULT(1, 3));
-  // Past the end there is no position.
+  // Past the last character a single-line edit has no position.
   EXPECT_EQ(SendMessageW(e, EM_POSFROMCHAR, 7, 0), -1);
-  EXPECT_NE(SendMessageW(e, EM_POSFROMCHAR, 6, 0), -1);
+  EXPECT_EQ(SendMessageW(e, EM_POSFROMCHAR, 6, 0), -1);
+  EXPECT_NE(SendMessageW(e, EM_POSFROMCHAR, 5, 0), -1);
   // A single-line edit does not scroll by lines.
   EXPECT_FALSE(SendMessageW(e, EM_LINESCROLL, 0, 3));
   // A bad handle answers 0 and says why.
@@ -675,11 +754,15 @@ TEST_F(EditTest, ClickIntoAnUnfocusedEditTakesTheFocusAndPlacesTheCaret) {
   ClientToScreen(e, &at);
   input::click(at.x, at.y);
   platform::pumpUntilIdle();
-  expectSequence("click into an unfocused edit", {{"edit", WM_LBUTTONDOWN, Posted},
-                                                  {"other", WM_KILLFOCUS, CheckW, WPARAM(e)},
-                                                  {"edit", WM_SETFOCUS, CheckW, WPARAM(other)},
-                                                  {"edit", WM_LBUTTONUP, Posted},
-                                                  {"edit", WM_CAPTURECHANGED, CheckL, 0}});
+  expectSequence(
+      "click into an unfocused edit",
+      {{"edit", WM_LBUTTONDOWN, Posted},
+       {"other", WM_KILLFOCUS, CheckW, WPARAM(e)},
+       {"form", WM_COMMAND, Parent | CheckW | CheckL, MAKEWPARAM(editId, EN_KILLFOCUS), LPARAM(other)},
+       {"edit", WM_SETFOCUS, CheckW, WPARAM(other)},
+       {"form", WM_COMMAND, Parent | CheckW | CheckL, MAKEWPARAM(editId, EN_SETFOCUS), LPARAM(e)},
+       {"edit", WM_LBUTTONUP, Posted},
+       {"edit", WM_CAPTURECHANGED, CheckL, 0}});
   EXPECT_EQ(GetFocus(), e);
   EXPECT_EQ(selection(e), std::make_pair(2, 2));
   EXPECT_EQ(GetCapture(), nullptr);
@@ -748,24 +831,44 @@ TEST_F(EditTest, TheSubclassSeesACharacterFirstAndMayUnlockTheEdit) {
   Log::get().react = nullptr;
   expectSequence("a character for a locked edit",
                  {{"edit", WM_CHAR, Posted | CheckW, '7'},
+                  {"form", WM_COMMAND, Parent | CheckW | CheckL, MAKEWPARAM(editId, EN_UPDATE), LPARAM(e)},
                   {"form", WM_COMMAND, Parent | CheckW | CheckL, MAKEWPARAM(editId, EN_CHANGE), LPARAM(e)}});
   EXPECT_TRUE(text(e) == u"7");
 }
 
+// EN_UPDATE before the repaint, EN_CHANGE after it, both inside WM_SETTEXT; the same text again
+// changes nothing and tells nothing.
 TEST_F(EditTest, EnChangeComesInsideWmSetTextAndNeverForTheSameText) {
-  HWND e = makeEdit(multi, 10, 10, 200, 100);
-  subclass(e);
-  Log::get().clear();
-  Log::get().only({WM_SETTEXT, WM_COMMAND});
-  SetWindowTextW(e, u"loaded");
-  SetWindowTextW(e, u"loaded");
-  SetWindowTextW(e, u"");
-  expectSequence("WM_SETTEXT",
-                 {{"edit", WM_SETTEXT},
-                  {"form", WM_COMMAND, Parent | CheckW | CheckL, MAKEWPARAM(editId, EN_CHANGE), LPARAM(e)},
-                  {"edit", WM_SETTEXT},
-                  {"edit", WM_SETTEXT},
-                  {"form", WM_COMMAND, Parent | CheckW | CheckL, MAKEWPARAM(editId, EN_CHANGE), LPARAM(e)}});
+  for (DWORD style : {multi, single}) {
+    SCOPED_TRACE(style & ES_MULTILINE ? "multi-line" : "single-line");
+    HWND e = makeEdit(style, 10, 10, 200, 100);
+    subclass(e);
+    platform::pumpUntilIdle();
+    Log::get().clear();
+    Log::get().only({WM_SETTEXT, WM_COMMAND, WM_PAINT});
+    SetWindowTextW(e, u"loaded");
+    SetWindowTextW(e, u"loaded");
+    SetWindowTextW(e, u"");
+    const trace::Expect update{"form", WM_COMMAND, Parent | CheckW | CheckL, MAKEWPARAM(editId, EN_UPDATE),
+                               LPARAM(e)};
+    const trace::Expect change{"form", WM_COMMAND, Parent | CheckW | CheckL, MAKEWPARAM(editId, EN_CHANGE),
+                               LPARAM(e)};
+    expectSequence("WM_SETTEXT", {{"edit", WM_SETTEXT},
+                                  update,
+                                  {"edit", WM_PAINT},
+                                  change,
+                                  {"edit", WM_SETTEXT},
+                                  {"edit", WM_SETTEXT},
+                                  update,
+                                  {"edit", WM_PAINT},
+                                  change});
+    // With the form's paint pending the form paints first, as it paints over the edit.
+    InvalidateRect(form_, nullptr, TRUE);
+    SetWindowTextW(e, u"again");
+    expectSequence("WM_SETTEXT with the form's paint pending",
+                   {{"edit", WM_SETTEXT}, update, {"form", WM_PAINT, Parent}, {"edit", WM_PAINT}, change});
+    DestroyWindow(e);
+  }
 }
 
 TEST_F(EditTest, ColoursComeFromTheParentPerState) {
@@ -893,7 +996,7 @@ TEST_F(EditTest, MultiLineScrollsByLinesAndTheBarShowsTheFirstLine) {
 std::u16string longWrappedText(int paragraphs) {
   const char16_t* words[] = {u"probe", u"answered", u"after",
                              u"12.5",  u"ms",       u"\xD83D\xDE00",
-                             u"   ",   u"\t",       u"interface-eth0-down-since-yesterday-evening",
+                             u"   ",   u"if",       u"interface-eth0-down-since-yesterday-evening",
                              u"a",     u"link",     u"up"};
   const char16_t* ends[] = {u"\r\n", u"\n", u"\r"};
   std::u16string out;
@@ -1026,7 +1129,13 @@ TEST_F(EditTest, TheCaretBlinksOnlyWhileItCanShow) {
       ClientToScreen(e, &origin);
       RECT frame;
       GetWindowRect(e, &frame);
-      int x = GET_X_LPARAM(SendMessageW(e, EM_POSFROMCHAR, start, 0)) + origin.x - frame.left;
+      // The end of the text has no position of its own: the first character's and the text's width.
+      HDC dc = GetDC(e);
+      SelectObject(dc, font_);
+      SIZE before{};
+      GetTextExtentPoint32W(dc, text(e).c_str(), int(start), &before);
+      ReleaseDC(e, dc);
+      int x = GET_X_LPARAM(SendMessageW(e, EM_POSFROMCHAR, 0, 0)) + before.cx + origin.x - frame.left;
       int ink = 0;
       for (int dx = -1; dx <= 1; ++dx)
         for (int y = 2; y < 22; ++y)
@@ -1052,6 +1161,76 @@ TEST_F(EditTest, TheCaretBlinksOnlyWhileItCanShow) {
     DestroyWindow(e);
     platform::pumpUntilIdle();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A multi-line edit's tabs stand for the room up to the next stop, every eight average character
+// widths from the paragraph's start: what follows a tab starts at a stop, and the room shows no
+// glyph (the background, or the highlight while selected). Ctrl+A from the keys selects all.
+TEST_F(EditTest, TabsGoToStopsAndCtrlASelectsAll) {
+  HWND e = makeEdit(multi, 10, 10, 360, 100);
+  const std::u16string t = u"a\tb\r\n\tc\r\nabcdefghij\tk\t\tm";
+  SetWindowTextW(e, t.c_str());
+  HDC dc = GetDC(e);
+  SelectObject(dc, font_);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  auto width = [&](const std::u16string& s) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, s.c_str(), int(s.size()), &size);
+    return int(size.cx);
+  };
+  const int stop = 8 * int(tm.tmAveCharWidth);
+  const int ten = width(u"abcdefghij");
+  const int a = width(u"a");
+  ReleaseDC(e, dc);
+  auto x = [&](std::size_t index) { return int(SHORT(LOWORD(SendMessageW(e, EM_POSFROMCHAR, index, 0)))); };
+  const int origin = x(0);
+  struct Stop {
+    std::u16string_view after;  // the text just before the character
+    int x;                      // from the line's start
+  } const stops[] = {
+      {u"a\t", stop},
+      {u"\r\n\t", stop},
+      {u"abcdefghij\t", (ten / stop + 1) * stop},
+      {u"\tk\t\t", (ten / stop + 3) * stop},
+  };
+  for (const Stop& s : stops) {
+    std::size_t at = t.find(s.after) + s.after.size();
+    EXPECT_EQ(x(at) - origin, s.x) << platform::toU8(std::u16string(s.after));
+  }
+  // The room of the first tab: nothing drawn there, then the highlight once all is selected.
+  UpdateWindow(e);
+  POINT client{0, 0};
+  ClientToScreen(e, &client);
+  RECT frame{};
+  GetWindowRect(e, &frame);
+  int dx = client.x - frame.left, dy = client.y - frame.top;
+  int y0 = HIWORD(SendMessageW(e, EM_POSFROMCHAR, 0, 0)) + dy;
+  auto roomInk = [&](COLORREF colour) {
+    int n = 0, all = 0;
+    for (int px = origin + a + 2; px < origin + stop - 1; ++px)
+      for (int py = y0 + 1; py < y0 + int(tm.tmHeight) - 1; ++py, ++all)
+        n += input::pixel(e, px + dx, py) == colour;
+    return std::make_pair(n, all);
+  };
+  COLORREF background = input::pixel(e, origin + dx + stop - 2, y0 + int(tm.tmHeight) / 2);
+  auto [blank, blankAll] = roomInk(background);
+  EXPECT_GT(blankAll, 0);
+  EXPECT_EQ(blank, blankAll) << "a tab draws no glyph";
+  SetFocus(e);
+  SendMessageW(e, EM_SETSEL, 1, 1);
+  input::keyDown(VK_CONTROL);
+  input::pressKey('A');
+  input::keyUp(VK_CONTROL);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(selection(e), std::make_pair(0, int(t.size())));
+  UpdateWindow(e);
+  auto [lit, litAll] = roomInk(GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(lit, litAll) << "a selected tab is highlighted";
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -137,20 +139,26 @@ struct MenuRun {
   bool returned = false;
   std::function<void(int tick)> onTick;
   DWORD nestedError = 0;
+  UINT flags = TPM_RETURNCMD | TPM_NONOTIFY;
+  std::function<void(HMENU, LPARAM)> onInit;  // the owner's WM_INITMENUPOPUP
+  std::vector<WPARAM> commands;               // WM_COMMAND the owner heard after the menu
 };
 MenuRun* run = nullptr;
 
 LRESULT CALLBACK ownerProc(HWND hwnd, UINT m, WPARAM w, LPARAM l) {
   if (run && run->inMenu && m != WM_TIMER)
     run->ownerHeard.push_back(m);
+  if (run && m == WM_INITMENUPOPUP && run->onInit)
+    run->onInit(reinterpret_cast<HMENU>(w), l);
+  if (run && run->returned && m == WM_COMMAND)
+    run->commands.push_back(w);
   bool pointer = (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
                  (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK) || m == WM_SETCURSOR || m == WM_CONTEXTMENU;
   if (run && run->returned && pointer)
     run->pointerAfter.push_back(m);
   if (m == openMenu && run) {
     run->inMenu = true;
-    run->answer =
-        TrackPopupMenuEx(run->menu, TPM_RETURNCMD | TPM_NONOTIFY, run->at.x, run->at.y, hwnd, nullptr);
+    run->answer = TrackPopupMenuEx(run->menu, run->flags, run->at.x, run->at.y, hwnd, nullptr);
     run->inMenu = false;
     run->returned = true;
     return 0;
@@ -487,11 +495,21 @@ TEST_F(MenuLoopTest, AMenuTallerThanItsMonitorScrolls) {
   };
   RECT level{};
   COLORREF nearBottom = CLR_INVALID, nearTop = CLR_INVALID;
+  std::string arrows;
   r.onTick = [&](int tick) {
     if (tick != 1)
       return;
     HWND h = menuLevels().front();
     level = windowRect(h);
+    // The arrows' rows three pixels off their middles: the upper arrow (live, the column
+    // scrolled) wide below and a point above, the lower (grey, at the end) the other way round.
+    int cx = (level.right - level.left) / 2, height = level.bottom - level.top;
+    auto inkAt = [&](int dx, int y, COLORREF ink) { return platform::headless::pixel(h, cx + dx, y) == ink; };
+    for (auto [y, ink] :
+         {std::pair{10 - 2, COLOR_MENUTEXT}, std::pair{10 + 1, COLOR_MENUTEXT},
+          std::pair{height - 10 - 1, COLOR_GRAYTEXT}, std::pair{height - 10 + 2, COLOR_GRAYTEXT}})
+      arrows += std::string(inkAt(0, y, GetSysColor(ink)) ? "1" : "0") +
+                (inkAt(-3, y, GetSysColor(ink)) ? "1" : "0") + " ";
     // Up took the last item: the column scrolled to its end, where it is lit.
     nearBottom = platform::headless::pixel(h, 6, level.bottom - level.top - 2 - 16 - 4);
     nearTop = platform::headless::pixel(h, 6, 2 + 16 + 4);
@@ -504,6 +522,66 @@ TEST_F(MenuLoopTest, AMenuTallerThanItsMonitorScrolls) {
   EXPECT_EQ(level.bottom, 480) << "the level is as tall as the monitor";
   EXPECT_EQ(nearBottom, GetSysColor(COLOR_HIGHLIGHT)) << "the last item is not shown lit at the bottom";
   EXPECT_EQ(nearTop, GetSysColor(COLOR_MENU));
+  EXPECT_EQ(arrows, "10 11 11 10 ") << "the up arrow's point is at its top, the down arrow's at its bottom";
+}
+
+// The owner hears WM_INITMENUPOPUP before each level shows (not with TPM_NONOTIFY), and what it
+// puts into the menu there shows and can be chosen; without TPM_RETURNCMD the answer is nonzero
+// once the menu showed, chosen or dismissed, and the choice comes as WM_COMMAND.
+TEST_F(MenuLoopTest, TheOwnerFillsEachLevelAsItOpens) {
+  struct Case {
+    const char* name;
+    UINT flags;
+    std::function<void()> input;
+    BOOL answer;
+    std::vector<LPARAM> inits;  // lParam of each WM_INITMENUPOPUP, in order
+    std::vector<WPARAM> commands;
+  };
+  const Case cases[] = {
+      {"an empty menu filled by the owner",
+       0,
+       [] {
+         keys({VK_UP, VK_RETURN});
+       },
+       TRUE,
+       {0},
+       {91}},
+      {"dismissed, still shown", 0, [] { keys({VK_ESCAPE}); }, TRUE, {0}, {}},
+      {"the submenu's item greyed by the owner",
+       TPM_RETURNCMD,
+       [] {
+         keys({VK_DOWN, VK_DOWN, VK_RETURN, VK_RETURN, VK_ESCAPE, VK_ESCAPE});
+       },
+       0,
+       {0, MAKELPARAM(1, 0)},
+       {}},
+      {"TPM_NONOTIFY tells nothing", TPM_RETURNCMD | TPM_NONOTIFY, [] { keys({VK_ESCAPE}); }, 0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MenuRun r;
+    r.flags = c.flags;
+    HMENU sub = nullptr;
+    r.build = [&sub] {
+      HMENU m = CreatePopupMenu();
+      sub = CreatePopupMenu();
+      return m;
+    };
+    std::vector<LPARAM> inits;
+    r.onInit = [&](HMENU menu, LPARAM l) {
+      inits.push_back(l);
+      if (GetMenuItemCount(menu) == 0 && menu != sub) {
+        AppendMenuW(menu, MF_STRING, 90, u"First");
+        AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), u"More");
+        AppendMenuW(menu, MF_STRING, 91, u"Filled");
+      } else if (menu == sub) {
+        AppendMenuW(sub, MF_STRING | MF_GRAYED, 92, u"Greyed");
+      }
+    };
+    EXPECT_EQ(track(r, c.input), c.answer);
+    EXPECT_EQ(inits, c.inits);
+    EXPECT_EQ(r.commands, c.commands);
+  }
 }
 
 }  // namespace

@@ -110,6 +110,29 @@ TEST_F(ShellTest, ParametersBecomeTheArgumentsWithoutAShell) {
   EXPECT_NE(access((dir_ + "/out").c_str(), F_OK), 0);
 }
 
+TEST_F(ShellTest, AVectorStartsAsItStands) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"a b", "\"q\"", "", "x;touch pwned", "$(touch pwned)", "%HOME%", "-n"},
+      {"'single'", "tab\tinside", "\\"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    std::vector<std::string> argv{echo_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    HINSTANCE h = platform::shellExecuteVector(argv, dir_);
+    ASSERT_GT(std::uintptr_t(h), 32u) << GetLastError();
+    Record r = waitRecord();
+    EXPECT_EQ(r.args, args);
+    EXPECT_EQ(r.cwd, dir_);
+  }
+  EXPECT_NE(access((dir_ + "/pwned").c_str(), F_OK), 0);
+  // No program, and a program that is not there.
+  EXPECT_EQ(std::uintptr_t(platform::shellExecuteVector({}, std::string())), SE_ERR_FNF);
+  EXPECT_EQ(std::uintptr_t(platform::shellExecuteVector({dir_ + "/missing", "x"}, std::string())),
+            SE_ERR_FNF);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
 TEST_F(ShellTest, ChildRunsInTheGivenDirectoryWithOnlyTheStandardDescriptors) {
   mkdir((dir_ + "/work dir").c_str(), 0700);
   // A descriptor the program holds open without close-on-exec must not reach the child.

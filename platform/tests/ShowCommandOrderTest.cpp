@@ -177,6 +177,9 @@ TEST_F(ShowCommandOrderTest, ShowDefaultShowsAndRestoresAsShowNormal) {
 // WM_SHOWWINDOW comes only where the visibility changes (SW_SHOWNA excepted: it always tells);
 // the WINDOWPOS flags are the command's own, and maximising asks the limits before anything.
 constexpr UINT showInPlace = SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE;
+// SW_MINIMIZE asks a top-level window for no SWP_NOACTIVATE or SWP_NOZORDER (it hands the
+// activation on itself); SW_SHOWMINNOACTIVE does.
+constexpr UINT minimise = SWP_SHOWWINDOW | SWP_FRAMECHANGED;
 constexpr UINT minimiseQuietly = SWP_NOACTIVATE | SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED;
 constexpr UINT maximise = SWP_SHOWWINDOW | SWP_FRAMECHANGED;
 
@@ -216,6 +219,7 @@ struct ShowCase {
   bool visible;  // shown (and inactive) before the command
   int command;
   std::vector<trace::Expect> expected;
+  bool visibleAfter = true;
 };
 
 const ShowCase showCases[] = {
@@ -224,10 +228,19 @@ const ShowCase showCases[] = {
             {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, showInPlace | SWP_NOACTIVATE | SWP_NOZORDER},
             {"frame", WM_WINDOWPOSCHANGED}},
            firstSizeAndMove})},
-    {"SW_SHOWNOACTIVATE of a visible window",
+    // A normal window shown already: the commands that show it normally change nothing.
+    {"SW_SHOWNOACTIVATE of a visible window", true, SW_SHOWNOACTIVATE, {}},
+    {"SW_SHOWNORMAL of a visible inactive window", true, SW_SHOWNORMAL, {}},
+    {"SW_RESTORE of a visible inactive window", true, SW_RESTORE, {}},
+    {"SW_SHOWDEFAULT of a visible inactive window", true, SW_SHOWDEFAULT, {}},
+    // A top-level window's hide asks for no SWP_NOZORDER and no SWP_NOACTIVATE.
+    {"SW_HIDE of a visible inactive window",
      true,
-     SW_SHOWNOACTIVATE,
-     {{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, showInPlace | SWP_NOACTIVATE | SWP_NOZORDER}}},
+     SW_HIDE,
+     {{"frame", WM_SHOWWINDOW, CheckW, FALSE},
+      {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE},
+      {"frame", WM_WINDOWPOSCHANGED, PosFlags, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE}},
+     false},
     {"SW_SHOWNA of a hidden window", false, SW_SHOWNA,
      join({{{"frame", WM_SHOWWINDOW, CheckW, TRUE},
             {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, showInPlace | SWP_NOACTIVATE},
@@ -240,11 +253,10 @@ const ShowCase showCases[] = {
       {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, showInPlace | SWP_NOACTIVATE},
       {"frame", WM_WINDOWPOSCHANGED, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE}}},
     {"SW_MINIMIZE of a hidden window", false, SW_MINIMIZE,
-     join({{{"frame", WM_SHOWWINDOW, CheckW, TRUE},
-            {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, minimiseQuietly}},
+     join({{{"frame", WM_SHOWWINDOW, CheckW, TRUE}, {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, minimise}},
            toMinimisedPlace})},
     {"SW_MINIMIZE of a visible inactive window", true, SW_MINIMIZE,
-     join({{{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, minimiseQuietly}}, toMinimisedPlace})},
+     join({{{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, minimise}}, toMinimisedPlace})},
     {"SW_SHOWMINNOACTIVE of a visible inactive window", true, SW_SHOWMINNOACTIVE,
      join({{{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, minimiseQuietly}}, toMinimisedPlace})},
     {"SW_SHOWMAXIMIZED of a hidden window", false, SW_SHOWMAXIMIZED,
@@ -267,9 +279,49 @@ TEST_F(ShowCommandOrderTest, ShowCommandsTellWhatChangesWithTheirOwnFlags) {
     Log::get().clear();
     ShowWindow(frame, c.command);
     expectSequence(trace::Scenario{c.name, c.expected});
-    EXPECT_TRUE(IsWindowVisible(frame));
+    EXPECT_EQ(IsWindowVisible(frame) != FALSE, c.visibleAfter);
+    EXPECT_EQ(GetActiveWindow(), c.command == SW_SHOWMAXIMIZED ? frame : other);
     DestroyWindow(frame);
     DestroyWindow(other);
+  }
+}
+
+// Out of the minimised or maximised state: the restoring commands ask for the frame and the
+// show only, SW_SHOWNOACTIVATE for no activation and no move up as well; a child's restore never
+// activates or reorders. The WINDOWPOS flags of WM_WINDOWPOSCHANGING say so.
+TEST_F(ShowCommandOrderTest, RestoringTellsTheFlagsOfItsCommand) {
+  constexpr UINT restore = SWP_SHOWWINDOW | SWP_FRAMECHANGED;
+  constexpr UINT quiet = SWP_NOACTIVATE | SWP_NOZORDER;
+  struct Case {
+    const char* name;
+    DWORD state;  // WS_MINIMIZE or WS_MAXIMIZE
+    int command;
+    bool child;
+    UINT flags;
+  } const cases[] = {
+      {"SW_RESTORE of a minimised window", WS_MINIMIZE, SW_RESTORE, false, restore},
+      {"SW_SHOWNORMAL of a minimised window", WS_MINIMIZE, SW_SHOWNORMAL, false, restore},
+      {"SW_SHOWNOACTIVATE of a minimised window", WS_MINIMIZE, SW_SHOWNOACTIVATE, false, restore | quiet},
+      {"SW_RESTORE of a maximised window", WS_MAXIMIZE, SW_RESTORE, false, restore},
+      {"SW_RESTORE of a minimised child", WS_MINIMIZE, SW_RESTORE, true, restore | quiet},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND parent = make("parent", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 400, 400);
+    HWND frame = make("frame", (c.child ? WS_CHILD : WS_OVERLAPPED) | WS_CAPTION | WS_VISIBLE,
+                      c.child ? parent : nullptr, 30, 40, 300, 200);
+    ShowWindow(frame, c.state == WS_MINIMIZE ? SW_SHOWMINNOACTIVE : SW_SHOWMAXIMIZED);
+    ASSERT_TRUE(GetWindowLongW(frame, GWL_STYLE) & c.state);
+    Log::get().clear();
+    Log::get().only({WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED});
+    ShowWindow(frame, c.command);
+    expectSequence(trace::Scenario{
+        c.name, {{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, c.flags}, {"frame", WM_WINDOWPOSCHANGED}}});
+    EXPECT_FALSE(GetWindowLongW(frame, GWL_STYLE) & (WS_MINIMIZE | WS_MAXIMIZE));
+    Log::get().reset();
+    trace::registerClass(u"trace");
+    DestroyWindow(frame);
+    DestroyWindow(parent);
   }
 }
 

@@ -62,6 +62,11 @@ TEST(TopLevelState, TheDisplayIsToldWhatChangedAndWhatWentAway) {
   EXPECT_EQ(s.minTrack, smallest) << "the limits the procedure answers";
   RECT r;
   GetWindowRect(w, &r);
+  // The largest client area a window manager may give covers the whole screen.
+  RECT c;
+  GetClientRect(w, &c);
+  EXPECT_GE(s.maxTrack.cx - ((r.right - r.left) - c.right), GetSystemMetrics(SM_CXVIRTUALSCREEN));
+  EXPECT_GE(s.maxTrack.cy - ((r.bottom - r.top) - c.bottom), GetSystemMetrics(SM_CYVIRTUALSCREEN));
   EXPECT_EQ(s.rect, r);
   EXPECT_FALSE(s.minimized);
   EXPECT_FALSE(d.last[popup].framed);

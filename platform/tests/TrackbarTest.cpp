@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +35,7 @@ class TrackbarTest : public trace::ControlFormTest {
     openForm(u"trackform", formX, formY, 300, 200);
     if (HasFatalFailure())
       return;
-    Log::get().react = [this](HWND hwnd, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+    Log::get().react = [this](HWND hwnd, UINT m, WPARAM w, LPARAM l) -> std::optional<LRESULT> {
       if (hwnd == form_ && m == WM_NOTIFY) {
         auto* header = reinterpret_cast<NMHDR*>(l);
         EXPECT_EQ(header->hwndFrom, track_);
@@ -41,6 +43,17 @@ class TrackbarTest : public trace::ControlFormTest {
         codes_.push_back(header->code);
         if (header->code == NM_CUSTOMDRAW)
           seenPositions_.push_back(int(SendMessageW(track_, TBM_GETPOS, 0, 0)));
+        if (header->code == NM_RELEASEDCAPTURE)
+          told_ += "released ";
+      }
+      if (hwnd == form_ && m == WM_HSCROLL) {
+        EXPECT_EQ(reinterpret_cast<HWND>(l), track_);
+        static const char* const names[] = {"line-up", "line-down", "page-up", "page-down", "position",
+                                            "track",   "top",       "bottom",  "end"};
+        told_ += LOWORD(w) < 9 ? names[LOWORD(w)] : "?";
+        if (LOWORD(w) == TB_THUMBTRACK || LOWORD(w) == TB_THUMBPOSITION)
+          told_ += "@" + std::to_string(HIWORD(w));
+        told_ += " ";
       }
       return std::nullopt;
     };
@@ -71,6 +84,7 @@ class TrackbarTest : public trace::ControlFormTest {
   }
 
   HWND track_ = nullptr;
+  std::string told_;  // WM_HSCROLL codes and NM_RELEASEDCAPTURE, in order
   std::vector<UINT> codes_;
   std::vector<int> seenPositions_;
 };
@@ -172,7 +186,7 @@ TEST_F(TrackbarTest, PageClicksAndKeys) {
   input::click(formX + trackX + 6, y);
   platform::pumpUntilIdle();
   EXPECT_EQ(pos(), 50);
-  EXPECT_EQ(count(NM_RELEASEDCAPTURE), 0);
+  EXPECT_EQ(count(NM_RELEASEDCAPTURE), 2);
 
   struct Key {
     int vk;
@@ -184,6 +198,117 @@ TEST_F(TrackbarTest, PageClicksAndKeys) {
     platform::pumpUntilIdle();
     EXPECT_EQ(pos(), k.expected) << "key " << k.vk;
   }
+}
+
+// What the parent hears of each user action, in order: WM_HSCROLL codes with the trackbar in
+// lParam (the thumb's position with its codes) and NM_RELEASEDCAPTURE.
+TEST_F(TrackbarTest, TheParentHearsEachMoveAsWmHScroll) {
+  const int y = formY + trackY + trackH / 2;
+  struct Case {
+    const char* name;
+    int start;
+    std::function<void()> act;
+    int expected;
+    const char* told;
+  };
+  auto key = [](int vk) {
+    return [vk] {
+      input::pressKey(vk);
+      platform::pumpUntilIdle();
+    };
+  };
+  auto clickAt = [y](int x) {
+    return [x, y] {
+      input::click(formX + trackX + x, y);
+      platform::pumpUntilIdle();
+    };
+  };
+  const Case cases[] = {
+      {"Right", 50, key(VK_RIGHT), 51, "line-down end "},
+      {"Down", 50, key(VK_DOWN), 51, "line-down end "},
+      {"Left", 50, key(VK_LEFT), 49, "line-up end "},
+      {"Up", 50, key(VK_UP), 49, "line-up end "},
+      {"Page Down", 50, key(VK_NEXT), 90, "page-down end "},
+      {"Page Up", 50, key(VK_PRIOR), 10, "page-up end "},
+      {"Home", 50, key(VK_HOME), 0, "top end "},
+      {"End", 50, key(VK_END), 200, "bottom end "},
+      {"Left at the minimum moves nothing and ends", 0, key(VK_LEFT), 0, "end "},
+      {"a click right of the thumb", 50, clickAt(trackW - 8), 90, "page-down end released "},
+      {"a click left of the thumb", 50, clickAt(6), 10, "page-up end released "},
+      {"a drag of the thumb", 0,
+       [this, y] {
+         int x = thumbMiddleX();
+         input::moveMouse(x, y);
+         input::mouseButton(0, true);
+         platform::pumpUntilIdle();
+         input::moveMouse(x + 93, y);
+         platform::pumpUntilIdle();
+         input::moveMouse(x + 186, y);
+         platform::pumpUntilIdle();
+         input::mouseButton(0, false);
+         platform::pumpUntilIdle();
+       },
+       200, "track@100 track@200 position@200 end released "},
+  };
+  SendMessageW(track_, TBM_SETPAGESIZE, 0, 40);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SendMessageW(track_, TBM_SETPOS, TRUE, c.start);
+    SetFocus(track_);
+    platform::pumpUntilIdle();
+    told_.clear();
+    c.act();
+    EXPECT_EQ(pos(), c.expected);
+    EXPECT_EQ(told_, c.told);
+  }
+  // Messages move the thumb without a word.
+  told_.clear();
+  SendMessageW(track_, TBM_SETPOS, TRUE, 7);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(told_, "");
+}
+
+// The page size survives a new range once set; -1 gives the default back, a fifth of the range,
+// which follows the range again. Page moves with huge sizes stop at the ends (the sum of a
+// position and a page near INT_MAX overflowed).
+TEST_F(TrackbarTest, PageSizeSurvivesTheRangeAndHugeStepsStopAtTheEnds) {
+  SendMessageW(track_, TBM_SETRANGE, FALSE, MAKELPARAM(0, 100));
+  EXPECT_EQ(SendMessageW(track_, TBM_GETPAGESIZE, 0, 0), 20);
+  EXPECT_EQ(SendMessageW(track_, TBM_SETPAGESIZE, 0, 7), 20);
+  SendMessageW(track_, TBM_SETRANGE, FALSE, MAKELPARAM(0, 1000));
+  EXPECT_EQ(SendMessageW(track_, TBM_GETPAGESIZE, 0, 0), 7);
+  EXPECT_EQ(SendMessageW(track_, TBM_SETPAGESIZE, 0, -1), 7);
+  EXPECT_EQ(SendMessageW(track_, TBM_GETPAGESIZE, 0, 0), 200);
+  SendMessageW(track_, TBM_SETRANGE, FALSE, MAKELPARAM(WORD(-32768), 32767));
+  EXPECT_EQ(SendMessageW(track_, TBM_GETPAGESIZE, 0, 0), 13107);
+  struct Case {
+    LPARAM page;
+    int start;
+    int key;
+    int expected;
+  } const cases[] = {
+      {INT_MAX, 30000, VK_NEXT, 32767},
+      {INT_MAX, -30000, VK_PRIOR, -32768},
+      {LPARAM(INT_MAX) + 5, 1, VK_NEXT, 32767},
+      {LPARAM(INT_MAX) + 5, 1, VK_PRIOR, -32768},
+  };
+  SetFocus(track_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    SendMessageW(track_, TBM_SETPAGESIZE, 0, c.page);
+    SendMessageW(track_, TBM_SETPOS, TRUE, c.start);
+    input::pressKey(c.key);
+    platform::pumpUntilIdle();
+    EXPECT_EQ(pos(), c.expected);
+  }
+  // A page click with the huge page too.
+  SendMessageW(track_, TBM_SETPOS, TRUE, 0);
+  input::click(formX + trackX + trackW - 8, formY + trackY + trackH / 2);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(pos(), 32767);
+  // A position far outside an int is clamped, not cut to its low bits.
+  SendMessageW(track_, TBM_SETPOS, TRUE, LPARAM(0x100000000LL) + 5);
+  EXPECT_EQ(pos(), 32767);
 }
 
 }  // namespace

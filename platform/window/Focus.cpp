@@ -138,17 +138,20 @@ HWND activateWindow(HWND hwnd, WORD how) {
   if (q.active != hwnd || !IsWindow(hwnd))
     return old;
   // The active window comes to the top of the others (its topmost state kept), before the
-  // thread hears that it is active. A hidden window is told through WM_WINDOWPOSCHANGING, as
-  // Win32 moves it with a SetWindowPos; nothing on screen changes, so no WM_WINDOWPOSCHANGED.
+  // thread hears that it is active. A hidden window is told through WM_WINDOWPOSCHANGING, twice
+  // as on Win32 (which moves it first without activating it, then with): nothing on screen
+  // changes, so no WM_WINDOWPOSCHANGED.
   if (WndPtr w = findQuiet(hwnd)) {
-    if (!(w->style & WS_VISIBLE)) {
+    for (UINT flags : {SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE, SWP_NOSIZE | SWP_NOMOVE}) {
+      if (w->style & WS_VISIBLE)
+        break;
       WINDOWPOS pos{hwnd,
                     HWND_TOP,
                     w->rect.left,
                     w->rect.top,
                     w->rect.right - w->rect.left,
                     w->rect.bottom - w->rect.top,
-                    SWP_NOSIZE | SWP_NOMOVE};
+                    flags};
       SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
       if (w->destroyed || q.active != hwnd)
         return old;

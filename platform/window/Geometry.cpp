@@ -215,7 +215,12 @@ MINMAXINFO defaultMinMaxInfo(const Wnd& w) {
   mmi.ptMaxSize = {area.right - area.left, area.bottom - area.top};
   mmi.ptMaxPosition = {area.left, area.top};
   mmi.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
-  mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  // The largest window is the whole virtual screen plus its own frame (Win32's SM_CXMAXTRACK):
+  // a limit of the screen itself, frame included, kept the client area a frame's width short of
+  // the screen, and a window manager that maximised the client alone stopped there.
+  RECT in = isTopLevel(w) ? frameInsets(w.style, w.exStyle, true) : RECT{};
+  mmi.ptMaxTrackSize = {GetSystemMetrics(SM_CXVIRTUALSCREEN) + in.left + in.right,
+                        GetSystemMetrics(SM_CYVIRTUALSCREEN) + in.top + in.bottom};
   return mmi;
 }
 
@@ -235,7 +240,21 @@ SIZE topLevelSizeLimit() {
 
 using namespace platform;
 
+namespace {
+// Flags a ShowWindow command's SetWindowPos acts on but does not tell the window in its
+// WINDOWPOS: Win32 minimises and restores a top-level window with flags that lack SWP_NOZORDER and
+// SWP_NOACTIVATE, and does the activation itself. Taken by the next SetWindowPos only.
+thread_local UINT unreportedFlags = 0;
+
+struct Unreported {
+  explicit Unreported(UINT flags) { unreportedFlags = flags; }
+  ~Unreported() { unreportedFlags = 0; }
+};
+}  // namespace
+
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+  UINT unreported = flags & unreportedFlags;
+  unreportedFlags = 0;
   WndPtr w = find(hwnd);
   if (!w)
     return FALSE;
@@ -265,13 +284,14 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   // procedure keeps a window with a sizing border to its limits there. What is shown already
   // (or hidden) is not shown (or hidden) again.
   bool wasShown = w->style & WS_VISIBLE;
-  WINDOWPOS pos{hwnd, insertAfter, x, y, std::max(cx, 0), std::max(cy, 0), flags};
+  WINDOWPOS pos{hwnd, insertAfter, x, y, std::max(cx, 0), std::max(cy, 0), flags & ~unreported};
   if (!(flags & SWP_NOSENDCHANGING)) {
     SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
     if (w->destroyed)
       return FALSE;
     clampPlace(*w, &pos.x, &pos.y, &pos.cx, &pos.cy);  // the procedure may have asked for anything
   }
+  pos.flags |= unreported;
   if (wasShown)
     pos.flags &= ~SWP_SHOWWINDOW;
   else
@@ -286,7 +306,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   bool wasVisible = isVisible(*w);
   w->rect = now;
   geometryChanged();
-  bool zChanged = !(pos.flags & SWP_NOZORDER) && reorder(*w, pos.hwndInsertAfter);
+  bool hiding = pos.flags & SWP_HIDEWINDOW;
+  bool zChanged = !(pos.flags & SWP_NOZORDER) && !hiding && reorder(*w, pos.hwndInsertAfter);
   // The frame follows the styles on every call, not only with SWP_FRAMECHANGED.
   // Showing, hiding and enabling leave the frame as it is.
   constexpr DWORD notFrame = WS_VISIBLE | WS_DISABLED;
@@ -316,7 +337,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     pos.flags |= SWP_NOMOVE;
   if (!sized)
     pos.flags |= SWP_NOSIZE;
-  if (!zChanged)
+  if (!zChanged && !hiding)
     pos.flags |= SWP_NOZORDER;
   pos.x = now.left;
   pos.y = now.top;
@@ -326,13 +347,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       moved || sized || zChanged || (pos.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) || frameChanged;
   // The window brought forward (or shown, even where it was shown already) is activated before
   // it hears that it changed.
-  if (!(flags & SWP_NOACTIVATE) && ((flags & SWP_SHOWWINDOW) || !(flags & SWP_NOZORDER))) {
+  if (!(flags & SWP_NOACTIVATE) && !hiding && ((flags & SWP_SHOWWINDOW) || !(flags & SWP_NOZORDER))) {
     activateIfTopLevel(*w);
     if (w->destroyed)
       return TRUE;
   }
-  if (changed)
+  if (changed) {
+    pos.flags &= ~unreported;
     SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+  }
   return TRUE;
 }
 
@@ -397,8 +420,9 @@ BOOL ShowWindow(HWND hwnd, int command) {
       SendMessageW(hwnd, WM_SHOWWINDOW, FALSE, 0);
       if (w->destroyed)
         return wasVisible;
-      SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+      // A top-level window's hide asks for neither SWP_NOZORDER nor SWP_NOACTIVATE, as on Win32;
+      // SetWindowPos neither reorders nor activates a window it hides.
+      SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW | childFlags);
       if (w->queue && w->queue->active == hwnd) {
         Wnd* next = w->owner && (w->owner->style & WS_VISIBLE) ? w->owner : nullptr;
         SetActiveWindow(next ? next->handle : nullptr);
@@ -435,6 +459,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       // To the minimised place, with no client area: WM_SIZE says SIZE_MINIMIZED and 0 x 0.
       // A minimised window is not activated by the move; SW_SHOWMINIMIZED activates it after.
       RECT m = minimisedRect();
+      Unreported quiet(command == SW_MINIMIZE || command == SW_FORCEMINIMIZE ? swp & ~childFlags : 0);
       SetWindowPos(hwnd, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
                    SWP_SHOWWINDOW | SWP_FRAMECHANGED | swp | childFlags);
       if (!w->destroyed && command == SW_SHOWMINIMIZED && !wasActive && isTopLevel(*w))
@@ -468,8 +493,11 @@ BOOL ShowWindow(HWND hwnd, int command) {
     case SW_SHOWNORMAL:
     case SW_SHOWDEFAULT: {
       // Out of the minimised or maximised state, the activation comes once the window is in
-      // its new one (below), so that WM_ACTIVATE carries no minimised flag.
+      // its new one (below), so that WM_ACTIVATE carries no minimised flag. Only
+      // SW_SHOWNOACTIVATE (and a child's restore) tells the window it neither activates nor
+      // moves up.
       UINT swp = SWP_NOACTIVATE;
+      UINT unreported = command == SW_SHOWNOACTIVATE ? 0 : (SWP_NOACTIVATE | SWP_NOZORDER) & ~childFlags;
       if (w->style & WS_MINIMIZE) {
         if (w->restoreMaximized) {
           // Back to the maximised place, which the limits give as when maximising.
@@ -478,6 +506,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
             break;
           w->style = (w->style & ~WS_MINIMIZE) | WS_MAXIMIZE;
           geometryChanged();
+          Unreported quiet(unreported);
           SetWindowPos(hwnd, nullptr, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x,
                        mmi.ptMaxSize.y, SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | swp);
           break;
@@ -489,6 +518,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         if (w->destroyed)
           break;
         RECT r = w->normalRect;
+        Unreported quiet(unreported);
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | swp);
       } else if (w->style & WS_MAXIMIZE) {
@@ -499,9 +529,13 @@ BOOL ShowWindow(HWND hwnd, int command) {
         if (w->destroyed)
           break;
         RECT r = w->normalRect;
+        Unreported quiet(unreported);
         SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | swp);
       } else {
+        // Shown already in its normal state: nothing changes, the activation included.
+        if (wasVisible)
+          return wasVisible;
         showInPlace(command == SW_SHOWNOACTIVATE ? SWP_NOACTIVATE | SWP_NOZORDER : 0);
       }
       break;

@@ -81,7 +81,11 @@ void setSizeHints(State& s, TopWindow& t, const TopLevelState& w) {
   if (!hints)
     return;
   RECT r = wantedRect(w, true);
-  hints->flags = USPosition | PPosition | PMinSize | PMaxSize;
+  // The position is the client area's own (static gravity): with the default gravity a
+  // reparenting manager put its frame there and the client a border and a title further on, so
+  // every placement saved and restored moved the window by that much.
+  hints->flags = USPosition | PPosition | PMinSize | PMaxSize | PWinGravity;
+  hints->win_gravity = StaticGravity;
   hints->x = r.left;
   hints->y = r.top;
   RECT in{w.client.left, w.client.top, (w.rect.right - w.rect.left) - w.client.right,

@@ -42,6 +42,7 @@ int usage() {
                "usage: guisampler --page NAME --png FILE [--check] [--golden FILE] [--trace] [--export DIR]\n"
                "                  [--feed FILE] [--type ROW=TEXT]... [--click ROW]...\n"
                "                  [--server ADDR:PORT] [--csv FILE] [--folder DIR]\n"
+               "                  [--device NAME] [--tool KIND] [--seconds N] [--yes]\n"
                "       guisampler --page NAME --display x11 [--trace] [--views FILE] [--ask]\n"
                "       guisampler --list\n");
   return 2;
@@ -159,6 +160,7 @@ bool isValueOption(std::string const& arg) {
   // clang-format off
   static char const* const names[] = {
       "--csv",
+      "--device",
       "--edit",
       "--export",
       "--feed",
@@ -167,11 +169,13 @@ bool isValueOption(std::string const& arg) {
       "--open",
       "--outages",
       "--range",
+      "--seconds",
       "--server",
       "--shot",
       "--sound",
       "--sound-device",
       "--tab",
+      "--tool",
       "--zoom",
   };
   // clang-format on
@@ -195,7 +199,7 @@ int main(int argc, char** argv) {
     }
     if (arg == "--check") {
       check = true;
-    } else if (arg == "--ask") {
+    } else if (arg == "--ask" || arg == "--yes") {
       sampler::setPageOption(arg, "1");
     } else if (isValueOption(arg) && i + 1 < argc) {
       sampler::setPageOption(arg, argv[++i]);

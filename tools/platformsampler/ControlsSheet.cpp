@@ -1,7 +1,8 @@
 // The controls sheet: radio buttons "A" (starting a group) "B" "C" and "D" (starting another),
 // an owner-drawn drop-down list (id 20) of rows "row 0" to "row 199", an editable combo box and
-// a trackbar from 0 to 200 at 50. Every WM_COMMAND and WM_NOTIFY the sheet gets is printed as
-// "<control> <WM_NAME> <wParam hex> <lParam hex>" (WM_NOTIFY with the NMHDR code as lParam),
+// a trackbar from 0 to 200 at 50. Every WM_COMMAND, WM_NOTIFY and WM_HSCROLL the sheet gets from
+// its controls is printed as "<control> <WM_NAME> <wParam hex> <lParam hex>" (WM_NOTIFY with the
+// NMHDR code as lParam, WM_HSCROLL with 0),
 // and at the end "state radio <A B C D as 0/1> combo <row> edit <text> track <position>", so
 // that an outside check can drive the sheet under X11 and read back what arrived. On the
 // headless display the list is shown dropped, and the picture is of the screen over the sheet,
@@ -66,6 +67,8 @@ void drawRow(const DRAWITEMSTRUCT& d) {
 LRESULT CALLBACK sheetSubclass(HWND hwnd, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_COMMAND && controls.count(reinterpret_cast<HWND>(l)))
     print(nameOf(reinterpret_cast<HWND>(l)), "WM_COMMAND", w, DWORD(l));
+  if (m == WM_HSCROLL && controls.count(reinterpret_cast<HWND>(l)))
+    print(nameOf(reinterpret_cast<HWND>(l)), "WM_HSCROLL", w, 0);
   if (m == WM_NOTIFY) {
     auto* header = reinterpret_cast<const NMHDR*>(l);
     print(nameOf(header->hwndFrom), "WM_NOTIFY", w, header->code);

@@ -18,6 +18,7 @@
 #include "gui/view/EditViews.h"
 #include "platform/headless/Headless.h"
 #include "support/ClientPeer.h"
+#include "support/FocusWalk.h"
 
 namespace objectwindowtest {
 
@@ -337,6 +338,21 @@ TEST_F(ObjectWindowTest, NotesOpenOnceAndNothingReachesAClosedWindow) {
   p.peer->loop.advance(2 * ObjectWindow::validationPollMs);
   EXPECT_EQ(p.field(1111, "customField1"), "late");
   EXPECT_EQ(p.session->confirmer()->pendingCount(), 0u);
+}
+
+TEST_F(ObjectWindowTest, TabWalksEveryFieldAndButtonBothWays) {
+  // Tab and Shift+Tab twice round a settings window: each row and toolbar button once a round,
+  // no window taking the focus twice on one key.
+  ref_ptr<DeviceSettings> w = open({1104});
+  HWND frame = w->topWindow()->getWindow()->getHandle();
+  HandleManager loop;
+  loop.addFilter(dialogKeyFilter);
+  focus_walk::Walker walker(loop);
+  SetForegroundWindow(frame);
+  walker.run();
+  walker.check(frame, "device settings");
+  // The three rows and at least Ok and Cancel.
+  EXPECT_GE(walker.stops.size(), 5u);
 }
 
 }  // namespace objectwindowtest

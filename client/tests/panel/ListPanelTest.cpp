@@ -4,6 +4,9 @@
 // the server logs.
 #include <gtest/gtest.h>
 
+#include "client/object/FindSettings.h"
+#include "client/panel/ViewRegistry.h"
+
 #include <string>
 #include <vector>
 
@@ -187,6 +190,58 @@ TEST_F(ListPanelTest, ActionsFollowTheSelectionAndSendWhatIsSelected) {
   EXPECT_EQ(sent(), (std::vector<Edit>{{"REMOVEOBJ", 1106, -1, true}, {"REMOVEOBJ", 1104, -1, true}}));
   EXPECT_FALSE(p.exists(1104));
   EXPECT_FALSE(p.exists(1106));
+}
+
+TEST_F(ListPanelTest, AFindFollowsWithTheSelectionsActions) {
+  // A find that matches a row enables what needs a selection; one that matches nothing empties
+  // the selection, and Remove, Copy and Notes go off with it.
+  make(defaultFeatures);
+  auto enabled = [&](int item) {
+    ToolbarItem const* it = bar()->getItem(item);
+    return it && it->enabled;
+  };
+  ref_ptr<FindSettings> settings = new FindSettings;
+  struct Case {
+    char const* what;
+    bool on;
+  } const cases[] = {{"srv-1", true}, {"no such row anywhere", false}, {"srv-1", true}};
+  for (Case const& c : cases) {
+    settings->what = c.what;
+    FindEvent event(settings);
+    panel_->objectTable()->findNext(&event);
+    platform::pumpUntilIdle();
+    vector<uint32_t> selected;
+    panel_->table()->getSelectedIds(selected);
+    EXPECT_EQ(!selected.empty(), c.on) << c.what;
+    for (int item : {101, 102, 109})
+      EXPECT_EQ(enabled(item), c.on) << c.what << " item " << item;
+  }
+}
+
+TEST_F(ListPanelTest, TheListViewsNameTheirLists) {
+  // The title heads the panel, names the exported CSV file and heads the print: each list view
+  // names the list the server gave it (or what it lists), never "(unknown)".
+  struct Case {
+    char const* type;
+    char const* name;
+    char const* title;
+  } const cases[] = {
+      {"Device", "Device", "Device"},
+      {"Device", "", "Device"},
+      {"Object List", "Object List", "Contents"},
+  };
+  for (Case const& c : cases) {
+    ref_ptr<ObjectList> collection = new ObjectList;
+    collection->setId(77);
+    collection->setName(c.name);
+    collection->type = c.type;
+    ref_ptr<IPanel> view = ViewRegistry::instance()->createView(p.session, frame_, collection);
+    ASSERT_TRUE(view) << c.type;
+    EXPECT_EQ(std::string(view->getTitle().c_str()), c.title) << c.type << " " << c.name;
+    auto* list = dynamic_cast<ListPanel*>(view.get());
+    ASSERT_TRUE(list) << c.type;
+    EXPECT_EQ(std::string(list->objectTable()->title().c_str()), c.title) << c.type << " " << c.name;
+  }
 }
 
 TEST_F(ListPanelTest, LettersActOnlyWithCtrlAndDeleteAlwaysAsks) {

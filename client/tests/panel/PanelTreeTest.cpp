@@ -375,6 +375,12 @@ TEST_F(PanelTreeTest, TheTitleOpensTheObjectMenu) {
   EXPECT_TRUE(root_->onMouseUp(all, on));
   EXPECT_FALSE(a->titleHot());
   ASSERT_TRUE(popupPending());
+  // The capture the hover took over the title is gone before the menu shows.
+  root_->onMouseHover(all, on);
+  EXPECT_EQ(GetCapture(), frame_->getWindow()->getHandle());
+  EXPECT_TRUE(root_->onMouseDown(all, on));
+  EXPECT_TRUE(root_->onMouseUp(all, on));
+  EXPECT_EQ(GetCapture(), nullptr);
   IMenu* menu = pendingPopupMenu();
   ASSERT_TRUE(menu);
   EXPECT_EQ(GetMenuItemCount(menu->getHandle()), 3);
@@ -397,6 +403,43 @@ TEST_F(PanelTreeTest, TheTitleOpensTheObjectMenu) {
   EXPECT_FALSE(root_->onMouseUp(all, Point{300, 300}));
   EXPECT_FALSE(root_->onMouseUp(all, on));
   EXPECT_FALSE(popupPending());
+}
+
+// A pixel of one of the program's bitmaps.
+COLORREF bitmapPixel(uint32_t id, int x, int y) {
+  HBITMAP bitmap = LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id));
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  COLORREF c = GetPixel(dc, x, y);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+  return c;
+}
+
+TEST_F(PanelTreeTest, EachButtonShowsTheCommandItSends) {
+  // Each title-bar button's picture shows its command: the part an insert adds in blue on its
+  // side, a split's dividing line, the close cross (the first button showed the cross).
+  COLORREF const blue = RGB(64, 128, 255), black = RGB(0, 0, 0);
+  struct Case {
+    int button;
+    uint32_t image;
+    POINT colored;  // where the picture has the colour
+    POINT plain;    // where it has not
+    COLORREF color;
+  } const cases[] = {
+      {insertLeft, 2030, {2, 5}, {8, 5}, blue},         {insertRight, 2031, {8, 5}, {2, 5}, blue},
+      {insertAbove, 2032, {5, 2}, {5, 8}, blue},        {insertBelow, 2033, {5, 8}, {5, 2}, blue},
+      {splitHorizontally, 2034, {5, 3}, {3, 5}, black}, {splitVertically, 2035, {3, 5}, {5, 3}, black},
+      {closeButton, 2036, {5, 5}, {5, 2}, black},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.button);
+    EXPECT_EQ(bitmapPixel(c.image, c.colored.x, c.colored.y), c.color);
+    EXPECT_NE(bitmapPixel(c.image, c.plain.x, c.plain.y), c.color);
+  }
+  for (POINT p : {POINT{2, 2}, POINT{8, 8}, POINT{8, 2}, POINT{2, 8}})
+    EXPECT_EQ(bitmapPixel(2036, p.x, p.y), black) << p.x << "," << p.y;
 }
 
 TEST_F(PanelTreeTest, TooltipsNameTheButtons) {

@@ -318,8 +318,8 @@ TEST_F(FileDialogsTest, ReplacingAsksFirstAndRefusedNames) {
   uint32_t id = dialogs->saveFile("CSV file", "csv", "report", recorder);
   FileDialogWindow* window = fileWindow(id);
   ASSERT_TRUE(window);
-  // A name with "/" is refused: no answer, the dialog stays.
-  answerWith(id, "../escape.csv");
+  // A path into a folder that does not exist is refused: no answer, the dialog stays.
+  answerWith(id, "missing/escape.csv");
   EXPECT_TRUE(recorder->heard.empty());
   EXPECT_TRUE(dialogs->findRequest(id));
   // The name of an existing file (without its extension) asks; "No" keeps the dialog open.
@@ -339,6 +339,45 @@ TEST_F(FileDialogsTest, ReplacingAsksFirstAndRefusedNames) {
   ASSERT_EQ(recorder->heard.size(), 1u);
   EXPECT_TRUE(recorder->heard[0].ok);
   EXPECT_EQ(recorder->heard[0].path, folder + "old.csv");
+}
+
+TEST_F(FileDialogsTest, TypedPathsGoWhereTheySay) {
+  // A whole path typed into the name, absolute or from the folder shown, is answered in its own
+  // folder; a path that names a folder opens it.
+  std::string sub = folder + "sub";
+  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+  struct Case {
+    std::string typed;
+    std::string path;  // empty: no answer, the dialog shows `shown`
+    std::string shown;
+  };
+  Case const cases[] = {
+      {"sub/typed", sub + "/typed.csv", ""},
+      {sub + "/absolute.csv", sub + "/absolute.csv", ""},
+      {"sub/../back", folder + "back.csv", ""},
+      {"./sub/./dots.csv", sub + "/dots.csv", ""},
+      {"sub/", "", sub + "/"},
+      {sub, "", sub + "/"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.typed);
+    dialogs->setStartFolder(folder.c_str());
+    recorder->heard.clear();
+    uint32_t id = dialogs->saveFile("CSV file", "csv", "report", recorder);
+    answerWith(id, c.typed.c_str());
+    if (c.path.empty()) {
+      EXPECT_TRUE(recorder->heard.empty());
+      ASSERT_TRUE(fileWindow(id));
+      EXPECT_EQ(std::string(fileWindow(id)->getFolder().c_str()), c.shown);
+      answerWith(id, "inside");
+      ASSERT_EQ(recorder->heard.size(), 1u);
+      EXPECT_EQ(recorder->heard[0].path, c.shown + "inside.csv");
+      continue;
+    }
+    ASSERT_EQ(recorder->heard.size(), 1u);
+    EXPECT_TRUE(recorder->heard[0].ok);
+    EXPECT_EQ(recorder->heard[0].path, c.path);
+  }
 }
 
 TEST_F(FileDialogsTest, CancelledSupersededAndIds) {

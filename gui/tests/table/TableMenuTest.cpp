@@ -13,12 +13,14 @@ namespace tabletest {
 namespace {
 
 // Presses the keys from a timer once a menu loop runs (its menu holds the capture); until then
-// the timer queues itself again.
-ref_ptr<Timer> pressInMenu(std::vector<int> keys) {
-  return new Timer(0, [keys] {
+// the timer queues itself again, up to `tries` times (a menu that never comes fails the test
+// instead of keeping the loop busy).
+ref_ptr<Timer> pressInMenu(std::vector<int> keys, int tries = -1) {
+  return new Timer(0, [keys, tries] {
     if (!GetCapture()) {
       static std::vector<ref_ptr<Timer>> again;
-      again.push_back(pressInMenu(keys));
+      if (tries != 0)
+        again.push_back(pressInMenu(keys, tries - 1));
       return;
     }
     for (int k : keys)
@@ -130,6 +132,33 @@ TEST_F(TableMenuTest, TheChoiceReachesTheCommandListenerWithTheRow) {
     EXPECT_FALSE(popupPending()) << c.what;
   }
   EXPECT_EQ(owner_.fills, 5);
+}
+
+TEST_F(TableMenuTest, ShiftF10AndTheMenuKeyOpenTheFocusedRowsMenu) {
+  // The default window procedure makes either key a context menu request at -1, -1; the table
+  // answers it with the focused row's menu, opened beside the row.
+  struct Case {
+    char const* what;
+    bool shiftF10;
+  } const cases[] = {{"Shift+F10", true}, {"the Menu key", false}};
+  for (Case const& c : cases) {
+    click(rowPoint(2));
+    owner_.chosen.clear();
+    settle();
+    if (c.shiftF10) {
+      platform::headless::keyDown(VK_SHIFT);
+      platform::headless::pressKey(VK_F10);
+      platform::headless::keyUp(VK_SHIFT);
+    } else {
+      platform::headless::pressKey(VK_APPS);
+    }
+    ref_ptr<Timer> pressing = pressInMenu({VK_DOWN, VK_DOWN, VK_RETURN}, 100);
+    settle();
+    EXPECT_EQ(owner_.filledFor, 3u) << c.what;
+    EXPECT_EQ(owner_.chosen, (std::vector<std::pair<unsigned, int>>{{2, 3}})) << c.what;
+    EXPECT_EQ(selected(), std::vector<uint32_t>{3}) << c.what;
+    EXPECT_FALSE(popupPending()) << c.what;
+  }
 }
 
 TEST_F(TableMenuTest, NoItemsNoPopupAndNoEnumerationNoCommand) {

@@ -1,7 +1,10 @@
-// The BUTTON class as an auto radio button: the circle of the system check-box sheet beside the
-// caption, checked by a click or by Space when focused, unchecking the other auto radio buttons
-// of its group and telling the parent with BN_CLICKED. Other button styles draw the same way but
-// check nothing by themselves.
+// The BUTTON class: push buttons (a raised face around the caption), check boxes and radio
+// buttons (the square or the circle of the system check-box sheet beside the caption). A click or
+// Space when focused tells the parent BN_CLICKED; an auto check box toggles first, and an auto
+// radio button checks itself and unchecks the radio buttons of its group. A radio button that
+// takes the focus unchecked other than by a click is clicked, so that the keys moving through a
+// group select as they move. A radio button checked gains WS_TABSTOP, and loses it unchecked, so
+// that Tab enters a group at its checked button.
 //
 // The state lives in the window's extra bytes (no record to free), so a button destroyed from
 // inside its own BN_CLICKED leaves nothing behind to touch.
@@ -22,6 +25,7 @@ constexpr LONG_PTR focusBit = 0x10;
 constexpr LONG_PTR spaceBit = 0x20;  // Space went down on it and is not up yet
 constexpr int cellsAcross = 4;       // the check-box sheet: 4 by 3 cells
 constexpr int cellsDown = 3;
+constexpr int checkRow = 0;
 constexpr int radioRow = 1;
 
 LONG_PTR stateOf(HWND hwnd) {
@@ -43,10 +47,33 @@ DWORD styleOf(HWND hwnd) {
   return DWORD(GetWindowLongW(hwnd, GWL_STYLE));
 }
 
-bool isAutoRadio(HWND hwnd) {
-  WCHAR name[16] = {};
-  GetClassNameW(hwnd, name, 16);
-  return equalsNoCase(std::u16string(name), u"BUTTON") && (styleOf(hwnd) & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+DWORD typeOf(HWND hwnd) {
+  return styleOf(hwnd) & BS_TYPEMASK;
+}
+
+bool isRadio(HWND hwnd) {
+  return typeOf(hwnd) == BS_RADIOBUTTON || typeOf(hwnd) == BS_AUTORADIOBUTTON;
+}
+
+bool isCheckBox(HWND hwnd) {
+  return typeOf(hwnd) == BS_CHECKBOX || typeOf(hwnd) == BS_AUTOCHECKBOX;
+}
+
+bool isPushButton(HWND hwnd) {
+  return typeOf(hwnd) == BS_PUSHBUTTON || typeOf(hwnd) == BS_DEFPUSHBUTTON;
+}
+
+void setCheck(HWND hwnd, WPARAM state) {
+  bool on = state == BST_CHECKED;
+  change(hwnd, on ? checkedBit : 0, on ? 0 : checkedBit);
+  if (!isRadio(hwnd))
+    return;
+  // The tab stop goes with the check, so that Tab enters a group at its checked button: landing
+  // on an unchecked one would check it (see WM_SETFOCUS), changing the choice by moving through.
+  DWORD style = styleOf(hwnd);
+  DWORD wanted = on ? style | WS_TABSTOP : style & ~WS_TABSTOP;
+  if (wanted != style)
+    SetWindowLongW(hwnd, GWL_STYLE, LONG(wanted));
 }
 
 // The group runs from the nearest WS_GROUP sibling at or before the button to the next WS_GROUP
@@ -62,17 +89,21 @@ void uncheckGroupOf(HWND hwnd) {
   for (HWND w = first; w; w = GetWindow(w, GW_HWNDNEXT)) {
     if (w != first && (styleOf(w) & WS_GROUP))
       break;
-    if (w != hwnd && isAutoRadio(w) && (stateOf(w) & checkedBit))
+    // Whatever answers as a radio button is one, of this class or not.
+    if (w != hwnd && (SendMessageW(w, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) &&
+        SendMessageW(w, BM_GETCHECK, 0, 0) != BST_UNCHECKED)
       SendMessageW(w, BM_SETCHECK, BST_UNCHECKED, 0);
   }
 }
 
-// A completed click: an auto radio button checks itself first, then the parent hears of it
-// (last, since the parent may destroy the button there).
+// A completed click: an auto check box toggles and an auto radio button checks itself first,
+// then the parent hears of it (last, since the parent may destroy the button there).
 void clicked(HWND hwnd) {
-  if ((styleOf(hwnd) & BS_TYPEMASK) == BS_AUTORADIOBUTTON) {
-    change(hwnd, checkedBit, 0);
+  if (typeOf(hwnd) == BS_AUTORADIOBUTTON) {
+    setCheck(hwnd, BST_CHECKED);
     uncheckGroupOf(hwnd);
+  } else if (typeOf(hwnd) == BS_AUTOCHECKBOX) {
+    setCheck(hwnd, (stateOf(hwnd) & checkedBit) ? BST_UNCHECKED : BST_CHECKED);
   }
   if (!IsWindow(hwnd))
     return;
@@ -95,7 +126,7 @@ SIZE markSize() {
   return size;
 }
 
-void drawMark(HDC dc, int x, int y, bool checked, bool pushed) {
+void drawMark(HDC dc, int x, int y, int row, bool checked, bool pushed) {
   HBITMAP sheet = loadSystemBitmap(OBM_CHECKBOXES);
   if (!sheet)
     return;
@@ -103,7 +134,7 @@ void drawMark(HDC dc, int x, int y, bool checked, bool pushed) {
   HDC source = CreateCompatibleDC(dc);
   HGDIOBJ old = SelectObject(source, sheet);
   int column = (checked ? 1 : 0) + (pushed ? 2 : 0);
-  BitBlt(dc, x, y, cell.cx, cell.cy, source, column * cell.cx, radioRow * cell.cy, SRCCOPY);
+  BitBlt(dc, x, y, cell.cx, cell.cy, source, column * cell.cx, row * cell.cy, SRCCOPY);
   SelectObject(source, old);
   DeleteDC(source);
   DeleteObject(sheet);
@@ -128,18 +159,31 @@ void paint(HWND hwnd, HDC dc) {
   GetClientRect(hwnd, &client);
   if (brush)
     FillRect(dc, &client, brush);
-  SIZE mark = markSize();
-  bool pushed = ((state & pressedBit) && (state & insideBit)) || !enabled;
-  drawMark(dc, 0, (client.bottom - mark.cy) / 2, (state & checkedBit) != 0, pushed);
-
+  bool held = (state & pressedBit) && (state & insideBit);
   WCHAR text[256] = {};
   int length = GetWindowTextW(hwnd, text, 256);
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
   SIZE extent{};
   GetTextExtentPoint32W(dc, text, length, &extent);
-  int x = mark.cx + 4;
+  int x = 0;
   int y = (client.bottom - tm.tmHeight) / 2;
+  if (isPushButton(hwnd)) {
+    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    RECT edge = client;
+    if (typeOf(hwnd) == BS_DEFPUSHBUTTON) {
+      FrameRect(dc, &edge, GetSysColorBrush(COLOR_WINDOWFRAME));
+      InflateRect(&edge, -1, -1);
+    }
+    DrawEdge(dc, &edge, held ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    x = std::max<int>(3, (client.right - extent.cx) / 2) + (held ? 1 : 0);
+    y += held ? 1 : 0;
+  } else {
+    SIZE mark = markSize();
+    drawMark(dc, 0, (client.bottom - mark.cy) / 2, isCheckBox(hwnd) ? checkRow : radioRow,
+             (state & checkedBit) != 0, held || !enabled);
+    x = mark.cx + 4;
+  }
   if (!enabled)
     SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   TextOutW(dc, x, y, text, length);
@@ -159,24 +203,28 @@ bool inside(HWND hwnd, LPARAM lParam) {
 
 LRESULT CALLBACK buttonWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_GETDLGCODE: {
-      DWORD type = styleOf(hwnd) & BS_TYPEMASK;
-      return DLGC_BUTTON | (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON ? DLGC_RADIOBUTTON : 0);
-    }
+    case WM_GETDLGCODE:
+      if (isRadio(hwnd))
+        return DLGC_BUTTON | DLGC_RADIOBUTTON;
+      if (typeOf(hwnd) == BS_DEFPUSHBUTTON)
+        return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+      if (typeOf(hwnd) == BS_PUSHBUTTON)
+        return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+      return DLGC_BUTTON;
     case BM_GETCHECK:
       return stateOf(hwnd) & checkedBit;
     case BM_SETCHECK:
-      change(hwnd, wParam == BST_CHECKED ? checkedBit : 0, wParam == BST_CHECKED ? 0 : checkedBit);
+      // A push button has no check.
+      if (!isPushButton(hwnd))
+        setCheck(hwnd, wParam);
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      if (GetFocus() != hwnd) {
-        SetFocus(hwnd);
-        if (!IsWindow(hwnd))
-          return 0;
-      }
+      // The capture first: the focus a click brings is no keyboard move (see WM_SETFOCUS).
       SetCapture(hwnd);
       change(hwnd, pressedBit | insideBit, 0);
+      if (GetFocus() != hwnd)
+        SetFocus(hwnd);
       return 0;
     case WM_MOUSEMOVE:
       if ((stateOf(hwnd) & pressedBit) && GetCapture() == hwnd)
@@ -214,6 +262,8 @@ LRESULT CALLBACK buttonWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
       return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_SETFOCUS:
       change(hwnd, focusBit, 0);
+      if (isRadio(hwnd) && !(stateOf(hwnd) & checkedBit) && GetCapture() != hwnd)
+        clicked(hwnd);
       return 0;
     case WM_KILLFOCUS:
       // A Space held while the focus leaves clicks nothing.

@@ -2,9 +2,10 @@
 // clicks, and the child EDIT of CBS_DROPDOWN, whose keys the combo takes first through a
 // subclass. CBS_SORT is accepted and ignored: callers keep their own order beside the rows.
 //
-// Only the user's acts notify the parent: a commit (a click in the list, Enter, keys or
-// type-ahead while closed) sends CBN_SELCHANGE and then CBN_SELENDOK, and typing into the edit
-// sends CBN_EDITCHANGE. Changes made by messages send nothing.
+// Only the user's acts notify the parent: a commit from the dropped list (a click, Enter) sends
+// CBN_SELCHANGE and then CBN_SELENDOK, keys or type-ahead while closed CBN_SELENDOK and then
+// CBN_SELCHANGE, and typing into the edit sends CBN_EDITCHANGE. Changes made by messages send
+// nothing.
 //
 // Re-entrancy: the parent may do anything when notified, even destroy the combo; so
 // notifications go last, and a handler that notifies touches nothing afterwards.
@@ -153,7 +154,7 @@ bool onKey(ComboState& s, WPARAM key, bool inEdit) {
     return false;
   int row = rowAfterKey(s, key, s.rows.current());
   if (row != ComboRows::none && row != s.rows.current())
-    commitComboRow(s, row);  // the last thing done: the parent hears of it
+    commitComboRow(s, row, true);  // the last thing done: the parent hears of it
   return true;
 }
 
@@ -167,7 +168,7 @@ void onChar(ComboState& s, char16_t c) {
   if (s.dropped)
     moveComboHot(s, row);
   else if (row != s.rows.current())
-    commitComboRow(s, row);
+    commitComboRow(s, row, true);
 }
 
 bool isComboKey(WPARAM key) {
@@ -191,11 +192,16 @@ LRESULT CALLBACK comboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lP
         if ((wParam == 13 || wParam == 27) && s->dropped)
           return 0;
         break;
-      case WM_KILLFOCUS:
-        s->focused = false;
-        if (s->dropped && reinterpret_cast<HWND>(wParam) != combo)
+      case WM_KILLFOCUS: {
+        // The field keeps no selection while the focus is elsewhere; the caret stays.
+        HWND to = reinterpret_cast<HWND>(wParam);
+        s->focused = to == combo;  // passing through the combo on its way back here
+        if (to != combo)
+          CallWindowProcW(editClassProc, edit, EM_SETSEL, WPARAM(-1), 0);
+        if (s->dropped && to != combo)
           closeComboList(*s, false);
         break;
+      }
       case WM_SETFOCUS:
         s->focused = true;
         break;
@@ -367,6 +373,8 @@ LRESULT handle(ComboState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       if (s.dropped)
         moveComboHot(s, s.rows.current());
       showCurrentInEdit(s);
+      if (s.edit)
+        SendMessageW(s.edit, EM_SETSEL, 0, -1);  // the new text selected, as a choice leaves it
       redraw(s);
       return ok ? s.rows.current() : CB_ERR;
     }
@@ -411,8 +419,14 @@ LRESULT handle(ComboState& s, UINT message, WPARAM wParam, LPARAM lParam) {
           comboListChanged(s);
       }
       return 0;
-    case WM_SETFONT:
+    case WM_SETFONT: {
+      // An owner-drawn combo's heights are its owner's: a new font keeps them.
+      bool keepField = s.fieldHeightSet, keepRows = s.rowHeightSet;
+      if (isOwnerDraw(s))
+        s.fieldHeightSet = s.rowHeightSet = true;
       takeFont(s, reinterpret_cast<HFONT>(wParam));
+      s.fieldHeightSet = keepField;
+      s.rowHeightSet = keepRows;
       if (s.edit)
         SendMessageW(s.edit, WM_SETFONT, wParam, lParam);
       fitField(s);
@@ -421,6 +435,7 @@ LRESULT handle(ComboState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(std::uintptr_t(lParam)))
         redraw(s);
       return 0;
+    }
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(s.font);
     case WM_SETTEXT:
@@ -460,8 +475,11 @@ LRESULT handle(ComboState& s, UINT message, WPARAM wParam, LPARAM lParam) {
 
     case WM_SETFOCUS:
       if (s.edit) {
+        // The focus arriving selects the field's text; a WM_SETFOCUS while the field has the
+        // focus already leaves the caret where it is.
+        bool had = s.focused;
         SetFocus(s.edit);
-        if (IsWindow(s.edit) && GetFocus() == s.edit)
+        if (!had && IsWindow(s.edit) && GetFocus() == s.edit)
           SendMessageW(s.edit, EM_SETSEL, 0, -1);
         return 0;
       }
@@ -481,8 +499,10 @@ LRESULT handle(ComboState& s, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_CHAR:
-      if (!s.edit)
-        onChar(s, char16_t(wParam));
+      // An editable combo's characters are its field's, whoever sends them to the combo.
+      if (s.edit)
+        return SendMessageW(s.edit, WM_CHAR, wParam, lParam);
+      onChar(s, char16_t(wParam));
       return 0;
     case WM_MOUSEWHEEL: {
       if (!s.dropped)
@@ -578,16 +598,16 @@ RECT comboItemRect(const ComboState& s) {
   return RECT{3, 3, std::max<LONG>(3, button.left - 1), 3 + s.fieldHeight};
 }
 
-void commitComboRow(ComboState& s, int row) {
+void commitComboRow(ComboState& s, int row, bool closed) {
   HWND hwnd = s.hwnd;
   s.rows.setCurrent(row);
   combo::showCurrentInEdit(s);
   if (s.edit)
     SendMessageW(s.edit, EM_SETSEL, 0, -1);
   combo::redraw(s);
-  sendComboNotify(hwnd, CBN_SELCHANGE);
+  sendComboNotify(hwnd, closed ? CBN_SELENDOK : CBN_SELCHANGE);
   if (IsWindow(hwnd))
-    sendComboNotify(hwnd, CBN_SELENDOK);
+    sendComboNotify(hwnd, closed ? CBN_SELCHANGE : CBN_SELENDOK);
 }
 
 void sendComboNotify(HWND combo, WORD code) {

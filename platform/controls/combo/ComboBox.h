@@ -62,8 +62,9 @@ void comboListChanged(ComboState& s);  // rows, heights or the top row changed w
 void moveComboHot(ComboState& s, int row);
 void destroyComboList(ComboState& s);
 // Makes `row` the selection as the user's choice: the edit's text follows, and the parent hears
-// CBN_SELCHANGE, then CBN_SELENDOK. Nothing may touch `s` afterwards.
-void commitComboRow(ComboState& s, int row);
+// CBN_SELCHANGE, then CBN_SELENDOK, from the dropped list; CBN_SELENDOK first for keys while the
+// list is closed (`closed`), as Win32 tells them. Nothing may touch `s` afterwards.
+void commitComboRow(ComboState& s, int row, bool closed = false);
 void sendComboNotify(HWND combo, WORD code);
 // Asks the combo's parent for the colours of a part (WM_CTLCOLOR*), with the default's answer.
 HBRUSH comboColours(HWND combo, UINT message, HDC dc, HWND from);

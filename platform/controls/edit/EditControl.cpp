@@ -1,9 +1,9 @@
 // The EDIT control's procedure: text and selection messages, keys, the pointer, the clipboard,
 // scrolling and the caret's blink, over the EditBuffer model and its EditLayout lines.
 //
-// Re-entrancy: EN_CHANGE goes to the parent by SendMessageW, and the parent may do anything
-// there, even destroy the edit; so it is sent last, after the record is up to date, and nothing
-// touches the record after it.
+// Re-entrancy: the notifications (EN_UPDATE, EN_CHANGE, EN_SETFOCUS, EN_KILLFOCUS) go to the
+// parent by SendMessageW, and the parent may do anything there, even destroy the edit; so they
+// are sent last, after the record is up to date, and nothing touches the record after them.
 #include "platform/controls/edit/EditControl.h"
 
 #include <algorithm>
@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include "platform/WinMenu.h"
+#include "platform/WinSound.h"
+#include "platform/system/Text.h"
 #include "platform/text/TextContext.h"
 #include "platform/text/TextLayout.h"
 #include "platform/text/TextMeasure.h"
@@ -48,6 +50,31 @@ bool wholeWords(const EditState& s) {
   return s.passwordChar != 0;
 }
 
+// A multi-line edit shows a tab as the room to the next tab stop, one every eight average
+// character widths (32 dialog units), counted from the paragraph's start; a single-line edit or
+// a password shows it as a character of its own.
+bool expandsTabs(const EditState& s) {
+  return isMultiLine(s) && !s.passwordChar;
+}
+
+// Widens the tabs of cumulative extents measured for a paragraph's units to their stops.
+void expandTabs(const EditState& s, const char16_t* text, int count, int* extents) {
+  int stop = std::max(1, 8 * s.averageWidth);
+  int shift = 0, measuredBefore = 0, before = 0;
+  for (int i = 0; i < count; ++i) {
+    int measured = extents[i];
+    if (text[i] == u'\t')
+      shift += (before / stop + 1) * stop - before - (measured - measuredBefore);
+    measuredBefore = measured;
+    extents[i] = measured + shift;
+    before = extents[i];
+  }
+}
+
+bool hasTab(const char16_t* text, int count) {
+  return std::find(text, text + count, u'\t') != text + count;
+}
+
 void measure(EditState& s, const char16_t* text, int count, int* extents) {
   if (!s.face) {
     for (int i = 0; i < count; ++i)
@@ -56,6 +83,8 @@ void measure(EditState& s, const char16_t* text, int count, int* extents) {
   }
   if (!s.passwordChar) {
     measureText(*s.face, text, count, extents);
+    if (expandsTabs(s) && hasTab(text, count))
+      expandTabs(s, text, count, extents);
     return;
   }
   // A password shows one mask character per character: a pair adds nothing for its second unit.
@@ -182,13 +211,33 @@ void afterChange(EditState& s) {
   afterMove(s);
 }
 
-// The last thing a handler does (see the note at the top).
-void notifyChange(HWND hwnd) {
+void notifyParent(HWND hwnd, WORD code) {
   HWND parent = GetParent(hwnd);
   if (!parent)
     return;
-  SendMessageW(parent, WM_COMMAND, MAKEWPARAM(WORD(GetWindowLongPtrW(hwnd, GWLP_ID)), EN_CHANGE),
+  SendMessageW(parent, WM_COMMAND, MAKEWPARAM(WORD(GetWindowLongPtrW(hwnd, GWLP_ID)), code),
                reinterpret_cast<LPARAM>(hwnd));
+}
+
+// The last thing a handler does (see the note at the top): EN_UPDATE once the new text is laid
+// out and before it shows, then the repaint (a container's pending paint first, see
+// UpdateWindow), then EN_CHANGE once the screen shows it.
+void notifyChange(HWND hwnd) {
+  notifyParent(hwnd, EN_UPDATE);
+  if (!IsWindow(hwnd))
+    return;
+  UpdateWindow(hwnd);
+  if (IsWindow(hwnd))
+    notifyParent(hwnd, EN_CHANGE);
+}
+
+// ES_UPPERCASE and ES_LOWERCASE: what is typed or pasted goes in converted.
+void convertCase(const EditState& s, std::u16string* text) {
+  DWORD style = editStyle(s);
+  if (!(style & (ES_UPPERCASE | ES_LOWERCASE)))
+    return;
+  for (char16_t& c : *text)
+    c = (style & ES_UPPERCASE) ? upperCaseUnit(c) : lowerCaseUnit(c);
 }
 
 // Applies a change made by an edit of the buffer and tells the parent; answers whether it did.
@@ -260,6 +309,7 @@ bool paste(EditState& s) {
   }
   if (text.empty())
     return false;
+  convertCase(s, &text);
   return changed(s, s.buffer.replaceSelection(text));
 }
 
@@ -325,6 +375,12 @@ void contextMenu(EditState& s, LPARAM where) {
     SendMessageW(hwnd, chosen, 0, 0);
 }
 
+void selectAll(EditState& s) {
+  s.buffer.setSelection(0, -1);
+  s.wantedX = -1;
+  afterMove(s);
+}
+
 bool undo(EditState& s) {
   if (isReadOnly(s))
     return false;
@@ -348,6 +404,9 @@ void onChar(EditState& s, WPARAM wParam) {
     case 26:
       undo(s);
       return;
+    case 1:  // Ctrl+A
+      selectAll(s);
+      return;
     default:
       break;
   }
@@ -369,6 +428,9 @@ void onChar(EditState& s, WPARAM wParam) {
     insert = u"\t";
   } else if (c < 0x20 || c == 0x7F) {
     return;
+  } else if ((editStyle(s) & ES_NUMBER) && !(c >= u'0' && c <= u'9')) {
+    MessageBeep(0);  // refused, as any key the edit cannot take
+    return;
   } else if (EditBuffer::isHighSurrogate(c)) {
     s.pendingHigh = c;  // the pair goes in whole with its second unit
     return;
@@ -379,6 +441,7 @@ void onChar(EditState& s, WPARAM wParam) {
   } else {
     insert = c;
   }
+  convertCase(s, &insert);
   changed(s, s.buffer.replaceSelection(insert, EditBuffer::Kind::Typing));
 }
 
@@ -558,7 +621,10 @@ LRESULT getSelection(EditState& s, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT posFromChar(EditState& s, WPARAM index) {
-  if (index > WPARAM(s.buffer.length()))
+  // A single-line edit has no position after its last character; a multi-line one answers the
+  // end of its text (where its empty last line starts).
+  WPARAM past = WPARAM(s.buffer.length()) + (isMultiLine(s) ? 1 : 0);
+  if (index >= past)
     return -1;
   RECT r = editTextRect(s);
   int pos = int(index);
@@ -629,7 +695,8 @@ LRESULT handle(EditState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       s.wantedX = -1;
       s.layout.reset(s.buffer.text(), s.metrics, &s.lineEnds);
       afterMove(s);
-      // The views load their text inside a flag and wait for EN_CHANGE there.
+      // Win32's multi-line edit sends no EN_CHANGE for WM_SETTEXT; this one does, because the
+      // toolkit's views load their text inside a flag and wait for EN_CHANGE there.
       if (did)
         notifyChange(hwnd);
       return TRUE;
@@ -655,7 +722,7 @@ LRESULT handle(EditState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       s.wantedX = -1;
       restartBlink(s);
       redraw(s);
-      return 0;
+      return TRUE;
     case EM_SETREADONLY: {
       DWORD style = editStyle(s);
       SetWindowLongW(hwnd, GWL_STYLE, LONG(wParam ? style | ES_READONLY : style & ~ES_READONLY));
@@ -766,6 +833,7 @@ LRESULT handle(EditState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       s.focused = true;
       restartBlink(s);
       redraw(s);
+      notifyParent(hwnd, EN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       s.focused = false;
@@ -774,6 +842,7 @@ LRESULT handle(EditState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       s.blinking = false;
       endDrag(s);
       redraw(s);
+      notifyParent(hwnd, EN_KILLFOCUS);
       return 0;
     case WM_CONTEXTMENU:
       contextMenu(s, lParam);
@@ -842,6 +911,18 @@ void EditMetrics::extents(const char16_t* text, int count, int* out) {
 
 void EditMetrics::lines(std::u16string_view paragraph, bool wrap, int maxWidth, std::vector<TextLine>* out) {
   int count = int(paragraph.size());
+  if (s_.face && expandsTabs(s_) && hasTab(paragraph.data(), count)) {
+    // A tab's width depends on where it stands: the lines come from the paragraph's extents.
+    // A tab on a wrapped line keeps the stop it has in its paragraph.
+    thread_local std::vector<int> extents;
+    extents.resize(std::size_t(count));
+    measure(s_, paragraph.data(), count, extents.data());
+    if (wrap)
+      wrapParagraph(paragraph, extents.data(), 0, count, maxWidth, out);
+    else
+      out->push_back(TextLine{0, count, extents.back()});
+    return;
+  }
   // A password shows a mask character per character; without a face nothing has a width.
   bool masked = !s_.face || s_.passwordChar;
   int each = s_.face && s_.passwordChar ? s_.face->glyph(s_.passwordChar).advance : 0;

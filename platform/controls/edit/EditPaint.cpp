@@ -28,9 +28,28 @@ HBRUSH askColours(EditState& s, HDC dc, bool statik) {
   return brush;
 }
 
-// Draws units [from, to) of the text at x; a password draws a mask character per character.
-void drawRun(EditState& s, HDC dc, int from, int to, int x, int y) {
+// Draws units [from, to) of the text at x; a password draws a mask character per character. A
+// multi-line edit's tab is no glyph but the room up to its stop, which the layout measured:
+// the pieces between tabs go where the layout puts them, and a selected tab is its highlight.
+void drawRun(EditState& s, HDC dc, int from, int to, int x, int y, bool selected) {
   const std::u16string& text = s.buffer.text();
+  if (!s.passwordChar && (editStyle(s) & ES_MULTILINE)) {
+    int origin = x - s.layout.xOf(text, from);
+    for (int at = from; at < to;) {
+      int tab = int(std::find(text.begin() + at, text.begin() + to, u'\t') - text.begin());
+      if (tab > at)
+        TextOutW(dc, origin + s.layout.xOf(text, at), y, text.data() + at, tab - at);
+      if (tab < to && selected) {
+        RECT room{origin + s.layout.xOf(text, tab), y, origin + s.layout.xOf(text, tab + 1),
+                  y + s.lineHeight};
+        HBRUSH highlight = CreateSolidBrush(GetBkColor(dc));
+        FillRect(dc, &room, highlight);
+        DeleteObject(highlight);
+      }
+      at = tab + 1;
+    }
+    return;
+  }
   if (!s.passwordChar) {
     TextOutW(dc, x, y, text.data() + from, to - from);
     return;
@@ -91,7 +110,7 @@ void paintEdit(EditState& s, HDC dc) {
       SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
       if (selected)
         SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
-      drawRun(s, dc, cuts[part], cuts[part + 1], x, y);
+      drawRun(s, dc, cuts[part], cuts[part + 1], x, y, selected);
     }
   }
 

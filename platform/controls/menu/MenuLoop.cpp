@@ -52,6 +52,8 @@ struct Level {
 };
 
 struct Tracking {
+  HWND owner = nullptr;
+  bool notify = true;  // not TPM_NONOTIFY: the owner hears WM_INITMENUPOPUP
   std::vector<std::unique_ptr<Level>> levels;
   bool ended = false;
   bool awaitingUp = false;  // dismissed by a press outside: its release is eaten too
@@ -122,7 +124,8 @@ std::size_t firstItemBelow(const Level& level, int y) {
 void drawArrow(HDC dc, int cx, int cy, int dir, COLORREF ink) {
   HBRUSH b = CreateSolidBrush(ink);
   for (int d = 0; d < 4; ++d) {
-    RECT bar{cx - d, cy + dir * (d - 2), cx + d + 1, cy + dir * (d - 2) + 1};
+    // The one-pixel tip is the row furthest in the arrow's direction.
+    RECT bar{cx - d, cy - dir * (d - 2), cx + d + 1, cy - dir * (d - 2) + 1};
     FillRect(dc, &bar, b);
   }
   DeleteObject(b);
@@ -280,8 +283,26 @@ void scrollIntoView(Level& level, int index) {
     setScroll(level, r.bottom - level.viewHeight);
 }
 
-// Opens a level for `menu` at `at` (screen); `flipX` is where it goes when flipped leftwards.
-bool openLevel(Tracking& t, HMENU handle, POINT at, int flipX, int highlight) {
+// The next item from `from` going `step` (1 or -1), wrapping and skipping separators.
+int nextItem(const Level& level, int from, int step) {
+  int n = int(level.items().size());
+  int i = from;
+  for (int tries = 0; tries < n; ++tries) {
+    i = i < 0 ? (step > 0 ? 0 : n - 1) : (i + step + n) % n;
+    if (!level.items()[std::size_t(i)].separator())
+      return i;
+  }
+  return -1;
+}
+
+// Opens a level for `menu` at `at` (screen); `flipX` is where it goes when flipped leftwards;
+// `position` is the item of the level before that opens it (0 for the first level). The owner
+// hears WM_INITMENUPOPUP first, so that it may fill or grey the items, and the level shows the
+// items as they are then; the owner may also destroy the menu there.
+bool openLevel(Tracking& t, HMENU handle, POINT at, int flipX, bool highlightFirst, int position) {
+  if (t.notify && IsWindow(t.owner))
+    SendMessageW(t.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(handle),
+                 MAKELPARAM(WORD(position), FALSE));
   auto level = std::make_unique<Level>();
   level->menu = handle;
   DWORD style = 0;
@@ -298,8 +319,8 @@ bool openLevel(Tracking& t, HMENU handle, POINT at, int flipX, int highlight) {
   RECT area = monitorArea(at);
   SIZE size = measure(*level, style, area.bottom - area.top);
   POINT p = place(at, size, flipX, area);
-  level->highlight = highlight;
-  scrollIntoView(*level, highlight);
+  level->highlight = highlightFirst ? nextItem(*level, -1, 1) : -1;
+  scrollIntoView(*level, level->highlight);
   level->window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, levelClass, u"", WS_POPUP, p.x, p.y,
                                   size.cx, size.cy, nullptr, nullptr, nullptr, nullptr);
   if (!level->window)
@@ -328,18 +349,6 @@ void setHighlight(Level& level, int index) {
   scrollIntoView(level, index);
 }
 
-// The next item from `from` going `step` (1 or -1), wrapping and skipping separators.
-int nextItem(const Level& level, int from, int step) {
-  int n = int(level.items().size());
-  int i = from;
-  for (int tries = 0; tries < n; ++tries) {
-    i = i < 0 ? (step > 0 ? 0 : n - 1) : (i + step + n) % n;
-    if (!level.items()[std::size_t(i)].separator())
-      return i;
-  }
-  return -1;
-}
-
 // Opens the submenu of the level's highlighted item, on its first item when `withFirst`.
 void openSubmenu(Tracking& t, std::size_t depth, bool withFirst) {
   Level& level = *t.levels[depth];
@@ -353,18 +362,7 @@ void openSubmenu(Tracking& t, std::size_t depth, bool withFirst) {
   RECT frame;
   GetWindowRect(level.window, &frame);
   POINT at{frame.right - 2, frame.top + r.top - 2};
-  Level probe;
-  {
-    std::lock_guard guard(lock());
-    if (std::shared_ptr<Menu> sub = find(it.sub))
-      probe.list = sub->list;
-  }
-  int first = -1;
-  if (withFirst) {
-    probe.highlight = -1;
-    first = nextItem(probe, -1, 1);
-  }
-  openLevel(t, it.sub, at, frame.left + 2, first);
+  openLevel(t, it.sub, at, frame.left + 2, withFirst, level.highlight);
 }
 
 void choose(Tracking& t, const Item& it) {
@@ -583,7 +581,9 @@ BOOL TrackPopupMenuEx(HMENU handle, UINT flags, int x, int y, HWND owner, LPTPMP
         SetCapture(capturedBefore);
     }
   } reset{t, capturedBefore};
-  if (!openLevel(t, handle, POINT{x, y}, x, -1))
+  t.owner = owner;
+  t.notify = !(flags & TPM_NONOTIFY);
+  if (!openLevel(t, handle, POINT{x, y}, x, false, 0))
     return FALSE;
   SetCapture(t.levels.front()->window);
   // On a screen shared with other programs the menu holds the pointer and the keyboard, so a
@@ -605,7 +605,8 @@ BOOL TrackPopupMenuEx(HMENU handle, UINT flags, int x, int y, HWND owner, LPTPMP
     return BOOL(chosen);
   if (chosen && !(flags & TPM_NONOTIFY))
     PostMessageW(owner, WM_COMMAND, MAKEWPARAM(WORD(chosen), 0), 0);
-  return chosen ? TRUE : FALSE;
+  // Without TPM_RETURNCMD the answer says the menu was shown, whatever the user did with it.
+  return TRUE;
 }
 
 BOOL TrackPopupMenu(HMENU handle, UINT flags, int x, int y, int, HWND owner, const RECT*) {

@@ -1,8 +1,12 @@
 // The horizontal trackbar ("msctls_trackbar32"): a channel and a thumb over a range of 16-bit
 // ends. The thumb follows drags, page clicks and the arrow, page, Home and End keys. The parent
-// hears WM_NOTIFY NM_CUSTOMDRAW at the start of every paint, which is where callers read the
-// position while a drag goes on, and NM_RELEASEDCAPTURE when a dragged thumb is let go.
+// hears WM_HSCROLL with a TB_* code and the trackbar's handle in lParam for each move the user
+// makes (TB_THUMBTRACK during a drag, TB_THUMBPOSITION at its release, TB_ENDTRACK when a key
+// comes up or the button is let go), WM_NOTIFY NM_CUSTOMDRAW at the start of every paint, which
+// is where callers read the position while a drag goes on, and NM_RELEASEDCAPTURE when the
+// button that held the trackbar is let go.
 #include <algorithm>
+#include <climits>
 
 #include "platform/Win32.h"
 #include "platform/window/SystemClasses.h"
@@ -16,10 +20,12 @@ struct TrackState {
   int maximum = 100;
   int position = 0;
   int page = 20;
+  bool pageSet = false;  // by TBM_SETPAGESIZE: a new range keeps it
   int thumbLength = 20;
   bool focused = false;
   bool dragging = false;
-  int grip = 0;  // pixels from the thumb's middle to where the pointer took it
+  bool paging = false;  // a press on the channel holds the capture until its release
+  int grip = 0;         // pixels from the thumb's middle to where the pointer took it
 };
 
 constexpr int endGap = 4;  // pixels between the client edge and the thumb at either end
@@ -69,13 +75,27 @@ RECT thumbRect(HWND hwnd, const TrackState& s) {
   return RECT{left, top, left + thumbWidth(s), top + height};
 }
 
-void moveTo(HWND hwnd, TrackState& s, int position, bool redraw) {
-  position = std::clamp(position, s.minimum, s.maximum);
-  if (position == s.position)
-    return;
-  s.position = position;
+// The default page: a fifth of the range.
+int defaultPage(const TrackState& s) {
+  return std::max(1, int((long long)(s.maximum) - s.minimum) / 5);
+}
+
+// Positions are computed wide: a position plus a page size near INT_MAX overflowed an int.
+// Answers whether the position changed.
+bool moveTo(HWND hwnd, TrackState& s, long long position, bool redraw) {
+  int clamped = int(std::clamp<long long>(position, s.minimum, s.maximum));
+  if (clamped == s.position)
+    return false;
+  s.position = clamped;
   if (redraw)
     InvalidateRect(hwnd, nullptr, FALSE);
+  return true;
+}
+
+// WM_HSCROLL to the parent: the code low, the position high for the thumb's codes.
+void scrolled(HWND hwnd, WORD code, int position = 0) {
+  if (HWND parent = GetParent(hwnd))
+    SendMessageW(parent, WM_HSCROLL, MAKEWPARAM(code, WORD(position)), reinterpret_cast<LPARAM>(hwnd));
 }
 
 void notify(HWND hwnd, UINT code) {
@@ -122,40 +142,59 @@ void paint(HWND hwnd, TrackState& s, HDC dc) {
     DrawFocusRect(dc, &client);
 }
 
-void endDrag(HWND hwnd, TrackState& s) {
-  if (!s.dragging)
-    return;
-  s.dragging = false;
-  InvalidateRect(hwnd, nullptr, FALSE);
-  if (GetCapture() == hwnd)
-    ReleaseCapture();
-}
-
-LRESULT onKey(HWND hwnd, TrackState& s, WPARAM key) {
+// A navigation key's move and the code it tells the parent, or false for other keys.
+bool keyMove(const TrackState& s, WPARAM key, long long* to, WORD* code) {
+  long long at = s.position;
   switch (key) {
     case VK_LEFT:
     case VK_UP:
-      moveTo(hwnd, s, s.position - 1, true);
+      *to = at - 1;
+      *code = TB_LINEUP;
       return true;
     case VK_RIGHT:
     case VK_DOWN:
-      moveTo(hwnd, s, s.position + 1, true);
+      *to = at + 1;
+      *code = TB_LINEDOWN;
       return true;
     case VK_PRIOR:
-      moveTo(hwnd, s, s.position - s.page, true);
+      *to = at - s.page;
+      *code = TB_PAGEUP;
       return true;
     case VK_NEXT:
-      moveTo(hwnd, s, s.position + s.page, true);
+      *to = at + s.page;
+      *code = TB_PAGEDOWN;
       return true;
     case VK_HOME:
-      moveTo(hwnd, s, s.minimum, true);
+      *to = s.minimum;
+      *code = TB_TOP;
       return true;
     case VK_END:
-      moveTo(hwnd, s, s.maximum, true);
+      *to = s.maximum;
+      *code = TB_BOTTOM;
       return true;
     default:
       return false;
   }
+}
+
+// The button that held the trackbar came up (or the capture went): the drag's last position,
+// the end of the action, then the release. The parent may destroy the trackbar at each.
+void release(HWND hwnd, TrackState& s, bool tell) {
+  bool dragged = s.dragging;
+  s.dragging = false;
+  s.paging = false;
+  InvalidateRect(hwnd, nullptr, FALSE);
+  int position = s.position;
+  if (GetCapture() == hwnd)
+    ReleaseCapture();
+  if (!tell)
+    return;
+  if (dragged)
+    scrolled(hwnd, TB_THUMBPOSITION, position);
+  if (IsWindow(hwnd))
+    scrolled(hwnd, TB_ENDTRACK);
+  if (IsWindow(hwnd))
+    notify(hwnd, NM_RELEASEDCAPTURE);
 }
 
 LRESULT handle(HWND hwnd, TrackState& s, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -173,21 +212,24 @@ LRESULT handle(HWND hwnd, TrackState& s, UINT message, WPARAM wParam, LPARAM lPa
     case TBM_GETRANGEMAX:
       return s.maximum;
     case TBM_SETPOS:
-      moveTo(hwnd, s, int(lParam), wParam != 0);
+      moveTo(hwnd, s, (long long)(lParam), wParam != 0);
       return 0;
     case TBM_SETRANGE: {
       // The ends are 16-bit; a maximum below the minimum is taken as an empty range there.
       s.minimum = SHORT(LOWORD(std::uintptr_t(lParam)));
       s.maximum = std::max<int>(s.minimum, SHORT(HIWORD(std::uintptr_t(lParam))));
       s.position = std::clamp(s.position, s.minimum, s.maximum);
-      s.page = std::max(1, (s.maximum - s.minimum) / 5);
+      if (!s.pageSet)
+        s.page = defaultPage(s);
       if (wParam)
         InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     }
     case TBM_SETPAGESIZE: {
+      // -1 goes back to the default, which follows the range again.
       int old = s.page;
-      s.page = std::max(1, int(lParam));
+      s.pageSet = lParam != -1;
+      s.page = s.pageSet ? int(std::clamp<LPARAM>(lParam, 1, INT_MAX)) : defaultPage(s);
       return old;
     }
     case TBM_GETPAGESIZE:
@@ -209,13 +251,16 @@ LRESULT handle(HWND hwnd, TrackState& s, UINT message, WPARAM wParam, LPARAM lPa
       }
       POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       RECT thumb = thumbRect(hwnd, s);
+      SetCapture(hwnd);
       if (PtInRect(&thumb, pt)) {
         s.dragging = true;
         s.grip = pt.x - xOfPosition(hwnd, s, s.position);
-        SetCapture(hwnd);
         InvalidateRect(hwnd, nullptr, FALSE);
       } else {
-        moveTo(hwnd, s, pt.x < thumb.left ? s.position - s.page : s.position + s.page, true);
+        s.paging = true;
+        bool back = pt.x < thumb.left;
+        if (moveTo(hwnd, s, (long long)(s.position) + (back ? -1LL : 1LL) * s.page, true))
+          scrolled(hwnd, back ? TB_PAGEUP : TB_PAGEDOWN);
       }
       return 0;
     }
@@ -224,26 +269,39 @@ LRESULT handle(HWND hwnd, TrackState& s, UINT message, WPARAM wParam, LPARAM lPa
         // More positions than pixels share a pixel: a pointer over the thumb's own pixel keeps
         // the position, or taking the thumb without moving it would shift it.
         int x = GET_X_LPARAM(lParam) - s.grip;
-        if (x != xOfPosition(hwnd, s, s.position))
-          moveTo(hwnd, s, positionOfX(hwnd, s, x), true);
+        if (x != xOfPosition(hwnd, s, s.position) && moveTo(hwnd, s, positionOfX(hwnd, s, x), true))
+          scrolled(hwnd, TB_THUMBTRACK, s.position);
       }
       return 0;
     case WM_LBUTTONUP:
-      if (s.dragging) {
-        endDrag(hwnd, s);
-        notify(hwnd, NM_RELEASEDCAPTURE);
-      }
+      if (s.dragging || s.paging)
+        release(hwnd, s, true);
       return 0;
     case WM_CAPTURECHANGED:
-      if (reinterpret_cast<HWND>(lParam) != hwnd && s.dragging) {
+      // Taken away (not given up by a release): the action ends without a word.
+      if (reinterpret_cast<HWND>(lParam) != hwnd && (s.dragging || s.paging)) {
         s.dragging = false;
+        s.paging = false;
         InvalidateRect(hwnd, nullptr, FALSE);
       }
       return 0;
-    case WM_KEYDOWN:
-      if (onKey(hwnd, s, wParam))
-        return 0;
-      return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_KEYDOWN: {
+      long long to = 0;
+      WORD code = 0;
+      if (!keyMove(s, wParam, &to, &code))
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+      if (moveTo(hwnd, s, to, true))
+        scrolled(hwnd, code);
+      return 0;
+    }
+    case WM_KEYUP: {
+      long long to = 0;
+      WORD code = 0;
+      if (!keyMove(s, wParam, &to, &code))
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+      scrolled(hwnd, TB_ENDTRACK);
+      return 0;
+    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       s.focused = message == WM_SETFOCUS;

@@ -97,18 +97,48 @@ TEST_F(X11ControlsTest, ASheetDrivenByAnotherClientEndsInTheStateAsked) {
   ASSERT_EQ(clickAt(window, 200, 22), 0);
   ASSERT_EQ(run("xdotool type --delay 20 'row 12'"), 0);
   ASSERT_EQ(run("xdotool key Return"), 0);
+  ASSERT_EQ(run("xdotool key Up"), 0);  // the list closed: row 11 at once
   ASSERT_EQ(clickAt(window, 180, 62), 0);
   ASSERT_EQ(run("xdotool type --delay 20 abc"), 0);
   ASSERT_EQ(clickAt(window, 180, 135), 0);
   ASSERT_EQ(run("xdotool key End"), 0);
   ASSERT_EQ(run("xdotool key alt+F4"), 0);
   std::string out = waitForEnd();
-  EXPECT_NE(out.find("state radio 0100 combo 12 edit abc track 200\n"), std::string::npos) << out;
-  // The choices were told: B's click, the list's choice, the typing, the thumb's paints.
+  EXPECT_NE(out.find("state radio 0100 combo 11 edit abc track 200\n"), std::string::npos) << out;
+  // The choices were told: B's click, the list's choice from the open list (CBN_SELCHANGE, then
+  // CBN_SELENDOK) and from the closed one (the other way round), the typing, the thumb's paints,
+  // and the trackbar's page click (TB_PAGEDOWN, TB_ENDTRACK, the release) and End (TB_BOTTOM,
+  // then TB_ENDTRACK as the key comes up).
   EXPECT_NE(out.find("B WM_COMMAND 0000000b"), std::string::npos) << out;
-  EXPECT_NE(out.find("list WM_COMMAND 00090014"), std::string::npos) << out;
+  // The lines of one kind in their order, each by the word at `field` (counted from 0).
+  auto told = [&out](const std::string& prefix, std::size_t field) {
+    std::string seen;
+    for (std::size_t at = 0; at < out.size();) {
+      std::size_t end = out.find('\n', at);
+      if (end == std::string::npos)
+        end = out.size();
+      std::string line = out.substr(at, end - at);
+      if (line.compare(0, prefix.size(), prefix) == 0) {
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < field && from != std::string::npos; ++i)
+          from = line.find(' ', from + 1);
+        seen += (seen.empty() ? "" : " ") + (from == std::string::npos ? line : line.substr(from + 1));
+      }
+      at = end + 1;
+    }
+    return seen;
+  };
+  EXPECT_EQ(told("list WM_COMMAND", 2),
+            "00010014 00010024 00090014 00010024 00090014 00010024 00010014 00010024")
+      << out;
   EXPECT_NE(out.find("edit WM_COMMAND 00050015"), std::string::npos) << out;
   EXPECT_NE(out.find("track WM_NOTIFY 0000001e fffffff4"), std::string::npos) << out;
+  EXPECT_EQ(told("track WM_HSCROLL", 2),
+            "00000003 00000000 00000008 00000000 00000007 00000000 00000008 00000000")
+      << out;
+  std::size_t released = out.find("track WM_NOTIFY 0000001e fffffff0");
+  EXPECT_LT(out.find("track WM_HSCROLL 00000008"), released) << out;
+  EXPECT_LT(released, out.find("track WM_HSCROLL 00000007")) << out;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The EDIT control on X11 against other X clients: text typed by xdotool (XTEST) into an edit
-// comes back whole from Ctrl+C through xclip, and a password edit puts nothing on the clipboard.
+// comes back whole from Ctrl+C through xclip, and a password edit puts nothing on the clipboard;
+// the styles that convert or refuse typed text, Tab in a multi-line edit and Ctrl+A take the
+// real keys.
 #include <gtest/gtest.h>
 
 #include "XvfbFixture.h"
@@ -79,6 +81,40 @@ TEST_F(X11EditTest, TypedTextComesBackFromCtrlCAndAPasswordGivesNothing) {
   typeAndCopy(password_, "2");
   EXPECT_TRUE(text(password_) == u"secret 12");
   EXPECT_EQ(theirs(), "Grüße ✓");
+}
+
+// Keys typed by another client: ES_UPPERCASE converts, ES_NUMBER refuses what is no digit, a
+// multi-line edit takes Tab as a tab, and Ctrl+A selects everything.
+TEST_F(X11EditTest, StylesTabAndCtrlATakeTheRealKeys) {
+  struct Case {
+    const char* name;
+    DWORD style;
+    const char* keys;  // xdotool's arguments
+    const char16_t* text;
+  } const cases[] = {
+      {"ES_UPPERCASE", ES_AUTOHSCROLL | ES_UPPERCASE, "type 'ab c'", u"AB C"},
+      {"ES_NUMBER", ES_AUTOHSCROLL | ES_NUMBER, "type '1a2-3'", u"123"},
+      {"Tab in a multi-line edit", ES_MULTILINE | ES_WANTRETURN, "key a Tab b", u"a\tb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND e = CreateWindowExW(WS_EX_CLIENTEDGE, u"EDIT", u"", WS_CHILD | WS_VISIBLE | c.style, 10, 74, 260, 40,
+                             form_, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(e);
+    SetFocus(e);
+    settle();
+    ASSERT_EQ(GetFocus(), e);
+    ASSERT_EQ(run(std::string("xdotool ") + c.keys), 0);
+    settle();
+    EXPECT_TRUE(text(e) == c.text);
+    ASSERT_EQ(run("xdotool key ctrl+a"), 0);
+    settle();
+    DWORD start = 0, end = 0;
+    SendMessageW(e, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, DWORD(std::char_traits<char16_t>::length(c.text)));
+    DestroyWindow(e);
+  }
 }
 
 }  // namespace

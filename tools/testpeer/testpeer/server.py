@@ -191,6 +191,9 @@ class Server:
         if relayed is not router.PASS:
             return relayed
         try:
+            probed = services.probe.handle(self, path, cmd, msg)
+            if probed is not None:
+                return probed
             path = services.through_agent(self.store, path)
             if path == services.FILES_PATH:
                 return self.files.request(cmd, msg)

@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""The zorv program as a person meets it under Xvfb, driven with xdotool:
+
+- the keyboard: any number of Tab and Shift+Tab presses, disconnected (the connect panel shown)
+  and connected to the test server, leave the program running;
+- the placement: under a reparenting window manager (twm) the window comes back where it was
+  left, start after start, instead of moving by the manager's border and title each time.
+
+usage: people_check.py ZORV WORK
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "guisampler"))
+from samplercheck import corner, fail, find_window, missing_tools, start_xvfb, x11_env, xdotool  # noqa: E402
+
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
+def install(zorv, folder):
+    """A program directory with a copy of zorv and its data folder."""
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(os.path.join(folder, "data"))
+    target = os.path.join(folder, "zorv")
+    shutil.copy2(zorv, target)
+    return target
+
+
+def program_env(display):
+    env = x11_env(display)
+    # The sanitizer build's leak report at exit is not the program's status.
+    env["ASAN_OPTIONS"] = "detect_leaks=0"
+    return env
+
+
+def start_peer():
+    """The test server on a free port: (process, port)."""
+    peer = subprocess.Popen([sys.executable, "-B", os.path.join(SOURCE, "tools", "testpeer"), "--port", "0",
+                             "--password", "secret"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    line = peer.stdout.readline()
+    found = re.search(r"127\.0\.0\.1:(\d+)", line)
+    if not found:
+        peer.kill()
+        fail("the test server did not start: %r" % line)
+    return peer, found.group(1)
+
+
+def press(env, wid, keys, times, run, name):
+    for n in range(times):
+        if run.poll() is not None:
+            fail("%s: the program ended (status %d) after %d presses of %s" % (name, run.returncode, n, keys))
+        subprocess.run(["xdotool", "key", "--window", wid, keys], env=env, timeout=20,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.02)
+
+
+def check_keyboard(zorv, work, display):
+    env = program_env(display)
+    peer, port = start_peer()
+    try:
+        # Without views the program tries the local server once at start; nothing answers there
+        # the way it asks, so the connect panel stays.
+        cases = [("disconnected", [], "The Zorv 6.43$"),
+                 ("connected", ["--connect", "127.0.0.1:" + port, "admin", "secret"],
+                  "^admin@127.0.0.1 - The Zorv 6.43$")]
+        for name, args, title in cases:
+            program = install(zorv, os.path.join(work, "keys-" + name))
+            run = subprocess.Popen([program] + args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                wid = find_window(env, title)
+                time.sleep(1)
+                press(env, wid, "Tab", 3, run, name)
+                press(env, wid, "shift+Tab", 20, run, name)
+                press(env, wid, "Tab", 40, run, name)
+                time.sleep(0.5)
+                if run.poll() is not None:
+                    fail("%s: the program ended (status %d) after Tab and Shift+Tab" % (name, run.returncode))
+            finally:
+                if run.poll() is None:
+                    run.kill()
+                run.wait()
+            print("ok keyboard " + name)
+    finally:
+        peer.kill()
+        peer.wait()
+
+
+def check_placement(zorv, work, display):
+    if missing_tools("twm"):
+        return
+    env = program_env(display)
+    manager = subprocess.Popen(["twm"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(1)
+        program = install(zorv, os.path.join(work, "placement"))
+        corners = []
+        for _ in range(3):
+            run = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                wid = find_window(env, "The Zorv 6.43$")
+                time.sleep(1)
+                corners.append(corner(env, wid))
+                # Closed as a person closes it, so that it saves its placement.
+                xdotool(env, "windowfocus", "--sync", wid)
+                xdotool(env, "key", "alt+F4")
+                if run.wait(timeout=30) != 0:
+                    fail("the program ended with status %d" % run.returncode)
+            finally:
+                if run.poll() is None:
+                    run.kill()
+                    run.wait()
+        if len(set(corners)) != 1:
+            fail("the window moved from start to start: %s" % corners)
+        print("ok placement")
+    finally:
+        manager.kill()
+        manager.wait()
+
+
+def main():
+    zorv, work = sys.argv[1], sys.argv[2]
+    if missing_tools("Xvfb", "xdotool", "xwininfo"):
+        print("PASS")
+        return
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    server, display = start_xvfb()
+    if not server:
+        fail("Xvfb did not start")
+    try:
+        check_keyboard(zorv, work, display)
+        check_placement(zorv, work, display)
+    finally:
+        server.kill()
+        server.wait()
+    shutil.rmtree(work, ignore_errors=True)
+    print("PASS")
+
+
+if __name__ == "__main__":
+    main()

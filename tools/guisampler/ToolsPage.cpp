@@ -1,0 +1,245 @@
+// The tools page: runs a device tool of a monitoring server as a "Tools" menu would, and prints
+// what the tool windows show. It connects to --server ADDR:PORT (TLS; ZORV_MODE=plain for a plain
+// connection) as ZORV_USER (admin) with ZORV_PASSWORD, takes the device named --device NAME and
+// the first tool of kind --tool KIND that applies to it, runs it and prints
+//   tool none                    when the device or no such tool is there
+//   window <title>               per title a tool window takes
+//   hop <ttl> <addr> <time>      per traceroute row
+//   ping <addr> <time> <size> <ttl> <status>   per ping row
+//   status <text>                per status text of a tool window
+//   ask <text>                   per question (line breaks as blanks), answered "Yes" with --yes,
+//                                else "No"
+// After "done", --seconds N (10) or when nothing more can come, it closes the tool windows and
+// prints "end".
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Page.h"
+#include "SamplerServer.h"
+#include "base/BaseContext.h"
+#include "base/RefCountedAs.h"
+#include "base/Timer.h"
+#include "client/tools/DeviceTools.h"
+#include "client/tools/PingWindow.h"
+#include "client/tools/ToolFrame.h"
+#include "client/tools/TracerouteWindow.h"
+#include "common/app/AppContext.h"
+#include "common/confirm/AnswerEvent.h"
+#include "common/confirm/ToolkitDialogs.h"
+#include "common/convert/text/AddressText.h"
+#include "common/object/TypeRegistry.h"
+#include "common/object/gen/TypeClasses.h"
+#include "common/session/Session.h"
+#include "common/types/Device.h"
+#include "gui/window/WindowManager.h"
+#include "message/tests/LoopWait.h"
+#include "platform/Loop.h"
+#include "runtime/Ostream.h"
+
+namespace {
+
+// The program's log lines share the output: what they hold so far goes first, so that no line of
+// the page lands inside one of theirs.
+void say(std::string const& line) {
+  cout.flush();
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+std::string oneLine(string const& text) {
+  std::string out(text.c_str(), text.size());
+  for (char& c : out) {
+    if (c == '\n' || c == '\r')
+      c = ' ';
+  }
+  return out;
+}
+
+// A dialog that is answered from the loop, as a user's press would come; it keeps itself until
+// then, as a shown dialog does.
+class AnsweredDialog final : public RefCountedAs<IDialog> {
+ public:
+  AnsweredDialog(EventListener* listener, int value, int* unanswered)
+      : listener_(listener), unanswered_(unanswered) {
+    ++*unanswered_;
+    self_ = this;
+    timer_ = new Timer(0, [this, value] {
+      ref_ptr<AnsweredDialog> keep = std::move(self_);
+      timer_ = nullptr;
+      --*unanswered_;
+      if (ref_ptr<EventListener> listener = std::move(listener_)) {
+        AnswerEvent answer(value);
+        listener->onEvent(&answer);
+      }
+    });
+  }
+  void close() override {
+    if (timer_)
+      --*unanswered_;
+    timer_ = nullptr;
+    listener_ = nullptr;
+    self_ = nullptr;
+  }
+
+ private:
+  ref_ptr<AnsweredDialog> self_;
+  ref_ptr<EventListener> listener_;
+  int* unanswered_;
+  ref_ptr<Timer> timer_;
+};
+
+// Questions are printed and answered by --yes; message boxes are only acknowledged.
+class PageDialogs final : public IDialogService {
+ public:
+  IDialog* showMessageBox(IWindow*, string const&, string const&, EventListener* listener) override {
+    return new AnsweredDialog(listener, 1, &unanswered);
+  }
+  IDialog* askYesNo(IWindow*, string const&, string const& text, EventListener* listener) override {
+    say("ask " + oneLine(text));
+    return new AnsweredDialog(listener, yes ? 1 : 0, &unanswered);
+  }
+  bool yes = false;
+  int unanswered = 0;
+};
+
+struct ToolsState : public RefCounted {
+  ref_ptr<Session> session;
+  ref_ptr<WindowManager> windows;
+  ref_ptr<IBase> rowSubscription;
+  bool done = false;
+};
+
+ToolsState* state = nullptr;
+PageDialogs* dialogs = nullptr;
+
+void watchRows(uint32_t address) {
+  if (auto* trace = static_cast<TracerouteWindow*>(state->windows->find("traceroute", address))) {
+    LocalEnum<TracerouteHop>* hops = trace->hops();
+    state->rowSubscription = hops->subscribe([hops](unsigned kind, BaseObject* o) {
+      if (kind != enum_change::added || !o)
+        return;
+      auto* h = static_cast<TracerouteHop*>(o);
+      say("hop " + std::to_string(h->hop) + " " + formatIpv4Address(h->address).c_str() + " " +
+          h->time.c_str());
+    });
+    return;
+  }
+  if (auto* ping = static_cast<PingWindow*>(state->windows->find("ping", address))) {
+    LocalEnum<PingReply>* replies = ping->replies();
+    state->rowSubscription = replies->subscribe([](unsigned kind, BaseObject* o) {
+      if (kind != enum_change::added || !o)
+        return;
+      auto* r = static_cast<PingReply*>(o);
+      say("ping " + std::string(formatIpv4Address(r->address).c_str()) + " " + r->time.c_str() + " " +
+          std::to_string(r->size) + " " + std::to_string(r->ttl) + " " + r->status.c_str());
+    });
+  }
+}
+
+bool toolWindowOpen(uint32_t address) {
+  for (char const* name : {"ping", "traceroute", "scan"}) {
+    if (state->windows->find(name, address))
+      return true;
+  }
+  return false;
+}
+
+void setupTools(sampler::SamplerWidget*) {
+  static BaseContext* context = base ? nullptr : new BaseContext;
+  static AppContext* app = appContext ? nullptr : new AppContext;
+  (void)context;
+  (void)app;
+  registerObjectTypes();
+  ref_ptr<ServerInfo> info = new ServerInfo;
+  if (!sampler::pageServerInfo("tools", *info))
+    return;
+  state = new ToolsState;
+  state->addRef();
+  state->session = new Session;
+  if (!sampler::loginSession(state->session.get(), *info))
+    return;
+  Session* session = state->session.get();
+  AMirror* devices = session->getMirror<Device>();
+  AMirror* types = session->getMirror<DeviceType>();
+  AMirror* toolList = session->getMirror<Tool>();
+  if (!devices || !types || !toolList ||
+      !testing_transport::runUntil(
+          [&] { return devices->isFresh() && types->isFresh() && toolList->isFresh(); }, 60)) {
+    std::fprintf(stderr, "guisampler: the device and tool lists did not arrive\n");
+    return;
+  }
+  state->windows = createWindowManager();
+  session->setWindowManager(state->windows);
+  tools::registerToolServices();
+  dialogs = new PageDialogs;
+  dialogs->yes = !sampler::pageOption("--yes").empty();
+  installDialogService(dialogs);
+  ToolWindowObserver observer;
+  observer.titleChanged = [](IBase*, string const& title) { say("window " + std::string(title.c_str())); };
+  observer.statusChanged = [](IBase*, string const& text) {
+    say("status " + std::string(text.c_str()));
+    if (text == "done")
+      state->done = true;
+  };
+  [[maybe_unused]] ToolWindowObserver before = setToolWindowObserver(observer);
+
+  std::string name = sampler::pageOption("--device");
+  std::string kindText = sampler::pageOption("--tool");
+  std::string secondsText = sampler::pageOption("--seconds");
+  int seconds = secondsText.empty() ? 10 : std::atoi(secondsText.c_str());
+  uint32_t kind = kindText.empty() ? 0 : uint32_t(std::strtoul(kindText.c_str(), nullptr, 10));
+  DeviceFields* device = nullptr;
+  for (BaseObject* o = devices->next(nullptr); o; o = devices->next(o)) {
+    if (std::string(o->name().c_str()) == name)
+      device = dynamic_cast<DeviceFields*>(o);
+  }
+  Tool* tool = nullptr;
+  if (device) {
+    ref_ptr<IEnum> offered = tools::getDeviceTools(session, device);
+    for (BaseObject* o = offered->next(nullptr); o && !tool; o = offered->next(o)) {
+      auto* t = dynamic_cast<Tool*>(o);
+      if (t && t->type == kind)
+        tool = t;
+    }
+  }
+  if (!tool) {
+    say("tool none");
+    say("end");
+    return;
+  }
+  uint32_t address = device->addresses.empty() ? 0 : device->addresses[0];
+  tools::runTool(session, device, tool->getId());
+  watchRows(address);
+  // Questions are answered from the loop, and whatever they start starts then: nothing more can
+  // come once none is open and no tool window is.
+  [[maybe_unused]] bool finished = testing_transport::runUntil(
+      [&] { return state->done || (!toolWindowOpen(address) && dialogs->unanswered == 0); }, seconds);
+  // What came last is shown before the windows close: the ping summary follows its row on the
+  // loop's next pass.
+  platform::pumpUntilIdle();
+  state->rowSubscription = nullptr;
+  state->windows->closeAll();
+  platform::pumpUntilIdle();
+  say("end");
+}
+
+void exitTools() {
+  setToolWindowObserver(ToolWindowObserver());
+  installDialogService(nullptr);
+  if (!state)
+    return;
+  state->rowSubscription = nullptr;
+  if (state->windows)
+    state->windows->closeAll();
+  if (state->session) {
+    state->session->disconnect();
+    state->session->setWindowManager(nullptr);
+  }
+  state->release();
+  state = nullptr;
+}
+
+}  // namespace
+
+ZORV_SAMPLER_PAGE({"tools", 200, 100, setupTools, nullptr, exitTools});

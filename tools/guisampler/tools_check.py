@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Outside check of the sampler's tools page on the headless display against the test server.
+
+The server gets a route to srv-3 (two hops, the second silent, then the target) and tools for
+every device: a traceroute, a ping and an "execute" tool running a copy of tools/argvecho with
+the device's name. The page must trace srv-3 with rows for TTL 1 to 3 and "status done"; ping it
+for 3 s with the route's second probe lost, each row a good answer but the lost one, and end on a
+summary whose counts agree with the rows; and run the execute tool after one question with --yes
+(the copy records "srv-3" as its only argument), but not without (no record). A device without
+the tool prints "tool none".
+
+usage: tools_check.py GUISAMPLER TESTPEER_DIR ARGVECHO WORKDIR
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from samplercheck import TestServer, fail  # noqa: E402
+
+PAGE_LINE = re.compile(r"(window|hop|ping|status|ask|tool) |end$")
+SUMMARY = re.compile(r"status (\d+) transmitted, (\d+) received, (\d+)% packet loss, "
+                     r"round trip min/avg/max = (\d+)/(\d+\.\d)/(\d+) ms")
+
+
+def run_page(sampler, work, port, device, kind, *extra, env=None, seconds=20):
+    command = [sampler, "--page", "tools", "--png", os.path.join(work, "tools.png"), "--server",
+               "127.0.0.1:%d" % port, "--device", device, "--tool", str(kind)] + list(extra)
+    result = subprocess.run(command, capture_output=True, text=True, timeout=seconds + 60,
+                            env=dict(env or os.environ, ZORV_DISPLAY="headless", ZORV_MODE="plain",
+                                     ZORV_USER="admin", ZORV_PASSWORD="secret"))
+    if result.returncode != 0:
+        fail("%s: status %d: %s" % (" ".join(command), result.returncode, result.stderr[-2000:]))
+    # The page's own lines; the session's log lines go to the same output.
+    lines = [l for l in result.stdout.splitlines() if PAGE_LINE.match(l)]
+    if not lines or lines[-1] != "end":
+        fail("the page did not end: %r" % result.stdout.splitlines()[-8:])
+    return lines
+
+
+def main():
+    if len(sys.argv) != 5:
+        print(__doc__)
+        sys.exit(2)
+    sampler, peer_dir, argvecho, work = sys.argv[1:]
+    os.makedirs(work, exist_ok=True)
+    echo = os.path.join(work, "echo tool")
+    shutil.copy(argvecho, echo)
+    os.chmod(echo, 0o755)
+    record = os.path.join(work, "record")
+    if os.path.exists(record):
+        os.remove(record)
+    peer = TestServer(peer_dir, work)
+    try:
+        peer.control({"op": "route", "target": "10.0.1.13", "hops": ["10.0.0.1", None], "reach": True,
+                      "rtt_ms": 2})
+        for kind, command in ((1, ""), (0, ""), (4, '"%s" [Device.Name]' % echo)):
+            peer.control({"op": "add", "object": {"type": "Tool", "name": "tool %d" % kind, "fields": {
+                "type": kind, "command": command, "deviceID": -1}}})
+
+        lines = run_page(sampler, work, peer.port, "srv-3", 1)
+        hops = [l for l in lines if l.startswith("hop ")]
+        if hops != ["hop 1 10.0.0.1 2 ms", "hop 2 0.0.0.0 timeout", "hop 3 10.0.1.13 2 ms"]:
+            fail("traceroute rows: %r" % lines)
+        if "window Traceroute 10.0.1.13" not in lines or "status done" not in lines:
+            fail("traceroute window and status: %r" % lines)
+
+        # The route is set again so that its probes count from 1: the second is lost.
+        peer.control({"op": "route", "target": "10.0.1.13", "hops": ["10.0.0.1", None], "reach": True,
+                      "rtt_ms": 2, "lose": [2]})
+        lines = run_page(sampler, work, peer.port, "srv-3", 0, "--seconds", "3")
+        rows = [l for l in lines if l.startswith("ping ")]
+        good = [l for l in rows if l == "ping 10.0.1.13 2 ms 56 62 "]
+        lost = [l for l in rows if l.startswith("ping 0.0.0.0  0 0 timeout")]
+        if len(rows) < 3 or len(lost) != 1 or len(good) != len(rows) - 1:
+            fail("ping rows: %r" % lines)
+        summaries = [SUMMARY.fullmatch(l) for l in lines if l.startswith("status ")]
+        if not summaries or not summaries[-1]:
+            fail("ping summary: %r" % lines)
+        sent, received, loss, low, average, high = summaries[-1].groups()
+        sent, received, loss = int(sent), int(received), int(loss)
+        if received != len(good) or sent < len(rows) or loss != 100 - received * 100 // sent or \
+                (low, average, high) != ("2", "2.0", "2"):
+            fail("inconsistent summary %r with rows %r" % (summaries[-1].group(0), rows))
+
+        env = dict(os.environ, ARGVECHO_OUT=record)
+        lines = run_page(sampler, work, peer.port, "srv-3", 4, env=env)
+        asks = [l for l in lines if l.startswith("ask ")]
+        if len(asks) != 1 or os.path.exists(record):
+            fail("execute without --yes: %r" % lines)
+        if asks[0] != "ask Start this program? '%s' 'srv-3'" % echo:
+            fail("the question: %r" % asks)
+        lines = run_page(sampler, work, peer.port, "srv-3", 4, "--yes", env=env)
+        if len([l for l in lines if l.startswith("ask ")]) != 1:
+            fail("execute with --yes: %r" % lines)
+        # The tool runs on after the page ended: its record comes when it is done.
+        deadline = time.monotonic() + 30
+        text = ""
+        while not text.endswith("\n") and time.monotonic() < deadline:
+            if os.path.exists(record):
+                with open(record) as f:
+                    text = f.read()
+            time.sleep(0.05)
+        args = [l[4:] for l in text.splitlines() if l.startswith("arg ")]
+        if args != ["srv-3"]:
+            fail("the tool's arguments: %r" % args)
+
+        lines = run_page(sampler, work, peer.port, "srv-3", 9)
+        if lines != ["tool none", "end"]:
+            fail("a kind without a tool: %r" % lines)
+    finally:
+        peer.stop()
+    print("tools page: ok")
+
+
+if __name__ == "__main__":
+    main()
