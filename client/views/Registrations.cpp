@@ -4,6 +4,7 @@
 #include "client/object/NotesWindows.h"
 #include "client/object/SettingsWindows.h"
 #include "client/panel/ViewRegistry.h"
+#include "client/router/QenDialogs.h"
 #include "client/views/ChartViews.h"
 #include "client/views/CreateView.h"
 #include "client/views/FunctionViews.h"
@@ -13,6 +14,7 @@
 #include "client/views/NotesViews.h"
 #include "client/views/PanelViews.h"
 #include "client/views/SettingsFactory.h"
+#include "client/wizard/WizardServices.h"
 
 namespace {
 
@@ -48,6 +50,9 @@ constexpr WindowEntry settingsWindows[] = {
     {"Chart", &createSettingsWindow<ChartSettingsDialog>},
     {"Chart Line", &createSettingsWindow<ChartLineSettingsDialog>},
     {"Data Source", &createSettingsWindow<DataSourceSettingsDialog>},
+    {"Qendrova File", &createSettingsWindow<QenFileDialog>},
+    {"Qendrova Interface", &createSettingsWindow<QenInterfaceDialog>},
+    {"Qendrova Neighbor", &createSettingsWindow<QenNeighborDialog>},
 };
 
 template <size_t N>
@@ -77,4 +82,5 @@ void registerClientViews() {
   registerObjectViews();
   registerChartViews();
   registerViewSettingsWindows();
+  registerWizardServices();
 }

@@ -185,4 +185,6 @@ void Wizard::releaseWhenIdle() {
   self_ = nullptr;
   requests_.clear();
   onReleased();
+  if (function<void()> told = releasedCallback_)
+    told();
 }

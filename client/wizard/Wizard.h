@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "base/EventListener.h"
+#include "base/Function.h"
 #include "base/IBase.h"
 #include "base/RefCounted.h"
 #include "base/RefPtr.h"
@@ -65,6 +66,8 @@ class Wizard : public RefCountedAs<IBase> {
   // calls do nothing.
   void releaseWhenIdle();
   bool released() const { return released_; }
+  // Told once the wizard let go of itself (the sampler reports it).
+  void setReleasedCallback(function<void()> const& callback) { releasedCallback_ = callback; }
 
   int currentIndex() const { return current_; }
   void setCurrentIndex(int index) { current_ = index; }
@@ -102,4 +105,5 @@ class Wizard : public RefCountedAs<IBase> {
   int current_ = 0;
   bool closed_ = false;
   bool released_ = false;
+  function<void()> releasedCallback_;
 };
