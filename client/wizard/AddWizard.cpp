@@ -36,6 +36,8 @@ void AddWizard::handleReply(uint32_t key, int kind, ob::message const& reply) {
   if (ob::isErrorReply(reply)) {
     lastError_ = ob::replyErrorText(reply);
     [[maybe_unused]] IDialog* box = showMessageBox(getTopWindow(), "Error", lastError_, nullptr);
+    if (observer().error)
+      observer().error(lastError_);
     onErrorReply(kind);
     close();
     releaseWhenIdle();

@@ -81,16 +81,25 @@ void Wizard::showPage(int index, bool forceFinish) {
   }
   if (cards_)
     cards_->select(index);
-  onPageChanged();
+  pageChanged();
   if (Form* form = page(index)) {
     if (auto* window = static_cast<IWindow*>(form->getInterface(iid::window)))
       SetFocus(window->getHandle());
   }
 }
 
+void Wizard::pageChanged() {
+  ref_ptr<Wizard> hold = this;
+  onPageChanged();
+  if (observer_.page)
+    observer_.page(current_);
+}
+
 void Wizard::setBusy(bool enabled) {
   if (closed_ || !toolbar_)
     return;
+  if (observer_.busy)
+    observer_.busy(!enabled);
   toolbar_->setItemEnabled(BackItem, enabled && current_ != 0);
   toolbar_->setItemEnabled(NextItem, enabled);
 }
@@ -140,7 +149,7 @@ void Wizard::onNext() {
     showPage(current_, false);
     return;
   }
-  onPageChanged();
+  pageChanged();
   close();
 }
 
@@ -154,7 +163,7 @@ void Wizard::onWindowDestroyed(IEvent*) {
   closed_ = true;
   if (current_ >= 0 && current_ < pageCount()) {
     current_ = -1;
-    onPageChanged();
+    pageChanged();
   }
   if (!wasClosed)
     releaseWhenIdle();
@@ -185,6 +194,6 @@ void Wizard::releaseWhenIdle() {
   self_ = nullptr;
   requests_.clear();
   onReleased();
-  if (function<void()> told = releasedCallback_)
+  if (function<void()> told = observer_.released)
     told();
 }

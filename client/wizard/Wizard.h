@@ -66,8 +66,18 @@ class Wizard : public RefCountedAs<IBase> {
   // calls do nothing.
   void releaseWhenIdle();
   bool released() const { return released_; }
-  // Told once the wizard let go of itself (the sampler reports it).
-  void setReleasedCallback(function<void()> const& callback) { releasedCallback_ = callback; }
+  // Who follows the wizard from outside (the sampler, tests): each page change with the new
+  // index, each busy change, each error reply's text and the release.
+  struct Observer {
+    function<void(int index)> page;
+    function<void(bool busy)> busy;
+    function<void(string const& text)> error;
+    function<void()> released;
+  };
+  void setObserver(Observer const& observer) { observer_ = observer; }
+  Observer const& observer() const { return observer_; }
+  // Told once the wizard let go of itself.
+  void setReleasedCallback(function<void()> const& callback) { observer_.released = callback; }
 
   int currentIndex() const { return current_; }
   void setCurrentIndex(int index) { current_ = index; }
@@ -105,5 +115,8 @@ class Wizard : public RefCountedAs<IBase> {
   int current_ = 0;
   bool closed_ = false;
   bool released_ = false;
-  function<void()> releasedCallback_;
+  // onPageChanged, then the observer.
+  void pageChanged();
+
+  Observer observer_;
 };

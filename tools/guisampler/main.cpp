@@ -159,12 +159,15 @@ int runOnX11(const sampler::Page& page) {
 bool isValueOption(std::string const& arg) {
   // clang-format off
   static char const* const names[] = {
+      "--address",
       "--csv",
       "--device",
       "--edit",
       "--export",
       "--feed",
       "--folder",
+      "--from",
+      "--kind",
       "--map",
       "--open",
       "--outages",
@@ -175,6 +178,7 @@ bool isValueOption(std::string const& arg) {
       "--sound",
       "--sound-device",
       "--tab",
+      "--to",
       "--tool",
       "--zoom",
   };
