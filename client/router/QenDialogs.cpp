@@ -3,20 +3,27 @@
 
 #include "client/router/QenMirrors.h"
 #include "client/router/QenRowTypes.h"
+#include "client/router/QenRows.h"
 #include "common/convert/AddressConvertors.h"
 #include "common/convert/EnumConvertors.h"
 #include "common/convert/ListConvertors.h"
 #include "common/convert/TimeConvertors.h"
+#include "common/filter/ObjectFilter.h"
+#include "common/mirror/LocalEnum.h"
 #include "common/object/ArrayEnum.h"
+#include "common/object/ObjectConvertors.h"
 #include "common/object/TextConvertors.h"
 #include "common/session/Session.h"
 #include "common/types/QendrovaInterface.h"
 #include "common/types/QendrovaIp.h"
 #include "common/types/QendrovaNeighbor.h"
 #include "gui/form/Form.h"
+#include "gui/table/ColumnFactories.h"
+#include "gui/table/Table.h"
 #include "gui/view/CheckedEditView.h"
 #include "gui/view/EditViews.h"
 #include "gui/view/EnumComboView.h"
+#include "gui/view/HeadingRow.h"
 #include "gui/view/InfoViews.h"
 #include "gui/view/MultiView.h"
 
@@ -170,4 +177,109 @@ QenNeighborDialog::QenNeighborDialog(IBase* parent, Session* session, AMirror* m
     f->addView(createEnumInfoView("Interface", &neighbor->dev, interfaceChoices()));
   }
   loadForm();
+}
+
+// ---- wireless registrations ----
+
+namespace {
+
+constexpr MapEntry framingModes[] = {{0, "none"},         {1, ""},     {2, "best fit"}, {3, "exact size"},
+                                     {4, "dynamic size"}, {0, nullptr}};
+
+using Registration = QendrovaWirelessRegistration;
+
+// A read-only text made of the registration's fields.
+InfoView* pairView(char const* name, Registration* row, string (*text)(Registration const*)) {
+  return createInfoView(name, row, newFunctionConvertor([text](void const* value) {
+                          return text(static_cast<Registration const*>(value));
+                        }),
+                        0, 1);
+}
+
+string pair(uint64_t a, uint64_t b) {
+  return to_string(long(a)) + "/" + to_string(long(b));
+}
+
+IConvertor* rateNames() {
+  return newFunctionConvertor(
+      [](void const* value) { return string(wirelessRateName(*static_cast<uint32_t const*>(value))); });
+}
+
+}  // namespace
+
+QenWirelessRegistrationDialog::QenWirelessRegistrationDialog(IBase* parent, Session* session, AMirror* mirror,
+                                                             ObjectArray* objects)
+    : ObjectWindow(parent, session, mirror, objects, true, false, false, false),
+      strengths_(new LocalEnum<SignalStrengthRow>) {
+  auto* r = static_cast<Registration*>(editObject());
+  Form* f = form();
+  if (!f)
+    return;
+  f->addPage("General", 1);
+  f->addView(createTextInfoView("Radio Name", &r->radioName));
+  f->addView(createTextInfoView("Comment", &r->comment));
+  f->addView(createMacInfoView("MAC Address", &r->addr));
+  f->addView(createIntegerInfoView("Interface", &r->iface, 10));
+  f->addView(createTimeIntervalInfoView("Uptime", &r->uptime, 1));
+  f->addView(createIntegerInfoView("Ack. Timeout", &r->ackTimeout, 10), "us");
+  f->addView(createTextInfoView("Qendrova Version", &r->qendrovaVersion));
+  f->addView(createIntegerInfoView("AP Tx Limit", &r->txLimit, 10));
+  f->addView(createIntegerInfoView("Client Tx Limit", &r->rxLimit, 10));
+  f->addView(createAddressInfoView("Last IP", &r->lastIP));
+  f->addView(createIndicatorView("AP", &r->ap));
+  f->addView(createIndicatorView("WDS", &r->wds));
+  f->addPage("Signal", 1);
+  f->addView(createTimeIntervalInfoView("Last Activity", &r->lastActivity, 1));
+  f->addView(
+      pairView("Signal Strength", r, [](Registration const* x) { return to_string(int32_t(x->signal)); }),
+      "dBm");
+  f->addView(pairView("Tx Signal Strength", r,
+                      [](Registration const* x) { return to_string(int32_t(x->txSignal)); }),
+             "dBm");
+  f->addView(pairView("Signal To Noise", r,
+                      [](Registration const* x) { return to_string(int32_t(x->signalToNoise)); }),
+             "dB");
+  f->addView(pairView("Tx/Rx CCQ", r, [](Registration const* x) { return pair(x->txCCQ, x->rxCCQ); }));
+  f->addView(createHeadingRow("Signal Strengths", nullptr));
+  strengthTable_ = createTable(static_cast<IWindow*>(f->getInterface(iid::window)));
+  if (strengthTable_) {
+    strengthTable_->addColumn(
+        createFieldColumn(memberAccess<&SignalStrengthRow::rate>(), rateNames(), nullptr, true), "Rate", 45,
+        true);
+    strengthTable_->addColumn(createBarColumn(memberAccess<&SignalStrengthRow::strength>(), 1, 0, 100),
+                              "Strength", 120, true);
+    strengthTable_->setObjects(strengths_);
+    f->addWideRow(static_cast<IWindowHandler*>(strengthTable_.get()));
+  }
+  f->addPage("Vorsteg", 1);
+  f->addView(createEnumInfoView("Framing Mode", &r->framingMode, getMapEntryEnum(framingModes)));
+  f->addView(createIntegerInfoView("Framing Limit", &r->framingLimit, 10));
+  f->addView(createIntegerInfoView("Framing Current Size", &r->frameSize, 10));
+  f->addView(createIndicatorView("Vorsteg", &r->vorsteg));
+  f->addPage("Statistics", 1);
+  f->addView(pairView("Tx/Rx Rate", r, [](Registration const* x) { return x->txRate + "/" + x->rxRate; }));
+  f->addView(
+      pairView("Tx/Rx Packets", r, [](Registration const* x) { return pair(x->txPackets, x->rxPackets); }));
+  f->addView(pairView("Tx/Rx Bytes", r, [](Registration const* x) { return pair(x->txBytes, x->rxBytes); }));
+  f->addView(
+      pairView("Tx/Rx Frames", r, [](Registration const* x) { return pair(x->txFrames, x->rxFrames); }));
+  f->addView(pairView("Tx/Rx Frame Bytes", r,
+                      [](Registration const* x) { return pair(x->txFrameBytes, x->rxFrameBytes); }));
+  f->addView(pairView("Tx/Rx Hw Frames", r,
+                      [](Registration const* x) { return pair(x->txHwFrames, x->rxHwFrames); }));
+  f->addView(pairView("Tx/Rx Hw. Frame Bytes", r,
+                      [](Registration const* x) { return pair(x->txHwFrameBytes, x->rxHwFrameBytes); }));
+  loadForm();
+  fillStrengths();
+}
+
+void QenWirelessRegistrationDialog::objectChanged(BaseObject*) {
+  fillStrengths();
+}
+
+void QenWirelessRegistrationDialog::fillStrengths() {
+  auto* r = static_cast<Registration*>(editObject());
+  strengths_->clear();
+  for (ref_ptr<SignalStrengthRow> const& row : signalStrengthRows(r->signalStrengths))
+    [[maybe_unused]] bool added = strengths_->add(row);
 }

@@ -58,3 +58,22 @@ class QenNeighborDialog final : public QenInterfaceChoiceDialog {
  public:
   QenNeighborDialog(IBase* parent, Session* session, AMirror* mirror, ObjectArray* objects);
 };
+
+template <class T>
+class LocalEnum;
+class SignalStrengthRow;
+class Table;
+
+class QenWirelessRegistrationDialog final : public ObjectWindow {
+ public:
+  QenWirelessRegistrationDialog(IBase* parent, Session* session, AMirror* mirror, ObjectArray* objects);
+  // The signal-strength rows shown.
+  LocalEnum<SignalStrengthRow>* strengths() const { return strengths_; }
+  void objectChanged(BaseObject* object) override;
+
+ private:
+  void fillStrengths();
+
+  ref_ptr<LocalEnum<SignalStrengthRow>> strengths_;
+  ref_ptr<Table> strengthTable_;
+};

@@ -113,3 +113,15 @@ char const* wirelessRateName(uint32_t rate) {
                                       "24Mbps", "36Mbps", "48Mbps",  "54Mbps"};
   return rate < sizeof(names) / sizeof(names[0]) ? names[rate] : "";
 }
+
+vector<ref_ptr<SignalStrengthRow>> signalStrengthRows(vector<uint32_t> const& numbers) {
+  vector<ref_ptr<SignalStrengthRow>> rows;
+  for (uint32_t at = 0; at + 3 <= numbers.size(); at += 3) {
+    ref_ptr<SignalStrengthRow> row = new SignalStrengthRow;
+    row->setId(at / 3);
+    row->strength = numbers[at];
+    row->rate = numbers[at + 1];
+    rows.push_back(row);
+  }
+  return rows;
+}

@@ -52,3 +52,15 @@ class QenDhcpLeaseRow final : public QendrovaDhcpLease {
 
 // "1Mbps" ... "54Mbps" for the rate codes of the signal-strength table; empty for another code.
 char const* wirelessRateName(uint32_t rate);
+
+// One row of a wireless registration's signal-strength table: a group of three numbers of
+// `signalStrengths` (the strength, the rate code, a third not shown). The row's id is the group's
+// position, so that two rates with the same strength both show.
+class SignalStrengthRow final : public BaseObject {
+ public:
+  uint32_t strength = 0;
+  uint32_t rate = 0;
+};
+
+// The rows of the numbers, one per whole group of three; an incomplete last group is dropped.
+[[nodiscard]] vector<ref_ptr<SignalStrengthRow>> signalStrengthRows(vector<uint32_t> const& numbers);

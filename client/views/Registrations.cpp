@@ -53,6 +53,7 @@ constexpr WindowEntry settingsWindows[] = {
     {"Qendrova File", &createSettingsWindow<QenFileDialog>},
     {"Qendrova Interface", &createSettingsWindow<QenInterfaceDialog>},
     {"Qendrova Neighbor", &createSettingsWindow<QenNeighborDialog>},
+    {"Qendrova Wireless Registration", &createSettingsWindow<QenWirelessRegistrationDialog>},
 };
 
 template <size_t N>

@@ -132,4 +132,32 @@ TEST_F(QenRowsTest, WirelessRateNames) {
     EXPECT_STREQ(wirelessRateName(c.rate), c.name) << c.rate;
 }
 
+TEST_F(QenRowsTest, SignalStrengthRowsByGroupPosition) {
+  struct Row {
+    uint32_t id, strength, rate;
+    bool operator==(Row const&) const = default;
+  };
+  uint32_t const minus60 = uint32_t(-60);
+  struct Case {
+    char const* what;
+    std::vector<uint32_t> numbers;
+    std::vector<Row> rows;
+  } const cases[] = {
+      {"none", {}, {}},
+      {"one", {minus60, 3, 7}, {{0, minus60, 3}}},
+      {"equal strengths both show", {minus60, 3, 0, minus60, 15, 0}, {{0, minus60, 3}, {1, minus60, 15}}},
+      {"an incomplete last group is dropped", {minus60, 3, 0, 50, 8}, {{0, minus60, 3}}},
+      {"too short for a group", {1, 2}, {}},
+  };
+  for (Case const& c : cases) {
+    vector<uint32_t> numbers;
+    for (uint32_t n : c.numbers)
+      numbers.push_back(n);
+    std::vector<Row> got;
+    for (ref_ptr<SignalStrengthRow> const& r : signalStrengthRows(numbers))
+      got.push_back({r->getId(), r->strength, r->rate});
+    EXPECT_EQ(got, c.rows) << c.what;
+  }
+}
+
 }  // namespace qenrowstest

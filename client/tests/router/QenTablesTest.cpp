@@ -13,6 +13,7 @@
 #include "client/router/QenLists.h"
 #include "client/router/QenPaths.h"
 #include "client/router/QenRowTypes.h"
+#include "client/router/QenRows.h"
 #include "client/router/QenTablesView.h"
 #include "common/mirror/LocalEnum.h"
 #include "gui/table/Table.h"
@@ -315,6 +316,27 @@ TEST_F(QenTablesTest, DynamicAddressesAndArpEntriesOpenReadOnly) {
   // The lease list opens no window on activation.
   ref_ptr<QenDhcpLeaseList> leases = new QenDhcpLeaseList(frame_, p.session, gw);
   EXPECT_FALSE(leases->featureFlags() & listactions::CanOpen);
+}
+
+TEST_F(QenTablesTest, RegistrationWindowShowsEachStrengthGroup) {
+  // Two rates at -60 dBm and an incomplete group at the end.
+  ASSERT_TRUE(rows(ap, "registrations",
+                   "[{\"id\": 81, \"fields\": {\"radioName\": \"r1\", \"signalStrengths\": "
+                   "[4294967236, 3, 0, 4294967236, 15, 0, 4294967226, 8]}}]"));
+  ref_ptr<QenRegistrationList> list = show(new QenRegistrationList(frame_, p.session, ap));
+  ASSERT_TRUE(fresh(list->collection()));
+  AMirror* mirror = list->collection();
+  ref_ptr<BaseObject> copy = mirror->createObject();
+  mirror->copyObject(copy, mirror->find(81));
+  ref_ptr<ObjectArray> objects = new ObjectArray(copy.get());
+  ref_ptr<QenWirelessRegistrationDialog> dialog =
+      new QenWirelessRegistrationDialog(frame_, p.session, mirror, objects);
+  LocalEnum<SignalStrengthRow>* strengths = dialog->strengths();
+  ASSERT_EQ(strengths->count(), 2u);
+  EXPECT_EQ(strengths->find(0)->rate, 3u);
+  EXPECT_EQ(strengths->find(1)->rate, 15u);
+  EXPECT_EQ(strengths->find(0)->strength, strengths->find(1)->strength);
+  dialog->close();
 }
 
 }  // namespace qentablestest
