@@ -1,6 +1,8 @@
 // The router-system row windows.
 #include "client/router/QenDialogs.h"
 
+#include "base/MemberListener.h"
+#include "client/object/DeviceServices.h"
 #include "client/router/QenMirrors.h"
 #include "client/router/QenRowTypes.h"
 #include "client/router/QenRows.h"
@@ -17,6 +19,8 @@
 #include "common/types/QendrovaInterface.h"
 #include "common/types/QendrovaIp.h"
 #include "common/types/QendrovaNeighbor.h"
+#include "gui/control/Menu.h"
+#include "gui/control/Toolbar.h"
 #include "gui/form/Form.h"
 #include "gui/table/ColumnFactories.h"
 #include "gui/table/Table.h"
@@ -176,7 +180,48 @@ QenNeighborDialog::QenNeighborDialog(IBase* parent, Session* session, AMirror* m
     f->addView(createTextInfoView("Platform", &neighbor->platform));
     f->addView(createEnumInfoView("Interface", &neighbor->dev, interfaceChoices()));
   }
+  if (Toolbar* bar = toolbar()) {
+    toolWatch_ = createSubscriptionList();
+    bar->addItem(toolsItem, "Tools", nullptr, nullptr, "");
+    bar->setItemDropDown(toolsItem, true);
+    toolWatch_->add(bar->itemEvent(toolsItem), makeListener(this, &QenNeighborDialog::onTools));
+  }
   loadForm();
+}
+
+ref_ptr<BaseObject> QenNeighborDialog::toolDevice() {
+  auto* neighbor = static_cast<QendrovaNeighbor*>(editObject());
+  return findOrMakeDevice(session(), neighbor->ip);
+}
+
+void QenNeighborDialog::runToolOn(uint32_t toolId) {
+  ref_ptr<BaseObject> device = toolDevice();
+  if (device)
+    runTool(session(), device, toolId);
+}
+
+void QenNeighborDialog::onTools(IEvent* event) {
+  auto* pressed = static_cast<ToolbarEvent*>(event);
+  ref_ptr<Menu> menu = createPopupMenu();
+  toolIds_.clear();
+  ref_ptr<BaseObject> device = toolDevice();
+  ref_ptr<IEnum> tools = getDeviceTools(session(), device);
+  for (BaseObject* tool = tools ? tools->next(nullptr) : nullptr; tool; tool = tools->next(tool)) {
+    menu->addItem(firstToolItem + toolIds_.size(), tools->entryName(tool), false);
+    toolIds_.push_back(tool->getId());
+  }
+  toolMenu_ = showPopupMenu(menu, makeListener(this, &QenNeighborDialog::onToolChosen),
+                            pressed ? pressed->getPoint() : Point{}, 0);
+}
+
+void QenNeighborDialog::onToolChosen(IEvent* event) {
+  auto* chosen = static_cast<MenuEvent*>(event);
+  unsigned item = chosen ? chosen->getItemId() : 0;
+  // A dismissed menu says 0.
+  if (item < firstToolItem || item - firstToolItem >= toolIds_.size())
+    return;
+  ref_ptr<QenNeighborDialog> keep = this;
+  runToolOn(toolIds_[item - firstToolItem]);
 }
 
 // ---- wireless registrations ----

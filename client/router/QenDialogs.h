@@ -54,9 +54,26 @@ class QenSimpleQueueDialog final : public QenInterfaceChoiceDialog {
   QenSimpleQueueDialog(IBase* parent, Session* session, AMirror* mirror, ObjectArray* objects);
 };
 
+// Its "Tools" button offers the device tools for the neighbour's address: the device that has
+// it, or a new unsaved device holding just that address.
 class QenNeighborDialog final : public QenInterfaceChoiceDialog {
  public:
+  static constexpr int toolsItem = 20;
+  static constexpr unsigned firstToolItem = 0x10000;
+
   QenNeighborDialog(IBase* parent, Session* session, AMirror* mirror, ObjectArray* objects);
+  // The device the tools run on, found or made for the neighbour's address.
+  ref_ptr<BaseObject> toolDevice();
+  // Runs the tool on that device.
+  void runToolOn(uint32_t toolId);
+
+ private:
+  void onTools(IEvent* event);
+  void onToolChosen(IEvent* event);
+
+  ref_ptr<SubscriptionList> toolWatch_;
+  ref_ptr<IBase> toolMenu_;
+  vector<uint32_t> toolIds_;
 };
 
 template <class T>

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/object/DeviceServices.h"
 #include "client/object/ObjectTable.h"
 #include "client/router/QenDialogs.h"
 #include "client/router/QenLists.h"
@@ -16,6 +17,8 @@
 #include "client/router/QenRows.h"
 #include "client/router/QenTablesView.h"
 #include "common/mirror/LocalEnum.h"
+#include "common/types/QendrovaNeighbor.h"
+#include "gui/control/Toolbar.h"
 #include "gui/table/Table.h"
 #include "platform/Clock.h"
 #include "support/ClientPeer.h"
@@ -337,6 +340,40 @@ TEST_F(QenTablesTest, RegistrationWindowShowsEachStrengthGroup) {
   EXPECT_EQ(strengths->find(1)->rate, 15u);
   EXPECT_EQ(strengths->find(0)->strength, strengths->find(1)->strength);
   dialog->close();
+}
+
+TEST_F(QenTablesTest, NeighborToolsRunOnTheDeviceOfItsAddress) {
+  ASSERT_TRUE(
+      rows(gw, "neighbors", "[{\"id\": 91, \"fields\": {\"ip\": \"10.1.1.1\", \"identity\": \"edge\"}}]"));
+  std::vector<std::pair<uint32_t, uint32_t>> ran;  // (the device's address, the tool)
+  std::vector<uint32_t> looked;
+  DeviceServices s = deviceServices();
+  s.findOrMakeDevice = [&looked](Session*, uint32_t address) -> ref_ptr<BaseObject> {
+    looked.push_back(address);
+    ref_ptr<Device> made = new Device;
+    made->addresses.push_back(address);
+    return ref_ptr<BaseObject>(made.get());
+  };
+  s.runTool = [&ran](Session*, BaseObject* device, uint32_t tool) {
+    ran.push_back({static_cast<Device*>(device)->addresses[0], tool});
+  };
+  DeviceServices before = setDeviceServices(s);
+  ref_ptr<QenNeighborList> list = show(new QenNeighborList(frame_, p.session, gw));
+  ASSERT_TRUE(fresh(list->collection()));
+  AMirror* mirror = list->collection();
+  ref_ptr<BaseObject> copy = mirror->createObject();
+  mirror->copyObject(copy, mirror->find(91));
+  ref_ptr<ObjectArray> objects = new ObjectArray(copy.get());
+  ref_ptr<QenNeighborDialog> dialog = new QenNeighborDialog(frame_, p.session, mirror, objects);
+  EXPECT_TRUE(dialog->readOnly());
+  EXPECT_FALSE(dialog->toolbar()->itemRect(QenNeighborDialog::toolsItem).isEmpty() &&
+               !dialog->toolbar()->getItem(QenNeighborDialog::toolsItem));
+  dialog->runToolOn(7);
+  uint32_t address = static_cast<QendrovaNeighbor*>(mirror->find(91))->ip;
+  EXPECT_EQ(looked, std::vector<uint32_t>{address});
+  EXPECT_EQ(ran, (std::vector<std::pair<uint32_t, uint32_t>>{{address, 7}}));
+  dialog->close();
+  [[maybe_unused]] DeviceServices mine = setDeviceServices(before);
 }
 
 }  // namespace qentablestest
