@@ -10,6 +10,7 @@
 
 #include "client/wizard/AddDeviceWizard.h"
 #include "client/wizard/AddNetworkWizard.h"
+#include "client/wizard/SubmapWizard.h"
 #include "common/object/gen/TypeClasses.h"
 #include "gui/form/Form.h"
 #include "support/ClientPeer.h"
@@ -222,6 +223,67 @@ TEST_F(AddWizardsTest, AChosenMapThatIsGoneLeavesTheDeviceWithoutAnItem) {
   EXPECT_EQ(released_, 1) << "closed with nothing pending";
   EXPECT_EQ(commands(), std::vector<std::string>{"ADDOBJ"});
   EXPECT_TRUE(p.exists(w->device()->getId()));
+}
+
+TEST_F(AddWizardsTest, SubmapItemsOnBothMaps) {
+  std::string answer = p.peer->controlAnswer(
+      "{\"op\": \"add\", \"object\": {\"type\": \"Network Map\", \"name\": \"Lab\", \"id\": 5000}}");
+  ASSERT_TRUE(testing_transport::runUntil([&] { return maps_->find(5000) != nullptr; })) << answer;
+  // A second map named as the current one is never offered.
+  ASSERT_TRUE(p.peer->control(
+      "{\"op\": \"add\", \"object\": {\"type\": \"Network Map\", \"name\": \"Main\", \"id\": 5001}}"));
+  ASSERT_TRUE(testing_transport::runUntil([&] { return maps_->find(5001) != nullptr; }));
+  p.mark();
+  struct Case {
+    char const* what;
+    bool newMap;
+    std::vector<std::string> sent;
+  } const cases[] = {
+      {"an existing map", false, {"ADDOBJ", "ADDOBJ"}},
+      {"a new map", true, {"ADDOBJ", "ADDOBJ", "ADDOBJ"}},
+  };
+  for (Case const& c : cases) {
+    released_ = 0;
+    p.mark();
+    std::vector<int> pages;
+    ref_ptr<SubmapWizard> w = new SubmapWizard(p.session, elements_, Point{100, 100}, map_);
+    w->setReleasedCallback([this] { ++released_; });
+    std::vector<uint32_t> offered;
+    for (BaseObject* o = w->mapChoices()->next(nullptr); o; o = w->mapChoices()->next(o))
+      offered.push_back(o->getId());
+    EXPECT_EQ(offered, (std::vector<uint32_t>{BaseObject::noId, 5000})) << c.what;
+    w->makeNewMap() = c.newMap;
+    w->page(0)->load();
+    w->onNext();
+    int shown = c.newMap ? SubmapWizard::newMapPage : SubmapWizard::linkPage;
+    EXPECT_EQ(w->currentIndex(), shown) << c.what;
+    // Back goes to the first page and on again.
+    w->onBack();
+    EXPECT_EQ(w->currentIndex(), 0) << c.what;
+    w->onNext();
+    EXPECT_EQ(w->currentIndex(), shown) << c.what;
+    if (c.newMap) {
+      w->newMap()->setName("Sub");
+    } else {
+      w->linkMap() = 5000;
+    }
+    w->page(shown)->load();
+    w->onNext();
+    ASSERT_TRUE(testing_transport::runUntil([&] { return released_ == 1; })) << c.what;
+    ASSERT_TRUE(p.settle());
+    EXPECT_EQ(commands(), c.sent) << c.what;
+    uint32_t other = c.newMap ? w->newMap()->getId() : 5000;
+    ASSERT_TRUE(testing_transport::runUntil([&] {
+      int found = 0;
+      for (BaseObject* o = elements_->next(nullptr); o; o = elements_->next(o)) {
+        auto* e = static_cast<NetworkMapElement*>(o);
+        if (e->itemType == 2 &&
+            ((e->mapID == mainMap && e->itemID == other) || (e->mapID == other && e->itemID == mainMap)))
+          ++found;
+      }
+      return found == 2;
+    })) << c.what;
+  }
 }
 
 }  // namespace addwizardstest
