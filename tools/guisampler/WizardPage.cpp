@@ -1,6 +1,6 @@
 // The wizard page: an add wizard against a monitoring server (logged in as the list panel page
 // is: --server ADDR:PORT, ZORV_MODE, ZORV_USER, ZORV_PASSWORD), on X11.
-//   --kind device|network   the wizard (submap and link are not available here yet)
+//   --kind device|network|submap   the wizard (link is not available here yet)
 //   --map NAME              the map it adds to, at the point (100, 100); the session's element
 //                           list is its element mirror
 //   --address A.B.C.D       the add-device wizard's address; without --map the wizard without a map
@@ -15,6 +15,7 @@
 #include "base/BaseContext.h"
 #include "client/wizard/AddDeviceWizard.h"
 #include "client/wizard/AddNetworkWizard.h"
+#include "client/wizard/SubmapWizard.h"
 #include "common/confirm/Confirmer.h"
 #include "common/convert/text/AddressText.h"
 #include "common/object/TypeRegistry.h"
@@ -109,8 +110,10 @@ void setup(sampler::SamplerWidget*) {
     wizardState->wizard = new AddDeviceWizard(session, map ? elements : nullptr, point, map, address);
   } else if (kind == "network" && map) {
     wizardState->wizard = new AddNetworkWizard(session, elements, point, map);
+  } else if (kind == "submap" && map) {
+    wizardState->wizard = new SubmapWizard(session, elements, point, map);
   } else {
-    std::fprintf(stderr, "guisampler: --kind %s is not available (device, or network with --map)\n",
+    std::fprintf(stderr, "guisampler: --kind %s is not available (device, or network or submap with --map)\n",
                  kind.c_str());
     return;
   }
