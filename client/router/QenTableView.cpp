@@ -1,13 +1,17 @@
 // The router-system table lists' common part: reconnection, refresh and row commands.
 #include "client/router/QenTableView.h"
 
+#include "base/MemberListener.h"
 #include "common/session/Session.h"
 #include "common/types/Device.h"
 #include "gui/table/Table.h"
+#include "gui/window/IWindow.h"
 #include "message/Ids.h"
 
 QenTableView::QenTableView(IBase* parent, Session* session, AMirror* mirror, uint32_t deviceId)
     : ListPanel(parent, session, mirror, nullptr), deviceId_(deviceId) {
+  if (IWindow* window = paneWindow())
+    paneWatch_ = subscribe(window->destroyEvent(), makeListener(this, &QenTableView::onPaneGone));
   AMirror* devices = session ? session->getMirror<Device>() : nullptr;
   if (!devices)
     return;
@@ -18,7 +22,14 @@ QenTableView::QenTableView(IBase* parent, Session* session, AMirror* mirror, uin
 }
 
 QenTableView::~QenTableView() {
+  paneWatch_ = nullptr;
   deviceWatch_ = nullptr;
+  refreshTimer_ = nullptr;
+}
+
+void QenTableView::onPaneGone(IEvent*) {
+  gone_ = true;
+  shown_ = false;
   refreshTimer_ = nullptr;
 }
 
@@ -35,12 +46,12 @@ void QenTableView::onDeviceChange(unsigned, BaseObject* entry) {
 }
 
 void QenTableView::setActive(bool active) {
-  shown_ = active;
+  shown_ = active && !gone_;
   if (!active) {
     refreshTimer_ = nullptr;
     return;
   }
-  if (refreshMs_ && !refreshArmed())
+  if (shown_ && refreshMs_ && !refreshArmed())
     arm();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/RefPtr.h"
+#include "base/Subscription.h"
 #include "base/Timer.h"
 #include "client/panel/ListPanel.h"
 
@@ -41,12 +42,16 @@ class QenTableView : public ListPanel {
 
  private:
   void onDeviceChange(unsigned kind, BaseObject* entry);
+  // The list's window went: no refresh may run for a list nobody sees again.
+  void onPaneGone(IEvent* event);
   void arm();
 
   uint32_t deviceId_;
   bool connected_ = false;
   bool shown_ = false;
+  bool gone_ = false;
   uint32_t refreshMs_ = 0;
   ref_ptr<IBase> deviceWatch_;
   ref_ptr<Timer> refreshTimer_;
+  ref_ptr<Subscription> paneWatch_;
 };

@@ -211,6 +211,22 @@ TEST_F(QenTablesTest, TheShownListRefreshesOnItsPeriod) {
   EXPECT_EQ(shown->refreshPeriodMs(), 1000u);
   view->setActive(false);
   EXPECT_FALSE(shown->refreshArmed());
+  // A list that goes while shown takes its timer with it: nothing reads after it.
+  view->setActive(true);
+  ASSERT_TRUE(shown->refreshArmed());
+  ref_ptr<QenTableView> watch = shown;
+  frame_->setCenter(nullptr);
+  if (auto* window = static_cast<IWindow*>(view->getInterface(iid::window)))
+    window->destroy();
+  view = nullptr;
+  platform::pumpUntilIdle();
+  EXPECT_FALSE(watch->refreshArmed()) << "the list's window is gone";
+  watch = nullptr;
+  int before = reads(interfaces);
+  clock->advanceMs(5000);
+  platform::pumpUntilIdle();
+  ASSERT_TRUE(p.settle());
+  EXPECT_EQ(reads(interfaces), before);
 }
 
 TEST_F(QenTablesTest, PackageButtonsSendTheirCommandsForTheSelection) {
