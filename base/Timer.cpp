@@ -15,9 +15,11 @@ Timer::Timer(uint32_t ms, function<void()>&& callback) : callback_(std::move(cal
 }
 
 Timer::~Timer() {
-  // A manager going away detaches its timers first, so a queued timer's manager is alive.
+  // A manager going away detaches its timers first, so a queued timer's manager is alive, and it
+  // is the base context's (there is one per process): cancelling erases there, without a climb
+  // to the tree's root.
   if (queued())
-    manager_->timers_.erase(this);
+    base->timerManager->timers_.erase(this);
   callback_.clear();
 }
 
@@ -70,7 +72,6 @@ void TimerManager::add(uint32_t ms, Timer* timer) {
   } else {
     timers_.insert_equal(timer);
   }
-  timer->manager_ = this;
   if (timers_.size() != 1) {
     // The native timer is due already, or before this one: it stays as it is.
     if (oldNext <= now || now + ms >= oldNext)

@@ -7,6 +7,7 @@
 
 #include "base/Function.h"
 #include "base/RefCounted.h"
+#include "base/SlotPool.h"
 #include "runtime/IntrusiveTree.h"
 
 class TimerManager;
@@ -16,6 +17,9 @@ class Timer final : public RefCounted, public intrusive_tree_link<> {
   // Queues the callback `ms` milliseconds from now; store the result in a ref_ptr at once.
   Timer(uint32_t ms, function<void()>&& callback);
   ~Timer() override;
+  // One cache line each, on a line's boundary: a search through a large queue reads one line per
+  // timer it passes instead of two wherever the heap left a timer across a boundary.
+  ZORV_SLOT_ALLOCATED(Timer)
 
   // The due tick (the 32-bit millisecond tick the timer fires at).
   uint32_t due() const { return uint32_t(due_); }
@@ -27,9 +31,6 @@ class Timer final : public RefCounted, public intrusive_tree_link<> {
   // 64-bit millisecond count rather than the 32-bit tick, so that the order of the queue never
   // depends on where the tick counter wraps.
   uint64_t due_ = 0;
-  // The manager whose queue holds this timer while it is queued: cancelling erases it there
-  // without a climb to the tree's root.
-  TimerManager* manager_ = nullptr;
   function<void()> callback_;
 };
 

@@ -68,8 +68,6 @@ inline int orderFirstDifference(uint64_t a, uint64_t b) {
 
 alignas(8) char const string::emptyBlock_[8] = {};
 
-string::string(char const* text) : string(text, unsigned(std::strlen(text))) {}
-
 string::string(char const* text, unsigned n) {
   block_ = nullptr;
   char* p = allocateBlock(n);
@@ -192,7 +190,7 @@ void string::resize(unsigned n, char c) {
     append(n - len, c);
 }
 
-void string::push_back(char c) {
+void string::pushBackGrowing(char c) {
   size_t len = size();
   reserveFor(grownSize(capacity(), len + 1));
   block_[4 + len] = c;

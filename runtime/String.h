@@ -43,7 +43,8 @@ class string {
   using const_iterator = char const*;
 
   string() noexcept : block_(sharedEmpty()) {}
-  string(char const* text);
+  // Inline, so that the length of a literal is known where it is written.
+  string(char const* text) : string(text, unsigned(std::strlen(text))) {}
   string(char const* text, unsigned n);
   string(char const* first, char const* last);
   string(unsigned n, char c);
@@ -96,7 +97,19 @@ class string {
   void clear();
   void reserve(unsigned n) { reserveFor(n); }
   void resize(unsigned n, char c = 0);
-  void push_back(char c);
+  // Inline while the block has room (the common case by far): the growth and its rules stay out
+  // of line in pushBackGrowing.
+  void push_back(char c) {
+    unsigned len = lengthWord();
+    if (!isShared() && len + 5 < sizeOfAllocatedMem(block_)) [[likely]] {
+      block_[4 + len] = c;
+      block_[5 + len] = 0;
+      uint32_t v = len + 1;
+      std::memcpy(block_, &v, 4);
+      return;
+    }
+    pushBackGrowing(c);
+  }
   void pop_back();
   unsigned copy(char* out, unsigned n, unsigned pos = 0) const;
   string substr(unsigned pos = 0, unsigned n = npos) const { return string(*this, pos, n); }
@@ -222,6 +235,7 @@ class string {
   // A block of its own for n bytes, length set, NUL written; answers the text.
   char* allocateBlock(size_t n);
   void reserveFor(size_t n);
+  void pushBackGrowing(char c);
   void freeptr();
   string& insertBytes(unsigned pos, char const* src, size_t n);
   string& replaceBytes(unsigned pos, unsigned n, char const* src, size_t m);

@@ -11,19 +11,19 @@ size_t roundUp8(size_t n) {
 
 }  // namespace
 
-vector_base::~vector_base() {
-  rt_free(begin_);
+char* vector_base::grownBlock(char* block, size_t bytes) {
+  if (sizeOfAllocatedMem(block) >= bytes)
+    return block;
+  char* grown = static_cast<char*>(rt_realloc(block, roundUp8(bytes)));
+  if (!grown)
+    fatalStop(fatal_text::vectorReserveRaw);
+  return grown;
 }
 
 void vector_base::reserve_raw(size_t bytes, unsigned) {
-  if (sizeOfAllocatedMem(begin_) >= bytes)
-    return;
   size_t used = rawBytes();
-  char* block = static_cast<char*>(rt_realloc(begin_, roundUp8(bytes)));
-  if (!block)
-    fatalStop(fatal_text::vectorReserveRaw);
-  begin_ = block;
-  end_ = block + used;
+  begin_ = grownBlock(begin_, bytes);
+  end_ = begin_ + used;
 }
 
 char* vector_base::insert_raw(char* pos, size_t count, unsigned elementSize) {
@@ -44,11 +44,6 @@ char* vector_base::erase_raw(char* first, char* last) {
     end_ -= last - first;
   }
   return first;
-}
-
-void vector_base::growForPush(unsigned elementSize) {
-  size_t count = rawBytes() / elementSize;
-  reserve_raw((count == 0 ? 1 : 2 * count) * elementSize, elementSize);
 }
 
 // ---- vector<unsigned char>
@@ -105,15 +100,19 @@ void vector<unsigned char>::alloc_int(size_t n) {
   end_ = begin_ + n;
 }
 
-void vector<unsigned char>::reserve_int(size_t n) {
-  if (sizeOfAllocatedMem(begin_) >= n)
-    return;
-  size_t used = rawBytes();
-  char* block = static_cast<char*>(rt_realloc(begin_, roundUp8(n)));
-  if (!block)
+char* vector<unsigned char>::grownBytes(char* block, size_t n) {
+  if (sizeOfAllocatedMem(block) >= n)
+    return block;
+  char* grown = static_cast<char*>(rt_realloc(block, roundUp8(n)));
+  if (!grown)
     fatalStop(fatal_text::byteVectorReserveInt);
-  begin_ = block;
-  end_ = block + used;
+  return grown;
+}
+
+void vector<unsigned char>::reserve_int(size_t n) {
+  size_t used = rawBytes();
+  begin_ = grownBytes(begin_, n);
+  end_ = begin_ + used;
 }
 
 void vector<unsigned char>::reserve(unsigned n) {
@@ -122,11 +121,6 @@ void vector<unsigned char>::reserve(unsigned n) {
   size_t after = rawCapacity();
   if (after > before)
     std::memset(begin_ + before, 0, after - before);
-}
-
-void vector<unsigned char>::growForByte() {
-  size_t count = rawBytes();
-  reserve_int(count == 0 ? 1 : 2 * count);
 }
 
 unsigned char* vector<unsigned char>::insert(unsigned char* pos, unsigned char const* first,

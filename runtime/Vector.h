@@ -30,7 +30,10 @@ struct bitwise_relocatable<std::basic_string<C, Tr, A>> : std::false_type {};
 class vector_base {
  public:
   vector_base() = default;
-  ~vector_base();
+  // Inline, like the growth of push_back, which takes and answers the block by value: a vector
+  // whose address never escapes can then live in registers. Once `this` reaches a call, every
+  // byte stored through the vector may alias its pointers, and each push_back reloads them.
+  ~vector_base() { rt_free(begin_); }
   vector_base(vector_base const&) = delete;
   vector_base& operator=(vector_base const&) = delete;
 
@@ -50,7 +53,16 @@ class vector_base {
   size_t rawBytes() const { return size_t(end_ - begin_); }
   size_t rawCapacity() const { return sizeOfAllocatedMem(begin_); }
   // The growth of push_back: room for one element when empty, double when full.
-  void growForPush(unsigned elementSize);
+  void growForPush(unsigned elementSize) {
+    size_t used = rawBytes();
+    size_t count = used / elementSize;
+    char* block = grownBlock(begin_, (count == 0 ? 1 : 2 * count) * elementSize);
+    begin_ = block;
+    end_ = block + used;
+  }
+  // `block` (null for none) reallocated to (bytes + 7) & ~7 bytes unless it holds `bytes`
+  // already; out of memory is the fatal stop.
+  static char* grownBlock(char* block, size_t bytes);
 
   char* begin_ = nullptr;
   char* end_ = nullptr;
@@ -112,6 +124,16 @@ class vector : protected vector_base {
   void reserve(unsigned n) { reserve_raw(size_t(n) * sizeof(T), sizeof(T)); }
 
   void push_back(T const& value) {
+    if constexpr (copiedAhead) {
+      // Read before growing, which may release the block the value lies in; kept in a register,
+      // the value's address is never taken, which a loop of push_backs would pay for each time.
+      T copy = value;
+      if (full())
+        growForPush(sizeof(T));
+      ::new (static_cast<void*>(end_)) T(copy);
+      end_ += sizeof(T);
+      return;
+    }
     T const* source = &value;
     if (full()) {
       size_t at = indexIfInside(source);
@@ -123,6 +145,10 @@ class vector : protected vector_base {
     end_ += sizeof(T);
   }
   void push_back(T&& value) {
+    if constexpr (copiedAhead) {
+      push_back(static_cast<T const&>(value));
+      return;
+    }
     T* source = &value;
     if (full()) {
       size_t at = indexIfInside(source);
@@ -186,8 +212,12 @@ class vector : protected vector_base {
 
  private:
   static constexpr size_t notInside = ~size_t(0);
+  // Small plain values are copied out before a push_back grows the block.
+  static constexpr bool copiedAhead = std::is_trivially_copyable_v<T> && sizeof(T) <= 16;
 
-  bool full() const { return rawCapacity() / sizeof(T) == rawBytes() / sizeof(T); }
+  // Less than one element's room left: the same test as comparing the element counts, without
+  // the divisions that a size other than a power of two costs on every push_back.
+  bool full() const { return rawCapacity() - rawBytes() < sizeof(T); }
   char* bytePos(T const* p) { return reinterpret_cast<char*>(const_cast<T*>(p)); }
   bool overlaps(T const* first, T const* last) const {
     auto a = reinterpret_cast<uintptr_t>(first), b = reinterpret_cast<uintptr_t>(last);
@@ -296,7 +326,15 @@ class vector<unsigned char> : protected vector_base {
  private:
   void alloc_int(size_t n);
   void reserve_int(size_t n);
-  void growForByte();
+  // Twice the count (1 when empty), by value as in vector_base::growForPush.
+  void growForByte() {
+    size_t used = rawBytes();
+    char* block = grownBytes(begin_, used == 0 ? 1 : 2 * used);
+    begin_ = block;
+    end_ = block + used;
+  }
+  // reserve_int's growth of `block` to at least n bytes, answering the block.
+  static char* grownBytes(char* block, size_t n);
 };
 
 template <class T>

@@ -93,7 +93,7 @@ void CallbackListBesideStdList(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * subscriberCount);
   state.counters["std_list_ns"] = stdNs / double(state.iterations());
   state.counters["ratio"] = stdNs > 0 ? oursNs / stdNs : 0;
-  state.SetLabel("goal ratio <= 1.2");
+  state.SetLabel("goal ratio <= 1.0");
 }
 BENCHMARK(CallbackListBesideStdList)->Name("CallbackList/fire 1000 beside std::list")->UseManualTime();
 

@@ -318,7 +318,7 @@ void RandomBesidePriorityQueue(benchmark::State& state) {
   uint64_t now = 1000;
   checkedSideBySide(
       state, [] {}, [&] { return managerRound(clock, timers, count); },
-      [&] { return queueRound(now, plain, count); }, disagree, count <= 10000 ? "goal ratio <= 1.5" : "");
+      [&] { return queueRound(now, plain, count); }, disagree, "goal ratio <= 1.0");
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(RandomBesidePriorityQueue)
@@ -338,7 +338,7 @@ void SteadyBesidePriorityQueue(benchmark::State& state) {
   uint64_t now = 1000;
   checkedSideBySide(
       state, [] {}, [&] { return managerSteady(clock, timers, stretch, fixed); },
-      [&] { return queueSteady(now, plain, stretch, fixed); }, disagree, fixed ? "goal ratio <= 1.2" : "");
+      [&] { return queueSteady(now, plain, stretch, fixed); }, disagree, "goal ratio <= 1.0");
   state.SetItemsProcessed(state.iterations() * stretch * perRound);
 }
 // Argument: the fixed delay in ms, or 0 for delays of 1-100 ms.

@@ -151,7 +151,7 @@ void checkLoadAgrees() {
 void BM_MirrorLoadDevicesInPages(benchmark::State& state) {
   pages();
   checkLoadAgrees();
-  state.SetLabel("goal bare_over_mirror >= 0.5, a few allocs_per_object");
+  state.SetLabel("goal bare_over_mirror >= 0.75, a few allocs_per_object");
   double bare = 0, mirror = 0;
   uint64_t allocs = 0, bareAllocs = 0;
   bool bareFirst = true;
@@ -189,7 +189,7 @@ void BM_MirrorApplyNotifications(benchmark::State& state) {
   ref_ptr<Mirror<Device>> m = newMirror();
   loadSeconds(m);
   notifications();
-  state.SetLabel("goal bare_over_mirror >= 0.5");
+  state.SetLabel("goal bare_over_mirror >= 0.75");
   double bare = 0, mirror = 0;
   bool bareFirst = true;
   for (auto _ : state) {

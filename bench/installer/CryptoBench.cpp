@@ -135,7 +135,7 @@ void ModExp2048(benchmark::State& state) {
     double n = double(state.iterations());
     state.counters["openssl_ms"] = benchmark::Counter(n ? theirNs / n * 1e-6 : 0);
     state.counters["ratio"] = benchmark::Counter(theirNs > 0 ? oursNs / theirNs : 0);
-    state.SetLabel("goal ratio <= 2.0");
+    state.SetLabel("goal ratio <= 1.5");
   }
   BN_CTX_free(ctx);
   BN_free(sr);

@@ -324,7 +324,7 @@ void BM_ParsePageBesideMsgpack(benchmark::State& state) {
   state.counters["speed_ratio"] = oursNs > 0 ? theirNs / oursNs : 0;
   state.counters["allocs_per_field"] = double(allocs) / double(fields);
   state.counters["allocs_per_message"] = double(allocs) / double(1 + OBJECTS);
-  state.SetLabel("goal speed_ratio >= 1.0");
+  state.SetLabel("goal speed_ratio >= 2.0, at most one allocs_per_field");
   msgpack_zone_destroy(&zone);
   msgpack_sbuffer_destroy(&sb);
 }

@@ -386,7 +386,7 @@ void BM_Stream(benchmark::State& state, bool tls, bool records) {
   report(state, median(ourTimes), median(rawTimes), 2 * TOTAL / 1e6, "MBps", "raw_MBps");
   state.counters["ratio"] = benchmark::Counter(median(ratios));
   if (tls)
-    state.SetLabel("goal ratio >= 0.35");
+    state.SetLabel("goal ratio >= 0.45");
 }
 
 void BM_RoundTrips(benchmark::State& state, bool tls) {
@@ -403,6 +403,7 @@ void BM_RoundTrips(benchmark::State& state, bool tls) {
     state.SetIterationTime(ours);
   }
   report(state, oursTotal, rawTotal, double(state.iterations()) * ROUND_TRIPS, "rtps", "raw_rtps");
+  state.SetLabel("goal ratio >= 0.5");
 }
 
 }  // namespace

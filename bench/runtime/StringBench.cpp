@@ -31,6 +31,7 @@ void AppendBytes(benchmark::State& state) {
         benchmark::DoNotOptimize(s.data());
       });
   state.SetComplexityN(n);
+  state.SetLabel("goal ratio <= 1.5");
 }
 BENCHMARK(AppendBytes)->RangeMultiplier(4)->Range(1 << 12, 1 << 20)->UseManualTime()->Complexity();
 
@@ -50,6 +51,7 @@ void AppendChunks(benchmark::State& state) {
           s.append(chunk, 16);
         benchmark::DoNotOptimize(s.data());
       });
+  state.SetLabel("goal ratio <= 1.5");
 }
 BENCHMARK(AppendChunks)->UseManualTime();
 

@@ -25,6 +25,7 @@ void PushBackInts(benchmark::State& state) {
           v.push_back(int(i));
         benchmark::DoNotOptimize(v.data());
       });
+  state.SetLabel("goal ratio <= 1.2");
 }
 BENCHMARK(PushBackInts)->Arg(1000)->Arg(1 << 20)->UseManualTime();
 
@@ -44,6 +45,7 @@ void PushBackBytes(benchmark::State& state) {
           v.push_back((unsigned char)i);
         benchmark::DoNotOptimize(v.data());
       });
+  state.SetLabel("goal ratio <= 1.2");
 }
 BENCHMARK(PushBackBytes)->Arg(1 << 20)->UseManualTime();
 
@@ -62,6 +64,7 @@ void PushBackStrings(benchmark::State& state) {
           v.push_back(std::string("element"));
         benchmark::DoNotOptimize(v.data());
       });
+  state.SetLabel("goal ratio <= 1.2");
 }
 BENCHMARK(PushBackStrings)->UseManualTime();
 
@@ -101,6 +104,7 @@ void InsertRangeAtEnd(benchmark::State& state) {
           v.insert(v.end(), chunk, chunk + 64);
         benchmark::DoNotOptimize(v.data());
       });
+  state.SetLabel("goal ratio <= 1.5");
 }
 BENCHMARK(InsertRangeAtEnd)->UseManualTime();
 

@@ -1,5 +1,6 @@
-// Fixed-array Montgomery exponentiation: 64-bit limbs, 128-bit products, one fused pass per limb
-// of the multiplier (multiply and reduce together), sliding windows over odd powers.
+// Fixed-array Montgomery exponentiation: 64-bit limbs, 128-bit products, sliding windows over odd
+// powers. Where the processor has ADX, rows of mulx with two carry chains; elsewhere one fused
+// pass per limb of the multiplier (multiply and reduce together).
 #include "installer/crypto/MontgomeryPower.h"
 
 #include <cstring>
@@ -107,11 +108,113 @@ inline void montSqrFixed(uint64_t* out, const uint64_t* a, const uint64_t* m, ui
   subtractIfNotBelow(out, t + n, top, m, n);
 }
 
+#if defined(__x86_64__)
+// r[0..len) += x[0..len) * k as mulAddRow, with mulx and two independent carry chains: adcx adds
+// each low half to its limb along the carry flag, adox the previous high half along the overflow
+// flag, so neither addition waits for the other. The loop counts with lea and jrcxz, which leave
+// both flags alone. Needs the ADX and BMI2 extensions (see adxUsable).
+inline uint64_t mulAddRowAdx(uint64_t* r, const uint64_t* x, size_t len, uint64_t k) {
+  uint64_t lo, hi, carry = 0;
+  size_t groups = len / 4, rest = len % 4;
+  // Four limbs a round, the high halves alternating between two registers, then one at a time.
+#define ZORV_ADX_STEP(offset, prevHigh, high) \
+  "mulxq " #offset "(%[x]), %[lo], %[" #high  \
+  "]\n\t"                                     \
+  "adcxq " #offset                            \
+  "(%[r]), %[lo]\n\t"                         \
+  "adoxq %[" #prevHigh                        \
+  "], %[lo]\n\t"                              \
+  "movq %[lo], " #offset "(%[r])\n\t"
+  asm("xorl %k[lo], %k[lo]\n\t"  // clears CF and OF
+      "1:\n\t"
+      "jrcxz 3f\n\t" ZORV_ADX_STEP(0, carry, hi) ZORV_ADX_STEP(8, hi, carry) ZORV_ADX_STEP(16, carry, hi)
+          ZORV_ADX_STEP(24, hi, carry) "leaq 32(%[x]), %[x]\n\t"
+      "leaq 32(%[r]), %[r]\n\t"
+      "leaq -1(%[n]), %[n]\n\t"
+      "jmp 1b\n\t"
+      "3:\n\t"
+      "movq %[rest], %[n]\n\t"
+      "4:\n\t"
+      "jrcxz 2f\n\t" ZORV_ADX_STEP(0, carry, hi) "movq %[hi], %[carry]\n\t"
+      "leaq 8(%[x]), %[x]\n\t"
+      "leaq 8(%[r]), %[r]\n\t"
+      "leaq -1(%[n]), %[n]\n\t"
+      "jmp 4b\n\t"
+      "2:\n\t"
+      "movl $0, %k[lo]\n\t"
+      "adcxq %[lo], %[carry]\n\t"
+      "adoxq %[lo], %[carry]"
+      : [lo] "=&r"(lo), [hi] "=&r"(hi), [carry] "+r"(carry), [x] "+r"(x), [r] "+r"(r), [n] "+c"(groups)
+      : [rest] "r"(rest), "d"(k)
+      : "cc", "memory");
+#undef ZORV_ADX_STEP
+  return carry;
+}
+
+// t[0..2n) (below m * 2^(64 n)) times 2^(-64 n) mod m into out: one row of m per limb.
+inline void reduceAdx(uint64_t* out, uint64_t* t, const uint64_t* m, uint64_t n0, unsigned n) {
+  uint64_t top = 0;  // the carry out of limb i + n, owed to limb i + n + 1
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t c = mulAddRowAdx(t + i, m, n, t[i] * n0);
+    const u128 s = u128(t[i + n]) + c + top;
+    t[i + n] = uint64_t(s);
+    top = uint64_t(s >> 64);
+  }
+  subtractIfNotBelow(out, t + n, top, m, n);
+}
+
+// montMulFixed with the rows above: the whole product first, then the reduction.
+void montMulAdx(uint64_t* out, const uint64_t* a, const uint64_t* b, const uint64_t* m, uint64_t n0,
+                unsigned n) {
+  uint64_t t[2 * kMontgomeryMaxLimbs];
+  for (unsigned j = 0; j < 2 * n; ++j)
+    t[j] = 0;
+  for (size_t i = 0; i < n; ++i)
+    t[i + n] = mulAddRowAdx(t + i, a, n, b[i]);
+  reduceAdx(out, t, m, n0, n);
+}
+
+// montSqrFixed with the rows above.
+void montSqrAdx(uint64_t* out, const uint64_t* a, const uint64_t* m, uint64_t n0, unsigned n) {
+  uint64_t t[2 * kMontgomeryMaxLimbs];
+  for (unsigned j = 0; j < 2 * n; ++j)
+    t[j] = 0;
+  for (size_t i = 0; i < n; ++i)
+    t[i + n] = mulAddRowAdx(t + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+  uint64_t shiftIn = 0, carry = 0;
+  for (unsigned i = 0; i < n; ++i) {
+    const uint64_t lo = t[2 * i], hi = t[2 * i + 1];
+    const uint64_t dlo = lo << 1 | shiftIn, dhi = hi << 1 | lo >> 63;
+    shiftIn = hi >> 63;
+    const u128 sq = u128(a[i]) * a[i];
+    u128 s = u128(dlo) + uint64_t(sq) + carry;
+    t[2 * i] = uint64_t(s);
+    s = u128(dhi) + uint64_t(sq >> 64) + uint64_t(s >> 64);
+    t[2 * i + 1] = uint64_t(s);
+    carry = uint64_t(s >> 64);
+  }
+  reduceAdx(out, t, m, n0, n);
+}
+
+bool adxAllowed = true;
+
+bool adxUsable() {
+  static bool const present = __builtin_cpu_supports("adx") && __builtin_cpu_supports("bmi2");
+  return present && adxAllowed;
+}
+#endif
+
 using MontMul = void (*)(uint64_t*, const uint64_t*, const uint64_t*, const uint64_t*, uint64_t, unsigned);
 using MontSqr = void (*)(uint64_t*, const uint64_t*, const uint64_t*, uint64_t, unsigned);
 
 // The common key sizes get loops of known length; others the run-time form.
 void opsFor(unsigned n, MontMul& mul, MontSqr& sqr) {
+#if defined(__x86_64__)
+  if (adxUsable()) {
+    mul = montMulAdx, sqr = montSqrAdx;
+    return;
+  }
+#endif
   switch (n) {
     case 16:
       mul = montMulFixed<16>, sqr = montSqrFixed<16>;
@@ -146,6 +249,14 @@ void store(BigNum& out, const uint64_t* d, unsigned n) {
 }
 
 }  // namespace
+
+void montgomeryAllowAdx(bool allowed) {
+#if defined(__x86_64__)
+  adxAllowed = allowed;
+#else
+  (void)allowed;
+#endif
+}
 
 bool montgomeryPower(BigNum& out, const BigNum& base, const BigNum& exponent, const BigNum& modulus) {
   const unsigned n = (modulus.bitLength() + 63) / 64;

@@ -11,3 +11,7 @@ constexpr unsigned kMontgomeryMaxLimbs = 64;
 // base below it. False (out untouched) when the modulus does not qualify.
 [[nodiscard]] bool montgomeryPower(BigNum& out, const BigNum& base, const BigNum& exponent,
                                    const BigNum& modulus);
+
+// For tests: false makes the power take the portable rows even where the processor has ADX, so
+// that both forms can be checked on one machine; true (the default) uses ADX where present.
+void montgomeryAllowAdx(bool allowed);

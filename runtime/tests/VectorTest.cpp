@@ -290,6 +290,22 @@ TEST(Vector, SourcesInsideTheVectorAreSafe) {
     v.push_back(string("pad"));
   v.emplace_back(v[0]);
   EXPECT_EQ(std::string(v.back().data()), "second");
+  // Small plain values (copied out before the growth) and a 12-byte record, by both forms.
+  vector<int> ints = {11, 12};
+  while (ints.size() < ints.capacity())
+    ints.push_back(13);
+  ints.push_back(ints[0]);
+  EXPECT_EQ(ints.back(), 11);
+  while (ints.size() < ints.capacity())
+    ints.push_back(13);
+  ints.push_back(std::move(ints[1]));
+  EXPECT_EQ(ints.back(), 12);
+  vector<key3> keys;
+  keys.push_back(key3{1, 2, 3});
+  while (keys.size() < keys.capacity())
+    keys.push_back(key3{4, 5, 6});
+  keys.push_back(keys[0]);
+  EXPECT_TRUE(keys.back() == (key3{1, 2, 3}));
   vector<Counted> counted;
   while (counted.size() < 2 || counted.size() < counted.capacity())
     counted.emplace_back(7);
