@@ -8,8 +8,9 @@
 #include "client/object/SettingsWindows.h"
 #include "client/panel/AllObjects.h"
 #include "client/panel/ViewRegistry.h"
-#include "client/views/ChartLineView.h"
+#include "client/router/QenDialogs.h"
 #include "client/tooltip/ElementTooltip.h"
+#include "client/views/ChartLineView.h"
 #include "client/views/ChartViews.h"
 #include "client/views/ContentsEnum.h"
 #include "client/views/CreateView.h"
@@ -21,6 +22,7 @@
 #include "client/views/PanelViews.h"
 #include "client/views/SettingsFactory.h"
 #include "client/views/TypePanel.h"
+#include "client/wizard/WizardServices.h"
 
 namespace {
 
@@ -70,6 +72,10 @@ constexpr WindowEntry settingsWindows[] = {
     {"Data Source", &createSettingsWindow<DataSourceSettingsDialog>},
     {"File", &createSettingsWindow<FileSettingsDialog>},
     {"Mib Node", &createSettingsWindow<MibNodeSettingsDialog>},
+    {"Qendrova File", &createSettingsWindow<QenFileDialog>},
+    {"Qendrova Interface", &createSettingsWindow<QenInterfaceDialog>},
+    {"Qendrova Neighbor", &createSettingsWindow<QenNeighborDialog>},
+    {"Qendrova Wireless Registration", &createSettingsWindow<QenWirelessRegistrationDialog>},
 };
 
 template <size_t N>
@@ -111,4 +117,5 @@ void registerClientViews() {
   registerTypeViews();
   registerViewSettingsWindows();
   registerDeviceTooltips();
+  registerWizardServices();
 }

@@ -159,6 +159,7 @@ int runOnX11(const sampler::Page& page) {
 bool isValueOption(std::string const& arg) {
   // clang-format off
   static char const* const names[] = {
+      "--address",
       "--csv",
       "--device",
       "--edit",
@@ -166,6 +167,7 @@ bool isValueOption(std::string const& arg) {
       "--feed",
       "--file",
       "--folder",
+      "--from",
       "--interval",
       "--kind",
       "--map",
@@ -179,6 +181,7 @@ bool isValueOption(std::string const& arg) {
       "--sound",
       "--sound-device",
       "--tab",
+      "--to",
       "--tool",
       "--zoom",
   };

@@ -12,7 +12,7 @@ import itertools
 import traceback
 
 from . import consts, m2
-from . import blacklists, charts, history, panels, services, tooltips
+from . import blacklists, charts, history, panels, router, services, tooltips
 from .connection import DEFAULT_DH, TLS_CIPHERS, Connection, make_tls_context  # noqa: F401
 from .faults import (ErrorRule, Faults, ReplyRule, Rule, error_reply,  # noqa: F401
                      malformed_body, with_extra_fields)
@@ -71,6 +71,7 @@ class Server:
         self.files = services.FileStore()
         self.tables = {services.OUTAGE_TABLE: services.RowTable(services.OUTAGE_TABLE)}
         self.snmp = services.SnmpAgents()
+        self.router = router.RouterTables(self)
         charts.install(self)
         self.history = history.History(self)
 
@@ -186,6 +187,9 @@ class Server:
             if cmd == consts.CMD_GET:
                 return self.settings_message()
             return error_reply(consts.ERROR_NOTIMP)
+        relayed = self.router.handle(conn, msg, path, cmd)
+        if relayed is not router.PASS:
+            return relayed
         try:
             probed = services.probe.handle(self, path, cmd, msg)
             if probed is not None:
@@ -612,6 +616,7 @@ class Server:
             self.files.files[path] = _file_bytes(desc)
         self.snmp.load(data.get("snmp", {}))
         tooltips.load(self, data)
+        self.router.load(data)
         taken = charts.load_tables(self, data.get("tables", {}))
         for table, rows in data.get("tables", {}).items():
             if table in taken:

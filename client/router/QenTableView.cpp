@@ -1,0 +1,87 @@
+// The router-system table lists' common part: reconnection, refresh and row commands.
+#include "client/router/QenTableView.h"
+
+#include "base/MemberListener.h"
+#include "common/session/Session.h"
+#include "common/types/Device.h"
+#include "gui/table/Table.h"
+#include "gui/window/IWindow.h"
+#include "message/Ids.h"
+
+QenTableView::QenTableView(IBase* parent, Session* session, AMirror* mirror, uint32_t deviceId)
+    : ListPanel(parent, session, mirror, nullptr), deviceId_(deviceId) {
+  if (IWindow* window = paneWindow())
+    paneWatch_ = subscribe(window->destroyEvent(), makeListener(this, &QenTableView::onPaneGone));
+  AMirror* devices = session ? session->getMirror<Device>() : nullptr;
+  if (!devices)
+    return;
+  if (auto* device = dynamic_cast<Device*>(devices->find(deviceId)))
+    connected_ = device->qenConnected;
+  deviceWatch_ =
+      devices->subscribe([this](unsigned kind, BaseObject* entry) { onDeviceChange(kind, entry); });
+}
+
+QenTableView::~QenTableView() {
+  paneWatch_ = nullptr;
+  deviceWatch_ = nullptr;
+  refreshTimer_ = nullptr;
+}
+
+void QenTableView::onPaneGone(IEvent*) {
+  gone_ = true;
+  shown_ = false;
+  refreshTimer_ = nullptr;
+}
+
+void QenTableView::onDeviceChange(unsigned, BaseObject* entry) {
+  auto* device = dynamic_cast<Device*>(entry);
+  if (!device || device->getId() != deviceId_)
+    return;
+  bool now = device->qenConnected;
+  // Only a new connection makes the device's tables worth reading again; the device list reports
+  // every other change of the device too.
+  if (now && !connected_ && collection())
+    collection()->start(collection()->path(), false, BaseObject::noId);
+  connected_ = now;
+}
+
+void QenTableView::setActive(bool active) {
+  shown_ = active && !gone_;
+  if (!active) {
+    refreshTimer_ = nullptr;
+    return;
+  }
+  if (shown_ && refreshMs_ && !refreshArmed())
+    arm();
+}
+
+void QenTableView::arm() {
+  refreshTimer_ = new Timer(refreshMs_, [this] {
+    if (!shown_)
+      return;
+    if (AMirror* mirror = collection())
+      mirror->refresh(AMirror::defaultFilter);
+    arm();
+  });
+}
+
+void QenTableView::sendRowCommand(uint32_t command) {
+  vector<uint32_t> ids;
+  if (Table* t = table())
+    t->getSelectedIds(ids);
+  sendRowCommand(command, ids);
+}
+
+void QenTableView::sendRowCommand(uint32_t command, vector<uint32_t> const& ids) {
+  AMirror* mirror = collection();
+  Session* s = session();
+  if (!mirror || !s)
+    return;
+  for (uint32_t id : ids) {
+    ob::message msg;
+    msg.set<ob::U32>(ob::SYS_CMD, command);
+    msg.set<ob::U32Array>(ob::SYS_TO, mirror->path());
+    msg.set<ob::U32>(ob::STD_ID, id);
+    s->request(msg, {});
+  }
+}
