@@ -102,6 +102,7 @@ class Server:
 
     def forget(self, conn):
         self.connections.pop(conn.cid, None)
+        services.terminal.close_connection(self, conn)
 
     # -- requests -------------------------------------------------------------------
     def dispatch(self, conn, msg):
@@ -141,6 +142,7 @@ class Server:
                 lookup("Object List") if path[1] == consts.ROOT_LIST else None)
         if path == consts.LOGIN_PATH and msg.has(m2.STRING, consts.LOGIN_PASSWORD):
             msg = msg.copy().set_string(consts.LOGIN_PASSWORD, "***")
+        msg = services.terminal.mask_secrets(msg, path)
         return m2.text(msg, namer(t) if t is not None else None)
 
     def reply(self, conn, request, reply):
@@ -187,6 +189,9 @@ class Server:
                 return self.settings_message()
             return error_reply(consts.ERROR_NOTIMP)
         try:
+            relayed = services.terminal.handle(self, conn, path, cmd, msg)
+            if relayed is not services.terminal.NOT_MINE:
+                return relayed
             probed = services.probe.handle(self, path, cmd, msg)
             if probed is not None:
                 return probed
