@@ -1,0 +1,13 @@
+// The launcher's openers of the terminal tool kinds.
+#include "client/tools/TerminalOpeners.h"
+
+#include "client/tools/DeviceTools.h"
+#include "client/tools/TerminalWindow.h"
+
+void registerTerminalOpeners() {
+  // The console terminal: no address, and the device's own user name and password.
+  [[maybe_unused]] tools::ToolOpener before =
+      tools::setToolOpener(tools::toolTerminal, [](Session* session, tools::ToolTarget const& target) {
+        openTerminal(session, target.device, terminalConsole, string(), string(), string());
+      });
+}
