@@ -1,6 +1,7 @@
 // The launcher's openers of the terminal tool kinds.
 #include "client/tools/TerminalOpeners.h"
 
+#include "client/tools/ConnectionDialog.h"
 #include "client/tools/DeviceTools.h"
 #include "client/tools/TerminalWindow.h"
 
@@ -10,4 +11,7 @@ void registerTerminalOpeners() {
       tools::setToolOpener(tools::toolTerminal, [](Session* session, tools::ToolTarget const& target) {
         openTerminal(session, target.device, terminalConsole, string(), string(), string());
       });
+  before = tools::setToolOpener(tools::toolRemote, [](Session* session, tools::ToolTarget const& target) {
+    openRemoteConnection(session, target.device);
+  });
 }

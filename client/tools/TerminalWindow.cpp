@@ -228,7 +228,7 @@ void openTerminal(Session* session, BaseObject* device, uint32_t kind, string co
     window = new TerminalWindow(session, device, kind, address, fields->user, fields->pwd);
   else
     window = new TerminalWindow(session, device, kind, address, user, password);
-  manager->add(static_cast<IBase*>(window.get()), "terminal", addressKey(address), nullptr);
+  manager->add(static_cast<IBase*>(window.get()), "terminal", addressKey(address), window.get());
   if (auto const& observer = terminalObserver())
     observer(window);
 }

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "ToolsTesting.h"
+#include "client/tools/ConnectionDialog.h"
 #include "client/tools/TerminalWindow.h"
+#include "common/convert/text/AddressText.h"
 #include "common/types/Device.h"
 #include "platform/WinUser.h"
 
@@ -170,6 +172,53 @@ TEST_F(TerminalWindowTest, EndsRefusalsAndOutputAfterTheWindow) {
   w->onReceived(empty);
   ASSERT_TRUE(runUntil([&] { return terminals().find("\"open\": true") == std::string::npos; }));
   EXPECT_NE(receiver, 0u);
+}
+
+TEST_F(TerminalWindowTest, ConnectPerType) {
+  struct Case {
+    uint32_t type;
+    char const* user;
+    std::string title, terminal;
+  };
+  Case const cases[] = {
+      {1, "admin", "edge-r Telnet to 10.0.0.20",
+       "\"kind\": 1, \"address\": \"10.0.0.20\", \"user\": \"admin\", \"password_ok\": false"},
+      {2, "root", "edge-r SSH to root@10.0.0.20",
+       "\"kind\": 2, \"address\": \"10.0.0.20\", \"user\": \"root\", \"password_ok\": false"},
+      {3, "admin", "edge-r MAC Telnet to 0A:1B:2C:3D:4E:5F",
+       "\"kind\": 3, \"address\": \"0A:1B:2C:3D:4E:5F\", \"user\": \"admin\", \"password_ok\": false"},
+      // An emptied user name: the device's own credentials.
+      {2, "", "edge-r SSH to ops@10.0.0.20",
+       "\"kind\": 2, \"address\": \"10.0.0.20\", \"user\": \"ops\", \"password_ok\": true"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.title);
+    openRemoteConnection(p.session, p.devices->find(device));
+    platform::pumpUntilIdle();
+    auto* dialog = p.window<ConnectionDialog>("remote", device);
+    ASSERT_NE(dialog, nullptr);
+    ref_ptr<ConnectionDialog> keep = dialog;
+    ConnectionSettings* s = dialog->settings();
+    EXPECT_EQ(s->type, 1u);
+    EXPECT_STREQ(s->userName.c_str(), "admin");
+    s->type = c.type;
+    ASSERT_TRUE(parseIpv4Address("10.0.0.20", s->address));
+    s->mac = vector<uint8_t>{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
+    s->userName = c.user;
+    dialog->form()->load();
+    size_t count = opened.size();
+    dialog->connect();
+    ASSERT_EQ(opened.size(), count + 1);
+    TerminalWindow* w = opened.back();
+    ASSERT_TRUE(runUntil([&] { return w->terminalId() != TerminalWindow::noTerminal; }));
+    EXPECT_EQ(std::string(w->title().c_str()), c.title);
+    EXPECT_NE(terminals().find(c.terminal), std::string::npos) << terminals();
+    // The dialog closed; its settings never held the device's password.
+    EXPECT_TRUE(s->password.empty());
+    platform::pumpUntilIdle();
+    EXPECT_EQ(p.window<ConnectionDialog>("remote", device), nullptr);
+    w->close();
+  }
 }
 
 }  // namespace terminalwindowtest
