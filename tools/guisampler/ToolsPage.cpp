@@ -9,6 +9,9 @@
 //   status <text>                per status text of a tool window
 //   ask <text>                   per question (line breaks as blanks), answered "Yes" with --yes,
 //                                else "No"
+// A terminal (kind 5) gets --type TEXT and Enter once it is open; when its echo is shown or the
+// time is up the page prints "screen <row> <text>" for each row of its screen (trailing blanks
+// cut, as the terminal page prints them).
 // After "done", --seconds N (10) or when nothing more can come, it closes the tool windows and
 // prints "end".
 #include <cstdio>
@@ -22,6 +25,7 @@
 #include "base/Timer.h"
 #include "client/tools/DeviceTools.h"
 #include "client/tools/PingWindow.h"
+#include "client/tools/TerminalWindow.h"
 #include "client/tools/ToolFrame.h"
 #include "client/tools/TracerouteWindow.h"
 #include "common/app/AppContext.h"
@@ -107,6 +111,7 @@ struct ToolsState : public RefCounted {
   ref_ptr<Session> session;
   ref_ptr<WindowManager> windows;
   ref_ptr<IBase> rowSubscription;
+  ref_ptr<TerminalWindow> terminal;
   bool done = false;
 };
 
@@ -134,6 +139,55 @@ void watchRows(uint32_t address) {
       say("ping " + std::string(formatIpv4Address(r->address).c_str()) + " " + r->time.c_str() + " " +
           std::to_string(r->size) + " " + std::to_string(r->ttl) + " " + r->status.c_str());
     });
+  }
+}
+
+std::string screenRow(TerminalScreen* screen, int row) {
+  std::string text;
+  for (TerminalCell const& cell : screen->lineAt(int(screen->history()) + row)) {
+    char16_t c = cell.character;
+    if (c < 0x80) {
+      text += char(c);
+    } else if (c < 0x800) {
+      text += char(0xC0 | (c >> 6));
+      text += char(0x80 | (c & 0x3F));
+    } else {
+      text += char(0xE0 | (c >> 12));
+      text += char(0x80 | ((c >> 6) & 0x3F));
+      text += char(0x80 | (c & 0x3F));
+    }
+  }
+  while (!text.empty() && text.back() == ' ')
+    text.pop_back();
+  return text;
+}
+
+bool screenShows(TerminalWindow* terminal, std::string const& text) {
+  TerminalScreen* screen = terminal->view() ? terminal->view()->getScreen() : nullptr;
+  for (int row = 0; screen && row < screen->rows(); ++row) {
+    if (screenRow(screen, row).find(text) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// Types the text and Enter into the opened terminal and prints its screen once the echo shows.
+void runTerminal(int seconds) {
+  std::string typed = sampler::pageOption("--type");
+  if (!testing_transport::runUntil([] { return state->terminal && !state->terminal->opening(); }, seconds))
+    return;
+  TerminalWindow* terminal = state->terminal;
+  say("window " + std::string(terminal->title().c_str()));
+  if (terminal->terminalId() != TerminalWindow::noTerminal) {
+    terminal->sendInput(string(typed.c_str()));
+    terminal->sendInput("\r");
+    [[maybe_unused]] bool echoed =
+        testing_transport::runUntil([&] { return screenShows(terminal, "echo: " + typed); }, seconds);
+  }
+  platform::pumpUntilIdle();
+  if (TerminalScreen* screen = terminal->view() ? terminal->view()->getScreen() : nullptr) {
+    for (int row = 0; row < screen->rows(); ++row)
+      say("screen " + std::to_string(row) + " " + screenRow(screen, row));
   }
 }
 
@@ -183,6 +237,8 @@ void setupTools(sampler::SamplerWidget*) {
       state->done = true;
   };
   [[maybe_unused]] ToolWindowObserver before = setToolWindowObserver(observer);
+  [[maybe_unused]] TerminalWindowObserver beforeTerminal =
+      setTerminalWindowObserver([](TerminalWindow* window) { state->terminal = window; });
 
   std::string name = sampler::pageOption("--device");
   std::string kindText = sampler::pageOption("--tool");
@@ -210,6 +266,8 @@ void setupTools(sampler::SamplerWidget*) {
   }
   uint32_t address = device->addresses.empty() ? 0 : device->addresses[0];
   tools::runTool(session, device, tool->getId());
+  if (kind == tools::toolTerminal)
+    runTerminal(seconds);
   watchRows(address);
   // Questions are answered from the loop, and whatever they start starts then: nothing more can
   // come once none is open and no tool window is.
@@ -219,6 +277,7 @@ void setupTools(sampler::SamplerWidget*) {
   // loop's next pass.
   platform::pumpUntilIdle();
   state->rowSubscription = nullptr;
+  state->terminal = nullptr;
   state->windows->closeAll();
   platform::pumpUntilIdle();
   say("end");
@@ -226,10 +285,12 @@ void setupTools(sampler::SamplerWidget*) {
 
 void exitTools() {
   setToolWindowObserver(ToolWindowObserver());
+  setTerminalWindowObserver(TerminalWindowObserver());
   installDialogService(nullptr);
   if (!state)
     return;
   state->rowSubscription = nullptr;
+  state->terminal = nullptr;
   if (state->windows)
     state->windows->closeAll();
   if (state->session) {
