@@ -162,10 +162,12 @@ std::string screenRow(TerminalScreen* screen, int row) {
   return text;
 }
 
-bool screenShows(TerminalWindow* terminal, std::string const& text) {
+// A row holding the text, or with whole a row that is the text.
+bool screenShows(TerminalWindow* terminal, std::string const& text, bool whole = false) {
   TerminalScreen* screen = terminal->view() ? terminal->view()->getScreen() : nullptr;
   for (int row = 0; screen && row < screen->rows(); ++row) {
-    if (screenRow(screen, row).find(text) != std::string::npos)
+    std::string shown = screenRow(screen, row);
+    if (whole ? shown == text : shown.find(text) != std::string::npos)
       return true;
   }
   return false;
@@ -179,6 +181,10 @@ void runTerminal(int seconds) {
   TerminalWindow* terminal = state->terminal;
   say("window " + std::string(terminal->title().c_str()));
   if (terminal->terminalId() != TerminalWindow::noTerminal) {
+    // A person types once the device's prompt is there: the typed text would otherwise be echoed
+    // before the console's first lines.
+    [[maybe_unused]] bool prompted =
+        testing_transport::runUntil([&] { return screenShows(terminal, ">", true); }, seconds);
     terminal->sendInput(string(typed.c_str()));
     terminal->sendInput("\r");
     [[maybe_unused]] bool echoed =
