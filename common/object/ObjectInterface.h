@@ -73,6 +73,9 @@ class ObjectInterface {
 
   // The field of that name, or null.
   ObjectProperty* find(char const* name) const;
+  // The next message with fields the type does not know is logged again, as for a type not seen
+  // yet: a test that reads the log must not depend on what earlier tests fed the type.
+  void rearmUnknownFieldsWarning() const { unknownWarned_ = false; }
 
   ref_ptr<BaseObject> prototype;
   Factory factory;

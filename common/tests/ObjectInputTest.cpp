@@ -4,6 +4,7 @@
 
 #include "TypeTesting.h"
 #include "base/Debug.h"
+#include "common/object/ObjectInterface.h"
 #include "common/types/Device.h"
 
 using type_testing::fieldId;
@@ -20,6 +21,7 @@ unsigned occurrences(string const& text, char const* what) {
 TEST(ObjectInput, UnknownFieldsStayOutAndAreLoggedOncePerType) {
   registerObjectTypes();
   ref_ptr<BaseObject> note = type_testing::make("Note");
+  note->getIface()->rearmUnknownFieldsWarning();
   ob::message msg;
   msg.set<ob::U32>(fieldId(note.get(), "objID"), 77);
   msg.set<ob::U32>(0x10FFF1, 5);  // no field of any type

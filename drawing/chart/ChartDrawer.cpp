@@ -10,9 +10,13 @@ ChartDrawer::ChartDrawer(Session* session) : session_(session) {}
 ChartDrawer::~ChartDrawer() = default;
 
 ChartLook ChartDrawer::look() {
+  return chartLookOf(session_);
+}
+
+ChartLook chartLookOf(Session* session) {
   ChartLook look;
-  Config* config = session_ ? session_->getConfig() : nullptr;
-  FontManager* fonts = session_ ? getFontManager(session_) : nullptr;
+  Config* config = session ? session->getConfig() : nullptr;
+  FontManager* fonts = session ? getFontManager(session) : nullptr;
   if (!config)
     return look;
   look.background = config->chartBackgroundColor;

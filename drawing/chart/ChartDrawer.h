@@ -69,5 +69,9 @@ class ChartDrawer : public Drawer {
   ref_ptr<Session> session_;
 };
 
+// The chart look of the session's configuration (ChartDrawer::look's answer); the pie, bar,
+// waterfall and density drawers read it too.
+ChartLook chartLookOf(Session* session);
+
 // A server colour as cairo's source, at the alpha.
 void setChartColor(cairo_t* cr, uint32_t color, double alpha = 1);

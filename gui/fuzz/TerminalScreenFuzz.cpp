@@ -1,6 +1,7 @@
 // Fuzz target: the terminal screen over any byte stream cut into feeds, with resizes between them.
 // After every step the screen's bounds must hold: the cursor on the screen, rows and columns at
-// least 1, no more screen lines than rows, the history within its limit.
+// least 1, the scrolling region on the screen, no more screen lines than rows (which inserting and
+// deleting lines in the region must keep too), the history within its limit.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,7 @@ void checkBounds(TerminalScreen const& s) {
   check(s.rows() >= 1 && s.columns() >= 1);
   check(s.cursorRow() >= 0 && s.cursorRow() < s.rows());
   check(s.cursorColumn() >= 0 && s.cursorColumn() < s.columns());
+  check(s.regionTop() >= 0 && s.regionTop() <= s.regionBottom() && s.regionBottom() < s.rows());
   check(s.screenLines() <= unsigned(s.rows()));
   check(s.history() <= TerminalScreen::mainHistoryLimit);
 }

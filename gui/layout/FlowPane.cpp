@@ -12,6 +12,10 @@ bool overflowReported = false;
 
 }  // namespace
 
+void rearmFlowPaneOverflowReportForTesting() {
+  overflowReported = false;
+}
+
 void FlowPane::setMargins(int left, int top, int right, int bottom) {
   margins_ = Rect(left, top, right, bottom);
 }

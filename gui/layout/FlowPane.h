@@ -24,3 +24,6 @@ class FlowPane : public Pane {
 
 // A shown FlowPane inside the parent, or null when its window cannot be made.
 [[nodiscard]] FlowPane* createFlowPane(IBase* parent, int gap);
+
+// The next child that takes more than it is offered is told again, as the first of a run is.
+void rearmFlowPaneOverflowReportForTesting();

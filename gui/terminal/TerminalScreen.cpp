@@ -288,6 +288,12 @@ void TerminalScreen::sequenceDispatch(uint8_t c) {
       eraseInLine(param(p, 0, 0));
       wrapPending_ = false;
       break;
+    case 'L':
+      insertLines(param(p, 0, 1));
+      break;
+    case 'M':
+      deleteLines(param(p, 0, 1));
+      break;
     case 'P':
       deleteCharacters(param(p, 0, 1));
       wrapPending_ = false;
@@ -475,6 +481,46 @@ void TerminalScreen::deleteCharacters(int count) {
     line.insert(line.end(), n, pad);
   }
   line.erase(line.begin() + at, line.begin() + at + n);
+}
+
+int TerminalScreen::lineCount(int count) const {
+  // A count of 0 means 1, as for the VT102's other counts; no more lines move than the region
+  // holds from the cursor down.
+  int most = regionBottom_ - cursor_.row + 1;
+  return count < 1 ? 1 : count < most ? count : most;
+}
+
+void TerminalScreen::insertLines(int count) {
+  if (cursor_.row < regionTop_ || cursor_.row > regionBottom_)
+    return;
+  int n = lineCount(count);
+  addDirtyRows(cursor_.row, regionBottom_ + 1);
+  auto row = unsigned(cursor_.row);
+  // Lines the buffer does not hold yet read as blank: with none held from the cursor row down
+  // there is nothing to move, and inserting would only make lines.
+  for (int i = 0; i < n && row < current_->screenLines(); ++i) {
+    current_->removeRow(unsigned(regionBottom_));
+    current_->insertRow(row);
+  }
+  cursor_.column = 0;
+  wrapPending_ = false;
+}
+
+void TerminalScreen::deleteLines(int count) {
+  if (cursor_.row < regionTop_ || cursor_.row > regionBottom_)
+    return;
+  int n = lineCount(count);
+  addDirtyRows(cursor_.row, regionBottom_ + 1);
+  auto row = unsigned(cursor_.row);
+  for (int i = 0; i < n && row < current_->screenLines(); ++i) {
+    current_->removeRow(row);
+    // A blank line enters at the region's bottom only when lines below the region are held,
+    // which it keeps in their rows.
+    if (current_->screenLines() > unsigned(regionBottom_))
+      current_->insertRow(unsigned(regionBottom_));
+  }
+  cursor_.column = 0;
+  wrapPending_ = false;
 }
 
 void TerminalScreen::index() {

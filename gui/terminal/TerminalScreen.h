@@ -1,7 +1,8 @@
 // TerminalScreen: the model behind the terminal widget. It interprets the byte stream of a remote
-// console (a VT102 subset: controls, ESC and ESC [ sequences, line drawing, a scrolling region,
-// the alternate screen), keeps text, attributes, cursor, modes and a scroll-back history, and
-// answers status queries through its output listener. It makes no window or system call.
+// console (a VT102 subset: controls, ESC and ESC [ sequences, line drawing, a scrolling region
+// with line insertion and deletion, the alternate screen), keeps text, attributes, cursor, modes
+// and a scroll-back history, and answers status queries through its output listener. It makes no
+// window or system call.
 //
 // Bounds that hold whatever the stream holds: the cursor stays on the screen, rows and columns
 // are at least 1, the screen never holds more lines than rows, the history stays within its limit
@@ -88,6 +89,9 @@ class TerminalScreen : public RefCounted {
   void eraseInScreen(int mode);
   void eraseInLine(int mode);
   void deleteCharacters(int count);
+  int lineCount(int count) const;
+  void insertLines(int count);
+  void deleteLines(int count);
   void index();
   void reverseIndex();
   void alignmentTest();

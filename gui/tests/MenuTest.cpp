@@ -4,7 +4,10 @@
 // after showing, the cursor taken at the call). The context menus of labels and address edits.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ControlBench.h"
@@ -19,13 +22,26 @@ namespace {
 namespace hl = platform::headless;
 using guitest::ControlTest;
 
-// The first menu item of the run; alone in its suite, so that it is the first of its process.
-TEST(MenuFirstIdTest, TheFirstItemOfARunGetsCommandId2) {
+// Makes the first menu of a run and ends the process: code 0 when its first two items got command
+// ids 2 and 3.
+[[noreturn]] void checkFirstCommandIds() {
   ref_ptr<Menu> menu = createPopupMenu();
   menu->addItem(7, "First", false);
-  EXPECT_EQ(menu->commandIdOf(7), 2u);
   menu->addSeparator(8);
-  EXPECT_EQ(menu->commandIdOf(8), 3u);
+  unsigned first = menu->commandIdOf(7);
+  unsigned second = menu->commandIdOf(8);
+  std::fprintf(stderr, "command ids %u %u\n", first, second);
+  std::_Exit(first == 2 && second == 3 ? 0 : 1);
+}
+
+// The first menu items of a run, checked in a process of its own, which GoogleTest starts again
+// for this test alone: in this one the tests before it, or an earlier round of a repeated run,
+// have handed out ids already.
+TEST(MenuFirstIdTest, TheFirstItemOfARunGetsCommandId2) {
+  std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(checkFirstCommandIds(), ::testing::ExitedWithCode(0), "command ids 2 3");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 // Presses the keys from a timer once a menu loop runs (its menu holds the capture); until then

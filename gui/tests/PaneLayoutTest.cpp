@@ -143,6 +143,7 @@ TEST_F(PaneLayoutTest, FlowPaneHoldsAChildThatTakesMoreThanOfferedAndSaysSoOnce)
   Leaf* next = leaf(pane, fixed(20, 10));
   pane->add(wide->window);
   pane->add(next->window);
+  rearmFlowPaneOverflowReportForTesting();
   testing::internal::CaptureStdout();
   place(pane, Rect(0, 0, 100, 30));
   place(pane, Rect(0, 0, 90, 30));

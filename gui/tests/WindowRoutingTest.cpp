@@ -209,7 +209,10 @@ TEST_F(WindowRoutingTest, ControlColourMessagesTakeTheColoursOfTheControlsOwnHan
 }
 
 TEST_F(WindowRoutingTest, StaleOrForeignUserDataGoesToTheDefaultProcedure) {
-  ASSERT_TRUE(registerWindowClass("gui_test_plain", 0, true, 0, nullptr, 0, 0));
+  // Registered once a process: a class name cannot be registered twice, and a repeated run comes
+  // here again.
+  static bool const registered = registerWindowClass("gui_test_plain", 0, true, 0, nullptr, 0, 0);
+  ASSERT_TRUE(registered);
   HWND raw =
       CreateWindowExW(0, u"gui_test_plain", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(raw);

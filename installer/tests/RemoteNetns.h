@@ -131,9 +131,19 @@ class ServerNamespace {
       why = "could not join the namespaces with a veth pair";
       return refused;
     }
-    // Python starts slowly on a loaded machine: wait for its ready file, not for a time.
+    // Python starts slowly on a loaded machine: wait for its ready file, not for a time. Then for
+    // both ends of the pair to carry frames: a veth end drops what it is given until the kernel
+    // has taken note of its carrier, a moment after the installer's end comes up (longer on a
+    // loaded machine), and a lost first answer followed by a forged one read as a fault of the
+    // installer. Bringing the installer's end up first changes nothing for it: it sets the same
+    // flags itself.
+    bool serving = false;
     for (int i = 0; i < 600; ++i) {
-      if (access(path("ready.json").c_str(), F_OK) == 0)
+      if (!serving && access(path("ready.json").c_str(), F_OK) == 0) {
+        serving = true;
+        run("ip link set zr0 up");
+      }
+      if (serving && linkUp("") && linkUp("nsenter --net=/proc/" + std::to_string(pid_) + "/ns/net "))
         return started;
       int status;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -143,8 +153,16 @@ class ServerNamespace {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    why = "the installation server did not get ready";
+    why = serving ? "the link to the installation server did not come up"
+                  : "the installation server did not get ready";
     return failed;
+  }
+
+  // Whether the end of the pair in the namespace that `prefix` runs the ip tool in (ours when
+  // empty) is up and passes frames: its state is up and its queue no longer the one that drops.
+  static bool linkUp(const std::string& prefix) {
+    return run(prefix + "ip -o link show up | grep 'zr[01][@:]' | grep 'state UP' | grep -qv 'qdisc noop'") ==
+           0;
   }
 
   void stop() {

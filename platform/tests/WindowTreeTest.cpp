@@ -114,6 +114,8 @@ TEST_F(WindowTreeTest, RegisteringTwiceFails) {
   EXPECT_NE(RegisterClassW(&wc), 0);
   EXPECT_EQ(RegisterClassW(&wc), 0);
   EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
+  // Gone again, so that a repeated run registers it afresh.
+  EXPECT_TRUE(UnregisterClassW(u"twice", nullptr));
 }
 
 TEST_F(WindowTreeTest, SystemClassesExistAndTakeTheCaption) {

@@ -41,7 +41,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: guisampler --page NAME --png FILE [--check] [--golden FILE] [--trace] [--export DIR]\n"
                "                  [--feed FILE] [--type ROW=TEXT]... [--click ROW]...\n"
-               "                  [--server ADDR:PORT] [--csv FILE] [--folder DIR]\n"
+               "                  [--server ADDR:PORT] [--csv FILE] [--folder DIR] [--interval S]\n"
                "                  [--device NAME] [--tool KIND] [--seconds N] [--yes]\n"
                "       guisampler --page NAME --display x11 [--trace] [--views FILE] [--ask]\n"
                "       guisampler --list\n");
@@ -165,6 +165,7 @@ bool isValueOption(std::string const& arg) {
       "--export",
       "--feed",
       "--folder",
+      "--interval",
       "--map",
       "--open",
       "--outages",

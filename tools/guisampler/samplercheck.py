@@ -93,13 +93,23 @@ def xdotool(env, *args):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def find_window(env, name):
-    """The first window xdotool finds by a name pattern, waiting until one exists."""
-    found = subprocess.run(["xdotool", "search", "--sync", "--name", name], env=env,
-                           capture_output=True, text=True, timeout=20).stdout.split()
-    if not found:
-        fail("xdotool does not find %r" % name)
-    return found[0]
+def find_window(env, name, bound=60):
+    """The first window xdotool finds by a name pattern, waiting until one exists. A search can
+    end empty-handed when a window it lists goes before it reads its name (xdotool stops at the
+    X error), as while a program restarts itself: then it searches again."""
+    deadline = time.monotonic() + bound
+    while True:
+        left = max(1.0, deadline - time.monotonic())
+        try:
+            found = subprocess.run(["xdotool", "search", "--sync", "--name", name], env=env,
+                                   capture_output=True, text=True, timeout=left).stdout.split()
+        except subprocess.TimeoutExpired:
+            found = []
+        if found:
+            return found[0]
+        if time.monotonic() >= deadline:
+            fail("xdotool does not find %r" % name)
+        time.sleep(0.1)
 
 
 def corner(env, wid):

@@ -26,6 +26,9 @@ IBase* makeNotes(Session*, IWindow*, BaseObject* object) {
 }
 
 TEST(NotesWindowsTest, OneWindowPerObjectThroughTheRegisteredFactory) {
+  // Counted afresh in each run: a repeated run must not see the windows of the one before.
+  made = 0;
+  madeFor = nullptr;
   platform::headless::install();
   installToolkitServices();
   std::optional<BaseContext> context;

@@ -12,6 +12,7 @@
 #include "common/confirm/ToolkitDialogs.h"
 #include "gui/control/CheckBox.h"
 #include "gui/control/Edit.h"
+#include "gui/control/Toolbar.h"
 #include "gui/form/Form.h"
 #include "gui/view/CheckView.h"
 #include "gui/view/EditView.h"
@@ -90,12 +91,26 @@ class ObjectWindowTest : public ::testing::Test {
     hl::mouseButton(0, false);
     platform::pumpUntilIdle();
   }
-  // Presses the item and waits until the server answered what it sent.
+  // Presses the item and waits for what the user waits for: the window closed, or Ok, Cancel
+  // and Apply enabled again once the window has handled the server's last reply. Waiting for an
+  // answer to a request of our own is not enough: several objects go in a transaction whose
+  // operations and end are sent only as the server answers each step. The settle after it lets
+  // the change notifications the server sent with that reply arrive too.
   void press(ObjectWindow* w, int item) {
+    ToolbarItem const* pressed = w->toolbar()->getItem(item);
+    ASSERT_TRUE(pressed && pressed->enabled) << "item " << item << " is disabled";
     w->toolbar()->click(item);
-    platform::pumpUntilIdle();
+    ASSERT_TRUE(runUntil([&] { return w->isClosed() || idle(w); }));
     ASSERT_TRUE(p.settle());
     platform::pumpUntilIdle();
+  }
+  static bool idle(ObjectWindow* w) {
+    for (int item : {ObjectWindow::OkItem, ObjectWindow::CancelItem, ObjectWindow::ApplyItem}) {
+      ToolbarItem const* button = w->toolbar()->getItem(item);
+      if (!button || !button->enabled)
+        return false;
+    }
+    return true;
   }
   bool present(ObjectWindow* w, int item) { return !w->toolbar()->itemRect(item).isEmpty(); }
 

@@ -2,7 +2,9 @@
 // tests/data/terminal/ is shown in an 80x24 tmux pane and read back with capture-pane, and our
 // screen must hold the same text and put the cursor in the same place. The files keep to what
 // both implement alike: cursor moves with non-zero counts, erasing, inserting and deleting
-// characters, scrolling regions (with the cursor placed after setting one), index, tabs, wrap.
+// characters, scrolling regions (with the cursor placed after setting one), inserting and deleting
+// lines inside a region (each followed by a carriage return: tmux leaves the cursor's column
+// where it was, the VT102 puts it on column 0), index, tabs, wrap.
 #include <gtest/gtest.h>
 
 #include <dirent.h>

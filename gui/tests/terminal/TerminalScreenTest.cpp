@@ -67,6 +67,83 @@ std::string repeat(char c, int n) {
   return std::string(size_t(n), c);
 }
 
+// Inserting and deleting lines (ESC [ n L, ESC [ n M) on an 8 x 10 screen whose rows read "r0" to
+// "r7": the scrolling region (1-based top and bottom, 0 for none), the cursor (1-based row and
+// column), the sequence, and the rows it must leave (separated by '|') and the cursor's column. The
+// cursor goes to column 0 where the sequence acts and stays where it was outside the region.
+struct LineCase {
+  char const* name;
+  int top, bottom;
+  int row, column;
+  char const* sequence;
+  char const* screen;
+  int cursorColumn;
+};
+
+std::vector<ParseCase> lineCases() {
+  // clang-format off
+  std::vector<LineCase> const table = {
+      {"InsertLine",                   0, 0, 4, 5, "\033[L",   "r0|r1|r2||r3|r4|r5|r6", 0},
+      {"InsertLineZeroIsOne",          0, 0, 4, 5, "\033[0L",  "r0|r1|r2||r3|r4|r5|r6", 0},
+      {"InsertTwoInRegion",            3, 6, 4, 2, "\033[2L",  "r0|r1|r2|||r3|r6|r7",   0},
+      {"InsertAtRegionTop",            3, 6, 3, 1, "\033[L",   "r0|r1||r2|r3|r4|r6|r7", 0},
+      {"InsertAtRegionBottom",         3, 6, 6, 1, "\033[L",   "r0|r1|r2|r3|r4||r6|r7", 0},
+      {"InsertMoreThanTheRegionHolds", 3, 6, 4, 1, "\033[99L", "r0|r1|r2||||r6|r7",     0},
+      {"InsertHugeCount",    0, 0, 2, 1, "\033[99999999999L",  "r0|||||||",             0},
+      {"InsertAboveRegionDoesNothing", 3, 6, 2, 4, "\033[L",   "r0|r1|r2|r3|r4|r5|r6|r7", 3},
+      {"InsertBelowRegionDoesNothing", 3, 6, 8, 4, "\033[L",   "r0|r1|r2|r3|r4|r5|r6|r7", 3},
+      {"DeleteLine",                   0, 0, 4, 5, "\033[M",   "r0|r1|r2|r4|r5|r6|r7|", 0},
+      {"DeleteLineZeroIsOne",          0, 0, 4, 5, "\033[0M",  "r0|r1|r2|r4|r5|r6|r7|", 0},
+      {"DeleteTwoInRegion",            3, 6, 4, 2, "\033[2M",  "r0|r1|r2|r5|||r6|r7",   0},
+      {"DeleteAtRegionTop",            3, 6, 3, 1, "\033[M",   "r0|r1|r3|r4|r5||r6|r7", 0},
+      {"DeleteAtRegionBottom",         3, 6, 6, 1, "\033[M",   "r0|r1|r2|r3|r4||r6|r7", 0},
+      {"DeleteMoreThanTheRegionHolds", 3, 6, 4, 1, "\033[99M", "r0|r1|r2||||r6|r7",     0},
+      {"DeleteHugeCount",    0, 0, 2, 1, "\033[99999999999M",  "r0|||||||",             0},
+      {"DeleteAboveRegionDoesNothing", 3, 6, 1, 4, "\033[M",   "r0|r1|r2|r3|r4|r5|r6|r7", 3},
+      {"DeleteBelowRegionDoesNothing", 3, 6, 7, 4, "\033[M",   "r0|r1|r2|r3|r4|r5|r6|r7", 3},
+      {"WhatLeavesTheRegionIsLost", 2, 7, 3, 1, "\033[2L\033[2M", "r0|r1|r2|r3|r4|||r7",  0},
+  };
+  // clang-format on
+  std::vector<ParseCase> cases;
+  for (LineCase const& l : table) {
+    std::string bytes = "\033[Hr0";
+    for (int r = 1; r < 8; ++r)
+      bytes += "\r\nr" + std::to_string(r);
+    if (l.top > 0)
+      bytes += "\033[" + std::to_string(l.top) + ";" + std::to_string(l.bottom) + "r";
+    bytes += "\033[" + std::to_string(l.row) + ";" + std::to_string(l.column) + "H" + l.sequence;
+    std::vector<std::pair<int, std::string>> text;
+    std::string rows = l.screen;
+    for (int r = 0; r < 8; ++r) {
+      size_t bar = rows.find('|');
+      text.emplace_back(r, rows.substr(0, bar));
+      rows = bar == std::string::npos ? std::string() : rows.substr(bar + 1);
+    }
+    cases.push_back({l.name, 8, 10, bytes, text, l.row - 1, l.cursorColumn, "", {}});
+  }
+  // The lines that enter are blank with the default attributes, whatever the current ones; and
+  // the line a pending wrap waited for is no longer next.
+  cases.push_back({"InsertedLinesTakeTheDefaultAttributes",
+                   4,
+                   10,
+                   "ab\r\ncd\033[1;41m\033[1;1H\033[Lx\033[3;1H\033[M",
+                   {{0, "x"}, {1, "ab"}, {2, ""}, {3, ""}},
+                   2,
+                   0,
+                   "",
+                   {{0, 1, u' ', 0, 15}, {2, 0, u' ', 0, 15}, {3, 0, u' ', 0, 15}}});
+  cases.push_back({"AnInsertEndsAPendingWrap",
+                   4,
+                   10,
+                   "\033[2;1H0123456789\033[Ly",
+                   {{0, ""}, {1, "y"}, {2, "0123456789"}, {3, ""}},
+                   1,
+                   1,
+                   "",
+                   {}});
+  return cases;
+}
+
 std::vector<ParseCase> parseCases() {
   std::vector<ParseCase> cases = {
       {"HomeOnFreshScreen", 24, 80, "\033[H", {}, 0, 0, "", {}},
@@ -256,6 +333,8 @@ std::vector<ParseCase> parseCases() {
        "",
        {}},
   };
+  for (ParseCase& c : lineCases())
+    cases.push_back(std::move(c));
   return cases;
 }
 
@@ -466,7 +545,7 @@ TEST(TerminalScreen, BellCallsTheHandlerOncePerByte) {
 // Random streams of the characters that matter, with resizes: every bound holds after every step.
 TEST(TerminalScreen, BoundsHoldForRandomStreams) {
   std::mt19937 random(11);
-  char const alphabet[] = "\033\033[[;;0123456789?>ABCDHJKPfhlmnrDEM78c()#\r\n\b\t\016\017qxaZ \x80";
+  char const alphabet[] = "\033\033[[;;0123456789?>ABCDHJKLMPfhlmnrDEM78c()#\r\n\b\t\016\017qxaZ \x80";
   for (int round = 0; round < 40; ++round) {
     Fixture f(1 + int(random() % 30), 1 + int(random() % 100));
     for (int step = 0; step < 200; ++step) {
@@ -486,6 +565,9 @@ TEST(TerminalScreen, BoundsHoldForRandomStreams) {
       ASSERT_LT(s.cursorRow(), s.rows());
       ASSERT_GE(s.cursorColumn(), 0);
       ASSERT_LT(s.cursorColumn(), s.columns());
+      ASSERT_GE(s.regionTop(), 0);
+      ASSERT_LE(s.regionTop(), s.regionBottom());
+      ASSERT_LT(s.regionBottom(), s.rows());
       ASSERT_LE(s.history(), 1000u);
       ASSERT_LE(s.screenLines(), unsigned(s.rows())) << "round " << round << " step " << step;
     }
