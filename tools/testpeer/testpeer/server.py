@@ -192,6 +192,9 @@ class Server:
             relayed = services.terminal.handle(self, conn, path, cmd, msg)
             if relayed is not services.terminal.NOT_MINE:
                 return relayed
+            job = services.jobs.handle(self, path, cmd, msg)
+            if job is not None:
+                return job
             probed = services.probe.handle(self, path, cmd, msg)
             if probed is not None:
                 return probed
