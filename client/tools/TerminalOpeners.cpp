@@ -1,8 +1,9 @@
-// The launcher's openers of the terminal tool kinds.
+// The launcher's openers of the terminal, remote connection and bandwidth test tool kinds.
 #include "client/tools/TerminalOpeners.h"
 
 #include "client/tools/ConnectionDialog.h"
 #include "client/tools/DeviceTools.h"
+#include "client/tools/KorbuWindow.h"
 #include "client/tools/TerminalWindow.h"
 
 void registerTerminalOpeners() {
@@ -14,4 +15,9 @@ void registerTerminalOpeners() {
   before = tools::setToolOpener(tools::toolRemote, [](Session* session, tools::ToolTarget const& target) {
     openRemoteConnection(session, target.device);
   });
+  // The bandwidth test waits for the user to choose the device to test against.
+  before =
+      tools::setToolOpener(tools::toolBandwidthTest, [](Session* session, tools::ToolTarget const& target) {
+        openKorbu(session, target.device, BaseObject::noId);
+      });
 }
