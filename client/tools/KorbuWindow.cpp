@@ -285,6 +285,12 @@ void KorbuWindow::onPollReply(ob::message const& reply) {
   ref_ptr<IBase> answered = std::move(pollRequest_);
   if (!running_)
     return;
+  onPolled(reply);
+  if (pollListener_)
+    pollListener_();
+}
+
+void KorbuWindow::onPolled(ob::message const& reply) {
   if (ob::isErrorReply(reply)) {
     setStatus(ob::replyErrorText(reply));
     stop();

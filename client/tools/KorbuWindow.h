@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
+#include "base/Function.h"
 #include "base/RefCountedAs.h"
 #include "base/RefPtr.h"
 #include "base/Subscription.h"
@@ -70,6 +72,9 @@ class KorbuWindow final : public RefCountedAs<IBase>, public IPersistent {
   void onStartReply(ob::message const& reply);
   void onPollReply(ob::message const& reply);
 
+  // Told after each poll reply the window took (the sampler, tests).
+  void setPollListener(function<void()> listener) { pollListener_ = std::move(listener); }
+
   // The status text for a test status (empty for an unknown one).
   static char const* statusText(uint32_t status);
 
@@ -90,6 +95,7 @@ class KorbuWindow final : public RefCountedAs<IBase>, public IPersistent {
 
  private:
   ob::message command(uint32_t cmd) const;
+  void onPolled(ob::message const& reply);
   void setStatus(string const& text);
   void setTitle(string const& title);
   string deviceName(uint32_t id) const;
@@ -120,6 +126,7 @@ class KorbuWindow final : public RefCountedAs<IBase>, public IPersistent {
   uint32_t txCount_ = 0;
   string status_;
   string title_;
+  function<void()> pollListener_;
 };
 
 // Raises the "korbu" window of the device, else opens and registers a new one testing against

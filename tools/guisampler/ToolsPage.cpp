@@ -12,6 +12,8 @@
 // A terminal (kind 5) gets --type TEXT and Enter once it is open; when its echo is shown or the
 // time is up the page prints "screen <row> <text>" for each row of its screen (trailing blanks
 // cut, as the terminal page prints them).
+// A bandwidth test (kind 8) gets --to NAME as its "To" device when given and is started; after
+// each poll reply the page prints "rate <tx> <rx>" (bit/s) and "status <text>".
 // After "done", --seconds N (10) or when nothing more can come, it closes the tool windows and
 // prints "end".
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include "base/RefCountedAs.h"
 #include "base/Timer.h"
 #include "client/tools/DeviceTools.h"
+#include "client/tools/KorbuWindow.h"
 #include "client/tools/PingWindow.h"
 #include "client/tools/TerminalWindow.h"
 #include "client/tools/ToolFrame.h"
@@ -197,6 +200,29 @@ void runTerminal(int seconds) {
   }
 }
 
+// Sets the "To" device when named, starts the test and prints its rates and status per poll.
+void runBandwidthTest(Session* session, DeviceFields* device, int seconds) {
+  auto* window = static_cast<KorbuWindow*>(state->windows->find("korbu", device->getId()));
+  if (!window)
+    return;
+  std::string toName = sampler::pageOption("--to");
+  AMirror* devices = session->getMirror<Device>();
+  for (BaseObject* o = devices->next(nullptr); o && !toName.empty(); o = devices->next(o)) {
+    if (std::string(o->name().c_str()) == toName)
+      window->settings()->toDevice = o->getId();
+  }
+  window->toForm()->load();
+  window->setPollListener([window] {
+    say("rate " + std::to_string(window->rates()->tx) + " " + std::to_string(window->rates()->rx));
+    say("status " + std::string(window->status().c_str()));
+  });
+  window->start();
+  if (!window->running())
+    say("status " + std::string(window->status().c_str()));
+  [[maybe_unused]] bool ended = testing_transport::runUntil([window] { return !window->running(); }, seconds);
+  window->setPollListener(function<void()>());
+}
+
 bool toolWindowOpen(uint32_t address) {
   for (char const* name : {"ping", "traceroute", "scan"}) {
     if (state->windows->find(name, address))
@@ -274,6 +300,8 @@ void setupTools(sampler::SamplerWidget*) {
   tools::runTool(session, device, tool->getId());
   if (kind == tools::toolTerminal)
     runTerminal(seconds);
+  if (kind == tools::toolBandwidthTest)
+    runBandwidthTest(session, device, seconds);
   watchRows(address);
   // Questions are answered from the loop, and whatever they start starts then: nothing more can
   // come once none is open and no tool window is.

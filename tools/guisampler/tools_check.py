@@ -22,7 +22,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from samplercheck import TestServer, fail  # noqa: E402
 
-PAGE_LINE = re.compile(r"(window|hop|ping|status|ask|tool|screen) |end$")
+PAGE_LINE = re.compile(r"(window|hop|ping|status|ask|tool|screen|rate) |end$")
 SUMMARY = re.compile(r"status (\d+) transmitted, (\d+) received, (\d+)% packet loss, "
                      r"round trip min/avg/max = (\d+)/(\d+\.\d)/(\d+) ms")
 
@@ -156,6 +156,22 @@ def main():
         terminals = peer.control({"op": "terminals"})["terminals"]
         if [(t["kind"], t["user"], t["password_ok"]) for t in terminals] != [(0, "ops", True)]:
             fail("terminal opens: %r" % terminals)
+
+        # The bandwidth test from edge-r against edge-t, polled until the script's "done".
+        peer.control({"op": "add", "object": {"type": "Device", "name": "edge-t", "fields": {
+            "qendrova": True, "user": "bw", "pwd": "pw-Tt52m", "addresses": ["10.9.0.7"]}}})
+        edge_r = peer.control({"op": "terminals"})["terminals"][0]["device"]
+        peer.control({"op": "add", "object": {"type": "Tool", "name": "tool 8", "fields": {
+            "type": 8, "command": "", "deviceID": -1}}})
+        peer.control({"op": "script", "job": "bandwidth", "device": edge_r, "steps": [
+            {"status": 0}, {"status": 5, "tx": [1000000, 5000000000], "rx": [3000000]}, {"status": 8}]})
+        lines = run_page(sampler, work, peer.port, "edge-r", 8, "--to", "edge-t", secret="pw-Tt52m")
+        rates = [l for l in lines if l.startswith("rate ")]
+        if not rates or rates[-1] != "rate 5000000000 3000000" or lines[-2] != "status done":
+            fail("bandwidth test: %r" % lines)
+        jobs = peer.control({"op": "jobs"})["jobs"]
+        if [(j["device"], j["running"], j["password_ok"]) for j in jobs] != [(edge_r, False, True)]:
+            fail("bandwidth jobs: %r" % jobs)
 
         lines = run_page(sampler, work, peer.port, "srv-3", 9)
         if lines != ["tool none", "end"]:
