@@ -1,6 +1,7 @@
 // The terminal window: its receiver, the open, input, size and close commands, and the output.
 #include "client/tools/TerminalWindow.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/Debug.h"
@@ -61,6 +62,8 @@ TerminalWindow::TerminalWindow(Session* session, BaseObject* device, uint32_t ki
                         closeSession();
                         // Output that comes after the window is gone has nowhere to go.
                         receiver_ = nullptr;
+                        flushTimer_ = nullptr;
+                        pendingOutput_ = string();
                         view_ = nullptr;
                       }));
   subscriptions_->add(window->setFocusEvent(), new TerminalListener([this](IEvent*) {
@@ -154,6 +157,8 @@ void TerminalWindow::onReceived(ob::message const& msg) {
   if (!view_)
     return;
   if (ob::isErrorReply(msg)) {
+    // What came before the end is shown first.
+    flushOutput();
     debugLog("error: " + ob::replyErrorText(msg));
     if (terminalId_ != noTerminal) {
       terminalId_ = noTerminal;
@@ -164,8 +169,28 @@ void TerminalWindow::onReceived(ob::message const& msg) {
   if (!msg.has<ob::Raw>(terminalDataField))
     return;
   ob::bytes const& data = msg.get<ob::Raw>(terminalDataField);
-  if (!data.empty())
-    view_->write(string(reinterpret_cast<char const*>(data.data()), data.size()));
+  if (data.empty())
+    return;
+  auto const* text = reinterpret_cast<char const*>(data.data());
+  // Grown by doubling: a burst of thousands of messages gathers here before the loop's next pass.
+  if (pendingOutput_.capacity() < pendingOutput_.size() + data.size())
+    pendingOutput_.reserve(std::max(2 * pendingOutput_.capacity(), pendingOutput_.size() + data.size()));
+  pendingOutput_.append(text, text + data.size());
+  if (!flushTimer_)
+    flushTimer_ = new Timer(0, [this] { flushOutput(); });
+}
+
+void TerminalWindow::flushOutput() {
+  flushTimer_ = nullptr;
+  string output = std::move(pendingOutput_);
+  pendingOutput_ = string();
+  if (view_ && !output.empty())
+    view_->write(output);
+}
+
+void TerminalWindow::attachReceiver(ob::ZorvMessenger* messenger) {
+  receiver_ =
+      messenger ? messenger->addHandler([this](ob::message const& msg) { onReceived(msg); }) : nullptr;
 }
 
 void TerminalWindow::sendSize() {

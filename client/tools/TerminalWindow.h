@@ -10,6 +10,7 @@
 #include "base/RefCountedAs.h"
 #include "base/RefPtr.h"
 #include "base/Subscription.h"
+#include "base/Timer.h"
 #include "common/object/BaseObject.h"
 #include "common/session/Session.h"
 #include "gui/terminal/TerminalView.h"
@@ -65,6 +66,9 @@ class TerminalWindow final : public RefCountedAs<IBase> {
   // Destroys the window (which ends the session).
   void close();
 
+  // Registers the receiver with this messenger instead of the session's (a window built without
+  // a session: the benchmark); the one before goes.
+  void attachReceiver(ob::ZorvMessenger* messenger);
   // A message addressed to the receiver: output to show, or the terminal's end.
   void onReceived(ob::message const& msg);
 
@@ -84,6 +88,8 @@ class TerminalWindow final : public RefCountedAs<IBase> {
   void setTitle(string const& title);
   // A command to the device's terminal service, from the receiver.
   ob::message command(uint32_t cmd) const;
+  // Shows the output gathered since the loop's last pass.
+  void flushOutput();
 
   ref_ptr<Session> session_;
   ref_ptr<BaseObject> device_;
@@ -97,6 +103,10 @@ class TerminalWindow final : public RefCountedAs<IBase> {
   uint32_t terminalId_ = noTerminal;
   ref_ptr<IBase> openRequest_;
   string title_;
+  // Output that came since the loop's last pass, shown in one write (a burst of messages used to
+  // paint the view once per message).
+  string pendingOutput_;
+  ref_ptr<Timer> flushTimer_;
 };
 
 // Opens a new terminal window on the device and registers it as "terminal" (every call opens
