@@ -12,6 +12,7 @@
 #include "client/tools/ExecuteTool.h"
 #include "client/tools/PingWindow.h"
 #include "client/tools/ScanWindow.h"
+#include "client/tools/TerminalOpeners.h"
 #include "client/tools/TracerouteWindow.h"
 #include "common/app/AppContext.h"
 #include "common/confirm/ToolkitDialogs.h"
@@ -241,6 +242,7 @@ void registerToolServices() {
   services.runTool = &tools::runTool;
   services.showOnMap = &tools::showOnMap;
   [[maybe_unused]] DeviceServices before = setDeviceServices(services);
+  registerTerminalOpeners();
 }
 
 }  // namespace tools

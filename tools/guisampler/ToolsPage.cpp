@@ -9,6 +9,11 @@
 //   status <text>                per status text of a tool window
 //   ask <text>                   per question (line breaks as blanks), answered "Yes" with --yes,
 //                                else "No"
+// A terminal (kind 5) gets --type TEXT and Enter once it is open; when its echo is shown or the
+// time is up the page prints "screen <row> <text>" for each row of its screen (trailing blanks
+// cut, as the terminal page prints them).
+// A bandwidth test (kind 8) gets --to NAME as its "To" device when given and is started; after
+// each poll reply the page prints "rate <tx> <rx>" (bit/s) and "status <text>".
 // After "done", --seconds N (10) or when nothing more can come, it closes the tool windows and
 // prints "end".
 #include <cstdio>
@@ -21,7 +26,9 @@
 #include "base/RefCountedAs.h"
 #include "base/Timer.h"
 #include "client/tools/DeviceTools.h"
+#include "client/tools/KorbuWindow.h"
 #include "client/tools/PingWindow.h"
+#include "client/tools/TerminalWindow.h"
 #include "client/tools/ToolFrame.h"
 #include "client/tools/TracerouteWindow.h"
 #include "common/app/AppContext.h"
@@ -107,6 +114,7 @@ struct ToolsState : public RefCounted {
   ref_ptr<Session> session;
   ref_ptr<WindowManager> windows;
   ref_ptr<IBase> rowSubscription;
+  ref_ptr<TerminalWindow> terminal;
   bool done = false;
 };
 
@@ -135,6 +143,84 @@ void watchRows(uint32_t address) {
           std::to_string(r->size) + " " + std::to_string(r->ttl) + " " + r->status.c_str());
     });
   }
+}
+
+std::string screenRow(TerminalScreen* screen, int row) {
+  std::string text;
+  for (TerminalCell const& cell : screen->lineAt(int(screen->history()) + row)) {
+    char16_t c = cell.character;
+    if (c < 0x80) {
+      text += char(c);
+    } else if (c < 0x800) {
+      text += char(0xC0 | (c >> 6));
+      text += char(0x80 | (c & 0x3F));
+    } else {
+      text += char(0xE0 | (c >> 12));
+      text += char(0x80 | ((c >> 6) & 0x3F));
+      text += char(0x80 | (c & 0x3F));
+    }
+  }
+  while (!text.empty() && text.back() == ' ')
+    text.pop_back();
+  return text;
+}
+
+// A row holding the text, or with whole a row that is the text.
+bool screenShows(TerminalWindow* terminal, std::string const& text, bool whole = false) {
+  TerminalScreen* screen = terminal->view() ? terminal->view()->getScreen() : nullptr;
+  for (int row = 0; screen && row < screen->rows(); ++row) {
+    std::string shown = screenRow(screen, row);
+    if (whole ? shown == text : shown.find(text) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// Types the text and Enter into the opened terminal and prints its screen once the echo shows.
+void runTerminal(int seconds) {
+  std::string typed = sampler::pageOption("--type");
+  if (!testing_transport::runUntil([] { return state->terminal && !state->terminal->opening(); }, seconds))
+    return;
+  TerminalWindow* terminal = state->terminal;
+  say("window " + std::string(terminal->title().c_str()));
+  if (terminal->terminalId() != TerminalWindow::noTerminal) {
+    // A person types once the device's prompt is there: the typed text would otherwise be echoed
+    // before the console's first lines.
+    [[maybe_unused]] bool prompted =
+        testing_transport::runUntil([&] { return screenShows(terminal, ">", true); }, seconds);
+    terminal->sendInput(string(typed.c_str()));
+    terminal->sendInput("\r");
+    [[maybe_unused]] bool echoed =
+        testing_transport::runUntil([&] { return screenShows(terminal, "echo: " + typed); }, seconds);
+  }
+  platform::pumpUntilIdle();
+  if (TerminalScreen* screen = terminal->view() ? terminal->view()->getScreen() : nullptr) {
+    for (int row = 0; row < screen->rows(); ++row)
+      say("screen " + std::to_string(row) + " " + screenRow(screen, row));
+  }
+}
+
+// Sets the "To" device when named, starts the test and prints its rates and status per poll.
+void runBandwidthTest(Session* session, DeviceFields* device, int seconds) {
+  auto* window = static_cast<KorbuWindow*>(state->windows->find("korbu", device->getId()));
+  if (!window)
+    return;
+  std::string toName = sampler::pageOption("--to");
+  AMirror* devices = session->getMirror<Device>();
+  for (BaseObject* o = devices->next(nullptr); o && !toName.empty(); o = devices->next(o)) {
+    if (std::string(o->name().c_str()) == toName)
+      window->settings()->toDevice = o->getId();
+  }
+  window->toForm()->load();
+  window->setPollListener([window] {
+    say("rate " + std::to_string(window->rates()->tx) + " " + std::to_string(window->rates()->rx));
+    say("status " + std::string(window->status().c_str()));
+  });
+  window->start();
+  if (!window->running())
+    say("status " + std::string(window->status().c_str()));
+  [[maybe_unused]] bool ended = testing_transport::runUntil([window] { return !window->running(); }, seconds);
+  window->setPollListener(function<void()>());
 }
 
 bool toolWindowOpen(uint32_t address) {
@@ -183,6 +269,8 @@ void setupTools(sampler::SamplerWidget*) {
       state->done = true;
   };
   [[maybe_unused]] ToolWindowObserver before = setToolWindowObserver(observer);
+  [[maybe_unused]] TerminalWindowObserver beforeTerminal =
+      setTerminalWindowObserver([](TerminalWindow* window) { state->terminal = window; });
 
   std::string name = sampler::pageOption("--device");
   std::string kindText = sampler::pageOption("--tool");
@@ -210,6 +298,10 @@ void setupTools(sampler::SamplerWidget*) {
   }
   uint32_t address = device->addresses.empty() ? 0 : device->addresses[0];
   tools::runTool(session, device, tool->getId());
+  if (kind == tools::toolTerminal)
+    runTerminal(seconds);
+  if (kind == tools::toolBandwidthTest)
+    runBandwidthTest(session, device, seconds);
   watchRows(address);
   // Questions are answered from the loop, and whatever they start starts then: nothing more can
   // come once none is open and no tool window is.
@@ -219,6 +311,7 @@ void setupTools(sampler::SamplerWidget*) {
   // loop's next pass.
   platform::pumpUntilIdle();
   state->rowSubscription = nullptr;
+  state->terminal = nullptr;
   state->windows->closeAll();
   platform::pumpUntilIdle();
   say("end");
@@ -226,10 +319,12 @@ void setupTools(sampler::SamplerWidget*) {
 
 void exitTools() {
   setToolWindowObserver(ToolWindowObserver());
+  setTerminalWindowObserver(TerminalWindowObserver());
   installDialogService(nullptr);
   if (!state)
     return;
   state->rowSubscription = nullptr;
+  state->terminal = nullptr;
   if (state->windows)
     state->windows->closeAll();
   if (state->session) {

@@ -42,7 +42,7 @@ int usage() {
                "usage: guisampler --page NAME --png FILE [--check] [--golden FILE] [--trace] [--export DIR]\n"
                "                  [--feed FILE] [--type ROW=TEXT]... [--click ROW]...\n"
                "                  [--server ADDR:PORT] [--csv FILE] [--folder DIR] [--interval S]\n"
-               "                  [--device NAME] [--tool KIND] [--seconds N] [--yes]\n"
+               "                  [--device NAME] [--tool KIND] [--seconds N] [--yes] [--to NAME]\n"
                "       guisampler --page NAME --display x11 [--trace] [--views FILE] [--ask]\n"
                "       guisampler --list\n");
   return 2;

@@ -7,7 +7,8 @@ the device's name. The page must trace srv-3 with rows for TTL 1 to 3 and "statu
 for 3 s with the route's second probe lost, each row a good answer but the lost one, and end on a
 summary whose counts agree with the rows; and run the execute tool after one question with --yes
 (the copy records "srv-3" as its only argument), but not without (no record). A device without
-the tool prints "tool none".
+the tool prints "tool none". On a router-system device the console terminal opens, shows the
+typed text's echo, and the device's password appears nowhere in the page's output.
 
 usage: tools_check.py GUISAMPLER TESTPEER_DIR ARGVECHO WORKDIR
 """
@@ -21,12 +22,12 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from samplercheck import TestServer, fail  # noqa: E402
 
-PAGE_LINE = re.compile(r"(window|hop|ping|status|ask|tool) |end$")
+PAGE_LINE = re.compile(r"(window|hop|ping|status|ask|tool|screen|rate) |end$")
 SUMMARY = re.compile(r"status (\d+) transmitted, (\d+) received, (\d+)% packet loss, "
                      r"round trip min/avg/max = (\d+)/(\d+\.\d)/(\d+) ms")
 
 
-def run_page(sampler, work, port, device, kind, *extra, env=None, seconds=20):
+def run_page(sampler, work, port, device, kind, *extra, env=None, seconds=20, secret=None):
     command = [sampler, "--page", "tools", "--png", os.path.join(work, "tools.png"), "--server",
                "127.0.0.1:%d" % port, "--device", device, "--tool", str(kind)] + list(extra)
     result = subprocess.run(command, capture_output=True, text=True, timeout=seconds + 60,
@@ -34,11 +35,41 @@ def run_page(sampler, work, port, device, kind, *extra, env=None, seconds=20):
                                      ZORV_USER="admin", ZORV_PASSWORD="secret"))
     if result.returncode != 0:
         fail("%s: status %d: %s" % (" ".join(command), result.returncode, result.stderr[-2000:]))
+    if secret and (secret in result.stdout or secret in result.stderr):
+        fail("the device's password is in the page's output")
     # The page's own lines; the session's log lines go to the same output.
     lines = [l for l in result.stdout.splitlines() if PAGE_LINE.match(l)]
     if not lines or lines[-1] != "end":
         fail("the page did not end: %r" % result.stdout.splitlines()[-8:])
     return lines
+
+
+def console_in_tmux(peer_dir, work, typed):
+    """The rows with text of the console under tmux after typing the text and Enter, as
+    capture-pane prints them; None without tmux."""
+    if not shutil.which("tmux"):
+        return None
+    socket_path = os.path.join(work, "tmux.sock")
+    tmux = ["tmux", "-S", socket_path]
+    console = os.path.join(peer_dir, "testpeer", "console.py")
+    subprocess.run(tmux + ["new-session", "-d", "-x", "80", "-y", "24", sys.executable, console, "0", ""],
+                   check=True)
+    try:
+        def capture():
+            out = subprocess.run(tmux + ["capture-pane", "-p"], capture_output=True, text=True, check=True)
+            return [l.rstrip(" ") for l in out.stdout.splitlines() if l.strip()]
+        deadline = time.monotonic() + 20
+        while not any(l.startswith(">") for l in capture()) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        subprocess.run(tmux + ["send-keys", "-l", typed], check=True)
+        subprocess.run(tmux + ["send-keys", "Enter"], check=True)
+        while not any(l == "echo: " + typed for l in capture()) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        while len(capture()) < 4 and time.monotonic() < deadline:
+            time.sleep(0.02)
+        return capture()
+    finally:
+        subprocess.run(tmux + ["kill-server"], capture_output=True)
 
 
 def main():
@@ -107,6 +138,40 @@ def main():
         args = [l[4:] for l in text.splitlines() if l.startswith("arg ")]
         if args != ["srv-3"]:
             fail("the tool's arguments: %r" % args)
+
+        peer.control({"op": "add", "object": {"type": "Device", "name": "edge-r", "fields": {
+            "qendrova": True, "user": "ops", "pwd": "pw-Zt81q"}}})
+        peer.control({"op": "add", "object": {"type": "Tool", "name": "tool 5", "fields": {
+            "type": 5, "command": "", "deviceID": -1}}})
+        lines = run_page(sampler, work, peer.port, "edge-r", 5, "--type", "hello there", secret="pw-Zt81q")
+        screen = [l for l in lines if l.startswith("screen ")]
+        if "window edge-r Terminal" not in lines or len(screen) < 3 or \
+                not any(l.endswith(" > hello there") for l in screen) or \
+                not any(l.endswith(" echo: hello there") for l in screen):
+            fail("terminal screen: %r" % lines)
+        reference = console_in_tmux(peer_dir, work, "hello there")
+        shown = [l.split(" ", 2)[2] for l in screen if l.count(" ") > 1 and l.split(" ", 2)[2]]
+        if reference is not None and shown != reference:
+            fail("terminal screen %r differs from tmux's %r" % (screen, reference))
+        terminals = peer.control({"op": "terminals"})["terminals"]
+        if [(t["kind"], t["user"], t["password_ok"]) for t in terminals] != [(0, "ops", True)]:
+            fail("terminal opens: %r" % terminals)
+
+        # The bandwidth test from edge-r against edge-t, polled until the script's "done".
+        peer.control({"op": "add", "object": {"type": "Device", "name": "edge-t", "fields": {
+            "qendrova": True, "user": "bw", "pwd": "pw-Tt52m", "addresses": ["10.9.0.7"]}}})
+        edge_r = peer.control({"op": "terminals"})["terminals"][0]["device"]
+        peer.control({"op": "add", "object": {"type": "Tool", "name": "tool 8", "fields": {
+            "type": 8, "command": "", "deviceID": -1}}})
+        peer.control({"op": "script", "job": "bandwidth", "device": edge_r, "steps": [
+            {"status": 0}, {"status": 5, "tx": [1000000, 5000000000], "rx": [3000000]}, {"status": 8}]})
+        lines = run_page(sampler, work, peer.port, "edge-r", 8, "--to", "edge-t", secret="pw-Tt52m")
+        rates = [l for l in lines if l.startswith("rate ")]
+        if not rates or rates[-1] != "rate 5000000000 3000000" or lines[-2] != "status done":
+            fail("bandwidth test: %r" % lines)
+        jobs = peer.control({"op": "jobs"})["jobs"]
+        if [(j["device"], j["running"], j["password_ok"]) for j in jobs] != [(edge_r, False, True)]:
+            fail("bandwidth jobs: %r" % jobs)
 
         lines = run_page(sampler, work, peer.port, "srv-3", 9)
         if lines != ["tool none", "end"]:

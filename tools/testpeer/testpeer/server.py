@@ -103,6 +103,7 @@ class Server:
 
     def forget(self, conn):
         self.connections.pop(conn.cid, None)
+        services.terminal.close_connection(self, conn)
 
     # -- requests -------------------------------------------------------------------
     def dispatch(self, conn, msg):
@@ -142,6 +143,7 @@ class Server:
                 lookup("Object List") if path[1] == consts.ROOT_LIST else None)
         if path == consts.LOGIN_PATH and msg.has(m2.STRING, consts.LOGIN_PASSWORD):
             msg = msg.copy().set_string(consts.LOGIN_PASSWORD, "***")
+        msg = services.terminal.mask_secrets(msg, path)
         return m2.text(msg, namer(t) if t is not None else None)
 
     def reply(self, conn, request, reply):
@@ -191,6 +193,12 @@ class Server:
         if relayed is not router.PASS:
             return relayed
         try:
+            relayed = services.terminal.handle(self, conn, path, cmd, msg)
+            if relayed is not services.terminal.NOT_MINE:
+                return relayed
+            job = services.jobs.handle(self, path, cmd, msg)
+            if job is not None:
+                return job
             probed = services.probe.handle(self, path, cmd, msg)
             if probed is not None:
                 return probed

@@ -1,0 +1,349 @@
+// The bandwidth test window: its forms, the start, poll and stop commands, the rates and the
+// chart's two series.
+#include "client/tools/KorbuWindow.h"
+
+#include <utility>
+
+#include "base/Debug.h"
+#include "client/field/ObjectRefField.h"
+#include "client/panel/PanelWindow.h"
+#include "client/tools/TxSpeedConvertor.h"
+#include "common/convert/NumberConvertors.h"
+#include "common/filter/FilteredEnum.h"
+#include "common/filter/ObjectFilter.h"
+#include "common/object/ArrayEnum.h"
+#include "common/object/gen/TypeClasses.h"
+#include "common/types/Config.h"
+#include "common/types/Device.h"
+#include "drawing/ValueAxisLabelLayout.h"
+#include "drawing/chart/ChartLineStyle.h"
+#include "drawing/chart/LineChartDrawer.h"
+#include "gui/layout/GridPane.h"
+#include "gui/view/CheckView.h"
+#include "gui/view/ComboView.h"
+#include "gui/view/InfoViews.h"
+#include "gui/view/RadioView.h"
+#include "gui/window/WindowManager.h"
+#include "message/Ids.h"
+#include "message/ReplyStatus.h"
+#include "platform/WinUser.h"
+
+namespace {
+
+MapEntry const korbuProtocols[] = {{0, "udp"}, {1, "tcp"}, {0, nullptr}};
+MapEntry const korbuDirections[] = {
+    {512, "send -->"}, {768, "both <-->"}, {256, "receive <--"}, {0, nullptr}};
+MapEntry const korbuSizes[] = {{0, "64"},     {1, "256"},     {2, "512"},       {3, "1024"}, {4, "1500"},
+                               {5, "64-512"}, {6, "64-1500"}, {7, "1024-1500"}, {0, nullptr}};
+MapEntry const korbuSpeeds[] = {{0, "unlimited"}, {1, "64k"},   {2, "128k"}, {3, "256k"}, {4, "512k"},
+                                {5, "1M"},        {6, "2M"},    {7, "5M"},   {8, "10M"},  {9, "20M"},
+                                {10, "50M"},      {11, "100M"}, {0, nullptr}};
+
+class KorbuListener final : public RefCountedAs<EventListener> {
+ public:
+  explicit KorbuListener(function<void()> handler) : handler_(std::move(handler)) {}
+  void onEvent(IEvent*) override { handler_(); }
+
+ private:
+  function<void()> handler_;
+};
+
+// The router-system devices of the device list.
+class KorbuDeviceFilter final : public RefCountedAs<IObjectFilter> {
+ public:
+  bool matches(BaseObject const* object) override {
+    auto const* device = dynamic_cast<DeviceFields const*>(object);
+    return device && device->qendrova;
+  }
+};
+
+}  // namespace
+
+char const* KorbuWindow::statusText(uint32_t status) {
+  static char const* const texts[] = {"connecting...",       "can't start test", "can't connect",
+                                      "remote peer is busy", "test unsupported", "running...",
+                                      "disconnected",        "auth. failed",     "done"};
+  return status < sizeof texts / sizeof texts[0] ? texts[status] : "";
+}
+
+KorbuWindow::KorbuWindow(Session* session, uint32_t fromDevice, uint32_t toDevice) : session_(session) {
+  settings_->fromDevice = fromDevice;
+  settings_->toDevice = toDevice;
+  devices_ = session ? session->getMirror<Device>() : nullptr;
+  subscriptions_ = createSubscriptionList();
+  tx_ = new LocalChartData("Tx", "bit/s", 0, 1000);
+  rx_ = new LocalChartData("Rx", "bit/s", 0, 1000);
+  top_ = createTopWindow(nullptr, "Bandwidth Test", nullptr, 0, 0, true, Point{});
+  if (!top_ || !top_->getWindow())
+    return;
+  title_ = "Bandwidth Test";
+  subscriptions_->add(top_->getWindow()->destroyEvent(), new KorbuListener([this] { stop(); }));
+  ref_ptr<BorderPane> border = createBorderPane(top_, 2, 2);
+  if (border)
+    top_->setCenter(border);
+  toolbar_ = createToolbar(top_, true);
+  if (toolbar_) {
+    toolbar_->setMargins(5, 4, 3, 3);
+    toolbar_->addItem(startItem, "Start", nullptr, nullptr, string());
+    toolbar_->addItem(stopItem, "Stop", nullptr, nullptr, string());
+    toolbar_->addItem(closeItem, "Close", nullptr, nullptr, string());
+    toolbar_->setDefaultItem(startItem);
+    subscriptions_->add(toolbar_->itemEvent(startItem), new KorbuListener([this] { start(); }));
+    subscriptions_->add(toolbar_->itemEvent(stopItem), new KorbuListener([this] {
+                          if (running_)
+                            setStatus("stopped");
+                          stop();
+                        }));
+    subscriptions_->add(toolbar_->itemEvent(closeItem), new KorbuListener([this] { close(); }));
+    top_->setRight(toolbar_->getWindow());
+  }
+  statusBar_ = createStatusBar(top_);
+  if (statusBar_) {
+    statusBar_->addItem(0);
+    top_->setBottom(statusBar_);
+  }
+  KorbuSettings* s = settings_;
+  ref_ptr<IEnum> choices = devices_ ? filterEnum(devices_, new KorbuDeviceFilter) : nullptr;
+  ref_ptr<GridPane> forms = border ? createGridPane(border, 6, 6) : nullptr;
+  if (forms) {
+    forms->setColumns(2);
+    fromForm_ = createForm(forms, s, false);
+    toForm_ = createForm(forms, s, false);
+    border->setTop(forms);
+  }
+  auto addDevice = [&](Form* form, uint32_t* variable) {
+    if (session)
+      form->addView(createObjectRefField("Device", variable, session, devices_, choices));
+  };
+  if (fromForm_) {
+    addDevice(fromForm_, &s->fromDevice);
+    fromForm_->addView(createComboView("Tx Size", s->fromTxSize, newRangeConvertor(10, 28, 65535),
+                                       getMapEntryEnum(korbuSizes)));
+    fromForm_->addView(
+        createComboView("Tx Speed", &s->fromTxSpeed, newTxSpeedConvertor(), getMapEntryEnum(korbuSpeeds)));
+    fromForm_->addView(createRadioView("Protocol", &s->protocol, getMapEntryEnum(korbuProtocols), true));
+    fromForm_->addView(createRadioView("Direction", &s->direction, getMapEntryEnum(korbuDirections), true));
+    fromForm_->load();
+    Form* form = fromForm_;
+    subscriptions_->add(top_->getWindow()->setFocusEvent(), new KorbuListener([form] {
+                          if (auto* window = static_cast<IWindow*>(form->getInterface(iid::window)))
+                            SetFocus(window->getHandle());
+                        }));
+  }
+  if (toForm_) {
+    addDevice(toForm_, &s->toDevice);
+    toForm_->addView(createComboView("Tx Size", s->toTxSize, newRangeConvertor(10, 28, 65535),
+                                     getMapEntryEnum(korbuSizes)));
+    toForm_->addView(
+        createComboView("Tx Speed", &s->toTxSpeed, newTxSpeedConvertor(), getMapEntryEnum(korbuSpeeds)));
+    toForm_->addView(createCheckView("Random Data", &s->randomData));
+    toForm_->load();
+  }
+  ref_ptr<GridPane> rateForms = border ? createGridPane(border, 6, 6) : nullptr;
+  if (rateForms) {
+    rateForms->setColumns(2);
+    txRateForm_ = createForm(rateForms, rates_, false);
+    rxRateForm_ = createForm(rateForms, rates_, false);
+    if (txRateForm_)
+      txRateForm_->addView(createInfoView("Rate", &rates_->tx, newBitrate64Convertor(), 0, 1));
+    if (rxRateForm_)
+      rxRateForm_->addView(createInfoView("Rate", &rates_->rx, newBitrate64Convertor(), 0, 1));
+    border->setBottom(rateForms);
+  }
+  if (border) {
+    ref_ptr<TimeChartDrawer> drawer = new TimeChartDrawer(session);
+    drawer->setValueLayout(new ValueAxisLabelLayout("bit/s", true, false, false));
+    drawer->addLine(tx_, new LineStyle(0x0000FF, 20));
+    drawer->addLine(rx_, new LineStyle(0xFF0000, 20));
+    chart_ = new ChartWindow(border, drawer);
+    border->setCenter(chart_->border());
+  }
+  persistence_ = createPersistentDependence(top_, this);
+  if (fromDevice != BaseObject::noId && toDevice != BaseObject::noId)
+    start();
+}
+
+KorbuWindow::~KorbuWindow() {
+  stop();
+}
+
+void* KorbuWindow::getInterface(uint32_t id) {
+  return top_ ? top_->getInterface(id) : nullptr;
+}
+
+void KorbuWindow::load(OldMessage const& message) {
+  settings_->protocol = message.getU32("protocol", settings_->protocol);
+  settings_->direction = message.getU32("direction", settings_->direction);
+  settings_->randomData = message.getBool("randomData", settings_->randomData);
+  if (fromForm_)
+    fromForm_->load();
+  if (toForm_)
+    toForm_->load();
+  if (chart_)
+    chart_->load(message);
+}
+
+void KorbuWindow::save(OldMessage& message) {
+  message.setU32("protocol", settings_->protocol);
+  message.setU32("direction", settings_->direction);
+  message.setBool("randomData", settings_->randomData);
+  if (chart_)
+    chart_->save(message);
+}
+
+void KorbuWindow::setStatus(string const& text) {
+  status_ = text;
+  if (statusBar_)
+    statusBar_->setText(0, text);
+}
+
+void KorbuWindow::setTitle(string const& title) {
+  title_ = title;
+  if (top_ && top_->getWindow())
+    top_->getWindow()->setText(title);
+}
+
+string KorbuWindow::deviceName(uint32_t id) const {
+  BaseObject* device = devices_ ? devices_->find(id) : nullptr;
+  return device ? device->name() : string();
+}
+
+ob::message KorbuWindow::command(uint32_t cmd) const {
+  ob::message msg;
+  msg.set<ob::U32Array>(ob::SYS_TO, vector<uint32_t>{103, 78, settings_->fromDevice, korbuService});
+  msg.set<ob::U32>(ob::SYS_CMD, cmd);
+  return msg;
+}
+
+void KorbuWindow::start() {
+  if (running_)
+    return;
+  Config* config = session_ ? session_->getConfig() : nullptr;
+  baseTime_ = config ? config->getServerTime() : 0;
+  txCount_ = 0;
+  rxCount_ = 0;
+  if ((fromForm_ && !fromForm_->apply(false)) || (toForm_ && !toForm_->apply(false)))
+    return;
+  KorbuSettings const* s = settings_;
+  auto* to = devices_ ? dynamic_cast<DeviceFields*>(devices_->find(s->toDevice)) : nullptr;
+  if (!to || to->addresses.empty() || !session_) {
+    // Nothing to test against: the window stays idle and says why.
+    setStatus("no device with an address to test against");
+    return;
+  }
+  running_ = true;
+  if (toolbar_)
+    toolbar_->setDefaultItem(stopItem);
+  setTitle("Bandwidth Test " + deviceName(s->fromDevice) + " - " + deviceName(s->toDevice));
+  ob::message msg = command(korbuStartCommand);
+  msg.set<ob::U32>(30, to->addresses[0]);
+  msg.set<ob::String>(33, to->user);
+  msg.set<ob::String>(34, to->pwd);
+  msg.set<ob::U32>(31, s->protocol);
+  msg.set<ob::U32>(32, s->direction);
+  msg.set<ob::Bool>(40, s->randomData);
+  msg.set<ob::U32>(36, s->fromTxSpeed);
+  msg.set<ob::U32>(37, s->toTxSpeed);
+  msg.set<ob::U32>(41, s->fromTxSize[0]);
+  msg.set<ob::U32>(42, s->fromTxSize[1]);
+  msg.set<ob::U32>(43, s->toTxSize[0]);
+  msg.set<ob::U32>(44, s->toTxSize[1]);
+  startRequest_ = session_->request(msg, [this](ob::message const& reply) { onStartReply(reply); });
+  tx_->addGap();
+  rx_->addGap();
+}
+
+void KorbuWindow::onStartReply(ob::message const& reply) {
+  ref_ptr<IBase> answered = std::move(startRequest_);
+  if (!running_)
+    return;
+  if (ob::isErrorReply(reply)) {
+    setStatus(ob::replyErrorText(reply));
+    stop();
+    return;
+  }
+  if (!reply.has<ob::U32>(ob::STD_ID)) {
+    setStatus("the test has no id");
+    stop();
+    return;
+  }
+  testId_ = reply.get<ob::U32>(ob::STD_ID);
+  poll();
+}
+
+void KorbuWindow::poll() {
+  timer_ = nullptr;
+  if (!running_ || !session_)
+    return;
+  debugLog(string("KorbuWindow: ") + "onTimer");
+  ob::message msg = command(korbuPollCommand);
+  msg.set<ob::U32>(ob::STD_ID, testId_);
+  pollRequest_ = session_->request(msg, [this](ob::message const& reply) { onPollReply(reply); });
+}
+
+void KorbuWindow::onPollReply(ob::message const& reply) {
+  ref_ptr<IBase> answered = std::move(pollRequest_);
+  if (!running_)
+    return;
+  onPolled(reply);
+  if (pollListener_)
+    pollListener_();
+}
+
+void KorbuWindow::onPolled(ob::message const& reply) {
+  if (ob::isErrorReply(reply)) {
+    setStatus(ob::replyErrorText(reply));
+    stop();
+    return;
+  }
+  uint32_t status = reply.get<ob::U32>(korbuStatusField, 0u);
+  setStatus(statusText(status));
+  if (status != 0 && status != 5) {
+    stop();
+    return;
+  }
+  vector<uint64_t> txRates = reply.get<ob::U64Array>(korbuTxRatesField, vector<uint64_t>());
+  vector<uint64_t> rxRates = reply.get<ob::U64Array>(korbuRxRatesField, vector<uint64_t>());
+  if (!txRates.empty())
+    rates_->tx = txRates[txRates.size() - 1];
+  if (!rxRates.empty())
+    rates_->rx = rxRates[rxRates.size() - 1];
+  if (txRateForm_)
+    txRateForm_->load();
+  if (rxRateForm_)
+    rxRateForm_->load();
+  for (uint64_t rate : txRates)
+    tx_->add(double(baseTime_) + double(++txCount_), double(rate));
+  for (uint64_t rate : rxRates)
+    rx_->add(double(baseTime_) + double(++rxCount_), double(rate));
+  timer_ = new Timer(1000, [this] { poll(); });
+}
+
+void KorbuWindow::stop() {
+  if (!running_)
+    return;
+  running_ = false;
+  if (toolbar_)
+    toolbar_->setDefaultItem(startItem);
+  ob::message msg = command(korbuStopCommand);
+  msg.set<ob::U32>(ob::STD_ID, testId_);
+  if (ob::ZorvMessenger* messenger = session_ ? session_->messenger() : nullptr) [[maybe_unused]]
+    ref_ptr<ob::MessengerHandler> none = messenger->send(msg);
+  startRequest_ = nullptr;
+  pollRequest_ = nullptr;
+  timer_ = nullptr;
+}
+
+void KorbuWindow::close() {
+  stop();
+  if (top_ && top_->getWindow())
+    top_->getWindow()->destroy();
+}
+
+void openKorbu(Session* session, BaseObject* device, uint32_t toDevice) {
+  WindowManager* manager = session ? sessionWindowManager(session) : nullptr;
+  if (!manager || !device || manager->raise("korbu", device->getId(), true))
+    return;
+  ref_ptr<KorbuWindow> window = new KorbuWindow(session, device->getId(), toDevice);
+  manager->add(static_cast<IBase*>(window.get()), "korbu", device->getId(), window.get());
+}

@@ -1,0 +1,23 @@
+// The launcher's openers of the terminal, remote connection and bandwidth test tool kinds.
+#include "client/tools/TerminalOpeners.h"
+
+#include "client/tools/ConnectionDialog.h"
+#include "client/tools/DeviceTools.h"
+#include "client/tools/KorbuWindow.h"
+#include "client/tools/TerminalWindow.h"
+
+void registerTerminalOpeners() {
+  // The console terminal: no address, and the device's own user name and password.
+  [[maybe_unused]] tools::ToolOpener before =
+      tools::setToolOpener(tools::toolTerminal, [](Session* session, tools::ToolTarget const& target) {
+        openTerminal(session, target.device, terminalConsole, string(), string(), string());
+      });
+  before = tools::setToolOpener(tools::toolRemote, [](Session* session, tools::ToolTarget const& target) {
+    openRemoteConnection(session, target.device);
+  });
+  // The bandwidth test waits for the user to choose the device to test against.
+  before =
+      tools::setToolOpener(tools::toolBandwidthTest, [](Session* session, tools::ToolTarget const& target) {
+        openKorbu(session, target.device, BaseObject::noId);
+      });
+}
