@@ -1,6 +1,7 @@
 // The object views' registrations, in one explicit table.
 #include "client/views/Registrations.h"
 
+#include "client/map/NetMapWindow.h"
 #include "client/object/NotesWindows.h"
 #include "client/object/SettingsWindows.h"
 #include "client/panel/ViewRegistry.h"
@@ -50,6 +51,14 @@ constexpr WindowEntry settingsWindows[] = {
     {"Data Source", &createSettingsWindow<DataSourceSettingsDialog>},
 };
 
+IPanel* createMapView(Session* session, IBase* parent, ObjectList* collection) {
+  return new NetMapWindow(session, parent, dynamic_cast<NetworkMap*>(collection), false);
+}
+
+constexpr ViewEntry mapViews[] = {
+    {"Network Map Element", &createMapView, true},
+};
+
 template <size_t N>
 void addViews(ViewEntry const (&entries)[N]) {
   ViewRegistry* registry = ViewRegistry::instance();
@@ -67,6 +76,10 @@ void registerChartViews() {
   addViews(chartViews);
 }
 
+void registerMapViews() {
+  addViews(mapViews);
+}
+
 void registerViewSettingsWindows() {
   for (WindowEntry const& e : settingsWindows)
     registerSettingsWindow(e.typeName, e.factory);
@@ -76,5 +89,6 @@ void registerViewSettingsWindows() {
 void registerClientViews() {
   registerObjectViews();
   registerChartViews();
+  registerMapViews();
   registerViewSettingsWindows();
 }

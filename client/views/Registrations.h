@@ -9,6 +9,8 @@
 void registerObjectViews();
 // The chart collections that have a view so far: "Data Source" and "Chart".
 void registerChartViews();
+// The network map window for "Network Map Element" collections (listed).
+void registerMapViews();
 // The settings windows of the views' object types and the notes window.
 void registerViewSettingsWindows();
 // All of the above; running it again changes nothing.

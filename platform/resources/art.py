@@ -529,6 +529,25 @@ def main():
     for frame, ident in enumerate(range(2100, 2104)):
         put("program/bitmap", "%d.bmp" % ident, bmp(logo(frame), 8))
 
+    # The network map window's tools and add menu: select, link, dependency, network, device,
+    # submap, static, the two alignments, grab and lock.
+    map_images = {
+        2050: lambda c: (c.tri([(3, 2), (3, 13), (11, 9)], K), c.line(7, 10, 10, 14, K)),
+        2051: lambda c: (c.line(3, 12, 12, 3, K), c.disc(3, 12, 2, BLUE, ring=D), c.disc(12, 3, 2, BLUE, ring=D)),
+        2052: lambda c: (c.line(3, 12, 12, 3, RED), c.tri([(12, 3), (8, 4), (11, 7)], RED), c.disc(3, 12, 2, GREEN, ring=D)),
+        2053: lambda c: (c.disc(7, 7, 6, SKY, ring=NAVY), c.line(1, 7, 13, 7, NAVY), c.line(7, 1, 7, 13, NAVY)),
+        2054: lambda c: (c.rect(2, 3, 13, 10, GREEN), c.frame(2, 3, 13, 10, D), c.rect(5, 12, 10, 13, D)),
+        2055: lambda c: (c.frame(1, 1, 14, 14, NAVY), c.rect(3, 3, 7, 7, SKY), c.rect(8, 8, 12, 12, SKY)),
+        2060: lambda c: c.tri([(7, 2), (1, 13), (14, 13)], ORANGE),
+        2080: lambda c: [c.rect(2 + 4 * i, 6, 4 + 4 * i, 8, TEAL) for i in range(3)] and c.line(1, 7, 14, 7, D),
+        2081: lambda c: (c.rect(1, 10, 3, 12, TEAL), c.rect(6, 3, 8, 5, TEAL), c.rect(12, 10, 14, 12, TEAL)),
+        2082: lambda c: (c.rect(4, 5, 11, 13, BROWN), c.rect(4, 2, 5, 5, BROWN), c.rect(7, 1, 8, 5, BROWN),
+                         c.rect(10, 2, 11, 5, BROWN)),
+        2109: lambda c: (c.frame(5, 2, 10, 7, D), c.rect(3, 7, 12, 14, YELLOW), c.frame(3, 7, 12, 14, D)),
+    }
+    for ident, draw in map_images.items():
+        put("program/bitmap", "%d.bmp" % ident, bmp(small(draw), 4))
+
     def grid_cursor(vertical):
         def mark(c):
             if vertical:
