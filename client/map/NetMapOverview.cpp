@@ -15,6 +15,7 @@ NetMapOverview::NetMapOverview(Session* session, IBase* parent, NetMapWindow* ma
                                true);
   if (!canvas_)
     return;
+  constructed_ = true;
   pane()->setCenter(static_cast<IWindow*>(canvas_.get()));
   start();
 }
@@ -137,7 +138,9 @@ void NetMapOverview::centreMainOn(Point client) {
 }
 
 bool NetMapOverview::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  ref_ptr<NetMapOverview> hold = this;
+  // Messages come while the constructor creates the canvas, before anyone counts the window:
+  // a reference taken and dropped then would delete it.
+  ref_ptr<NetMapOverview> hold = constructed_ ? this : nullptr;
   *result = 0;
   Point p = Point::fromLParam(lParam);
   switch (msg) {

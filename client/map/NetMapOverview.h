@@ -69,4 +69,5 @@ class NetMapOverview : public NetMapDrawer, public PanelBase, public IWindowHand
   Rect visibleMap_;
   Point markerA_, markerB_;
   bool released_ = false;
+  bool constructed_ = false;
 };

@@ -67,6 +67,8 @@ NetMapWindow::NetMapWindow(Session* session, IBase* parent, NetworkMap* map, boo
   canvas_ = createCanvasWindow(pane(), this, style, embedded_ ? 0 : WS_EX_STATICEDGE, true, false);
   if (!canvas_)
     return;
+  // The canvas counts the window from here on.
+  constructed_ = true;
   canvas_->setHScrollRange(0, 0, true);
   canvas_->setVScrollRange(0, 0, true);
   canvas_->show(true);
@@ -348,7 +350,11 @@ void NetMapWindow::load(OldMessage const& message) {
 void NetMapWindow::updateScrollBars() {
   if (!canvas_)
     return;
+  // The client area as it is without the bars, so that showing them does not shrink what the
+  // next computation starts from.
   Point client = canvas_->getClientRect().size();
+  client.x += vShown_ ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+  client.y += hShown_ ? GetSystemMetrics(SM_CYHSCROLL) : 0;
   Point s{client.x - 2 * GetSystemMetrics(SM_CXBORDER), client.y - 2 * GetSystemMetrics(SM_CYBORDER)};
   Point r{s.x - GetSystemMetrics(SM_CXVSCROLL), s.y - GetSystemMetrics(SM_CYHSCROLL)};
   s = s.max(0, 0);
@@ -360,6 +366,8 @@ void NetMapWindow::updateScrollBars() {
     vertical = extent.y > r.y;
   }
   visible_ = Point{vertical ? r.x : s.x, horizontal ? r.y : s.y};
+  hShown_ = horizontal;
+  vShown_ = vertical;
   setVisibleSize(visible_);
   if (horizontal) {
     canvas_->setHScrollRange(0, extent.x - 1, true);
@@ -514,7 +522,7 @@ void NetMapWindow::toggleLock() {
 }
 
 void NetMapWindow::onMapLoaded() {
-  ref_ptr<NetMapWindow> hold = this;
+  ref_ptr<NetMapWindow> hold = constructed_ ? this : nullptr;
   onMapSettingsChanged();
   if (defaultZoomPending_ && netMap()) {
     defaultZoomPending_ = false;
@@ -645,7 +653,9 @@ void NetMapWindow::onKey(WPARAM key) {
 }
 
 bool NetMapWindow::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  ref_ptr<NetMapWindow> hold = this;
+  // Messages come while the constructor creates the canvas, before anyone counts the window:
+  // a reference taken and dropped then would delete it.
+  ref_ptr<NetMapWindow> hold = constructed_ ? this : nullptr;
   Point p = Point::fromLParam(lParam);
   *result = 0;
   switch (msg) {

@@ -138,6 +138,7 @@ class NetMapWindow : public NetMapDrawer, public PanelBase, public IWindowHandle
   void autoScrollTick();
   Point autoScrollSpeed() const { return speed_; }
   void setAutoScrollSpeed(Point speed) { speed_ = speed; }
+  bool autoScrollRunning() const { return autoScroll_ && autoScroll_->queued(); }
   // The group rule: per axis 0 when the signs differ, else the smaller magnitude.
   static int32_t combineMove(int32_t a, int32_t b);
   // The move of the selection's items by d that keeps each inside the map (view units).
@@ -221,4 +222,7 @@ class NetMapWindow : public NetMapDrawer, public PanelBase, public IWindowHandle
   ref_ptr<Subscription> overviewGone_;
   ref_ptr<IBase> wizard_;
   bool tornDown_ = false;
+  bool constructed_ = false;
+  bool hShown_ = false;
+  bool vShown_ = false;
 };
