@@ -759,10 +759,8 @@ void NetMapWindow::teardown() {
   tornDown_ = true;
   ref_ptr<NetMapWindow> hold = this;
   autoScroll_ = saveTimer_ = shownTimer_ = nullptr;
-  if (Session* s = session()) {
-    if (Confirmer* confirmer = s->confirmer())
-      confirmer->forgetOwner(nullptr);
-  }
+  // The window's batches carry no listener (their replies come back through the mirrors), so
+  // there is no owner to withdraw from the Confirmer here.
   if (ref_ptr<NetMapOverview> overview = overview_) {
     overview_ = nullptr;
     overviewGone_ = nullptr;
