@@ -3,6 +3,7 @@
 
 #include "client/files/FileListView.h"
 #include "client/files/FileSettingsDialog.h"
+#include "client/map/NetMapWindow.h"
 #include "client/mib/MibViews.h"
 #include "client/object/NotesWindows.h"
 #include "client/object/SettingsWindows.h"
@@ -78,6 +79,14 @@ constexpr WindowEntry settingsWindows[] = {
     {"Qendrova Wireless Registration", &createSettingsWindow<QenWirelessRegistrationDialog>},
 };
 
+IPanel* createMapView(Session* session, IBase* parent, ObjectList* collection) {
+  return new NetMapWindow(session, parent, dynamic_cast<NetworkMap*>(collection), false);
+}
+
+constexpr ViewEntry mapViews[] = {
+    {"Network Map Element", &createMapView, true},
+};
+
 template <size_t N>
 void addViews(ViewEntry const (&entries)[N]) {
   ViewRegistry* registry = ViewRegistry::instance();
@@ -104,6 +113,10 @@ void registerTypeViews() {
   (void)setAllObjectsFactory(&createContentsEnum);
 }
 
+void registerMapViews() {
+  addViews(mapViews);
+}
+
 void registerViewSettingsWindows() {
   for (WindowEntry const& e : settingsWindows)
     registerSettingsWindow(e.typeName, e.factory);
@@ -115,6 +128,7 @@ void registerClientViews() {
   registerChartViews();
   registerFileAndMibViews();
   registerTypeViews();
+  registerMapViews();
   registerViewSettingsWindows();
   registerDeviceTooltips();
   registerWizardServices();

@@ -13,6 +13,8 @@ void registerChartViews();
 void registerFileAndMibViews();
 // The table of contents under "Object List", and its enumeration as what panel elements show.
 void registerTypeViews();
+// The network map window for "Network Map Element" collections (listed).
+void registerMapViews();
 // The settings windows of the views' object types and the notes window.
 void registerViewSettingsWindows();
 // All of the above and the device tooltip of object columns; running it again changes nothing.

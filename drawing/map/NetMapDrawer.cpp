@@ -2,6 +2,8 @@
 // painting and view arithmetic are in NetMapPaint.cpp.
 #include "drawing/map/NetMapDrawer.h"
 
+#include <utility>
+
 #include "common/files/FileOperator.h"
 #include "common/types/Config.h"
 #include "common/types/Device.h"
@@ -45,6 +47,10 @@ void NetMapDrawer::start() {
 }
 
 NetMapDrawer::~NetMapDrawer() {
+  releaseMap();
+}
+
+void NetMapDrawer::releaseMap() {
   refresher_ = nullptr;
   backgroundRequest_ = nullptr;
   elements_ = nullptr;
@@ -724,6 +730,15 @@ void NetMapDrawer::raise(MapElementDrawable* item) {
   DrawableList::iterator next = item->listPos;
   ++next;
   list.splice(list.end(), item->listPos, next);
+}
+
+void NetMapDrawer::replaceSelection(vector<ref_ptr<MapElementDrawable>> const& items) {
+  vector<ref_ptr<MapElementDrawable>> old = std::move(selection_);
+  for (ref_ptr<MapElementDrawable> const& d : old)
+    d->selected = false;
+  selection_ = items;
+  for (ref_ptr<MapElementDrawable> const& d : selection_)
+    d->selected = true;
 }
 
 void NetMapDrawer::selectAt(Point p, bool toggle, bool release) {

@@ -77,6 +77,12 @@ class NetMapDrawer : public Drawer, public MapOwner {
   DrawableList& links() { return links_; }
   DrawableList& dependencies() { return dependencies_; }
   vector<ref_ptr<MapElementDrawable>> const& selection() const { return selection_; }
+  // What a Ctrl-press on empty space kept of the selection (the rubber band's base).
+  vector<ref_ptr<MapElementDrawable>> const& selectionSnapshot() const { return snapshot_; }
+  // The selection becomes the list (flags follow); nothing is repainted.
+  void replaceSelection(vector<ref_ptr<MapElementDrawable>> const& items);
+  // Lets go of the mirrors, the refresher and every drawable (the showing window is going).
+  void releaseMap();
   Point origin() const { return origin_; }
   void setOrigin(Point p) { origin_ = p; }
   int layer() const { return layer_; }
@@ -97,6 +103,8 @@ class NetMapDrawer : public Drawer, public MapOwner {
     pointer_ = pointer;
   }
   Point viewExtent() const { return viewExtent_; }
+  // A drag past the map's edge widens the view before the items get there.
+  void setViewExtent(Point extent) { viewExtent_ = extent; }
   Point mapExtent() const { return mapExtent_; }
   // Nodes waiting for parents not on the map yet.
   unsigned pendingCount() const { return pendingCount_; }

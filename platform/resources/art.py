@@ -746,6 +746,22 @@ def main():
     for frame, ident in enumerate(range(2100, 2104)):
         put("program/bitmap", "%d.bmp" % ident, bmp(logo(frame), 8))
 
+    # The network map window's tools: select, link, dependency, the two alignments, grab and lock.
+    # Its add menu's network, device, submap and static entries show the map shapes (cloud,
+    # rectangle, oval, diamond) drawn with the file and MIB kinds below.
+    map_images = {
+        2050: lambda c: (c.tri([(3, 2), (3, 13), (11, 9)], K), c.line(7, 10, 10, 14, K)),
+        2051: lambda c: (c.line(3, 12, 12, 3, K), c.disc(3, 12, 2, BLUE, ring=D), c.disc(12, 3, 2, BLUE, ring=D)),
+        2052: lambda c: (c.line(3, 12, 12, 3, RED), c.tri([(12, 3), (8, 4), (11, 7)], RED), c.disc(3, 12, 2, GREEN, ring=D)),
+        2080: lambda c: [c.rect(2 + 4 * i, 6, 4 + 4 * i, 8, TEAL) for i in range(3)] and c.line(1, 7, 14, 7, D),
+        2081: lambda c: (c.rect(1, 10, 3, 12, TEAL), c.rect(6, 3, 8, 5, TEAL), c.rect(12, 10, 14, 12, TEAL)),
+        2082: lambda c: (c.rect(4, 5, 11, 13, BROWN), c.rect(4, 2, 5, 5, BROWN), c.rect(7, 1, 8, 5, BROWN),
+                         c.rect(10, 2, 11, 5, BROWN)),
+        2109: lambda c: (c.frame(5, 2, 10, 7, D), c.rect(3, 7, 12, 14, YELLOW), c.frame(3, 7, 12, 14, D)),
+    }
+    for ident, draw in map_images.items():
+        put("program/bitmap", "%d.bmp" % ident, bmp(small(draw), 4))
+
     def grid_cursor(vertical):
         def mark(c):
             if vertical:
