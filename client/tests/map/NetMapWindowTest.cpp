@@ -12,6 +12,7 @@
 #include "client/map/MapWizards.h"
 #include "client/map/NetMapOverview.h"
 #include "client/map/NetMapWindow.h"
+#include "client/panel/ViewRegistry.h"
 #include "client/views/Registrations.h"
 #include "common/types/Device.h"
 #include "drawing/FontManager.h"
