@@ -629,6 +629,12 @@ void PanelView::onShowRequest(ShowRequest* request) {
   auto* leaf = dynamic_cast<PanelLeaf*>(target);
   if (!leaf)
     return;
+  // A panel telling that it shows its own object (the map window's "shown" notice once its map is
+  // loaded) asks for nothing: a new view of the same object in its place would tell it again, and
+  // the leaf would make views for ever.
+  if (request->panel && leaf->panel() == request->panel.get() && request->object && leaf->element() &&
+      leaf->element()->objID == request->object->getId())
+    return;
   ref_ptr<PanelLeaf> keep(leaf);
   ref_ptr<IPanel> panel = createPanelFor(request->object.get());
   if (!panel)

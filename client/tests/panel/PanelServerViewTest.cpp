@@ -455,6 +455,26 @@ TEST_F(PanelServerViewTest, LeafStatesTravelInTheirElements) {
   StatePanel::stateSize = 10;
 }
 
+TEST_F(PanelServerViewTest, APanelTellingItShowsItsOwnObjectStays) {
+  // A map window tells its container once its map is loaded that the map is shown; a new view of
+  // the same object in its place would tell it again, for ever.
+  ref_ptr<ObjectList> collection = localCollection(5500, "shown");
+  ASSERT_TRUE(set(topLeaf, R"({"objID": 5500})"));
+  settle();
+  ASSERT_TRUE(open());
+  IPanel* shown = leafOf(topLeaf)->panel();
+  ASSERT_TRUE(shown);
+  ShowRequest notice(collection, BaseObject::noId, shown);
+  view_->onShowRequest(&notice);
+  EXPECT_EQ(leafOf(topLeaf)->panel(), shown);
+  // Another object asked for by the same panel replaces it, as before.
+  ref_ptr<ObjectList> other = localCollection(5501, "other");
+  ShowRequest request(other, BaseObject::noId, shown);
+  view_->onShowRequest(&request);
+  EXPECT_NE(leafOf(topLeaf)->panel(), shown);
+  EXPECT_EQ(leafOf(topLeaf)->element()->objID, 5501u);
+}
+
 TEST_F(PanelServerViewTest, ShowOnlyClosesTheOtherLeaves) {
   ASSERT_TRUE(open());
   view_->onButton(leafOf(topLeaf), splitVertically);
