@@ -10,6 +10,7 @@
 #include "client/panel/AllObjects.h"
 #include "client/panel/ViewRegistry.h"
 #include "client/router/QenDialogs.h"
+#include "client/tools/DeviceTools.h"
 #include "client/tooltip/ElementTooltip.h"
 #include "client/views/ChartLineView.h"
 #include "client/views/ChartViews.h"
@@ -115,6 +116,11 @@ void registerTypeViews() {
 
 void registerMapViews() {
   addViews(mapViews);
+  // The device tools' "show on map" opens the map's window and selects the device's element in it.
+  (void)tools::setMapElementShower([](Session*, IPanel* window, uint32_t element) {
+    if (auto* map = dynamic_cast<NetMapWindow*>(window))
+      map->showElement(element);
+  });
 }
 
 void registerViewSettingsWindows() {

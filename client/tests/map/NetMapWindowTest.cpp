@@ -13,6 +13,7 @@
 #include "client/map/NetMapOverview.h"
 #include "client/map/NetMapWindow.h"
 #include "client/panel/ViewRegistry.h"
+#include "client/tools/DeviceTools.h"
 #include "client/views/Registrations.h"
 #include "common/types/Device.h"
 #include "drawing/FontManager.h"
@@ -421,6 +422,17 @@ TEST_F(NetMapWindowTest, ShowElementSelectsAndCentres) {
   Point centre{(b.left + b.right) / 2 - window->origin().x, (b.top + b.bottom) / 2 - window->origin().y};
   EXPECT_NEAR(centre.x, window->visibleSize().x / 2, 1);
   EXPECT_NEAR(centre.y, window->visibleSize().y / 2, 1);
+}
+
+TEST_F(NetMapWindowTest, TheDeviceToolsShowOnMapThroughTheWindow) {
+  open();
+  registerMapViews();
+  tools::MapElementShower installed = tools::setMapElementShower(nullptr);
+  tools::setMapElementShower(installed);
+  ASSERT_TRUE(installed);
+  installed(p.session, static_cast<PanelBase*>(window.get()), srv2);
+  ASSERT_EQ(window->selection().size(), 1u);
+  EXPECT_EQ(window->selection()[0]->elementId(), srv2);
 }
 
 // Gestures
