@@ -12,7 +12,7 @@ import itertools
 import traceback
 
 from . import consts, m2
-from . import charts, panels, services
+from . import charts, panels, services, spectral
 from .connection import DEFAULT_DH, TLS_CIPHERS, Connection, make_tls_context  # noqa: F401
 from .faults import (ErrorRule, Faults, ReplyRule, Rule, error_reply,  # noqa: F401
                      malformed_body, with_extra_fields)
@@ -187,6 +187,8 @@ class Server:
                 return self.settings_message()
             return error_reply(consts.ERROR_NOTIMP)
         try:
+            if spectral.spectral_path(self.store, path) is not None:
+                return spectral.handle(self, conn, path, cmd, msg)
             probed = services.probe.handle(self, path, cmd, msg)
             if probed is not None:
                 return probed

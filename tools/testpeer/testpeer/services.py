@@ -7,7 +7,7 @@ request can reach the host's files.
 """
 
 from . import consts, m2
-from . import charts, db, edits, filetrans, probe
+from . import charts, db, edits, filetrans, probe, spectral
 from .db import (DB_PAGE_BYTES, DB_RESET, FIELD_DB_ARGS, FIELD_DB_QUERY,  # noqa: F401
                  FIELD_DB_ROW_COUNT, FIELD_DB_ROWS, OUTAGE_ROW, OUTAGE_TABLE, RowTable, outage_row,
                  CMD_REMOVE_RESOLVED, remove_resolved)
@@ -22,7 +22,7 @@ MAX_CHUNK = 32768
 
 # Control operations of the services kept in modules of their own: op -> function(server, request).
 CONTROL_OPS = {**db.CONTROL_OPS, **filetrans.CONTROL_OPS, **edits.CONTROL_OPS, **probe.CONTROL_OPS,
-               **charts.control_ops(db.CONTROL_OPS)}
+               **spectral.CONTROL_OPS, **charts.control_ops(db.CONTROL_OPS)}
 
 
 class ServiceError(Exception):
