@@ -62,8 +62,9 @@ void SpectralScanRun::start(SpectralScanRequest const& request) {
   density_ = nullptr;
   history_ = new SpectralHistory;
   density_ = new SpectralDensityCounts(history_->levelMap(0));
+  uint64_t const hold = peak_.holdTime();
   peak_ = PeakHold();
-  peak_.setHoldTime(peak_.holdTime());
+  peak_.setHoldTime(hold);
   if (onNewData)
     onNewData();
   status_ = string();

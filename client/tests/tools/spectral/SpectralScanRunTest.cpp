@@ -55,6 +55,7 @@ TEST_F(SpectralScanRunTest, ScansBecomeLinesAndHistory) {
       "{\"time_us\": 2000000, \"from\": 5150, \"to\": 5850, \"max\": [-45, -45, -45, -45], \"avg\": [-50]},"
       "{\"time_us\": 2500000, \"from\": 5150, \"to\": 5850, \"max\": [-44, -44, -44, -44, -44], \"avg\": "
       "[]}]"));
+  run->setPeakHoldSeconds(60);
   run->start(request(0, 5150, 5850));
   ASSERT_TRUE(runUntil([&] { return scans.size() == 4; }));
   EXPECT_EQ(scans, (std::vector<std::pair<unsigned, int>>{{1, -30}, {2, 5}, {3, -45}, {4, -44}}));
@@ -66,6 +67,9 @@ TEST_F(SpectralScanRunTest, ScansBecomeLinesAndHistory) {
   // Frequencies past 2^32 Hz arrive whole.
   EXPECT_EQ(run->currentMax()->getTimeSpan(), (ChartRange{5150e6, 5850e6}));
   EXPECT_EQ(run->currentMax()->bins().size(), 5u);
+  // The peak holds the largest of the held scans of the current bin count.
+  EXPECT_EQ(run->peakLine()->bins().size(), 5u);
+  EXPECT_EQ(run->peakLine()->bins()[0], -44);
   EXPECT_EQ(run->interferers()->records().size(), 1u);
   EXPECT_EQ(run->interferers()->records()[0].from, 5198000u);
   std::string l = log();
