@@ -28,6 +28,8 @@ class PeakHold {
   uint64_t holdUs_ = 0;
   list<Entry> entries_;
   vector<int8_t> peak_;
+  // The peak must be folded again from every held scan (some left, or the bin count changed).
+  bool stale_ = true;
 };
 
 }  // namespace spectral
