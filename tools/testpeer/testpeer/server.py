@@ -12,7 +12,7 @@ import itertools
 import traceback
 
 from . import consts, m2
-from . import blacklists, charts, history, panels, router, services, tooltips
+from . import blacklists, charts, history, panels, router, services, spectral, tooltips
 from .connection import DEFAULT_DH, TLS_CIPHERS, Connection, make_tls_context  # noqa: F401
 from .faults import (ErrorRule, Faults, ReplyRule, Rule, error_reply,  # noqa: F401
                      malformed_body, with_extra_fields)
@@ -193,6 +193,8 @@ class Server:
         if relayed is not router.PASS:
             return relayed
         try:
+            if spectral.spectral_path(self.store, path) is not None:
+                return spectral.handle(self, conn, path, cmd, msg)
             relayed = services.terminal.handle(self, conn, path, cmd, msg)
             if relayed is not services.terminal.NOT_MINE:
                 return relayed

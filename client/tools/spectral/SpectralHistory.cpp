@@ -1,0 +1,108 @@
+// SpectralHistory: accumulating scans into the six levels and choosing a level to read.
+#include "client/tools/spectral/SpectralHistory.h"
+
+#include "base/Time.h"
+
+namespace spectral {
+
+SpectralHistory::SpectralHistory() {
+  unsigned factor = 1;
+  for (Level& l : levels_) {
+    l.map = new SpectralLineMap;
+    l.factor = factor;
+    factor *= 3;
+  }
+}
+
+void SpectralHistory::emit(unsigned index) {
+  Level& l = levels_[index];
+  if (l.count == 0)
+    return;
+  double const mean = l.timeSum / l.count;
+  if (!l.map->hasOffset())
+    l.map->setOffset(double(getTimeSec()) - mean);
+  double const time = mean + l.map->offset();
+  ref_ptr<SpectrumLine> line(new SpectrumLine("max", from_, to_, l.bins));
+  if (l.map->insert(time, line.get())) {
+    if (dropOldest_ && l.map->size() > 1)
+      l.map->dropOldest();
+    if (l.produced == 0)
+      l.firstTime = time;
+    l.lastTime = time;
+    ++l.produced;
+  }
+  l.bins.clear();
+  l.count = 0;
+  l.timeSum = 0;
+  if (index == selected_)
+    notifier_.fire();
+}
+
+void SpectralHistory::addScan(double time, double from, double to, vector<int8_t> const& bins) {
+  bool flush = from != from_ || to != to_;
+  // A scan with another bin count than the accumulation cannot be merged bin by bin: what was
+  // gathered goes out as a line first, as with a new range.
+  for (Level const& l : levels_)
+    flush = flush || (!l.bins.empty() && l.bins.size() != bins.size());
+  if (flush) {
+    for (unsigned i = 0; i < historyLevels; ++i)
+      emit(i);
+    from_ = from;
+    to_ = to;
+  }
+  for (unsigned i = 0; i < historyLevels; ++i) {
+    Level& l = levels_[i];
+    ++l.count;
+    l.timeSum += time;
+    if (l.bins.empty()) {
+      l.bins = bins;
+    } else {
+      for (unsigned b = 0; b < bins.size(); ++b) {
+        int8_t const v = bins[b];
+        if (v != noBinValue && (l.bins[b] == noBinValue || l.bins[b] <= v))
+          l.bins[b] = v;
+      }
+    }
+    if (l.count >= l.factor)
+      emit(i);
+  }
+}
+
+double SpectralHistory::averageInterval(unsigned level) const {
+  Level const& l = levels_[level];
+  if (l.produced < 2)
+    return DBL_MAX;
+  return (l.lastTime - l.firstTime) / l.produced;
+}
+
+unsigned SpectralHistory::levelFor(double secondsPerRow) const {
+  unsigned level = 0;
+  while (level + 1 < historyLevels && averageInterval(level + 1) < secondsPerRow)
+    ++level;
+  return level;
+}
+
+void SpectralHistory::seek(double time, double secondsPerRow) {
+  selected_ = levelFor(secondsPerRow);
+  levels_[selected_].map->seekAtOrBefore(time);
+}
+
+SpectralScans::Scan SpectralHistory::next() {
+  SpectralLineMap::Entry e = levels_[selected_].map->next();
+  return Scan{e.time, ref_ptr<ChartData>(e.line)};
+}
+
+uint64_t SpectralHistory::scanCost(unsigned bins) {
+  uint64_t const c = uint64_t(bins) + 96;
+  return c + c / 3 + c / 9 + c / 27 + c / 81 + c / 243;
+}
+
+void SpectralHistory::accountScan(unsigned bins, uint64_t limitBytes) {
+  memory_ += scanCost(bins);
+  if (limitBytes < memory_) {
+    dropOldest_ = true;
+    memory_ = limitBytes;
+  }
+}
+
+}  // namespace spectral

@@ -1,0 +1,71 @@
+// SpectralHistory: a spectral recording at six resolutions. Level k keeps one line per 3^k
+// scans, the maximum of their bins, so that a waterfall row costs about the same at any zoom;
+// the drawers read the level whose line interval fits their seconds per row.
+#pragma once
+
+#include <cstdint>
+
+#include "base/RefPtr.h"
+#include "client/tools/spectral/SpectralLineMap.h"
+#include "drawing/chart/SpectralScans.h"
+
+namespace spectral {
+
+inline constexpr unsigned historyLevels = 6;
+
+class SpectralHistory final : public SpectralScans {
+ public:
+  SpectralHistory();
+
+  IDependee* changed() override { return notifier_.target(); }
+  string getUnit() { return "s"; }
+  // Level 0's time span.
+  ChartRange getTimeSpan() override { return levels_[0].map->getTimeSpan(); }
+  // Selects the level for the seconds per row and positions its reader.
+  void seek(double time, double secondsPerRow) override;
+  Scan next() override;
+
+  // Adds a scan taken at the time (seconds) over [from, to] Hz.
+  void addScan(double time, double from, double to, vector<int8_t> const& bins);
+
+  // Seconds between a level's lines: DBL_MAX before it produced two.
+  double averageInterval(unsigned level) const;
+  // The level whose lines are about secondsPerRow apart (level 0 for the finest).
+  unsigned levelFor(double secondsPerRow) const;
+  unsigned selectedLevel() const { return selected_; }
+  SpectralLineMap* levelMap(unsigned level) const { return levels_[level].map.get(); }
+  unsigned linesProduced(unsigned level) const { return levels_[level].produced; }
+  bool dropOldest() const { return dropOldest_; }
+  void setDropOldest(bool on) { dropOldest_ = on; }
+
+  // The estimated heap cost of one scan of n bins over all levels.
+  static uint64_t scanCost(unsigned bins);
+  // Adds a scan's cost to the memory in use; beyond the limit the oldest lines go from then on.
+  void accountScan(unsigned bins, uint64_t limitBytes);
+  uint64_t memoryInUse() const { return memory_; }
+
+ private:
+  struct Level {
+    ref_ptr<SpectralLineMap> map;
+    vector<int8_t> bins;
+    unsigned count = 0;
+    double timeSum = 0;
+    unsigned factor = 1;
+    unsigned produced = 0;
+    double firstTime = 0;
+    double lastTime = 0;
+  };
+
+  ~SpectralHistory() override = default;
+  void emit(unsigned level);
+
+  Level levels_[historyLevels];
+  double from_ = 0;
+  double to_ = 0;
+  unsigned selected_ = 0;
+  bool dropOldest_ = false;
+  uint64_t memory_ = 0;
+  SpectralNotifier notifier_;
+};
+
+}  // namespace spectral

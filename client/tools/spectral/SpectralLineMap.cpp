@@ -1,0 +1,61 @@
+// SpectralLineMap: the ordered lines of one resolution and their cursor.
+#include "client/tools/spectral/SpectralLineMap.h"
+
+namespace spectral {
+
+ChartRange SpectralLineMap::getTimeSpan() const {
+  if (lines_.empty())
+    return ChartRange{0, 0};
+  auto last = lines_.end();
+  --last;
+  return ChartRange{lines_.begin()->key, last->key};
+}
+
+void SpectralLineMap::find(double time) {
+  cursor_ = lines_.lower_bound(time);
+  if (cursor_ == lines_.end())
+    cursor_ = lines_.begin();
+}
+
+void SpectralLineMap::seekAtOrBefore(double time) {
+  cursor_ = lines_.lower_bound(time);
+  if (cursor_ != lines_.end() && cursor_->key == time)
+    return;
+  if (cursor_ != lines_.begin())
+    --cursor_;
+}
+
+SpectralLineMap::Entry SpectralLineMap::next() {
+  if (cursor_ == lines_.end())
+    return Entry{0, nullptr};
+  Entry e{cursor_->key, cursor_->value.get()};
+  ++cursor_;
+  return e;
+}
+
+bool SpectralLineMap::insert(double time, SpectrumLine* line) {
+  auto r = lines_.insert(time, ref_ptr<SpectrumLine>(line));
+  if (!r.inserted)
+    return false;
+  cursor_ = r.position;
+  if (observer_)
+    observer_->lineAdded(time, line);
+  notifier_.fire();
+  return true;
+}
+
+void SpectralLineMap::dropOldest() {
+  if (lines_.empty())
+    return;
+  auto oldest = lines_.begin();
+  if (cursor_ == oldest)
+    ++cursor_;
+  ref_ptr<SpectrumLine> line = oldest->value;
+  double const time = oldest->key;
+  lines_.erase(oldest);
+  if (observer_)
+    observer_->lineRemoved(time, line.get());
+  notifier_.fire();
+}
+
+}  // namespace spectral
