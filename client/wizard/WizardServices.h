@@ -1,4 +1,4 @@
-// Installs the add-device wizard as the device services' openAddDeviceWizard.
+// Installs the add wizards: the device services' openAddDeviceWizard and the map window's factories.
 #pragma once
 
 void registerWizardServices();

@@ -1,9 +1,11 @@
 // The wizard page: an add wizard against a monitoring server (logged in as the list panel page
 // is: --server ADDR:PORT, ZORV_MODE, ZORV_USER, ZORV_PASSWORD), on X11.
-//   --kind device|network|submap   the wizard (link is not available here yet)
+//   --kind device|network|submap|link   the wizard
 //   --map NAME              the map it adds to, at the point (100, 100); the session's element
 //                           list is its element mirror
 //   --address A.B.C.D       the add-device wizard's address; without --map the wizard without a map
+//   --from NAME --to NAME   the add-link wizard's ends: the items of the map showing the device,
+//                           network or map of that name
 // It prints rect <Back|Next|Cancel> L T R B per button in the wizard's client pixels, page <n> per
 // page change, busy <0|1> per busy change, error <text> per error reply and released when the
 // wizard let go of itself.
@@ -14,6 +16,7 @@
 #include "SamplerServer.h"
 #include "base/BaseContext.h"
 #include "client/wizard/AddDeviceWizard.h"
+#include "client/wizard/AddLinkWizard.h"
 #include "client/wizard/AddNetworkWizard.h"
 #include "client/wizard/SubmapWizard.h"
 #include "common/confirm/Confirmer.h"
@@ -66,6 +69,21 @@ void printRects(Wizard* wizard) {
   }
 }
 
+// The item of the map that shows the device, network or map of the name.
+NetworkMapElement* itemNamed(Session* session, AMirror* elements, NetworkMap* map, std::string const& name) {
+  AMirror* shown[] = {session->getMirror<Device>(), session->getMirror<Network>(),
+                      session->getMirror<NetworkMap>()};
+  for (BaseObject* o = elements->next(nullptr); o && map && !name.empty(); o = elements->next(o)) {
+    auto* e = dynamic_cast<NetworkMapElement*>(o);
+    if (!e || e->type != 0 || e->mapID != map->getId() || e->itemType > 2 || !shown[e->itemType])
+      continue;
+    BaseObject* item = shown[e->itemType]->find(e->itemID);
+    if (item && item->name() == name.c_str())
+      return e;
+  }
+  return nullptr;
+}
+
 void setup(sampler::SamplerWidget*) {
   static BaseContext* context = base ? nullptr : new BaseContext;
   (void)context;
@@ -112,8 +130,19 @@ void setup(sampler::SamplerWidget*) {
     wizardState->wizard = new AddNetworkWizard(session, elements, point, map);
   } else if (kind == "submap" && map) {
     wizardState->wizard = new SubmapWizard(session, elements, point, map);
+  } else if (kind == "link" && map) {
+    std::string fromName = sampler::pageOption("--from");
+    std::string toName = sampler::pageOption("--to");
+    NetworkMapElement* from = itemNamed(session, elements, map, fromName);
+    NetworkMapElement* to = itemNamed(session, elements, map, toName);
+    if (!from || !to) {
+      std::fprintf(stderr, "guisampler: no item on the map for %s\n", (from ? toName : fromName).c_str());
+      return;
+    }
+    wizardState->wizard = new AddLinkWizard(session, elements, map, from, to);
   } else {
-    std::fprintf(stderr, "guisampler: --kind %s is not available (device, or network or submap with --map)\n",
+    std::fprintf(stderr,
+                 "guisampler: --kind %s is not available (device, or network, submap or link with --map)\n",
                  kind.c_str());
     return;
   }

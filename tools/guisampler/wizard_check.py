@@ -5,7 +5,8 @@ The add-device wizard on the map "Main" at (100, 100), given 10.9.9.9: xdotool c
 page 0 (the device is added: busy 1, then busy 0 with its reply), "Finish" on page 1 (page 2, the
 item is added and the wizard is released). The server then holds one new device named 10.9.9.9
 and one new element on Main showing it. The add-network wizard's "Finish" sends, in this order,
-add network, add element, set network.
+add network, add element, set network. The add-link wizard between the items of two devices on
+Main sends, in this order, add link, add element, set link.
 
 usage: wizard_check.py GUISAMPLER TESTPEER_DIR WORKDIR
 """
@@ -17,6 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from samplercheck import Sampler, TestServer, fail, find_window, missing_tools, start_xvfb, x11_env  # noqa: E402
 
 DEVICES = 15
+MAIN_MAP = 1040
 RECT = r"rect (Back|Next|Cancel) (-?\d+) (-?\d+) (-?\d+) (-?\d+)"
 
 
@@ -91,6 +93,25 @@ def main():
         if cmds != ["ADDOBJ", "ADDOBJ", "SETOBJ"]:
             fail("the add-network wizard sent %r" % cmds)
         print("x11: the add-network wizard sent add network, add element, set network")
+        run.close()
+
+        main_map = MAIN_MAP
+        if control({"op": "get", "id": main_map})["object"].get("name") != "Main":
+            fail("the store's map %d is not Main" % main_map)
+        for name in ("link-end-a", "link-end-b"):
+            device = control({"op": "add", "object": {"type": "Device", "name": name}})["id"]
+            control({"op": "add", "object": {"type": "Network Map Element", "fields": {
+                "mapID": main_map, "type": 0, "itemType": 0, "itemID": device}}})
+        mark = control({"op": "edits", "since": 0})["next"]
+        run, rects = start(sampler, env, server.port, "--kind", "link", "--map", "Main",
+                           "--from", "link-end-a", "--to", "link-end-b")
+        window = find_window(env, "Add Link")
+        press(run, window, rects["Next"])
+        run.wait_for("released")
+        cmds = [e["cmd"] for e in control({"op": "edits", "since": mark})["edits"]]
+        if cmds != ["ADDOBJ", "ADDOBJ", "SETOBJ"]:
+            fail("the add-link wizard sent %r" % cmds)
+        print("x11: the add-link wizard sent add link, add element, set link")
     finally:
         if run:
             run.close()
