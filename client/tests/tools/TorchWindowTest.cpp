@@ -136,4 +136,18 @@ TEST_F(TorchWindowTest, ForcedStartAndErrorReply) {
   e->close();
 }
 
+TEST_F(TorchWindowTest, OpenRaisesTheDevicesWindow) {
+  // The launcher's monitor waits for Start; a second open for the device raises the same window.
+  openTorch(p.session, p.devices->find(device), BaseObject::noId);
+  TorchWindow* first = p.window<TorchWindow>("torch", device);
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(first->running());
+  openTorch(p.session, p.devices->find(device), 5);
+  EXPECT_EQ(p.window<TorchWindow>("torch", device), first);
+  EXPECT_FALSE(first->running());
+  first->close();
+  platform::pumpUntilIdle();
+  EXPECT_EQ(p.window<TorchWindow>("torch", device), nullptr);
+}
+
 }  // namespace torchwindowtest
