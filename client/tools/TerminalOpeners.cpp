@@ -5,6 +5,7 @@
 #include "client/tools/DeviceTools.h"
 #include "client/tools/KorbuWindow.h"
 #include "client/tools/TerminalWindow.h"
+#include "client/tools/TorchWindow.h"
 
 void registerTerminalOpeners() {
   // The console terminal: no address, and the device's own user name and password.
@@ -14,6 +15,10 @@ void registerTerminalOpeners() {
       });
   before = tools::setToolOpener(tools::toolRemote, [](Session* session, tools::ToolTarget const& target) {
     openRemoteConnection(session, target.device);
+  });
+  // The launcher's traffic monitor names no interface: the window waits for Start.
+  before = tools::setToolOpener(tools::toolTorch, [](Session* session, tools::ToolTarget const& target) {
+    openTorch(session, target.device, BaseObject::noId);
   });
   // The bandwidth test waits for the user to choose the device to test against.
   before =

@@ -14,6 +14,10 @@
 // cut, as the terminal page prints them).
 // A bandwidth test (kind 8) gets --to NAME as its "To" device when given and is started; after
 // each poll reply the page prints "rate <tx> <rx>" (bit/s) and "status <text>".
+// A traffic monitor (kind 7) with --interface-id ID opens as a map link's would and starts at
+// once, else it comes from the launcher and is started; after each poll it prints "poll <n>" and
+// "flow <ethProto> <ipProto> <vlan> <src> <sport> <dst> <dport> <txBytes> <rxBytes> <txPackets>
+// <rxPackets>" per row.
 // After "done", --seconds N (10) or when nothing more can come, it closes the tool windows and
 // prints "end".
 #include <cstdio>
@@ -30,6 +34,7 @@
 #include "client/tools/PingWindow.h"
 #include "client/tools/TerminalWindow.h"
 #include "client/tools/ToolFrame.h"
+#include "client/tools/TorchWindow.h"
 #include "client/tools/TracerouteWindow.h"
 #include "common/app/AppContext.h"
 #include "common/confirm/AnswerEvent.h"
@@ -39,6 +44,7 @@
 #include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
 #include "common/types/Device.h"
+#include "common/types/QendrovaTorch.h"
 #include "gui/window/WindowManager.h"
 #include "message/tests/LoopWait.h"
 #include "platform/Loop.h"
@@ -223,6 +229,29 @@ void runBandwidthTest(Session* session, DeviceFields* device, int seconds) {
   window->setPollListener(function<void()>());
 }
 
+// Starts the monitor unless a map link's open started it, and prints its rows per poll.
+void runTorch(DeviceFields* device, int seconds) {
+  auto* window = static_cast<TorchWindow*>(state->windows->find("torch", device->getId()));
+  if (!window)
+    return;
+  window->setPollListener([window] {
+    say("poll " + std::to_string(window->polls()));
+    AMirror* rows = window->results();
+    for (BaseObject* o = rows ? rows->next(nullptr) : nullptr; o; o = rows->next(o)) {
+      auto* r = static_cast<QendrovaTorch*>(o);
+      say("flow " + std::to_string(r->ethProto) + " " + std::to_string(r->ipProto) + " " +
+          std::to_string(r->vlan) + " " + formatIpv4Address(r->src).c_str() + " " + std::to_string(r->sport) +
+          " " + formatIpv4Address(r->dst).c_str() + " " + std::to_string(r->dport) + " " +
+          std::to_string(r->txBytes) + " " + std::to_string(r->rxBytes) + " " + std::to_string(r->txPackets) +
+          " " + std::to_string(r->rxPackets));
+    }
+  });
+  if (!window->running())
+    window->start(false);
+  [[maybe_unused]] bool ended = testing_transport::runUntil([window] { return !window->running(); }, seconds);
+  window->setPollListener(function<void()>());
+}
+
 bool toolWindowOpen(uint32_t address) {
   for (char const* name : {"ping", "traceroute", "scan"}) {
     if (state->windows->find(name, address))
@@ -297,7 +326,13 @@ void setupTools(sampler::SamplerWidget*) {
     return;
   }
   uint32_t address = device->addresses.empty() ? 0 : device->addresses[0];
-  tools::runTool(session, device, tool->getId());
+  std::string interfaceText = sampler::pageOption("--interface-id");
+  if (kind == tools::toolTorch && !interfaceText.empty())
+    openTorch(session, device, uint32_t(std::strtoul(interfaceText.c_str(), nullptr, 10)));
+  else
+    tools::runTool(session, device, tool->getId());
+  if (kind == tools::toolTorch)
+    runTorch(device, seconds);
   if (kind == tools::toolTerminal)
     runTerminal(seconds);
   if (kind == tools::toolBandwidthTest)

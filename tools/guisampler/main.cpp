@@ -168,6 +168,7 @@ bool isValueOption(std::string const& arg) {
       "--file",
       "--folder",
       "--from",
+      "--interface-id",
       "--interval",
       "--kind",
       "--map",

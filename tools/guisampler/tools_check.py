@@ -8,7 +8,9 @@ for 3 s with the route's second probe lost, each row a good answer but the lost 
 summary whose counts agree with the rows; and run the execute tool after one question with --yes
 (the copy records "srv-3" as its only argument), but not without (no record). A device without
 the tool prints "tool none". On a router-system device the console terminal opens, shows the
-typed text's echo, and the device's password appears nowhere in the page's output.
+typed text's echo, and the device's password appears nowhere in the page's output. The traffic
+monitor on it, from the launcher and as a map link opens it with an interface, prints the
+scripted rows of its polls.
 
 usage: tools_check.py GUISAMPLER TESTPEER_DIR ARGVECHO WORKDIR
 """
@@ -22,7 +24,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from samplercheck import TestServer, fail  # noqa: E402
 
-PAGE_LINE = re.compile(r"(window|hop|ping|status|ask|tool|screen|rate) |end$")
+PAGE_LINE = re.compile(r"(window|hop|ping|status|ask|tool|screen|rate|poll|flow) |end$")
 SUMMARY = re.compile(r"status (\d+) transmitted, (\d+) received, (\d+)% packet loss, "
                      r"round trip min/avg/max = (\d+)/(\d+\.\d)/(\d+) ms")
 
@@ -172,6 +174,21 @@ def main():
         jobs = peer.control({"op": "jobs"})["jobs"]
         if [(j["device"], j["running"], j["password_ok"]) for j in jobs] != [(edge_r, False, True)]:
             fail("bandwidth jobs: %r" % jobs)
+
+        # The traffic monitor on edge-r: from the launcher (Start pressed) and with an interface.
+        peer.control({"op": "add", "object": {"type": "Tool", "name": "tool 7", "fields": {
+            "type": 7, "command": "", "deviceID": -1}}})
+        peer.control({"op": "script", "job": "torch", "device": edge_r, "steps": [[
+            {"id": 1, "ethProto": 2048, "ipProto": 6, "src": "10.0.0.1", "sport": 443, "dst": "10.0.0.2",
+             "dport": 51000, "txBytes": 1200, "rxBytes": 800, "txPackets": 3, "rxPackets": 2}]]})
+        flow = "flow 2048 6 0 10.0.0.1 443 10.0.0.2 51000 1200 800 3 2"
+        for extra in ([], ["--interface-id", "12"]):
+            lines = run_page(sampler, work, peer.port, "edge-r", 7, "--seconds", "3", *extra)
+            if "poll 1" not in lines or lines[lines.index("poll 1") + 1] != flow:
+                fail("torch %r: %r" % (extra, lines))
+        torches = [j for j in peer.control({"op": "jobs"})["jobs"] if j["job"] == "torch"]
+        if [(j["running"], j["fields"]["1"]) for j in torches] != [(False, 0xFFFFFFFF), (False, 12)]:
+            fail("torch jobs: %r" % torches)
 
         lines = run_page(sampler, work, peer.port, "srv-3", 9)
         if lines != ["tool none", "end"]:

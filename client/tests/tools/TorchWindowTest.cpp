@@ -1,0 +1,153 @@
+// The traffic monitor window against the test server's scripted torch jobs: the start's fields
+// per settings, the result rows of each poll (rows gone from the router's list leave the table),
+// the stop, the chart pages per breakdown flags, a forced start and an error reply.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ToolsTesting.h"
+#include "client/tools/TorchWindow.h"
+#include "common/types/Device.h"
+#include "common/types/QendrovaTorch.h"
+#include "platform/Clock.h"
+
+namespace torchwindowtest {
+
+using toolstesting::runUntil;
+using toolstesting::ToolPeer;
+
+class TorchWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(p.startTools());
+    device = p.add<Device>("Device", "edge-t", "{\"qendrova\": true}");
+    ASSERT_NE(device, BaseObject::noId);
+  }
+  bool script(std::string const& steps) {
+    return p.peer->control("{\"op\": \"script\", \"job\": \"torch\", \"device\": " + std::to_string(device) +
+                           ", \"steps\": " + steps + "}");
+  }
+  std::string jobs() { return p.peer->controlAnswer("{\"op\": \"jobs\"}"); }
+  static std::string rows(TorchWindow* w) {
+    std::string out;
+    for (BaseObject* o = w->results()->next(nullptr); o; o = w->results()->next(o)) {
+      auto* r = static_cast<QendrovaTorch*>(o);
+      out += std::to_string(r->getId()) + ":" + std::to_string(r->ethProto) + "/" +
+             std::to_string(r->txBytes) + "/" + std::to_string(r->totalBytes) + " ";
+    }
+    return out;
+  }
+
+  ToolPeer p;
+  uint32_t device = 0;
+};
+
+TEST_F(TorchWindowTest, PollsScriptedRowsAndStops) {
+  ASSERT_TRUE(
+      script("[[{\"id\": 1, \"ethProto\": 2048, \"txBytes\": 100, \"rxBytes\": 20}, {\"id\": 2, "
+             "\"ethProto\": 2054}],"
+             " [{\"id\": 2, \"ethProto\": 2054, \"txBytes\": 7}]]"));
+  platform::ScopedVirtualClock clock(platform::tickUs());
+  ref_ptr<TorchWindow> w = new TorchWindow(p.session, p.devices->find(device), BaseObject::noId);
+  EXPECT_FALSE(w->running());
+  EXPECT_EQ(std::string(w->title().c_str()), "Torch");
+  TorchSettings* s = w->settings();
+  s->average = 3;
+  s->byVlan = false;
+  // 10.0.0.0/8, addresses in network order.
+  s->src[0] = 0x0000000A;
+  s->src[1] = 0x000000FF;
+  w->generalForm()->load();
+  w->filterForm()->load();
+  ASSERT_TRUE(w->generalForm()->apply(false));
+  ASSERT_TRUE(w->filterForm()->apply(false));
+  w->start(false);
+  EXPECT_EQ(std::string(w->title().c_str()), "Torch edge-t");
+  ASSERT_TRUE(runUntil([&] { return w->polls() == 1; }));
+  EXPECT_EQ(rows(w.get()), "1:2048/100/120 2:2054/0/0 ");
+  std::string j = jobs();
+  for (char const* field : {"\"1\": 4294967295", "\"104\": false", "\"107\": true", "\"108\": false",
+                            "\"8\": 3", "\"9\": 256", "\"12\": 65535", "\"2\": 10", "\"3\": 255",
+                            "\"22\": 255", "\"23\": 4294967295", "\"16646161\": 3000"})
+    EXPECT_NE(j.find(field), std::string::npos) << field << " in " << j;
+  // The next poll: the row the router no longer lists leaves.
+  clock->advanceMs(1000);
+  ASSERT_TRUE(runUntil([&] { return w->polls() == 2; }));
+  EXPECT_EQ(rows(w.get()), "2:2054/7/7 ");
+  w->stop();
+  EXPECT_FALSE(w->running());
+  ASSERT_TRUE(runUntil([&] { return jobs().find("\"running\": false") != std::string::npos; }));
+  // The rows stay after the stop, and no poll follows.
+  clock->advanceMs(3000);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(w->polls(), 2u);
+  EXPECT_EQ(rows(w.get()), "2:2054/7/7 ");
+  w->close();
+}
+
+TEST_F(TorchWindowTest, ChartPagesPerFlags) {
+  struct Case {
+    bool eth, ip, vlan, src, dst, port, dscp, cpu;
+    std::vector<std::string> titles;
+  };
+  Case const cases[] = {
+      {true,
+       true,
+       true,
+       true,
+       true,
+       true,
+       false,
+       false,
+       {"Eth Protocol", "Ip Protocol", "Vlan ID", "Src Address", "Src Port", "Dst Address", "Dst Port"}},
+      {false, false, true, false, false, false, true, true, {"Vlan ID", "Dscp", "Cpu"}},
+      {false, false, false, false, false, false, false, false, {}},
+  };
+  ref_ptr<TorchWindow> w = new TorchWindow(p.session, p.devices->find(device), BaseObject::noId);
+  for (Case const& c : cases) {
+    TorchSettings* s = w->settings();
+    s->byEthProto = c.eth, s->byIpProto = c.ip, s->byVlan = c.vlan, s->bySrc = c.src, s->byDst = c.dst;
+    s->byPort = c.port, s->byDscp = c.dscp, s->byCpu = c.cpu;
+    w->filterForm()->load();
+    w->start(false);
+    ASSERT_EQ(w->pieTabs()->getTabCount(), int(c.titles.size()));
+    ASSERT_EQ(w->barTabs()->getTabCount(), int(c.titles.size()));
+    EXPECT_EQ(w->pieCount(), 6 * c.titles.size());
+    EXPECT_EQ(w->barCount(), 2 * c.titles.size());
+    EXPECT_EQ(w->mainTabs()->getCurrentIndex(), 0);
+    ASSERT_TRUE(runUntil([&] { return w->polls() > 0 || !w->running(); }));
+  }
+  w->close();
+}
+
+TEST_F(TorchWindowTest, ForcedStartAndErrorReply) {
+  // A map link's monitor starts at once with the link's interface.
+  ref_ptr<TorchWindow> w = new TorchWindow(p.session, p.devices->find(device), 12);
+  EXPECT_TRUE(w->running());
+  ASSERT_TRUE(runUntil([&] { return w->polls() == 1; }));
+  EXPECT_NE(jobs().find("\"1\": 12"), std::string::npos) << jobs();
+  w->close();
+  // A device that is not a router system: the error shows and the window is idle.
+  uint32_t plain = p.add<Device>("Device", "plain-t", "{}");
+  ASSERT_NE(plain, BaseObject::noId);
+  ref_ptr<TorchWindow> e = new TorchWindow(p.session, p.devices->find(plain), 3);
+  ASSERT_TRUE(runUntil([&] { return !e->running(); }));
+  EXPECT_NE(std::string(e->status().c_str()).find("router-system"), std::string::npos) << e->status().c_str();
+  e->close();
+}
+
+TEST_F(TorchWindowTest, OpenRaisesTheDevicesWindow) {
+  // The launcher's monitor waits for Start; a second open for the device raises the same window.
+  openTorch(p.session, p.devices->find(device), BaseObject::noId);
+  TorchWindow* first = p.window<TorchWindow>("torch", device);
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(first->running());
+  openTorch(p.session, p.devices->find(device), 5);
+  EXPECT_EQ(p.window<TorchWindow>("torch", device), first);
+  EXPECT_FALSE(first->running());
+  first->close();
+  platform::pumpUntilIdle();
+  EXPECT_EQ(p.window<TorchWindow>("torch", device), nullptr);
+}
+
+}  // namespace torchwindowtest
