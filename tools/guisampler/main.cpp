@@ -170,6 +170,7 @@ bool isValueOption(std::string const& arg) {
       "--from",
       "--interval",
       "--kind",
+      "--mac",
       "--map",
       "--open",
       "--outages",
