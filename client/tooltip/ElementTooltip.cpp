@@ -35,7 +35,7 @@ ElementTooltip::ElementTooltip(Session* session, IWindow*, string const& text, u
   self_ = this;
   label_ = createLabel(pane_->getWindow(), text, false);
   if (label_) {
-    label_->setBackgroundColor(Color(0xFFFFFF));
+    label_->setBackgroundColor(Color::fromColorRef(0xFFFFFF));
     pane_->setCenter(static_cast<IWindowHandler*>(label_.get()));
   }
   subscriptions_->add(pane_->getWindow()->destroyEvent(), makeListener(this, &ElementTooltip::onDestroyed));

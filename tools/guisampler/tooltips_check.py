@@ -11,7 +11,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from samplercheck import TestServer, fail, run_headless  # noqa: E402
+from samplercheck import TestServer, fail, read_png, run_headless  # noqa: E402
 
 
 def main():
@@ -53,6 +53,12 @@ def main():
             fail("the device's address gives its tooltip: %r" % page("--address", address))
         if not os.path.exists(shot) or open(shot, "rb").read(8) != b"\x89PNG\r\n\x1a\n":
             fail("no picture of the tooltip in %s" % shot)
+        # The label above the chart is black text on white: most of its pixels are white.
+        _, _, rows = read_png(shot)
+        label = [pixel for row in rows[2:top - 1] for pixel in row[2:-2]]
+        white = sum(1 for pixel in label if pixel == (255, 255, 255))
+        if not label or white * 2 < len(label):
+            fail("the label is not white (%d of %d pixels)" % (white, len(label)))
         print("%s: %r" % (device, lines))
         # Mappings of an address and a MAC that no device holds.
         for ip, mac in (("10.98.0.5", "0A0000000002"), ("10.98.0.5", "020000000009"),
