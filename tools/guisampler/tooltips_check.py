@@ -75,6 +75,11 @@ def main():
         if (len(parts) != 4 or not parts[0].startswith("label 02:00:00:00:00:09 - ")
                 or parts[1:] != ["IP Addresses:", "10.98.0.3", "10.98.0.5"]):
             fail("a MAC of no device: %r" % lines)
+        # A MAC mapped to the device's address gives the device's tooltip.
+        control({"op": "add", "object": {"type": "Mac Mapping", "name": "own",
+                                         "fields": {"address": address, "mac": "02000000AB01"}}})
+        if page("--mac", "02000000ab01")[1:] != [line for line in page("--device", device)[1:]]:
+            fail("the device's MAC gives its tooltip: %r" % page("--mac", "02000000ab01"))
         for options in (("--device", "no such device"), ("--address", "10.1.2.300"), ("--address", "nothing"),
                         ("--mac", "02000000000"), ("--mac", "02000000000G"), ("--mac", "0200000000090A")):
             lines = page(*options)
