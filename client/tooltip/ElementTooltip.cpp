@@ -243,8 +243,28 @@ IWindow* deviceColumnTooltip(IWindow* owner, void const* field, Session* session
   return window;
 }
 
+IWindow* addressColumnTooltip(IWindow* owner, void const* field, Session* session) {
+  return createAddressTooltip(owner, *static_cast<uint32_t const*>(field), session);
+}
+
+IWindow* addressListColumnTooltip(IWindow* owner, void const* field, Session* session) {
+  return createAddressTooltip(owner, *static_cast<vector<uint32_t> const*>(field), session);
+}
+
+IWindow* macColumnTooltip(IWindow* owner, void const* field, Session* session) {
+  return createMacTooltip(owner, *static_cast<vector<uint8_t> const*>(field), session);
+}
+
+IWindow* physAddressColumnTooltip(IWindow* owner, void const* field, Session* session) {
+  return createMacTooltip(owner, *static_cast<string const*>(field), session);
+}
+
 }  // namespace
 
 void registerDeviceTooltips() {
   registerObjectTooltip(ObjectTooltipKind::device, &deviceColumnTooltip);
+  registerObjectTooltip(ObjectTooltipKind::ipAddress, &addressColumnTooltip);
+  registerObjectTooltip(ObjectTooltipKind::ipList, &addressListColumnTooltip);
+  registerObjectTooltip(ObjectTooltipKind::macAddress, &macColumnTooltip);
+  registerObjectTooltip(ObjectTooltipKind::physAddress, &physAddressColumnTooltip);
 }

@@ -89,5 +89,6 @@ IWindow* createMacTooltip(IWindow* parent, string const& bytes, Session* session
 string addressTooltipText(Session* session, uint32_t address);
 string macTooltipText(Session* session, vector<uint8_t> const& mac);
 
-// Registers the device tooltip for object columns that hold a device id.
+// Registers the device, address and MAC tooltips for the object columns that hold a device id, an
+// address, an address list, a MAC (byte vector) or a link-layer address (raw bytes in a string).
 void registerDeviceTooltips();

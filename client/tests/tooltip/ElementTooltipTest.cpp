@@ -211,6 +211,35 @@ TEST_F(ElementTooltipTest, ObjectColumnsShowIt) {
   EXPECT_FALSE(tooltip(nullptr, &unknown, p.session));
   window->destroy();
   platform::pumpUntilIdle();
+  // The address, address list and MAC columns: a device's own gives its tooltip, a bad value none.
+  ASSERT_FALSE(device->addresses.empty());
+  uint32_t none = 0;
+  vector<uint32_t> empty;
+  vector<uint8_t> shortMac{2, 0, 0};
+  string shortBytes("\x02\x00", 2);
+  struct Case {
+    ObjectTooltipKind kind;
+    void const* good;
+    void const* bad;
+  } const cases[] = {
+      {ObjectTooltipKind::ipAddress, &device->addresses[0], &none},
+      {ObjectTooltipKind::ipList, &device->addresses, &empty},
+      {ObjectTooltipKind::macAddress, nullptr, &shortMac},
+      {ObjectTooltipKind::physAddress, nullptr, &shortBytes},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(int(c.kind));
+    ObjectTooltipFunction f = objectTooltip(c.kind);
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f(nullptr, c.bad, p.session));
+    if (c.good) {
+      IWindow* shown = f(nullptr, c.good, p.session);
+      ASSERT_TRUE(shown);
+      EXPECT_GE(shown->getPreferredSize(-1, -1).y, 300) << "the device tooltip with its chart";
+      drop(shown);
+    }
+    registerObjectTooltip(c.kind, nullptr);
+  }
   registerObjectTooltip(ObjectTooltipKind::device, nullptr);
 }
 
