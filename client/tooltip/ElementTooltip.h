@@ -11,6 +11,7 @@
 #include "base/RefPtr.h"
 #include "base/Subscription.h"
 #include "common/session/Session.h"
+#include "gui/chart/ChartPane.h"
 #include "gui/control/Label.h"
 #include "gui/window/PopupPane.h"
 #include "message/Message.h"
@@ -20,6 +21,10 @@
 class ElementTooltip final : public RefCountedAs<IBase> {
  public:
   static constexpr uint32_t expandCommand = 20;
+  // The device tooltip's chart: its size and the time it shows.
+  static constexpr int chartWidth = 400;
+  static constexpr int chartHeight = 300;
+  static constexpr double chartSeconds = 3600;
 
   // elementId -1: no request, the text stays.
   ElementTooltip(Session* session, IWindow* parent, string const& text, uint32_t elementId);
@@ -31,6 +36,9 @@ class ElementTooltip final : public RefCountedAs<IBase> {
   void requestExpand(uint32_t elementId);
   // Parts that live as long as the tooltip.
   void keep(IBase* part) { parts_.push_back(part); }
+  // The chart below the label (the device tooltip's).
+  void setChart(ChartPane* chart) { chart_ = chart; }
+  ChartPane* chart() const { return chart_; }
 
   PopupPane* pane() const { return pane_; }
   Label* label() const { return label_; }
@@ -47,6 +55,7 @@ class ElementTooltip final : public RefCountedAs<IBase> {
   ref_ptr<Label> label_;
   ref_ptr<SubscriptionList> subscriptions_;
   ref_ptr<IBase> request_;
+  ref_ptr<ChartPane> chart_;
   vector<ref_ptr<IBase>> parts_;
   string text_;
   // The tooltip holds itself while its window lives.
@@ -60,5 +69,26 @@ IWindow* createDeviceTooltip(IWindow* parent, uint32_t deviceId, Session* sessio
 // The same as the tooltip object.
 ref_ptr<ElementTooltip> createDeviceElementTooltip(IWindow* parent, uint32_t deviceId, Session* session);
 
-// Registers the device tooltip for object columns that hold a device id.
+// The tooltip of an IPv4 address (network byte order): the device tooltip of the device holding
+// it, else the address and the MACs its MAC mappings give it; the window is counted for the
+// caller. Null for address 0.
+IWindow* createAddressTooltip(IWindow* parent, uint32_t address, Session* session);
+// The same for the first address of the list (null for an empty list).
+IWindow* createAddressTooltip(IWindow* parent, vector<uint32_t> const& addresses, Session* session);
+// The same for a dotted address text (null when it does not parse).
+IWindow* createAddressTooltip(IWindow* parent, string_view dotted, Session* session);
+// The tooltip of a MAC: the device tooltip of its device, else the MAC, its manufacturer and the
+// addresses its MAC mappings give it. Null for a MAC that is not six bytes.
+IWindow* createMacTooltip(IWindow* parent, vector<uint8_t> const& mac, Session* session);
+// The same for the six bytes held in a string.
+IWindow* createMacTooltip(IWindow* parent, string const& bytes, Session* session);
+
+// The texts of the address and MAC tooltips of no device: the address, then "MAC Addresses:" and
+// each mapped MAC once in byte order with its manufacturer; the MAC and its manufacturer, then
+// "IP Addresses:" and each mapped address once in ascending order. Lines end with "\r\n".
+string addressTooltipText(Session* session, uint32_t address);
+string macTooltipText(Session* session, vector<uint8_t> const& mac);
+
+// Registers the device, address and MAC tooltips for the object columns that hold a device id, an
+// address, an address list, a MAC (byte vector) or a link-layer address (raw bytes in a string).
 void registerDeviceTooltips();

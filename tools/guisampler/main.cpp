@@ -171,6 +171,7 @@ bool isValueOption(std::string const& arg) {
       "--interface-id",
       "--interval",
       "--kind",
+      "--mac",
       "--map",
       "--open",
       "--outages",
