@@ -22,10 +22,22 @@ int32_t truncateToInt(double v) {
   return int32_t(v);
 }
 
+// A node's cell with its position beside it, so that the scan of a cell reads one array.
 struct CellEntry {
   int64_t cx, cy;
-  MapLayout::Node const* node;
+  double x, y;
+  uint32_t slot;
 };
+
+// The run of entries of one cell.
+struct CellSpan {
+  int64_t cx, cy;
+  uint32_t begin, end;
+};
+
+bool spanBefore(CellSpan const& a, CellSpan const& b) {
+  return a.cx != b.cx ? a.cx < b.cx : a.cy < b.cy;
+}
 
 bool cellBefore(CellEntry const& a, CellEntry const& b) {
   return a.cx != b.cx ? a.cx < b.cx : a.cy < b.cy;
@@ -212,25 +224,77 @@ void MapLayout::repelAllPairs(Node const& n, double* fx, double* fy) const {
   }
 }
 
+void MapLayout::repelThroughGrid(vector<double>* fx, vector<double>* fy) const {
+  double const range = repulsionRange_;
+  double const strength = repulsionStrength_;
+  // Cells a little wider than the range: two nodes within the range (Manhattan, so within it on
+  // each axis) then always lie in the same or neighbouring cells, whatever the rounding.
+  double const cell = range * (1 + 1e-6);
+  vector<CellEntry> entries;
+  entries.reserve(all_.size());
+  for (auto const& e : all_) {
+    Node const& n = *e.value;
+    entries.push_back(
+        CellEntry{int64_t(std::floor(n.x / cell)), int64_t(std::floor(n.y / cell)), n.x, n.y, n.slot});
+  }
+  std::sort(entries.begin(), entries.end(), cellBefore);
+  vector<CellSpan> spans;
+  for (uint32_t i = 0; i < entries.size(); ++i) {
+    if (i == 0 || cellBefore(entries[i - 1], entries[i]))
+      spans.push_back(CellSpan{entries[i].cx, entries[i].cy, i, i});
+    spans.back().end = i + 1;
+  }
+  double* const outX = fx->data();
+  double* const outY = fy->data();
+  // The push of a pair is equal and opposite, so each pair is worked out once.
+  auto pair = [&](CellEntry const& n, CellEntry const& m) {
+    double const dx = n.x - m.x;
+    double const dy = n.y - m.y;
+    double d = std::fabs(dx) + std::fabs(dy);
+    if (d > range)
+      return;
+    d = std::max(d, 1.0);
+    double const k = (range - d) * strength / range;
+    outX[n.slot] += k * dx / d;
+    outY[n.slot] += k * dy / d;
+    outX[m.slot] -= k * dx / d;
+    outY[m.slot] -= k * dy / d;
+  };
+  // The neighbours after a cell in the sort order: the one above, and the three of the next
+  // column; the cells before see this one as theirs.
+  int64_t const after[4][2] = {{0, 1}, {1, -1}, {1, 0}, {1, 1}};
+  for (CellSpan const& a : spans) {
+    for (uint32_t i = a.begin; i < a.end; ++i) {
+      for (uint32_t j = i + 1; j < a.end; ++j)
+        pair(entries[i], entries[j]);
+    }
+    for (auto const& offset : after) {
+      CellSpan const key{a.cx + offset[0], a.cy + offset[1], 0, 0};
+      CellSpan const* b = std::lower_bound(spans.begin(), spans.end(), key, spanBefore);
+      if (b == spans.end() || b->cx != key.cx || b->cy != key.cy)
+        continue;
+      for (uint32_t i = a.begin; i < a.end; ++i) {
+        for (uint32_t j = b->begin; j < b->end; ++j)
+          pair(entries[i], entries[j]);
+      }
+    }
+  }
+}
+
 double MapLayout::step(bool grid) {
   if (movable_.size() == 0)
     return 0;
   double const g = 2.0 / all_.size();
-  double const range = repulsionRange_;
-  double const strength = repulsionStrength_;
   // A zero range has no nodes within it to push: dividing by it would give infinities.
-  bool const repels = range > 0;
-  // Cells a little wider than the range: two nodes within the range (Manhattan, so within it on
-  // each axis) then always lie in the same or neighbouring cells, whatever the rounding.
-  double const cell = double(range) * (1 + 1e-6);
-  vector<CellEntry> cells;
+  bool const repels = repulsionRange_ > 0;
+  uint32_t slot = 0;
+  for (auto const& e : all_)
+    e.value->slot = slot++;
+  vector<double> gridX, gridY;
   if (repels && grid) {
-    cells.reserve(all_.size());
-    for (auto const& e : all_) {
-      cells.push_back(CellEntry{int64_t(std::floor(e.value->x / cell)),
-                                int64_t(std::floor(e.value->y / cell)), e.value.get()});
-    }
-    std::sort(cells.begin(), cells.end(), cellBefore);
+    gridX.resize(all_.size());
+    gridY.resize(all_.size());
+    repelThroughGrid(&gridX, &gridY);
   }
   double largest = 0;
   for (auto const& e : movable_) {
@@ -239,23 +303,8 @@ double MapLayout::step(bool grid) {
     if (repels && !grid)
       repelAllPairs(n, &fx, &fy);
     if (repels && grid) {
-      int64_t const cx = int64_t(std::floor(n.x / cell));
-      int64_t const cy = int64_t(std::floor(n.y / cell));
-      for (int64_t i = cx - 1; i <= cx + 1; ++i) {
-        CellEntry const first{i, cy - 1, nullptr};
-        CellEntry const last{i, cy + 1, nullptr};
-        CellEntry const* it = std::lower_bound(cells.begin(), cells.end(), first, cellBefore);
-        for (; it != cells.end() && !cellBefore(last, *it); ++it) {
-          Node const& m = *it->node;
-          double d = std::fabs(n.x - m.x) + std::fabs(n.y - m.y);
-          if (d > range)
-            continue;
-          d = std::max(d, 1.0);
-          double const k = (range - d) * strength / range;
-          fx += k * (n.x - m.x) / d;
-          fy += k * (n.y - m.y) / d;
-        }
-      }
+      fx = gridX[n.slot];
+      fy = gridY[n.slot];
     }
     // A zero length would divide by zero for coincident ends: such an edge pulls nothing.
     if (attractionLength_ > 0) {

@@ -17,6 +17,8 @@ class MapLayout : public RefCounted {
     uint32_t id = 0;
     double x = 0, y = 0;
     double nextX = 0, nextY = 0;
+    // The node's place in a step's scratch arrays (its rank among all nodes).
+    uint32_t slot = 0;
     // Owned by the graph's edge list; emptied when the graph goes.
     vector<Edge*> edges;
   };
@@ -65,6 +67,8 @@ class MapLayout : public RefCounted {
  private:
   double step(bool grid);
   void repelAllPairs(Node const& n, double* fx, double* fy) const;
+  // Repulsion on every node (by slot), each pair within the range counted once.
+  void repelThroughGrid(vector<double>* fx, vector<double>* fy) const;
 
   float repulsionStrength_ = 0, repulsionRange_ = 0;
   double attractionStrength_ = 0, attractionLength_ = 0;
