@@ -73,6 +73,7 @@ void LayoutRelax(benchmark::State& state) {
   }
   state.counters["allpairs_over_grid"] = ratio;
   state.counters["grid_position_error"] = error;
+  state.SetLabel("goal allpairs_over_grid >= 5");
   if (error > 1e-3)
     state.SkipWithError("the grid's positions differ from the loop over every pair");
 }
