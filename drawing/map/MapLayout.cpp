@@ -170,7 +170,9 @@ void MapLayout::normalize(uint32_t) {
   centroidX_ = sx / all_.size();
   centroidY_ = sy / all_.size();
   if (movable_.size() == all_.size()) {
-    double minX = 1e8, minY = 1e8;
+    // The true smallest, not one capped at 1e8: coordinates read as unsigned reach 2^32 - 1, and
+    // a cap would leave a graph lying wholly beyond it far from the corner, then clamped flat.
+    double minX = HUGE_VAL, minY = HUGE_VAL;
     for (auto& e : all_) {
       minX = std::min(minX, e.value->x);
       minY = std::min(minY, e.value->y);

@@ -296,6 +296,16 @@ TEST(MapLayoutTest, GraphOperationsHandleTheEdgeCases) {
   EXPECT_EQ(pinned->findNode(2)->y, 65535);
   EXPECT_EQ(pinned->findNode(3)->x, 300);
 
+  // A graph lying wholly beyond 1e8 still has its smallest coordinates brought to (75, 50).
+  ref_ptr<MapLayout> far = new MapLayout;
+  far->addNode(1, -2, -5, false);
+  far->addNode(2, -10, -3, false);
+  far->normalize(1);
+  EXPECT_EQ(far->findNode(2)->x, 75);
+  EXPECT_EQ(far->findNode(1)->x, 83);
+  EXPECT_EQ(far->findNode(1)->y, 50);
+  EXPECT_EQ(far->findNode(2)->y, 52);
+
   // Positions truncate toward zero; an absent id is (0, 0).
   ref_ptr<MapLayout> truncated = build({{5, 12.9, -0.7, false}}, {});
   truncated->getPosition(5, &x, &y);
