@@ -188,8 +188,10 @@ TEST(MapLayoutTest, GridRepulsionEqualsAllPairsOnRandomGraphs) {
     // Ids from the top of the unsigned range down too, to keep those above 2^31 in play.
     for (uint32_t i = 0; i < r.nodes; ++i) {
       uint32_t const id = (i % 2) ? 0xFFFFFFFFu - i : i + 1;
-      nodes.push_back(
-          {id, double(gen() % r.spread), double(gen() % r.spread), r.fixedEvery && i % r.fixedEvery == 0});
+      // Around zero: cells on both sides of it, as before the first centring.
+      double const half = r.spread / 2.0;
+      nodes.push_back({id, double(gen() % r.spread) - half, double(gen() % r.spread) - half,
+                       r.fixedEvery && i % r.fixedEvery == 0});
     }
     for (uint32_t i = 0; i < r.edges; ++i)
       edges.push_back({i, nodes[gen() % r.nodes].id, nodes[gen() % r.nodes].id});
@@ -201,8 +203,11 @@ TEST(MapLayoutTest, GridRepulsionEqualsAllPairsOnRandomGraphs) {
       l->setSteps(30);
     }
     for (int step = 0; step < 20; ++step) {
-      grid->normalize(1);
-      pairs->normalize(1);
+      // Centred now and then only, so that steps also run on coordinates below zero.
+      if (step % 5 == 4) {
+        grid->normalize(1);
+        pairs->normalize(1);
+      }
       EXPECT_NEAR(grid->relax(), pairs->relaxAllPairs(), 1e-3);
     }
     for (Placed const& p : nodes) {
