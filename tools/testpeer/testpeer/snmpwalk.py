@@ -27,6 +27,7 @@ ENDS = ("view", "error", "wrap", "empty")
 _LINE = re.compile(r"^\.?(\d+(?:\.\d+)*)\s*=\s*(.*)$")
 _TYPED = re.compile(r"^([A-Za-z][A-Za-z0-9 -]*):\s?(.*)$", re.S)
 _NUMBER = re.compile(r"-?\d+")
+_NO_VALUE = ("No more variables", "No Such Object", "No Such Instance")
 
 
 def walk_path(store, path):
@@ -107,6 +108,9 @@ def parse_walk(text):
         m = _LINE.match(rec.split("\n", 1)[0])
         oid = tuple(int(p) for p in m.group(1).split("."))
         rest = rec[rec.index("=") + 1:].strip()
+        if rest.startswith(_NO_VALUE):
+            # The agent's end of view or a missing instance, printed after the OID it was asked.
+            continue
         if rest.startswith('"') or rest == "":
             kind, value = "", rest
         elif rest == "NULL":

@@ -1,6 +1,12 @@
 """The SNMP walk service: agents from `snmpwalk -On` text, get and get-next
 over their sorted bindings, the end faults and the masked secrets."""
 
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
 import unittest
 
 from testpeer import control
@@ -21,6 +27,7 @@ lines"
 .1.3.6.1.2.1.4.20.1.1.127.0.0.1 = IpAddress: 127.0.0.1
 .1.3.6.1.2.1.31.1.1.1.6.1 = Counter64: 12345678901
 .1.3.6.1.2.1.1.9.1.2.1 = ""
+.1.3.6.1.2.1.31.1.1.1.6.1 = No more variables left in this MIB View (It is past the end of the MIB tree)
 No more variables left in this MIB View (It is past the end of the MIB tree)
 """
 
@@ -117,6 +124,63 @@ class Walks(PeerTest):
         self.assertNotIn("auth-secret-x", text)
         self.assertNotIn("crypt-secret-y", text)
         self.assertIn("***", text)
+
+
+def free_udp_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+@unittest.skipUnless(shutil.which("snmpd") and shutil.which("snmpwalk"), "snmpd and snmpwalk (Debian snmpd, snmp)")
+class RealAgent(PeerTest):
+    """A dump of Debian's snmpd on loopback (private configuration, free
+    port), replayed by the walk service binding for binding."""
+
+    def setUp(self):
+        super().setUp()
+        self.dir = tempfile.mkdtemp(prefix="zorv-snmpd-")
+        self.port = free_udp_port()
+        conf = os.path.join(self.dir, "snmpd.conf")
+        with open(conf, "w") as f:
+            f.write("agentAddress udp:127.0.0.1:%d\n" % self.port)
+            f.write("view sysif included .1.3.6.1.2.1.1\nview sysif included .1.3.6.1.2.1.2\n")
+            f.write("rocommunity zorvwalk 127.0.0.1 -V sysif\n")
+        env = dict(os.environ, SNMP_PERSISTENT_DIR=self.dir, MIBS="")
+        self.agentd = subprocess.Popen(
+            ["snmpd", "-f", "-Ln", "-C", "-c", conf, "-p", os.path.join(self.dir, "pid"), "-M", self.dir],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def tearDown(self):
+        self.agentd.terminate()
+        self.agentd.wait(10)
+        shutil.rmtree(self.dir, ignore_errors=True)
+        super().tearDown()
+
+    def dump(self):
+        env = dict(os.environ, MIBS="")
+        for _ in range(50):
+            r = subprocess.run(["snmpwalk", "-v2c", "-c", "zorvwalk", "-On", "-M", self.dir, "-t", "1", "-r", "0",
+                                "127.0.0.1:%d" % self.port, ".1.3.6.1.2.1"],
+                               env=env, capture_output=True, text=True, timeout=30)
+            if r.returncode == 0 and "1.3.6.1.2.1.1.5.0" in r.stdout:
+                return r.stdout
+            time.sleep(0.1)
+        self.fail("snmpd did not answer: %s" % r.stderr)
+
+    def test_replayed_dump_walks_to_its_end(self):
+        text = self.dump()
+        oids = [line.split(" ", 1)[0] for line in text.splitlines()
+                if line.startswith(".") and "No more variables" not in line]
+        r = self.call(control.handle, self.server, dict(
+            op="snmp_walk", address="192.0.2.9", community="public", text=text))
+        self.assertEqual(r, {"bindings": len(oids)})
+        seen, last = Walks.walk(self, self.client(), start=oid("1.3.6.1.2.1"), limit=len(oids) + 5)
+        self.assertEqual(["." + ".".join(map(str, b[(UA, 1)])) for b in seen], oids)
+        self.assertEqual(last[(U, 2)], 0x82)
+        by = {".".join(map(str, b[(UA, 1)])): b for b in seen}
+        self.assertEqual(by["1.3.6.1.2.1.1.5.0"][(S, 5)], socket.gethostname())
+        self.assertTrue(any(k.startswith("1.3.6.1.2.1.2.2.1.2.") for k in by))
 
 
 if __name__ == "__main__":
