@@ -4,12 +4,10 @@ over their sorted bindings, the end faults and the masked secrets."""
 import os
 import shutil
 import socket
-import subprocess
 import tempfile
-import time
 import unittest
 
-from testpeer import control
+from testpeer import control, snmpdump
 from tests.common import PeerTest, pc
 
 U, S, UA, MA, B = pc.U, pc.S, pc.UA, pc.MA, pc.B
@@ -126,55 +124,20 @@ class Walks(PeerTest):
         self.assertIn("***", text)
 
 
-def free_udp_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-@unittest.skipUnless(shutil.which("snmpd") and shutil.which("snmpwalk"), "snmpd and snmpwalk (Debian snmpd, snmp)")
+@unittest.skipUnless(snmpdump.available(), "snmpd and snmpwalk (Debian snmpd, snmp)")
 class RealAgent(PeerTest):
-    """A dump of Debian's snmpd on loopback (private configuration, free
-    port), replayed by the walk service binding for binding."""
-
-    def setUp(self):
-        super().setUp()
-        self.dir = tempfile.mkdtemp(prefix="zorv-snmpd-")
-        self.port = free_udp_port()
-        conf = os.path.join(self.dir, "snmpd.conf")
-        with open(conf, "w") as f:
-            f.write("agentAddress udp:127.0.0.1:%d\n" % self.port)
-            f.write("view sysif included .1.3.6.1.2.1.1\nview sysif included .1.3.6.1.2.1.2\n")
-            f.write("rocommunity zorvwalk 127.0.0.1 -V sysif\n")
-        env = dict(os.environ, SNMP_PERSISTENT_DIR=self.dir, MIBS="")
-        self.agentd = subprocess.Popen(
-            ["snmpd", "-f", "-Ln", "-C", "-c", conf, "-p", os.path.join(self.dir, "pid"), "-M", self.dir],
-            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    def tearDown(self):
-        self.agentd.terminate()
-        self.agentd.wait(10)
-        shutil.rmtree(self.dir, ignore_errors=True)
-        super().tearDown()
-
-    def dump(self):
-        env = dict(os.environ, MIBS="")
-        for _ in range(50):
-            r = subprocess.run(["snmpwalk", "-v2c", "-c", "zorvwalk", "-On", "-M", self.dir, "-t", "1", "-r", "0",
-                                "127.0.0.1:%d" % self.port, ".1.3.6.1.2.1"],
-                               env=env, capture_output=True, text=True, timeout=30)
-            if r.returncode == 0 and "1.3.6.1.2.1.1.5.0" in r.stdout:
-                return r.stdout
-            time.sleep(0.1)
-        self.fail("snmpd did not answer: %s" % r.stderr)
+    """A dump of Debian's snmpd on loopback replayed binding for binding,
+    also as a store's "walk" file."""
 
     def test_replayed_dump_walks_to_its_end(self):
-        text = self.dump()
+        text = snmpdump.dump()
         oids = [line.split(" ", 1)[0] for line in text.splitlines()
                 if line.startswith(".") and "No more variables" not in line]
-        r = self.call(control.handle, self.server, dict(
-            op="snmp_walk", address="192.0.2.9", community="public", text=text))
-        self.assertEqual(r, {"bindings": len(oids)})
+        path = os.path.join(tempfile.mkdtemp(prefix="zorv-walk-"), "walk.txt")
+        with open(path, "w") as f:
+            f.write(text)
+        self.call(self.server.load_services, {"snmp": {"192.0.2.9": {"community": "public", "walk": path}}})
+        shutil.rmtree(os.path.dirname(path))
         seen, last = Walks.walk(self, self.client(), start=oid("1.3.6.1.2.1"), limit=len(oids) + 5)
         self.assertEqual(["." + ".".join(map(str, b[(UA, 1)])) for b in seen], oids)
         self.assertEqual(last[(U, 2)], 0x82)
