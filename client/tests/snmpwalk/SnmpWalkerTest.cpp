@@ -2,6 +2,9 @@
 // directly, and whole walks against the test server's walk service and its end faults.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,12 +82,17 @@ char const dump[] =
 std::string jsonText(char const* text) {
   std::string out;
   for (char const* c = text; *c; ++c) {
-    if (*c == '\n')
+    if (*c == '\n') {
       out += "\\n";
-    else if (*c == '"' || *c == '\\')
+    } else if (static_cast<unsigned char>(*c) < 0x20) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\u%04x", unsigned(static_cast<unsigned char>(*c)));
+      out += hex;
+    } else if (*c == '"' || *c == '\\') {
       out += std::string("\\") + *c;
-    else
+    } else {
       out += *c;
+    }
   }
   return out;
 }
@@ -369,6 +377,40 @@ TEST_F(SnmpWalkerTest, SecretsReachNoLog) {
     seen = seen || line.find("***") != std::string::npos;
   }
   EXPECT_TRUE(seen);
+}
+
+// The system and interfaces groups of Debian's snmpd on loopback, dumped by snmpwalk -On and
+// replayed by the test server: a subtree walk from 1.3.6.1.2.1 takes every binding in order.
+TEST_F(SnmpWalkerTest, RealAgentDumpWalksToTheEndOfTheMib) {
+  std::string dumped;
+  FILE* p = ::popen("cd " ZORV_SOURCE_DIR "/tools/testpeer && python3 -B -m testpeer.snmpdump", "r");
+  ASSERT_TRUE(p);
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+    dumped.append(buf, n);
+  int status = ::pclose(p);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+    GTEST_SKIP() << "snmpd and snmpwalk are not installed";
+  ASSERT_EQ(status, 0);
+  size_t lines = 0;
+  for (size_t at = 0; at < dumped.size();) {
+    size_t end = dumped.find('\n', at);
+    std::string line = dumped.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (!line.empty() && line[0] == '.' && line.find("No more variables") == std::string::npos)
+      ++lines;
+    at = end == std::string::npos ? dumped.size() : end + 1;
+  }
+  connect();
+  std::string answer = peer_->controlAnswer(
+      "{\"op\": \"snmp_walk\", \"address\": \"192.0.2.9\", \"community\": \"public\", \"text\": \"" +
+      jsonText(dumped.c_str()) + "\"}");
+  ASSERT_NE(answer.find("\"bindings\": " + std::to_string(lines)), std::string::npos) << answer;
+  ref_ptr<RecordingWalker> w = walker(snmpWalkSubtree, "1.3.6.1.2.1");
+  ASSERT_TRUE(walkToEnd(w.get()));
+  EXPECT_EQ(text(w->statusText()), "end of mib");
+  EXPECT_EQ(w->results.size(), lines);
+  ASSERT_FALSE(w->results.empty());
+  EXPECT_EQ(w->results.front(), parts("1.3.6.1.2.1.1.1.0"));
 }
 
 }  // namespace snmpwalkertest
