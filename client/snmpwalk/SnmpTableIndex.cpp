@@ -2,8 +2,6 @@
 // positions, so that a hostile length allocates and reads nothing.
 #include "client/snmpwalk/SnmpTableIndex.h"
 
-#include "client/snmpwalk/SnmpTableOid.h"
-
 namespace {
 
 enum : uint32_t {

@@ -8,6 +8,9 @@
 #include "runtime/String.h"
 #include "runtime/Vector.h"
 
+// OIDs longer than this are not SNMP OIDs: a longer index OID or parent chain is damage.
+inline constexpr uint32_t snmpMaxOidParts = 128;
+
 // One value of a table cell, kept by its kind rather than as bytes at an offset.
 struct SnmpCell {
   enum Kind : uint8_t { empty, number, counter64, bytes, oid, address };

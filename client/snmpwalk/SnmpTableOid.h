@@ -4,11 +4,9 @@
 
 #include <cstdint>
 
+#include "client/snmpwalk/SnmpTableIndex.h"
 #include "common/object/IEnum.h"
 #include "common/snmp/Oid.h"
-
-// OIDs longer than this are not SNMP OIDs; a deeper parent chain is a damaged MIB.
-inline constexpr uint32_t snmpMaxOidParts = 128;
 
 // The table's OID: the "oid" parts of the entry's ancestors, root first, ending with the table
 // node (the entry's own part left out). False, out unchanged, when a node is missing from mib,
