@@ -144,6 +144,7 @@ class Server:
         if path == consts.LOGIN_PATH and msg.has(m2.STRING, consts.LOGIN_PASSWORD):
             msg = msg.copy().set_string(consts.LOGIN_PASSWORD, "***")
         msg = services.terminal.mask_secrets(msg, path)
+        msg = services.snmpwalk.mask_secrets(msg, path)
         return m2.text(msg, namer(t) if t is not None else None)
 
     def reply(self, conn, request, reply):
@@ -204,6 +205,9 @@ class Server:
             probed = services.probe.handle(self, path, cmd, msg)
             if probed is not None:
                 return probed
+            walked = services.snmpwalk.handle(self, path, cmd, msg)
+            if walked is not None:
+                return walked
             path = services.through_agent(self.store, path)
             if path == services.FILES_PATH:
                 return self.files.request(cmd, msg)
@@ -625,6 +629,7 @@ class Server:
         for path, desc in data.get("files", {}).items():
             self.files.files[path] = _file_bytes(desc)
         self.snmp.load(data.get("snmp", {}))
+        services.snmpwalk.load(self, data)
         tooltips.load(self, data)
         self.router.load(data)
         taken = charts.load_tables(self, data.get("tables", {}))
