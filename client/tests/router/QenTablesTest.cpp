@@ -261,7 +261,7 @@ TEST_F(QenTablesTest, FilesFormATreeThatEndsOnCycles) {
   // 1 a directory; 2 in it; 3 and 4 each other's container; 5 in a container nobody has; 6 its own.
   ASSERT_TRUE(rows(gw, "files",
                    "[{\"id\": 1, \"name\": \"d\", \"fields\": {\"type\": 5, \"container\": 0}},"
-                   " {\"id\": 2, \"name\": \"d/a.npk\", \"fields\": {\"type\": 1, \"container\": 1}},"
+                   " {\"id\": 2, \"name\": \"d/a.pkg\", \"fields\": {\"type\": 1, \"container\": 1}},"
                    " {\"id\": 3, \"name\": \"x\", \"fields\": {\"container\": 4}},"
                    " {\"id\": 4, \"name\": \"y\", \"fields\": {\"container\": 3}},"
                    " {\"id\": 5, \"name\": \"z\", \"fields\": {\"container\": 77}},"

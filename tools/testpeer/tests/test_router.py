@@ -59,7 +59,7 @@ class RouterTables(PeerTest):
 
     def test_filter_chooses_fields(self):
         c = self.client()
-        self.rows(GW, "files", "x.npk")
+        self.rows(GW, "files", "x.pkg")
         cases = [(7, True), (4, True), (2, False)]
         for filt, named in cases:
             objs, _ = c.get_all(path(GW, "files"), filt=filt)
