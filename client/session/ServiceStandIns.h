@@ -28,4 +28,3 @@ class MibHelper final : public RefCounted {
   ref_ptr<AMirror> mibNodes_;
   map<string, ref_ptr<IBase>> descriptors_;
 };
-
