@@ -17,6 +17,7 @@
 #include "gui/draw/ResourceImages.h"
 #include "gui/layout/BorderPane.h"
 #include "gui/layout/FlowPane.h"
+#include "gui/transfer/ClipboardTypeWatcher.h"
 #include "gui/window/WindowClasses.h"
 #include "message/Ids.h"
 #include "runtime/Ostream.h"
@@ -539,6 +540,15 @@ void NetMapWindow::onMapLoaded() {
       (void)configs->sendCommand(ob::CMD_SETOBJ, nullptr, config, false);
       openDiscovery(true);
     }
+  }
+  // "Paste" follows the clipboard from now on. The watcher announces only export documents; a
+  // clipboard that changes to anything else must take "Paste" away too.
+  if (!clipboardWatched_ && subscriptions_) {
+    clipboardWatched_ = true;
+    subscriptions_->add(getClipboardTypeWatcher()->changeEvent(),
+                        makeListener(this, &NetMapWindow::onClipboardChanged));
+    if (Clipboard* clipboard = getClipboard())
+      subscriptions_->add(clipboard->changeEvent(), makeListener(this, &NetMapWindow::onClipboardChanged));
   }
   updatePaste();
   shownTimer_ = new Timer(0, [this] {

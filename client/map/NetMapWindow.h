@@ -172,6 +172,7 @@ class NetMapWindow : public NetMapDrawer, public PanelBase, public IWindowHandle
   void selectElement(uint32_t elementId);
   void teardown();
   void onOverviewDestroyed(IEvent* event);
+  void onClipboardChanged(IEvent*) { updatePaste(); }
   void fitZoom(Point windowSize, Point extent);
   Point clientSize() const;
   void placeItem(MapElementDrawable* item, Point view);
@@ -222,6 +223,7 @@ class NetMapWindow : public NetMapDrawer, public PanelBase, public IWindowHandle
   ref_ptr<Subscription> overviewGone_;
   ref_ptr<IBase> wizard_;
   bool tornDown_ = false;
+  bool clipboardWatched_ = false;
   bool constructed_ = false;
   bool hShown_ = false;
   bool vShown_ = false;

@@ -19,6 +19,7 @@
 #include "drawing/FontManager.h"
 #include "gui/control/ComboBox.h"
 #include "gui/control/Toolbar.h"
+#include "gui/transfer/ClipboardTypeWatcher.h"
 #include "gui/window/TopWindow.h"
 #include "gui/window/TopWindowFrame.h"
 #include "support/ClientPeer.h"
@@ -59,7 +60,9 @@ class TestMapWindow final : public NetMapWindow {
   void copySelection() override { ++copies; }
   void toggleFindBar() override { ++finds; }
   void openItemMenu(Point) override { ++menus; }
+  void updatePaste() override { ++pasteChecks; }
   int copies = 0;
+  int pasteChecks = 0;
   int finds = 0;
   int menus = 0;
 };
@@ -409,6 +412,33 @@ TEST_F(NetMapWindowTest, CursorsAndKeys) {
   window->canvas()->sendMessage(WM_KEYDOWN, 'F', 0);
   EXPECT_EQ(window->copies, 1) << "the hook decides that nothing is selected";
   EXPECT_EQ(window->finds, 1);
+}
+
+TEST_F(NetMapWindowTest, PasteFollowsTheClipboardOnceLoaded) {
+  open();
+  EXPECT_GE(window->pasteChecks, 1) << "checked when the map has loaded";
+  Clipboard* clipboard = getClipboard();
+  ASSERT_TRUE(clipboard);
+  // Every change of the clipboard checks "Paste" again: an export document, plain text (which
+  // the watcher does not announce) and an export of another type.
+  struct Step {
+    char const* text;
+    char const* typeName;
+  } const steps[] = {
+      {"<?xml version=\"1.0\" ?>\r\n<zorv version=\"6.43\">\r\n <Device>\r\n  <sys-name>d</sys-name>\r\n"
+       " </Device>\r\n</zorv>\r\n",
+       "Device"},
+      {"just text", ""},
+      {"<?xml version=\"1.0\" ?>\r\n<zorv version=\"6.43\">\r\n <DeviceType>\r\n  <sys-name>t</sys-name>\r\n"
+       " </DeviceType>\r\n</zorv>\r\n",
+       "DeviceType"},
+  };
+  for (Step const& step : steps) {
+    int const before = window->pasteChecks;
+    clipboard->setText(step.text);
+    ASSERT_TRUE(runUntil([&] { return window->pasteChecks > before; })) << step.text;
+    EXPECT_EQ(std::string(getClipboardTypeWatcher()->getTypeName().c_str()), step.typeName) << step.text;
+  }
 }
 
 TEST_F(NetMapWindowTest, ShowElementSelectsAndCentres) {
