@@ -784,6 +784,7 @@ void NetMapWindow::teardown() {
       w->destroy();
   }
   addMenu_ = nullptr;
+  closeMapDialogs();
   subscriptions_ = nullptr;
   releaseMap();
   canvas_ = nullptr;

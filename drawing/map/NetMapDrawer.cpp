@@ -661,7 +661,10 @@ void NetMapDrawer::onLinkChanged(unsigned kind, BaseObject* object) {
 }
 
 void NetMapDrawer::onDiscoverChanged(unsigned kind, BaseObject* object) {
+  // The mirror still lists an entry while telling of its removal: the hook must not count it.
+  discoverRemoving_ = kind == enum_change::removed ? object : nullptr;
   onDiscoverInfoChanged();
+  discoverRemoving_ = nullptr;
 }
 
 void NetMapDrawer::onMapChanged(unsigned kind, BaseObject* object) {
