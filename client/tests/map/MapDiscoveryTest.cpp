@@ -4,6 +4,7 @@
 // for it, and the layout dialog's passes, progress, batch and cancel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "support/ClientPeer.h"
 
 using clientpeer::ClientPeer;
+using MapEdit = clientpeer::Edit;
 using testing_transport::runUntil;
 
 namespace {
@@ -260,6 +262,120 @@ TEST_F(MapDiscoveryTest, StatusTextListsEveryRunningScanOfTheMap) {
   EXPECT_EQ(status->part(2).text, "");
   EXPECT_FALSE(status->statusBar()) << "the map does not report scanning";
   EXPECT_EQ(status->layoutsStarted(), 0u) << "no dialog asked for a layout";
+}
+
+// The whole map from random starts: the passes of the reduced graphs, progress per tick up to
+// 100, the map's density and quality sent, then one batch of a SETOBJ per item, and the dialog
+// gone. Quality 1 makes each pass one tick of 100 steps.
+TEST_F(MapDiscoveryTest, LayoutRunsItsPassesAndSendsOneBatch) {
+  ASSERT_TRUE(p.set(discoverMap, R"({"fields": {"layoutQuality": 1}})"));
+  ASSERT_TRUE(p.settle());
+  open();
+  std::vector<std::string> trace;
+  LayoutDialog::setTrace([&](string const& line) { trace.push_back(line.c_str()); });
+  size_t const items = window->nodes().size();
+  ASSERT_GT(items, 3u);
+  p.mark();
+  LayoutDialog* dialog = openLayoutDialog(window, true);
+  ASSERT_TRUE(dialog);
+  ref_ptr<LayoutDialog> keep = dialog;
+  EXPECT_EQ(dialog->budget(), 100u);
+  uint32_t const passes = dialog->passes();
+  ASSERT_GE(passes, 2u) << "the sample map has leaves";
+  ASSERT_TRUE(runUntil([&] { return dialog->closed(); }));
+  ASSERT_TRUE(p.settle());
+  std::vector<std::string> expected = {"layout passes " + std::to_string(passes)};
+  for (uint32_t pass = 1; pass <= passes; ++pass)
+    expected.push_back("layout progress " + std::to_string(pass * 100 / passes));
+  expected.push_back("layout sent " + std::to_string(items));
+  EXPECT_EQ(trace, expected);
+  std::vector<MapEdit> edits = p.edits();
+  ASSERT_EQ(edits.size(), items + 1);
+  EXPECT_EQ(edits[0], (MapEdit{"SETOBJ", long(discoverMap), -1, false})) << "the map's density and quality";
+  for (size_t i = 1; i < edits.size(); ++i) {
+    EXPECT_EQ(edits[i].cmd, "SETOBJ");
+    EXPECT_TRUE(edits[i].batch);
+  }
+  EXPECT_FALSE(p.manager->find("layout dialog", discoverMap));
+}
+
+TEST_F(MapDiscoveryTest, LayoutOfTheSelectionMovesOnlyTheSelected) {
+  ASSERT_TRUE(p.set(discoverMap, R"({"fields": {"layoutQuality": 1}})"));
+  ASSERT_TRUE(p.settle());
+  open();
+  vector<ref_ptr<MapElementDrawable>> three;
+  std::vector<std::pair<uint32_t, std::pair<uint32_t, uint32_t>>> others;
+  for (ref_ptr<MapElementDrawable> const& d : window->nodes()) {
+    if (three.size() < 3)
+      three.push_back(d);
+    else
+      others.push_back({d->elementId(), {d->element()->itemX, d->element()->itemY}});
+  }
+  window->replaceSelection(three);
+  p.mark();
+  LayoutDialog* dialog = openLayoutDialog(window, false);
+  ASSERT_TRUE(dialog);
+  ref_ptr<LayoutDialog> keep = dialog;
+  EXPECT_FALSE(dialog->running()) << "no auto start";
+  ref_ptr<MapLayout> graph = LayoutDialog::buildGraph(window, true);
+  for (ref_ptr<MapElementDrawable> const& d : window->nodes())
+    EXPECT_EQ(graph->isFixed(d->elementId()), !d->selected);
+  dialog->toolbar()->click(LayoutDialog::layoutItem);
+  ASSERT_TRUE(runUntil([&] { return dialog->closed(); }));
+  ASSERT_TRUE(p.settle());
+  std::vector<MapEdit> edits = p.edits();
+  std::vector<long> moved;
+  for (MapEdit const& e : edits) {
+    if (e.batch)
+      moved.push_back(e.id);
+  }
+  std::vector<long> selected;
+  for (ref_ptr<MapElementDrawable> const& d : three)
+    selected.push_back(long(d->elementId()));
+  std::sort(selected.begin(), selected.end());
+  EXPECT_EQ(moved, selected);
+  for (auto const& [id, place] : others) {
+    NetworkMapElement* e = window->nodeOfElement(id)->element();
+    EXPECT_EQ((std::pair{e->itemX, e->itemY}), place) << id;
+  }
+}
+
+// A closed dialog stops its layout: nothing but the map's own settings reaches the server, and
+// no tick runs any more. The form refuses a quality outside 1..100.
+TEST_F(MapDiscoveryTest, ClosedLayoutSendsNothingMore) {
+  ASSERT_TRUE(p.set(discoverMap, R"({"fields": {"layoutQuality": 100}})"));
+  ASSERT_TRUE(p.settle());
+  open();
+  p.mark();
+  LayoutDialog* dialog = openLayoutDialog(window, true);
+  ASSERT_TRUE(dialog);
+  ref_ptr<LayoutDialog> keep = dialog;
+  EXPECT_EQ(dialog->budget(), 10000u);
+  EXPECT_TRUE(dialog->running());
+  EXPECT_TRUE(dialog->tickQueued());
+  EXPECT_LT(dialog->progress(), 100u);
+  dialog->toolbar()->click(LayoutDialog::cancelItem);
+  EXPECT_TRUE(dialog->closed());
+  EXPECT_FALSE(dialog->tickQueued());
+  platform::pumpUntilIdle();
+  ASSERT_TRUE(p.settle());
+  std::vector<MapEdit> edits = p.edits();
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(edits[0].id, long(discoverMap));
+  // Out of range: refused, nothing sent.
+  p.mark();
+  for (uint32_t quality : {0u, 101u}) {
+    LayoutDialog* again = openLayoutDialog(window, false);
+    ASSERT_TRUE(again);
+    ref_ptr<LayoutDialog> hold = again;
+    again->mapCopy()->layoutQuality = quality;
+    again->form()->load();
+    again->start(false);
+    EXPECT_FALSE(again->running()) << quality;
+    again->close();
+  }
+  ASSERT_TRUE(p.settle());
+  EXPECT_TRUE(p.edits().empty());
 }
 
 }  // namespace
