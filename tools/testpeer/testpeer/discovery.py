@@ -92,7 +92,7 @@ def _finish(server, scan):
         if name is not None and name in server.store.names():
             continue
         device = server.add_object(dict(desc))
-        server.add_object({"type": "Network Map Element", "list": scan["map"], "fields": {
+        server.add_object({"type": "Network Map Element", "fields": {
             "mapID": scan["map"], "type": 0, "itemType": 0, "itemID": device,
             "itemX": 60 + 80 * (placed % 8), "itemY": 60 + 60 * (placed // 8)}})
         placed += 1

@@ -14,6 +14,7 @@ SCAN_NETWORKS, HOPS, NET_MAP_ID, SCANNING, SCAN_STRING, SCAN_PROGRESS = (
     0x106590, 0x106593, 0x106598, 0x1065AA, 0x1065AB, 0x1065AC)
 ITEM_ID = 0x105DC4
 MAP = 1040
+ELEMENTS, MAP_ID = [103, 74], 0x105DC0
 
 
 class Discovery(PeerTest):
@@ -53,20 +54,22 @@ class Discovery(PeerTest):
         for row in infos.values():
             self.assertEqual((row[(U, NET_MAP_ID)], row[(B, SCANNING)], row[(U, SCAN_PROGRESS)]),
                              (MAP, True, 0))
-        elements = len(c.get_all([103, MAP])[0])
+        def on_map():
+            return [e for e in c.get_all(ELEMENTS)[0] if e.get((U, MAP_ID)) == MAP]
+        elements = len(on_map())
         self.control({"op": "scan", "progress": 40})
         self.assertEqual({k: r[(U, SCAN_PROGRESS)] for k, r in self.infos(c).items()},
                          {"10.9.0.0-10.9.0.3": 40, "192.168.1.0-192.168.1.255": 40})
-        self.assertEqual(len(c.get_all([103, MAP])[0]), elements)
+        self.assertEqual(len(on_map()), elements)
         self.control({"op": "scan", "progress": 100})
         self.assertTrue(all(not r[(B, SCANNING)] for r in self.infos(c).values()))
         names = {d[(S, pc.NAME)]: d[(U, pc.ID)] for d in c.get_all([103, 15])[0]}
         self.assertIn("found-1", names)
         self.assertIn("found-2", names)
         self.assertNotIn("far", names, "outside every range")
-        placed = {e.get((U, ITEM_ID)) for e in c.get_all([103, MAP])[0]}
+        placed = {e.get((U, ITEM_ID)) for e in on_map()}
         self.assertTrue({names["found-1"], names["found-2"]} <= placed)
-        self.assertEqual(len(c.get_all([103, MAP])[0]), elements + 2)
+        self.assertEqual(len(on_map()), elements + 2)
         # Ended scans move no more.
         self.assertEqual(self.control({"op": "scan", "progress": 50}), {"moved": 0})
 
