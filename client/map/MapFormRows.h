@@ -42,6 +42,14 @@ class MapFormRows {
     if (form_ && view)
       form_->addOptView(present, view, string());
   }
+  // A widget of its own (a list, a chart) under a heading of the label, across the form.
+  void wide(string const& label, IBase* widget) {
+    labels_.push_back(label);
+    if (form_ && widget) {
+      form_->addView(createHeadingRow(label, nullptr));
+      form_->addWideRow(widget);
+    }
+  }
   vector<string> const& labels() const { return labels_; }
 
  private:

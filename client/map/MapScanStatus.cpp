@@ -7,6 +7,7 @@
 #include "client/map/NetMapWindow.h"
 #include "client/panel/PanelWindow.h"
 #include "common/session/Session.h"
+#include "common/types/ClientDiscoverInfo.h"
 #include "gui/layout/BorderPane.h"
 #include "gui/window/WindowManager.h"
 
@@ -14,7 +15,7 @@ MapScanStatus::~MapScanStatus() = default;
 
 void MapScanStatus::update(NetMapWindow* window, BaseObject const* removing) {
   Session* session = window ? window->session() : nullptr;
-  AMirror* infos = session ? session->getMirror<DiscoverInfo>() : nullptr;
+  AMirror* infos = session ? session->getMirror<ClientDiscoverInfo>() : nullptr;
   if (!window || !infos)
     return;
   text_ = string();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/files/FileOperator.h"
+#include "common/types/ClientDiscoverInfo.h"
 #include "common/types/Config.h"
 #include "common/types/Device.h"
 #include "drawing/FontManager.h"
@@ -19,7 +20,7 @@ NetMapDrawer::NetMapDrawer(Session* session, uint32_t mapId) : session_(session)
   networks_ = session->getMirror<Network>();
   linkTypes_ = session->getMirror<LinkType>();
   linkObjects_ = session->getMirror<Link>();
-  discover_ = session->getMirror<DiscoverInfo>();
+  discover_ = session->getMirror<ClientDiscoverInfo>();
   maps_ = session->getMirror<NetworkMap>();
   config_ = session->getMirror<Config>();
   auto queue = [this](AMirror* mirror, void (NetMapDrawer::*handler)(unsigned, BaseObject*)) {

@@ -13,6 +13,7 @@
 #include "client/map/MapScanStatus.h"
 #include "client/map/NetMapWindow.h"
 #include "client/views/Registrations.h"
+#include "common/types/ClientDiscoverInfo.h"
 #include "common/types/Config.h"
 #include "drawing/FontManager.h"
 #include "drawing/map/MapNodeDrawable.h"
@@ -46,7 +47,7 @@ class MapDiscoveryTest : public ::testing::Test {
                                                    }))
                                   .get());
     maps = p.session->getMirror<NetworkMap>();
-    infos = p.session->getMirror<DiscoverInfo>();
+    infos = p.session->getMirror<ClientDiscoverInfo>();
     ASSERT_TRUE(maps && infos);
     ASSERT_TRUE(runUntil([this] { return maps->isFresh() && infos->isFresh(); }));
     // The sample's own scan entry of the map stands still.
