@@ -263,6 +263,16 @@ TEST_F(MapDiscoveryTest, StatusTextListsEveryRunningScanOfTheMap) {
   EXPECT_EQ(status->part(2).text, "");
   EXPECT_FALSE(status->statusBar()) << "the map does not report scanning";
   EXPECT_EQ(status->layoutsStarted(), 0u) << "no dialog asked for a layout";
+  // A removed scan leaves the text with its removal, not a change later.
+  BaseObject* a = nullptr;
+  for (BaseObject* o = infos->next(nullptr); o; o = infos->next(o))
+    a = std::string(o->name().c_str()) == "A" ? o : a;
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(p.peer->control(R"({"op": "remove", "id": )" + std::to_string(a->getId()) + "}"));
+  ASSERT_TRUE(runUntil([&] { return std::string(status->text().c_str()) == "B (20%)"; }))
+      << status->text().c_str();
+  EXPECT_EQ(status->part(0).text, "B (20%)");
+  EXPECT_TRUE(status->part(1).text.empty());
 }
 
 // The whole map from random starts: the passes of the reduced graphs, progress per tick up to
