@@ -192,12 +192,18 @@ void LayoutDialog::apply(MapLayout* graph) {
   AMirror* elements = s ? s->getMirror<NetworkMapElement>() : nullptr;
   if (!confirmer || !elements || !window_ || !graph)
     return;
-  confirmer->begin(nullptr, Confirmer::Done());
-  uint32_t sent = 0;
+  vector<MapNodeDrawable*> moved;
   for (MapNodeDrawable* node : byElementId<MapNodeDrawable>(window_->nodes())) {
+    uint32_t const id = node->elementId();
+    if (graph->findNode(id) && !graph->isFixed(id))
+      moved.push_back(node);
+  }
+  // A map without items sends no empty batch.
+  if (!moved.empty())
+    confirmer->begin(nullptr, Confirmer::Done());
+  uint32_t sent = 0;
+  for (MapNodeDrawable* node : moved) {
     NetworkMapElement* e = node->element();
-    if (!graph->findNode(e->getId()) || graph->isFixed(e->getId()))
-      continue;
     int32_t x = 0, y = 0;
     graph->getPosition(e->getId(), &x, &y);
     window_->invalidateItem(node, true);
@@ -212,7 +218,8 @@ void LayoutDialog::apply(MapLayout* graph) {
     confirmer->add(elements, ob::CMD_SETOBJ, e, 0);
     ++sent;
   }
-  confirmer->commitAsk(window_->canvas());
+  if (sent)
+    confirmer->commitAsk(window_->canvas());
   traceLine("layout sent " + to_string(sent));
 }
 

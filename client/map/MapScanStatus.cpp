@@ -123,6 +123,10 @@ void NetMapWindow::openDiscovery(bool firstRun) {
     scanStatus()->setDialog(dialog);
 }
 
+void NetMapWindow::openLayout(bool autoStart) {
+  (void)openLayoutDialog(this, autoStart);
+}
+
 void NetMapWindow::closeMapDialogs() {
   if (ref_ptr<MapScanStatus> status = scanStatus_) {
     scanStatus_ = nullptr;

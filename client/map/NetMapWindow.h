@@ -125,6 +125,8 @@ class NetMapWindow : public NetMapDrawer, public PanelBase, public IWindowHandle
   // The map's discovery dialog, first run or not (MapScanStatus.cpp).
   virtual void openDiscovery(bool firstRun);
   MapScanStatus* scanStatus();
+  // The map's layout dialog ("Tools" > "Layout" without auto start; MapScanStatus.cpp).
+  void openLayout(bool autoStart);
   // The map's layout and discovery dialogs and its scan status go with the window.
   void closeMapDialogs();
   virtual void openToolsMenu(Point screenPoint) {}

@@ -389,4 +389,64 @@ TEST_F(MapDiscoveryTest, ClosedLayoutSendsNothingMore) {
   EXPECT_TRUE(p.edits().empty());
 }
 
+// The first connection opens the discovery in first-run mode once the map has loaded: three
+// hops, up to five local networks and the layout afterwards; the flag goes back to the server.
+TEST_F(MapDiscoveryTest, FirstConnectionOpensTheFirstRunDiscovery) {
+  ASSERT_TRUE(setConfig(R"({"firstConnection": true, "discoverHops": 9, )"
+                        R"("localAddrs": ["192.168.1.7", "255.255.255.0", "10.1.2.3", "255.255.0.0"]})"));
+  open();
+  auto* dialog = static_cast<DiscoverDialog*>(p.manager->find("discover dialog", discoverMap));
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->request()->hops, 3u);
+  EXPECT_TRUE(dialog->request()->layoutAfter);
+  EXPECT_EQ(dialog->request()->scanNetworks.size(), 4u);
+  ASSERT_TRUE(p.settle());
+  EXPECT_EQ(p.field(p.session->getConfig()->getId(), "firstConnection"), "false");
+}
+
+// The map window takes its dialogs with it; a map without items lays out to nothing sent but
+// its own settings.
+TEST_F(MapDiscoveryTest, DialogsCloseWithTheWindowAndAnEmptyMapSendsNoBatch) {
+  open();
+  window->openDiscovery(false);
+  LayoutDialog* layout = openLayoutDialog(window, false);
+  ASSERT_TRUE(layout);
+  ref_ptr<LayoutDialog> keep = layout;
+  window->openLayout(false);
+  EXPECT_EQ(p.manager->find("layout dialog", discoverMap), layout) << "one per map";
+  ASSERT_TRUE(p.manager->find("discover dialog", discoverMap));
+  frame->getWindow()->destroy();
+  platform::pumpUntilIdle();
+  frame = nullptr;
+  window = nullptr;
+  EXPECT_TRUE(layout->closed());
+  EXPECT_FALSE(p.manager->find("layout dialog", discoverMap));
+  EXPECT_FALSE(p.manager->find("discover dialog", discoverMap));
+
+  std::string added =
+      p.peer->controlAnswer(R"({"op": "add", "object": {"type": "Network Map", "name": "Empty"}})");
+  size_t at = added.find("\"id\": ");
+  ASSERT_NE(at, std::string::npos) << added;
+  uint32_t const empty = uint32_t(std::stoul(added.substr(at + 6)));
+  ASSERT_TRUE(runUntil([&] { return maps->find(empty) != nullptr; }));
+  frame = createTopWindow(nullptr, "map", nullptr, 0, 0, true, Point(820, 640));
+  frame->getWindow()->show(true);
+  window = new NetMapWindow(p.session, frame, static_cast<NetworkMap*>(maps->find(empty)), false);
+  frame->setCenter(static_cast<PanelBase*>(window.get()));
+  ASSERT_TRUE(runUntil([this] { return !window->loading(); }));
+  p.mark();
+  std::vector<std::string> trace;
+  LayoutDialog::setTrace([&](string const& line) { trace.push_back(line.c_str()); });
+  LayoutDialog* none = openLayoutDialog(window, true);
+  ASSERT_TRUE(none);
+  ref_ptr<LayoutDialog> hold = none;
+  ASSERT_TRUE(runUntil([&] { return none->closed(); }));
+  ASSERT_TRUE(p.settle());
+  std::vector<MapEdit> edits = p.edits();
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(edits[0].id, long(empty));
+  EXPECT_EQ(trace.front(), "layout passes 1");
+  EXPECT_EQ(trace.back(), "layout sent 0");
+}
+
 }  // namespace
