@@ -29,18 +29,19 @@ class MapFormRows {
       form_->addView(createNoteRow(text));
   }
   // The view is the form's (or dropped with no form); the label is the one it shows.
-  void row(string const& label, IView* view) {
+  // The caption (a unit, say) follows the widget.
+  void row(string const& label, IView* view, string const& caption = string()) {
     ref_ptr<IView> hold = view;
     labels_.push_back(label);
     if (form_ && view)
-      form_->addView(view);
+      form_->addView(view, caption);
   }
   // An optional row: the value applies only while the flag is set.
-  void optional(string const& label, bool* present, IView* view) {
+  void optional(string const& label, bool* present, IView* view, string const& caption = string()) {
     ref_ptr<IView> hold = view;
     labels_.push_back(label + "?");
     if (form_ && view)
-      form_->addOptView(present, view, string());
+      form_->addOptView(present, view, caption);
   }
   // A widget of its own (a list, a chart) under a heading of the label, across the form.
   void wide(string const& label, IBase* widget) {

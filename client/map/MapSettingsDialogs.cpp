@@ -185,7 +185,7 @@ MapSettingsDialog::MapSettingsDialog(IBase* parent, Session* session, AMirror* m
 
   rows_.page("Background");
   rows_.row("Image", createImageFileField(session, "Image", &m->imageID));
-  rows_.row("Scale", percentField("Scale", &m->imageScale));
+  rows_.row("Scale", percentField("Scale", &m->imageScale), "%");
   rows_.row("Tile", createCheckView("Tile", &m->imageTile));
   loadForm();
 }
@@ -258,6 +258,6 @@ MapElementSettingsDialog::MapElementSettingsDialog(IBase* parent, Session* sessi
   rows_.optional("Font", &e->itemUseFont, createFontField("Font", &e->itemFont, session));
   rows_.page("Image");
   rows_.optional("Image", &e->itemUseImage, createImageFileField(session, "Image", &e->itemImage));
-  rows_.optional("Scale", &e->itemUseImageScale, percentField("Scale", &e->itemImageScale));
+  rows_.optional("Scale", &e->itemUseImageScale, percentField("Scale", &e->itemImageScale), "%");
   loadForm();
 }

@@ -355,6 +355,79 @@ TEST_F(MapSettingsTest, ElementWindowRowsByTypeAndItemType) {
   }
 }
 
+// The ranges of the tables: a value inside is taken, one outside refuses the whole form.
+TEST_F(MapSettingsTest, FormsRefuseValuesOutsideTheirRanges) {
+  ref_ptr<ObjectArray> one = copies(maps, {mainMap});
+  ref_ptr<MapSettingsDialog> map = new MapSettingsDialog(nullptr, p.session, maps, one);
+  auto* m = static_cast<NetworkMap*>(map->editObject());
+  auto validMap = [&] {
+    m->probeInterval = 60;
+    m->probeTimeout = 5;
+    m->probeDownCount = 3;
+    m->labelRefreshInterval = 10;
+    m->imageScale = 100;
+  };
+  struct Case {
+    char const* what;
+    uint32_t NetworkMap::*field;
+    uint32_t value;
+    bool taken;
+  };
+  Case const mapCases[] = {
+      {"scale 0", &NetworkMap::imageScale, 0, false},
+      {"scale 1", &NetworkMap::imageScale, 1, true},
+      {"scale 1000", &NetworkMap::imageScale, 1000, true},
+      {"scale 1001", &NetworkMap::imageScale, 1001, false},
+      {"down count 0", &NetworkMap::probeDownCount, 0, false},
+      {"down count 100", &NetworkMap::probeDownCount, 100, true},
+      {"down count 101", &NetworkMap::probeDownCount, 101, false},
+      {"interval 86400", &NetworkMap::probeInterval, 86400, true},
+      {"interval 86401", &NetworkMap::probeInterval, 86401, false},
+      {"interval 0", &NetworkMap::probeInterval, 0, false},
+  };
+  for (Case const& c : mapCases) {
+    validMap();
+    m->*c.field = c.value;
+    map->form()->load();
+    EXPECT_EQ(map->form()->apply(true), c.taken) << c.what;
+  }
+  map->close();
+
+  ref_ptr<ObjectArray> link = new ObjectArray;
+  ref_ptr<NetworkMapElement> e = new NetworkMapElement;
+  e->setId(1323);
+  e->type = 1;
+  e->labelRefreshInterval = 10;
+  link->append(e);
+  ref_ptr<MapElementSettingsDialog> element =
+      new MapElementSettingsDialog(nullptr, p.session, elements, link);
+  auto* edit = static_cast<NetworkMapElement*>(element->editObject());
+  struct Width {
+    bool use;
+    uint32_t width;
+    bool taken;
+  };
+  for (Width const& w : {Width{true, 0, false}, Width{true, 1, true}, Width{true, 10, true},
+                         Width{true, 11, false}, Width{false, 11, true}}) {
+    edit->linkUseWidth = w.use;
+    edit->linkWidth = w.width;
+    element->form()->load();
+    EXPECT_EQ(element->form()->apply(true), w.taken) << w.use << " " << w.width;
+  }
+  element->close();
+
+  ref_ptr<ObjectArray> entry = copies(infos, {infos->next(nullptr)->getId()});
+  ref_ptr<DiscoverySettingsPanel> scan = new DiscoverySettingsPanel(nullptr, p.session, infos, entry);
+  auto* d = static_cast<DiscoverInfo*>(scan->editObject());
+  d->network = AddressRange{0x0001000A, 0xFF01000A};
+  for (auto [interval, taken] : {std::pair{0u, false}, std::pair{1u, true}, std::pair{0xFFFFFFFEu, true}}) {
+    d->interval = interval;
+    scan->form()->load();
+    EXPECT_EQ(scan->form()->apply(true), taken) << interval;
+  }
+  scan->close();
+}
+
 TEST_F(MapSettingsTest, RegisteredWindowsAndView) {
   for (char const* type : {"Network Map", "Network Map Element", "Discover Info"}) {
     AMirror* mirror = std::string(type) == "Network Map"           ? maps
