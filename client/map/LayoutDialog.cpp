@@ -163,6 +163,7 @@ void LayoutDialog::onTimer() {
       break;
   }
   graph->normalize(ran);
+  lastTick_ = ran;
   done_ += ran;
   uint64_t const whole = uint64_t(budget_) * passes_;
   progress_ = whole ? uint32_t((uint64_t(done_) + uint64_t(pass_) * budget_) * 100 / whole) : 100;

@@ -50,6 +50,8 @@ class LayoutDialog final : public RefCountedAs<IBase> {
   uint32_t budget() const { return budget_; }
   uint32_t progress() const { return progress_; }
   bool tickQueued() const { return timer_ && timer_->queued(); }
+  // The steps the last tick ran.
+  uint32_t lastTickSteps() const { return lastTick_; }
   NetworkMap* mapCopy() const { return map_; }
   Form* form() const { return form_; }
   Toolbar* toolbar() const { return toolbar_; }
@@ -87,6 +89,7 @@ class LayoutDialog final : public RefCountedAs<IBase> {
   uint32_t budget_ = 0;
   uint32_t pass_ = 0;
   uint32_t done_ = 0;
+  uint32_t lastTick_ = 0;
   ref_ptr<Timer> timer_;
   bool closed_ = false;
 };

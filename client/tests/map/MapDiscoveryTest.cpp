@@ -22,6 +22,7 @@
 #include "gui/window/TopWindow.h"
 #include "gui/window/TopWindowFrame.h"
 #include "gui/window/WindowManager.h"
+#include "platform/Clock.h"
 #include "support/ClientPeer.h"
 
 using clientpeer::ClientPeer;
@@ -349,6 +350,58 @@ TEST_F(MapDiscoveryTest, LayoutOfTheSelectionMovesOnlyTheSelected) {
     NetworkMapElement* e = window->nodeOfElement(id)->element();
     EXPECT_EQ((std::pair{e->itemX, e->itemY}), place) << id;
   }
+}
+
+// A clock that moves a millisecond at every reading: a tick stops after about 40 ms however
+// much of its share is left, and the budget counts the steps run, so each pass still ends.
+class WalkingClock final : public platform::Clock {
+ public:
+  std::uint64_t nowUs() const override { return 1000 * ++reads_; }
+
+ private:
+  mutable std::uint64_t reads_ = 1000;
+};
+
+TEST_F(MapDiscoveryTest, SlowTicksStopEarlyAndThePassesStillEnd) {
+  ASSERT_TRUE(p.set(discoverMap, R"({"fields": {"layoutQuality": 2}})"));
+  ASSERT_TRUE(p.settle());
+  open();
+  p.mark();
+  LayoutDialog* dialog = openLayoutDialog(window, false);
+  ASSERT_TRUE(dialog);
+  ref_ptr<LayoutDialog> keep = dialog;
+  std::vector<uint32_t> progress, steps;
+  LayoutDialog::setTrace([&](string const& line) {
+    if (std::string(line.c_str()).rfind("layout progress ", 0) == 0) {
+      progress.push_back(uint32_t(std::stoul(std::string(line.c_str()).substr(16))));
+      steps.push_back(dialog->lastTickSteps());
+    }
+  });
+  platform::Clock* before = &platform::clock();
+  WalkingClock walking;
+  platform::setClock(&walking);
+  dialog->start(false);
+  while (dialog->tickQueued())
+    dialog->onTimer();
+  platform::setClock(before);
+  uint32_t const passes = dialog->passes();
+  EXPECT_TRUE(dialog->closed());
+  // 200 steps a pass, at most 40 a tick: at least five ticks a pass.
+  EXPECT_GE(progress.size(), 5u * passes);
+  uint32_t total = 0;
+  for (uint32_t s : steps) {
+    EXPECT_GE(s, 1u);
+    EXPECT_LE(s, 40u);
+    total += s;
+  }
+  EXPECT_EQ(total, 200u * passes);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_EQ(progress.back(), 100u);
+  ASSERT_TRUE(p.settle());
+  size_t batch = 0;
+  for (MapEdit const& e : p.edits())
+    batch += e.batch;
+  EXPECT_EQ(batch, window->nodes().size());
 }
 
 // A closed dialog stops its layout: nothing but the map's own settings reaches the server, and
