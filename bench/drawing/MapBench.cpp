@@ -107,11 +107,11 @@ struct MapWorld {
     ref_ptr<MirrorRefresher> refresher = new MirrorRefresher;
     bool done = false;
     EnumCallback none;
-    for (AMirror* m :
-         {session->rootMirror(), session->getMirror<Config>(), session->getMirror<Probe>(),
-          session->getMirror<DeviceType>(), session->getMirror<Device>(), session->getMirror<Network>(),
-          session->getMirror<LinkType>(), session->getMirror<Link>(), session->getMirror<ClientDiscoverInfo>(),
-          session->getMirror<NetworkMap>(), session->getMirror<NetworkMapElement>()}) {
+    for (AMirror* m : {session->rootMirror(), session->getMirror<Config>(), session->getMirror<Probe>(),
+                       session->getMirror<DeviceType>(), session->getMirror<Device>(),
+                       session->getMirror<Network>(), session->getMirror<LinkType>(),
+                       session->getMirror<Link>(), session->getMirror<ClientDiscoverInfo>(),
+                       session->getMirror<NetworkMap>(), session->getMirror<NetworkMapElement>()}) {
       if (m)
         refresher->add(m, none);
     }
