@@ -151,7 +151,8 @@ TEST_F(MapDiscoveryTest, RequestStartsFromTheConfiguration) {
 
 TEST_F(MapDiscoveryTest, DialogRowsInOrderAndOnePerMap) {
   open();
-  window->openDiscovery(false);
+  // The toolbar's "Discover".
+  window->toolbar()->click(map_tool::discover);
   auto* dialog = static_cast<DiscoverDialog*>(p.manager->find("discover dialog", discoverMap));
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->top()->getWindow()->getText(), "Device Discovery");
