@@ -138,9 +138,6 @@ IBase* NetworkMapView::createWindow(ObjectArray*) {
 
 // ---- scan entries ----
 
-DiscoverInfoListView::DiscoverInfoListView(Session* session, IBase* parent, ObjectList*)
-    : DiscoverInfoListView(session, parent, BaseObject::noId) {}
-
 DiscoverInfoListView::DiscoverInfoListView(Session* session, IBase* parent, uint32_t mapId)
     : ListPanel(parent, session, session ? session->getMirror<ClientDiscoverInfo>() : nullptr, nullptr),
       mapId_(mapId) {

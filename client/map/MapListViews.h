@@ -34,8 +34,6 @@ class DiscoverInfoListView final : public ListPanel {
  public:
   // mapId noId lists every entry with a "Map" column; any other only that map's.
   DiscoverInfoListView(Session* session, IBase* parent, uint32_t mapId);
-  // The view registry's form: every entry.
-  DiscoverInfoListView(Session* session, IBase* parent, ObjectList* collection);
   string getTitle() override { return "Discover Infos"; }
   uint32_t featureFlags() override { return 238; }
   // The scan-entry settings; the first object takes the list's map.
