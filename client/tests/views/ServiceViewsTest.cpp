@@ -26,6 +26,7 @@
 #include "gui/table/ColumnValues.h"
 #include "gui/table/Table.h"
 #include "gui/table/TableEvents.h"
+#include "gui/view/CheckView.h"
 #include "gui/window/TopWindow.h"
 #include "gui/window/TopWindowFrame.h"
 #include "platform/Clock.h"
@@ -359,6 +360,42 @@ TEST_F(ServiceViewsTest, DialogForOneAndForSeveralServices) {
     }
     dialog->close();
   }
+}
+
+// Several services at once: a row the user touched goes to every service, the others keep each
+// service's own value.
+TEST_F(ServiceViewsTest, MultiEditWritesOnlyTouchedRows) {
+  ASSERT_TRUE(p.set(gwPing, R"({"fields": {"enabled": true, "probePort": 7}})"));
+  ASSERT_TRUE(p.set(1201, R"({"fields": {"enabled": false, "probePort": 9}})"));
+  ASSERT_TRUE(testing_transport::runUntil(
+      [&] { return mirrored(1201)->probePort == 9 && mirrored(gwPing)->probePort == 7; }));
+  ref_ptr<ServiceSettingsDialog> dialog =
+      new ServiceSettingsDialog(nullptr, p.session, services_, copies({gwPing, 1201}));
+  p.manager->add(dialog, "Service", gwPing, nullptr);
+  platform::pumpUntilIdle();
+  auto* enabled = dynamic_cast<CheckView*>(dialog->form()->viewGroups()[0]->views()[1].get());
+  ASSERT_TRUE(enabled && enabled->getBox());
+  for (int i = 0; i < 2; ++i) {
+    IWindow* box = enabled->getBox()->getWindow();
+    Rect r = box->getClientRect();
+    Point at = box->clientToScreen(Point{r.width() / 2, r.height() / 2});
+    hl::moveMouse(at.x, at.y);
+    hl::mouseButton(0, true);
+    platform::pumpUntilIdle();
+    hl::mouseButton(0, false);
+    platform::pumpUntilIdle();
+  }
+  bool shown = enabled->getBox()->isChecked();
+  p.mark();
+  dialog->toolbar()->click(ObjectWindow::ApplyItem);
+  ASSERT_TRUE(testing_transport::runUntil([&] { return p.edits().size() == 2u; }));
+  EXPECT_TRUE(p.settle());
+  std::string want = shown ? "true" : "false";
+  EXPECT_EQ(p.field(gwPing, "enabled", "true"), want);
+  EXPECT_EQ(p.field(1201, "enabled", "true"), want);
+  EXPECT_EQ(p.field(gwPing, "probePort", "0"), "7");
+  EXPECT_EQ(p.field(1201, "probePort", "0"), "9");
+  dialog->close();
 }
 
 // The status card follows the status; the ages are counted on the server's clock, which the
