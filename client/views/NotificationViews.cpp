@@ -214,12 +214,13 @@ NotificationSettingsDialog::NotificationSettingsDialog(IBase* parent, Session* s
 
     s->addCase(9);
     AMirror* notifications = session ? session->getMirror<Notification>() : nullptr;
-    // A group never lists itself.
-    ref_ptr<IEnum> others =
-        notifications ? ref_ptr<IEnum>(filterEnum(notifications,
-                                                  filterNot(filterEquals(&BaseObject::idMember, n->getId()))))
-                      : ref_ptr<IEnum>(emptyEnum());
-    s->addView(createCheckedListField("Notifications", &n->groupNotifyIDs, others, 10, session, -1));
+    // A group never lists itself (the edit object's id is a placeholder: the object's is taken).
+    groupChoices_ =
+        notifications
+            ? ref_ptr<IEnum>(filterEnum(
+                  notifications, filterNot(filterEquals(&BaseObject::idMember, objects->at(0)->getId()))))
+            : ref_ptr<IEnum>(emptyEnum());
+    s->addView(createCheckedListField("Notifications", &n->groupNotifyIDs, groupChoices_, 10, session, -1));
 
     s->addCase(10);
     s->addView(createTextView("Log Prefix", &n->logPrefix, 0, anyLength));

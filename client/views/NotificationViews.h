@@ -30,6 +30,8 @@ class NotificationSettingsDialog final : public ObjectWindow {
   // reply shows "Ok" or the server's error in the status bar. Nothing is saved.
   void test();
   FormSection* typeCards() const { return typeCards_; }
+  // The notifications a group may hold: every other one.
+  IEnum* groupChoices() const { return groupChoices_; }
   bool testRunning() const { return testRequest_ != nullptr; }
 
  protected:
@@ -40,6 +42,7 @@ class NotificationSettingsDialog final : public ObjectWindow {
   void onTestReply(ob::message const& reply);
 
   FormSection* typeCards_ = nullptr;
+  ref_ptr<IEnum> groupChoices_;
   ref_ptr<IBase> testRequest_;
   ref_ptr<Subscription> testSubscription_;
 };

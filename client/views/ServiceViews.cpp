@@ -80,7 +80,9 @@ ServiceSettingsDialog::ServiceSettingsDialog(IBase* parent, Session* session, AM
       commandSubscriptions_(createSubscriptionList()) {
   auto* service = static_cast<Service*>(editObject());
   bool single = !objects->isMultiple();
-  bool isNew = service->getId() == BaseObject::noId;
+  // The edit object's id is a placeholder; the objects carry the real ones.
+  uint32_t id = objects->at(0)->getId();
+  bool isNew = id == BaseObject::noId;
   recomputeTimes();
   if (single) {
     if (Toolbar* bar = toolbar()) {
@@ -171,7 +173,7 @@ ServiceSettingsDialog::ServiceSettingsDialog(IBase* parent, Session* session, AM
     f->addPage("Outages", 1);
     f->addView(createHeadingRow("", nullptr));
     if (FormPane* rows = f->getFormPane()) {
-      outages_ = new OutagesPanel(session, rows, nullptr, OutagesOfService, service->getId());
+      outages_ = new OutagesPanel(session, rows, nullptr, OutagesOfService, id);
       if (outages_->pane())
         f->addWideRow(outages_->pane());
     }

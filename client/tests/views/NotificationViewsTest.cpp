@@ -125,6 +125,18 @@ TEST_F(NotificationViewsTest, ListAndTypeCards) {
     EXPECT_EQ(static_cast<Notification*>(d->editObject())->typeID, c.type) << "stored as loaded";
     d->close();
   }
+
+  // A group offers every notification but itself.
+  std::string other =
+      p.peer->controlAnswer(R"({"op": "add", "object": {"type": "Notification", "name": "beep"}})");
+  uint32_t otherId = uint32_t(std::stoul(other.substr(other.find("\"id\": ") + 6)));
+  ASSERT_TRUE(testing_transport::runUntil([&] { return notifications_->find(otherId) != nullptr; }));
+  ref_ptr<NotificationSettingsDialog> group = dialog({id_});
+  IEnum* offered = group->groupChoices();
+  ASSERT_TRUE(offered);
+  EXPECT_FALSE(offered->find(id_));
+  EXPECT_TRUE(offered->find(otherId));
+  group->close();
 }
 
 TEST_F(NotificationViewsTest, TestShowsOkOrTheErrorAndSavesNothing) {

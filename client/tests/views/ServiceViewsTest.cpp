@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "client/object/ObjectTable.h"
+#include "client/object/Opener.h"
 #include "client/object/SettingsWindows.h"
 #include "client/panel/ViewRegistry.h"
+#include "client/views/OutageEnum.h"
 #include "client/views/OutagesPanel.h"
 #include "client/views/Registrations.h"
 #include "client/views/ServiceListPanel.h"
@@ -323,12 +325,32 @@ TEST_F(ServiceViewsTest, RowCommandsGoFromTheLastSelectedToTheFirst) {
   sent.erase(sent.begin(), sent.begin() + long(seen));
   EXPECT_EQ(sent, (std::vector<Command>{{17, 4, gwPing}, {17, 5, gwPing}, {17, 3, gwPing}}));
   dialog->close();
-  // "Probe Settings" of a service whose probe is gone opens nothing.
+}
+
+// "Probe Settings" opens the probe of the service under the menu through the opener; a service
+// whose probe is gone, or an unknown service, opens nothing.
+TEST_F(ServiceViewsTest, ProbeSettingsOpenThroughTheOpener) {
+  ref_ptr<Opener> opener = new Opener(p.session, p.manager);
+  std::vector<uint32_t> opened;
+  registerSettingsWindow("Probe", [&opened](IWindow*, Session*, IBase*, ObjectArray* objects) {
+    opened.push_back(objects->at(0)->getId());
+    return ref_ptr<IBase>();
+  });
+  ref_ptr<ServiceListPanel> panel = list(false);
+  uint32_t probe = mirrored(gwPing)->probeID;
+  ASSERT_NE(probe, BaseObject::noId);
+  MenuEvent choice(ServiceListPanel::probeSettingsItem, 0, int(gwPing));
+  panel->table()->menuCommandEvent()->fire(&choice);
+  ASSERT_TRUE(testing_transport::runUntil([&] { return opened.size() == 1; }));
+  EXPECT_EQ(opened, (std::vector<uint32_t>{probe}));
   ASSERT_TRUE(p.set(gwPing, R"({"fields": {"probeID": 777777}})"));
   ASSERT_TRUE(testing_transport::runUntil([&] { return mirrored(gwPing)->probeID == 777777; }));
-  panel->openProbeSettings(gwPing);
+  panel->table()->menuCommandEvent()->fire(&choice);
   panel->openProbeSettings(987654);
+  EXPECT_TRUE(p.settle());
   platform::pumpUntilIdle();
+  EXPECT_EQ(opened.size(), 1u);
+  registerSettingsWindow("Probe", SettingsWindowFactory());
 }
 
 TEST_F(ServiceViewsTest, DialogForOneAndForSeveralServices) {
@@ -350,6 +372,10 @@ TEST_F(ServiceViewsTest, DialogForOneAndForSeveralServices) {
       EXPECT_EQ(dialog->toolbar()->getItem(item) != nullptr, c.commands) << item;
     EXPECT_EQ(dialog->statusCards() != nullptr, c.statusColumn);
     EXPECT_EQ(dialog->outages() != nullptr, c.commands);
+    if (dialog->outages()) {
+      EXPECT_EQ(dialog->outages()->outages()->mode(), uint32_t(OutagesOfService));
+      EXPECT_EQ(dialog->outages()->outages()->id(), gwPing);
+    }
     TabbedPane* tabs = dialog->form()->getTabbedPane();
     ASSERT_TRUE(tabs);
     EXPECT_EQ(size_t(tabs->getTabCount()), c.pages.size());
