@@ -72,12 +72,14 @@ class NotificationViewsTest : public ::testing::Test {
     return new NotificationSettingsDialog(nullptr, p.session, notifications_, copies(ids));
   }
 
+  // What reached the server, for a failure's message.
   std::string traffic() {
     std::ifstream in(p.peer->trafficFile());
     std::string line, out;
-    while (std::getline(in, line))
+    while (std::getline(in, line)) {
       if (line.find(" in ") != std::string::npos)
         out += line.substr(0, 300) + "\n";
+    }
     return out;
   }
 
@@ -119,8 +121,9 @@ TEST_F(NotificationViewsTest, ListAndTypeCards) {
     ASSERT_TRUE(cards);
     EXPECT_EQ(cards->cases().size(), 11u);
     EXPECT_EQ(cards->currentCase() != nullptr, c.card);
-    if (c.card && cards->currentCase())
+    if (c.card && cards->currentCase()) {
       EXPECT_EQ(cards->currentCase()->group->views().size(), c.views);
+    }
     d->form()->store();
     EXPECT_EQ(static_cast<Notification*>(d->editObject())->typeID, c.type) << "stored as loaded";
     d->close();

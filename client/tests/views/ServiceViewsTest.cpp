@@ -444,7 +444,7 @@ TEST_F(ServiceViewsTest, StatusCardsFollowTheStatus) {
     FormSection* cards = dialog->statusCards();
     ASSERT_TRUE(cards);
     EXPECT_EQ(cards->currentCase() != nullptr, c.shown);
-    if (c.shown) {
+    if (c.shown && cards->currentCase()) {
       EXPECT_EQ(cards->currentCase()->value, c.status);
       EXPECT_EQ(cards->currentCase()->group->views().size(), 2u);
     }
