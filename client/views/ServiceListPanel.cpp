@@ -6,6 +6,7 @@
 #include "client/object/Opener.h"
 #include "client/views/ImageChoiceEnum.h"
 #include "client/views/ServiceViews.h"
+#include "client/views/ServicesOfDevice.h"
 #include "common/filter/ObjectFilter.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
@@ -29,6 +30,12 @@ ServiceListPanel::ServiceListPanel(Session* session, IBase* parent, bool limited
   if (t)
     serviceMenu_ = new TableMenuBinder(t, this, &ServiceListPanel::onServiceMenu,
                                        &ServiceListPanel::onServiceMenuCommand);
+  if (limited_ && collection() && objectTable()) {
+    // The device's services come from an index by device: a list that switches devices (the
+    // add-device wizard, a dialog per device) does not walk every service each time.
+    deviceServices_ = new ServicesOfDevice(collection());
+    objectTable()->setSource(deviceServices_);
+  }
   addFilter("Status", memberAccess<&Service::status>(), getServiceStatusChoices(), false);
   AMirror* probes = session ? session->getMirror<Probe>() : nullptr;
   if (limited_) {
@@ -38,7 +45,6 @@ ServiceListPanel::ServiceListPanel(Session* session, IBase* parent, bool limited
       ownSubscriptions_->add(bar->itemEvent(discoverItem),
                              makeListener(this, &ServiceListPanel::onDiscoverButton));
     }
-    setFilter(filterEquals(memberAccess<&Service::deviceID>(), BaseObject::noId));
   } else {
     AMirror* maps = session ? session->getMirror<NetworkMap>() : nullptr;
     AMirror* devices = session ? session->getMirror<Device>() : nullptr;
@@ -64,6 +70,7 @@ ServiceListPanel::ServiceListPanel(Session* session, IBase* parent, bool limited
 
 ServiceListPanel::~ServiceListPanel() {
   pending_ = vector<ref_ptr<IBase>>();
+  deviceServices_ = nullptr;
   serviceMenu_ = nullptr;
   ownSubscriptions_ = nullptr;
 }
@@ -80,7 +87,11 @@ void ServiceListPanel::setDevice(uint32_t deviceId) {
   if (!limited_)
     return;
   device_ = deviceId;
-  setFilter(filterEquals(memberAccess<&Service::deviceID>(), deviceId));
+  // The same rows as a base filter on the device would keep.
+  if (deviceServices_)
+    deviceServices_->setDevice(deviceId);
+  else
+    setFilter(filterEquals(memberAccess<&Service::deviceID>(), deviceId));
 }
 
 // ---- row commands ----

@@ -10,6 +10,7 @@
 #include "base/RefPtr.h"
 #include "client/panel/ListPanel.h"
 
+class ServicesOfDevice;
 class TableMenuBinder;
 
 class ServiceListPanel final : public ListPanel {
@@ -63,6 +64,8 @@ class ServiceListPanel final : public ListPanel {
   bool limited_;
   uint32_t device_ = BaseObject::noId;
   bool discovering_ = false;
+  // A limited list's rows: the services of its device.
+  ref_ptr<ServicesOfDevice> deviceServices_;
   ref_ptr<TableMenuBinder> serviceMenu_;
   ref_ptr<SubscriptionList> ownSubscriptions_;
   // The discovery requests waiting for their replies; dropping one drops its reply.

@@ -20,6 +20,7 @@
 #include "common/mirror/LocalEnum.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/types/ClientService.h"
+#include "gui/control/ComboBox.h"
 #include "gui/control/Menu.h"
 #include "gui/control/Toolbar.h"
 #include "gui/draw/FlagMarks.h"
@@ -211,6 +212,47 @@ TEST_F(ServiceViewsTest, LimitedListShowsItsDeviceOnlyAndPresetsNewServices) {
     EXPECT_EQ(panel->table()->displayedCount(), ofDevice(device));
   }
   ASSERT_GT(ofDevice(gw), 0);
+  // The rows follow the list: a service added to the device, moved away and back, removed.
+  panel->setDevice(gw);
+  auto shows = [&](int rows) {
+    return testing_transport::runUntil([&] {
+      platform::pumpUntilIdle();
+      return panel->table()->displayedCount() == rows;
+    });
+  };
+  int before = ofDevice(gw);
+  ASSERT_TRUE(shows(before));
+  std::string added = p.peer->controlAnswer(
+      R"({"op": "add", "object": {"type": "Service", "name": "extra", "fields": {"deviceID": 1100}}})");
+  uint32_t extra = uint32_t(std::stoul(added.substr(added.find("\"id\": ") + 6)));
+  EXPECT_TRUE(shows(before + 1));
+  ASSERT_TRUE(p.set(extra, R"({"fields": {"deviceID": 1101}})"));
+  EXPECT_TRUE(shows(before));
+  ASSERT_TRUE(p.set(extra, R"({"fields": {"deviceID": 1100}})"));
+  EXPECT_TRUE(shows(before + 1));
+  ASSERT_TRUE(p.peer->control(R"({"op": "remove", "id": )" + std::to_string(extra) + "}"));
+  EXPECT_TRUE(shows(before));
+  // With the "Status" filter on, a change of device keeps it (gw gets a service that is down).
+  ASSERT_TRUE(p.peer->control(
+      R"({"op": "add", "object": {"type": "Service", "name": "down", "fields": {"deviceID": 1100, "status": 2}}})"));
+  EXPECT_TRUE(shows(before + 1));
+  auto upOf = [&](uint32_t device) {
+    int n = 0;
+    for (BaseObject* o = services_->next(nullptr); o; o = services_->next(o)) {
+      auto* s = static_cast<Service*>(o);
+      n += s->deviceID == device && s->status == 1;
+    }
+    return n;
+  };
+  panel->objectTable()->filterBox(0)->setSelectedId(1);
+  panel->objectTable()->applyFilters();
+  for (uint32_t device : {coreSwitch, gw}) {
+    SCOPED_TRACE(device);
+    panel->setDevice(device);
+    EXPECT_TRUE(shows(upOf(device)));
+  }
+  EXPECT_GT(upOf(gw), 0);
+  EXPECT_LT(upOf(gw), ofDevice(gw));
   // "Add": the new service's device is the list's, shown read-only; its probe is a choice.
   panel->setDevice(gw);
   ref_ptr<ObjectArray> fresh = new ObjectArray(services_->createObject());
