@@ -24,10 +24,13 @@
 #include "client/views/LogListView.h"
 #include "client/views/NetworkViews.h"
 #include "client/views/NotesViews.h"
+#include "client/views/NotificationViews.h"
 #include "client/views/PanelViews.h"
+#include "client/views/ServiceViews.h"
 #include "client/views/SettingsFactory.h"
 #include "client/views/TypePanel.h"
 #include "client/wizard/WizardServices.h"
+#include "common/types/ClientService.h"
 
 namespace {
 
@@ -43,9 +46,14 @@ struct WindowEntry {
 };
 
 constexpr ViewEntry objectViews[] = {
-    {"Network", &createView<NetworkListView>, true},     {"Link", &createView<LinkListView>, true},
-    {"Link Type", &createView<LinkTypeListView>, false}, {"Log Entry", &createView<LogListView>, true},
-    {"Function", &createView<FunctionListView>, true},   {"Panel", &createView<PanelListView>, true},
+    {"Network", &createView<NetworkListView>, true},
+    {"Link", &createView<LinkListView>, true},
+    {"Link Type", &createView<LinkTypeListView>, false},
+    {"Log Entry", &createView<LogListView>, true},
+    {"Function", &createView<FunctionListView>, true},
+    {"Panel", &createView<PanelListView>, true},
+    {"Service", &createView<ServiceListView>, true},
+    {"Notification", &createView<NotificationListView>, true},
 };
 
 // The table of contents, with the enumeration panel elements choose from.
@@ -71,6 +79,8 @@ constexpr WindowEntry settingsWindows[] = {
     {"Link Type", &createSettingsWindow<LinkTypeSettingsDialog>},
     {"Function", &createSettingsWindow<FunctionSettingsDialog>},
     {"Panel", &createSettingsWindow<PanelSettingsDialog>},
+    {"Service", &createSettingsWindow<ServiceSettingsDialog>},
+    {"Notification", &createSettingsWindow<NotificationSettingsDialog>},
     {"Note", &createSettingsWindow<NoteSettingsDialog>},
     {"Chart", &createSettingsWindow<ChartSettingsDialog>},
     {"Chart Line", &createSettingsWindow<ChartLineSettingsDialog>},
@@ -106,6 +116,7 @@ void addViews(ViewEntry const (&entries)[N]) {
 
 void registerObjectViews() {
   addViews(objectViews);
+  ClientService::setStatusMarker(&serviceStatusMark);
 }
 
 void registerChartViews() {
