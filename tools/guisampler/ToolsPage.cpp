@@ -18,6 +18,8 @@
 // once, else it comes from the launcher and is started; after each poll it prints "poll <n>" and
 // "flow <ethProto> <ipProto> <vlan> <src> <sport> <dst> <dport> <txBytes> <rxBytes> <txPackets>
 // <rxPackets>" per row.
+// A spectral scan (kind 10) takes --interface, --band, --range and --export as ToolsSpectralPage.cpp
+// says, and prints its scans, history, pictures and density cells.
 // After "done", --seconds N (10) or when nothing more can come, it closes the tool windows and
 // prints "end".
 #include <cstdio>
@@ -26,6 +28,7 @@
 
 #include "Page.h"
 #include "SamplerServer.h"
+#include "ToolsSpectralPage.h"
 #include "base/BaseContext.h"
 #include "base/RefCountedAs.h"
 #include "base/Timer.h"
@@ -337,6 +340,8 @@ void setupTools(sampler::SamplerWidget*) {
     runTerminal(seconds);
   if (kind == tools::toolBandwidthTest)
     runBandwidthTest(session, device, seconds);
+  if (kind == tools::toolSpectralScan)
+    runSpectralScanTool(session, state->windows, device, seconds, say);
   watchRows(address);
   // Questions are answered from the loop, and whatever they start starts then: nothing more can
   // come once none is open and no tool window is.
