@@ -186,10 +186,15 @@ void TorchWindow::buildForms(IBase* parent) {
   if (general_) {
     if (session_) {
       ref_ptr<IEnum> choices = devices_ ? filterEnum(devices_, new TorchDeviceFilter) : nullptr;
-      general_->addView(createObjectRefField("From", &s->deviceID, session_, devices_, choices));
-      interfaces_ = createQenInterfaceMirror(session_, s->deviceID);
-      if (interfaces_)
-        general_->addView(createEnumComboView("Interface", &s->interface, interfaces_, false));
+      fromView_ = createObjectRefField("From", &s->deviceID, session_, devices_, choices);
+      IView* from = fromView_;
+      general_->addView(from);
+      // The interfaces are those of the device "From" shows, following its changes.
+      deviceChanged(s->deviceID);
+      if (IChoiceView* choice = choiceViewOf(from))
+        subscriptions_->add(choice->changeEvent(),
+                            new TorchListener([this, choice] { deviceChanged(choice->getValue()); }));
+      general_->addView(createEnumComboView("Interface", &s->interface, interfaceChoices_, false));
       general_->addView(createTrackSelectComboField("Average", &s->average, session_, 1, 60, false));
     }
     general_->load();
@@ -226,6 +231,11 @@ void TorchWindow::buildForms(IBase* parent) {
                                                0xFFFFFFFF, false));
     filter_->load();
   }
+}
+
+void TorchWindow::deviceChanged(uint32_t deviceId) {
+  interfaces_ = session_ ? createQenInterfaceMirror(session_, deviceId) : nullptr;
+  interfaceChoices_->setInner(interfaces_);
 }
 
 TorchWindow::~TorchWindow() {
