@@ -1,10 +1,14 @@
 // The spectral scan's data per scan and per density rebuild: one 2,000-bin scan through the run
 // (peak hold over 100 held scans, the six history levels and the three lines) beside copying the
 // bins and taking their maximum, the floor; and the density's init over 50,000 lines of 1,000
-// bins beside a plain loop of the row formula over the same lines.
+// bins beside a plain loop of the row formula over the same lines; and the heap a history holds
+// after 10,000 scans of 1,000 bins beside the estimate its memory accounting keeps.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 
 #include "bench/runtime/SideBySide.h"
 #include "client/tools/spectral/SpectralScanRun.h"
@@ -97,5 +101,67 @@ void SpectralDensityInit(benchmark::State& state) {
       "goal: ratio <= 1.5 (50,000 lines of 1,000 bins)");
 }
 BENCHMARK(SpectralDensityInit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The process's resident bytes.
+size_t residentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+      resident = 0;
+    std::fclose(f);
+  }
+  return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// The heap is what malloc holds (mallinfo2) and, for blocks of up to 1 KB, which the runtime's
+// allocator cuts from its own mapped runs that malloc never sees, the growth of the resident set
+// beyond malloc's part: the two together are what the history costs the process.
+struct HeldMemory {
+  double held;
+  double malloced;
+  double resident;
+  double estimate;
+  double lines;
+};
+
+// Measured once per process: the runtime's allocator keeps the runs it mapped, so a second
+// history would find them resident already.
+HeldMemory const& historyMemory() {
+  static HeldMemory const measured = [] {
+    constexpr unsigned scans = 10000;
+    constexpr unsigned bins = 1000;
+    vector<int8_t> b(bins, int8_t(0));
+    struct mallinfo2 const m0 = mallinfo2();
+    size_t const residentBefore = residentBytes();
+    ref_ptr<SpectralHistory> history(new SpectralHistory);
+    for (unsigned i = 0; i < scans; ++i) {
+      for (unsigned k = 0; k < bins; ++k)
+        b[k] = int8_t(-95 + int((k * 7 + i * 13) % 60));
+      history->accountScan(bins, uint64_t(4000) << 20);
+      history->addScan(0.1 * i, 2400e6, 2500e6, b);
+    }
+    struct mallinfo2 const m1 = mallinfo2();
+    size_t const residentAfter = residentBytes();
+    double const malloced = double(m1.uordblks + m1.hblkhd) - double(m0.uordblks + m0.hblkhd);
+    double const resident = residentAfter > residentBefore ? double(residentAfter - residentBefore) : 0;
+    return HeldMemory{resident > malloced ? resident : malloced, malloced, resident,
+                      double(history->memoryInUse()), double(history->levelMap(0)->size())};
+  }();
+  return measured;
+}
+
+void SpectralMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    HeldMemory const& m = historyMemory();
+    state.counters["held_bytes"] = benchmark::Counter(m.held);
+    state.counters["malloc_bytes"] = benchmark::Counter(m.malloced);
+    state.counters["resident_bytes"] = benchmark::Counter(m.resident);
+    state.counters["estimate_bytes"] = benchmark::Counter(m.estimate);
+    state.counters["lines"] = benchmark::Counter(m.lines);
+    state.counters["ratio"] = benchmark::Counter(m.estimate > 0 ? m.held / m.estimate : 0);
+    state.SetLabel("goal: ratio <= 1.5 (10,000 scans of 1,000 bins)");
+  }
+}
+BENCHMARK(SpectralMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
