@@ -5,6 +5,19 @@
 
 namespace spectral {
 
+namespace {
+
+// Each peak bin becomes the larger of it and the scan's bin with a value; unaliased pointers and
+// a select let the compiler run it in vector registers.
+void foldPeak(int8_t* __restrict peak, int8_t const* __restrict bins, unsigned n) {
+  for (unsigned i = 0; i < n; ++i) {
+    int8_t const v = bins[i], p = peak[i];
+    peak[i] = (v != noBinValue && v > p) ? v : p;
+  }
+}
+
+}  // namespace
+
 void PeakHold::add(uint64_t nowUs, vector<int8_t> const& bins) {
   if (!entries_.empty() && entries_.back().bins.size() != bins.size()) {
     entries_.clear();
@@ -16,9 +29,7 @@ void PeakHold::add(uint64_t nowUs, vector<int8_t> const& bins) {
     stale_ = true;
     return;
   }
-  for (unsigned i = 0; i < bins.size(); ++i)
-    if (bins[i] != noBinValue && bins[i] > peak_[i])
-      peak_[i] = bins[i];
+  foldPeak(peak_.data(), bins.data(), bins.size());
 }
 
 void PeakHold::update(uint64_t nowUs) {
@@ -38,12 +49,8 @@ void PeakHold::update(uint64_t nowUs) {
   unsigned const n = entries_.back().bins.size();
   peak_.clear();
   peak_.resize(n, int8_t(-128));
-  for (Entry const& e : entries_) {
-    int8_t const* b = e.bins.data();
-    for (unsigned i = 0; i < n; ++i)
-      if (b[i] != noBinValue && b[i] > peak_[i])
-        peak_[i] = b[i];
-  }
+  for (Entry const& e : entries_)
+    foldPeak(peak_.data(), e.bins.data(), n);
 }
 
 }  // namespace spectral

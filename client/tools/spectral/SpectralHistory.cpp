@@ -5,6 +5,19 @@
 
 namespace spectral {
 
+namespace {
+
+// Each bin becomes the larger of the two, a bin without value taking the other's value. Through
+// unaliased pointers and a select, so that the compiler runs it in vector registers.
+void foldLevel(int8_t* __restrict into, int8_t const* __restrict bins, unsigned n) {
+  for (unsigned b = 0; b < n; ++b) {
+    int8_t const v = bins[b], d = into[b];
+    into[b] = (v != noBinValue && (d == noBinValue || d <= v)) ? v : d;
+  }
+}
+
+}  // namespace
+
 SpectralHistory::SpectralHistory() {
   unsigned factor = 1;
   for (Level& l : levels_) {
@@ -57,11 +70,7 @@ void SpectralHistory::addScan(double time, double from, double to, vector<int8_t
     if (l.bins.empty()) {
       l.bins = bins;
     } else {
-      for (unsigned b = 0; b < bins.size(); ++b) {
-        int8_t const v = bins[b];
-        if (v != noBinValue && (l.bins[b] == noBinValue || l.bins[b] <= v))
-          l.bins[b] = v;
-      }
+      foldLevel(l.bins.data(), bins.data(), bins.size());
     }
     if (l.count >= l.factor)
       emit(i);

@@ -2,6 +2,7 @@
 #include "client/tools/spectral/SpectralScanRun.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "base/Debug.h"
 #include "base/Time.h"
@@ -22,8 +23,8 @@ constexpr uint32_t scanService = 18;
 vector<int8_t> signedBins(ob::bytes const& raw) {
   vector<int8_t> out;
   out.resize(raw.size());
-  for (unsigned i = 0; i < raw.size(); ++i)
-    out[i] = int8_t(raw[i]);
+  if (!raw.empty())
+    std::memcpy(out.data(), raw.data(), raw.size());
   return out;
 }
 
