@@ -10,7 +10,8 @@ summary whose counts agree with the rows; and run the execute tool after one que
 the tool prints "tool none". On a router-system device the console terminal opens, shows the
 typed text's echo, and the device's password appears nowhere in the page's output. The traffic
 monitor on it, from the launcher and as a map link opens it with an interface, prints the
-scripted rows of its polls.
+scripted rows of its polls, and --export writes its window. The spectral scan prints a scan line
+per scan sent, its history and density, and writes its three pictures.
 
 usage: tools_check.py GUISAMPLER TESTPEER_DIR ARGVECHO WORKDIR
 """
@@ -226,10 +227,18 @@ def main():
             {"id": 1, "ethProto": 2048, "ipProto": 6, "src": "10.0.0.1", "sport": 443, "dst": "10.0.0.2",
              "dport": 51000, "txBytes": 1200, "rxBytes": 800, "txPackets": 3, "rxPackets": 2}]]})
         flow = "flow 2048 6 0 10.0.0.1 443 10.0.0.2 51000 1200 800 3 2"
-        for extra in ([], ["--interface-id", "12"]):
+        exported = os.path.join(work, "tool-7.png")
+        if os.path.exists(exported):
+            os.remove(exported)
+        for extra in (["--export", work], ["--interface-id", "12"]):
             lines = run_page(sampler, work, peer.port, "edge-r", 7, "--seconds", "3", *extra)
             if "poll 1" not in lines or lines[lines.index("poll 1") + 1] != flow:
                 fail("torch %r: %r" % (extra, lines))
+        # --export wrote the monitor's window.
+        with open(exported, "rb") as f:
+            head = f.read(24)
+        if head[:8] != b"\x89PNG\r\n\x1a\n" or int.from_bytes(head[16:20], "big") < 200:
+            fail("the torch window's export: %r" % head)
         torches = [j for j in peer.control({"op": "jobs"})["jobs"] if j["job"] == "torch"]
         if [(j["running"], j["fields"]["1"]) for j in torches] != [(False, 0xFFFFFFFF), (False, 12)]:
             fail("torch jobs: %r" % torches)
