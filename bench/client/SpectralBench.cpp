@@ -12,6 +12,7 @@
 
 #include "bench/runtime/SideBySide.h"
 #include "client/tools/spectral/SpectralScanRun.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -32,14 +33,23 @@ ob::message spectralScan(uint32_t i, unsigned bins) {
 
 void SpectralScan(benchmark::State& state) {
   constexpr unsigned bins = 2000;
+  // Scans 100 ms apart on the virtual clock and a 10 s hold: each scan that comes lets the oldest
+  // of 100 held go.
+  platform::ScopedVirtualClock clock(1000000);
   ref_ptr<SpectralScanRun> run = new SpectralScanRun(nullptr);
-  run->setPeakHoldSeconds(3600);
-  for (uint32_t i = 0; i < 100; ++i)
+  run->setPeakHoldSeconds(10);
+  for (uint32_t i = 0; i < 100; ++i) {
+    clock->advanceMs(100);
     run->handleScan(spectralScan(i, bins));
+  }
   ob::message next = spectralScan(100, bins);
   uint32_t n = 101;
   checkedSideBySide(
-      state, [&] { next = spectralScan(n++, bins); },
+      state,
+      [&] {
+        next = spectralScan(n++, bins);
+        clock->advanceMs(100);
+      },
       [&] {
         run->handleScan(next);
         return int(run->currentMax()->bins().size());
@@ -54,7 +64,9 @@ void SpectralScan(benchmark::State& state) {
         benchmark::DoNotOptimize(best);
         return int(copy.size());
       },
-      [](int a, int b) { return a == b ? nullptr : "the bin counts differ"; },
+      [&](int a, int b) {
+        return a != b ? "the bin counts differ" : run->heldScans() != 100 ? "not 100 scans held" : nullptr;
+      },
       "goal: ratio <= 5 (one 2,000-bin scan, 100 held)");
 }
 BENCHMARK(SpectralScan)->UseManualTime()->Unit(benchmark::kMicrosecond);

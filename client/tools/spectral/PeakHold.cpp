@@ -1,6 +1,9 @@
 // PeakHold: keeping the held scans and folding them into the peak bins.
 #include "client/tools/spectral/PeakHold.h"
 
+#include <cstring>
+#include <utility>
+
 #include "client/tools/spectral/SpectrumLine.h"
 
 namespace spectral {
@@ -21,9 +24,20 @@ void foldPeak(int8_t* __restrict peak, int8_t const* __restrict bins, unsigned n
 void PeakHold::add(uint64_t nowUs, vector<int8_t> const& bins) {
   if (!entries_.empty() && entries_.back().bins.size() != bins.size()) {
     entries_.clear();
+    count_ = 0;
+    older_ = 0;
+    newer_.clear();
     stale_ = true;
   }
-  entries_.push_back(Entry{nowUs, bins});
+  // The storage of the scan that left last is used again.
+  spare_ = bins;
+  entries_.push_back(Entry{nowUs, std::move(spare_)});
+  ++count_;
+  if (newer_.size() != bins.size()) {
+    newer_.clear();
+    newer_.resize(bins.size(), int8_t(-128));
+  }
+  foldPeak(newer_.data(), bins.data(), bins.size());
   // While nothing left the hold, the peak of one more scan is the old peak widened by it.
   if (stale_ || peak_.size() != bins.size()) {
     stale_ = true;
@@ -32,14 +46,40 @@ void PeakHold::add(uint64_t nowUs, vector<int8_t> const& bins) {
   foldPeak(peak_.data(), bins.data(), bins.size());
 }
 
+void PeakHold::rebuildOlder() {
+  if (entries_.empty())
+    return;
+  unsigned const n = entries_.back().bins.size();
+  vector<int8_t> running;
+  running.resize(n, int8_t(-128));
+  auto it = entries_.end();
+  do {
+    --it;
+    foldPeak(running.data(), it->bins.data(), n);
+    // From here on a value reads as this scan's maximum over itself and the later ones.
+    if (n)
+      std::memcpy(it->bins.data(), running.data(), n);
+  } while (it != entries_.begin());
+  older_ = count_;
+  newer_.clear();
+}
+
 void PeakHold::update(uint64_t nowUs) {
   // Before the first hold time has passed nothing is old enough to go.
   while (!entries_.empty() && nowUs >= holdUs_ && entries_.front().timeUs <= nowUs - holdUs_) {
+    if (older_ == 0)
+      rebuildOlder();
+    spare_ = std::move(entries_.front().bins);
     entries_.pop_front();
+    --count_;
+    --older_;
     stale_ = true;
   }
   if (entries_.empty()) {
     peak_.clear();
+    count_ = 0;
+    older_ = 0;
+    newer_.clear();
     stale_ = true;
     return;
   }
@@ -49,8 +89,10 @@ void PeakHold::update(uint64_t nowUs) {
   unsigned const n = entries_.back().bins.size();
   peak_.clear();
   peak_.resize(n, int8_t(-128));
-  for (Entry const& e : entries_)
-    foldPeak(peak_.data(), e.bins.data(), n);
+  if (older_ > 0)
+    foldPeak(peak_.data(), entries_.front().bins.data(), n);
+  if (older_ < count_ && newer_.size() == n)
+    foldPeak(peak_.data(), newer_.data(), n);
 }
 
 }  // namespace spectral

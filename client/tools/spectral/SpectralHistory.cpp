@@ -35,7 +35,8 @@ void SpectralHistory::emit(unsigned index) {
   if (!l.map->hasOffset())
     l.map->setOffset(double(getTimeSec()) - mean);
   double const time = mean + l.map->offset();
-  ref_ptr<SpectrumLine> line(new SpectrumLine("max", from_, to_, l.bins));
+  // The accumulated bins become the line's own; the level starts its next accumulation afresh.
+  ref_ptr<SpectrumLine> line(new SpectrumLine("max", from_, to_, static_cast<vector<int8_t>&&>(l.bins)));
   if (l.map->insert(time, line.get())) {
     if (dropOldest_ && l.map->size() > 1)
       l.map->dropOldest();
