@@ -27,10 +27,25 @@ SpectralHistory::SpectralHistory() {
   }
 }
 
+void SpectralHistory::absorb(unsigned index, vector<int8_t> const& bins, unsigned count, double timeSum) {
+  Level& l = levels_[index];
+  l.count += count;
+  l.timeSum += timeSum;
+  if (l.bins.empty())
+    l.bins = bins;
+  else
+    foldLevel(l.bins.data(), bins.data(), bins.size());
+}
+
 void SpectralHistory::emit(unsigned index) {
   Level& l = levels_[index];
   if (l.count == 0)
     return;
+  // The level above gathers the same scans: it takes this line's maximum, count and time sum
+  // instead of folding each scan again.
+  bool const above = index + 1 < historyLevels;
+  if (above)
+    absorb(index + 1, l.bins, l.count, l.timeSum);
   double const mean = l.timeSum / l.count;
   if (!l.map->hasOffset())
     l.map->setOffset(double(getTimeSec()) - mean);
@@ -50,6 +65,8 @@ void SpectralHistory::emit(unsigned index) {
   l.timeSum = 0;
   if (index == selected_)
     notifier_.fire();
+  if (above && levels_[index + 1].count >= levels_[index + 1].factor)
+    emit(index + 1);
 }
 
 void SpectralHistory::addScan(double time, double from, double to, vector<int8_t> const& bins) {
@@ -64,18 +81,9 @@ void SpectralHistory::addScan(double time, double from, double to, vector<int8_t
     from_ = from;
     to_ = to;
   }
-  for (unsigned i = 0; i < historyLevels; ++i) {
-    Level& l = levels_[i];
-    ++l.count;
-    l.timeSum += time;
-    if (l.bins.empty()) {
-      l.bins = bins;
-    } else {
-      foldLevel(l.bins.data(), bins.data(), bins.size());
-    }
-    if (l.count >= l.factor)
-      emit(i);
-  }
+  // Every scan is a line of the finest level, whose emission passes it up the levels.
+  absorb(0, bins, 1, time);
+  emit(0);
 }
 
 double SpectralHistory::averageInterval(unsigned level) const {
