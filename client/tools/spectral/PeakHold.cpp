@@ -87,10 +87,12 @@ void PeakHold::update(uint64_t nowUs) {
     return;
   stale_ = false;
   unsigned const n = entries_.back().bins.size();
-  peak_.clear();
-  peak_.resize(n, int8_t(-128));
-  if (older_ > 0)
-    foldPeak(peak_.data(), entries_.front().bins.data(), n);
+  if (older_ > 0) {
+    peak_ = entries_.front().bins;
+  } else {
+    peak_.clear();
+    peak_.resize(n, int8_t(-128));
+  }
   if (older_ < count_ && newer_.size() == n)
     foldPeak(peak_.data(), newer_.data(), n);
 }
