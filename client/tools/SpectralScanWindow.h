@@ -95,6 +95,7 @@ class SpectralScanWindow final : public RefCountedAs<IBase>, public IPersistent 
   spectral::SpectrumLineProxy* cursorLine() const { return cursorLine_; }
   SwitchedEnum* interfaceChoices() const { return interfaceChoices_; }
   Form* scanForm() const { return scanForm_; }
+  IView* deviceView() const { return deviceView_; }
   Form* optionsForm() const { return optionsForm_; }
   TabbedPane* mainTabs() const { return tabs_; }
   Toolbar* toolbar() const { return toolbar_; }

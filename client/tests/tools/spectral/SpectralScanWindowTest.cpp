@@ -6,11 +6,13 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../ToolsTesting.h"
 #include "client/tools/SpectralScanWindow.h"
 #include "common/types/Device.h"
+#include "gui/view/EnumComboView.h"
 #include "gui/window/WindowManager.h"
 #include "platform/Clock.h"
 
@@ -293,17 +295,34 @@ TEST_F(SpectralScanWindowTest, EveryOpenMakesANewWindowAndTheLauncherOpensOne) {
 TEST_F(SpectralScanWindowTest, InterfaceChoicesFollowTheDevice) {
   uint32_t other = p.add<Device>("Device", "edge-u", "{\"qendrova\": true}");
   ASSERT_NE(other, BaseObject::noId);
+  for (auto const& [d, rows] :
+       {std::pair<uint32_t, std::string>{device, "[{\"id\": 4, \"name\": \"wlan1\", \"fields\": {}}]"},
+        std::pair<uint32_t, std::string>{other, "[{\"id\": 5, \"name\": \"wlan5\", \"fields\": {}}]"}})
+    ASSERT_TRUE(p.peer->control("{\"op\": \"router\", \"device\": " + std::to_string(d) +
+                                ", \"table\": \"interfaces\", \"action\": \"add\", \"rows\": " + rows + "}"));
   ref_ptr<SpectralScanWindow> w = window();
-  IEnum* before = w->interfaceChoices()->inner();
-  ASSERT_NE(before, nullptr);
+  auto names = [&] {
+    std::string out;
+    IEnum* e = w->interfaceChoices();
+    for (BaseObject* o = e->next(nullptr); o; o = e->next(o))
+      out += std::string(e->entryName(o).c_str()) + " ";
+    return out;
+  };
+  ASSERT_TRUE(runUntil([&] { return names() == "wlan1 "; })) << names();
   unsigned resets = 0;
   ref_ptr<IBase> subscription = w->interfaceChoices()->subscribe([&](unsigned kind, BaseObject*) {
     if (kind == enum_change::reset)
       ++resets;
   });
-  w->deviceChanged(other);
-  EXPECT_NE(w->interfaceChoices()->inner(), before);
-  EXPECT_EQ(resets, 1u);
+  // The user picks the other device in "Device".
+  auto* field = dynamic_cast<EnumComboView*>(choiceViewOf(w->deviceView()));
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(runUntil([&] { return field->getValue() == device; }));
+  field->getCombo()->setSelectedId(other);
+  field->onChanged(nullptr);
+  ASSERT_TRUE(runUntil([&] { return names() == "wlan5 "; })) << names();
+  // The exchange told the choices' lists (the new list's arrival may tell them again).
+  EXPECT_GE(resets, 1u);
 }
 
 }  // namespace spectralscanwindowtest
