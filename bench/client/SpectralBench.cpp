@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "bench/runtime/SideBySide.h"
 #include "client/tools/spectral/SpectralScanRun.h"
@@ -136,35 +138,73 @@ struct HeldMemory {
   double lines;
 };
 
-// Measured once per process: the runtime's allocator keeps the runs it mapped, so a second
-// history would find them resident already.
-HeldMemory const& historyMemory() {
-  static HeldMemory const measured = [] {
-    constexpr unsigned scans = 10000;
-    constexpr unsigned bins = 1000;
-    vector<int8_t> b(bins, int8_t(0));
-    struct mallinfo2 const m0 = mallinfo2();
-    size_t const residentBefore = residentBytes();
-    ref_ptr<SpectralHistory> history(new SpectralHistory);
-    for (unsigned i = 0; i < scans; ++i) {
-      for (unsigned k = 0; k < bins; ++k)
-        b[k] = int8_t(-95 + int((k * 7 + i * 13) % 60));
-      history->accountScan(bins, uint64_t(4000) << 20);
-      history->addScan(0.1 * i, 2400e6, 2500e6, b);
-    }
-    struct mallinfo2 const m1 = mallinfo2();
-    size_t const residentAfter = residentBytes();
-    double const malloced = double(m1.uordblks + m1.hblkhd) - double(m0.uordblks + m0.hblkhd);
-    double const resident = residentAfter > residentBefore ? double(residentAfter - residentBefore) : 0;
-    return HeldMemory{resident > malloced ? resident : malloced, malloced, resident,
-                      double(history->memoryInUse()), double(history->levelMap(0)->size())};
-  }();
-  return measured;
+HeldMemory measureHistory() {
+  constexpr unsigned scans = 10000;
+  constexpr unsigned bins = 1000;
+  vector<int8_t> b(bins, int8_t(0));
+  struct mallinfo2 const m0 = mallinfo2();
+  size_t const residentBefore = residentBytes();
+  ref_ptr<SpectralHistory> history(new SpectralHistory);
+  for (unsigned i = 0; i < scans; ++i) {
+    for (unsigned k = 0; k < bins; ++k)
+      b[k] = int8_t(-95 + int((k * 7 + i * 13) % 60));
+    history->accountScan(bins, uint64_t(4000) << 20);
+    history->addScan(0.1 * i, 2400e6, 2500e6, b);
+  }
+  struct mallinfo2 const m1 = mallinfo2();
+  size_t const residentAfter = residentBytes();
+  double const malloced = double(m1.uordblks + m1.hblkhd) - double(m0.uordblks + m0.hblkhd);
+  double const resident = residentAfter > residentBefore ? double(residentAfter - residentBefore) : 0;
+  return HeldMemory{resident > malloced ? resident : malloced, malloced, resident,
+                    double(history->memoryInUse()), double(history->levelMap(0)->size())};
+}
+
+// The measuring side, in a fresh copy of this program (ZORV_SPECTRAL_MEMORY_SIDE set): the
+// runtime's allocator keeps the runs it mapped, so a history built after other benchmarks would
+// find them resident already. Prints "spectral-memory <held> <malloc> <resident> <estimate>
+// <lines>".
+void SpectralMemorySide(benchmark::State& state) {
+  for (auto _ : state) {
+    HeldMemory const m = measureHistory();
+    std::fprintf(stderr, "spectral-memory %.0f %.0f %.0f %.0f %.0f\n", m.held, m.malloced, m.resident,
+                 m.estimate, m.lines);
+  }
+}
+
+[[maybe_unused]] int const spectralSideRegistered = [] {
+  if (std::getenv("ZORV_SPECTRAL_MEMORY_SIDE"))
+    benchmark::RegisterBenchmark("SpectralMemorySide", SpectralMemorySide)->Iterations(1);
+  return 0;
+}();
+
+bool runMemorySide(HeldMemory& m) {
+  char self[4096];
+  ssize_t const n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0)
+    return false;
+  self[n] = 0;
+  std::string const command = std::string("ZORV_SPECTRAL_MEMORY_SIDE=1 '") + self +
+                              "' --benchmark_filter=^SpectralMemorySide/ --benchmark_min_warmup_time=0"
+                              " 2>&1 >/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  if (!p)
+    return false;
+  char line[512];
+  bool ok = false;
+  while (std::fgets(line, sizeof line, p))
+    if (!ok && std::sscanf(line, "spectral-memory %lf %lf %lf %lf %lf", &m.held, &m.malloced, &m.resident,
+                           &m.estimate, &m.lines) == 5)
+      ok = true;
+  return pclose(p) == 0 && ok;
 }
 
 void SpectralMemory(benchmark::State& state) {
   for (auto _ : state) {
-    HeldMemory const& m = historyMemory();
+    HeldMemory m{};
+    if (!runMemorySide(m)) {
+      state.SkipWithError("the measuring side did not report");
+      return;
+    }
     state.counters["held_bytes"] = benchmark::Counter(m.held);
     state.counters["malloc_bytes"] = benchmark::Counter(m.malloced);
     state.counters["resident_bytes"] = benchmark::Counter(m.resident);
