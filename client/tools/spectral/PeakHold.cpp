@@ -38,12 +38,11 @@ void PeakHold::add(uint64_t nowUs, vector<int8_t> const& bins) {
     newer_.resize(bins.size(), int8_t(-128));
   }
   foldPeak(newer_.data(), bins.data(), bins.size());
-  // While nothing left the hold, the peak of one more scan is the old peak widened by it.
-  if (stale_ || peak_.size() != bins.size()) {
+  // While nothing leaves the hold, the peak of one more scan is the old peak widened by it; the
+  // update does that, unless a scan left and the peak is rebuilt anyway.
+  if (unfolded_ || peak_.size() != bins.size())
     stale_ = true;
-    return;
-  }
-  foldPeak(peak_.data(), bins.data(), bins.size());
+  unfolded_ = true;
 }
 
 void PeakHold::rebuildOlder() {
@@ -77,14 +76,20 @@ void PeakHold::update(uint64_t nowUs) {
   }
   if (entries_.empty()) {
     peak_.clear();
+    unfolded_ = false;
     count_ = 0;
     older_ = 0;
     newer_.clear();
     stale_ = true;
     return;
   }
-  if (!stale_)
+  bool const unfolded = unfolded_;
+  unfolded_ = false;
+  if (!stale_) {
+    if (unfolded)
+      foldPeak(peak_.data(), entries_.back().bins.data(), entries_.back().bins.size());
     return;
+  }
   stale_ = false;
   unsigned const n = entries_.back().bins.size();
   if (older_ > 0) {

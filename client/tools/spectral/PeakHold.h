@@ -21,9 +21,10 @@ class PeakHold {
 
   void setHoldTime(uint64_t us) { holdUs_ = us; }
   uint64_t holdTime() const { return holdUs_; }
-  // Keeps the scan received at nowUs; a scan with another bin count starts the hold afresh.
+  // Keeps the scan received at nowUs; a scan with another bin count starts the hold afresh. The
+  // peak takes it in at the next update.
   void add(uint64_t nowUs, vector<int8_t> const& bins);
-  // Forgets the scans older than the hold time and recomputes the peak.
+  // Forgets the scans older than the hold time and brings the peak up to date.
   void update(uint64_t nowUs);
   vector<int8_t> const& peak() const { return peak_; }
   unsigned held() const { return count_; }
@@ -45,6 +46,8 @@ class PeakHold {
   vector<int8_t> peak_;
   // The peak must be folded again from every held scan (some left, or the bin count changed).
   bool stale_ = true;
+  // The newest scan is not yet in the peak.
+  bool unfolded_ = false;
 };
 
 }  // namespace spectral
