@@ -160,6 +160,7 @@ bool isValueOption(std::string const& arg) {
   // clang-format off
   static char const* const names[] = {
       "--address",
+      "--band",
       "--csv",
       "--device",
       "--edit",
@@ -168,6 +169,7 @@ bool isValueOption(std::string const& arg) {
       "--file",
       "--folder",
       "--from",
+      "--interface",
       "--interface-id",
       "--interval",
       "--kind",
