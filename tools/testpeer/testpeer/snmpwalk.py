@@ -64,10 +64,10 @@ def binding(oid, kind, value):
     m = m2.Message().set_u32s(V_OID, list(oid))
     kind = kind.strip()
     if kind in ("", "STRING"):
-        m.set_u32(V_TAG, 4).set(m2.STRING, V_STRING, _string(value).decode("latin-1"))
+        m.set_u32(V_TAG, 4).set(m2.STRING, V_STRING, _string(value))
     elif kind == "Hex-STRING":
         raw = bytes(int(h, 16) for h in value.split())
-        m.set_u32(V_TAG, 4).set(m2.STRING, V_STRING, raw.decode("latin-1"))
+        m.set_u32(V_TAG, 4).set(m2.STRING, V_STRING, raw)
     elif kind in ("INTEGER", "Counter32", "Gauge32", "Timeticks", "UInteger32", "Unsigned32"):
         tag = {"INTEGER": 2, "Counter32": 65, "Gauge32": 66, "Timeticks": 67}.get(kind, 71)
         m.set_u32(V_TAG, tag).set_u32(V_INT, _number(value) & 0xFFFFFFFF)
@@ -81,7 +81,7 @@ def binding(oid, kind, value):
     elif kind == "OID":
         m.set_u32(V_TAG, 6).set_u32s(V_OIDVALUE, [int(p) for p in value.strip().strip(".").split(".") if p])
     elif kind == "Opaque":
-        m.set_u32(V_TAG, 68).set(m2.STRING, V_STRING, _string(value).decode("latin-1"))
+        m.set_u32(V_TAG, 68).set(m2.STRING, V_STRING, _string(value))
     elif kind == "NULL" or value == "NULL":
         m.set_u32(V_TAG, 5)
     else:

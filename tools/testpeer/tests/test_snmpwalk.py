@@ -182,3 +182,17 @@ class MibOptionTest(unittest.TestCase):
         from testpeer import main
         with self.assertRaises(OSError):
             main.build_server(main.parse_args(["--mib", "/nonexistent/mib.json"]))
+
+
+class OctetsTest(unittest.TestCase):
+    """Octet strings go out as the agent's bytes, not re-encoded as text."""
+
+    def test_binary_octets_keep_their_bytes(self):
+        from testpeer import snmpwalk
+        for line, raw in ((".1.3.6.1.2.1.2.2.1.6.2 = Hex-STRING: A6 A3 62 F7\n", b"\xa6\xa3\x62\xf7"),
+                          ('.1.3.6.1.2.1.1.5.0 = STRING: "caf\xe9"\n', b"caf\xe9"),
+                          (".1.3.6.1.2.1.1.9.0 = Opaque: \"\xff\"\n", b"\xff")):
+            (_, msg), = snmpwalk.parse_walk(line)
+            wire = msg.encode()
+            self.assertIn(raw, wire)
+            self.assertNotIn(raw.decode("latin-1").encode("utf-8"), wire.replace(raw, b""))
