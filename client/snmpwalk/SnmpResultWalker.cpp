@@ -6,6 +6,7 @@
 
 #include "base/Text.h"
 #include "common/convert/text/AddressText.h"
+#include "common/mirror/AMirror.h"
 #include "common/object/EnumCombinators.h"
 #include "common/snmp/SnmpValue.h"
 

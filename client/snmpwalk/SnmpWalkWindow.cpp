@@ -16,6 +16,7 @@
 #include "common/confirm/ToolkitDialogs.h"
 #include "common/convert/EnumConvertors.h"
 #include "common/convert/text/AddressText.h"
+#include "common/filter/ObjectFilter.h"
 #include "common/object/ArrayEnum.h"
 #include "common/object/EnumCombinators.h"
 #include "common/object/gen/TypeClasses.h"
