@@ -6,6 +6,7 @@
 #include "base/Text.h"
 #include "client/object/ObjectTable.h"
 #include "client/router/QenMirrors.h"
+#include "client/views/SnmpDialogs.h"
 #include "client/views/SnmpInterfaces.h"
 #include "client/views/SnmpRows.h"
 #include "common/convert/NumberConvertors.h"
@@ -217,6 +218,36 @@ uint32_t SnmpTableView::featureFlags() {
 
 string SnmpTableView::getTitle() {
   return kind_ < kindCount ? string(listTitles[kind_]) : string("(unknown)");
+}
+
+namespace {
+
+template <class Dialog>
+IBase* rowWindow(SnmpTableView* list, ObjectArray* objects) {
+  return static_cast<IBase*>(new Dialog(list->paneWindow(), list->session(), list->collection(), objects));
+}
+
+}  // namespace
+
+IBase* SnmpTableView::createWindow(ObjectArray* objects) {
+  if (!objects || objects->empty() || !collection())
+    return nullptr;
+  switch (kind_) {
+    case interfaces:
+      return rowWindow<SnmpInterfaceDialog>(this, objects);
+    case storages:
+      return rowWindow<SnmpStorageDialog>(this, objects);
+    case routes:
+      return rowWindow<SnmpRouteDialog>(this, objects);
+    case wirelessStations:
+      return rowWindow<SnmpWirelessStationDialog>(this, objects);
+    case registrations:
+      return rowWindow<SnmpRegistrationEntryDialog>(this, objects);
+    case queues:
+      return rowWindow<SnmpQueueDialog>(this, objects);
+    default:
+      return nullptr;
+  }
 }
 
 void SnmpTableView::onRefreshEvent(IEvent*) {

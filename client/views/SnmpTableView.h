@@ -41,6 +41,8 @@ class SnmpTableView : public ListPanel {
   // Activation opens the row's window; nothing else.
   uint32_t featureFlags() override;
   string getTitle() override;
+  // The row's read-only window, for the six row types that have one.
+  IBase* createWindow(ObjectArray* objects) override;
 
   // "Refresh": asks the server to poll the table for the device.
   void refresh();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/object/ObjectTable.h"
+#include "client/object/ObjectWindow.h"
 #include "client/views/SnmpInterfaces.h"
 #include "client/views/SnmpRows.h"
 #include "client/views/SnmpTableView.h"
@@ -199,6 +200,48 @@ TEST_F(SnmpTablesTest, InvalidAndDynamicRowsAreMarked) {
   ref_ptr<SnmpTableView> routes = new SnmpTableView(frame_, p.session, SnmpTableView::routes, gw);
   ASSERT_TRUE(fresh(routes->collection()));
   EXPECT_TRUE(dynamic_cast<SnmpRouteRow*>(routes->collection()->find(id)));
+}
+
+TEST_F(SnmpTablesTest, SixRowTypesOpenReadOnlyWindows) {
+  ASSERT_NE(add("Snmp Interface", "ether1", "{\"agentID\": 0, \"addr\": \"10.0.0.1\", \"ifIndex\": 2}"),
+            BaseObject::noId);
+  struct Case {
+    SnmpTableView::Kind kind;
+    char const* type;
+    std::string fields;
+    bool window;
+  } const cases[] = {
+      {SnmpTableView::interfaces, "Snmp Interface", "{\"ifIndex\": 3}", true},
+      {SnmpTableView::storages, "Snmp Storage", "{\"idx\": 1}", true},
+      {SnmpTableView::routes, "Snmp Route",
+       "{\"ifIndex\": 2, \"dest\": \"10.1.0.0\", \"mask\": \"255.255.0.0\"}", true},
+      {SnmpTableView::wirelessStations, "Snmp Wireless Station", "{\"idx\": 2}", true},
+      {SnmpTableView::registrations, "Snmp Registration Table Entry", "{\"iface\": 2}", true},
+      {SnmpTableView::queues, "Snmp Queue", "{\"iface\": 4294967295}", true},
+      {SnmpTableView::ips, "Snmp Ip", "{}", false},
+      {SnmpTableView::arps, "Snmp Arp", "{}", false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.type);
+    std::string fields = "{\"agentID\": 0, \"addr\": \"10.0.0.1\", " + c.fields.substr(1);
+    if (c.fields == "{}")
+      fields = "{\"agentID\": 0, \"addr\": \"10.0.0.1\"}";
+    uint32_t id = add(c.type, "row", fields);
+    ASSERT_NE(id, BaseObject::noId);
+    ref_ptr<SnmpTableView> list = new SnmpTableView(frame_, p.session, c.kind, gw);
+    AMirror* mirror = list->collection();
+    ASSERT_TRUE(fresh(mirror));
+    ASSERT_TRUE(runUntil([&] { return mirror->find(id) != nullptr; }));
+    ref_ptr<BaseObject> copy = mirror->createObject();
+    mirror->copyObject(copy, mirror->find(id));
+    ref_ptr<ObjectArray> objects = new ObjectArray(copy.get());
+    ref_ptr<IBase> window = list->createWindow(objects);
+    EXPECT_EQ(window != nullptr, c.window);
+    if (auto* dialog = dynamic_cast<ObjectWindow*>(window.get())) {
+      ASSERT_TRUE(dialog->form());
+      dialog->close();
+    }
+  }
 }
 
 }  // namespace snmptablestest
