@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "base/Debug.h"
 #include "client/snmpwalk/SnmpDeviceWalker.h"
 #include "client/snmpwalk/SnmpTableWindow.h"
 #include "client/snmpwalk/SnmpWalkWindow.h"
 #include "common/object/gen/TypeClasses.h"
+#include "runtime/StringBuf.h"
 #include "tools/ToolsTesting.h"
 
 namespace snmpwalkwindowtest {
@@ -271,6 +273,34 @@ TEST_F(SnmpWalkWindowTest, WindowWalksAndItsMenuMakesObjects) {
   openSnmpTable(client_.session, gw, window->profileId, window->agentId, info->entryId);
   std::string tableName = std::string("snmptable ") + text(mib_->find(info->entryId)->name());
   EXPECT_TRUE(client_.manager->find(string(tableName.c_str()), gw));
+}
+
+TEST_F(SnmpWalkWindowTest, SecretsReachNoCreatedObjectOrCopiedText) {
+  uint32_t gw = address(10, 0, 0, 1);
+  openSnmpWalk(client_.session, gw, BaseObject::noId);
+  auto* window = client_.window<SnmpWalkWindow>("snmpwalk", gw);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(runUntil([&] { return !window->walking(); }));
+  // The SNMPv3 secrets travel in the request parameters only.
+  window->params.set<ob::String>(11, "auth-Secret-1");
+  window->params.set<ob::String>(12, "priv-Secret-2");
+  window->stopAction();
+  for (BaseObject* o = window->listRows()->next(nullptr); o; o = window->listRows()->next(o)) {
+    auto* row = static_cast<SnmpWalkResult*>(o);
+    std::string texts;
+    ostringstream dump;
+    printObject(dump, window->makeProbe(row).get());
+    printObject(dump, window->makeDataSource(row).get());
+    texts += dump.str().c_str();
+    for (unsigned item : window->menuItems(row)) {
+      if (item == SnmpWalkWindow::copyOidItem || item == SnmpWalkWindow::copyValueItem) {
+        window->runItem(row, item);
+        texts += text(getClipboard()->getText());
+      }
+    }
+    EXPECT_EQ(texts.find("Secret"), std::string::npos) << texts;
+  }
+  EXPECT_EQ(std::string(debugLogTail().c_str()).find("Secret"), std::string::npos);
 }
 
 TEST_F(SnmpWalkWindowTest, DeviceWalkerAndToolLauncher) {
