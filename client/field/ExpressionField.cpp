@@ -24,8 +24,8 @@
 namespace {
 
 // A MIB path ends in the scalar instance ".0"; a walk's path is the OID itself.
-constexpr char const scalarInstance[] = ".0";
-constexpr uint32_t maxPathParts = 128;
+constexpr char const expressionScalarInstance[] = ".0";
+constexpr uint32_t expressionMaxPathParts = 128;
 
 }  // namespace
 
@@ -167,7 +167,7 @@ void ExpressionField::insertOid(MibNode* node) {
   // Each node is looked up again, and the chain stops at an OID's length: a cycle in the
   // server's MIB inserts nothing instead of walking for ever.
   for (MibNode* at = node; at;) {
-    if (names.size() >= maxPathParts)
+    if (names.size() >= expressionMaxPathParts)
       return;
     names.push_back(at->name());
     if (at->parentID == BaseObject::noId)
@@ -182,7 +182,7 @@ void ExpressionField::insertOid(MibNode* node) {
     if (i > 1)
       path += ".";
   }
-  insertExpression(path + scalarInstance);
+  insertExpression(path + expressionScalarInstance);
 }
 
 void ExpressionField::insertWalkResult(SnmpWalkResult* row) {
@@ -192,7 +192,7 @@ void ExpressionField::insertWalkResult(SnmpWalkResult* row) {
   vector<string> names;
   for (SnmpWalkResult* at = row; at;
        at = at->parentId == BaseObject::noId ? nullptr : tree->find(at->parentId)) {
-    if (names.size() >= maxPathParts)
+    if (names.size() >= expressionMaxPathParts)
       return;
     // A value row's name carries "=value": the path takes the part before it.
     string name = at->name();

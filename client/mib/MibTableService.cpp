@@ -24,7 +24,7 @@ MibNode* MibTableService::node(uint32_t id) const {
 
 namespace {
 
-bool holds(vector<uint32_t> const& list, uint32_t value) {
+bool mibListHolds(vector<uint32_t> const& list, uint32_t value) {
   for (uint32_t v : list) {
     if (v == value)
       return true;
@@ -32,7 +32,7 @@ bool holds(vector<uint32_t> const& list, uint32_t value) {
   return false;
 }
 
-int columnOf(vector<SnmpTableColumn> const& columns, MibNode* node) {
+int mibColumnOf(vector<SnmpTableColumn> const& columns, MibNode* node) {
   for (uint32_t i = 0; i < columns.size(); ++i) {
     if (columns[i].node.get() == node)
       return int(i);
@@ -77,7 +77,7 @@ ref_ptr<SnmpTableDescription> MibTableService::describeTable(uint32_t entryId) {
     SnmpTableColumn column;
     column.node = index;
     column.index = true;
-    column.external = !holds(entry->childrenIDs, index->getId());
+    column.external = !mibListHolds(entry->childrenIDs, index->getId());
     columns.push_back(column);
   }
   if (complete) {
@@ -85,7 +85,7 @@ ref_ptr<SnmpTableDescription> MibTableService::describeTable(uint32_t entryId) {
       MibNode* child = node(childId);
       if (!child || child->access == mibNoAccess)
         continue;
-      int at = columnOf(columns, child);
+      int at = mibColumnOf(columns, child);
       if (at >= 0) {
         columns[uint32_t(at)].own = true;
         continue;

@@ -5,15 +5,15 @@
 
 namespace {
 
-bool startsWith(string const& text, string const& prefix) {
+bool titleStartsWith(string const& text, string const& prefix) {
   return prefix.size() <= text.size() && std::memcmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
 }
 
-bool isLower(char c) {
+bool titleIsLower(char c) {
   return c >= 'a' && c <= 'z';
 }
 
-bool isUpper(char c) {
+bool titleIsUpper(char c) {
   return c >= 'A' && c <= 'Z';
 }
 
@@ -22,15 +22,15 @@ bool isUpper(char c) {
 string snmpColumnPrefix(vector<string> const& names, string const& start) {
   string candidate = names.size() >= 2 ? names[1] : start;
   for (string const& name : names) {
-    while (!startsWith(name, candidate))
+    while (!titleStartsWith(name, candidate))
       candidate.resize(candidate.size() - 1);
   }
   for (string const& name : names) {
-    if (name.size() > candidate.size() && isLower(name[candidate.size()])) {
+    if (name.size() > candidate.size() && titleIsLower(name[candidate.size()])) {
       while (!candidate.empty()) {
         char last = candidate[candidate.size() - 1];
         candidate.resize(candidate.size() - 1);
-        if (isUpper(last))
+        if (titleIsUpper(last))
           break;
       }
       break;
@@ -40,7 +40,7 @@ string snmpColumnPrefix(vector<string> const& names, string const& start) {
 }
 
 string snmpColumnTitle(string const& name, string const& prefix) {
-  if (!startsWith(name, prefix))
+  if (!titleStartsWith(name, prefix))
     return name;
   return name.substr(prefix.size());
 }

@@ -12,14 +12,14 @@
 
 namespace {
 
-uint32_t addressOf(string const& text) {
+uint32_t resultAddressOf(string const& text) {
   uint32_t address = 0;
   if (!parseIpv4Address(string_view(text.c_str(), text.size()), address))
     return 0;
   return address;
 }
 
-string dotted(vector<uint32_t> const& parts, size_t from) {
+string resultDotted(vector<uint32_t> const& parts, size_t from) {
   string out;
   for (size_t i = from; i < parts.size(); ++i) {
     if (i > from)
@@ -29,7 +29,7 @@ string dotted(vector<uint32_t> const& parts, size_t from) {
   return out;
 }
 
-void* parentMember(BaseObject* object) {
+void* resultParentMember(BaseObject* object) {
   return &static_cast<SnmpWalkResult*>(object)->parentId;
 }
 
@@ -40,7 +40,7 @@ SnmpResultWalker::SnmpResultWalker(Session* session) : SnmpWalker(session) {}
 SnmpResultWalker::~SnmpResultWalker() = default;
 
 ref_ptr<IEnum> SnmpResultWalker::treeEnum() {
-  return createParentFieldEnum(tree_, &parentMember);
+  return createParentFieldEnum(tree_, &resultParentMember);
 }
 
 void SnmpResultWalker::clearResults() {
@@ -126,7 +126,7 @@ void SnmpResultWalker::addResult(ob::message const& binding) {
       }
       row->valueText = formatSnmpValue(binding, mibMirror(), node);
     } else {
-      row->setName(dotted(oid, i));
+      row->setName(resultDotted(oid, i));
       row->treeText = row->name();
       if (last)
         row->moduleIds = last->moduleIDs;
@@ -135,7 +135,7 @@ void SnmpResultWalker::addResult(ob::message const& binding) {
     row->valueRow = true;
     row->setName(row->name() + "=" + row->valueText);
     row->binding = binding;
-    row->valueAddress = addressOf(row->valueText);
+    row->valueAddress = resultAddressOf(row->valueText);
     [[maybe_unused]] bool added = tree_->add(row);
     break;
   }
@@ -143,7 +143,7 @@ void SnmpResultWalker::addResult(ob::message const& binding) {
   if (deepest)
     listRow->moduleIds = deepest->moduleIDs;
   listRow->valueText = formatSnmpValue(binding, mibMirror(), deepest);
-  listRow->valueAddress = addressOf(listRow->valueText);
+  listRow->valueAddress = resultAddressOf(listRow->valueText);
   [[maybe_unused]] bool added = list_->add(listRow);
 }
 

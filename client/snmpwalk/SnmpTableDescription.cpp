@@ -11,17 +11,17 @@ enum CellMember : int { cellNumber, cellWide, cellText, cellRaw, cellParts };
 
 // What a field reads when it is given an object that is not a row of this shape: a scratch cell,
 // so that no accessor ever points outside an object.
-SnmpCell& scratchCell() {
+SnmpCell& snmpScratchCell() {
   static SnmpCell* cell = new SnmpCell;
   return *cell;
 }
 
 template <uint32_t Column, int Member>
-void* cellMember(BaseObject* object) {
+void* snmpCellMember(BaseObject* object) {
   auto* row = dynamic_cast<SnmpTableRow*>(object);
   SnmpCell* cell = row ? row->cell(Column) : nullptr;
   if (!cell)
-    cell = &scratchCell();
+    cell = &snmpScratchCell();
   switch (Member) {
     case cellNumber:
       return &cell->value;
@@ -37,15 +37,15 @@ void* cellMember(BaseObject* object) {
 }
 
 template <int Member, uint32_t... Columns>
-MemberAccess const* accessTable(std::integer_sequence<uint32_t, Columns...>) {
-  static constexpr MemberAccess table[] = {&cellMember<Columns, Member>...};
+MemberAccess const* snmpAccessTable(std::integer_sequence<uint32_t, Columns...>) {
+  static constexpr MemberAccess table[] = {&snmpCellMember<Columns, Member>...};
   return table;
 }
 
 template <int Member>
-MemberAccess accessFor(uint32_t column) {
+MemberAccess snmpAccessFor(uint32_t column) {
   static MemberAccess const* table =
-      accessTable<Member>(std::make_integer_sequence<uint32_t, snmpMaxTableColumns>());
+      snmpAccessTable<Member>(std::make_integer_sequence<uint32_t, snmpMaxTableColumns>());
   return table[column];
 }
 
@@ -73,15 +73,15 @@ MemberAccess snmpCellAccess(uint32_t column, uint32_t typeCode) {
   switch (typeCode) {
     case 1001:
     case 1013:
-      return accessFor<cellNumber>(column);
+      return snmpAccessFor<cellNumber>(column);
     case 1003:
-      return accessFor<cellWide>(column);
+      return snmpAccessFor<cellWide>(column);
     case 1004:
-      return accessFor<cellText>(column);
+      return snmpAccessFor<cellText>(column);
     case 1005:
-      return accessFor<cellRaw>(column);
+      return snmpAccessFor<cellRaw>(column);
     case 1006:
-      return accessFor<cellParts>(column);
+      return snmpAccessFor<cellParts>(column);
     default:
       return nullptr;
   }

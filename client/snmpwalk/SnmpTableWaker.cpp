@@ -21,17 +21,17 @@
 
 namespace {
 
-constexpr uint32_t refreshImage = 2016;
-constexpr uint32_t refreshDisabledImage = 2017;
+constexpr uint32_t wakerRefreshImage = 2016;
+constexpr uint32_t wakerRefreshDisabledImage = 2017;
 
-string indexKey(vector<uint32_t> const& index) {
+string wakerIndexKey(vector<uint32_t> const& index) {
   string key;
   if (!index.empty())
     key.assign(reinterpret_cast<char const*>(index.data()), unsigned(index.size() * sizeof(uint32_t)));
   return key;
 }
 
-vector<uint8_t> snmpBytes(string const& text) {
+vector<uint8_t> wakerBytes(string const& text) {
   vector<uint8_t> out;
   for (unsigned i = 0; i < text.size(); ++i)
     out.push_back(uint8_t(text[i]));
@@ -94,8 +94,8 @@ void SnmpTableWaker::buildTable(IBase* parent, MibNode* entry) {
     subscriptions_->add(widget->keyEvent('R', refreshItem), new WakerListener(this));
   }
   if (Toolbar* toolbar = table_->toolbar()) {
-    toolbar->addIconItem(refreshItem, "Refresh", programImage(refreshImage),
-                         programImage(refreshDisabledImage));
+    toolbar->addIconItem(refreshItem, "Refresh", programImage(wakerRefreshImage),
+                         programImage(wakerRefreshDisabledImage));
     subscriptions_->add(toolbar->itemEvent(refreshItem), new WakerListener(this));
   }
   vector<SnmpTableColumn> const& columns = description_->columns;
@@ -169,7 +169,7 @@ void SnmpTableWaker::onResult(ob::message const& binding) {
   bool newRow = columnNumber == firstColumn_;
   SnmpTableRow* row = nullptr;
   ref_ptr<SnmpTableRow> made;
-  string key = indexKey(index);
+  string key = wakerIndexKey(index);
   if (newRow) {
     made = new SnmpTableRow(description_.get());
     made->index = Oid(index);
@@ -218,7 +218,7 @@ void SnmpTableWaker::parseIndex(SnmpTableRow* row, vector<uint32_t> index) {
         cell->text = parsed.text;
         break;
       case 1005:
-        cell->raw = snmpBytes(parsed.text);
+        cell->raw = wakerBytes(parsed.text);
         break;
       case 1006:
         cell->parts = parsed.parts;
@@ -243,7 +243,7 @@ void SnmpTableWaker::storeValue(SnmpTableRow* row, uint32_t column, ob::message 
       cell->text = binding.get<ob::String>(5, string());
       break;
     case mib_syntax::opaque: {
-      cell->raw = snmpBytes(binding.get<ob::String>(5, string()));
+      cell->raw = wakerBytes(binding.get<ob::String>(5, string()));
       break;
     }
     case mib_syntax::integer:

@@ -48,10 +48,10 @@ class WalkWindowListener final : public RefCountedAs<EventListener> {
   function<void()> action_;
 };
 
-char const* const walkTypeNames[] = {"all", "subtree", "specific oid", nullptr};
+char const* const walkWindowTypeNames[] = {"all", "subtree", "specific oid", nullptr};
 
 // The value types a binding's tag names.
-MapEntry const valueTypeNames[] = {
+MapEntry const walkWindowValueTypes[] = {
     {1, "boolean"},     {2, "integer"},   {3, "bit string"}, {4, "octet string"},
     {5, "null"},        {6, "object id"}, {16, "sequence"},  {17, "set"},
     {64, "ip address"}, {65, "counter"},  {66, "gauge"},     {67, "timeticks"},
@@ -60,8 +60,8 @@ MapEntry const valueTypeNames[] = {
 };
 
 // The Probe's "snmpCompareMethod" for "==" and its SNMP probe type.
-constexpr uint32_t probeTypeSnmp = 5;
-constexpr uint32_t compareEquals = 1;
+constexpr uint32_t walkProbeTypeSnmp = 5;
+constexpr uint32_t walkCompareEquals = 1;
 
 }  // namespace
 
@@ -152,7 +152,7 @@ void SnmpWalkWindow::buildForms(BorderPane* upper) {
     ref_ptr<IEnum> profileChoices = createEnumWithEntry(
         profiles ? static_cast<IEnum*>(profiles) : emptyEnum(), BaseObject::noId, "default");
     targetForm_->addView(createObjectRefField("Profile", &profileId, s, profiles, profileChoices));
-    ref_ptr<IView> type = createRadioView("Type", &walkType, getStringArrayEnum(walkTypeNames), true);
+    ref_ptr<IView> type = createRadioView("Type", &walkType, getStringArrayEnum(walkWindowTypeNames), true);
     targetForm_->addView(type);
     if (FormSection* section = targetForm_->addSection(type)) {
       section->addCase(snmpWalkAll);
@@ -194,8 +194,8 @@ ObjectTable* SnmpWalkWindow::buildResultTable(IEnum* rows, bool tree) {
                      false);
     table->addColumn(createOidColumn(memberAccess<&SnmpWalkResult::oid>(), nullptr), "Simple Oid", 200, false,
                      false);
-    table->addColumn(createMapEntryColumn(memberAccess<&SnmpWalkResult::valueType>(), valueTypeNames), "Type",
-                     80, true, false);
+    table->addColumn(createMapEntryColumn(memberAccess<&SnmpWalkResult::valueType>(), walkWindowValueTypes),
+                     "Type", 80, true, false);
     table->addColumn(createOptionalTextColumn(memberAccess<&SnmpWalkResult::valueText>()), "Value", 100, true,
                      false);
     table->addColumn(modules, "Modules", 100, false, false);
@@ -273,11 +273,11 @@ void SnmpWalkWindow::onRowCommand(MenuEvent* event) {
 ref_ptr<Probe> SnmpWalkWindow::makeProbe(SnmpWalkResult* row) const {
   ref_ptr<Probe> probe = new Probe;
   ob::message const& b = row->binding;
-  probe->typeID = probeTypeSnmp;
+  probe->typeID = walkProbeTypeSnmp;
   probe->snmpProfileID = profileId;
   probe->snmpOid = row->oid;
   probe->snmpOidType = row->valueType;
-  probe->snmpCompareMethod = compareEquals;
+  probe->snmpCompareMethod = walkCompareEquals;
   probe->snmpValueNumber = b.get<ob::U32>(3, 0);
   probe->snmpValueIP = b.get<ob::U32>(4, 0);
   probe->snmpValueBigNumber = b.get<ob::U64>(7, 0);

@@ -13,14 +13,14 @@
 
 namespace {
 
-string* textOf(BaseObject* object) {
+string* snmpRowText(BaseObject* object) {
   return static_cast<string*>(BaseObject::nameMember(object));
 }
 
 // The name of the interface whose index the u32 holds, among those the row's agent polled from
 // its address; with `allName`, that text for -1.
-IView* interfaceView(char const* caption, uint32_t const* index, SnmpObject const* row, Session* session,
-                     char const* allName = nullptr) {
+IView* snmpInterfaceView(char const* caption, uint32_t const* index, SnmpObject const* row, Session* session,
+                         char const* allName = nullptr) {
   ref_ptr<Session> held = session;
   uint32_t agent = row->agentID;
   uint32_t address = row->addr;
@@ -34,32 +34,32 @@ IView* interfaceView(char const* caption, uint32_t const* index, SnmpObject cons
                         0, 1);
 }
 
-IView* oidView(char const* caption, vector<uint32_t> const* oid, Session* session) {
+IView* snmpOidView(char const* caption, vector<uint32_t> const* oid, Session* session) {
   return createInfoView(caption, oid, newOidConvertor(session ? session->getMirror<MibNode>() : nullptr), 0,
                         1);
 }
 
-IView* pair(IView* tx, IView* rx) {
+IView* snmpPair(IView* tx, IView* rx) {
   return createPairView(tx, rx, " rx:");
 }
 
-IView* bytesView(char const* caption, uint32_t const* value) {
+IView* snmpBytesView(char const* caption, uint32_t const* value) {
   return createInfoView(caption, value, newByteSizeConvertor(), 0, 1);
 }
 
-IView* rateView(char const* caption, uint64_t const* value) {
+IView* snmpRateView(char const* caption, uint64_t const* value) {
   return createInfoView(caption, value, newBitrate64Convertor(), 0, 1);
 }
 
-IView* bitrateView(char const* caption, uint32_t const* value) {
+IView* snmpBitrateView(char const* caption, uint32_t const* value) {
   return createInfoView(caption, value, newBitrateConvertor(), 0, 1);
 }
 
-IView* signedView(char const* caption, uint32_t const* value) {
+IView* snmpSignedView(char const* caption, uint32_t const* value) {
   return createSignedInfoView(caption, reinterpret_cast<int32_t const*>(value));
 }
 
-void addAge(Form* f, SnmpObject* row, Session* session) {
+void snmpAddAge(Form* f, SnmpObject* row, Session* session) {
   f->addView(createAgeInfoView("Updated Before", &row->updateTime, session));
 }
 
@@ -72,9 +72,9 @@ SnmpInterfaceDialog::SnmpInterfaceDialog(IBase* parent, Session* session, AMirro
   Form* f = form();
   if (!f || !r)
     return;
-  addAge(f, r, session);
+  snmpAddAge(f, r, session);
   f->addPage("General", 1);
-  f->addView(createTextInfoView("Name", textOf(r)));
+  f->addView(createTextInfoView("Name", snmpRowText(r)));
   f->addView(createIntegerInfoView("Index", &r->ifIndex, 10));
   f->addView(createIntegerInfoView("Type", &r->type, 10));
   f->addView(createIntegerInfoView("MTU", &r->mtu, 10));
@@ -83,29 +83,29 @@ SnmpInterfaceDialog::SnmpInterfaceDialog(IBase* parent, Session* session, AMirro
   f->addView(createIntegerInfoView("Admin Status", &r->adminStatus, 10));
   f->addView(createIntegerInfoView("Oper Status", &r->operStatus, 10));
   f->addView(createTimeTicksInfoView("Last Change", &r->lastChange));
-  f->addView(oidView("Media Oid", &r->mediaOid, session));
+  f->addView(snmpOidView("Media Oid", &r->mediaOid, session));
   f->addPage("Stats", 1);
-  f->addView(pair(bytesView("Octets tx", &r->outOctets), bytesView("", &r->inOctets)));
-  f->addView(pair(createIntegerInfoView("Unicast Packets tx", &r->outUnicastPackets, 10),
-                  createIntegerInfoView("", &r->inUnicastPackets, 10)));
-  f->addView(pair(createIntegerInfoView("Non Unicast Packets tx", &r->outNonUnicastPackets, 10),
-                  createIntegerInfoView("", &r->inNonUnicastPackets, 10)));
-  f->addView(pair(createIntegerInfoView("Discards tx", &r->outDiscards, 10),
-                  createIntegerInfoView("", &r->inDiscards, 10)));
-  f->addView(pair(createIntegerInfoView("Errors tx", &r->outErrors, 10),
-                  createIntegerInfoView("", &r->inErrors, 10)));
+  f->addView(snmpPair(snmpBytesView("Octets tx", &r->outOctets), snmpBytesView("", &r->inOctets)));
+  f->addView(snmpPair(createIntegerInfoView("Unicast Packets tx", &r->outUnicastPackets, 10),
+                      createIntegerInfoView("", &r->inUnicastPackets, 10)));
+  f->addView(snmpPair(createIntegerInfoView("Non Unicast Packets tx", &r->outNonUnicastPackets, 10),
+                      createIntegerInfoView("", &r->inNonUnicastPackets, 10)));
+  f->addView(snmpPair(createIntegerInfoView("Discards tx", &r->outDiscards, 10),
+                      createIntegerInfoView("", &r->inDiscards, 10)));
+  f->addView(snmpPair(createIntegerInfoView("Errors tx", &r->outErrors, 10),
+                      createIntegerInfoView("", &r->inErrors, 10)));
   f->addView(createIntegerInfoView("Rx Unknown Protos", &r->inUnknownProtos, 10));
   f->addView(createIntegerInfoView("Tx Queue Len", &r->outQueueLen, 10));
   f->addPage("Rates", 1);
-  f->addView(pair(rateView("Rate tx", &r->outOctetsRate), rateView("", &r->inOctetsRate)));
-  f->addView(pair(createIntegerInfoView("Unicast Packets tx", &r->outUnicastPacketsRate, 10),
-                  createIntegerInfoView("", &r->inUnicastPacketsRate, 10)));
-  f->addView(pair(createIntegerInfoView("Non Unicast Packets tx", &r->outNonUnicastPacketsRate, 10),
-                  createIntegerInfoView("", &r->inNonUnicastPacketsRate, 10)));
-  f->addView(pair(createIntegerInfoView("Discards tx", &r->outDiscardsRate, 10),
-                  createIntegerInfoView("", &r->inDiscardsRate, 10)));
-  f->addView(pair(createIntegerInfoView("Errors tx", &r->outErrorsRate, 10),
-                  createIntegerInfoView("", &r->inErrorsRate, 10)));
+  f->addView(snmpPair(snmpRateView("Rate tx", &r->outOctetsRate), snmpRateView("", &r->inOctetsRate)));
+  f->addView(snmpPair(createIntegerInfoView("Unicast Packets tx", &r->outUnicastPacketsRate, 10),
+                      createIntegerInfoView("", &r->inUnicastPacketsRate, 10)));
+  f->addView(snmpPair(createIntegerInfoView("Non Unicast Packets tx", &r->outNonUnicastPacketsRate, 10),
+                      createIntegerInfoView("", &r->inNonUnicastPacketsRate, 10)));
+  f->addView(snmpPair(createIntegerInfoView("Discards tx", &r->outDiscardsRate, 10),
+                      createIntegerInfoView("", &r->inDiscardsRate, 10)));
+  f->addView(snmpPair(createIntegerInfoView("Errors tx", &r->outErrorsRate, 10),
+                      createIntegerInfoView("", &r->inErrorsRate, 10)));
   f->addView(createIntegerInfoView("Rx Unknown Protos", &r->inUnknownProtosRate, 10));
   loadForm();
 }
@@ -116,10 +116,10 @@ SnmpStorageDialog::SnmpStorageDialog(IBase* parent, Session* session, AMirror* m
   Form* f = form();
   if (!f || !r)
     return;
-  addAge(f, r, session);
+  snmpAddAge(f, r, session);
   f->addView(createIntegerInfoView("Index", &r->idx, 10));
-  f->addView(oidView("Type", &r->type, session));
-  f->addView(createTextInfoView("Description", textOf(r)));
+  f->addView(snmpOidView("Type", &r->type, session));
+  f->addView(createTextInfoView("Description", snmpRowText(r)));
   f->addView(createIntegerInfoView("Allocation Units", &r->allocationUnits, 10));
   f->addView(createIntegerInfoView("Size", &r->size, 10));
   f->addView(createIntegerInfoView("Used", &r->used, 10));
@@ -133,11 +133,11 @@ SnmpRouteDialog::SnmpRouteDialog(IBase* parent, Session* session, AMirror* mirro
   Form* f = form();
   if (!f || !r)
     return;
-  addAge(f, r, session);
-  // dest and mask are adjacent members: the network view reads the pair.
+  snmpAddAge(f, r, session);
+  // dest and mask are adjacent members: the network view reads the snmpPair.
   f->addView(createNetworkInfoView("Destination", &r->dest));
   f->addView(createAddressInfoView("Next Hop", &r->nextHop));
-  f->addView(interfaceView("Interface", &r->ifIndex, r, session));
+  f->addView(snmpInterfaceView("Interface", &r->ifIndex, r, session));
   f->addView(createIntegerInfoView("Type", &r->type, 10));
   f->addView(createIntegerInfoView("Proto", &r->proto, 10));
   f->addView(createIntegerInfoView("Age", &r->age, 10));
@@ -146,7 +146,7 @@ SnmpRouteDialog::SnmpRouteDialog(IBase* parent, Session* session, AMirror* mirro
     static char const* const titles[] = {"Metric 1", "Metric 2", "Metric 3", "Metric 4", "Metric 5"};
     f->addView(createIntegerInfoView(titles[i], metrics[i], 10));
   }
-  f->addView(oidView("Info", &r->info, session));
+  f->addView(snmpOidView("Info", &r->info, session));
   loadForm();
 }
 
@@ -157,10 +157,10 @@ SnmpWirelessStationDialog::SnmpWirelessStationDialog(IBase* parent, Session* ses
   Form* f = form();
   if (!f || !r)
     return;
-  addAge(f, r, session);
-  f->addView(interfaceView("Interface", &r->idx, r, session));
-  f->addView(pair(bitrateView("Rate tx", &r->txRate), bitrateView("", &r->rxRate)));
-  f->addView(signedView("Signal Strength", &r->strength));
+  snmpAddAge(f, r, session);
+  f->addView(snmpInterfaceView("Interface", &r->idx, r, session));
+  f->addView(snmpPair(snmpBitrateView("Rate tx", &r->txRate), snmpBitrateView("", &r->rxRate)));
+  f->addView(snmpSignedView("Signal Strength", &r->strength));
   f->addView(createTextInfoView("SSID", &r->ssid));
   f->addView(createTextInfoView("BSSID", &r->bssid));
   f->addView(createIntegerInfoView("Frequency", &r->freq, 10));
@@ -174,14 +174,14 @@ SnmpRegistrationEntryDialog::SnmpRegistrationEntryDialog(IBase* parent, Session*
   Form* f = form();
   if (!f || !r)
     return;
-  addAge(f, r, session);
+  snmpAddAge(f, r, session);
   f->addView(createPhysAddressInfoView("MAC", &r->mac));
-  f->addView(interfaceView("Interface", &r->iface, r, session));
-  f->addView(signedView("Signal Strength", &r->strength));
-  f->addView(pair(bytesView("Bytes tx", &r->txBytes), bytesView("", &r->rxBytes)));
-  f->addView(pair(createIntegerInfoView("Packets tx", &r->txPackets, 10),
-                  createIntegerInfoView("", &r->rxPackets, 10)));
-  f->addView(pair(bitrateView("Rate tx", &r->txRate), bitrateView("", &r->rxRate)));
+  f->addView(snmpInterfaceView("Interface", &r->iface, r, session));
+  f->addView(snmpSignedView("Signal Strength", &r->strength));
+  f->addView(snmpPair(snmpBytesView("Bytes tx", &r->txBytes), snmpBytesView("", &r->rxBytes)));
+  f->addView(snmpPair(createIntegerInfoView("Packets tx", &r->txPackets, 10),
+                      createIntegerInfoView("", &r->rxPackets, 10)));
+  f->addView(snmpPair(snmpBitrateView("Rate tx", &r->txRate), snmpBitrateView("", &r->rxRate)));
   loadForm();
 }
 
@@ -191,12 +191,12 @@ SnmpQueueDialog::SnmpQueueDialog(IBase* parent, Session* session, AMirror* mirro
   Form* f = form();
   if (!f || !r)
     return;
-  addAge(f, r, session);
+  snmpAddAge(f, r, session);
   f->addView(createNetworkInfoView("Target Address", &r->src));
   f->addView(createNetworkInfoView("Destination", &r->dst));
-  f->addView(interfaceView("Interface", &r->iface, r, session, "all"));
-  f->addView(pair(bytesView("Bytes tx", &r->bytesOut), bytesView("", &r->bytesIn)));
-  f->addView(pair(createIntegerInfoView("Packets tx", &r->packetsOut, 10),
-                  createIntegerInfoView("", &r->packetsIn, 10)));
+  f->addView(snmpInterfaceView("Interface", &r->iface, r, session, "all"));
+  f->addView(snmpPair(snmpBytesView("Bytes tx", &r->bytesOut), snmpBytesView("", &r->bytesIn)));
+  f->addView(snmpPair(createIntegerInfoView("Packets tx", &r->packetsOut, 10),
+                      createIntegerInfoView("", &r->packetsIn, 10)));
   loadForm();
 }

@@ -27,74 +27,75 @@
 
 namespace {
 
-constexpr uint32_t refreshImage = 2016;
-constexpr uint32_t refreshDisabledImage = 2017;
+constexpr uint32_t snmpListRefreshImage = 2016;
+constexpr uint32_t snmpListRefreshDisabledImage = 2017;
 
-constexpr MapEntry interfaceStatus[] = {{1, "up"}, {2, "down"}, {3, "testing"}, {0, nullptr}};
-constexpr MapEntry arpTypes[] = {{1, "other"}, {2, "invalid"}, {3, "dynamic"}, {4, "static"}, {0, nullptr}};
-constexpr MapEntry bridgeStatus[] = {{1, "other"}, {2, "invalid"}, {3, "learned"},
-                                     {4, "self"},  {5, "mgmt"},    {0, nullptr}};
-constexpr MapEntry leaseTypes[] = {{1, "static"},         {2, "dynamic"},
-                                   {3, "expired"},        {4, "configurationReserved"},
-                                   {5, "serverReserved"}, {0, nullptr}};
-constexpr MapEntry leaseProtocols[] = {
+constexpr MapEntry snmpInterfaceStatus[] = {{1, "up"}, {2, "down"}, {3, "testing"}, {0, nullptr}};
+constexpr MapEntry snmpArpTypes[] = {
+    {1, "other"}, {2, "invalid"}, {3, "dynamic"}, {4, "static"}, {0, nullptr}};
+constexpr MapEntry snmpBridgeStatus[] = {{1, "other"}, {2, "invalid"}, {3, "learned"},
+                                         {4, "self"},  {5, "mgmt"},    {0, nullptr}};
+constexpr MapEntry snmpLeaseTypes[] = {{1, "static"},         {2, "dynamic"},
+                                       {3, "expired"},        {4, "configurationReserved"},
+                                       {5, "serverReserved"}, {0, nullptr}};
+constexpr MapEntry snmpLeaseProtocols[] = {
     {1, "none"}, {2, "bootp"}, {3, "dhcp"}, {4, "bootpOrDhcp"}, {0, nullptr}};
 // The interface types of the SNMP interface table.
-constexpr MapEntry interfaceTypes[] = {{1, "other"},
-                                       {2, "regular1822"},
-                                       {3, "hdh1822"},
-                                       {4, "ddn-x25"},
-                                       {5, "rfc877-x25"},
-                                       {6, "ethernet-csmacd"},
-                                       {7, "iso88023-csmacd"},
-                                       {8, "iso80024-tokenBus"},
-                                       {9, "iso88025-tokenRing"},
-                                       {10, "iso88026-man"},
-                                       {11, "starLan"},
-                                       {12, "proteon-10Mbit"},
-                                       {13, "proteon-80Mbit"},
-                                       {14, "hyperchannel"},
-                                       {15, "fddi"},
-                                       {16, "lapb"},
-                                       {17, "sdlc"},
-                                       {18, "ds1"},
-                                       {19, "e1"},
-                                       {20, "basicISDN"},
-                                       {21, "primaryISDN"},
-                                       {22, "propPointToPointSerial"},
-                                       {23, "ppp"},
-                                       {24, "software loopback"},
-                                       {25, "eon"},
-                                       {26, "ethernet-3Mbit"},
-                                       {27, "nsip"},
-                                       {28, "slip"},
-                                       {29, "ultra"},
-                                       {30, "ds3"},
-                                       {31, "sip"},
-                                       {32, "frame-relay"},
-                                       {63, "isdn"},
-                                       {71, "ieee80211"},
-                                       {118, "hdlc"},
-                                       {131, "tunnel"},
-                                       {135, "l2vlan"},
-                                       {188, "radioMAC"},
-                                       {209, "bridge"},
-                                       {0, nullptr}};
+constexpr MapEntry snmpInterfaceTypes[] = {{1, "other"},
+                                           {2, "regular1822"},
+                                           {3, "hdh1822"},
+                                           {4, "ddn-x25"},
+                                           {5, "rfc877-x25"},
+                                           {6, "ethernet-csmacd"},
+                                           {7, "iso88023-csmacd"},
+                                           {8, "iso80024-tokenBus"},
+                                           {9, "iso88025-tokenRing"},
+                                           {10, "iso88026-man"},
+                                           {11, "starLan"},
+                                           {12, "proteon-10Mbit"},
+                                           {13, "proteon-80Mbit"},
+                                           {14, "hyperchannel"},
+                                           {15, "fddi"},
+                                           {16, "lapb"},
+                                           {17, "sdlc"},
+                                           {18, "ds1"},
+                                           {19, "e1"},
+                                           {20, "basicISDN"},
+                                           {21, "primaryISDN"},
+                                           {22, "propPointToPointSerial"},
+                                           {23, "ppp"},
+                                           {24, "software loopback"},
+                                           {25, "eon"},
+                                           {26, "ethernet-3Mbit"},
+                                           {27, "nsip"},
+                                           {28, "slip"},
+                                           {29, "ultra"},
+                                           {30, "ds3"},
+                                           {31, "sip"},
+                                           {32, "frame-relay"},
+                                           {63, "isdn"},
+                                           {71, "ieee80211"},
+                                           {118, "hdlc"},
+                                           {131, "tunnel"},
+                                           {135, "l2vlan"},
+                                           {188, "radioMAC"},
+                                           {209, "bridge"},
+                                           {0, nullptr}};
 
-char const* const listTitles[] = {"Snmp Interfaces",
-                                  "Snmp Ips",
-                                  "Snmp Routes",
-                                  "Snmp Arps",
-                                  "Snmp Bridges",
-                                  "Snmp Storages",
-                                  "Snmp Cpus",
-                                  "Snmp Wireless Stations",
-                                  "Snmp Wireless Registration Table",
-                                  "Snmp Queues",
-                                  "Snmp Dhcp Leases"};
+char const* const snmpListTitles[] = {"Snmp Interfaces",
+                                      "Snmp Ips",
+                                      "Snmp Routes",
+                                      "Snmp Arps",
+                                      "Snmp Bridges",
+                                      "Snmp Storages",
+                                      "Snmp Cpus",
+                                      "Snmp Wireless Stations",
+                                      "Snmp Wireless Registration Table",
+                                      "Snmp Queues",
+                                      "Snmp Dhcp Leases"};
 
 // The table's mirror; route and ARP rows are made as the classes that carry their marks.
-ref_ptr<AMirror> mirrorOf(Session* session, SnmpTableView::Kind kind) {
+ref_ptr<AMirror> snmpListMirror(Session* session, SnmpTableView::Kind kind) {
   if (!session)
     return nullptr;
   switch (kind) {
@@ -130,13 +131,13 @@ ref_ptr<AMirror> mirrorOf(Session* session, SnmpTableView::Kind kind) {
 }
 
 // The address in host order, for counting a mask's leading ones.
-uint32_t hostOrder(uint32_t networkOrder) {
+uint32_t snmpHostOrder(uint32_t networkOrder) {
   return (networkOrder & 0xFF) << 24 | (networkOrder & 0xFF00) << 8 | (networkOrder >> 8 & 0xFF00) |
          networkOrder >> 24;
 }
 
-uint32_t prefixOf(uint32_t mask) {
-  uint32_t host = hostOrder(mask);
+uint32_t snmpPrefixOf(uint32_t mask) {
+  uint32_t host = snmpHostOrder(mask);
   uint32_t bits = 0;
   while (bits < 32 && (host & (0x80000000u >> bits)))
     ++bits;
@@ -144,12 +145,12 @@ uint32_t prefixOf(uint32_t mask) {
 }
 
 // "address/prefix" of two address members of the row.
-IColumnValue* networkColumn(MemberAccess address, MemberAccess mask) {
+IColumnValue* snmpNetworkColumn(MemberAccess address, MemberAccess mask) {
   return createFieldColumn(nullptr, newFunctionConvertor([address, mask](void const* row) {
                              auto* object = const_cast<BaseObject*>(static_cast<BaseObject const*>(row));
                              uint32_t a = *static_cast<uint32_t*>(address(object));
                              uint32_t m = *static_cast<uint32_t*>(mask(object));
-                             return formatIpv4Address(a) + formatString("/%u", prefixOf(m));
+                             return formatIpv4Address(a) + formatString("/%u", snmpPrefixOf(m));
                            }),
                            nullptr, true);
 }
@@ -170,7 +171,7 @@ namespace {
 
 // The interface name of the row's index member, among the interfaces of the row's own agent and
 // address.
-IColumnValue* interfaceColumn(Session* session, MemberAccess index) {
+IColumnValue* snmpInterfaceColumn(Session* session, MemberAccess index) {
   ref_ptr<Session> held = session;
   return createFieldColumn(nullptr, newFunctionConvertor([held, index](void const* row) {
                              auto* object = const_cast<BaseObject*>(static_cast<BaseObject const*>(row));
@@ -186,13 +187,15 @@ IColumnValue* interfaceColumn(Session* session, MemberAccess index) {
 }  // namespace
 
 SnmpTableView::SnmpTableView(IBase* parent, Session* session, Kind kind, uint32_t deviceId)
-    : ListPanel(parent, session, mirrorOf(session, kind).get(), nullptr), kind_(kind), deviceId_(deviceId) {
+    : ListPanel(parent, session, snmpListMirror(session, kind).get(), nullptr),
+      kind_(kind),
+      deviceId_(deviceId) {
   addStandardActions();
   if (ObjectTable* table = objectTable()) {
     if (Toolbar* bar = table->toolbar()) {
       bar->addSpacer(separatorItem);
-      bar->addIconItem(refreshItem, "Refresh", programImage(refreshDisabledImage),
-                       programImage(refreshImage));
+      bar->addIconItem(refreshItem, "Refresh", programImage(snmpListRefreshDisabledImage),
+                       programImage(snmpListRefreshImage));
       watches_->add(bar->itemEvent(refreshItem), makeListener(this, &SnmpTableView::onRefreshEvent));
     }
     if (Table* widget = table->table()) {
@@ -217,13 +220,13 @@ uint32_t SnmpTableView::featureFlags() {
 }
 
 string SnmpTableView::getTitle() {
-  return kind_ < kindCount ? string(listTitles[kind_]) : string("(unknown)");
+  return kind_ < kindCount ? string(snmpListTitles[kind_]) : string("(unknown)");
 }
 
 namespace {
 
 template <class Dialog>
-IBase* rowWindow(SnmpTableView* list, ObjectArray* objects) {
+IBase* snmpRowWindow(SnmpTableView* list, ObjectArray* objects) {
   return static_cast<IBase*>(new Dialog(list->paneWindow(), list->session(), list->collection(), objects));
 }
 
@@ -234,17 +237,17 @@ IBase* SnmpTableView::createWindow(ObjectArray* objects) {
     return nullptr;
   switch (kind_) {
     case interfaces:
-      return rowWindow<SnmpInterfaceDialog>(this, objects);
+      return snmpRowWindow<SnmpInterfaceDialog>(this, objects);
     case storages:
-      return rowWindow<SnmpStorageDialog>(this, objects);
+      return snmpRowWindow<SnmpStorageDialog>(this, objects);
     case routes:
-      return rowWindow<SnmpRouteDialog>(this, objects);
+      return snmpRowWindow<SnmpRouteDialog>(this, objects);
     case wirelessStations:
-      return rowWindow<SnmpWirelessStationDialog>(this, objects);
+      return snmpRowWindow<SnmpWirelessStationDialog>(this, objects);
     case registrations:
-      return rowWindow<SnmpRegistrationEntryDialog>(this, objects);
+      return snmpRowWindow<SnmpRegistrationEntryDialog>(this, objects);
     case queues:
-      return rowWindow<SnmpQueueDialog>(this, objects);
+      return snmpRowWindow<SnmpQueueDialog>(this, objects);
     default:
       return nullptr;
   }
@@ -271,8 +274,8 @@ void SnmpTableView::addKindColumns() {
   switch (kind_) {
     case interfaces:
       addColumn(createTextColumn(&BaseObject::nameMember), "Name", 95, true, false);
-      addColumn(createMapEntryColumn(memberAccess<&SnmpInterface::type>(), interfaceTypes), "Type", 85, true,
-                false);
+      addColumn(createMapEntryColumn(memberAccess<&SnmpInterface::type>(), snmpInterfaceTypes), "Type", 85,
+                true, false);
       addColumn(createIntegerColumn(memberAccess<&SnmpInterface::mtu>(), 10), "MTU", 50, true, false);
       addColumn(createBitrate64Column(memberAccess<&SnmpInterface::outOctetsRate>()), "Tx Rate", 70, true,
                 false);
@@ -283,7 +286,7 @@ void SnmpTableView::addKindColumns() {
       if (names)
         addFilter("Interface", memberAccess<&SnmpIp::ifIndex>(), names, false);
       addColumn(createIpColumn(memberAccess<&SnmpIp::address>(), s), "Address", 105, true, false);
-      addColumn(interfaceColumn(s, memberAccess<&SnmpIp::ifIndex>()), "Interface", 60, true, false);
+      addColumn(snmpInterfaceColumn(s, memberAccess<&SnmpIp::ifIndex>()), "Interface", 60, true, false);
       addColumn(createIpAddressColumn(memberAccess<&SnmpIp::netmask>()), "Netmask", 95, true, false);
       addColumn(createIpAddressColumn(memberAccess<&SnmpIp::broadcast>()), "Broadcast", 80, false, false);
       addColumn(createIntegerColumn(memberAccess<&SnmpIp::reasmMaxSize>(), 10), "Reasm Max Size", 80, false,
@@ -293,10 +296,10 @@ void SnmpTableView::addKindColumns() {
     case routes:
       if (names)
         addFilter("Interface", memberAccess<&SnmpRoute::ifIndex>(), names, false);
-      addColumn(networkColumn(memberAccess<&SnmpRoute::dest>(), memberAccess<&SnmpRoute::mask>()),
+      addColumn(snmpNetworkColumn(memberAccess<&SnmpRoute::dest>(), memberAccess<&SnmpRoute::mask>()),
                 "Destination", 110, true, false);
       addColumn(createIpColumn(memberAccess<&SnmpRoute::nextHop>(), s), "Next Hop", 80, true, false);
-      addColumn(interfaceColumn(s, memberAccess<&SnmpRoute::ifIndex>()), "Interface", 90, true, false);
+      addColumn(snmpInterfaceColumn(s, memberAccess<&SnmpRoute::ifIndex>()), "Interface", 90, true, false);
       addDeviceAddressField(memberAccess<&SnmpRoute::nextHop>());
       break;
     case arps:
@@ -304,8 +307,8 @@ void SnmpTableView::addKindColumns() {
         addFilter("Interface", memberAccess<&SnmpArp::ifIndex>(), names, false);
       addColumn(createIpColumn(memberAccess<&SnmpArp::address>(), s), "IP", 95, true, false);
       addColumn(createPhysAddressColumn(memberAccess<&SnmpArp::physAddress>(), s), "MAC", 100, true, false);
-      addColumn(interfaceColumn(s, memberAccess<&SnmpArp::ifIndex>()), "Interface", 80, true, false);
-      addColumn(createMapEntryColumn(memberAccess<&SnmpArp::type>(), arpTypes), "Type", 80, true, false);
+      addColumn(snmpInterfaceColumn(s, memberAccess<&SnmpArp::ifIndex>()), "Interface", 80, true, false);
+      addColumn(createMapEntryColumn(memberAccess<&SnmpArp::type>(), snmpArpTypes), "Type", 80, true, false);
       addDeviceAddressField(memberAccess<&SnmpArp::address>());
       break;
     case bridges:
@@ -313,9 +316,9 @@ void SnmpTableView::addKindColumns() {
         addFilter("Port", memberAccess<&SnmpBridgeFdbEntry::port>(), names, false);
       addColumn(createPhysAddressColumn(memberAccess<&SnmpBridgeFdbEntry::address>(), s), "MAC", 100, true,
                 false);
-      addColumn(interfaceColumn(s, memberAccess<&SnmpBridgeFdbEntry::port>()), "Port", 80, true, false);
-      addColumn(createMapEntryColumn(memberAccess<&SnmpBridgeFdbEntry::status>(), bridgeStatus), "Status", 80,
-                true, false);
+      addColumn(snmpInterfaceColumn(s, memberAccess<&SnmpBridgeFdbEntry::port>()), "Port", 80, true, false);
+      addColumn(createMapEntryColumn(memberAccess<&SnmpBridgeFdbEntry::status>(), snmpBridgeStatus), "Status",
+                80, true, false);
       break;
     case storages:
       addColumn(createTextColumn(&BaseObject::nameMember), "Description", 95, true, false);
@@ -333,7 +336,8 @@ void SnmpTableView::addKindColumns() {
       addColumn(createIntegerColumn(memberAccess<&SnmpCpu::load>(), 10), "Used", 90, true, false);
       break;
     case wirelessStations:
-      addColumn(interfaceColumn(s, memberAccess<&SnmpWirelessStation::idx>()), "Interface", 80, true, false);
+      addColumn(snmpInterfaceColumn(s, memberAccess<&SnmpWirelessStation::idx>()), "Interface", 80, true,
+                false);
       addColumn(createSignedColumn(memberAccess<&SnmpWirelessStation::strength>()), "Strength", 50, true,
                 false);
       addColumn(createTextColumn(memberAccess<&SnmpWirelessStation::ssid>()), "SSID", 70, true, false);
@@ -345,23 +349,23 @@ void SnmpTableView::addKindColumns() {
         addFilter("Interface", memberAccess<&SnmpRegistrationTableEntry::iface>(), names, false);
       addColumn(createPhysAddressColumn(memberAccess<&SnmpRegistrationTableEntry::mac>(), s), "MAC", 110,
                 true, false);
-      addColumn(interfaceColumn(s, memberAccess<&SnmpRegistrationTableEntry::iface>()), "Interface", 80, true,
-                false);
+      addColumn(snmpInterfaceColumn(s, memberAccess<&SnmpRegistrationTableEntry::iface>()), "Interface", 80,
+                true, false);
       addColumn(createSignedColumn(memberAccess<&SnmpRegistrationTableEntry::strength>()), "Signal Strength",
                 50, true, false);
       break;
     case queues:
       addColumn(createTextColumn(&BaseObject::nameMember), "Name", 95, true, false);
-      addColumn(networkColumn(memberAccess<&SnmpQueue::src>(), memberAccess<&SnmpQueue::srcMask>()), "Target",
-                105, true, false);
-      addColumn(networkColumn(memberAccess<&SnmpQueue::dst>(), memberAccess<&SnmpQueue::dstMask>()),
+      addColumn(snmpNetworkColumn(memberAccess<&SnmpQueue::src>(), memberAccess<&SnmpQueue::srcMask>()),
+                "Target", 105, true, false);
+      addColumn(snmpNetworkColumn(memberAccess<&SnmpQueue::dst>(), memberAccess<&SnmpQueue::dstMask>()),
                 "Destination", 105, true, false);
       break;
     case dhcpLeases:
       addColumn(createIpColumn(memberAccess<&SnmpDhcpLease::address>(), s), "Address", 105, true, false);
       addColumn(createIpAddressColumn(memberAccess<&SnmpDhcpLease::subnet>()), "Subnet", 105, false, false);
       addColumn(createIpAddressColumn(memberAccess<&SnmpDhcpLease::range>()), "Range", 105, false, false);
-      addColumn(createMapEntryColumn(memberAccess<&SnmpDhcpLease::type>(), leaseTypes), "Type", 60, true,
+      addColumn(createMapEntryColumn(memberAccess<&SnmpDhcpLease::type>(), snmpLeaseTypes), "Type", 60, true,
                 false);
       addColumn(createFieldColumn(memberAccess<&SnmpDhcpLease::timeRemaining>(),
                                   newFunctionConvertor([](void const* v) {
@@ -370,9 +374,9 @@ void SnmpTableView::addKindColumns() {
                                   }),
                                   nullptr, false),
                 "Time Remaining", 80, true, false);
-      addColumn(createMapEntryColumn(memberAccess<&SnmpDhcpLease::allowedProtocol>(), leaseProtocols),
+      addColumn(createMapEntryColumn(memberAccess<&SnmpDhcpLease::allowedProtocol>(), snmpLeaseProtocols),
                 "Allowed Protocol", 60, false, false);
-      addColumn(createMapEntryColumn(memberAccess<&SnmpDhcpLease::servedProtocol>(), leaseProtocols),
+      addColumn(createMapEntryColumn(memberAccess<&SnmpDhcpLease::servedProtocol>(), snmpLeaseProtocols),
                 "Served Protocol", 60, true, false);
       addColumn(createPhysAddressColumn(memberAccess<&SnmpDhcpLease::physicalAddress>(), s), "MAC", 100, true,
                 false);

@@ -37,7 +37,7 @@ struct TablePageState : public RefCounted {
 };
 TablePageState* tableState = nullptr;
 
-BaseObject* named(AMirror* list, std::string const& name) {
+BaseObject* tablePageNamed(AMirror* list, std::string const& name) {
   for (BaseObject* o = list->next(nullptr); o; o = list->next(o)) {
     if (std::string(o->name().c_str()) == name)
       return o;
@@ -71,8 +71,8 @@ void setupSnmpTable(sampler::SamplerWidget*) {
   }
   tableState->windows = createWindowManager();
   session->setWindowManager(tableState->windows);
-  auto* device = dynamic_cast<DeviceFields*>(named(devices, sampler::pageOption("--device")));
-  BaseObject* entry = named(mib, sampler::pageOption("--entry"));
+  auto* device = dynamic_cast<DeviceFields*>(tablePageNamed(devices, sampler::pageOption("--device")));
+  BaseObject* entry = tablePageNamed(mib, sampler::pageOption("--entry"));
   if (!device || device->addresses.empty() || !entry) {
     sayTable("end no table");
     return;

@@ -39,7 +39,7 @@ struct WalkPageState : public RefCounted {
 };
 WalkPageState* walkState = nullptr;
 
-std::string valueOf(ob::message const& b) {
+std::string walkPageValue(ob::message const& b) {
   if (b.has<ob::U32>(3))
     return std::to_string(b.get<ob::U32>(3));
   if (b.has<ob::U64>(7))
@@ -112,7 +112,7 @@ void setupSnmpWalk(sampler::SamplerWidget*) {
   for (BaseObject* o = rows->next(nullptr); o; o = rows->next(o)) {
     auto* row = static_cast<SnmpWalkResult*>(o);
     sayWalk("binding " + std::string(row->oid.toString().c_str()) + " " + std::to_string(row->valueType) +
-            " " + valueOf(row->binding));
+            " " + walkPageValue(row->binding));
   }
   sayWalk("end " + std::string(window->statusText().c_str()));
   window->close();
