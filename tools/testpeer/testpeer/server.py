@@ -238,6 +238,8 @@ class Server:
                     return services.remove_resolved(self, msg)
                 return error_reply(consts.ERROR_NOTIMP)
             lst = self.store.lists.get(path[1]) or self.store.collection_list(path[1])
+            if lst is not None and cmd == services.snmpwalk.POLL_CMD and services.snmpwalk.is_row_list(lst):
+                return services.snmpwalk.poll_table(self, lst, msg, after)
             if lst is not None:
                 return self.on_list(conn, msg, path, cmd, lst, after)
         return error_reply(consts.ERROR_BRKPATH, "unknown path")
