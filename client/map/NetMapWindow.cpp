@@ -5,6 +5,7 @@
 #include "base/MemberListener.h"
 #include "client/map/MapWizards.h"
 #include "client/map/NetMapOverview.h"
+#include "client/object/FindBar.h"
 #include "common/confirm/Confirmer.h"
 #include "common/object/ArrayEnum.h"
 #include "common/types/Config.h"
@@ -689,8 +690,9 @@ bool NetMapWindow::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* re
       onLeftUp(p, wParam);
       return true;
     case WM_LBUTTONDBLCLK:
-      // The double click's actions are the item actions'; the press that precedes it already
-      // selected.
+      // The press that precedes it already selected.
+      if (!loading())
+        openSelection();
       updateCursor(wParam);
       return true;
     case WM_MBUTTONDOWN:
@@ -783,7 +785,9 @@ void NetMapWindow::teardown() {
     if (IWindow* w = static_cast<IWindow*>(wizard->getInterface(1)))
       w->destroy();
   }
-  addMenu_ = nullptr;
+  addMenu_ = itemMenu_ = toolsMenu_ = nullptr;
+  closeFindBar();
+  findCurrent_ = nullptr;
   subscriptions_ = nullptr;
   releaseMap();
   canvas_ = nullptr;
