@@ -4,6 +4,7 @@
 // copy and paste into the second map, the find bar's steps and the tooltips by kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -418,6 +419,86 @@ TEST_F(NetMapActionsTest, EntriesSendAndOpen) {
   EXPECT_EQ(window->toolMode(), map_tool::dependency);
 }
 
+class ShowRecorder final : public RefCountedAs<EventListener> {
+ public:
+  void onEvent(IEvent* event) override {
+    auto* request = static_cast<ShowRequest*>(event);
+    if (request->object)
+      shown.push_back(request->object->getId());
+  }
+  std::vector<uint32_t> shown;
+};
+
+TEST_F(NetMapActionsTest, SelectAdjacentDoubleClickAndExport) {
+  open();
+  struct Case {
+    char const* what;
+    std::vector<uint32_t> selected;
+    std::vector<uint32_t> after;  // in order; empty: as selected
+  };
+  Case const cases[] = {
+      {"one device", {eGw}, {eGw, eLan}},
+      {"two linked to one network", {eGw, eCore}, {eGw, eCore, eLan}},
+      {"a network and one of its devices", {eGw, eLan}, {}},
+      {"an item and a link", {eGw, lGw}, {}},
+      {"an item without links", {eStatic}, {}},
+  };
+  for (Case const& c : cases) {
+    std::vector<MapElementDrawable*> items;
+    for (uint32_t id : c.selected)
+      items.push_back(drawable(id));
+    select(items);
+    window->selectAdjacent();
+    std::vector<uint32_t> now;
+    for (ref_ptr<MapElementDrawable> const& d : window->selection())
+      now.push_back(d->elementId());
+    if (c.after.empty())
+      EXPECT_EQ(
+          now.size() >= c.selected.size() && std::equal(c.selected.begin(), c.selected.end(), now.begin()),
+          true)
+          << c.what;
+    else
+      EXPECT_EQ(now, c.after) << c.what;
+  }
+  // The network's neighbours: every device linked to it, each once.
+  select({drawable(eLan)});
+  choose({drawable(eLan)}, map_menu::selectAdjacent);
+  EXPECT_EQ(window->selection().size(), 11u) << "the LAN, gw, core-switch and pc-1 to pc-8";
+
+  // A double click over a submap shows its map in place and goes no further.
+  ref_ptr<ShowRecorder> shows = new ShowRecorder;
+  window->setShowHook(shows);
+  opener->calls.clear();
+  select({drawable(eSubmap), drawable(eGw)});
+  window->canvas()->sendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
+  EXPECT_EQ(shows->shown, std::vector<uint32_t>{labMap});
+  EXPECT_TRUE(opener->calls.empty());
+  // "Open Separately" opens the submap's map; a submap of a missing map opens nothing.
+  choose({drawable(eGoneSubmap)}, map_menu::openSeparately);
+  EXPECT_FALSE(p.manager->raise("panel", goneMap, false));
+  choose({drawable(eSubmap)}, map_menu::openSeparately);
+  EXPECT_TRUE(p.manager->raise("panel", labMap, false));
+  window->setShowHook(nullptr);
+
+  // "Export" starts from the map's corner whatever the window shows.
+  window->zoomTo(400);
+  window->canvas()->invalidate(false);
+  window->canvas()->update();
+  platform::pumpUntilIdle();
+  window->scrollByVector(Point{300, 200}, false);
+  ASSERT_NE(window->origin(), (Point{0, 0}));
+  window->openToolsMenu(Point{0, 0});
+  ASSERT_TRUE(popupPending());
+  ref_ptr<EventListener> tools = pendingPopupRequest()->listener();
+  cancelPendingPopup(pendingPopupRequest());
+  MenuEvent dismissed(0, 0, 0);
+  tools->onEvent(&dismissed);
+  EXPECT_NE(window->origin(), (Point{0, 0})) << "a dismissed menu does nothing";
+  MenuEvent png(map_menu::exportBase + export_format::png, 1, 0);
+  tools->onEvent(&png);
+  EXPECT_EQ(window->origin(), (Point{0, 0}));
+}
+
 TEST_F(NetMapActionsTest, RemoveEditsDependenciesAndElementsInOneBatch) {
   open();
   ASSERT_TRUE(dependency());
@@ -608,7 +689,6 @@ TEST_F(NetMapActionsTest, TooltipPiecesByKind) {
     EXPECT_EQ(window->getTooltip(at), nullptr);
     EXPECT_EQ(traced, std::vector<std::string>{"tooltip none"});
   }
-  (void)goneMap;
 }
 
 }  // namespace map_actions
