@@ -66,10 +66,20 @@ void NetMapWindow::removeSelection() {
     }
     device->parentIDs = kept;
   }
-  // The device edits and the element removals go in one batch, so that the user is asked once
-  // and the server applies them together.
+  // The element removals and the device edits go in one batch, so that the user is asked once
+  // and the server applies them together. The removals go first: the Confirmer asks about a
+  // batch by its first operation, and a selection that began with a dependency sent the removal
+  // of the items after it without the question the configuration asks for.
   bool any = false;
   set<uint32_t> sent;
+  for (ref_ptr<MapElementDrawable> const& d : sel) {
+    if (d->kind() != map_kind::dependency && elements) {
+      if (!any)
+        confirmer->begin(nullptr, Confirmer::Done());
+      any = true;
+      confirmer->add(elements, ob::CMD_REMOVEOBJ, d->element(), 0);
+    }
+  }
   for (ref_ptr<MapElementDrawable> const& d : sel) {
     if (d->kind() == map_kind::dependency) {
       auto* dep = static_cast<MapDependencyDrawable*>(d.get());
@@ -86,11 +96,6 @@ void NetMapWindow::removeSelection() {
         confirmer->begin(nullptr, Confirmer::Done());
       any = true;
       confirmer->add(devices, ob::CMD_SETOBJ, found->value, 0);
-    } else if (elements) {
-      if (!any)
-        confirmer->begin(nullptr, Confirmer::Done());
-      any = true;
-      confirmer->add(elements, ob::CMD_REMOVEOBJ, d->element(), 0);
     }
   }
   if (any)

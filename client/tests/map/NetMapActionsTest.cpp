@@ -502,15 +502,22 @@ TEST_F(NetMapActionsTest, SelectAdjacentDoubleClickAndExport) {
 TEST_F(NetMapActionsTest, RemoveEditsDependenciesAndElementsInOneBatch) {
   open();
   ASSERT_TRUE(dependency());
-  // A node and a dependency: the child's parents and the node's element in one transaction.
+  // A dependency and a node: the node's element and the child's parents in one transaction,
+  // asked about once when the configuration asks about removals.
+  ASSERT_TRUE(p.confirmRemovals(true));
   p.mark();
-  select({drawable(eSrv4), dependency()});
+  size_t shown = ClientPeer::dialogs().size();
+  select({dependency(), drawable(eSrv4)});
   window->removeSelection();
+  ASSERT_EQ(ClientPeer::dialogs().size(), shown + 1);
+  ASSERT_TRUE(p.settle());
+  EXPECT_TRUE(p.edits().empty()) << "nothing before the answer";
+  ClientPeer::dialogs().back()->answer(1);
   EXPECT_EQ(settledEdits(),
             (std::vector<ActionEdit>{{"REMOVEOBJ", eSrv4, -1, true}, {"SETOBJ", srv3, -1, true}}));
   EXPECT_EQ(object(srv3).find("\"parentIDs\": [1"), std::string::npos) << object(srv3);
   EXPECT_EQ(field(eSrv4, "mapID"), "-");
-  // A dependency alone edits the device and removes no element.
+  // A dependency alone edits the device and removes no element, unasked.
   ASSERT_EQ(
       p.peer->controlAnswer(R"({"op": "set", "id": 1106, "fields": {"fields": {"parentIDs": [1100, 1101]}}})")
           .find("error"),
