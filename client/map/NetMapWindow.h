@@ -126,6 +126,7 @@ class NetMapWindow : public NetMapDrawer, public PanelBase, public IWindowHandle
   virtual void toggleFindBar();
   virtual void openSettings();
   virtual void openDiscovery(bool firstRun) {}
+  // The "Tools" menu's "Layout": the layout dialog, which the map dialogs provide.
   virtual void openLayout() {}
   virtual void openToolsMenu(Point screenPoint);
   virtual void openItemMenu(Point clientPoint);

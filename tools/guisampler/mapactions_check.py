@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Outside check of the map window's item actions under Xvfb against the test server.
 
-A right click on gw's node prints the item menu of a device. Three nodes selected with the pointer
+A right click on gw's node prints the item menu of a device, and resting over it its tooltip
+of text and chart stack. Three nodes selected with the pointer
 and "C" put an export document naming their three elements on the CLIPBOARD (read with xclip and
 xml.etree) while the items stay on the map; "V" in a second sampler showing the map "Lab" pastes
 them there: three PASTE operations in the server's edits and three elements of that map in its
@@ -69,6 +70,12 @@ def main():
         time.sleep(0.3)
         run.xdotool("key", "Escape")
         print("x11: a right click on gw's node printed %s" % GW_MENU)
+
+        # Resting over gw's node shows its tooltip: the text and the stack of its services' charts.
+        time.sleep(0.3)
+        run.xdotool("mousemove", "--window", frame, x + 2, y + 1)
+        run.wait_for("tooltip text stack", seconds=20)
+        print("x11: resting over gw's node printed tooltip text stack")
 
         # Three nodes, the first by a click and the others added with Ctrl.
         mark = control({"op": "edits", "since": 0})["next"]
