@@ -313,6 +313,24 @@ TEST_F(NetMapActionsTest, MenuBySelectionAndLayer) {
   EXPECT_EQ(texts(GetSubMenu(menu, 7)), x86);
   menuOf({drawable(eGw)}, 0);
   EXPECT_EQ(texts(GetSubMenu(lastMenu->getHandle(), 2)), std::vector<std::string>{"sample Tool"});
+  // The pictures: Settings, Tools, Notes, Remove and Torch have theirs, the others none.
+  auto pictured = [](HMENU m) {
+    std::vector<bool> out;
+    for (int i = 0; i < GetMenuItemCount(m); ++i) {
+      MENUITEMINFOW info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_BITMAP;
+      EXPECT_TRUE(GetMenuItemInfoW(m, UINT(i), TRUE, &info));
+      out.push_back(info.hbmpItem != nullptr);
+    }
+    return out;
+  };
+  EXPECT_EQ(pictured(lastMenu->getHandle()),
+            (std::vector<bool>{true, false, true, false, false, false, true, true, false}));
+  menuOf({drawable(lCore)}, 0);
+  EXPECT_EQ(pictured(lastMenu->getHandle()), (std::vector<bool>{true, false, true, true, true}));
+  menuOf({}, 0);
+  EXPECT_EQ(pictured(lastMenu->getHandle()), std::vector<bool>(5, true));
   // A device of no known architecture is offered no version at all.
   static_cast<Device*>(p.devices->find(core))->qenArch = "";
   menuOf({drawable(eCore)}, 0);
