@@ -44,12 +44,13 @@ inline constexpr unsigned layout = 515;
 inline constexpr unsigned exportBase = 0x100;
 }  // namespace map_menu
 
-// Asks the server to upgrade the device to the version (force: even when it runs it already).
+// Asks the server to upgrade the device to the version (force: even when it runs it already);
+// the device views install their upgradeDevice here.
 using DeviceUpgrader = function<void(Session* session, uint32_t deviceId, uint32_t versionId, bool force)>;
 // Installs the upgrade request and answers the one before; until one is installed, an upgrade
 // entry logs a line and sends nothing.
 DeviceUpgrader setDeviceUpgrader(DeviceUpgrader upgrader);
-void upgradeDevice(Session* session, uint32_t deviceId, uint32_t versionId, bool force);
+void requestDeviceUpgrade(Session* session, uint32_t deviceId, uint32_t versionId, bool force);
 
 // A follower of the map windows' menus, tooltips and searches ("menu A|B", "tooltip text chart",
 // "find 2"); null forgets it.

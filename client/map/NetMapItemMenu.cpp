@@ -85,7 +85,7 @@ DeviceUpgrader setDeviceUpgrader(DeviceUpgrader upgrader) {
   return before;
 }
 
-void upgradeDevice(Session* session, uint32_t deviceId, uint32_t versionId, bool force) {
+void requestDeviceUpgrade(Session* session, uint32_t deviceId, uint32_t versionId, bool force) {
   DeviceUpgrader const& upgrader = upgraderSlot();
   if (!upgrader) {
     cout << "map: no device upgrade installed, version " << versionId << " not sent\n";
@@ -221,7 +221,7 @@ void NetMapWindow::runItemEntry(unsigned id) {
       runTool(s, device, menuTools_[index]);
     } else if ((range == map_menu::versionBase || range == map_menu::forceBase) && menuForce_ &&
                index < menuVersions_.size()) {
-      upgradeDevice(s, device->getId(), menuVersions_[index], range == map_menu::forceBase);
+      requestDeviceUpgrade(s, device->getId(), menuVersions_[index], range == map_menu::forceBase);
     }
     return;
   }
@@ -250,8 +250,15 @@ void NetMapWindow::runItemEntry(unsigned id) {
     case map_menu::unack: {
       Device* device = deviceOf(s, only);
       AMirror* devices = s ? s->getMirror<Device>() : nullptr;
-      if (device && devices)
-        (void)devices->sendCommand(3 + (id - map_menu::reprobe), nullptr, device, true);
+      if (!device || !devices)
+        break;
+      // A command carries the device's fields, and the stored login password was among them:
+      // the command never needs it, so it goes from a copy without it.
+      ref_ptr<BaseObject> copy = devices->createObject();
+      devices->copyObject(copy, device);
+      if (auto* d = dynamic_cast<Device*>(copy.get()))
+        d->pwd = string();
+      (void)devices->sendCommand(3 + (id - map_menu::reprobe), nullptr, copy, true);
       break;
     }
     case map_menu::openSeparately: {

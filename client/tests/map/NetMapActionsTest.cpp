@@ -339,7 +339,9 @@ TEST_F(NetMapActionsTest, MenuBySelectionAndLayer) {
 
 TEST_F(NetMapActionsTest, EntriesSendAndOpen) {
   open();
-  // Reprobe, Ack and Unack: commands 3 to 5 on the device, flag set.
+  // Reprobe, Ack and Unack: commands 3 to 5 on the device, flag set, without its password.
+  ASSERT_TRUE(p.set(gw, R"({"fields": {"pwd": "gw-login-9x"}})"));
+  ASSERT_TRUE(runUntil([&] { return static_cast<Device*>(p.devices->find(gw))->pwd == "gw-login-9x"; }));
   for (unsigned entry : {map_menu::reprobe, map_menu::ack, map_menu::unack}) {
     std::string before = traffic();
     choose({drawable(eGw)}, entry);
@@ -351,6 +353,7 @@ TEST_F(NetMapActionsTest, EntriesSendAndOpen) {
     EXPECT_NE(request.find("SYS_CMD=" + std::to_string(3 + entry - map_menu::reprobe)), std::string::npos)
         << request;
     EXPECT_NE(request.find("STD_ID=1100"), std::string::npos) << request;
+    EXPECT_EQ(after.find("gw-login-9x"), std::string::npos) << after;
   }
   // A dismissed menu does nothing, whatever entry the selection offers.
   std::string before = traffic();
