@@ -605,7 +605,6 @@ def command_pictures():
         2049: tango("places/network-server.png"),
         2105: tango("emblems/emblem-important.png"),  # the flag mark
         2110: tango("actions/edit-find.png"),  # Find
-        2113: tango("status/network-transmit-receive.png"),  # Torch
         2116: tango("mimetypes/x-office-spreadsheet.png"),  # Select Columns
         2118: tango("categories/applications-system.png"),  # Tools
         2119: tango("actions/document-print.png"),  # Print
