@@ -411,7 +411,7 @@ void NetMapWindow::onToolsMenu(IEvent* event) {
   if (id == 0 || tornDown_)
     return;
   if (id == map_menu::layout) {
-    openLayout();
+    openLayout(false);
     return;
   }
   int format = int(id) - int(map_menu::exportBase);

@@ -3,6 +3,7 @@
 #include "client/map/NetMapWindow.h"
 
 #include "base/MemberListener.h"
+#include "client/map/MapScanStatus.h"
 #include "client/map/MapWizards.h"
 #include "client/map/NetMapOverview.h"
 #include "client/object/FindBar.h"
@@ -788,6 +789,7 @@ void NetMapWindow::teardown() {
   addMenu_ = itemMenu_ = toolsMenu_ = nullptr;
   closeFindBar();
   findCurrent_ = nullptr;
+  closeMapDialogs();
   subscriptions_ = nullptr;
   releaseMap();
   canvas_ = nullptr;

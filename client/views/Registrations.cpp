@@ -3,6 +3,9 @@
 
 #include "client/files/FileListView.h"
 #include "client/files/FileSettingsDialog.h"
+#include "client/map/DiscoverySettingsPanel.h"
+#include "client/map/MapListViews.h"
+#include "client/map/MapSettingsDialogs.h"
 #include "client/map/NetMapWindow.h"
 #include "client/mib/MibViews.h"
 #include "client/object/NotesWindows.h"
@@ -78,6 +81,9 @@ constexpr WindowEntry settingsWindows[] = {
     {"Qendrova Interface", &createSettingsWindow<QenInterfaceDialog>},
     {"Qendrova Neighbor", &createSettingsWindow<QenNeighborDialog>},
     {"Qendrova Wireless Registration", &createSettingsWindow<QenWirelessRegistrationDialog>},
+    {"Network Map", &createSettingsWindow<MapSettingsDialog>},
+    {"Network Map Element", &createSettingsWindow<MapElementSettingsDialog>},
+    {"Discover Info", &createSettingsWindow<DiscoverySettingsPanel>},
 };
 
 IPanel* createMapView(Session* session, IBase* parent, ObjectList* collection) {
@@ -86,6 +92,7 @@ IPanel* createMapView(Session* session, IBase* parent, ObjectList* collection) {
 
 constexpr ViewEntry mapViews[] = {
     {"Network Map Element", &createMapView, true},
+    {"Network Map", &createView<NetworkMapView>, true},
 };
 
 template <size_t N>

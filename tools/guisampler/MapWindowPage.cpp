@@ -8,10 +8,11 @@
 // with --trace also selected <elems>, tool <id>, zoom <percent>, origin <x> <y> and
 // marker L T R B whenever one of them changes, and menu <entry>|<entry>... each time the item
 // menu opens, tooltip none or tooltip <piece> ... each time a tooltip is asked for, and
-// find <status> after each search.
+// find <status> after each search. --select, --layout and --discover: MapWindowDialogs.h.
 #include <cstdio>
 #include <string>
 
+#include "MapWindowDialogs.h"
 #include "Page.h"
 #include "SamplerServer.h"
 #include "SamplerTrace.h"
@@ -201,6 +202,7 @@ void setupMapWindow(sampler::SamplerWidget* root) {
   printLayout();
   if (sampler::tracing())
     pollTrace();
+  sampler::runMapWindowDialogs(w);
 }
 
 void exitMapWindow() {

@@ -171,6 +171,7 @@ bool isValueOption(std::string const& arg) {
       "--interface-id",
       "--interval",
       "--kind",
+      "--layout",
       "--mac",
       "--map",
       "--open",
@@ -178,6 +179,7 @@ bool isValueOption(std::string const& arg) {
       "--press",
       "--range",
       "--seconds",
+      "--select",
       "--server",
       "--shot",
       "--sound",
@@ -208,7 +210,7 @@ int main(int argc, char** argv) {
     }
     if (arg == "--check") {
       check = true;
-    } else if (arg == "--ask" || arg == "--yes") {
+    } else if (arg == "--ask" || arg == "--yes" || arg == "--discover") {
       sampler::setPageOption(arg, "1");
     } else if (isValueOption(arg) && i + 1 < argc) {
       sampler::setPageOption(arg, argv[++i]);

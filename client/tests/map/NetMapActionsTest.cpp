@@ -521,6 +521,11 @@ TEST_F(NetMapActionsTest, SelectAdjacentDoubleClickAndExport) {
   MenuEvent png(map_menu::exportBase + export_format::png, 1, 0);
   tools->onEvent(&png);
   EXPECT_EQ(window->origin(), (Point{0, 0}));
+  // "Layout" opens the map's layout dialog.
+  EXPECT_FALSE(p.manager->raise("layout dialog", mainMap, false));
+  MenuEvent layout(map_menu::layout, 1, 0);
+  tools->onEvent(&layout);
+  EXPECT_TRUE(p.manager->raise("layout dialog", mainMap, false));
 }
 
 TEST_F(NetMapActionsTest, RemoveEditsDependenciesAndElementsInOneBatch) {

@@ -12,7 +12,7 @@ import itertools
 import traceback
 
 from . import consts, m2
-from . import blacklists, charts, history, panels, pasting, router, services, spectral, tooltips
+from . import blacklists, charts, discovery, history, panels, pasting, router, services, spectral, tooltips
 from .connection import DEFAULT_DH, TLS_CIPHERS, Connection, make_tls_context  # noqa: F401
 from .faults import (ErrorRule, Faults, ReplyRule, Rule, error_reply,  # noqa: F401
                      malformed_body, with_extra_fields)
@@ -314,6 +314,8 @@ class Server:
             return m2.Message().set_u32(consts.FIELD_LOGIN_PANEL, panels.login_panel(self, lst))
         if cmd in panels.COMMANDS and lst.list_id == consts.PANEL_LIST:
             return panels.command(self, msg, cmd, lst, after)
+        if cmd == discovery.DISCOVER_CMD and lst.list_id == discovery.MAP_LIST:
+            return discovery.command(self, msg, lst, after)
         return error_reply(consts.ERROR_NOTIMP)
 
     def edit(self, lst, cmd, msg):
@@ -629,6 +631,7 @@ class Server:
         """Files and table rows of a store file: {"files": {path: {"text": ..}
         or {"hex": ..}}, "tables": {"18": [[six columns], ...]}}."""
         blacklists.load(self, data)
+        discovery.load(self, data)
         for path, desc in data.get("files", {}).items():
             self.files.files[path] = _file_bytes(desc)
         self.snmp.load(data.get("snmp", {}))
