@@ -313,7 +313,7 @@ TEST_F(NetMapActionsTest, MenuBySelectionAndLayer) {
   EXPECT_EQ(texts(GetSubMenu(menu, 7)), x86);
   menuOf({drawable(eGw)}, 0);
   EXPECT_EQ(texts(GetSubMenu(lastMenu->getHandle(), 2)), std::vector<std::string>{"sample Tool"});
-  // The pictures: Settings, Tools, Notes and Remove have theirs, the others none.
+  // The pictures: Settings, Tools, Notes, Remove and Torch have theirs, the others none.
   auto pictured = [](HMENU m) {
     std::vector<bool> out;
     for (int i = 0; i < GetMenuItemCount(m); ++i) {
@@ -328,10 +328,7 @@ TEST_F(NetMapActionsTest, MenuBySelectionAndLayer) {
   EXPECT_EQ(pictured(lastMenu->getHandle()),
             (std::vector<bool>{true, false, true, false, false, false, true, true, false}));
   menuOf({drawable(lCore)}, 0);
-  std::vector<bool> link = pictured(lastMenu->getHandle());
-  ASSERT_EQ(link.size(), 5u);
-  link.pop_back();  // Torch: its picture comes with the program's resources
-  EXPECT_EQ(link, (std::vector<bool>{true, false, true, true}));
+  EXPECT_EQ(pictured(lastMenu->getHandle()), (std::vector<bool>{true, false, true, true, true}));
   menuOf({}, 0);
   EXPECT_EQ(pictured(lastMenu->getHandle()), std::vector<bool>(5, true));
   // A device of no known architecture is offered no version at all.
