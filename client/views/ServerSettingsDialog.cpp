@@ -1,7 +1,10 @@
 // The server settings dialog's pages.
 #include "client/views/ServerSettingsDialog.h"
 
+#include "base/RefCountedAs.h"
 #include "client/panel/ViewRegistry.h"
+#include "client/tools/DeviceTools.h"
+#include "client/views/ImageChoiceEnum.h"
 #include "client/views/KeepTimeSettings.h"
 #include "common/mirror/Mirror.h"
 #include "common/object/ArrayEnum.h"
@@ -20,6 +23,7 @@
 #include "gui/view/FontField.h"
 #include "gui/view/HeadingRow.h"
 #include "gui/view/InfoViews.h"
+#include "gui/view/MultiView.h"
 #include "gui/view/RadioView.h"
 #include "gui/window/TopWindow.h"
 
@@ -37,9 +41,6 @@ constexpr MapEntry discoverModes[] = {
 constexpr MapEntry dependencyStyles[] = {{0, "straight"}, {1, "curved"}, {0, nullptr}};
 constexpr MapEntry paneBehaviors[] = {
     {0, "single click open"}, {1, "double click open"}, {2, "double click insert top"}, {0, nullptr}};
-constexpr MapEntry shapes[] = {
-    {0, "rectangle"}, {1, "rounded rectangle"}, {2, "ellipse"}, {3, "circle"}, {4, "box"},
-    {5, "cloud"},     {6, "hexagon"},           {7, "octagon"}, {0, nullptr}};
 
 constexpr uint32_t blackListPath[] = {20, 34};
 constexpr uint32_t noEntry = 0xFFFFFFFF;
@@ -50,6 +51,19 @@ IEnum* orEmpty(AMirror* mirror) {
 
 IView* sliderField(Session* session, char const* name, uint32_t* variable, uint32_t min, uint32_t max) {
   return createTrackSelectComboField(name, variable, session, min, max, false);
+}
+
+// Hands the session to each colour of the chart line list, whose element factory takes an IBase.
+// The session is not counted: the dialog closes with the session's windows before it goes.
+class LineColorArgument final : public RefCountedAs<IBase> {
+ public:
+  explicit LineColorArgument(Session* session) : session(session) {}
+  Session* session;
+};
+
+IView* lineColorElement(string const& name, void* cell, IBase* argument) {
+  auto* holder = static_cast<LineColorArgument*>(argument);
+  return createColorField(name, static_cast<uint32_t*>(cell), holder ? holder->session : nullptr);
 }
 
 IView* listField(Session* session, char const* name, uint32_t* variable, uint32_t min, uint32_t max) {
@@ -92,9 +106,9 @@ ServerSettingsDialog::ServerSettingsDialog(Session* session, AMirror* mirror, Ob
       "Zorv agents are other zorv servers that can perform probing on behalf of this zorv server, allowing "
       "to reach parts of network that are not directly accessible from this server, or to simply offload "
       "some work to places closer to polling targets"));
-  // The server itself, then the agents.
-  ref_ptr<IEnum> agents = createEnumWithEntry(orEmpty(session->getMirror<Agent>()), 0, "server");
-  f->addView(createEnumComboView("Default", &c->agentID, agents, false));
+  // "server", then the devices that may act as agents; the server's default has no "default".
+  f->addView(
+      createEnumComboView("Default", &c->agentID, tools::createAgentChoices(session, true, false), false));
 
   f->addPage("Syslog", 1);
   f->addView(createCheckView("Enable", &c->syslogEnabled));
@@ -102,7 +116,7 @@ ServerSettingsDialog::ServerSettingsDialog(Session* session, AMirror* mirror, Ob
   f->addView(createHeadingRow("Rules", nullptr));
   rules_ = embedList(ruleListType);
 
-  ref_ptr<IEnum> shapeChoices = getMapEntryEnum(shapes);
+  IEnum* shapeChoices = getShapeChoices();
   f->addPage("Map", 1);
   f->addView(
       createNoteRow("These are the default values for settings for network maps, which are used in case "
@@ -162,6 +176,8 @@ ServerSettingsDialog::ServerSettingsDialog(Session* session, AMirror* mirror, Ob
   f->addView(createColorField("Grid", &c->chartGridColor, session));
   f->addView(createColorField("Text", &c->chartTextColor, session));
   f->addView(createFontField("Font", &c->chartFont, session));
+  f->addView(createMultiView("Line Colors", &c->chartLineColors, newU32ListAdapter(), &lineColorElement,
+                             new LineColorArgument(session), 1, 10));
 
   f->addPage("Report", 1);
   f->addView(createFontField("Font", &c->reportFont, session));
