@@ -175,6 +175,8 @@ void registerDeviceViews() {
 
 void registerFileAndMibViews() {
   addViews(Group::filesAndMib);
+  // A font field's "store" button opens the stored fonts' view.
+  installFontStoreOpener();
 }
 
 void registerMapViews() {
@@ -207,4 +209,6 @@ void registerClientViews() {
   registerViewSettingsWindows();
   registerDeviceTooltips();
   registerWizardServices();
+  // The device services of the object views' tools: finding devices, their tools, the map.
+  tools::registerToolServices();
 }

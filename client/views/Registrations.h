@@ -50,7 +50,8 @@ void registerObjectViews();
 void registerChartViews();
 // The devices, their groups and their types.
 void registerDeviceViews();
-// The stored files ("File") and the MIB ("Mib Node" listed, "Mib Module" not).
+// The stored files ("File") and the MIB ("Mib Node" listed, "Mib Module" not), and the font
+// fields' opener of the stored fonts.
 void registerFileAndMibViews();
 // The network maps and the map window for "Network Map Element" collections.
 void registerMapViews();
@@ -58,5 +59,6 @@ void registerMapViews();
 void registerPanelViews();
 // The settings windows of the table and the notes window.
 void registerViewSettingsWindows();
-// All of the above and the device tooltip of object columns; running it again changes nothing.
+// All of the above, the device tooltip of object columns, the wizards' and the tools' device
+// services; running it again changes nothing.
 void registerClientViews();
