@@ -4,10 +4,12 @@
 
 #include "base/Time.h"
 #include "client/files/FileListView.h"
+#include "client/mib/MibTableService.h"
 #include "client/notify/NotificationPopup.h"
 #include "client/object/Opener.h"
 #include "client/panel/PanelWindow.h"
 #include "client/session/ServiceStandIns.h"
+#include "common/types/ClientDiscoverInfo.h"
 #include "common/types/ClientService.h"
 #include "common/types/Config.h"
 #include "common/types/Device.h"
@@ -116,7 +118,7 @@ void GuiSession::onPanelReply(ob::message const& reply) {
   queueMirror<Version>(this, refresher_);
   queueMirror<MibNode>(this, refresher_);
   queueMirror<Panel>(this, refresher_);
-  queueMirror<DiscoverInfo>(this, refresher_);
+  queueMirror<ClientDiscoverInfo>(this, refresher_);
   queueMirror<MacMapping>(this, refresher_);
   queueMirror<File>(this, refresher_);
   refresher_->start([this] { servicesReady(); });
@@ -131,7 +133,7 @@ void GuiSession::createServices() {
   ref_ptr<FontManager> fonts = createFontManager(this, fileOperator_);
   setFontManager(fonts.get());
   noteClassifier_ = new NoteClassifier(this);
-  mibHelper_ = new MibHelper(this);
+  mibHelper_ = new MibTableService(this);
   setConfirmer(ref_ptr<Confirmer>(new Confirmer(this)).get());
   statusPoller_ = new StatusPoller(this);
   activities_ = new IdTextMap;

@@ -46,7 +46,3 @@ IPanel* makeStandInDeviceList(Session* session, IBase* parent, ObjectList* colle
 ViewRegistration standInDeviceViews("Device", &makeStandInDeviceList, true);
 
 }  // namespace
-
-MibHelper::MibHelper(Session* session) : session_(session) {
-  mibNodes_ = session->getMirror<MibNode>();
-}

@@ -8,6 +8,9 @@
 
 #include "client/files/FileListView.h"
 #include "client/files/FileSettingsDialog.h"
+#include "client/map/DiscoverySettingsPanel.h"
+#include "client/map/MapListViews.h"
+#include "client/map/MapSettingsDialogs.h"
 #include "client/map/NetMapWindow.h"
 #include "client/mib/MibViews.h"
 #include "client/object/NotesWindows.h"
@@ -26,13 +29,18 @@
 #include "client/views/LogListView.h"
 #include "client/views/NetworkViews.h"
 #include "client/views/NotesViews.h"
+#include "client/views/NotificationViews.h"
 #include "client/views/PanelViews.h"
+#include "client/views/ServiceViews.h"
 #include "client/views/SettingsFactory.h"
+#include "client/views/SnmpDialogs.h"
 #include "client/views/TypePanel.h"
 #include "client/wizard/WizardServices.h"
 #include "common/mirror/Mirror.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
+#include "common/types/ClientDiscoverInfo.h"
+#include "common/types/ClientService.h"
 
 // The map window is made over the map the collection is, outside any other view.
 template <>
@@ -95,6 +103,8 @@ ViewRow const viewTable[] = {
     view<NetworkListView>(Group::objects, "Network", true),
     view<LinkListView>(Group::objects, "Link", true),
     view<LinkTypeListView>(Group::objects, "Link Type", false),
+    view<ServiceListView>(Group::objects, "Service", true),
+    view<NotificationListView>(Group::objects, "Notification", true),
     view<LogListView>(Group::objects, "Log Entry", true),
     view<FunctionListView>(Group::objects, "Function", true),
     view<PanelListView>(Group::objects, "Panel", true),
@@ -104,6 +114,7 @@ ViewRow const viewTable[] = {
     view<MibNodeView>(Group::filesAndMib, "Mib Node", true),
     view<MibModuleView>(Group::filesAndMib, "Mib Module", false),
     view<FileView>(Group::filesAndMib, "File", true),
+    view<NetworkMapView>(Group::maps, "Network Map", true),
     view<NetMapWindow>(Group::maps, "Network Map Element", true),
     view<PanelView>(Group::panels, "Panel Element", true),
 };
@@ -113,6 +124,10 @@ WindowTableRow const windowTable[] = {
     window<NetworkSettingsDialog, Network>("Network"),
     window<LinkSettingsDialog, Link>("Link"),
     window<LinkTypeSettingsDialog, LinkType>("Link Type"),
+    window<ServiceSettingsDialog, ClientService>("Service"),
+    window<NotificationSettingsDialog, Notification>("Notification"),
+    window<MapSettingsDialog, NetworkMap>("Network Map"),
+    window<MapElementSettingsDialog, NetworkMapElement>("Network Map Element"),
     window<NoteSettingsDialog, Note>("Note"),
     window<ChartSettingsDialog, Chart>("Chart"),
     window<ChartLineSettingsDialog, ChartLine>("Chart Line"),
@@ -121,6 +136,12 @@ WindowTableRow const windowTable[] = {
     window<FunctionSettingsDialog, Function>("Function"),
     window<PanelSettingsDialog, Panel>("Panel"),
     window<FileSettingsDialog, File>("File"),
+    window<SnmpInterfaceDialog, SnmpInterface>("Snmp Interface"),
+    window<SnmpRouteDialog, SnmpRoute>("Snmp Route"),
+    window<SnmpStorageDialog, SnmpStorage>("Snmp Storage"),
+    window<SnmpWirelessStationDialog, SnmpWirelessStation>("Snmp Wireless Station"),
+    window<SnmpRegistrationEntryDialog, SnmpRegistrationTableEntry>("Snmp Registration Table Entry"),
+    window<SnmpQueueDialog, SnmpQueue>("Snmp Queue"),
     window<QenFileDialog, QendrovaFile>("Qendrova File"),
     window<QenInterfaceDialog, QendrovaInterface>("Qendrova Interface"),
     // The router's address objects are of the type "Qendrova Ip"; names are compared exactly.
@@ -130,6 +151,8 @@ WindowTableRow const windowTable[] = {
     window<QenSimpleQueueDialog, QendrovaSimpleQueue>("Qendrova Simple Queue"),
     window<QenArpDialog, QendrovaArp>("Qendrova Arp"),
     window<QenRouteDialog, QendrovaRoute>("Qendrova Route"),
+    // The discovery settings of a map's discovery, opened from the map window.
+    window<DiscoverySettingsPanel, ClientDiscoverInfo>("Discover Info"),
 };
 
 void addViews(Group group) {
@@ -163,6 +186,7 @@ void registerTypeViews() {
 
 void registerObjectViews() {
   addViews(Group::objects);
+  ClientService::setStatusMarker(&serviceStatusMark);
 }
 
 void registerChartViews() {

@@ -160,24 +160,30 @@ bool isValueOption(std::string const& arg) {
   // clang-format off
   static char const* const names[] = {
       "--address",
+      "--band",
       "--csv",
       "--device",
       "--edit",
+      "--entry",
       "--export",
       "--feed",
       "--file",
       "--folder",
       "--from",
+      "--interface",
       "--interface-id",
       "--interval",
       "--kind",
+      "--layout",
       "--mac",
       "--map",
+      "--oid",
       "--open",
       "--outages",
       "--press",
       "--range",
       "--seconds",
+      "--select",
       "--server",
       "--shot",
       "--sound",
@@ -208,7 +214,7 @@ int main(int argc, char** argv) {
     }
     if (arg == "--check") {
       check = true;
-    } else if (arg == "--ask" || arg == "--yes" || arg == "--tour") {
+    } else if (arg == "--ask" || arg == "--yes" || arg == "--discover" || arg == "--tour") {
       sampler::setPageOption(arg, "1");
     } else if (isValueOption(arg) && i + 1 < argc) {
       sampler::setPageOption(arg, argv[++i]);

@@ -116,6 +116,8 @@ WindowName const allWindows[] = {
     {"Qendrova Simple Queue", "QenSimpleQueueDialog"},
     {"Qendrova Arp", "QenArpDialog"},
     {"Qendrova Route", "QenRouteDialog"},
+    // The settings of a map's discovery scans, opened from the map window.
+    {"Discover Info", "DiscoverySettingsPanel"},
 };
 
 std::set<std::string> const windowsToCome = {
@@ -183,7 +185,7 @@ TEST(StartUpTableTest, WindowNamesAndClasses) {
   std::map<std::string, std::string> expected;
   for (WindowName const& w : allWindows)
     expected[w.type] = w.className;
-  ASSERT_EQ(expected.size(), 37u);
+  ASSERT_EQ(expected.size(), 38u);
   registerClientViews();
   std::set<std::string> seen;
   for (WindowTableRow const& row : settingsWindowTable()) {
