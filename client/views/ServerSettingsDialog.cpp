@@ -2,6 +2,7 @@
 #include "client/views/ServerSettingsDialog.h"
 
 #include "base/RefCountedAs.h"
+#include "client/field/ExpressionField.h"
 #include "client/panel/ViewRegistry.h"
 #include "client/tools/DeviceTools.h"
 #include "client/views/ImageChoiceEnum.h"
@@ -11,6 +12,7 @@
 #include "common/object/EnumCombinators.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
+#include "common/template/TemplateVariables.h"
 #include "common/types/Config.h"
 #include "gui/form/Form.h"
 #include "gui/value/TrackSelectComposites.h"
@@ -64,6 +66,14 @@ class LineColorArgument final : public RefCountedAs<IBase> {
 IView* lineColorElement(string const& name, void* cell, IBase* argument) {
   auto* holder = static_cast<LineColorArgument*>(argument);
   return createColorField(name, static_cast<uint32_t*>(cell), holder ? holder->session : nullptr);
+}
+
+// The session's variables of one kind of object for the label and tooltip expressions; none
+// while the session has not built them.
+IEnum* variablesOf(Session* session, unsigned kind) {
+  TemplateVariableSet* set = session ? session->getTemplateVars() : nullptr;
+  TemplateVariables* list = set ? set->at(kind) : nullptr;
+  return list ? static_cast<IEnum*>(list) : emptyEnum();
 }
 
 IView* listField(Session* session, char const* name, uint32_t* variable, uint32_t min, uint32_t max) {
@@ -131,14 +141,20 @@ ServerSettingsDialog::ServerSettingsDialog(Session* session, AMirror* mirror, Ob
   f->addView(createColorField("Partially Down", &c->mapDownPartialColor, session));
   f->addView(createColorField("Completely Down", &c->mapDownCompleteColor, session));
   f->addView(createColorField("Acknowledged", &c->mapAckedColor, session));
-  f->addView(createTextView("Label", &c->mapDeviceLabel, 0, 0xFFFFFFFF));
-  f->addView(createTextView("Tooltip", &c->mapDeviceTooltip, 0, 0xFFFFFFFF));
+  f->addView(createExpressionField("Label", &c->mapDeviceLabel,
+                                   variablesOf(session, TemplateVariableSet::device), session,
+                                   BaseObject::noId));
+  f->addView(createExpressionField("Tooltip", &c->mapDeviceTooltip,
+                                   variablesOf(session, TemplateVariableSet::device), session,
+                                   BaseObject::noId));
   f->addView(createEnumComboView("Shape", &c->mapDeviceShape, shapeChoices, false));
   f->addView(createFontField("Font", &c->mapDeviceFont, session));
   f->addView(createHeadingRow("Network Appearance", nullptr));
   f->addView(createColorField("Color", &c->mapNetworkColor, session));
-  f->addView(createTextView("Label", &c->mapNetworkLabel, 0, 0xFFFFFFFF));
-  f->addView(createTextView("Tooltip", &c->mapNetworkTooltip, 0, 0xFFFFFFFF));
+  f->addView(createExpressionField("Label", &c->mapNetworkLabel,
+                                   variablesOf(session, TemplateVariableSet::network)));
+  f->addView(createExpressionField("Tooltip", &c->mapNetworkTooltip,
+                                   variablesOf(session, TemplateVariableSet::network)));
   f->addView(createEnumComboView("Shape", &c->mapNetworkShape, shapeChoices, false));
   f->addView(createFontField("Font", &c->mapNetworkFont, session));
   f->addView(createHeadingRow("Submap Appearance", nullptr));
@@ -147,8 +163,10 @@ ServerSettingsDialog::ServerSettingsDialog(Session* session, AMirror* mirror, Ob
   f->addView(createColorField("Some Partially Down", &c->mapSubmapDownPartialColor, session));
   f->addView(createColorField("Some Completely Down", &c->mapSubmapDownCompleteColor, session));
   f->addView(createColorField("Some Acknowledged", &c->mapSubmapAckedColor, session));
-  f->addView(createTextView("Label", &c->mapSubmapLabel, 0, 0xFFFFFFFF));
-  f->addView(createTextView("Tooltip", &c->mapSubmapTooltip, 0, 0xFFFFFFFF));
+  f->addView(
+      createExpressionField("Label", &c->mapSubmapLabel, variablesOf(session, TemplateVariableSet::netMap)));
+  f->addView(createExpressionField("Tooltip", &c->mapSubmapTooltip,
+                                   variablesOf(session, TemplateVariableSet::netMap)));
   f->addView(createEnumComboView("Shape", &c->mapSubmapShape, shapeChoices, false));
   f->addView(createFontField("Font", &c->mapSubmapFont, session));
   f->addView(createHeadingRow("Static Appearance", nullptr));
@@ -159,8 +177,12 @@ ServerSettingsDialog::ServerSettingsDialog(Session* session, AMirror* mirror, Ob
   f->addView(createColorField("Link", &c->mapLinkColor, session));
   f->addView(createColorField("Link Label", &c->mapLinkLabelColor, session));
   f->addView(createColorField("Link Full", &c->mapLinkFullColor, session));
-  f->addView(createTextView("Label", &c->mapLinkLabel, 0, 0xFFFFFFFF));
-  f->addView(createTextView("Tooltip", &c->mapLinkTooltip, 0, 0xFFFFFFFF));
+  f->addView(createExpressionField("Label", &c->mapLinkLabel,
+                                   variablesOf(session, TemplateVariableSet::device), session,
+                                   BaseObject::noId));
+  f->addView(createExpressionField("Tooltip", &c->mapLinkTooltip,
+                                   variablesOf(session, TemplateVariableSet::device), session,
+                                   BaseObject::noId));
   f->addView(createFontField("Font", &c->mapLinkFont, session));
   f->addView(listField(session, "Thickness", &c->mapLinkThickness, 1, 10));
   f->addView(createHeadingRow("Dependency Appearance", nullptr));

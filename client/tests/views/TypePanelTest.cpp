@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/field/ExpressionField.h"
 #include "client/object/ObjectTable.h"
 #include "client/panel/AllObjects.h"
 #include "client/panel/ViewRegistry.h"
@@ -494,7 +495,7 @@ TEST_F(TypePanelTest, HistoryActionsAreMarkedUndoableOrRedoable) {
   EXPECT_EQ(marks[0]->letter(), 'U');
 }
 
-TEST_F(TypePanelTest, SettingsDialogShapesAgentsAndLineColors) {
+TEST_F(TypePanelTest, SettingsDialogExpressionsShapesAgentsAndLineColors) {
   AMirror* configs = p.session->getMirror<Config>();
   ASSERT_TRUE(configs && runUntil([configs] { return configs->isFresh(); }));
   ref_ptr<BaseObject> copy = configs->createObject();
@@ -512,10 +513,12 @@ TEST_F(TypePanelTest, SettingsDialogShapesAgentsAndLineColors) {
   for (BaseObject* o = shapes->next(nullptr); o; o = shapes->next(o))
     shapeIds.push_back(o->getId());
   ASSERT_FALSE(shapeIds.empty());
-  int shapeCombos = 0, agentCombos = 0;
+  int shapeCombos = 0, agentCombos = 0, expressions = 0;
   MultiView* lineColors = nullptr;
   for (ref_ptr<ViewGroup> const& g : f->viewGroups()) {
     for (ref_ptr<IView> const& v : g->views()) {
+      if (dynamic_cast<ExpressionField*>(v.get()))
+        ++expressions;
       if (auto* multi = dynamic_cast<MultiView*>(v.get()))
         lineColors = multi;
       auto* combo = dynamic_cast<EnumComboView*>(v.get());
@@ -533,6 +536,7 @@ TEST_F(TypePanelTest, SettingsDialogShapesAgentsAndLineColors) {
   }
   EXPECT_EQ(shapeCombos, 4) << "devices, networks, submaps and statics choose from the map shapes";
   EXPECT_EQ(agentCombos, 1);
+  EXPECT_EQ(expressions, 8) << "the labels and tooltips of devices, networks, submaps and links";
   ASSERT_TRUE(lineColors) << "\"Line Colors\"";
   // One to ten colours.
   auto* config = static_cast<Config*>(dialog->editObject());
