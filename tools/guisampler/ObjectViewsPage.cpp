@@ -16,6 +16,7 @@
 //   --tab TITLE       selects that page of the settings window
 //   --shot FILE       writes the settings window's client area as PNG, once its charts have
 //                     loaded
+//   --tour            every collection, view and settings window in turn (ObjectViewsTour.h)
 #include <cxxabi.h>
 
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "ObjectViewsTour.h"
 #include "Page.h"
 #include "SamplerServer.h"
 #include "base/BaseContext.h"
@@ -369,6 +371,8 @@ void setup(sampler::SamplerWidget* root) {
     std::fprintf(stderr, "guisampler: the lists did not arrive\n");
     return;
   }
+  if (!sampler::pageOption("--tour").empty())
+    runObjectViewsTour(root->window(), session, state->opener, state->windows);
   std::string open = sampler::pageOption("--open");
   if (!open.empty())
     openView(root, open);
