@@ -1,6 +1,9 @@
 // The object views' registrations, in one explicit table.
 #include "client/views/Registrations.h"
 
+#include "client/device/DeviceGroupTypeDialogs.h"
+#include "client/device/DeviceListViews.h"
+#include "client/device/DeviceSettingsDialog.h"
 #include "client/files/FileListView.h"
 #include "client/files/FileSettingsDialog.h"
 #include "client/map/NetMapWindow.h"
@@ -40,9 +43,15 @@ struct WindowEntry {
 };
 
 constexpr ViewEntry objectViews[] = {
-    {"Network", &createView<NetworkListView>, true},     {"Link", &createView<LinkListView>, true},
-    {"Link Type", &createView<LinkTypeListView>, false}, {"Log Entry", &createView<LogListView>, true},
-    {"Function", &createView<FunctionListView>, true},   {"Panel", &createView<PanelListView>, true},
+    {"Network", &createView<NetworkListView>, true},
+    {"Link", &createView<LinkListView>, true},
+    {"Link Type", &createView<LinkTypeListView>, false},
+    {"Log Entry", &createView<LogListView>, true},
+    {"Function", &createView<FunctionListView>, true},
+    {"Panel", &createView<PanelListView>, true},
+    {"Device", &createView<DeviceView>, true},
+    {"Device Group", &createView<DeviceGroupListView>, false},
+    {"Device Type", &createView<DeviceTypeListView>, false},
 };
 
 // The table of contents, with the enumeration panel elements choose from.
@@ -64,6 +73,9 @@ constexpr ViewEntry fileAndMibViews[] = {
 
 constexpr WindowEntry settingsWindows[] = {
     {"Network", &createSettingsWindow<NetworkSettingsDialog>},
+    {"Device", &createSettingsWindow<DeviceSettingsDialog>},
+    {"Device Group", &createSettingsWindow<DeviceGroupSettingsDialog>},
+    {"Device Type", &createSettingsWindow<DeviceTypeSettingsDialog>},
     {"Link", &createSettingsWindow<LinkSettingsDialog>},
     {"Link Type", &createSettingsWindow<LinkTypeSettingsDialog>},
     {"Function", &createSettingsWindow<FunctionSettingsDialog>},
