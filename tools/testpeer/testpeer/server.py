@@ -12,7 +12,7 @@ import itertools
 import traceback
 
 from . import consts, m2
-from . import blacklists, charts, history, panels, router, services, spectral, tooltips
+from . import blacklists, charts, devicecmds, history, panels, router, services, spectral, tooltips
 from .connection import DEFAULT_DH, TLS_CIPHERS, Connection, make_tls_context  # noqa: F401
 from .faults import (ErrorRule, Faults, ReplyRule, Rule, error_reply,  # noqa: F401
                      malformed_body, with_extra_fields)
@@ -314,6 +314,9 @@ class Server:
             return m2.Message().set_u32(consts.FIELD_LOGIN_PANEL, panels.login_panel(self, lst))
         if cmd in panels.COMMANDS and lst.list_id == consts.PANEL_LIST:
             return panels.command(self, msg, cmd, lst, after)
+        handled = devicecmds.handle(self, lst, cmd, msg, after)
+        if handled is not None:
+            return handled
         return error_reply(consts.ERROR_NOTIMP)
 
     def edit(self, lst, cmd, msg):
@@ -631,6 +634,7 @@ class Server:
         self.snmp.load(data.get("snmp", {}))
         services.snmpwalk.load(self, data)
         tooltips.load(self, data)
+        devicecmds.load(self, data)
         self.router.load(data)
         taken = charts.load_tables(self, data.get("tables", {}))
         for table, rows in data.get("tables", {}).items():
