@@ -58,7 +58,7 @@ IDependee* BitmapColumnValue::changeEvent() {
 }
 
 string servicesDownText(Session* session, uint32_t deviceId) {
-  AMirror* services = session ? session->getMirror<ClientService>() : nullptr;
+  AMirror* services = session ? session->getMirror<Service>() : nullptr;
   AMirror* probes = session ? session->getMirror<Probe>() : nullptr;
   string out;
   if (!services)

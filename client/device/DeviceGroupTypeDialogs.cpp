@@ -61,12 +61,13 @@ DeviceTypeSettingsDialog::DeviceTypeSettingsDialog(IBase* parent, Session* sessi
       if (probes)
         f->addView(createCheckedListField(p.field, p.ids, probes, 10, session, -1));
     }
-    bool one = objects && !objects->isMultiple() && type->getId() != BaseObject::noId;
+    uint32_t typeId = objects && !objects->isMultiple() ? objects->at(0)->getId() : BaseObject::noId;
+    bool one = typeId != BaseObject::noId;
     DevicePageMakers const& makers = devicePageMakers();
     if (one) {
       f->addPage("Tools", 1);
       if (makers.tools && f->getFormPane()) {
-        tools_ = makers.tools(session, f->getFormPane(), type->getId());
+        tools_ = makers.tools(session, f->getFormPane(), typeId);
         if (tools_)
           f->addWideRow(tools_);
       }

@@ -143,7 +143,7 @@ DeviceListView::DeviceListView(Session* session, IBase* parent, ObjectList*, boo
   addColumn(createListColumn(memberAccess<&Device::netMapIDs>(), newSelectionConvertor(listOrEmpty(maps))),
             "Maps", 100, true, false);
   ref_ptr<Session> held(session);
-  AMirror* services = session ? session->getMirror<ClientService>() : nullptr;
+  AMirror* services = session ? session->getMirror<Service>() : nullptr;
   addColumn(new FunctionColumnValue([held](BaseObject* row) { return servicesDownText(held, row->getId()); },
                                     services),
             "Services Down", 150, true, false);

@@ -94,7 +94,9 @@ DeviceSettingsDialog::DeviceSettingsDialog(IBase* parent, Session* session, AMir
       watches_(createSubscriptionList()) {
   auto* device = static_cast<Device*>(editObject());
   bool one = objects && !objects->isMultiple();
-  bool existing = one && device->getId() != BaseObject::noId;
+  // The edit object is a merge of the objects' fields: the id is the object's.
+  uint32_t objectId = one ? objects->at(0)->getId() : BaseObject::noId;
+  bool existing = objectId != BaseObject::noId;
   // A new device logs in as the user of this session.
   if (one && !existing && session)
     device->user = session->serverInfo().userName;
@@ -172,7 +174,7 @@ DeviceSettingsDialog::DeviceSettingsDialog(IBase* parent, Session* session, AMir
           "Notifications");
 
     if (existing) {
-      uint32_t id = device->getId();
+      uint32_t id = objectId;
       DevicePageMakers const& makers = pageMakers();
       addPage("Services");
       if (makers.services && f->getFormPane())
@@ -194,7 +196,7 @@ DeviceSettingsDialog::DeviceSettingsDialog(IBase* parent, Session* session, AMir
       }
       addPage("History");
       vector<uint32_t> sources;
-      if (AMirror* services = session ? session->getMirror<ClientService>() : nullptr) {
+      if (AMirror* services = session ? session->getMirror<Service>() : nullptr) {
         for (BaseObject* o = services->next(nullptr); o; o = services->next(o)) {
           auto* service = static_cast<Service*>(o);
           if (service->deviceID == id && service->dataSourceID != BaseObject::noId)

@@ -178,6 +178,7 @@ bool isValueOption(std::string const& arg) {
       "--press",
       "--range",
       "--seconds",
+      "--select",
       "--server",
       "--shot",
       "--sound",

@@ -257,6 +257,10 @@ TEST_F(DeviceViewsTest, NestedSessionLogsInAtTheDevicesServer) {
   ASSERT_TRUE(testing_transport::runUntil([&] { return logins() == 1; }));
   EXPECT_TRUE(dialog->pages()[DeviceSettingsDialog::Zorv].available);
   EXPECT_EQ(dialog->nestedConnects(), 1u);
+  // The device's server shows in the "Zorv" page once its workspace is up.
+  EXPECT_TRUE(testing_transport::runUntil(
+      [&] { return dialog->nestedSession()->state() == SessionState::Connected; }));
+  platform::pumpUntilIdle();
   std::string connections = device.control("{\"op\": \"connections\"}");
   EXPECT_NE(connections.find("\"logged_in\": true"), std::string::npos);
   // A status change is no reason to connect again.
