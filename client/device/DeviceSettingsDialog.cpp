@@ -11,12 +11,13 @@
 #include "client/session/GuiSession.h"
 #include "client/tools/DeviceTools.h"
 #include "client/views/OutagesPanel.h"
-#include "client/views/SourceChart.h"
 #include "common/confirm/AnswerEvent.h"
 #include "common/confirm/ToolkitDialogs.h"
 #include "common/convert/AddressConvertors.h"
 #include "common/convert/EnumConvertors.h"
 #include "common/convert/ListConvertors.h"
+#include "common/filter/FilteredEnum.h"
+#include "common/filter/ObjectFilter.h"
 #include "common/object/ArrayEnum.h"
 #include "common/object/EnumCombinators.h"
 #include "common/object/TextConvertors.h"
@@ -24,6 +25,9 @@
 #include "common/session/Session.h"
 #include "common/types/ClientService.h"
 #include "common/types/Config.h"
+#include "drawing/chart/ChartStackDrawer.h"
+#include "drawing/chart/UnitChartStack.h"
+#include "gui/chart/ChartWindow.h"
 #include "gui/chart/DrawerPanes.h"
 #include "gui/control/Menu.h"
 #include "gui/control/Toolbar.h"
@@ -195,15 +199,19 @@ DeviceSettingsDialog::DeviceSettingsDialog(IBase* parent, Session* session, AMir
           f->addWideRow(static_cast<IWindowHandler*>(nested_->workspacePane()));
       }
       addPage("History");
-      vector<uint32_t> sources;
-      if (AMirror* services = session ? session->getMirror<Service>() : nullptr) {
-        for (BaseObject* o = services->next(nullptr); o; o = services->next(o)) {
-          auto* service = static_cast<Service*>(o);
-          if (service->deviceID == id && service->dataSourceID != BaseObject::noId)
-            sources.push_back(service->dataSourceID);
+      // One time chart per unit of the device's services' data sources, a line per service.
+      if (FormPane* page = f->getFormPane()) {
+        historyStack_ = new ChartStackDrawer(session);
+        history_ = new ChartWindow(page, historyStack_);
+        if (history_->border())
+          f->addWideRow(history_->border());
+        if (AMirror* services = session ? session->getMirror<Service>() : nullptr) {
+          ref_ptr<IEnum> ofDevice = new FilteredEnum(
+              services, ref_ptr<IObjectFilter>(filterEquals(memberAccess<&Service::deviceID>(), id)));
+          historyUnits_ = new UnitChartStack(session, historyStack_);
+          historyUnits_->setList(ofDevice, memberAccess<&Service::dataSourceID>());
         }
       }
-      history_ = new SourceChart(session, f, sources);
       addPage("Tools");
       if (makers.tools && f->getFormPane())
         embed(makers.tools(session, f->getFormPane(), id));
@@ -238,6 +246,8 @@ DeviceSettingsDialog::~DeviceSettingsDialog() {
   toolMenu_ = nullptr;
   watches_ = nullptr;
   history_ = nullptr;
+  historyUnits_ = nullptr;
+  historyStack_ = nullptr;
   panels_ = vector<ref_ptr<IPanel>>();
   pie_ = nullptr;
 }

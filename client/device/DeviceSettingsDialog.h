@@ -15,7 +15,9 @@
 
 class GuiSession;
 class PiePane;
-class SourceChart;
+class ChartStackDrawer;
+class ChartWindow;
+class UnitChartStack;
 
 // The pages' contents that other parts of the client make: the services of a device and its SNMP
 // tables and tools. Each answers a panel made in the parent, or null (the page stays empty).
@@ -62,6 +64,8 @@ class DeviceSettingsDialog final : public ObjectWindow {
   // Number of connects the nested session was asked for.
   uint32_t nestedConnects() const { return connects_; }
   PiePane* servicesPie() const { return pie_; }
+  // The "History" page's units (null without the page).
+  UnitChartStack* historyUnits() const { return historyUnits_; }
   struct PageState {
     string title;
     bool available;
@@ -95,7 +99,9 @@ class DeviceSettingsDialog final : public ObjectWindow {
   ref_ptr<EventListener> plainListener_;
   bool plainConfirmed_ = false;
   uint32_t connects_ = 0;
-  ref_ptr<SourceChart> history_;
+  ref_ptr<ChartStackDrawer> historyStack_;
+  ref_ptr<UnitChartStack> historyUnits_;
+  ref_ptr<ChartWindow> history_;
   ref_ptr<IBase> toolMenu_;
   vector<uint32_t> toolIds_;
 };

@@ -176,6 +176,7 @@ TEST_F(DeviceViewsTest, PagesFollowTheSelectionAndTheFlags) {
     ref_ptr<DeviceSettingsDialog> dialog =
         new DeviceSettingsDialog(nullptr, p.session, p.devices, copies(c.ids));
     EXPECT_EQ(titles(dialog), c.pages) << c.ids.size();
+    EXPECT_EQ(dialog->historyUnits() != nullptr, c.pages.size() == 9) << "the history follows the services";
     if (c.ids.size() == 2) {
       // Flags of several devices enable nothing.
       auto* edit = static_cast<Device*>(dialog->objects()->at(0));
