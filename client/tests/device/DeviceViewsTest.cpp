@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "client/device/ClientDevice.h"
+#include "client/device/DeviceColumns.h"
 #include "client/device/DeviceCommands.h"
 #include "client/device/DeviceGroupTypeDialogs.h"
 #include "client/device/DeviceListViews.h"
 #include "client/device/DeviceSettingsDialog.h"
+#include "client/object/ObjectTable.h"
 #include "client/panel/ViewRegistry.h"
 #include "client/session/GuiSession.h"
 #include "client/views/Registrations.h"
@@ -384,6 +386,26 @@ TEST_F(DeviceViewsTest, UpgradesGoOutPerSelectionAndGroup) {
   }
 }
 
+// "Services Down" names the probes of the device's services that are down.
+TEST_F(DeviceViewsTest, ServicesDownNamesTheProbes) {
+  AMirror* services = fresh(p.session->getMirror<Service>());
+  fresh(p.session->getMirror<Probe>());
+  std::vector<uint32_t> mine;
+  for (BaseObject* o = services->next(nullptr); o; o = services->next(o)) {
+    if (static_cast<Service*>(o)->deviceID == gw)
+      mine.push_back(o->getId());
+  }
+  ASSERT_FALSE(mine.empty());
+  EXPECT_EQ(std::string(servicesDownText(p.session, gw).c_str()), "");
+  ASSERT_TRUE(set(mine[0], "{\"status\": 2}"));
+  ASSERT_TRUE(testing_transport::runUntil(
+      [&] { return static_cast<Service*>(services->find(mine[0]))->status == 2; }));
+  auto* probe = p.session->getMirror<Probe>()->find(static_cast<Service*>(services->find(mine[0]))->probeID);
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(servicesDownText(p.session, gw), probe->name());
+  EXPECT_EQ(std::string(servicesDownText(p.session, coreSwitch).c_str()), "");
+}
+
 TEST_F(DeviceViewsTest, RouterSystemMenusFollowTheArchitecture) {
   AMirror* versions = fresh(p.session->getMirror<Version>());
   (void)versions;
@@ -465,6 +487,24 @@ TEST_F(DeviceViewsTest, DeviceViewTabsAndMacRefresh) {
   auto* macs = dynamic_cast<MacMappingListView*>(view->child(4));
   ASSERT_TRUE(macs);
   ASSERT_TRUE(macs->collection());
+  // The source type by name; a type the list does not name shows an empty cell.
+  AMirror* mappings = fresh(macs->collection());
+  BaseObject* mapping = mappings->next(nullptr);
+  ASSERT_TRUE(mapping);
+  auto sourceType = [&] {
+    LocalEnum<ObjectTableColumn>* columns = macs->objectTable()->columns();
+    for (BaseObject* c = columns->next(nullptr); c; c = columns->next(c)) {
+      if (c->name() == "Source Type")
+        return std::string(static_cast<ObjectTableColumn*>(c)->value->text(mapping).c_str());
+    }
+    return std::string("(no column)");
+  };
+  EXPECT_EQ(sourceType(), "local arp");
+  ASSERT_TRUE(set(mapping->getId(), "{\"sourceType\": 99}"));
+  ASSERT_TRUE(
+      testing_transport::runUntil([&] { return static_cast<MacMapping*>(mapping)->sourceType == 99; }));
+  EXPECT_EQ(sourceType(), "");
+
   size_t from = p.peer->incoming().size();
   macs->refresh();
   ASSERT_TRUE(p.settle());
