@@ -51,10 +51,10 @@ class FirstParentEnum final : public EnumProxy {
     auto* device = dynamic_cast<DeviceFields*>(entry);
     if (!device || device->parentIDs.empty())
       return BaseObject::noId;
+    // A parent the list does not hold leaves the device among the table's orphans, shown at the
+    // top until such a device comes; a cycle the table breaks itself.
     uint32_t parent = device->parentIDs[0];
-    if (parent == entry->getId() || !inner_->find(parent))
-      return BaseObject::noId;
-    return parent;
+    return parent == entry->getId() ? BaseObject::noId : parent;
   }
 
  private:

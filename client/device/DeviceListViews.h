@@ -14,8 +14,9 @@ class IMenu;
 class MenuEvent;
 class ObjectList;
 
-// The parent of a device in the tree: the first of its parents, none (a root) when it has none,
-// when that is the device itself or not in the list.
+// The parent of a device in the tree: the first of its parents, none (a root) when it has none or
+// names the device itself. A parent not in the list makes the device one of the table's orphans,
+// which show at the top; the table breaks cycles.
 [[nodiscard]] IEnum* createFirstParentEnum(IEnum* devices);
 
 class DeviceListView final : public ListPanel {

@@ -447,11 +447,8 @@ TEST_F(DeviceViewsTest, TreeShowsEachDeviceOnceUnderItsFirstParent) {
   struct Case {
     uint32_t id;
     uint32_t parent;
-  } const cases[] = {{ap1, coreSwitch},
-                     {coreSwitch, gw},
-                     {gw, BaseObject::noId},
-                     {1103, BaseObject::noId},
-                     {1106, BaseObject::noId}};
+  } const cases[] = {
+      {ap1, coreSwitch}, {coreSwitch, gw}, {gw, BaseObject::noId}, {1103, 999999}, {1106, BaseObject::noId}};
   for (Case const& c : cases)
     EXPECT_EQ(tree->getParentId(p.devices->find(c.id)), c.parent) << c.id;
   ref_ptr<DeviceListView> view = new DeviceListView(p.session, frame_, nullptr, true);
@@ -464,6 +461,12 @@ TEST_F(DeviceViewsTest, TreeShowsEachDeviceOnceUnderItsFirstParent) {
   ASSERT_TRUE(row);
   ASSERT_TRUE(row->parent);
   EXPECT_EQ(row->parent->id, coreSwitch);
+  // A missing parent and a device its own parent: at the top.
+  for (uint32_t top : {gw, uint32_t(1103)}) {
+    ASSERT_TRUE(table->findRow(top));
+    EXPECT_FALSE(table->findRow(top)->parent) << top;
+    EXPECT_TRUE(table->findRow(top)->displayed()) << top;
+  }
   // The pair on a cycle: one of them at the root, the other under it, each once.
   TableRow* a = table->findRow(1104);
   TableRow* b = table->findRow(1105);
