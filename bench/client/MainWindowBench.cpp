@@ -16,6 +16,7 @@
 #include "client/main/MainWindow.h"
 #include "client/session/GuiSession.h"
 #include "common/app/AppContext.h"
+#include "common/types/ClientDiscoverInfo.h"
 #include "common/types/ClientService.h"
 #include "common/types/Device.h"
 #include "common/types/SnmpProfile.h"
@@ -146,7 +147,7 @@ void BM_PlainSessionSixteenLists(benchmark::State& state) {
     queuePlain<Version>(session, refresher);
     queuePlain<MibNode>(session, refresher);
     queuePlain<Panel>(session, refresher);
-    queuePlain<DiscoverInfo>(session, refresher);
+    queuePlain<ClientDiscoverInfo>(session, refresher);
     queuePlain<MacMapping>(session, refresher);
     queuePlain<File>(session, refresher);
     refresher->start([&] { loaded = true; });

@@ -20,6 +20,7 @@
 #include "common/object/TypeRegistry.h"
 #include "common/session/ServerInfo.h"
 #include "common/session/Session.h"
+#include "common/types/ClientDiscoverInfo.h"
 #include "common/types/Config.h"
 #include "common/types/Device.h"
 #include "drawing/Cairo.h"
@@ -106,11 +107,11 @@ struct MapWorld {
     ref_ptr<MirrorRefresher> refresher = new MirrorRefresher;
     bool done = false;
     EnumCallback none;
-    for (AMirror* m :
-         {session->rootMirror(), session->getMirror<Config>(), session->getMirror<Probe>(),
-          session->getMirror<DeviceType>(), session->getMirror<Device>(), session->getMirror<Network>(),
-          session->getMirror<LinkType>(), session->getMirror<Link>(), session->getMirror<DiscoverInfo>(),
-          session->getMirror<NetworkMap>(), session->getMirror<NetworkMapElement>()}) {
+    for (AMirror* m : {session->rootMirror(), session->getMirror<Config>(), session->getMirror<Probe>(),
+                       session->getMirror<DeviceType>(), session->getMirror<Device>(),
+                       session->getMirror<Network>(), session->getMirror<LinkType>(),
+                       session->getMirror<Link>(), session->getMirror<ClientDiscoverInfo>(),
+                       session->getMirror<NetworkMap>(), session->getMirror<NetworkMapElement>()}) {
       if (m)
         refresher->add(m, none);
     }

@@ -3,6 +3,7 @@
 #include "client/map/NetMapWindow.h"
 
 #include "base/MemberListener.h"
+#include "client/map/MapScanStatus.h"
 #include "client/map/MapWizards.h"
 #include "client/map/NetMapOverview.h"
 #include "common/confirm/Confirmer.h"
@@ -784,6 +785,7 @@ void NetMapWindow::teardown() {
       w->destroy();
   }
   addMenu_ = nullptr;
+  closeMapDialogs();
   subscriptions_ = nullptr;
   releaseMap();
   canvas_ = nullptr;

@@ -19,6 +19,7 @@
 
 class ComboBox;
 class FlowPane;
+class MapScanStatus;
 class NetMapOverview;
 class Toolbar;
 
@@ -65,7 +66,8 @@ class NetMapWindow : public NetMapDrawer, public PanelBase, public IWindowHandle
   void onExtentChanged(Point windowSize, Point extent) override;
   bool isVisible(Rect const& area) override;
   void onSelectionChanged() override;
-  void onDiscoverInfoChanged() override {}
+  // The scans of this map in the status bar (MapScanStatus.cpp).
+  void onDiscoverInfoChanged() override;
 
   // IWindowHandler of the canvas.
   Point getPreferredSize(int widthHint, int heightHint) override;
@@ -120,7 +122,13 @@ class NetMapWindow : public NetMapDrawer, public PanelBase, public IWindowHandle
   virtual void pasteClipboard() {}
   virtual void toggleFindBar() {}
   virtual void openSettings() {}
-  virtual void openDiscovery(bool firstRun) {}
+  // The map's discovery dialog, first run or not (MapScanStatus.cpp).
+  virtual void openDiscovery(bool firstRun);
+  MapScanStatus* scanStatus();
+  // The map's layout dialog ("Tools" > "Layout" without auto start; MapScanStatus.cpp).
+  void openLayout(bool autoStart);
+  // The map's layout and discovery dialogs and its scan status go with the window.
+  void closeMapDialogs();
   virtual void openToolsMenu(Point screenPoint) {}
   virtual void openItemMenu(Point clientPoint) {}
   virtual void updatePaste() {}
@@ -222,6 +230,7 @@ class NetMapWindow : public NetMapDrawer, public PanelBase, public IWindowHandle
   ref_ptr<NetMapOverview> overview_;
   ref_ptr<Subscription> overviewGone_;
   ref_ptr<IBase> wizard_;
+  ref_ptr<MapScanStatus> scanStatus_;
   bool tornDown_ = false;
   bool clipboardWatched_ = false;
   bool constructed_ = false;

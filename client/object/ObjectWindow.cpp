@@ -250,8 +250,7 @@ void ObjectWindow::setStatus(string const& text, bool error) {
   statusText_ = text;
   if (!statusBar_)
     return;
-  if (error)
-    statusBar_->setTextColor(0, errorColor);
+  statusBar_->setTextColor(0, error ? errorColor : Color{});
   statusBar_->setText(0, text);
 }
 

@@ -104,6 +104,8 @@ class ObjectWindow : public RefCountedAs<IBase>, public IPersistent {
   // Sends the objects: the add command for a new object, else set commands; the reply goes to
   // the callback.
   void apply(function<void(ob::message const&)> const& reply);
+  // Sets the status bar's text item, in red when asked, else in the normal colour.
+  void setStatus(string const& text, bool error);
 
  private:
   using Reply = function<void(ob::message const&)>;
@@ -122,8 +124,6 @@ class ObjectWindow : public RefCountedAs<IBase>, public IPersistent {
   void onWindowFocus(IEvent* event);
   void setSending(bool sending);
   void showError(string const& text);
-  // Sets the status bar's text item, in red when asked.
-  void setStatus(string const& text, bool error);
   void refreshTitle();
   void startPoll();
   Confirmer* confirmer() const;

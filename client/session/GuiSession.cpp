@@ -9,6 +9,7 @@
 #include "client/object/Opener.h"
 #include "client/panel/PanelWindow.h"
 #include "client/session/ServiceStandIns.h"
+#include "common/types/ClientDiscoverInfo.h"
 #include "common/types/ClientService.h"
 #include "common/types/Config.h"
 #include "common/types/Device.h"
@@ -118,7 +119,7 @@ void GuiSession::onPanelReply(ob::message const& reply) {
   queueMirror<Version>(this, refresher_);
   queueMirror<MibNode>(this, refresher_);
   queueMirror<Panel>(this, refresher_);
-  queueMirror<DiscoverInfo>(this, refresher_);
+  queueMirror<ClientDiscoverInfo>(this, refresher_);
   queueMirror<MacMapping>(this, refresher_);
   queueMirror<File>(this, refresher_);
   refresher_->start([this] { servicesReady(); });

@@ -1,9 +1,11 @@
-// The launcher's openers of the terminal, remote connection and bandwidth test tool kinds.
+// The launcher's openers of the terminal, remote connection, traffic monitor, bandwidth test and
+// spectral scan tool kinds.
 #include "client/tools/TerminalOpeners.h"
 
 #include "client/tools/ConnectionDialog.h"
 #include "client/tools/DeviceTools.h"
 #include "client/tools/KorbuWindow.h"
+#include "client/tools/SpectralScanWindow.h"
 #include "client/tools/TerminalWindow.h"
 #include "client/tools/TorchWindow.h"
 
@@ -24,5 +26,10 @@ void registerTerminalOpeners() {
   before =
       tools::setToolOpener(tools::toolBandwidthTest, [](Session* session, tools::ToolTarget const& target) {
         openKorbu(session, target.device, BaseObject::noId);
+      });
+  // A new spectral scan window on every call; it names no interface and waits for Start.
+  before =
+      tools::setToolOpener(tools::toolSpectralScan, [](Session* session, tools::ToolTarget const& target) {
+        openSpectralScan(session, target.device, BaseObject::noId);
       });
 }

@@ -1,4 +1,5 @@
-// Installs the windows of the terminal tool kinds in the device tool launcher's opener table.
+// Installs the windows of the terminal, traffic monitor, bandwidth test and spectral scan tool
+// kinds in the device tool launcher's opener table.
 #pragma once
 
 void registerTerminalOpeners();

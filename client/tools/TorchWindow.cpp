@@ -22,7 +22,6 @@
 #include "gui/table/ColumnFactories.h"
 #include "gui/table/ObjectColumns.h"
 #include "gui/value/TrackSelectComposites.h"
-#include "gui/view/CheckView.h"
 #include "gui/view/ComboView.h"
 #include "gui/view/EditViews.h"
 #include "gui/view/EnumComboView.h"
@@ -186,10 +185,15 @@ void TorchWindow::buildForms(IBase* parent) {
   if (general_) {
     if (session_) {
       ref_ptr<IEnum> choices = devices_ ? filterEnum(devices_, new TorchDeviceFilter) : nullptr;
-      general_->addView(createObjectRefField("From", &s->deviceID, session_, devices_, choices));
-      interfaces_ = createQenInterfaceMirror(session_, s->deviceID);
-      if (interfaces_)
-        general_->addView(createEnumComboView("Interface", &s->interface, interfaces_, false));
+      fromView_ = createObjectRefField("From", &s->deviceID, session_, devices_, choices);
+      IView* from = fromView_;
+      general_->addView(from);
+      // The interfaces are those of the device "From" shows, following its changes.
+      deviceChanged(s->deviceID);
+      if (IChoiceView* choice = choiceViewOf(from))
+        subscriptions_->add(choice->changeEvent(),
+                            new TorchListener([this, choice] { deviceChanged(choice->getValue()); }));
+      general_->addView(createEnumComboView("Interface", &s->interface, interfaceChoices_, false));
       general_->addView(createTrackSelectComboField("Average", &s->average, session_, 1, 60, false));
     }
     general_->load();
@@ -201,31 +205,42 @@ void TorchWindow::buildForms(IBase* parent) {
   }
   if (filter_) {
     static vector<MapEntry> eth, ip, ports;
-    filter_->addView(createCheckView("Eth Protocol", &s->byEthProto));
-    filter_->addView(createEnumNumberComboView("Eth Protocol", &s->ethProto,
-                                               getMapEntryEnum(withAny(eth, 3, ethertypeTable())), 16, 0,
-                                               0xFFFF, false));
-    filter_->addView(createCheckView("Vlan ID", &s->byVlan));
-    filter_->addView(
-        createEnumNumberComboView("Vlan ID", &s->vlan, getMapEntryEnum(anyOnly(0xFFFF)), 10, 0, 4095, false));
-    filter_->addView(createCheckView("IP Protocol", &s->byIpProto));
-    filter_->addView(createEnumNumberComboView(
-        "IP Protocol", &s->ipProto, getMapEntryEnum(withAny(ip, 256, ipProtocolTable())), 10, 0, 255, false));
-    filter_->addView(createCheckView("Src Address", &s->bySrc));
-    filter_->addView(createNetworkView("Src Address", s->src, true, false));
-    filter_->addView(createCheckView("Dst Address", &s->byDst));
-    filter_->addView(createNetworkView("Dst Address", s->dst, true, false));
-    filter_->addView(createCheckView("Port", &s->byPort));
-    filter_->addView(createEnumNumberComboView(
-        "Port", &s->port, getMapEntryEnum(withAny(ports, 0, serviceTable())), 10, 0, 0xFFFF, false));
-    filter_->addView(createCheckView("Dscp", &s->byDscp));
-    filter_->addView(
-        createEnumNumberComboView("Dscp", &s->dscp, getMapEntryEnum(anyOnly(255)), 10, 0, 63, false));
-    filter_->addView(createCheckView("Cpu", &s->byCpu));
-    filter_->addView(createEnumNumberComboView("Cpu", &s->cpu, getMapEntryEnum(anyOnly(0xFFFFFFFF)), 10, 0,
-                                               0xFFFFFFFF, false));
+    filter_->addOptView(
+        &s->byEthProto,
+        createEnumNumberComboView("Eth Protocol", &s->ethProto,
+                                  getMapEntryEnum(withAny(eth, 3, ethertypeTable())), 16, 0, 0xFFFF, false),
+        string());
+    filter_->addOptView(
+        &s->byVlan,
+        createEnumNumberComboView("Vlan ID", &s->vlan, getMapEntryEnum(anyOnly(0xFFFF)), 10, 0, 4095, false),
+        string());
+    filter_->addOptView(
+        &s->byIpProto,
+        createEnumNumberComboView("IP Protocol", &s->ipProto,
+                                  getMapEntryEnum(withAny(ip, 256, ipProtocolTable())), 10, 0, 255, false),
+        string());
+    filter_->addOptView(&s->bySrc, createNetworkView("Src Address", s->src, true, false), string());
+    filter_->addOptView(&s->byDst, createNetworkView("Dst Address", s->dst, true, false), string());
+    filter_->addOptView(
+        &s->byPort,
+        createEnumNumberComboView("Port", &s->port, getMapEntryEnum(withAny(ports, 0, serviceTable())), 10, 0,
+                                  0xFFFF, false),
+        string());
+    filter_->addOptView(
+        &s->byDscp,
+        createEnumNumberComboView("Dscp", &s->dscp, getMapEntryEnum(anyOnly(255)), 10, 0, 63, false),
+        string());
+    filter_->addOptView(&s->byCpu,
+                        createEnumNumberComboView("Cpu", &s->cpu, getMapEntryEnum(anyOnly(0xFFFFFFFF)), 10, 0,
+                                                  0xFFFFFFFF, false),
+                        string());
     filter_->load();
   }
+}
+
+void TorchWindow::deviceChanged(uint32_t deviceId) {
+  interfaces_ = session_ ? createQenInterfaceMirror(session_, deviceId) : nullptr;
+  interfaceChoices_->setInner(interfaces_);
 }
 
 TorchWindow::~TorchWindow() {

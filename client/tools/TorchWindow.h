@@ -13,6 +13,7 @@
 #include "base/Subscription.h"
 #include "base/Timer.h"
 #include "client/object/ObjectTable.h"
+#include "client/tools/SwitchedEnum.h"
 #include "common/mirror/AMirror.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
@@ -71,6 +72,8 @@ class TorchWindow final : public RefCountedAs<IBase>, public IPersistent {
   void close();
   void poll();
   void onStartReply(ob::message const& reply);
+  // The "Interface" choices become the interfaces of the device.
+  void deviceChanged(uint32_t deviceId);
 
   // Told after each poll's read ended (the sampler, tests).
   void setPollListener(function<void()> listener) { pollListener_ = std::move(listener); }
@@ -80,6 +83,8 @@ class TorchWindow final : public RefCountedAs<IBase>, public IPersistent {
   Form* generalForm() const { return general_; }
   Form* filterForm() const { return filter_; }
   TabbedPane* mainTabs() const { return tabs_; }
+  SwitchedEnum* interfaceChoices() const { return interfaceChoices_; }
+  IView* fromView() const { return fromView_; }
   TabbedPane* pieTabs() const { return pieTabs_; }
   TabbedPane* barTabs() const { return barTabs_; }
   ObjectTable* objectTable() const { return objectTable_; }
@@ -114,6 +119,8 @@ class TorchWindow final : public RefCountedAs<IBase>, public IPersistent {
   ref_ptr<Form> filter_;
   ref_ptr<AMirror> devices_;
   ref_ptr<AMirror> interfaces_;
+  ref_ptr<SwitchedEnum> interfaceChoices_ = new SwitchedEnum;
+  ref_ptr<IView> fromView_;
   ref_ptr<TabbedPane> tabs_;
   ref_ptr<ObjectTable> objectTable_;
   ref_ptr<TabbedPane> pieTabs_;

@@ -4,6 +4,7 @@
 #include "base/MemberListener.h"
 #include "client/object/ObjectTable.h"
 #include "client/object/Opener.h"
+#include "client/views/ServiceViews.h"
 #include "common/convert/text/TimeText.h"
 #include "common/db/DBMirror.h"
 #include "common/filter/FilteredEnum.h"
@@ -86,7 +87,7 @@ OutagesPanel::OutagesPanel(Session* session, IBase* parent, IBase*, uint32_t mod
   pane()->setCenter(objectTable_);
   AMirror* devices = session_ ? session_->getMirror<Device>() : nullptr;
   AMirror* maps = session_ ? session_->getMirror<NetworkMap>() : nullptr;
-  AMirror* services = session_ ? session_->getMirror<Service>() : nullptr;
+  AMirror* services = serviceMirror(session_);
   AMirror* probes = session_ ? session_->getMirror<Probe>() : nullptr;
   bool showsDevice = mode_ == OutagesOfMap || mode_ >= AllOutages;
   bool showsService = mode_ != OutagesOfService;
@@ -176,7 +177,7 @@ void OutagesPanel::removeResolved() {
 
 void OutagesPanel::openService(BaseObject* row) {
   auto* outage = dynamic_cast<OutageRecord*>(row);
-  AMirror* services = session_ ? session_->getMirror<Service>() : nullptr;
+  AMirror* services = serviceMirror(session_);
   Opener* opener = session_ ? findOpener(session_) : nullptr;
   if (!outage || !services || !opener)
     return;

@@ -6,6 +6,9 @@
 #include "client/device/DeviceSettingsDialog.h"
 #include "client/files/FileListView.h"
 #include "client/files/FileSettingsDialog.h"
+#include "client/map/DiscoverySettingsPanel.h"
+#include "client/map/MapListViews.h"
+#include "client/map/MapSettingsDialogs.h"
 #include "client/map/NetMapWindow.h"
 #include "client/mib/MibViews.h"
 #include "client/object/NotesWindows.h"
@@ -24,10 +27,14 @@
 #include "client/views/LogListView.h"
 #include "client/views/NetworkViews.h"
 #include "client/views/NotesViews.h"
+#include "client/views/NotificationViews.h"
 #include "client/views/PanelViews.h"
+#include "client/views/ServiceListPanel.h"
+#include "client/views/ServiceViews.h"
 #include "client/views/SettingsFactory.h"
 #include "client/views/TypePanel.h"
 #include "client/wizard/WizardServices.h"
+#include "common/types/ClientService.h"
 
 namespace {
 
@@ -52,6 +59,8 @@ constexpr ViewEntry objectViews[] = {
     {"Device", &createView<DeviceView>, true},
     {"Device Group", &createView<DeviceGroupListView>, false},
     {"Device Type", &createView<DeviceTypeListView>, false},
+    {"Service", &createView<ServiceListView>, true},
+    {"Notification", &createView<NotificationListView>, true},
 };
 
 // The table of contents, with the enumeration panel elements choose from.
@@ -80,6 +89,8 @@ constexpr WindowEntry settingsWindows[] = {
     {"Link Type", &createSettingsWindow<LinkTypeSettingsDialog>},
     {"Function", &createSettingsWindow<FunctionSettingsDialog>},
     {"Panel", &createSettingsWindow<PanelSettingsDialog>},
+    {"Service", &createSettingsWindow<ServiceSettingsDialog>},
+    {"Notification", &createSettingsWindow<NotificationSettingsDialog>},
     {"Note", &createSettingsWindow<NoteSettingsDialog>},
     {"Chart", &createSettingsWindow<ChartSettingsDialog>},
     {"Chart Line", &createSettingsWindow<ChartLineSettingsDialog>},
@@ -90,6 +101,9 @@ constexpr WindowEntry settingsWindows[] = {
     {"Qendrova Interface", &createSettingsWindow<QenInterfaceDialog>},
     {"Qendrova Neighbor", &createSettingsWindow<QenNeighborDialog>},
     {"Qendrova Wireless Registration", &createSettingsWindow<QenWirelessRegistrationDialog>},
+    {"Network Map", &createSettingsWindow<MapSettingsDialog>},
+    {"Network Map Element", &createSettingsWindow<MapElementSettingsDialog>},
+    {"Discover Info", &createSettingsWindow<DiscoverySettingsPanel>},
 };
 
 IPanel* createMapView(Session* session, IBase* parent, ObjectList* collection) {
@@ -98,6 +112,7 @@ IPanel* createMapView(Session* session, IBase* parent, ObjectList* collection) {
 
 constexpr ViewEntry mapViews[] = {
     {"Network Map Element", &createMapView, true},
+    {"Network Map", &createView<NetworkMapView>, true},
 };
 
 template <size_t N>
@@ -111,6 +126,7 @@ void addViews(ViewEntry const (&entries)[N]) {
 
 void registerObjectViews() {
   addViews(objectViews);
+  ClientService::setStatusMarker(&serviceStatusMark);
 }
 
 void registerChartViews() {
@@ -138,6 +154,14 @@ void registerMapViews() {
 void registerViewSettingsWindows() {
   for (WindowEntry const& e : settingsWindows)
     registerSettingsWindow(e.typeName, e.factory);
+  // The device dialog's "Services" page: the services of that device.
+  DevicePageMakers pages = devicePageMakers();
+  pages.services = [](Session* session, IBase* parent, uint32_t device) {
+    ref_ptr<ServiceListPanel> list = new ServiceListPanel(session, parent, true, BaseObject::noId);
+    list->setDevice(device);
+    return ref_ptr<IPanel>(list.get());
+  };
+  (void)setDevicePageMakers(pages);
   registerNotesWindow(&createNotesWindow);
 }
 

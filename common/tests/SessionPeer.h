@@ -136,6 +136,8 @@ class SessionPeer {
     return n;
   }
   uint16_t port() const { return peer_.port(); }
+  // The server's traffic log: every record both ways and its events, one a line.
+  std::string const& trafficFile() const { return traffic_; }
 
   testing_transport::LoopContext loop;
   // The session's own lines ("new", "destr") stay out of the test's output.

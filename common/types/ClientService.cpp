@@ -11,6 +11,8 @@ constexpr uint32_t statusDown = 2;
 constexpr uint32_t statusAcked = 3;
 constexpr uint32_t statusUnstable = 4;
 
+ClientService::StatusMarker statusMarker = nullptr;
+
 }  // namespace
 
 void ClientService::readFields(ob::message const& msg, uint32_t mask) {
@@ -35,4 +37,14 @@ void ClientService::recomputeTimes(uint32_t now) {
       timeDown = now - timePrevDown;
       break;
   }
+}
+
+void ClientService::setStatusMarker(StatusMarker marker) {
+  statusMarker = marker;
+}
+
+void ClientService::getFlagMarks(vector<FlagLetter*>& marks) const {
+  if (FlagLetter* mark = statusMarker ? statusMarker(status) : nullptr)
+    marks.push_back(mark);
+  Service::getFlagMarks(marks);
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/files/FileOperator.h"
+#include "common/types/ClientDiscoverInfo.h"
 #include "common/types/Config.h"
 #include "common/types/Device.h"
 #include "drawing/FontManager.h"
@@ -19,7 +20,7 @@ NetMapDrawer::NetMapDrawer(Session* session, uint32_t mapId) : session_(session)
   networks_ = session->getMirror<Network>();
   linkTypes_ = session->getMirror<LinkType>();
   linkObjects_ = session->getMirror<Link>();
-  discover_ = session->getMirror<DiscoverInfo>();
+  discover_ = session->getMirror<ClientDiscoverInfo>();
   maps_ = session->getMirror<NetworkMap>();
   config_ = session->getMirror<Config>();
   auto queue = [this](AMirror* mirror, void (NetMapDrawer::*handler)(unsigned, BaseObject*)) {
@@ -661,7 +662,10 @@ void NetMapDrawer::onLinkChanged(unsigned kind, BaseObject* object) {
 }
 
 void NetMapDrawer::onDiscoverChanged(unsigned kind, BaseObject* object) {
+  // The mirror still lists an entry while telling of its removal: the hook must not count it.
+  discoverRemoving_ = kind == enum_change::removed ? object : nullptr;
   onDiscoverInfoChanged();
+  discoverRemoving_ = nullptr;
 }
 
 void NetMapDrawer::onMapChanged(unsigned kind, BaseObject* object) {

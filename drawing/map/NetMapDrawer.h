@@ -109,6 +109,8 @@ class NetMapDrawer : public Drawer, public MapOwner {
   // Nodes waiting for parents not on the map yet.
   unsigned pendingCount() const { return pendingCount_; }
   MapLinkDrawable* linkOfElement(uint32_t elementId);
+  // The scan entry the change being told removes (null in any other change).
+  BaseObject const* discoverRemoving() const { return discoverRemoving_; }
 
  protected:
   ~NetMapDrawer() override;
@@ -162,6 +164,7 @@ class NetMapDrawer : public Drawer, public MapOwner {
   ref_ptr<AMirror> linkTypes_;
   ref_ptr<AMirror> linkObjects_;
   ref_ptr<AMirror> discover_;
+  BaseObject const* discoverRemoving_ = nullptr;
   ref_ptr<AMirror> maps_;
   ref_ptr<AMirror> config_;
   ref_ptr<AMirror> elements_;

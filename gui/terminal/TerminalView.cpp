@@ -102,7 +102,13 @@ int TerminalView::scrollPosition() const {
 }
 
 void TerminalView::write(string const& bytes) {
+  // The scroll bar follows the screen once per write, not once per line it scrolled.
+  writing_ = true;
+  scrolledInWrite_ = false;
   Rect changed = screen_->feed(bytes);
+  writing_ = false;
+  if (scrolledInWrite_)
+    onScreenChanged(nullptr);
   if (!window_ || changed.isEmpty())
     return;
   Rect pixels = changed.scaled(Point{cellWidth_, cellHeight_});
@@ -204,6 +210,10 @@ void TerminalView::scrollToEnd() {
 }
 
 void TerminalView::onScreenChanged(IEvent*) {
+  if (writing_) {
+    scrolledInWrite_ = true;
+    return;
+  }
   updateScrollBar();
   if (!scrollHold_)
     scrollToEnd();

@@ -126,6 +126,9 @@ class TerminalView : public RefCountedAs<IWindowHandler> {
   Point dragPoint_;
   bool selecting_ = false;
   bool scrollHold_ = false;
+  // Inside write: screen changes are gathered and followed once at its end.
+  bool writing_ = false;
+  bool scrolledInWrite_ = false;
   int wheelDelta_ = 0;
   ref_ptr<EventListener> resizeListener_;
   ref_ptr<EventListener> changeListener_;

@@ -517,6 +517,26 @@ void invalidateAllChildren(Wnd& w, const RECT* clientRect, bool erase) {
   }
 }
 
+// RDW_VALIDATE with RDW_ALLCHILDREN: the children under a client rectangle are validated there
+// too, and so on down.
+void validateAllChildren(Wnd& w, const RECT* clientRect) {
+  RECT r{0, 0, w.client.right - w.client.left, w.client.bottom - w.client.top};
+  if (clientRect && !IntersectRect(&r, &r, clientRect))
+    return;
+  std::vector<HWND> kids;
+  for (Wnd* c : w.children)
+    kids.push_back(c->handle);
+  for (HWND kid : kids) {
+    WndPtr c = find(kid);
+    RECT cr;
+    if (!c || !IntersectRect(&cr, &r, &c->rect))
+      continue;
+    OffsetRect(&cr, -(c->rect.left + c->client.left), -(c->rect.top + c->client.top));
+    ValidateRect(kid, &cr);
+    validateAllChildren(*c, &cr);
+  }
+}
+
 // RDW_ERASENOW on one window: an invalid frame, then the background of what is invalid, the
 // region staying invalid for WM_PAINT. The frame is drawn even where there is nothing to erase.
 // False when the window went meanwhile.
@@ -589,8 +609,11 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
     if (w->destroyed)
       return TRUE;
   }
-  if (flags & RDW_VALIDATE)
+  if (flags & RDW_VALIDATE) {
     ValidateRect(hwnd, rect);
+    if ((flags & RDW_ALLCHILDREN) && !(flags & RDW_NOCHILDREN))
+      validateAllChildren(*w, rect);
+  }
   if (flags & RDW_UPDATENOW)
     UpdateWindow(hwnd);
   return TRUE;

@@ -760,6 +760,11 @@ def main():
         2082: lambda c: (c.rect(4, 5, 11, 13, BROWN), c.rect(4, 2, 5, 5, BROWN), c.rect(7, 1, 8, 5, BROWN),
                          c.rect(10, 2, 11, 5, BROWN)),
         2109: lambda c: (c.frame(5, 2, 10, 7, D), c.rect(3, 7, 12, 14, YELLOW), c.frame(3, 7, 12, 14, D)),
+        # A scan running: a radar screen with its sweep and a found echo.
+        2106: lambda c: (c.disc(7, 7, 6, GREEN, ring=D), c.line(7, 7, 12, 3, W), c.rect(4, 9, 5, 10, YELLOW)),
+        # Torch: a hand lamp throwing its beam to the right.
+        2113: lambda c: (c.rect(1, 6, 6, 9, D), c.rect(7, 5, 8, 10, NAVY),
+                         c.tri([(9, 7), (15, 2), (15, 13)], YELLOW)),
     }
     for ident, draw in map_images.items():
         put("program/bitmap", "%d.bmp" % ident, bmp(small(draw), 4))

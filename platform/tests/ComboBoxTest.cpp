@@ -618,7 +618,8 @@ TEST_F(ComboBoxTest, OwnerDrawnFieldAndRows) {
 
 // An owner-drawn combo box without CBS_HASSTRINGS keeps the caller's values in place of strings:
 // CB_GETLBTEXT copies a row's value out, CB_GETLBTEXTLEN answers its size, WM_DRAWITEM carries
-// it as itemData, and CBS_SORT, having no strings to compare, leaves the rows in the order added.
+// it as itemData, and CBS_SORT, having no strings to compare, asks the parent where each added
+// row goes (WM_COMPAREITEM); CB_INSERTSTRING puts rows where it is told either way.
 TEST_F(ComboBoxTest, AnOwnerDrawnComboWithoutStringsKeepsValues) {
   for (DWORD sort : {DWORD(0), DWORD(CBS_SORT)}) {
     SCOPED_TRACE(sort ? "CBS_SORT" : "unsorted");
@@ -627,18 +628,30 @@ TEST_F(ComboBoxTest, AnOwnerDrawnComboWithoutStringsKeepsValues) {
                              120, 100, form_, nullptr, nullptr, nullptr);
     ASSERT_TRUE(c);
     std::vector<ULONG_PTR> drawnData;
+    int compares = 0;
     Log::get().react = [&](HWND hwnd, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
       if (hwnd == form_ && m == WM_DRAWITEM && reinterpret_cast<DRAWITEMSTRUCT*>(l)->hwndItem == c) {
         drawnData.push_back(reinterpret_cast<DRAWITEMSTRUCT*>(l)->itemData);
         return TRUE;
+      }
+      if (hwnd == form_ && m == WM_COMPAREITEM) {
+        auto* item = reinterpret_cast<COMPAREITEMSTRUCT*>(l);
+        ++compares;
+        EXPECT_EQ(item->CtlType, UINT(ODT_COMBOBOX));
+        EXPECT_EQ(item->hwndItem, c);
+        EXPECT_EQ(item->itemID1, UINT(-1));
+        return item->itemData1 < item->itemData2 ? -1 : item->itemData1 > item->itemData2 ? 1 : 0;
       }
       return std::nullopt;
     };
     const ULONG_PTR values[] = {ULONG_PTR(0x7777), ULONG_PTR(0x1111), ~ULONG_PTR(0)};
     for (ULONG_PTR v : values)
       SendMessageW(c, CB_ADDSTRING, 0, LPARAM(v));
+    EXPECT_EQ(compares > 0, sort != 0);
     EXPECT_EQ(SendMessageW(c, CB_INSERTSTRING, 0, LPARAM(0x4242)), 0);
-    const ULONG_PTR expected[] = {ULONG_PTR(0x4242), ULONG_PTR(0x7777), ULONG_PTR(0x1111), ~ULONG_PTR(0)};
+    const ULONG_PTR added[] = {ULONG_PTR(0x4242), ULONG_PTR(0x7777), ULONG_PTR(0x1111), ~ULONG_PTR(0)};
+    const ULONG_PTR sorted[] = {ULONG_PTR(0x4242), ULONG_PTR(0x1111), ULONG_PTR(0x7777), ~ULONG_PTR(0)};
+    const ULONG_PTR* expected = sort ? sorted : added;
     ASSERT_EQ(SendMessageW(c, CB_GETCOUNT, 0, 0), 4);
     for (int i = 0; i < 4; ++i) {
       SCOPED_TRACE(i);
@@ -651,10 +664,38 @@ TEST_F(ComboBoxTest, AnOwnerDrawnComboWithoutStringsKeepsValues) {
     SendMessageW(c, CB_SETCURSEL, 2, 0);
     drawnData.clear();
     RedrawWindow(c, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    EXPECT_EQ(drawnData, std::vector<ULONG_PTR>{ULONG_PTR(0x1111)});
+    EXPECT_EQ(drawnData, std::vector<ULONG_PTR>{expected[2]});
     Log::get().react = nullptr;
     DestroyWindow(c);
   }
+}
+
+// A sorted owner-drawn combo box without strings whose parent does not answer WM_COMPAREITEM
+// (every pair equal) keeps the order added; one whose parent ends it while comparing answers
+// CB_ERR and touches nothing.
+TEST_F(ComboBoxTest, ASortedComboWithoutStringsSurvivesItsParentsAnswers) {
+  HWND c = CreateWindowExW(0, u"COMBOBOX", u"",
+                           WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_SORT, 10, 200,
+                           120, 100, form_, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(c);
+  for (ULONG_PTR v : {ULONG_PTR(3), ULONG_PTR(1), ULONG_PTR(2)})
+    EXPECT_GE(SendMessageW(c, CB_ADDSTRING, 0, LPARAM(v)), 0);
+  const ULONG_PTR addedOrder[] = {3, 1, 2};
+  for (int i = 0; i < 3; ++i) {
+    ULONG_PTR got = 0;
+    SendMessageW(c, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(&got));
+    EXPECT_EQ(got, addedOrder[i]);
+  }
+  Log::get().react = [&](HWND hwnd, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (hwnd == form_ && m == WM_COMPAREITEM && IsWindow(c)) {
+      DestroyWindow(c);
+      return -1;
+    }
+    return std::nullopt;
+  };
+  EXPECT_EQ(SendMessageW(c, CB_ADDSTRING, 0, LPARAM(9)), CB_ERR);
+  EXPECT_FALSE(IsWindow(c));
+  Log::get().react = nullptr;
 }
 
 TEST_F(ComboBoxTest, RedrawOffThenOnPaintsOnce) {

@@ -648,6 +648,37 @@ TEST_F(DocumentedOrderTest, RedrawWindowCoversTheChildrenItsFlagsName) {
   }
 }
 
+// RDW_VALIDATE validates the window; with RDW_ALLCHILDREN the children under the rectangle too,
+// and theirs, each where the rectangle covers it; RDW_NOCHILDREN wins.
+TEST_F(DocumentedOrderTest, RedrawWindowValidatesTheChildrenItsFlagsName) {
+  struct Case {
+    const char* name;
+    UINT flags;
+    bool wholeRect;
+    bool childValid;
+  } const cases[] = {
+      {"RDW_VALIDATE alone", RDW_VALIDATE, true, false},
+      {"with RDW_ALLCHILDREN", RDW_VALIDATE | RDW_ALLCHILDREN, true, true},
+      {"RDW_NOCHILDREN wins", RDW_VALIDATE | RDW_ALLCHILDREN | RDW_NOCHILDREN, true, false},
+      {"a rectangle beside the child", RDW_VALIDATE | RDW_ALLCHILDREN, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND parent = make("parent", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, nullptr, 30, 40, 300, 200);
+    HWND child = make("child", WS_CHILD | WS_VISIBLE, parent, 10, 10, 100, 100);
+    HWND grandchild = make("grandchild", WS_CHILD | WS_VISIBLE, child, 10, 10, 50, 50);
+    UpdateWindow(parent);
+    for (HWND w : {parent, child, grandchild})
+      InvalidateRect(w, nullptr, TRUE);
+    RECT beside{150, 120, 300, 200};
+    RedrawWindow(parent, c.wholeRect ? nullptr : &beside, nullptr, c.flags);
+    EXPECT_EQ(GetUpdateRect(parent, nullptr, FALSE) != FALSE, !c.wholeRect);
+    EXPECT_EQ(GetUpdateRect(child, nullptr, FALSE) == FALSE, c.childValid);
+    EXPECT_EQ(GetUpdateRect(grandchild, nullptr, FALSE) == FALSE, c.childValid);
+    DestroyWindow(parent);
+  }
+}
+
 TEST_F(DocumentedOrderTest, QueueStatusTellsWhatIsNewSinceTheLastCall) {
   HWND popup = make("popup", WS_POPUP, nullptr);
   GetQueueStatus(QS_ALLINPUT);

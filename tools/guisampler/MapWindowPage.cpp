@@ -6,10 +6,11 @@
 //   rect canvas L T R B, rect overview L T R B, rect <item text> L T R B per toolbar item (frame
 //   client pixels) and node <elem> X Y per node (canvas client coordinates);
 // with --trace also selected <elems>, tool <id>, zoom <percent>, origin <x> <y> and
-// marker L T R B whenever one of them changes.
+// marker L T R B whenever one of them changes. --select, --layout and --discover: MapWindowDialogs.h.
 #include <cstdio>
 #include <string>
 
+#include "MapWindowDialogs.h"
 #include "Page.h"
 #include "SamplerServer.h"
 #include "SamplerTrace.h"
@@ -191,6 +192,7 @@ void setupMapWindow(sampler::SamplerWidget* root) {
   printLayout();
   if (sampler::tracing())
     pollTrace();
+  sampler::runMapWindowDialogs(w);
 }
 
 void exitMapWindow() {

@@ -18,6 +18,9 @@
 // once, else it comes from the launcher and is started; after each poll it prints "poll <n>" and
 // "flow <ethProto> <ipProto> <vlan> <src> <sport> <dst> <dport> <txBytes> <rxBytes> <txPackets>
 // <rxPackets>" per row.
+// A spectral scan (kind 10) takes --interface, --band, --range and --export as ToolsSpectralPage.cpp
+// says, and prints its scans, history, pictures and density cells. For the other kinds --export
+// DIR writes the tool window as DIR/tool-<kind>.png at the end.
 // After "done", --seconds N (10) or when nothing more can come, it closes the tool windows and
 // prints "end".
 #include <cstdio>
@@ -26,12 +29,14 @@
 
 #include "Page.h"
 #include "SamplerServer.h"
+#include "ToolsSpectralPage.h"
 #include "base/BaseContext.h"
 #include "base/RefCountedAs.h"
 #include "base/Timer.h"
 #include "client/tools/DeviceTools.h"
 #include "client/tools/KorbuWindow.h"
 #include "client/tools/PingWindow.h"
+#include "client/tools/ScanWindow.h"
 #include "client/tools/TerminalWindow.h"
 #include "client/tools/ToolFrame.h"
 #include "client/tools/TorchWindow.h"
@@ -48,6 +53,7 @@
 #include "gui/window/WindowManager.h"
 #include "message/tests/LoopWait.h"
 #include "platform/Loop.h"
+#include "platform/headless/Headless.h"
 #include "runtime/Ostream.h"
 
 namespace {
@@ -252,6 +258,49 @@ void runTorch(DeviceFields* device, int seconds) {
   window->setPollListener(function<void()>());
 }
 
+template <class W>
+IWindow* windowOf(void* found) {
+  return found ? static_cast<IWindow*>(static_cast<W*>(found)->getInterface(iid::window)) : nullptr;
+}
+
+// --export DIR: the tool window as DIR/tool-<kind>.png (the spectral scan writes its pictures).
+void exportToolWindow(uint32_t kind, uint32_t deviceId, uint32_t address) {
+  std::string dir = sampler::pageOption("--export");
+  if (dir.empty() || kind == tools::toolSpectralScan)
+    return;
+  IWindow* window = nullptr;
+  WindowManager* w = state->windows;
+  switch (kind) {
+    case tools::toolPing:
+      window = windowOf<PingWindow>(w->find("ping", address));
+      break;
+    case tools::toolTraceroute:
+      window = windowOf<TracerouteWindow>(w->find("traceroute", address));
+      break;
+    case tools::toolScan:
+      window = windowOf<ScanWindow>(w->find("scan", address));
+      break;
+    case tools::toolTerminal:
+      window = state->terminal ? static_cast<IWindow*>(state->terminal->getInterface(iid::window)) : nullptr;
+      break;
+    case tools::toolTorch:
+      window = windowOf<TorchWindow>(w->find("torch", deviceId));
+      break;
+    case tools::toolBandwidthTest:
+      window = windowOf<KorbuWindow>(w->find("korbu", deviceId));
+      break;
+    default:
+      break;
+  }
+  if (!window)
+    return;
+  window->update();
+  platform::pumpUntilIdle();
+  std::string const path = dir + "/tool-" + std::to_string(kind) + ".png";
+  if (!platform::headless::snapshot(window->getHandle(), path))
+    std::fprintf(stderr, "guisampler: cannot write %s\n", path.c_str());
+}
+
 bool toolWindowOpen(uint32_t address) {
   for (char const* name : {"ping", "traceroute", "scan"}) {
     if (state->windows->find(name, address))
@@ -337,6 +386,8 @@ void setupTools(sampler::SamplerWidget*) {
     runTerminal(seconds);
   if (kind == tools::toolBandwidthTest)
     runBandwidthTest(session, device, seconds);
+  if (kind == tools::toolSpectralScan)
+    runSpectralScanTool(session, state->windows, device, seconds, say);
   watchRows(address);
   // Questions are answered from the loop, and whatever they start starts then: nothing more can
   // come once none is open and no tool window is.
@@ -345,6 +396,7 @@ void setupTools(sampler::SamplerWidget*) {
   // What came last is shown before the windows close: the ping summary follows its row on the
   // loop's next pass.
   platform::pumpUntilIdle();
+  exportToolWindow(kind, device->getId(), address);
   state->rowSubscription = nullptr;
   state->terminal = nullptr;
   state->windows->closeAll();

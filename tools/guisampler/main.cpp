@@ -160,6 +160,7 @@ bool isValueOption(std::string const& arg) {
   // clang-format off
   static char const* const names[] = {
       "--address",
+      "--band",
       "--csv",
       "--device",
       "--edit",
@@ -168,9 +169,11 @@ bool isValueOption(std::string const& arg) {
       "--file",
       "--folder",
       "--from",
+      "--interface",
       "--interface-id",
       "--interval",
       "--kind",
+      "--layout",
       "--mac",
       "--map",
       "--open",
@@ -209,7 +212,7 @@ int main(int argc, char** argv) {
     }
     if (arg == "--check") {
       check = true;
-    } else if (arg == "--ask" || arg == "--yes") {
+    } else if (arg == "--ask" || arg == "--yes" || arg == "--discover") {
       sampler::setPageOption(arg, "1");
     } else if (isValueOption(arg) && i + 1 < argc) {
       sampler::setPageOption(arg, argv[++i]);

@@ -10,7 +10,8 @@ summary whose counts agree with the rows; and run the execute tool after one que
 the tool prints "tool none". On a router-system device the console terminal opens, shows the
 typed text's echo, and the device's password appears nowhere in the page's output. The traffic
 monitor on it, from the launcher and as a map link opens it with an interface, prints the
-scripted rows of its polls.
+scripted rows of its polls, and --export writes its window. The spectral scan prints a scan line
+per scan sent, its history and density, and writes its three pictures.
 
 usage: tools_check.py GUISAMPLER TESTPEER_DIR ARGVECHO WORKDIR
 """
@@ -24,7 +25,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from samplercheck import TestServer, fail  # noqa: E402
 
-PAGE_LINE = re.compile(r"(window|hop|ping|status|ask|tool|screen|rate|poll|flow) |end$")
+PAGE_LINE = re.compile(r"(window|hop|ping|status|ask|tool|screen|rate|poll|flow|scan|history|picture|plot|cell) |end$")
 SUMMARY = re.compile(r"status (\d+) transmitted, (\d+) received, (\d+)% packet loss, "
                      r"round trip min/avg/max = (\d+)/(\d+\.\d)/(\d+) ms")
 
@@ -72,6 +73,50 @@ def console_in_tmux(peer_dir, work, typed):
         return capture()
     finally:
         subprocess.run(tmux + ["kill-server"], capture_output=True)
+
+
+def check_spectral(sampler, work, peer, device):
+    """The spectral scan on a router-system device: a scan line per scan sent with the largest
+    maximum but the empty bins, the history and the density counting every line after the first
+    three buffered, the three pictures written, and Stop sending command 2 with no poll after."""
+    peer.control({"op": "router", "device": device, "table": "interfaces", "action": "add",
+                  "rows": [{"id": 31, "name": "wlan1", "fields": {}}, {"id": 32, "name": "wlan2",
+                                                                     "fields": {}}]})
+    peer.control({"op": "add", "object": {"type": "Tool", "name": "tool 10", "fields": {
+        "type": 10, "command": "", "deviceID": -1}}})
+    scans = [{"time_us": 1000000 + 250000 * i, "from": 2400, "to": 2500,
+              "max": [-90 + i, 127, -60 - i, -45], "avg": [-95, 127, -70, -50],
+              "interferers": [[1, 40, 2440000, 2460000]]} for i in range(6)]
+    peer.control({"op": "spectral", "scans": scans, "per_poll": 2, "then": "stall"})
+    export = os.path.join(work, "spectral")
+    os.makedirs(export, exist_ok=True)
+    for name in ("waterfall", "density", "graph"):
+        if os.path.exists(os.path.join(export, name + ".png")):
+            os.remove(os.path.join(export, name + ".png"))
+    lines = run_page(sampler, work, peer.port, "edge-r", 10, "--interface", "wlan2", "--band", "2.4ghz",
+                     "--range", "2410.6,2480.2", "--seconds", "3", "--export", export)
+    got = [l for l in lines if l.startswith("scan ")]
+    if got != ["scan %d -45" % (i + 1) for i in range(6)]:
+        fail("spectral scans: %r" % lines)
+    if "history 6 6" not in lines:
+        fail("spectral history: %r" % lines)
+    for kind in ("picture waterfall", "picture density", "plot graph"):
+        rect = [l for l in lines if l.startswith(kind + " ")]
+        if len(rect) != 1 or rect[0] == kind + " 0 0 0 0":
+            fail("spectral %s: %r" % (kind, lines))
+    cells = [l for l in lines if l.startswith("cell ")]
+    if not cells or sum(int(l.split()[3]) for l in cells) == 0:
+        fail("spectral density cells: %r" % lines)
+    for name in ("waterfall", "density", "graph"):
+        with open(os.path.join(export, name + ".png"), "rb") as f:
+            if f.read(8) != b"\x89PNG\r\n\x1a\n":
+                fail("spectral export %s is no PNG" % name)
+    log = peer.control({"op": "spectral_log"})
+    if log["starts"] != [[device, 32, 0, 2410, 2480, 2500]] or log["stops"] != 1:
+        fail("spectral starts and stops: %r" % log)
+    # Six scans in three polls, the fourth left waiting: no poll after the stop.
+    if log["polls"] != 4:
+        fail("spectral polls: %r" % log)
 
 
 def main():
@@ -182,13 +227,23 @@ def main():
             {"id": 1, "ethProto": 2048, "ipProto": 6, "src": "10.0.0.1", "sport": 443, "dst": "10.0.0.2",
              "dport": 51000, "txBytes": 1200, "rxBytes": 800, "txPackets": 3, "rxPackets": 2}]]})
         flow = "flow 2048 6 0 10.0.0.1 443 10.0.0.2 51000 1200 800 3 2"
-        for extra in ([], ["--interface-id", "12"]):
+        exported = os.path.join(work, "tool-7.png")
+        if os.path.exists(exported):
+            os.remove(exported)
+        for extra in (["--export", work], ["--interface-id", "12"]):
             lines = run_page(sampler, work, peer.port, "edge-r", 7, "--seconds", "3", *extra)
             if "poll 1" not in lines or lines[lines.index("poll 1") + 1] != flow:
                 fail("torch %r: %r" % (extra, lines))
+        # --export wrote the monitor's window.
+        with open(exported, "rb") as f:
+            head = f.read(24)
+        if head[:8] != b"\x89PNG\r\n\x1a\n" or int.from_bytes(head[16:20], "big") < 200:
+            fail("the torch window's export: %r" % head)
         torches = [j for j in peer.control({"op": "jobs"})["jobs"] if j["job"] == "torch"]
         if [(j["running"], j["fields"]["1"]) for j in torches] != [(False, 0xFFFFFFFF), (False, 12)]:
             fail("torch jobs: %r" % torches)
+
+        check_spectral(sampler, work, peer, edge_r)
 
         lines = run_page(sampler, work, peer.port, "srv-3", 9)
         if lines != ["tool none", "end"]:

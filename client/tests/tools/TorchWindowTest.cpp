@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "ToolsTesting.h"
 #include "client/tools/TorchWindow.h"
 #include "common/types/Device.h"
 #include "common/types/QendrovaTorch.h"
+#include "gui/view/EnumComboView.h"
 #include "platform/Clock.h"
 
 namespace torchwindowtest {
@@ -148,6 +150,37 @@ TEST_F(TorchWindowTest, OpenRaisesTheDevicesWindow) {
   first->close();
   platform::pumpUntilIdle();
   EXPECT_EQ(p.window<TorchWindow>("torch", device), nullptr);
+}
+
+TEST_F(TorchWindowTest, InterfaceChoicesFollowTheFromDevice) {
+  uint32_t other = p.add<Device>("Device", "edge-v", "{\"qendrova\": true}");
+  ASSERT_NE(other, BaseObject::noId);
+  for (auto const& [d, rows] :
+       {std::pair<uint32_t, std::string>{device, "[{\"id\": 1, \"name\": \"ether1\", \"fields\": {}}]"},
+        std::pair<uint32_t, std::string>{other,
+                                         "[{\"id\": 2, \"name\": \"wlan1\", \"fields\": {}}, {\"id\": 3, "
+                                         "\"name\": \"wlan2\", \"fields\": {}}]"}})
+    ASSERT_TRUE(p.peer->control("{\"op\": \"router\", \"device\": " + std::to_string(d) +
+                                ", \"table\": \"interfaces\", \"action\": \"add\", \"rows\": " + rows + "}"));
+  ref_ptr<TorchWindow> w = new TorchWindow(p.session, p.devices->find(device), BaseObject::noId);
+  auto names = [&] {
+    std::string out;
+    IEnum* e = w->interfaceChoices();
+    for (BaseObject* o = e->next(nullptr); o; o = e->next(o))
+      out += std::string(e->entryName(o).c_str()) + " ";
+    return out;
+  };
+  ASSERT_TRUE(runUntil([&] { return names() == "ether1 "; })) << names();
+  // The user picks the other device in "From".
+  auto* from = dynamic_cast<EnumComboView*>(choiceViewOf(w->fromView()));
+  ASSERT_NE(from, nullptr);
+  ASSERT_TRUE(runUntil([&] { return from->getValue() == device; }));
+  from->getCombo()->setSelectedId(other);
+  from->onChanged(nullptr);
+  ASSERT_TRUE(runUntil([&] { return names() == "wlan1 wlan2 "; })) << names();
+  w->deviceChanged(device);
+  ASSERT_TRUE(runUntil([&] { return names() == "ether1 "; })) << names();
+  w->close();
 }
 
 }  // namespace torchwindowtest

@@ -19,6 +19,12 @@ class NamedSpectrumLine final : public SpectrumLine {
     setData(bins);
     notifier_.fire();
   }
+  // The same, taking the bins' storage.
+  void update(double from, double to, vector<int8_t>&& bins) {
+    setRange(from, to);
+    setData(static_cast<vector<int8_t>&&>(bins));
+    notifier_.fire();
+  }
 
  private:
   SpectralNotifier notifier_;

@@ -1,49 +1,105 @@
 // PeakHold: keeping the held scans and folding them into the peak bins.
 #include "client/tools/spectral/PeakHold.h"
 
+#include <cstring>
+#include <utility>
+
 #include "client/tools/spectral/SpectrumLine.h"
 
 namespace spectral {
 
+namespace {
+
+// Each peak bin becomes the larger of it and the scan's bin with a value; unaliased pointers and
+// a select let the compiler run it in vector registers.
+void foldPeak(int8_t* __restrict peak, int8_t const* __restrict bins, unsigned n) {
+  for (unsigned i = 0; i < n; ++i) {
+    int8_t const v = bins[i], p = peak[i];
+    peak[i] = (v != noBinValue && v > p) ? v : p;
+  }
+}
+
+}  // namespace
+
 void PeakHold::add(uint64_t nowUs, vector<int8_t> const& bins) {
   if (!entries_.empty() && entries_.back().bins.size() != bins.size()) {
     entries_.clear();
+    count_ = 0;
+    older_ = 0;
+    newer_.clear();
     stale_ = true;
   }
-  entries_.push_back(Entry{nowUs, bins});
-  // While nothing left the hold, the peak of one more scan is the old peak widened by it.
-  if (stale_ || peak_.size() != bins.size()) {
+  // The storage of the scan that left last is used again.
+  spare_ = bins;
+  entries_.push_back(Entry{nowUs, std::move(spare_)});
+  ++count_;
+  if (newer_.size() != bins.size()) {
+    newer_.clear();
+    newer_.resize(bins.size(), int8_t(-128));
+  }
+  foldPeak(newer_.data(), bins.data(), bins.size());
+  // While nothing leaves the hold, the peak of one more scan is the old peak widened by it; the
+  // update does that, unless a scan left and the peak is rebuilt anyway.
+  if (unfolded_ || peak_.size() != bins.size())
     stale_ = true;
+  unfolded_ = true;
+}
+
+void PeakHold::rebuildOlder() {
+  if (entries_.empty())
     return;
-  }
-  for (unsigned i = 0; i < bins.size(); ++i)
-    if (bins[i] != noBinValue && bins[i] > peak_[i])
-      peak_[i] = bins[i];
+  unsigned const n = entries_.back().bins.size();
+  vector<int8_t> running;
+  running.resize(n, int8_t(-128));
+  auto it = entries_.end();
+  do {
+    --it;
+    foldPeak(running.data(), it->bins.data(), n);
+    // From here on a value reads as this scan's maximum over itself and the later ones.
+    if (n)
+      std::memcpy(it->bins.data(), running.data(), n);
+  } while (it != entries_.begin());
+  older_ = count_;
+  newer_.clear();
 }
 
 void PeakHold::update(uint64_t nowUs) {
   // Before the first hold time has passed nothing is old enough to go.
   while (!entries_.empty() && nowUs >= holdUs_ && entries_.front().timeUs <= nowUs - holdUs_) {
+    if (older_ == 0)
+      rebuildOlder();
+    spare_ = std::move(entries_.front().bins);
     entries_.pop_front();
+    --count_;
+    --older_;
     stale_ = true;
   }
   if (entries_.empty()) {
     peak_.clear();
+    unfolded_ = false;
+    count_ = 0;
+    older_ = 0;
+    newer_.clear();
     stale_ = true;
     return;
   }
-  if (!stale_)
+  bool const unfolded = unfolded_;
+  unfolded_ = false;
+  if (!stale_) {
+    if (unfolded)
+      foldPeak(peak_.data(), entries_.back().bins.data(), entries_.back().bins.size());
     return;
+  }
   stale_ = false;
   unsigned const n = entries_.back().bins.size();
-  peak_.clear();
-  peak_.resize(n, int8_t(-128));
-  for (Entry const& e : entries_) {
-    int8_t const* b = e.bins.data();
-    for (unsigned i = 0; i < n; ++i)
-      if (b[i] != noBinValue && b[i] > peak_[i])
-        peak_[i] = b[i];
+  if (older_ > 0) {
+    peak_ = entries_.front().bins;
+  } else {
+    peak_.clear();
+    peak_.resize(n, int8_t(-128));
   }
+  if (older_ < count_ && newer_.size() == n)
+    foldPeak(peak_.data(), newer_.data(), n);
 }
 
 }  // namespace spectral

@@ -5,6 +5,19 @@
 
 namespace spectral {
 
+namespace {
+
+// Each bin becomes the larger of the two, a bin without value taking the other's value. Through
+// unaliased pointers and a select, so that the compiler runs it in vector registers.
+void foldLevel(int8_t* __restrict into, int8_t const* __restrict bins, unsigned n) {
+  for (unsigned b = 0; b < n; ++b) {
+    int8_t const v = bins[b], d = into[b];
+    into[b] = (v != noBinValue && (d == noBinValue || d <= v)) ? v : d;
+  }
+}
+
+}  // namespace
+
 SpectralHistory::SpectralHistory() {
   unsigned factor = 1;
   for (Level& l : levels_) {
@@ -14,15 +27,31 @@ SpectralHistory::SpectralHistory() {
   }
 }
 
+void SpectralHistory::absorb(unsigned index, vector<int8_t> const& bins, unsigned count, double timeSum) {
+  Level& l = levels_[index];
+  l.count += count;
+  l.timeSum += timeSum;
+  if (l.bins.empty())
+    l.bins = bins;
+  else
+    foldLevel(l.bins.data(), bins.data(), bins.size());
+}
+
 void SpectralHistory::emit(unsigned index) {
   Level& l = levels_[index];
   if (l.count == 0)
     return;
+  // The level above gathers the same scans: it takes this line's maximum, count and time sum
+  // instead of folding each scan again.
+  bool const above = index + 1 < historyLevels;
+  if (above)
+    absorb(index + 1, l.bins, l.count, l.timeSum);
   double const mean = l.timeSum / l.count;
   if (!l.map->hasOffset())
     l.map->setOffset(double(getTimeSec()) - mean);
   double const time = mean + l.map->offset();
-  ref_ptr<SpectrumLine> line(new SpectrumLine("max", from_, to_, l.bins));
+  // The accumulated bins become the line's own; the level starts its next accumulation afresh.
+  ref_ptr<SpectrumLine> line(new SpectrumLine("max", from_, to_, static_cast<vector<int8_t>&&>(l.bins)));
   if (l.map->insert(time, line.get())) {
     if (dropOldest_ && l.map->size() > 1)
       l.map->dropOldest();
@@ -36,6 +65,8 @@ void SpectralHistory::emit(unsigned index) {
   l.timeSum = 0;
   if (index == selected_)
     notifier_.fire();
+  if (above && levels_[index + 1].count >= levels_[index + 1].factor)
+    emit(index + 1);
 }
 
 void SpectralHistory::addScan(double time, double from, double to, vector<int8_t> const& bins) {
@@ -50,22 +81,9 @@ void SpectralHistory::addScan(double time, double from, double to, vector<int8_t
     from_ = from;
     to_ = to;
   }
-  for (unsigned i = 0; i < historyLevels; ++i) {
-    Level& l = levels_[i];
-    ++l.count;
-    l.timeSum += time;
-    if (l.bins.empty()) {
-      l.bins = bins;
-    } else {
-      for (unsigned b = 0; b < bins.size(); ++b) {
-        int8_t const v = bins[b];
-        if (v != noBinValue && (l.bins[b] == noBinValue || l.bins[b] <= v))
-          l.bins[b] = v;
-      }
-    }
-    if (l.count >= l.factor)
-      emit(i);
-  }
+  // Every scan is a line of the finest level, whose emission passes it up the levels.
+  absorb(0, bins, 1, time);
+  emit(0);
 }
 
 double SpectralHistory::averageInterval(unsigned level) const {

@@ -57,7 +57,11 @@ class SpectralHistory final : public SpectralScans {
   };
 
   ~SpectralHistory() override = default;
+  // Emits the level's line (when it gathered any scan) and passes it to the level above, which
+  // emits in turn once it holds its factor of scans.
   void emit(unsigned level);
+  // Adds count scans with these maxima and time sum to the level's accumulation.
+  void absorb(unsigned level, vector<int8_t> const& bins, unsigned count, double timeSum);
 
   Level levels_[historyLevels];
   double from_ = 0;

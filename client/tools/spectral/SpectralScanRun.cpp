@@ -2,6 +2,7 @@
 #include "client/tools/spectral/SpectralScanRun.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "base/Debug.h"
 #include "base/Time.h"
@@ -22,8 +23,8 @@ constexpr uint32_t scanService = 18;
 vector<int8_t> signedBins(ob::bytes const& raw) {
   vector<int8_t> out;
   out.resize(raw.size());
-  for (unsigned i = 0; i < raw.size(); ++i)
-    out[i] = int8_t(raw[i]);
+  if (!raw.empty())
+    std::memcpy(out.data(), raw.data(), raw.size());
   return out;
 }
 
@@ -151,7 +152,8 @@ void SpectralScanRun::onPollReply(ob::message const& reply, uint32_t run) {
 }
 
 void SpectralScanRun::handleScan(ob::message const& scan) {
-  ob::bytes const maxRaw = scan.get<ob::Raw>(scanFieldMaximum, ob::bytes());
+  // Read in place: a copy of the message's bytes would cost as much as the bins' own.
+  ob::bytes const& maxRaw = scan.get<ob::Raw>(scanFieldMaximum);
   // A maximum of one byte or less is no scan.
   if (maxRaw.size() <= 1)
     return;
@@ -164,7 +166,7 @@ void SpectralScanRun::handleScan(ob::message const& scan) {
   double const to = double(scan.get<ob::U32>(scanFieldTo, 0u)) * 1e6;
   max_->update(from, to, maxBins);
   peakLine_->update(from, to, peak_.peak());
-  average_->update(from, to, signedBins(scan.get<ob::Raw>(scanFieldAverage, ob::bytes())));
+  average_->update(from, to, signedBins(scan.get<ob::Raw>(scanFieldAverage)));
   interferers_->setFromScan(u32s(scan, scanFieldTypes), u32s(scan, scanFieldTypes + 1),
                             u32s(scan, scanFieldTypes + 2), u32s(scan, scanFieldTypes + 3));
   double const time = double(scan.get<ob::U64>(scanFieldTime, uint64_t(0))) / 1e6;

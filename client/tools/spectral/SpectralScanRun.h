@@ -58,6 +58,7 @@ class SpectralScanRun final : public RefCounted {
 
   void setPeakHoldSeconds(uint32_t s) { peak_.setHoldTime(uint64_t(s) * 1000000u); }
   void setMemoryLimitMb(uint32_t mb) { memoryLimitMb_ = mb; }
+  unsigned heldScans() const { return peak_.held(); }
 
   SpectralHistory* history() const { return history_.get(); }
   SpectralDensityCounts* density() const { return density_.get(); }

@@ -38,6 +38,12 @@ void SpectrumLine::setData(vector<int8_t> const& bins) {
   recompute();
 }
 
+void SpectrumLine::setData(vector<int8_t>&& bins) {
+  bins_ = static_cast<vector<int8_t>&&>(bins);
+  cursor_ = 0;
+  recompute();
+}
+
 ChartRange SpectrumLine::getValueRange(double, double) {
   double lo = DBL_MAX;
   double hi = floorDbm;

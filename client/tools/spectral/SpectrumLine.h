@@ -38,6 +38,7 @@ class SpectrumLine : public ChartData {
 
   void setRange(double from, double to);
   void setData(vector<int8_t> const& bins);
+  void setData(vector<int8_t>&& bins);
   vector<int8_t> const& bins() const { return bins_; }
   double from() const { return from_; }
   double to() const { return to_; }

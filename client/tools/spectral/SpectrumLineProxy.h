@@ -14,9 +14,10 @@ class SpectrumLineProxy final : public ChartData {
   string getTitle() override { return "max at cursor position"; }
   string getXUnit() override { return "hz"; }
   string getUnit() override { return "dbm"; }
-  ChartRange getTimeSpan() override { return inner_ ? inner_->getTimeSpan() : noChartRange; }
+  // An empty inner line spans nothing: the graph's frequency axis is not stretched to 0 Hz.
+  ChartRange getTimeSpan() override { return shows() ? inner_->getTimeSpan() : noChartRange; }
   ChartRange getValueRange(double from, double to) override {
-    return inner_ ? inner_->getValueRange(from, to) : noChartRange;
+    return shows() ? inner_->getValueRange(from, to) : noChartRange;
   }
   void find(double x) override {
     if (inner_)
@@ -34,6 +35,7 @@ class SpectrumLineProxy final : public ChartData {
 
  private:
   ~SpectrumLineProxy() override = default;
+  bool shows() const { return inner_ && !inner_->isEmpty(); }
   ref_ptr<SpectrumLine> inner_;
 };
 

@@ -192,6 +192,38 @@ TEST_F(TerminalViewTest, TheScrollBarIsDisabledWithoutHistoryAndThenSpansHistory
   EXPECT_EQ(view_->scrollPosition(), 1);
 }
 
+TEST_F(TerminalViewTest, AWriteOfManyLinesLeavesTheScrollBarAndPixelsAsLineByLineWrites) {
+  std::string bytes;
+  for (int i = 0; i < 100; ++i)
+    bytes += "line " + std::to_string(i) + "\r\n";
+  view_->write(bytes.c_str());
+  int history = int(view_->getScreen()->history());
+  ASSERT_EQ(history, 77);
+  SCROLLINFO info = scrollInfo();
+  EXPECT_EQ(info.nMin, 0);
+  EXPECT_EQ(info.nMax, history + 23);
+  EXPECT_EQ(info.nPage, 24u);
+  EXPECT_EQ(view_->scrollPosition(), history);
+  HWND hwnd = view_->getWindow()->getHandle();
+  auto pixels = [&] {
+    std::vector<COLORREF> out;
+    for (int y = 0; y < view_->cellHeight() * 24; y += 2)
+      for (int x = 0; x < view_->cellWidth() * 20; x += 3)
+        out.push_back(hl::pixel(hwnd, x, y));
+    return out;
+  };
+  std::vector<COLORREF> written = pixels();
+  view_->getWindow()->invalidate(false);
+  view_->getWindow()->update();
+  EXPECT_TRUE(written == pixels());
+  // A held view stays where it was through a write of many lines; the range still grows.
+  key(VK_PRIOR, true);
+  ASSERT_TRUE(view_->scrollHold());
+  view_->write(bytes.c_str());
+  EXPECT_EQ(view_->scrollPosition(), history - 24);
+  EXPECT_EQ(scrollInfo().nMax, int(view_->getScreen()->history()) + 23);
+}
+
 TEST_F(TerminalViewTest, ShiftScrollKeysHoldTheViewUntilAnOrdinaryKey) {
   lines(100);
   int history = int(view_->getScreen()->history());

@@ -4,7 +4,8 @@
 // CB_INSERTSTRING puts rows where it is told, sorted style or not. An owner-drawn combo box
 // without CBS_HASSTRINGS keeps the lParam of CB_ADDSTRING and CB_INSERTSTRING as the row's
 // value in place of a string: CB_GETLBTEXT copies it out and WM_DRAWITEM carries it as itemData.
-// Having no strings, such rows are neither sorted nor found by typing.
+// Having no strings, such rows are not found by typing, and CBS_SORT asks the parent where each
+// CB_ADDSTRING row goes (WM_COMPAREITEM).
 //
 // Only the user's acts notify the parent: a commit from the dropped list (a click, Enter) sends
 // CBN_SELCHANGE and then CBN_SELENDOK, keys or type-ahead while closed CBN_SELENDOK and then
@@ -55,6 +56,38 @@ void fitField(ComboState& s) {
   SetWindowPos(s.hwnd, nullptr, 0, 0, r.right - r.left, comboFieldWindowHeight(s),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   s.sizingSelf = false;
+}
+
+// Where a sorted owner-drawn combo box without strings puts a new row: after the rows its parent
+// says sort before it or equal to it (WM_COMPAREITEM, a binary search as for strings). None when
+// the parent ended the combo box meanwhile.
+int placeByParent(HWND hwnd, std::uintptr_t data) {
+  ComboState* s = comboStateOf(hwnd);
+  HWND parent = GetParent(hwnd);
+  int low = 0;
+  int high = s->rows.count();
+  while (low < high && parent) {
+    int middle = low + (high - low) / 2;
+    COMPAREITEMSTRUCT item{ODT_COMBOBOX,
+                           UINT(GetWindowLongPtrW(hwnd, GWLP_ID)),
+                           hwnd,
+                           UINT(-1),
+                           data,
+                           UINT(middle),
+                           s->rows.data(middle),
+                           0};
+    auto answer =
+        INT_PTR(SendMessageW(parent, WM_COMPAREITEM, WPARAM(item.CtlID), reinterpret_cast<LPARAM>(&item)));
+    if (!IsWindow(hwnd) || comboStateOf(hwnd) != s)
+      return ComboRows::none;
+    // The parent may have changed the rows while it answered: keep the search inside them.
+    high = std::min(high, s->rows.count());
+    if (int(answer) < 0)
+      high = std::min(middle, high);
+    else
+      low = middle + 1;
+  }
+  return std::min(low, s->rows.count());
 }
 
 void placeEdit(ComboState& s) {
@@ -321,9 +354,14 @@ LRESULT handle(ComboState& s, UINT message, WPARAM wParam, LPARAM lParam) {
 
     case CB_ADDSTRING: {
       if (keepsData(s)) {
-        // No strings to sort by: the row goes at the end.
-        int index = s.rows.add(std::u16string(), std::uintptr_t(lParam));
+        int index = (styleOf(hwnd) & CBS_SORT) ? placeByParent(hwnd, std::uintptr_t(lParam)) : s.rows.count();
+        if (index == ComboRows::none || comboStateOf(hwnd) != &s)
+          return CB_ERR;  // the parent ended the combo box while comparing
+        index = s.rows.insert(std::min(index, s.rows.count()), std::u16string(), std::uintptr_t(lParam));
+        if (s.dropped && s.hot >= index)
+          ++s.hot;
         comboListChanged(s);
+        redraw(s);
         return index;
       }
       auto* text = reinterpret_cast<LPCWSTR>(lParam);

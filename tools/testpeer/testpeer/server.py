@@ -12,7 +12,8 @@ import itertools
 import traceback
 
 from . import consts, m2
-from . import blacklists, charts, devicecmds, history, panels, router, services, spectral, tooltips
+from . import blacklists, charts, devicecmds, discovery, history, panels, router, servicecmds, services
+from . import spectral, tooltips
 from .connection import DEFAULT_DH, TLS_CIPHERS, Connection, make_tls_context  # noqa: F401
 from .faults import (ErrorRule, Faults, ReplyRule, Rule, error_reply,  # noqa: F401
                      malformed_body, with_extra_fields)
@@ -145,6 +146,7 @@ class Server:
             msg = msg.copy().set_string(consts.LOGIN_PASSWORD, "***")
         msg = services.terminal.mask_secrets(msg, path)
         msg = services.snmpwalk.mask_secrets(msg, path)
+        msg = servicecmds.mask_secrets(msg, path)
         return m2.text(msg, namer(t) if t is not None else None)
 
     def reply(self, conn, request, reply):
@@ -314,6 +316,11 @@ class Server:
             return m2.Message().set_u32(consts.FIELD_LOGIN_PANEL, panels.login_panel(self, lst))
         if cmd in panels.COMMANDS and lst.list_id == consts.PANEL_LIST:
             return panels.command(self, msg, cmd, lst, after)
+        if cmd == discovery.DISCOVER_CMD and lst.list_id == discovery.MAP_LIST:
+            return discovery.command(self, msg, lst, after)
+        handled, reply = servicecmds.handle(self, conn, msg, cmd, lst)
+        if handled:
+            return reply
         handled = devicecmds.handle(self, lst, cmd, msg, after)
         if handled is not None:
             return handled
@@ -629,6 +636,8 @@ class Server:
         """Files and table rows of a store file: {"files": {path: {"text": ..}
         or {"hex": ..}}, "tables": {"18": [[six columns], ...]}}."""
         blacklists.load(self, data)
+        discovery.load(self, data)
+        servicecmds.load(self, data)
         for path, desc in data.get("files", {}).items():
             self.files.files[path] = _file_bytes(desc)
         self.snmp.load(data.get("snmp", {}))

@@ -7,7 +7,8 @@ request can reach the host's files.
 """
 
 from . import consts, m2
-from . import charts, db, devicecmds, edits, filetrans, jobs, probe, router, snmpwalk, spectral, terminal, tooltips
+from . import charts, db, devicecmds, discovery, edits, filetrans, jobs, probe, router, servicecmds
+from . import snmpwalk, spectral, terminal, tooltips
 from .db import (DB_PAGE_BYTES, DB_RESET, FIELD_DB_ARGS, FIELD_DB_QUERY,  # noqa: F401
                  FIELD_DB_ROW_COUNT, FIELD_DB_ROWS, OUTAGE_ROW, OUTAGE_TABLE, RowTable, outage_row,
                  CMD_REMOVE_RESOLVED, remove_resolved)
@@ -23,6 +24,7 @@ MAX_CHUNK = 32768
 # Control operations of the services kept in modules of their own: op -> function(server, request).
 CONTROL_OPS = {
     **db.CONTROL_OPS,
+    **discovery.CONTROL_OPS,
     **filetrans.CONTROL_OPS,
     **edits.CONTROL_OPS,
     **probe.CONTROL_OPS,
@@ -31,6 +33,7 @@ CONTROL_OPS = {
     **terminal.CONTROL_OPS,
     **jobs.CONTROL_OPS,
     **tooltips.CONTROL_OPS,
+    **servicecmds.CONTROL_OPS,
     **spectral.CONTROL_OPS,
     **devicecmds.CONTROL_OPS,
     **charts.control_ops(db.CONTROL_OPS),

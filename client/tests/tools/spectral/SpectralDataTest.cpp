@@ -245,6 +245,84 @@ TEST_F(SpectralDataTest, HistoryEmitsMaximaPerLevel) {
   EXPECT_EQ(h->averageInterval(2), DBL_MAX);
 }
 
+// Each level folds every one of its scans itself, as the history is described: the reference the
+// history's levels, which pass their lines up instead, must equal on random scans with gaps, range
+// changes and bin count changes.
+TEST_F(SpectralDataTest, HistoryLevelsEqualFoldingEveryScanPerLevel) {
+  struct Pending {
+    std::vector<int> bins;
+    unsigned count = 0;
+    double timeSum = 0;
+  };
+  struct RefLine {
+    double time;
+    std::vector<int> bins;
+  };
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    ref_ptr<SpectralHistory> h(new SpectralHistory);
+    Pending pending[historyLevels];
+    std::vector<RefLine> lines[historyLevels];
+    unsigned state = seed * 2654435761u;
+    auto rnd = [&](unsigned n) {
+      state = state * 1103515245u + 12345u;
+      return (state >> 8) % n;
+    };
+    auto emit = [&](unsigned k) {
+      Pending& p = pending[k];
+      if (p.count == 0)
+        return;
+      lines[k].push_back(RefLine{p.timeSum / p.count, p.bins});
+      p = Pending();
+    };
+    double from = 2400e6, to = 2500e6;
+    unsigned width = 5;
+    for (unsigned i = 0; i < 400; ++i) {
+      double const nextFrom = rnd(40) == 0 ? from + 1e6 : from;
+      unsigned const nextWidth = rnd(50) == 0 ? 3 + rnd(5) : width;
+      std::vector<int> b;
+      for (unsigned k = 0; k < nextWidth; ++k)
+        b.push_back(rnd(5) == 0 ? 127 : -100 + int(rnd(90)));
+      double const t = 100 + 0.25 * i;
+      bool flush = nextFrom != from;
+      for (Pending const& p : pending)
+        flush = flush || (!p.bins.empty() && p.bins.size() != b.size());
+      if (flush)
+        for (unsigned k = 0; k < historyLevels; ++k)
+          emit(k);
+      from = nextFrom;
+      width = nextWidth;
+      unsigned factor = 1;
+      for (unsigned k = 0; k < historyLevels; ++k, factor *= 3) {
+        Pending& p = pending[k];
+        if (p.bins.empty()) {
+          p.bins = b;
+        } else {
+          for (unsigned j = 0; j < b.size(); ++j)
+            if (b[j] != 127 && (p.bins[j] == 127 || p.bins[j] <= b[j]))
+              p.bins[j] = b[j];
+        }
+        ++p.count;
+        p.timeSum += t;
+        if (p.count >= factor)
+          emit(k);
+      }
+      h->addScan(t, from, to, bins(b));
+    }
+    for (unsigned k = 0; k < historyLevels; ++k) {
+      SpectralLineMap* m = h->levelMap(k);
+      ASSERT_EQ(m->size(), lines[k].size()) << "seed " << seed << " level " << k;
+      m->find(0);
+      for (RefLine const& want : lines[k]) {
+        SpectralLineMap::Entry e = m->next();
+        ASSERT_NE(e.line, nullptr);
+        EXPECT_NEAR(e.time - m->offset(), want.time, 1e-9) << "seed " << seed << " level " << k;
+        std::vector<int> got(e.line->bins().begin(), e.line->bins().end());
+        EXPECT_EQ(got, want.bins) << "seed " << seed << " level " << k;
+      }
+    }
+  }
+}
+
 TEST_F(SpectralDataTest, HistoryFlushesOnRangeOrBinCountChange) {
   struct Case {
     double from2, to2;

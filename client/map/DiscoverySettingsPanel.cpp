@@ -1,0 +1,135 @@
+// The scan entry's settings window.
+#include "client/map/DiscoverySettingsPanel.h"
+
+#include <iterator>
+
+#include "client/tools/DeviceTools.h"
+#include "common/mirror/Mirror.h"
+#include "common/object/ArrayEnum.h"
+#include "common/object/EnumCombinators.h"
+#include "common/session/Session.h"
+#include "common/types/Config.h"
+#include "gui/form/Form.h"
+#include "gui/view/CheckView.h"
+#include "gui/view/CheckedListField.h"
+#include "gui/view/ComboView.h"
+#include "gui/view/EditViews.h"
+#include "gui/view/EnumComboView.h"
+#include "gui/view/InfoViews.h"
+#include "gui/view/LevelField.h"
+#include "gui/view/RadioView.h"
+
+namespace {
+
+constexpr MapEntry entryNamePreferences[] = {{0, "DNS, SNMP, NETBIOS, IP"},
+                                             {1, "SNMP, NETBIOS, DNS, IP"},
+                                             {2, "DNS, IP"},
+                                             {3, "SNMP, IP"},
+                                             {4, "NETBIOS, IP"},
+                                             {5, "IP"},
+                                             {0, nullptr}};
+constexpr MapEntry entryModes[] = {
+    {0, "fast (scan by ping)"}, {1, "reliable (scan each service)"}, {0, nullptr}};
+constexpr uint32_t entryBlackListPath[] = {20, 34};
+
+IEnum* mirrorOrNone(AMirror* mirror) {
+  return mirror ? static_cast<IEnum*>(mirror) : emptyEnum();
+}
+
+// The objects, a new entry filled first: the window merges them as it is built.
+ObjectArray* withDefaults(Session* session, ObjectArray* objects) {
+  if (objects && !objects->empty())
+    DiscoverySettingsPanel::fillNewEntry(objects->at(0), session ? session->getConfig() : nullptr);
+  return objects;
+}
+
+}  // namespace
+
+void DiscoverySettingsPanel::fillNewEntry(BaseObject* entry, Config const* c) {
+  auto* d = dynamic_cast<DiscoverInfo*>(entry);
+  if (!d || !c || d->getId() != BaseObject::noId)
+    return;
+  d->namePreference = c->discoverNamePreference;
+  d->mode = c->discoverMode;
+  d->typeIdentification = c->discoverIdentification;
+  d->addNetworks = c->discoverNetworks;
+  d->addLinks = c->discoverLinks;
+  d->layer2 = c->discoverLayer2;
+  d->ppp = c->discoverPpp;
+  d->graphServices = c->discoverGraphServices;
+  d->graphLinks = c->discoverGraphLinks;
+  d->interval = c->discoverInterval;
+  d->probeIDs = c->discoverSkipProbes;
+}
+
+DiscoverySettingsPanel::DiscoverySettingsPanel(IBase* parent, Session* session, AMirror* mirror,
+                                               ObjectArray* objects)
+    : ObjectWindow(parent, session, mirror, withDefaults(session, objects), true, true, true, true) {
+  auto* d = dynamic_cast<DiscoverInfo*>(editObject());
+  Form* f = form();
+  rows_ = MapFormRows(f);
+  if (!d) {
+    loadForm();
+    return;
+  }
+  bool const one = !objects->isMultiple();
+  bool const isNew = one && objects->at(0)->getId() == BaseObject::noId;
+  AMirror* maps = session ? session->getMirror<NetworkMap>() : nullptr;
+  rows_.page("General");
+  mapEditable_ = isNew && d->netMapID == BaseObject::noId;
+  if (mapEditable_)
+    rows_.row("Map", createEnumComboView("Map", &d->netMapID, mirrorOrNone(maps), false));
+  else
+    rows_.row("Map", createEnumInfoView("Map", &d->netMapID, mirrorOrNone(maps)));
+  rows_.row("Network", createAddressRangeView("Network", &d->network, false, false));
+  ref_ptr<IEnum> agents = tools::createAgentChoices(session, false, true);
+  rows_.row("Agent", createEnumComboView("Agent", &d->agentID, agents ? agents.get() : emptyEnum(), false));
+  if (session) {
+    ref_ptr<Mirror<BaseObject>> names = new Mirror<BaseObject>;
+    names->setMessenger(session->messenger());
+    names->setName("Black List");
+    names->start(vector<uint32_t>(std::begin(entryBlackListPath), std::end(entryBlackListPath)), false);
+    blackLists_ = names.get();
+  }
+  blackListChoices_ = createEnumWithEntry(mirrorOrNone(blackLists_), BaseObject::noId, "");
+  rows_.row("Black List", createTextComboView("Black List", &d->blackList, blackListChoices_));
+  rows_.row("Device Name Preference", createEnumComboView("Device Name Preference", &d->namePreference,
+                                                          getMapEntryEnum(entryNamePreferences), false));
+  rows_.row("Discovery Mode",
+            createRadioView("Discovery Mode", &d->mode, getMapEntryEnum(entryModes), false));
+  rows_.row("Scan Interval", createTimeIntervalView("Scan Interval", &d->interval, 1, 1, 0xFFFFFFFFu));
+  if (one) {
+    rows_.row("Next Scan After", createTimeIntervalInfoView("Next Scan After", &d->nextScan, 1));
+    rows_.row("Scanning", createIndicatorView("Scanning", &d->scanning));
+    rows_.row("Status", createTextInfoView("Status", &d->scanString));
+    rows_.row("Progress", createLevelField("Progress", &d->scanProgress, 100));
+  }
+  rows_.page("Services");
+  rows_.row(
+      "Services To Discover",
+      createExcludeListField("Services To Discover", &d->probeIDs,
+                             mirrorOrNone(session ? session->getMirror<Probe>() : nullptr), 10, session, -1));
+  rows_.page("Device Types");
+  rows_.row("Device Types To Discover",
+            createExcludeListField("Device Types To Discover", &d->typeIDs,
+                                   mirrorOrNone(session ? session->getMirror<DeviceType>() : nullptr), 10,
+                                   session, -1));
+  rows_.page("Advanced");
+  struct Check {
+    char const* label;
+    bool* variable;
+  };
+  Check const checks[] = {{"Identify Device Types", &d->typeIdentification},
+                          {"Add Networks", &d->addNetworks},
+                          {"Add Links", &d->addLinks},
+                          {"Layer 2 Structure", &d->layer2},
+                          {"PPP Links", &d->ppp},
+                          {"Graph Service Poll Times", &d->graphServices},
+                          {"Graph Link Bit Rate", &d->graphLinks},
+                          {"Add Serviceless", &d->addServiceLess}};
+  for (Check const& c : checks)
+    rows_.row(c.label, createCheckView(c.label, c.variable));
+  loadForm();
+}
+
+DiscoverySettingsPanel::~DiscoverySettingsPanel() = default;

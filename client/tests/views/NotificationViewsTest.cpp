@@ -1,0 +1,246 @@
+// The notification views against the test server: the list, the type cards (unknown types show
+// none and keep their value), "Test" with an ok and an error reply, saving nothing and dropping a
+// reply that comes after the dialog closed, and the mail password kept out of the server's
+// traffic log, the dump, the CSV export, the clipboard and the title.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/object/ObjectTable.h"
+#include "client/panel/ViewRegistry.h"
+#include "client/views/NotificationViews.h"
+#include "client/views/Registrations.h"
+#include "common/confirm/ToolkitDialogs.h"
+#include "common/mirror/LocalEnum.h"
+#include "common/object/ObjectInterface.h"
+#include "common/object/gen/TypeClasses.h"
+#include "gui/control/Toolbar.h"
+#include "gui/form/Form.h"
+#include "gui/form/FormSection.h"
+#include "gui/table/Table.h"
+#include "gui/window/TopWindow.h"
+#include "gui/window/TopWindowFrame.h"
+#include "platform/headless/Headless.h"
+#include "runtime/StringBuf.h"
+#include "support/ClientPeer.h"
+
+namespace notificationviewstest {
+
+using clientpeer::ClientPeer;
+
+constexpr char password[] = "pw-Zq81-mail";
+
+class NotificationViewsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(p.start());
+    registerClientViews();
+    frame_ = createTopWindow(nullptr, "notifications", nullptr, 0, 0, true, Point(700, 500));
+    ASSERT_TRUE(frame_);
+    frame_->getWindow()->setRect(nullptr, Rect(20, 20, 720, 520), 0);
+    frame_->getWindow()->show(true);
+    std::string answer = p.peer->controlAnswer(
+        std::string(R"({"op": "add", "object": {"type": "Notification", "name": "mail alert", "fields": )") +
+        R"({"typeID": 1, "mailPort": 25, "mailUser": "ops", "mailPassword": ")" + password + R"("}}})");
+    size_t at = answer.find("\"id\": ");
+    ASSERT_NE(at, std::string::npos) << answer;
+    id_ = uint32_t(std::stoul(answer.substr(at + 6)));
+    notifications_ = p.session->getMirror<Notification>();
+    ASSERT_TRUE(notifications_);
+    ASSERT_TRUE(testing_transport::runUntil([this] { return notifications_->find(id_) != nullptr; }));
+  }
+  void TearDown() override {
+    if (frame_ && frame_->getWindow())
+      frame_->getWindow()->destroy();
+    platform::pumpUntilIdle();
+    frame_ = nullptr;
+  }
+  ref_ptr<ObjectArray> copies(std::vector<uint32_t> const& ids) {
+    ref_ptr<ObjectArray> objects = new ObjectArray;
+    for (uint32_t id : ids) {
+      ref_ptr<BaseObject> copy = notifications_->createObject();
+      notifications_->copyObject(copy, notifications_->find(id));
+      objects->append(copy);
+    }
+    return objects;
+  }
+  ref_ptr<NotificationSettingsDialog> dialog(std::vector<uint32_t> const& ids) {
+    return new NotificationSettingsDialog(nullptr, p.session, notifications_, copies(ids));
+  }
+
+  // What reached the server, for a failure's message.
+  std::string traffic() {
+    std::ifstream in(p.peer->trafficFile());
+    std::string line, out;
+    while (std::getline(in, line)) {
+      if (line.find(" in ") != std::string::npos)
+        out += line.substr(0, 300) + "\n";
+    }
+    return out;
+  }
+
+  ClientPeer p;
+  ref_ptr<TopWindow> frame_;
+  AMirror* notifications_ = nullptr;
+  uint32_t id_ = 0;
+};
+
+TEST_F(NotificationViewsTest, ListAndTypeCards) {
+  ref_ptr<ObjectList> collection = new ObjectList;
+  collection->type = "Notification";
+  ref_ptr<IPanel> view = ViewRegistry::instance()->createView(p.session, frame_, collection);
+  auto* list = dynamic_cast<NotificationListView*>(view.get());
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->getTitle(), "Notifications");
+  EXPECT_EQ(list->featureFlags(), 238u);
+  std::vector<std::string> titles;
+  LocalEnum<ObjectTableColumn>* columns = list->objectTable()->columns();
+  for (BaseObject* c = columns->next(nullptr); c; c = columns->next(c))
+    titles.push_back(c->name().c_str());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Flag", "Name", "Type", "Notes"}));
+
+  // One card per type (flash and beep have no fields); any other value shows none and is kept.
+  struct Case {
+    uint32_t type;
+    bool card;
+    size_t views;
+  } const cases[] = {{1, true, 11}, {2, true, 3},  {3, true, 2},   {4, true, 0},          {5, true, 0},
+                     {6, true, 1},  {7, true, 1},  {8, true, 1},   {9, true, 1},          {10, true, 2},
+                     {11, true, 3}, {0, false, 0}, {12, false, 0}, {0xFFFFFFFF, false, 0}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.type);
+    ref_ptr<ObjectArray> objects = copies({id_});
+    static_cast<Notification*>(objects->at(0))->typeID = c.type;
+    ref_ptr<NotificationSettingsDialog> d =
+        new NotificationSettingsDialog(nullptr, p.session, notifications_, objects);
+    FormSection* cards = d->typeCards();
+    ASSERT_TRUE(cards);
+    EXPECT_EQ(cards->cases().size(), 11u);
+    EXPECT_EQ(cards->currentCase() != nullptr, c.card);
+    if (c.card && cards->currentCase()) {
+      EXPECT_EQ(cards->currentCase()->group->views().size(), c.views);
+    }
+    d->form()->store();
+    EXPECT_EQ(static_cast<Notification*>(d->editObject())->typeID, c.type) << "stored as loaded";
+    d->close();
+  }
+
+  // A group offers every notification but itself.
+  std::string other =
+      p.peer->controlAnswer(R"({"op": "add", "object": {"type": "Notification", "name": "beep"}})");
+  uint32_t otherId = uint32_t(std::stoul(other.substr(other.find("\"id\": ") + 6)));
+  ASSERT_TRUE(testing_transport::runUntil([&] { return notifications_->find(otherId) != nullptr; }));
+  ref_ptr<NotificationSettingsDialog> group = dialog({id_});
+  IEnum* offered = group->groupChoices();
+  ASSERT_TRUE(offered);
+  EXPECT_FALSE(offered->find(id_));
+  EXPECT_TRUE(offered->find(otherId));
+  group->close();
+}
+
+TEST_F(NotificationViewsTest, TestShowsOkOrTheErrorAndSavesNothing) {
+  ref_ptr<NotificationSettingsDialog> several = dialog({id_, id_});
+  EXPECT_FALSE(several->toolbar()->getItem(NotificationSettingsDialog::testItem));
+  several->close();
+
+  ref_ptr<NotificationSettingsDialog> d = dialog({id_});
+  ASSERT_TRUE(d->toolbar()->getItem(NotificationSettingsDialog::testItem));
+  p.mark();
+  struct Case {
+    char const* error;  // the server's scripted error, null for none
+    std::string status;
+  } const cases[] = {{nullptr, "Ok"}, {"relay refused", "relay refused"}, {nullptr, "Ok"}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.status);
+    std::string request = R"({"op": "test_error", "notification": )" + std::to_string(id_) + ", \"text\": " +
+                          (c.error ? "\"" + std::string(c.error) + "\"" : std::string("null")) + "}";
+    ASSERT_TRUE(p.peer->control(request));
+    d->toolbar()->click(NotificationSettingsDialog::testItem);
+    EXPECT_TRUE(testing_transport::runUntil([&] {
+      return std::string(d->statusText().c_str()).find(c.status) != std::string::npos;
+    })) << d->statusText().c_str();
+  }
+  EXPECT_TRUE(p.settle());
+  EXPECT_TRUE(p.edits().empty()) << "a test saves nothing";
+  std::string journal = p.peer->controlAnswer(R"({"op": "object_commands", "since": 0})");
+  std::string test = "\"list\": 24, \"cmd\": 1, \"id\": " + std::to_string(id_);
+  size_t tests = 0;
+  for (size_t at = journal.find(test); at != std::string::npos; at = journal.find(test, at + 1))
+    ++tests;
+  EXPECT_EQ(tests, 3u) << journal;
+
+  // A reply that comes after the dialog closed is dropped.
+  ASSERT_TRUE(p.peer->control(R"({"op": "test_error", "notification": )" + std::to_string(id_) +
+                              R"(, "text": "late"})"));
+  ASSERT_TRUE(p.peer->control(R"({"op": "hold", "cmd": 1, "path": [103, 24]})"));
+  d->test();
+  ASSERT_TRUE(p.peer->runUntilServerLogged("held reply"));
+  d->close();
+  ASSERT_TRUE(p.peer->control(R"({"op": "release"})"));
+  EXPECT_TRUE(p.settle());
+  platform::pumpUntilIdle();
+  EXPECT_EQ(std::string(d->statusText().c_str()), "Ok");
+}
+
+// The mail password reaches none of: the server's traffic log (both ways), the object's dump, the
+// list's CSV export (read back with Python's csv), the clipboard's XML and the dialog's title.
+TEST_F(NotificationViewsTest, MailPasswordStaysSecret) {
+  ref_ptr<NotificationSettingsDialog> d = dialog({id_});
+  d->test();
+  ASSERT_TRUE(testing_transport::runUntil([&] { return !d->statusText().empty(); }));
+  std::string title = d->topWindow()->getWindow()->getText().c_str();
+  EXPECT_NE(title.find("mail alert"), std::string::npos);
+  EXPECT_EQ(title.find(password), std::string::npos);
+  d->close();
+
+  ref_ptr<NotificationListView> list = new NotificationListView(p.session, frame_, nullptr);
+  frame_->setCenter(list);
+  frame_->getWindow()->layout();
+  platform::pumpUntilIdle();
+  std::string csv = "/tmp/zorv-notifications-" + std::to_string(::getpid()) + ".csv";
+  list->objectTable()->writeCsv(csv.c_str());
+  std::string command =
+      "python3 -c \"import csv,sys; rows=list(csv.reader(open(sys.argv[1], newline=''))); "
+      "print('\\n'.join('|'.join(r) for r in rows))\" " +
+      csv;
+  std::string parsed;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_TRUE(pipe);
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
+    parsed.append(buf, n);
+  EXPECT_EQ(::pclose(pipe), 0);
+  ::unlink(csv.c_str());
+  EXPECT_NE(parsed.find("mail alert|email"), std::string::npos) << parsed;
+  EXPECT_EQ(parsed.find(password), std::string::npos);
+
+  list->table()->selectId(id_);
+  list->onCopy();
+  ASSERT_TRUE(testing_transport::runUntil(
+      [] { return std::string(getClipboard()->getText().c_str()).find("mail alert") != std::string::npos; }));
+  std::string clip = getClipboard()->getText().c_str();
+  EXPECT_NE(clip.find("mail alert"), std::string::npos) << clip;
+  EXPECT_EQ(clip.find(password), std::string::npos);
+
+  ostringstream dumped;
+  notifications_->find(id_)->getIface()->dump(notifications_->find(id_), dumped);
+  std::string dump = dumped.str().c_str();
+  EXPECT_NE(dump.find("mailUser=ops"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find(password), std::string::npos);
+
+  EXPECT_TRUE(p.settle());
+  std::ifstream traffic(p.peer->trafficFile());
+  std::string line;
+  bool masked = false;
+  while (std::getline(traffic, line)) {
+    EXPECT_EQ(line.find(password), std::string::npos) << line;
+    masked = masked || line.find("***") != std::string::npos;
+  }
+  EXPECT_TRUE(masked);
+}
+
+}  // namespace notificationviewstest
