@@ -62,8 +62,12 @@ void upgradeGroups(Session* session, vector<uint32_t> const& selected, uint32_t 
       continue;
     // A copy: an upgrade request cannot change the list, but a reply handler run in between could.
     vector<uint32_t> members = group->deviceIDs;
-    for (uint32_t id : members)
-      upgradeDevice(session, id, versionId, force);
+    AMirror* devices = session->getMirror<Device>();
+    for (uint32_t id : members) {
+      // A member the device list no longer holds is not asked for.
+      if (devices && devices->find(id))
+        upgradeDevice(session, id, versionId, force);
+    }
   }
 }
 

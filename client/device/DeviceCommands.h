@@ -36,7 +36,8 @@ void upgradeDevice(Session* session, uint32_t deviceId, uint32_t versionId, bool
 // upgradeDevice for each id, from the last to the first.
 void upgradeDevices(Session* session, vector<uint32_t> const& selected, uint32_t versionId, bool force);
 // For each group of the session's group list, from the last to the first, upgradeDevice for every
-// member in list order (a member listed twice twice); ids no group has are skipped.
+// member in list order (a member listed twice twice); ids no group has, and members no device
+// of the device list has, are skipped.
 void upgradeGroups(Session* session, vector<uint32_t> const& selected, uint32_t versionId, bool force);
 // Asks the server to refresh the MAC mappings of the list.
 void refreshMacMappings(Session* session, uint32_t listId);

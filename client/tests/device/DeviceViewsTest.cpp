@@ -354,9 +354,9 @@ TEST_F(DeviceViewsTest, UpgradesGoOutPerSelectionAndGroup) {
   uint32_t version = versions->next(nullptr)->getId();
   ASSERT_TRUE(groups->next(nullptr));
   uint32_t group = groups->next(nullptr)->getId();
-  ASSERT_TRUE(set(group, "{\"deviceIDs\": [1100, 1101, 1100]}"));
+  ASSERT_TRUE(set(group, "{\"deviceIDs\": [1100, 987654, 1101, 1100]}"));
   ASSERT_TRUE(testing_transport::runUntil(
-      [&] { return static_cast<DeviceGroup*>(groups->find(group))->deviceIDs.size() == 3; }));
+      [&] { return static_cast<DeviceGroup*>(groups->find(group))->deviceIDs.size() == 4; }));
   struct Case {
     std::function<void()> run;
     std::vector<std::string> ids;
