@@ -50,8 +50,11 @@ void OidTree::onClick(TableEvent* event) {
     return;
   ref_ptr<BaseObject> node = event->object;
   ref_ptr<OidTree> keep = this;
-  if (listener_)
-    listener_(static_cast<MibNode*>(node.get()));
+  // Only MIB nodes reach the node listener: the rows of another tree are no nodes.
+  if (rowListener_)
+    rowListener_(node.get());
+  else if (auto* mibNode = dynamic_cast<MibNode*>(node.get()); mibNode && listener_)
+    listener_(mibNode);
   closeSoon();
 }
 

@@ -31,6 +31,9 @@ class OidTree final : public RefCountedAs<IBase> {
   // The popup's window for every id.
   void* getInterface(uint32_t id) override;
 
+  // Rows that are not MIB nodes (a walk's result tree) reach this listener instead, as they are.
+  void setRowListener(function<void(BaseObject*)> listener) { rowListener_ = listener; }
+
   // Saves the table's state and closes the popup (now).
   void close();
   // Closes through a zero-delay timer.
@@ -50,6 +53,7 @@ class OidTree final : public RefCountedAs<IBase> {
 
   ref_ptr<IEnum> nodes_;
   Listener listener_;
+  function<void(BaseObject*)> rowListener_;
   OldMessage* settings_;
   ref_ptr<PopupPane> popup_;
   ref_ptr<Table> table_;

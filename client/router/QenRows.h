@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/RefPtr.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/types/QendrovaInterface.h"
 #include "common/types/QendrovaIp.h"

@@ -5,10 +5,10 @@
 #include "base/Time.h"
 #include "client/device/ClientDevice.h"
 #include "client/files/FileListView.h"
+#include "client/mib/MibTableService.h"
 #include "client/notify/NotificationPopup.h"
 #include "client/object/Opener.h"
 #include "client/panel/PanelWindow.h"
-#include "client/session/ServiceStandIns.h"
 #include "common/types/ClientDiscoverInfo.h"
 #include "common/types/ClientService.h"
 #include "common/types/Config.h"
@@ -134,7 +134,7 @@ void GuiSession::createServices() {
   ref_ptr<FontManager> fonts = createFontManager(this, fileOperator_);
   setFontManager(fonts.get());
   noteClassifier_ = new NoteClassifier(this);
-  mibHelper_ = new MibHelper(this);
+  mibHelper_ = new MibTableService(this);
   setConfirmer(ref_ptr<Confirmer>(new Confirmer(this)).get());
   statusPoller_ = new StatusPoller(this);
   activities_ = new IdTextMap;

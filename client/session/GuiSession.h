@@ -26,7 +26,6 @@
 #include "runtime/Map.h"
 #include "runtime/String.h"
 
-class MibHelper;
 class NotificationPopup;
 class Opener;
 

@@ -19,6 +19,8 @@ struct SnmpCell {
   uint32_t value = 0;
   uint64_t wide = 0;
   string text;
+  // The bytes of an opaque column (text holds them as parsed from an index).
+  vector<uint8_t> raw;
   vector<uint32_t> parts;
 };
 

@@ -5,7 +5,10 @@
 #include "client/snmpwalk/SnmpWalkType.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
+#include "common/snmp/SnmpProfiles.h"
 #include "common/types/AgentPath.h"
+#include "common/types/Config.h"
+#include "common/types/SnmpProfile.h"
 #include "gui/control/StatusBar.h"
 #include "gui/control/Toolbar.h"
 #include "message/ReplyStatus.h"
@@ -78,6 +81,14 @@ void SnmpWalker::stop() {
   showState(0);
   walking_ = false;
   onFinished();
+}
+
+void SnmpWalker::useProfile(uint32_t id) {
+  profileId = id;
+  params = ob::message();
+  SnmpProfile* profile = findSnmpProfile(session_->getConfig(), session_->getMirror<SnmpProfile>(), id);
+  if (profile)
+    profile->writeParams(params);
 }
 
 void SnmpWalker::stopAction() {

@@ -46,6 +46,9 @@ class SnmpWalker : public RefCountedAs<IBase> {
   void stop();
   // The Stop button: "stopped" on the status bar, then stop().
   void stopAction();
+  // Takes the SNMP profile's id and its request parameters (none when there is no such profile,
+  // so that no built-in community goes out).
+  void useProfile(uint32_t id);
   // The next request, built from the parameters and the current OID; exposed for tests.
   void buildRequest(ob::message& request) const;
 

@@ -9,6 +9,7 @@
 #include "base/Text.h"
 #include "client/object/DeviceServices.h"
 #include "client/panel/PanelWindow.h"
+#include "client/snmpwalk/SnmpWalkWindow.h"
 #include "client/tools/ExecuteTool.h"
 #include "client/tools/PingWindow.h"
 #include "client/tools/ScanWindow.h"
@@ -243,6 +244,9 @@ void registerToolServices() {
   services.showOnMap = &tools::showOnMap;
   [[maybe_unused]] DeviceServices before = setDeviceServices(services);
   registerTerminalOpeners();
+  setToolOpener(toolSnmpWalk, [](Session* session, ToolTarget const& target) {
+    openSnmpWalk(session, target.address, target.snmpProfileId);
+  });
 }
 
 }  // namespace tools

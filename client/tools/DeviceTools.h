@@ -77,7 +77,7 @@ ref_ptr<BaseObject> findDeviceByMac(Session* session, vector<uint8_t> const& mac
 
 // Installs these functions as the shell's device services (findDeviceByAddress, findOrMakeDevice,
 // getDeviceTools, runTool, showOnMap) and the tool windows of this library (ping, traceroute,
-// scan) in the opener table.
+// scan, snmpwalk) in the opener table.
 void registerToolServices();
 
 }  // namespace tools

@@ -30,6 +30,8 @@ def parse_args(argv):
     p.add_argument("--dh", default=DEFAULT_DH, help="DH parameter file for TLS")
     p.add_argument("--store", default=SAMPLE,
                    help="JSON file of objects (default: the sample network)")
+    p.add_argument("--mib", default=None, metavar="FILE",
+                   help="replace the store's MIB nodes and modules by those of this store file")
     p.add_argument("--empty", action="store_true",
                    help="start with no objects but one server configuration")
     p.add_argument("--user", default="admin")
@@ -52,13 +54,31 @@ def parse_args(argv):
     return args
 
 
+MIB_TYPES = ("Mib Node", "Mib Module")
+
+
+def with_mib(data, path):
+    """The store data with its MIB nodes and modules replaced by the file's."""
+    with open(path, encoding="utf-8") as f:
+        mib = json.load(f)
+    kept = [o for o in data.get("objects", []) if not (isinstance(o, dict) and o.get("type") in MIB_TYPES)]
+    added = [o for o in mib.get("objects", []) if isinstance(o, dict) and o.get("type") in MIB_TYPES]
+    out = dict(data)
+    out["objects"] = added + kept
+    return out
+
+
 def build_server(args):
     store = Store()
     if args.empty:
         data = {"objects": [{"type": "Server Configuration", "name": "config"}]}
         store.load(data)
     else:
-        data = store.load_file(args.store)
+        with open(args.store, encoding="utf-8") as f:
+            data = json.load(f)
+        if args.mib:
+            data = with_mib(data, args.mib)
+        store.load(data)
     server = Server(store=store, host=args.host, port=args.port, tls=args.tls, dh_file=args.dh,
                     user=args.user, password=args.password, version=args.version_text,
                     settings_path=args.settings_path, run_id=args.run_id,

@@ -12,8 +12,8 @@ import itertools
 import traceback
 
 from . import consts, m2
-from . import blacklists, charts, devicecmds, discovery, history, panels, router, servicecmds, services
-from . import spectral, tooltips
+from . import blacklists, charts, devicecmds, discovery, history, panels, pasting, router, servicecmds
+from . import services, spectral, tooltips
 from .connection import DEFAULT_DH, TLS_CIPHERS, Connection, make_tls_context  # noqa: F401
 from .faults import (ErrorRule, Faults, ReplyRule, Rule, error_reply,  # noqa: F401
                      malformed_body, with_extra_fields)
@@ -239,6 +239,8 @@ class Server:
                     return services.remove_resolved(self, msg)
                 return error_reply(consts.ERROR_NOTIMP)
             lst = self.store.lists.get(path[1]) or self.store.collection_list(path[1])
+            if lst is not None and cmd == services.snmpwalk.POLL_CMD and services.snmpwalk.is_row_list(lst):
+                return services.snmpwalk.poll_table(self, lst, msg, after)
             if lst is not None:
                 return self.on_list(conn, msg, path, cmd, lst, after)
         return error_reply(consts.ERROR_BRKPATH, "unknown path")
@@ -382,8 +384,11 @@ class Server:
         paste = bool(msg.boolean(consts.FIELD_BATCH_PASTE, False))
         before = self.store.snapshot()
         try:
-            for op in batch.ops:
-                self.apply_operation(op, paste)
+            if paste:
+                pasting.apply(self, batch.ops, msg.u32(consts.FIELD_PASTE_TARGET, consts.BADID))
+            else:
+                for op in batch.ops:
+                    self.apply_operation(op, paste)
         except StoreError:
             # All or nothing: a failed operation undoes the ones before it.
             self.store.restore(before)
@@ -405,7 +410,7 @@ class Server:
             cmd = consts.CMD_ADDOBJ
         if cmd not in EDIT_COMMANDS:
             raise StoreError(consts.ERROR_NOTIMP, "operation without an object command")
-        self.edit(lst, cmd, op)
+        return self.edit(lst, cmd, op)[0]
 
     def copy_step(self, batch, after):
         """One reply of a copy: the copied objects as flat messages addressed

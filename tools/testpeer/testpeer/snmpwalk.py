@@ -11,6 +11,7 @@ as "***".
 """
 
 import re
+import time
 
 from . import consts, m2, probe
 from .faults import error_reply
@@ -64,10 +65,10 @@ def binding(oid, kind, value):
     m = m2.Message().set_u32s(V_OID, list(oid))
     kind = kind.strip()
     if kind in ("", "STRING"):
-        m.set_u32(V_TAG, 4).set(m2.STRING, V_STRING, _string(value).decode("latin-1"))
+        m.set_u32(V_TAG, 4).set(m2.STRING, V_STRING, _string(value))
     elif kind == "Hex-STRING":
         raw = bytes(int(h, 16) for h in value.split())
-        m.set_u32(V_TAG, 4).set(m2.STRING, V_STRING, raw.decode("latin-1"))
+        m.set_u32(V_TAG, 4).set(m2.STRING, V_STRING, raw)
     elif kind in ("INTEGER", "Counter32", "Gauge32", "Timeticks", "UInteger32", "Unsigned32"):
         tag = {"INTEGER": 2, "Counter32": 65, "Gauge32": 66, "Timeticks": 67}.get(kind, 71)
         m.set_u32(V_TAG, tag).set_u32(V_INT, _number(value) & 0xFFFFFFFF)
@@ -81,7 +82,7 @@ def binding(oid, kind, value):
     elif kind == "OID":
         m.set_u32(V_TAG, 6).set_u32s(V_OIDVALUE, [int(p) for p in value.strip().strip(".").split(".") if p])
     elif kind == "Opaque":
-        m.set_u32(V_TAG, 68).set(m2.STRING, V_STRING, _string(value).decode("latin-1"))
+        m.set_u32(V_TAG, 68).set(m2.STRING, V_STRING, _string(value))
     elif kind == "NULL" or value == "NULL":
         m.set_u32(V_TAG, 5)
     else:
@@ -206,6 +207,69 @@ def mask_secrets(msg, path):
     return msg
 
 
+POLL_CMD = 30
+F_POLL_AGENT, F_POLL_ADDRESS, F_POLL_PROFILE = 0x1003FC, 0x1003FD, 0x10040D
+BADID = 0xFFFFFFFF
+
+
+def _field(t, name):
+    f = t.by_name.get(name)
+    return None if f is None else (f.kind, f.fid)
+
+
+def is_row_list(lst):
+    """Whether the list holds rows the server polls by SNMP (they carry agent,
+    address and update time)."""
+    t = lst.elem_type
+    return all(_field(t, n) is not None for n in ("agentID", "addr", "updateTime"))
+
+
+def _config_agent(store):
+    for lst in store.lists.values():
+        if lst.elem_type.name == "Server Configuration":
+            key = _field(lst.elem_type, "agentID")
+            for obj in lst.objects.values():
+                return obj.fields.get(key, 0) if key else 0
+    return 0
+
+
+def poll_table(server, lst, msg, after):
+    """Command 30 on an SNMP row list: the rows polled by the agent from the
+    address get the server's time as their update time and are announced.
+    An agent of -1 is the configuration's agent, as the client reads it."""
+    agent = msg.u32(F_POLL_AGENT, BADID)
+    address = msg.u32(F_POLL_ADDRESS)
+    if address is None:
+        return error_reply(consts.ERROR_MISSING, "no address to poll")
+    if agent == BADID:
+        agent = _config_agent(server.store)
+    t = lst.elem_type
+    k_agent, k_addr, k_time = _field(t, "agentID"), _field(t, "addr"), _field(t, "updateTime")
+    now = server.store.clock if server.store.clock is not None else time.time()
+    changed = []
+    for oid in lst.order:
+        obj = lst.objects[oid]
+        if obj.fields.get(k_agent, BADID) == agent and obj.fields.get(k_addr, 0) == address:
+            obj.fields[k_time] = int(now) & 0xFFFFFFFF
+            changed.append(oid)
+    polls(server).append({"list": lst.list_id, "agent": agent, "address": m2.ipv4_text(address),
+                          "profile": msg.u32(F_POLL_PROFILE, BADID), "rows": len(changed)})
+    if changed:
+        after.append(lambda: server.announce(lst, changed))
+    return m2.Message()
+
+
+def polls(server):
+    """The table polls asked so far, oldest first."""
+    if not hasattr(server, "snmp_polls"):
+        server.snmp_polls = []
+    return server.snmp_polls
+
+
+def snmp_polls(server, req):
+    return {"polls": polls(server)}
+
+
 def load(server, data):
     """Store "snmp" entries with "walk": FILE (text of `snmpwalk -On`)."""
     for addr, desc in data.get("snmp", {}).items():
@@ -222,4 +286,4 @@ def snmp_walk(server, req):
     return {"bindings": n}
 
 
-CONTROL_OPS = {"snmp_walk": snmp_walk}
+CONTROL_OPS = {"snmp_walk": snmp_walk, "snmp_polls": snmp_polls}

@@ -98,7 +98,7 @@ def decode(data):
         elif top in (S, M, R):
             ln = take(1)[0] if short else struct.unpack("<H", take(2))[0]
             body = take(ln)
-            v = decode(body) if top == M else body.decode() if top == S else body
+            v = decode(body) if top == M else body.decode("utf-8", "surrogateescape") if top == S else body
         elif top in (BA, UA, QA, A6A, SA, MA, RA):
             count = struct.unpack("<H", take(2))[0]
             v = []
@@ -114,7 +114,7 @@ def decode(data):
                 else:
                     ln = struct.unpack("<H", take(2))[0]
                     body = take(ln)
-                    v.append(decode(body) if top == MA else body.decode() if top == SA else body)
+                    v.append(decode(body) if top == MA else body.decode("utf-8", "surrogateescape") if top == SA else body)
         else:
             raise Malformed("kind 0x%02x" % top)
         msg[(top, fid)] = v

@@ -148,3 +148,51 @@ class RealAgent(PeerTest):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class MibOptionTest(unittest.TestCase):
+    """`--mib FILE` replaces the store's MIB nodes and modules by the file's."""
+
+    def test_fixture_replaces_the_sample_mib(self):
+        from testpeer import main
+        here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+        fixture = os.path.join(here, "data", "mib-fixture.json")
+        server = main.build_server(main.parse_args(["--mib", fixture]))
+        names = {}
+        for lst in server.store.lists.values():
+            if lst.elem_type.name in ("Mib Node", "Mib Module"):
+                for oid in lst.objects:
+                    obj = server.store.object_json(oid)
+                    names[obj["name"]] = obj
+        self.assertNotIn("sample Mib Node", names)
+        for name in ("ifEntry", "ifXEntry", "ipAddrEntry", "sysDescr", "IF-MIB"):
+            self.assertIn(name, names)
+        # Every parent and child named exists, and the augmented entry is there.
+        ids = {o["id"] for o in names.values()}
+        for obj in names.values():
+            if obj["type"] != "Mib Node":
+                continue
+            parent = obj["fields"].get("parentID", 0xFFFFFFFF)
+            self.assertTrue(parent == 0xFFFFFFFF or parent in ids, obj)
+            for child in obj["fields"].get("childrenIDs", []):
+                self.assertIn(child, ids)
+        self.assertEqual(names["ifXEntry"]["fields"]["augments"], names["ifEntry"]["id"])
+
+    def test_a_missing_file_is_an_error(self):
+        from testpeer import main
+        with self.assertRaises(OSError):
+            main.build_server(main.parse_args(["--mib", "/nonexistent/mib.json"]))
+
+
+class OctetsTest(unittest.TestCase):
+    """Octet strings go out as the agent's bytes, not re-encoded as text."""
+
+    def test_binary_octets_keep_their_bytes(self):
+        from testpeer import snmpwalk
+        for line, raw in ((".1.3.6.1.2.1.2.2.1.6.2 = Hex-STRING: A6 A3 62 F7\n", b"\xa6\xa3\x62\xf7"),
+                          ('.1.3.6.1.2.1.1.5.0 = STRING: "caf\xe9"\n', b"caf\xe9"),
+                          (".1.3.6.1.2.1.1.9.0 = Opaque: \"\xff\"\n", b"\xff")):
+            (_, msg), = snmpwalk.parse_walk(line)
+            wire = msg.encode()
+            self.assertIn(raw, wire)
+            self.assertNotIn(raw.decode("latin-1").encode("utf-8"), wire.replace(raw, b""))
