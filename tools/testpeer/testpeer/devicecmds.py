@@ -54,7 +54,12 @@ CONTROL_OPS = {"device_commands": control_device_commands}
 
 
 def _set(server, lst, oid, fields):
+    """Sets the fields and announces the object, when that changes anything."""
     if oid not in lst.objects:
+        return
+    now = server.store.object_json(oid)["fields"]
+    # The store leaves out fields at their defaults (0, "", false, []).
+    if all(now.get(name) == value or (name not in now and not value) for name, value in fields.items()):
         return
     server.store.set(oid, server.store.fields_from_json(lst.elem_type, {"fields": fields}))
     server.announce(lst, [oid])
