@@ -6,9 +6,15 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#include "client/device/ClientDevice.h"
+#include "client/device/DeviceCommands.h"
+#include "client/device/DeviceGroupTypeDialogs.h"
+#include "client/device/DeviceListViews.h"
+#include "client/device/DeviceSettingsDialog.h"
 #include "client/files/FileListView.h"
 #include "client/files/FileSettingsDialog.h"
 #include "client/map/DiscoverySettingsPanel.h"
+#include "client/map/MapItemMenu.h"
 #include "client/map/MapListViews.h"
 #include "client/map/MapSettingsDialogs.h"
 #include "client/map/NetMapWindow.h"
@@ -31,6 +37,7 @@
 #include "client/views/NotesViews.h"
 #include "client/views/NotificationViews.h"
 #include "client/views/PanelViews.h"
+#include "client/views/ServiceListPanel.h"
 #include "client/views/ServiceViews.h"
 #include "client/views/SettingsFactory.h"
 #include "client/views/SnmpDialogs.h"
@@ -101,6 +108,9 @@ constexpr WindowTableRow window(char const* typeName) {
 ViewRow const viewTable[] = {
     view<TypePanel>(Group::types, "Object List", true),
     view<NetworkListView>(Group::objects, "Network", true),
+    view<DeviceView>(Group::devices, "Device", true),
+    view<DeviceGroupListView>(Group::devices, "Device Group", false),
+    view<DeviceTypeListView>(Group::devices, "Device Type", false),
     view<LinkListView>(Group::objects, "Link", true),
     view<LinkTypeListView>(Group::objects, "Link Type", false),
     view<ServiceListView>(Group::objects, "Service", true),
@@ -122,6 +132,9 @@ ViewRow const viewTable[] = {
 // The settings window the opener makes for an object, by the object's type name.
 WindowTableRow const windowTable[] = {
     window<NetworkSettingsDialog, Network>("Network"),
+    window<DeviceSettingsDialog, ClientDevice>("Device"),
+    window<DeviceGroupSettingsDialog, DeviceGroup>("Device Group"),
+    window<DeviceTypeSettingsDialog, DeviceType>("Device Type"),
     window<LinkSettingsDialog, Link>("Link"),
     window<LinkTypeSettingsDialog, LinkType>("Link Type"),
     window<ServiceSettingsDialog, ClientService>("Service"),
@@ -195,6 +208,16 @@ void registerChartViews() {
 
 void registerDeviceViews() {
   addViews(Group::devices);
+  // The device dialog's "Services" page: the services of that device.
+  DevicePageMakers pages = devicePageMakers();
+  pages.services = [](Session* session, IBase* parent, uint32_t device) {
+    ref_ptr<ServiceListPanel> list = new ServiceListPanel(session, parent, true, BaseObject::noId);
+    list->setDevice(device);
+    return ref_ptr<IPanel>(list.get());
+  };
+  (void)setDevicePageMakers(pages);
+  // The map's item menu upgrades through the device commands.
+  (void)setDeviceUpgrader(&upgradeDevice);
 }
 
 void registerFileAndMibViews() {

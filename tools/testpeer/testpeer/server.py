@@ -12,7 +12,8 @@ import itertools
 import traceback
 
 from . import consts, m2
-from . import blacklists, charts, discovery, history, panels, pasting, router, servicecmds, services, spectral, tooltips
+from . import blacklists, charts, devicecmds, discovery, history, panels, pasting, router, servicecmds
+from . import services, spectral, tooltips
 from .connection import DEFAULT_DH, TLS_CIPHERS, Connection, make_tls_context  # noqa: F401
 from .faults import (ErrorRule, Faults, ReplyRule, Rule, error_reply,  # noqa: F401
                      malformed_body, with_extra_fields)
@@ -322,6 +323,9 @@ class Server:
         handled, reply = servicecmds.handle(self, conn, msg, cmd, lst)
         if handled:
             return reply
+        handled = devicecmds.handle(self, lst, cmd, msg, after)
+        if handled is not None:
+            return handled
         return error_reply(consts.ERROR_NOTIMP)
 
     def edit(self, lst, cmd, msg):
@@ -644,6 +648,7 @@ class Server:
         self.snmp.load(data.get("snmp", {}))
         services.snmpwalk.load(self, data)
         tooltips.load(self, data)
+        devicecmds.load(self, data)
         self.router.load(data)
         taken = charts.load_tables(self, data.get("tables", {}))
         for table, rows in data.get("tables", {}).items():
