@@ -17,12 +17,17 @@
 #include "client/views/ContentsEnum.h"
 #include "client/views/CreateView.h"
 #include "client/views/FunctionViews.h"
+#include "client/views/HistoryActionListView.h"
 #include "client/views/LinkViews.h"
 #include "client/views/LogListView.h"
 #include "client/views/NetworkViews.h"
 #include "client/views/NotesViews.h"
 #include "client/views/PanelViews.h"
+#include "client/views/ProbeViews.h"
+#include "client/views/RuleViews.h"
 #include "client/views/SettingsFactory.h"
+#include "client/views/SnmpProfileViews.h"
+#include "client/views/ToolViews.h"
 #include "client/views/TypePanel.h"
 #include "client/wizard/WizardServices.h"
 
@@ -43,11 +48,17 @@ constexpr ViewEntry objectViews[] = {
     {"Network", &createView<NetworkListView>, true},     {"Link", &createView<LinkListView>, true},
     {"Link Type", &createView<LinkTypeListView>, false}, {"Log Entry", &createView<LogListView>, true},
     {"Function", &createView<FunctionListView>, true},   {"Panel", &createView<PanelListView>, true},
+    {"Probe", &createView<ProbeListView>, true},
 };
 
 // The table of contents, with the enumeration panel elements choose from.
 constexpr ViewEntry typeViews[] = {
     {"Object List", &createView<TypePanel>, true},
+    {"Snmp Profile", &createView<SnmpProfileListView>, false},
+    {"Syslog Rule", &createView<SyslogRuleListView>, false},
+    {"Snmp Trap Rule", &createView<SnmpTrapRuleListView>, false},
+    {"Tool", &createView<ToolListView>, true},
+    {"History Action", &createView<HistoryActionListView>, true},
 };
 
 constexpr ViewEntry chartViews[] = {
@@ -68,6 +79,11 @@ constexpr WindowEntry settingsWindows[] = {
     {"Link Type", &createSettingsWindow<LinkTypeSettingsDialog>},
     {"Function", &createSettingsWindow<FunctionSettingsDialog>},
     {"Panel", &createSettingsWindow<PanelSettingsDialog>},
+    {"Snmp Profile", &createSettingsWindow<SnmpProfileSettingsDialog>},
+    {"Syslog Rule", &createSettingsWindow<SyslogRuleSettingsDialog>},
+    {"Snmp Trap Rule", &createSettingsWindow<SnmpTrapRuleSettingsDialog>},
+    {"Tool", &createSettingsWindow<ToolSettingsDialog>},
+    {"Probe", &createSettingsWindow<ProbeSettingsDialog>},
     {"Note", &createSettingsWindow<NoteSettingsDialog>},
     {"Chart", &createSettingsWindow<ChartSettingsDialog>},
     {"Chart Line", &createSettingsWindow<ChartLineSettingsDialog>},
