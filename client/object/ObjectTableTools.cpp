@@ -215,12 +215,8 @@ void ObjectTable::cancelExport() {
   saveRequest_ = -1;
 }
 
-namespace {
-
-// Whether the column shows a secret field of the row (a password or community): such a cell is
-// exported as "***", since a CSV file lands wherever the user saves it.
-bool showsSecret(IColumnValue* value, BaseObject* row) {
-  MemberAccess access = value->fieldAccess();
+bool columnShowsSecret(IColumnValue* value, BaseObject* row) {
+  MemberAccess access = value ? value->fieldAccess() : nullptr;
   ObjectInterface* iface = row ? row->getIface() : nullptr;
   if (!access || !iface)
     return false;
@@ -231,8 +227,6 @@ bool showsSecret(IColumnValue* value, BaseObject* row) {
   }
   return false;
 }
-
-}  // namespace
 
 void ObjectTable::writeCsv(string const& path) {
   if (path.empty() || !table_)
@@ -247,7 +241,8 @@ void ObjectTable::writeCsv(string const& path) {
       continue;
     ref_ptr<IColumnValue> value = column->value;
     writer->addColumn(
-        [value](BaseObject* row) { return showsSecret(value, row) ? string("***") : value->text(row); },
+        // A CSV file lands wherever the user saves it: secret cells go out as "***".
+        [value](BaseObject* row) { return columnShowsSecret(value, row) ? string("***") : value->text(row); },
         column->name());
   }
   // A failed export used to look like a finished one.
