@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
+#include "common/mirror/AMirror.h"
 #include "common/object/gen/TypeClasses.h"
+
+class Session;
 
 class ClientTool : public Tool {
  public:
@@ -16,3 +19,8 @@ class ClientTool : public Tool {
 // 2074, execute 2075, terminal 2111, remote 2112, torch 2113, bandwidth test 2114, scan 2106,
 // spectral scan 2076.
 uint32_t toolKindImage(uint32_t kind);
+
+// The session's tool list as client tools. A session's list keeps the class it was first asked
+// for, so every user of the tools asks through here; where the plain class came first, that
+// mirror (rows without marks and pictures). Null without a session.
+AMirror* sessionTools(Session* session);

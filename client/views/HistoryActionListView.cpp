@@ -1,8 +1,8 @@
 // The history list: time and action.
 #include "client/views/HistoryActionListView.h"
 
-#include "common//object/gen/TypeClasses.h"
 #include "common/filter/ObjectFilter.h"
+#include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
 #include "gui/table/ColumnFactories.h"
 #include "gui/table/ObjectColumns.h"

@@ -1,8 +1,9 @@
 // The SNMP profiles' list and dialog: version cards, the version-3 security cards, tries.
 #include "client/views/SnmpProfileViews.h"
 
-#include "common//object/ArrayEnum.h"
+#include "base/MemberListener.h"
 #include "common/filter/ObjectFilter.h"
+#include "common/object/ArrayEnum.h"
 #include "common/session/Session.h"
 #include "common/types/SnmpProfile.h"
 #include "gui/form/Form.h"
@@ -49,17 +50,21 @@ SnmpProfileSettingsDialog::SnmpProfileSettingsDialog(IBase* parent, Session* ses
   f->addView(
       createTextView("Name", static_cast<string*>(BaseObject::nameMember(profile)), 1, profileTextMax));
   RadioView* version = createRadioView("Version", &profile->version, getMapEntryEnum(snmpVersions), true);
+  version_ = version;
+  shownVersion_ = profile->version;
   f->addView(version);
   if (FormSection* cards = f->addSection(version)) {
     // Versions 1 and 2c: the community; version 3: the same field as the user name.
     for (uint32_t v : {0u, 1u}) {
       cards->addCase(v);
       cards->addView(createIntegerView("Port", &profile->port, 10, 1, 65535));
-      cards->addView(createTextView("Community", &profile->community, 1, profileTextMax));
+      communities_[v] = createTextView("Community", &profile->community, 1, profileTextMax);
+      cards->addView(communities_[v]);
     }
     cards->addCase(3);
     cards->addView(createIntegerView("Port", &profile->port, 10, 1, 65535));
-    cards->addView(createTextView("User Name", &profile->community, 1, profileTextMax));
+    communities_[2] = createTextView("User Name", &profile->community, 1, profileTextMax);
+    cards->addView(communities_[2]);
     RadioView* security =
         createRadioView("Security", &profile->v3Security, getMapEntryEnum(snmpSecurities), true);
     cards->addView(security);
@@ -84,4 +89,26 @@ SnmpProfileSettingsDialog::SnmpProfileSettingsDialog(IBase* parent, Session* ses
       createTrackSelectComboListField("Try Timeout", &profile->tryTimeout, session, 10, 10000, false, {}),
       "ms");
   loadForm();
+  versionSubscription_ =
+      subscribe(version->changeEvent(), makeListener(this, &SnmpProfileSettingsDialog::onVersionChosen));
+}
+
+SnmpProfileSettingsDialog::~SnmpProfileSettingsDialog() {
+  versionSubscription_ = nullptr;
+}
+
+EditView* SnmpProfileSettingsDialog::communityOf(uint32_t version) const {
+  return version == 0   ? communities_[0].get()
+         : version == 1 ? communities_[1].get()
+         : version == 3 ? communities_[2].get()
+                        : nullptr;
+}
+
+void SnmpProfileSettingsDialog::onVersionChosen(IEvent*) {
+  uint32_t chosen = version_->getValue();
+  EditView* from = communityOf(shownVersion_);
+  EditView* to = communityOf(chosen);
+  if (from && to && from != to)
+    to->setText(from->getText());
+  shownVersion_ = chosen;
 }

@@ -21,15 +21,6 @@ constexpr MapEntry toolKinds[] = {{0, "ping"},     {1, "traceroute"},     {2, "t
                                   {6, "remote"},   {7, "torch"},          {8, "bandwidth test"},
                                   {9, "scan"},     {10, "spectral scan"}, {0, nullptr}};
 
-// The session's tools as client tools (marks and pictures); where the plain class was asked for
-// first, that mirror, without them.
-AMirror* toolsOf(Session* session) {
-  if (!session)
-    return nullptr;
-  AMirror* tools = session->getMirror<ClientTool>();
-  return tools ? tools : session->getMirror<Tool>();
-}
-
 }  // namespace
 
 IEnum* toolKindEnum() {
@@ -55,7 +46,7 @@ IEnum* createToolDeviceChoices(Session* session) {
 }
 
 ToolListView::ToolListView(Session* session, IBase* parent, ObjectList*, bool embedded)
-    : ListPanel(parent, session, toolsOf(session), nullptr), embedded_(embedded) {
+    : ListPanel(parent, session, sessionTools(session), nullptr), embedded_(embedded) {
   addStandardActions();
   if (embedded_) {
     addColumn(createTextColumn(&BaseObject::nameMember), "Name", 200, true, false);

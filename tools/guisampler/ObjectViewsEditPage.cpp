@@ -201,9 +201,8 @@ void typeAndStore(ObjectWindow* window, std::vector<std::string> const& requests
 }  // namespace
 
 AMirror* mirrorHolding(Session* session, uint32_t id) {
-  AMirror* tools = session->getMirror<ClientTool>();
   AMirror* mirrors[] = {session->getMirror<SnmpProfile>(), session->getMirror<SyslogRule>(),
-                        session->getMirror<SnmpTrapRule>(), tools ? tools : session->getMirror<Tool>(),
+                        session->getMirror<SnmpTrapRule>(), sessionTools(session),
                         session->getMirror<Probe>()};
   for (AMirror* m : mirrors) {
     if (m && testing_transport::runUntil([m] { return m->isFresh(); }, 60) && m->find(id))

@@ -236,8 +236,8 @@ TEST_F(ConfigViewsTest, SnmpProfileCardsFollowVersionAndSecurity) {
     dialog->close();
   }
 
-  // A version-3 profile's user name is the community once the version goes back to 2c; "none"
-  // (-1) can be chosen and stored.
+  // A version-3 profile's user name is the community once the version goes back to 2c, as typed;
+  // "none" (-1) can be chosen and stored.
   ref_ptr<SnmpProfile> v3 = new SnmpProfile;
   v3->setName("v3");
   v3->version = 3;
@@ -245,15 +245,17 @@ TEST_F(ConfigViewsTest, SnmpProfileCardsFollowVersionAndSecurity) {
   ref_ptr<ObjectArray> objects = new ObjectArray(v3.get());
   ref_ptr<SnmpProfileSettingsDialog> dialog =
       show(new SnmpProfileSettingsDialog(nullptr, p.session, profiles, objects), "Snmp Profile");
+  ASSERT_TRUE(formtyping::typeIntoRow(dialog->form(), "User Name", "newuser"));
   clickRadio(dialog, 1);
   std::vector<std::string> names = rowNames(dialog);
   ASSERT_EQ(names.size(), 6u);
   EXPECT_EQ(names[3], "Community");
   HWND edit = formtyping::editOf(formtyping::shownRows(dialog->form())[3].control);
   ASSERT_TRUE(edit);
-  EXPECT_EQ(windowFromHandle(edit)->getText(), "opsuser");
+  EXPECT_EQ(windowFromHandle(edit)->getText(), "newuser") << "the user name typed on the version 3 card";
   ASSERT_TRUE(dialog->form()->apply(true));
   EXPECT_EQ(static_cast<SnmpProfile*>(dialog->editObject())->version, 1u);
+  EXPECT_EQ(static_cast<SnmpProfile*>(dialog->editObject())->community, "newuser");
   clickRadio(dialog, 0xFFFFFFFF);
   ASSERT_TRUE(dialog->form()->apply(true));
   EXPECT_EQ(static_cast<SnmpProfile*>(dialog->editObject())->version, 0xFFFFFFFFu);
