@@ -22,6 +22,7 @@
 #include "client/views/SnmpProfileViews.h"
 #include "client/views/StatusMarks.h"
 #include "client/views/ToolViews.h"
+#include "common/confirm/ToolkitDialogs.h"
 #include "common/convert/AddressConvertors.h"
 #include "common/mirror/LocalEnum.h"
 #include "common/object/gen/TypeClasses.h"
@@ -615,7 +616,8 @@ TEST_F(ConfigViewsTest, TypedPacketSizeReachesTheServer) {
 }
 
 // SNMP secrets: the passwords are masked views; neither they nor the community reach a dump, the
-// clipboard's XML, the window title, the log or a CSV export (the community column writes "***").
+// clipboard's XML (written directly and through "Copy"), the window title, the log or a CSV
+// export (the community column writes "***").
 TEST_F(ConfigViewsTest, SnmpSecretsStayOutOfEveryOutput) {
   AMirror* profiles = freshMirror<SnmpProfile>();
   ASSERT_TRUE(profiles);
@@ -691,6 +693,17 @@ TEST_F(ConfigViewsTest, SnmpSecretsStayOutOfEveryOutput) {
   EXPECT_EQ(leaks(csv), "") << csv;
   unlink(path.c_str());
   rmdir(dir);
+
+  // "Copy" of the row: the server's copy of the object reaches the clipboard without secrets.
+  getClipboard()->setText("nothing yet");
+  list->table()->selectId(1095);
+  platform::pumpUntilIdle();
+  list->onCopy();
+  ASSERT_TRUE(
+      testing_transport::runUntil([] { return getClipboard()->getText().find("secure") != string::npos; }));
+  std::string copied = getClipboard()->getText().c_str();
+  EXPECT_NE(copied.find("<version>3</version>"), std::string::npos) << copied;
+  EXPECT_EQ(leaks(copied), "") << copied;
 }
 
 }  // namespace configviewstest
