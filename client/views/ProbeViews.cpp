@@ -152,7 +152,9 @@ ProbeSettingsDialog::ProbeSettingsDialog(IBase* parent, Session* session, AMirro
     loadForm();
     return;
   }
-  f->addView(createTextView("Name", static_cast<string*>(BaseObject::nameMember(probe)), 1, probeTextMax));
+  // Several objects keep their own names.
+  if (!(objects && objects->isMultiple()))
+    f->addView(createTextView("Name", static_cast<string*>(BaseObject::nameMember(probe)), 1, probeTextMax));
   EnumComboView* type = createEnumComboView("Type", &probe->typeID, probeTypeEnum(), false);
   f->addView(type);
   f->addView(

@@ -47,8 +47,10 @@ SnmpProfileSettingsDialog::SnmpProfileSettingsDialog(IBase* parent, Session* ses
     loadForm();
     return;
   }
-  f->addView(
-      createTextView("Name", static_cast<string*>(BaseObject::nameMember(profile)), 1, profileTextMax));
+  // Several objects keep their own names.
+  if (!(objects && objects->isMultiple()))
+    f->addView(
+        createTextView("Name", static_cast<string*>(BaseObject::nameMember(profile)), 1, profileTextMax));
   RadioView* version = createRadioView("Version", &profile->version, getMapEntryEnum(snmpVersions), true);
   version_ = version;
   shownVersion_ = profile->version;

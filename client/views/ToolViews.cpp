@@ -93,7 +93,9 @@ ToolSettingsDialog::ToolSettingsDialog(IBase* parent, Session* session, AMirror*
     tool->type = tools::toolExecute;
   f->addView(createEnumInfoView("Type", &tool->type, toolKindEnum()));
   if (editable) {
-    f->addView(createTextView("Name", static_cast<string*>(BaseObject::nameMember(tool)), 1, 0xFFFFFFFF));
+    // Several objects keep their own names.
+    if (!(objects && objects->isMultiple()))
+      f->addView(createTextView("Name", static_cast<string*>(BaseObject::nameMember(tool)), 1, 0xFFFFFFFF));
     f->addView(createTextView("Command", &tool->command, 0, 0xFFFFFFFF));
     auto* first = objects && !objects->empty() ? dynamic_cast<Tool*>(objects->at(0)) : nullptr;
     if (first && first->deviceID == BaseObject::noId)

@@ -161,6 +161,8 @@ void typeAndStore(ObjectWindow* window, std::vector<std::string> const& requests
     std::string errors = window->form()->errorText().c_str();
     if (!valid && (!refused || errors.find(row) != std::string::npos))
       line("invalid " + row);
+    if (!valid)
+      std::fprintf(stderr, "guisampler: %s\n", errors.c_str());
     refused = refused || !valid;
   }
   if (refused)

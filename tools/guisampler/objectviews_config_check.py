@@ -2,8 +2,8 @@
 """Outside check of the object views page's configuration views against the test server.
 
 Every configuration type opens its view and prints "done" last; a probe's "Packet Size" typed in
-its settings window is what the server's control channel reads afterwards, and a refused size
-changes nothing; an SNMPv3 profile's passwords and community appear nowhere in the page's output
+its settings window is what the server's control channel reads afterwards, a refused size
+changes nothing, and two probes edited at once both take a typed value and keep their names; an SNMPv3 profile's passwords and community appear nowhere in the page's output
 (with its trace), nor in the CSV export (read with Python's csv, the community column all "***"),
 while a typed password still reaches the server.
 
@@ -72,6 +72,14 @@ def main():
         lines, _ = run(sampler, server.port, work, "--edit", "1090", "--type", "Packet Size=27")
         if "invalid Packet Size" not in lines or field(server, 1090, "icmpSize") != 1500:
             fail("a refused packet size: %s, server %s" % (lines, field(server, 1090, "icmpSize")))
+        # Two probes edited at once: each keeps its name and both take the typed value.
+        lines, _ = run(sampler, server.port, work, "--edit", "1021,1022", "--type", "TTL=70")
+        if lines.count("stored icmpTtl 70") != 2 or "window http, ssh - 2 Probes" not in lines:
+            fail("two probes at once: %s" % lines)
+        for oid, name in ((1021, "http"), (1022, "ssh")):
+            got = server.control({"op": "get", "id": oid})["object"]
+            if got["name"] != name or got["fields"].get("icmpTtl") != 70:
+                fail("probe %d after the common edit: %s" % (oid, got))
         lines, _ = run(sampler, server.port, work, "--edit", "1090", "--list", "Type")
         if "entry Type 1 ICMP" not in lines or "entry Type 8 Function" not in lines:
             fail("the probe types: %s" % lines)
