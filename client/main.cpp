@@ -33,6 +33,7 @@
 #include "common/confirm/ToolkitDialogs.h"
 #include "common/files/FileTool.h"
 #include "common/session/ServerInfo.h"
+#include "common/types/SnmpSettings.h"
 #include "drawing/Cairo.h"
 #include "gui/draw/ResourceImages.h"
 #include "platform/WinBase.h"
@@ -107,6 +108,7 @@ int runMainWindow() {
   MainWindow::setUpdateWindowMaker(makeUpdateWindow);
   MainWindow::setHelpLink(programSettings().helpLink);
   LogoPane::setWebSiteLink(programSettings().webLink);
+  snmpSettings().defaultCommunity = programSettings().snmpCommunity;
   string path = viewsFilePath();
   OldMessage views = readViewsFile(path);
   ref_ptr<MainWindowFactory> factory = new MainWindowFactory(path);

@@ -39,6 +39,10 @@ class ToolbarEvent;
 
 // One column of an object table: its title, cell value, the field the value reads (null for
 // values of several fields), width and visibility. Shown checked in the column menu while visible.
+// Whether the column shows a secret field (a password or community) of the row: such a cell is
+// exported and printed as "***".
+bool columnShowsSecret(IColumnValue* value, BaseObject* row);
+
 class ObjectTableColumn final : public BaseObject {
  public:
   ObjectTableColumn() = default;

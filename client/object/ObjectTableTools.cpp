@@ -4,6 +4,8 @@
 #include "client/CsvWriter.h"
 #include "client/object/FindBar.h"
 #include "client/object/ObjectTable.h"
+#include "common/object/ObjectInterface.h"
+#include "common/object/ObjectProperty.h"
 #include "drawing/FileDialogs.h"
 #include "drawing/print/PrintDrawer.h"
 #include "drawing/print/TablePrintBlock.h"
@@ -213,6 +215,19 @@ void ObjectTable::cancelExport() {
   saveRequest_ = -1;
 }
 
+bool columnShowsSecret(IColumnValue* value, BaseObject* row) {
+  MemberAccess access = value ? value->fieldAccess() : nullptr;
+  ObjectInterface* iface = row ? row->getIface() : nullptr;
+  if (!access || !iface)
+    return false;
+  void* shown = access(row);
+  for (ref_ptr<ObjectProperty> const& p : iface->properties) {
+    if (p->secret && p->access && p->access(row) == shown)
+      return true;
+  }
+  return false;
+}
+
 void ObjectTable::writeCsv(string const& path) {
   if (path.empty() || !table_)
     return;
@@ -225,7 +240,10 @@ void ObjectTable::writeCsv(string const& path) {
     if (!column->visible || !column->value)
       continue;
     ref_ptr<IColumnValue> value = column->value;
-    writer->addColumn([value](BaseObject* row) { return value->text(row); }, column->name());
+    writer->addColumn(
+        // A CSV file lands wherever the user saves it: secret cells go out as "***".
+        [value](BaseObject* row) { return columnShowsSecret(value, row) ? string("***") : value->text(row); },
+        column->name());
   }
   // A failed export used to look like a finished one.
   ref_ptr<ObjectTable> self = this;

@@ -36,7 +36,11 @@ ProgramSettings parseProgramSettings(string const& text, vector<string>& problem
     std::snprintf(number, sizeof number, "%u", lineNumber);
     unsigned eq = line.find('=');
     if (eq == string::npos) {
-      problems.push_back(string("line ") + number + ": no '=' in \"" + line + "\"");
+      // A community written without '=' must not reach the log with the line.
+      if (line.find("snmp-community") == 0)
+        problems.push_back(string("line ") + number + ": no '=' after snmp-community");
+      else
+        problems.push_back(string("line ") + number + ": no '=' in \"" + line + "\"");
       continue;
     }
     string name = trimmed(line.substr(0, eq));
@@ -55,6 +59,8 @@ ProgramSettings parseProgramSettings(string const& text, vector<string>& problem
       s.helpLink = value;
     } else if (name == "web-link") {
       s.webLink = value;
+    } else if (name == "snmp-community") {
+      s.snmpCommunity = value;
     } else if (name == "remote-execute") {
       if (value == "on" || value == "off")
         s.remoteExecute = value == "on";

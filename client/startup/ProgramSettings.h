@@ -22,6 +22,8 @@ struct ProgramSettings {
   // start is still asked for. Off unless set: whoever can edit notifications on the server would
   // otherwise run programs on every connected operator's machine.
   bool remoteExecute = false;
+  // The community a new SNMP profile starts with ("snmp-community"); never logged.
+  string snmpCommunity{"quiver"};
 };
 
 // Parses the text of a settings file; each refused line adds a message to `problems`.

@@ -244,7 +244,9 @@ TEST(StartOptionsTest, SettingsFileLinesAndTheirProblems) {
       "just words\n"
       "update-port = 0\n"
       "remote-execute = yes\n"
-      "remote-execute = on\n",
+      "remote-execute = on\n"
+      "snmp-community = site-c0mm\n"
+      "snmp-community site-c0mm\n",
       problems);
   EXPECT_EQ(stdOf(s.updateHost), "updates.test");
   EXPECT_EQ(s.updatePort, 8080);
@@ -258,12 +260,15 @@ TEST(StartOptionsTest, SettingsFileLinesAndTheirProblems) {
   EXPECT_EQ(got, (std::vector<std::string>{"line 9: unknown setting \"colour\"",
                                            "line 10: no '=' in \"just words\"",
                                            "line 11: update-port must be 1 to 65535, not \"0\"",
-                                           "line 12: remote-execute must be on or off, not \"yes\""}));
+                                           "line 12: remote-execute must be on or off, not \"yes\"",
+                                           "line 15: no '=' after snmp-community"}));
   EXPECT_TRUE(s.remoteExecute);
+  EXPECT_EQ(stdOf(s.snmpCommunity), "site-c0mm");
   ProgramSettings missing = readProgramSettings("/nonexistent/zorv.conf");
   EXPECT_EQ(missing.updatePort, 80);
   EXPECT_FALSE(missing.updateHost.empty());
   EXPECT_FALSE(missing.remoteExecute);
+  EXPECT_EQ(stdOf(missing.snmpCommunity), "quiver");
 }
 
 class CrashFileTest : public ::testing::Test {

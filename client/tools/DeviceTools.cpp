@@ -15,6 +15,7 @@
 #include "client/tools/ScanWindow.h"
 #include "client/tools/TerminalOpeners.h"
 #include "client/tools/TracerouteWindow.h"
+#include "client/views/ClientTool.h"
 #include "common/app/AppContext.h"
 #include "common/confirm/ToolkitDialogs.h"
 #include "common/filter/FilteredEnum.h"
@@ -103,7 +104,7 @@ MapElementShower setMapElementShower(MapElementShower shower) {
 }
 
 void runTool(Session* session, BaseObject* object, uint32_t toolId) {
-  AMirror* toolList = session ? session->getMirror<Tool>() : nullptr;
+  AMirror* toolList = sessionTools(session);
   auto* tool = toolList ? dynamic_cast<Tool*>(toolList->find(toolId)) : nullptr;
   auto* device = dynamic_cast<DeviceFields*>(object);
   if (!tool || !device)
@@ -146,7 +147,7 @@ void runTool(Session* session, BaseObject* object, uint32_t toolId) {
 }
 
 ref_ptr<IEnum> getDeviceTools(Session* session, BaseObject* device) {
-  AMirror* toolList = session ? session->getMirror<Tool>() : nullptr;
+  AMirror* toolList = sessionTools(session);
   if (!toolList)
     return ref_ptr<IEnum>(emptyEnum());
   ref_ptr<IObjectFilter> filter = everyDeviceToolFilter();

@@ -28,19 +28,25 @@
 #include "client/tooltip/ElementTooltip.h"
 #include "client/views/ChartLineView.h"
 #include "client/views/ChartViews.h"
+#include "client/views/ClientTool.h"
 #include "client/views/ContentsEnum.h"
 #include "client/views/CreateView.h"
 #include "client/views/FunctionViews.h"
+#include "client/views/HistoryActionListView.h"
 #include "client/views/LinkViews.h"
 #include "client/views/LogListView.h"
 #include "client/views/NetworkViews.h"
 #include "client/views/NotesViews.h"
 #include "client/views/NotificationViews.h"
 #include "client/views/PanelViews.h"
+#include "client/views/ProbeViews.h"
+#include "client/views/RuleViews.h"
 #include "client/views/ServiceListPanel.h"
 #include "client/views/ServiceViews.h"
 #include "client/views/SettingsFactory.h"
 #include "client/views/SnmpDialogs.h"
+#include "client/views/SnmpProfileViews.h"
+#include "client/views/ToolViews.h"
 #include "client/views/TypePanel.h"
 #include "client/wizard/WizardServices.h"
 #include "common/mirror/Mirror.h"
@@ -107,6 +113,12 @@ constexpr WindowTableRow window(char const* typeName) {
 // Lookups are by name, so the order matters to nobody but the reader.
 ViewRow const viewTable[] = {
     view<TypePanel>(Group::types, "Object List", true),
+    view<SnmpProfileListView>(Group::types, "Snmp Profile", false),
+    view<SyslogRuleListView>(Group::types, "Syslog Rule", false),
+    view<SnmpTrapRuleListView>(Group::types, "Snmp Trap Rule", false),
+    view<ToolListView, 0>(Group::types, "Tool", true),
+    view<HistoryActionListView>(Group::types, "History Action", true),
+    view<ProbeListView>(Group::objects, "Probe", true),
     view<NetworkListView>(Group::objects, "Network", true),
     view<DeviceView>(Group::devices, "Device", true),
     view<DeviceGroupListView>(Group::devices, "Device Group", false),
@@ -141,6 +153,11 @@ WindowTableRow const windowTable[] = {
     window<NotificationSettingsDialog, Notification>("Notification"),
     window<MapSettingsDialog, NetworkMap>("Network Map"),
     window<MapElementSettingsDialog, NetworkMapElement>("Network Map Element"),
+    window<ProbeSettingsDialog, Probe>("Probe"),
+    window<ToolSettingsDialog, ClientTool>("Tool"),
+    window<SnmpProfileSettingsDialog, SnmpProfile>("Snmp Profile"),
+    window<SyslogRuleSettingsDialog, SyslogRule>("Syslog Rule"),
+    window<SnmpTrapRuleSettingsDialog, SnmpTrapRule>("Snmp Trap Rule"),
     window<NoteSettingsDialog, Note>("Note"),
     window<ChartSettingsDialog, Chart>("Chart"),
     window<ChartLineSettingsDialog, ChartLine>("Chart Line"),

@@ -69,9 +69,14 @@ void RadioView::load() {
 }
 
 void RadioView::store() {
-  uint32_t value = getValue();
-  if (value != 0xFFFFFFFF)
-    *variable_ = value;
+  // An entry may have the id 0xFFFFFFFF (an SNMP profile's version "none"): the checked button
+  // decides, not the value, or choosing that entry would never be stored.
+  for (Button const& b : buttons_) {
+    if (b.button->isChecked()) {
+      *variable_ = b.id;
+      break;
+    }
+  }
   if (label_)
     label_->setState(item_, LabelState::Unchanged);
 }

@@ -676,6 +676,44 @@ def kind_image(ident):
     return small(draw)
 
 
+def tool_image(ident):
+    """The tool kinds' pictograms (snmpwalk takes the MIB file's picture, 2074)."""
+
+    def draw(c):
+        if ident == 2071:  # ping: an echo between two hosts
+            c.disc(3, 8, 2, BLUE, ring=NAVY)
+            c.disc(12, 8, 2, BLUE, ring=NAVY)
+            c.line(6, 6, 9, 6, GREEN)
+            c.line(6, 10, 9, 10, GREEN)
+        elif ident == 2072:  # traceroute: hops along a path
+            for x, y in ((2, 12), (6, 8), (10, 10), (13, 3)):
+                c.disc(x, y, 1, ORANGE)
+            c.line(2, 12, 6, 8, D)
+            c.line(6, 8, 10, 10, D)
+            c.line(10, 10, 13, 3, D)
+        elif ident in (2075, 2111):  # execute, terminal: a prompt in a window
+            c.rect(1, 2, 14, 13, K if ident == 2111 else NAVY)
+            c.frame(1, 2, 14, 13, D)
+            c.line(3, 5, 5, 7, GREEN if ident == 2111 else W)
+            c.line(5, 7, 3, 9, GREEN if ident == 2111 else W)
+            c.line(7, 10, 11, 10, GREEN if ident == 2111 else W)
+        elif ident == 2112:  # remote: a screen and an arrow into it
+            c.rect(2, 2, 13, 10, SKY)
+            c.frame(2, 2, 13, 10, D)
+            c.rect(6, 11, 9, 13, D)
+            c.line(4, 8, 9, 4, RED)
+            c.tri([(9, 4), (6, 4), (9, 7)], RED)
+        elif ident == 2114:  # bandwidth test: traffic both ways
+            c.tri([(4, 1), (0, 6), (8, 6)], GREEN)
+            c.rect(3, 6, 5, 14, GREEN)
+            c.tri([(11, 14), (7, 9), (15, 9)], BLUE)
+            c.rect(10, 1, 12, 9, BLUE)
+        else:  # 2076 spectral scan: a spectrum of bars
+            for i, h in enumerate((4, 9, 12, 7, 10, 5)):
+                c.rect(1 + 2 * i, 14 - h, 2 + 2 * i, 14, [BLUE, TEAL, GREEN, YELLOW, ORANGE, RED][i])
+    return small(draw)
+
+
 def contents_icon(size):
     """The table of contents: a page with a heading and indented entries."""
     c = Canvas(size, size)
@@ -794,6 +832,11 @@ def main():
     for ident in [2047, 2053, 2054, 2055, 2056, 2057, 2058, 2059, 2060, 2068, 2069, 2070, 2074, 2115, 2117,
                   2127, 2128, 2129, 2130, 2131, 2132, 2133]:
         put("program/bitmap", "%d.bmp" % ident, bmp(kind_image(ident), 4))
+
+    # The tool kinds.
+    # 2106 (the scan) and 2113 (the torch) are the map's pictures, shared with the tool kinds.
+    for ident in [2071, 2072, 2075, 2076, 2111, 2112, 2114]:
+        put("program/bitmap", "%d.bmp" % ident, bmp(tool_image(ident), 4))
 
     write_files(root, out)
     print("wrote %d files" % len(out))

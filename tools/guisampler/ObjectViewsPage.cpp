@@ -12,7 +12,8 @@
 //                     <tooltip> for Undo (500), Redo (501) and Settings (503) at each change
 //   --press ITEM      presses Undo, Redo or Settings of that view once it is enabled (Settings:
 //                     then as --edit)
-//   --edit ID         opens the object's settings window through the opener
+//   --edit ID[,ID...] opens the objects' settings window through the opener (ObjectViewsEditPage.cpp
+//                     prints it and has --list, --csv and --type)
 //   --tab TITLE       selects that page of the settings window (page <index> <title> <0|1> per
 //                     page first); without --edit, --tab NAME[/NAME], --select NAME,... and
 //                     --press ITEM[/ENTRY] navigate the open view (ObjectViewsNav.h)
@@ -27,6 +28,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "ObjectViewsEditPage.h"
 #include "ObjectViewsNav.h"
 #include "ObjectViewsTour.h"
 #include "Page.h"
@@ -128,7 +130,9 @@ void printList(ListPanel* list) {
   for (BaseObject* row : displayed(list->table())) {
     std::string cells;
     for (uint32_t i = 0; i < shown.size(); ++i)
-      cells += (i ? "|" : "") + std::string(shown[i]->value->text(row).c_str());
+      cells +=
+          (i ? "|" : "") +
+          std::string(columnShowsSecret(shown[i]->value, row) ? "***" : shown[i]->value->text(row).c_str());
     say("row " + std::to_string(row->getId()) + " " + cells);
   }
 }
@@ -280,17 +284,18 @@ AMirror* mirrorHolding(uint32_t id) {
     if (m && testing_transport::runUntil([m] { return m->isFresh(); }, 60) && m->find(id))
       return m;
   }
-  return nullptr;
+  return objectviewsedit::mirrorHolding(s, id);
 }
 
 void editObject(std::string const& idText) {
-  uint32_t id = uint32_t(std::strtoul(idText.c_str(), nullptr, 10));
+  vector<uint32_t> ids = objectviewsedit::parseIds(idText);
+  uint32_t id = ids.empty() ? 0 : ids[0];
   AMirror* mirror = mirrorHolding(id);
   if (!mirror) {
     std::fprintf(stderr, "guisampler: no object %u\n", id);
     return;
   }
-  state->opener->openId(mirror, id, nullptr);
+  state->opener->openIds(mirror, ids, nullptr);
   if (!testing_transport::runUntil([] { return state->lastWindow != nullptr; }, 60)) {
     std::fprintf(stderr, "guisampler: no settings window opened\n");
     return;
@@ -358,8 +363,9 @@ void setup(sampler::SamplerWidget* root) {
   session->setWindowManager(state->windows);
   state->opener = new Opener(session, state->windows);
   // The settings windows the opener makes are kept for --tab and --shot.
-  for (char const* type : {"Device", "Network", "Link", "Link Type", "Function", "Panel", "Note", "Chart",
-                           "Chart Line", "Data Source"}) {
+  for (char const* type :
+       {"Device", "Network", "Link", "Link Type", "Function", "Panel", "Note", "Chart", "Chart Line",
+        "Data Source", "Snmp Profile", "Syslog Rule", "Snmp Trap Rule", "Tool", "Probe"}) {
     SettingsWindowFactory const* made = findSettingsWindow(type);
     if (!made)
       continue;
@@ -391,6 +397,7 @@ void setup(sampler::SamplerWidget* root) {
   else if (sampler::pageOption("--press") == "Settings")
     showSettingsWindow();
   platform::pumpUntilIdle();
+  objectviewsedit::run(state->view, state->lastWindow);
 }
 
 void exit() {

@@ -207,6 +207,11 @@ int main(int argc, char** argv) {
   bool check = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    // "--list ROW" is a page's option; "--list" alone lists the pages.
+    if (arg == "--list" && i + 1 < argc && argv[i + 1][0] != '-') {
+      sampler::setPageOption(arg, argv[++i]);
+      continue;
+    }
     if (arg == "--list") {
       for (const sampler::Page* p : sampler::allPages())
         std::printf("%s\t%dx%d\n", p->name, p->width, p->height);

@@ -361,11 +361,11 @@ TEST_F(TypePanelTest, SettingsOpensOneConfigWindow) {
   bar()->click(TypePanel::SettingsItem);
   platform::pumpUntilIdle();
   EXPECT_EQ(static_cast<IBase*>(p.manager->find("config", configId)), static_cast<IBase*>(dialog));
-  // No removal, copy or notes; the embedded lists wait for their views.
+  // No removal, copy or notes; the embedded lists are the registered (unlisted) views.
   for (int item : {ObjectWindow::RemoveItem, ObjectWindow::CopyItem, ObjectWindow::NotesItem})
     EXPECT_FALSE(dialog->toolbar()->getItem(item)) << item;
-  if (!ViewRegistry::instance()->isListed("Snmp Profile"))
-    EXPECT_FALSE(dialog->profiles());
+  EXPECT_FALSE(ViewRegistry::instance()->isListed("Snmp Profile"));
+  EXPECT_TRUE(dialog->profiles());
   EXPECT_TRUE(dialog->blackLists() && dialog->blackLists()->find(0xFFFFFFFF)) << "the empty entry";
 }
 

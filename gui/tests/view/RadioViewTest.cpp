@@ -121,6 +121,24 @@ TEST_F(RadioViewTest, AClickMarksTheRowAndAMissingIdIsKept) {
   }
 }
 
+// An entry whose id is 0xFFFFFFFF (a "none" choice) is stored when its button is chosen.
+TEST_F(RadioViewTest, AnEntryWithTheAllOnesIdIsStored) {
+  entries_->add(0xFFFFFFFF, "none");
+  uint32_t mode = 3;
+  RadioView* view = build(&mode, false);
+  ASSERT_TRUE(view);
+  ASSERT_EQ(view->buttons().size(), 4u);
+  Window* button = view->buttons()[3].button->getWindow();
+  Point p = button->clientToScreen(Point{6, 6});
+  hl::click(p.x, p.y);
+  settle();
+  EXPECT_EQ(checked(), "0001");
+  view->store();
+  EXPECT_EQ(mode, 0xFFFFFFFFu);
+  static_cast<IWindow*>(view->buttons()[0].button->getWindow()->getParent())->destroy();
+  settle();
+}
+
 TEST_F(RadioViewTest, IsNeverDisabledAndMakesAPlainLabel) {
   uint32_t mode = 1;
   RadioView* view = build(&mode, true);
