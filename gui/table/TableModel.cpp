@@ -1,6 +1,7 @@
 // The table's model: rows from the enumeration, the tree, the total order and the display.
 #include <algorithm>
 #include <iterator>
+#include <new>
 
 #include "gui/table/ColumnValues.h"
 #include "gui/table/Table.h"
@@ -89,6 +90,14 @@ void Table::refreshStrictPositions() {
 
 void Table::sortSiblings(vector<TableRow*>& rows) const {
   if (rows.size() < 2)
+    return;
+  // Rows often come in their order already (a reload from an enumeration kept in the shown
+  // order, as outages arrive newest first under a sort by time descending). One pass of
+  // neighbour comparisons tells, and it stops at the first pair out of order; the sort below
+  // first copies every row's keys into arrays as large as the rows, whose fresh pages cost more
+  // than the sort itself when nothing moves.
+  if (std::is_sorted(rows.begin(), rows.end(),
+                     [this](TableRow* a, TableRow* b) { return siblingLess(a, b); }))
     return;
   if (strict_ || sortKeys_.empty() || sortKeys_.size() > 2) {
     std::sort(rows.begin(), rows.end(), [this](TableRow* a, TableRow* b) { return siblingLess(a, b); });
@@ -351,6 +360,27 @@ void Table::detachFromList(TableRow* row) {
   row->parent = nullptr;
 }
 
+TableRow* Table::makeRow(BaseObject* object, uint32_t id) {
+  TableRow* place;
+  if (!freeRows_.empty()) {
+    place = freeRows_.back();
+    freeRows_.pop_back();
+  } else {
+    if (rowBlocks_.empty() || blockUsed_ == blockSize_) {
+      blockSize_ = rowBlocks_.empty() ? 16 : std::min<uint32_t>(blockSize_ * 2, 1024);
+      rowBlocks_.push_back(static_cast<TableRow*>(::operator new(sizeof(TableRow) * blockSize_)));
+      blockUsed_ = 0;
+    }
+    place = rowBlocks_.back() + blockUsed_++;
+  }
+  return new (place) TableRow(this, object, id);
+}
+
+void Table::freeRow(TableRow* row) {
+  row->~TableRow();
+  freeRows_.push_back(row);
+}
+
 bool Table::addObject(BaseObject* object, TableRow** placed) {
   if (placed)
     *placed = nullptr;
@@ -378,7 +408,7 @@ bool Table::addObject(BaseObject* object, TableRow** placed) {
       *placed = findRow(id);
     return changed;
   }
-  auto* row = new TableRow(this, object, id);
+  TableRow* row = makeRow(object, id);
   rows_.insert(at, id, row);
   if (placed)
     *placed = row;
@@ -435,7 +465,7 @@ bool Table::removeRow(uint32_t id) {
   }
   detachFromList(row);
   rows_.erase(id);
-  delete row;
+  freeRow(row);
   return changed;
 }
 
@@ -589,8 +619,13 @@ void Table::invalidateRows(int first, int last) {
 void Table::clearRows() {
   bool hadSelection = !selected_.empty();
   for (auto& entry : rows_)
-    delete entry.value;
+    entry.value->~TableRow();
   rows_.clear();
+  for (TableRow* block : rowBlocks_)
+    ::operator delete(block);
+  rowBlocks_.clear();
+  freeRows_.clear();
+  blockUsed_ = blockSize_ = 0;
   display_.clear();
   topLevel_.clear();
   orphans_.clear();
