@@ -3,6 +3,8 @@
 #include <iterator>
 #include <new>
 
+#include <sanitizer/asan_interface.h>
+
 #include "gui/table/ColumnValues.h"
 #include "gui/table/Table.h"
 #include "runtime/Ostream.h"
@@ -369,15 +371,19 @@ TableRow* Table::makeRow(BaseObject* object, uint32_t id) {
     if (rowBlocks_.empty() || blockUsed_ == blockSize_) {
       blockSize_ = rowBlocks_.empty() ? 16 : std::min<uint32_t>(blockSize_ * 2, 1024);
       rowBlocks_.push_back(static_cast<TableRow*>(::operator new(sizeof(TableRow) * blockSize_)));
+      // Under the address sanitizer, places without a row stay unreadable, as freed rows were.
+      ASAN_POISON_MEMORY_REGION(rowBlocks_.back(), sizeof(TableRow) * blockSize_);
       blockUsed_ = 0;
     }
     place = rowBlocks_.back() + blockUsed_++;
   }
+  ASAN_UNPOISON_MEMORY_REGION(place, sizeof(TableRow));
   return new (place) TableRow(this, object, id);
 }
 
 void Table::freeRow(TableRow* row) {
   row->~TableRow();
+  ASAN_POISON_MEMORY_REGION(row, sizeof(TableRow));
   freeRows_.push_back(row);
 }
 
@@ -621,8 +627,11 @@ void Table::clearRows() {
   for (auto& entry : rows_)
     entry.value->~TableRow();
   rows_.clear();
-  for (TableRow* block : rowBlocks_)
-    ::operator delete(block);
+  for (uint32_t i = 0; i < rowBlocks_.size(); ++i) {
+    // The sizes the blocks were made with: 16 rows doubling up to 1024.
+    ASAN_UNPOISON_MEMORY_REGION(rowBlocks_[i], sizeof(TableRow) * (i < 6 ? 16u << i : 1024u));
+    ::operator delete(rowBlocks_[i]);
+  }
   rowBlocks_.clear();
   freeRows_.clear();
   blockUsed_ = blockSize_ = 0;
