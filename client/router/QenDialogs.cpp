@@ -66,7 +66,7 @@ QenInterfaceDialog::QenInterfaceDialog(IBase* parent, Session* session, AMirror*
   auto* iface = static_cast<QendrovaInterface*>(editObject());
   if (Form* f = form()) {
     f->addView(createTextView("Name", nameOf(iface), 0, 0xFFFFFFFF));
-    f->addView(createIntegerInfoView("Type", &iface->type, 10));
+    f->addView(createEnumInfoView("Type", &iface->type, getMapEntryEnum(qenInterfaceTypes)));
     f->addView(createIntegerView("MTU", &iface->mtu, 10, 0, 0xFFFFFFFF));
   }
   loadForm();
@@ -254,7 +254,7 @@ IConvertor* rateNames() {
 
 QenWirelessRegistrationDialog::QenWirelessRegistrationDialog(IBase* parent, Session* session, AMirror* mirror,
                                                              ObjectArray* objects)
-    : ObjectWindow(parent, session, mirror, objects, true, false, false, false),
+    : QenInterfaceChoiceDialog(parent, session, mirror, objects, true),
       strengths_(new LocalEnum<SignalStrengthRow>) {
   auto* r = static_cast<Registration*>(editObject());
   Form* f = form();
@@ -264,7 +264,7 @@ QenWirelessRegistrationDialog::QenWirelessRegistrationDialog(IBase* parent, Sess
   f->addView(createTextInfoView("Radio Name", &r->radioName));
   f->addView(createTextInfoView("Comment", &r->comment));
   f->addView(createMacInfoView("MAC Address", &r->addr));
-  f->addView(createIntegerInfoView("Interface", &r->iface, 10));
+  f->addView(createEnumInfoView("Interface", &r->iface, interfaceChoices()));
   f->addView(createTimeIntervalInfoView("Uptime", &r->uptime, 1));
   f->addView(createIntegerInfoView("Ack. Timeout", &r->ackTimeout, 10), "us");
   f->addView(createTextInfoView("Qendrova Version", &r->qendrovaVersion));

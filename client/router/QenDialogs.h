@@ -81,7 +81,7 @@ class LocalEnum;
 class SignalStrengthRow;
 class Table;
 
-class QenWirelessRegistrationDialog final : public ObjectWindow {
+class QenWirelessRegistrationDialog final : public QenInterfaceChoiceDialog {
  public:
   QenWirelessRegistrationDialog(IBase* parent, Session* session, AMirror* mirror, ObjectArray* objects);
   // The signal-strength rows shown.

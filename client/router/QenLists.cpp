@@ -28,15 +28,6 @@ constexpr MapEntry scheduleStates[] = {{0, " "},
                                        {3, "scheduled for enable"},
                                        {0, nullptr}};
 
-constexpr MapEntry interfaceTypes[] = {
-    {1, "ethernet"},  {2, "arlan"},     {5, "pc"},         {6, "radiolan"},   {7, "sync"},
-    {8, "lmc"},       {10, "pptp in"},  {11, "pptp out"},  {12, "bridge"},    {13, "wvlan"},
-    {15, "isdn out"}, {16, "pppoe in"}, {17, "eoip"},      {18, "pppoe out"}, {19, "ppp in"},
-    {20, "ppp out"},  {21, "ipip"},     {22, "isdn in"},   {23, "cyclades"},  {24, "teletronics"},
-    {26, "prism"},    {29, "xpeed"},    {30, "vlan"},      {31, "moxac502"},  {33, "l2tp in"},
-    {34, "l2tp out"}, {35, "wireless"}, {36, "wds"},       {37, "dscc4"},     {38, "dap"},
-    {39, "sangoma"},  {40, "bonding"},  {41, "sbewanpmc"}, {0, nullptr}};
-
 constexpr MapEntry leaseStates[] = {{0, "waiting"}, {1, "testing"}, {2, "busy"}, {3, "offered"},
                                     {4, "bound"},   {5, "authing"}, {0, nullptr}};
 
@@ -139,8 +130,8 @@ QenInterfaceList::QenInterfaceList(IBase* parent, Session* session, uint32_t dev
   setRefreshPeriod(refreshMs);
   addStandardActions();
   addColumn(createTextColumn(&BaseObject::nameMember), "Name", 95, true, false);
-  addColumn(createMapEntryColumn(memberAccess<&QendrovaInterface::type>(), interfaceTypes), "Type", 95, true,
-            false);
+  addColumn(createMapEntryColumn(memberAccess<&QendrovaInterface::type>(), qenInterfaceTypes), "Type", 95,
+            true, false);
   addColumn(createIntegerColumn(memberAccess<&QendrovaInterface::mtu>(), 10), "MTU", 95, true, false);
   addColumn(createBitrate64Column(memberAccess<&QendrovaInterface::answTxB>()), "Tx Bps", 60, true, false);
   addColumn(createBitrate64Column(memberAccess<&QendrovaInterface::answRxB>()), "Rx Bps", 60, true, false);

@@ -1,4 +1,4 @@
-// The file rows' icons and their tree.
+// The file rows' icons and their tree; the names of the interface types.
 #include "client/router/QenRowTypes.h"
 
 #include "gui/control/Control.h"
@@ -32,3 +32,12 @@ uint32_t QenFileMirror::getParentId(BaseObject* entry) {
   }
   return find(parent) ? parent : BaseObject::noId;
 }
+
+MapEntry const qenInterfaceTypes[] = {
+    {1, "ethernet"},  {2, "arlan"},     {5, "pc"},         {6, "radiolan"},   {7, "sync"},
+    {8, "lmc"},       {10, "pptp in"},  {11, "pptp out"},  {12, "bridge"},    {13, "wvlan"},
+    {15, "isdn out"}, {16, "pppoe in"}, {17, "eoip"},      {18, "pppoe out"}, {19, "ppp in"},
+    {20, "ppp out"},  {21, "ipip"},     {22, "isdn in"},   {23, "cyclades"},  {24, "teletronics"},
+    {26, "prism"},    {29, "xpeed"},    {30, "vlan"},      {31, "moxac502"},  {33, "l2tp in"},
+    {34, "l2tp out"}, {35, "wireless"}, {36, "wds"},       {37, "dscc4"},     {38, "dap"},
+    {39, "sangoma"},  {40, "bonding"},  {41, "sbewanpmc"}, {0, nullptr}};

@@ -1,11 +1,16 @@
 // The classes the router-system mirrors make rows of, for the types without marks of their own:
-// files (an icon by kind, and the container tree) and the types shown as read.
+// files (an icon by kind, and the container tree) and the types shown as read; the names of the
+// interface types.
 #pragma once
 
 #include <cstdint>
 
 #include "common/mirror/Mirror.h"
+#include "common/object/ArrayEnum.h"
 #include "common/types/QendrovaFile.h"
+
+// The names of the interface types, ended by a null name.
+extern MapEntry const qenInterfaceTypes[];
 
 class QenFileRow final : public QendrovaFile {
  public:

@@ -63,6 +63,15 @@ class IdTable {
     --count_;
     return true;
   }
+  // Makes room for `count` ids in all, so that filling that many grows the table at most once
+  // here rather than at every doubling (each growth moving every id held).
+  void reserve(uint32_t count) {
+    uint64_t size = slots_.empty() ? 16 : slots_.size();
+    while (uint64_t(count) * 2 > size)
+      size *= 2;
+    if (size > slots_.size())
+      rehash(uint32_t(size));
+  }
   void clear() {
     if (count_ == 0)
       return;
@@ -82,10 +91,11 @@ class IdTable {
   uint32_t mask() const { return uint32_t(slots_.size() - 1); }
   // Ids of one server come in runs; the multiplication spreads them over the whole table.
   uint32_t home(uint32_t id) const { return (id * 0x9E3779B1u) >> shift_; }
-  void grow() {
+  void grow() { rehash(slots_.empty() ? 16 : uint32_t(slots_.size() * 2)); }
+  // Moves every id held into a table of `size` slots (a power of two).
+  void rehash(uint32_t size) {
     vector<Slot> old;
     old.swap(slots_);
-    uint32_t size = old.empty() ? 16 : uint32_t(old.size() * 2);
     slots_.resize(size, Slot{0, 0, false});
     shift_ = 32;
     for (uint32_t n = size; n > 1; n >>= 1)

@@ -3,6 +3,7 @@
 #include "gui/enum/SortedEnum.h"
 
 #include "base/Text.h"
+#include "common/mirror/ObjectEnum.h"
 
 SortedEnum::SortedEnum(IEnum* source, IEnum* displayed, IValueMatcher* filterMatcher,
                        IValueMatcher* countMatcher)
@@ -79,6 +80,9 @@ void SortedEnum::recompute() {
     // Value -> its entry (noId for none), for matchers that name their entry by a value: the
     // objects share a few hundred values, and each is looked up in the displayed list once.
     IdTable entryOfValue;
+    // A source that knows its size gets its references' table in one allocation.
+    if (auto* objects = dynamic_cast<ObjectEnum*>(source_.get()))
+      references_.reserve(objects->count());
     for (BaseObject* object = source_->next(nullptr); object; object = source_->next(object)) {
       uint32_t entry;
       uint32_t value;

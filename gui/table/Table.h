@@ -182,6 +182,10 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   void repositionRow(TableRow* row);
   bool wouldBeAncestor(TableRow* candidate, TableRow* row) const;
   void detachFromList(TableRow* row);
+  // Rows live in blocks the table holds (see rowBlocks_); freeRow destroys the row and keeps its
+  // place for the next one.
+  TableRow* makeRow(BaseObject* object, uint32_t id);
+  void freeRow(TableRow* row);
   void notifyLayout();
   void onColumnChanged(int column);
   // Rebuilds the display from the top-level and orphan lists; rows that leave it lose their
@@ -256,6 +260,13 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   int preferredRows_ = 10;
 
   map<uint32_t, TableRow*> rows_;
+  // The rows' storage: a reload makes a row per entry, and an allocation per row cost about as
+  // much as the rest of placing it. Blocks double from 16 rows up to 1024, so that a short list
+  // holds little; places of removed rows are taken again first. All go when the rows are cleared.
+  vector<TableRow*> rowBlocks_;
+  vector<TableRow*> freeRows_;
+  uint32_t blockUsed_ = 0;
+  uint32_t blockSize_ = 0;
   vector<TableRow*> display_;
   vector<TableRow*> topLevel_;
   vector<TableRow*> orphans_;

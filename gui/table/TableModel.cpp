@@ -1,6 +1,9 @@
 // The table's model: rows from the enumeration, the tree, the total order and the display.
 #include <algorithm>
 #include <iterator>
+#include <new>
+
+#include <sanitizer/asan_interface.h>
 
 #include "gui/table/ColumnValues.h"
 #include "gui/table/Table.h"
@@ -89,6 +92,14 @@ void Table::refreshStrictPositions() {
 
 void Table::sortSiblings(vector<TableRow*>& rows) const {
   if (rows.size() < 2)
+    return;
+  // Rows often come in their order already (a reload from an enumeration kept in the shown
+  // order, as outages arrive newest first under a sort by time descending). One pass of
+  // neighbour comparisons tells, and it stops at the first pair out of order; the sort below
+  // first copies every row's keys into arrays as large as the rows, whose fresh pages cost more
+  // than the sort itself when nothing moves.
+  if (std::is_sorted(rows.begin(), rows.end(),
+                     [this](TableRow* a, TableRow* b) { return siblingLess(a, b); }))
     return;
   if (strict_ || sortKeys_.empty() || sortKeys_.size() > 2) {
     std::sort(rows.begin(), rows.end(), [this](TableRow* a, TableRow* b) { return siblingLess(a, b); });
@@ -351,6 +362,31 @@ void Table::detachFromList(TableRow* row) {
   row->parent = nullptr;
 }
 
+TableRow* Table::makeRow(BaseObject* object, uint32_t id) {
+  TableRow* place;
+  if (!freeRows_.empty()) {
+    place = freeRows_.back();
+    freeRows_.pop_back();
+  } else {
+    if (rowBlocks_.empty() || blockUsed_ == blockSize_) {
+      blockSize_ = rowBlocks_.empty() ? 16 : std::min<uint32_t>(blockSize_ * 2, 1024);
+      rowBlocks_.push_back(static_cast<TableRow*>(::operator new(sizeof(TableRow) * blockSize_)));
+      // Under the address sanitizer, places without a row stay unreadable, as freed rows were.
+      ASAN_POISON_MEMORY_REGION(rowBlocks_.back(), sizeof(TableRow) * blockSize_);
+      blockUsed_ = 0;
+    }
+    place = rowBlocks_.back() + blockUsed_++;
+  }
+  ASAN_UNPOISON_MEMORY_REGION(place, sizeof(TableRow));
+  return new (place) TableRow(this, object, id);
+}
+
+void Table::freeRow(TableRow* row) {
+  row->~TableRow();
+  ASAN_POISON_MEMORY_REGION(row, sizeof(TableRow));
+  freeRows_.push_back(row);
+}
+
 bool Table::addObject(BaseObject* object, TableRow** placed) {
   if (placed)
     *placed = nullptr;
@@ -378,7 +414,7 @@ bool Table::addObject(BaseObject* object, TableRow** placed) {
       *placed = findRow(id);
     return changed;
   }
-  auto* row = new TableRow(this, object, id);
+  TableRow* row = makeRow(object, id);
   rows_.insert(at, id, row);
   if (placed)
     *placed = row;
@@ -435,7 +471,7 @@ bool Table::removeRow(uint32_t id) {
   }
   detachFromList(row);
   rows_.erase(id);
-  delete row;
+  freeRow(row);
   return changed;
 }
 
@@ -589,8 +625,16 @@ void Table::invalidateRows(int first, int last) {
 void Table::clearRows() {
   bool hadSelection = !selected_.empty();
   for (auto& entry : rows_)
-    delete entry.value;
+    entry.value->~TableRow();
   rows_.clear();
+  for (uint32_t i = 0; i < rowBlocks_.size(); ++i) {
+    // The sizes the blocks were made with: 16 rows doubling up to 1024.
+    ASAN_UNPOISON_MEMORY_REGION(rowBlocks_[i], sizeof(TableRow) * (i < 6 ? 16u << i : 1024u));
+    ::operator delete(rowBlocks_[i]);
+  }
+  rowBlocks_.clear();
+  freeRows_.clear();
+  blockUsed_ = blockSize_ = 0;
   display_.clear();
   topLevel_.clear();
   orphans_.clear();

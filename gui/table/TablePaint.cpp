@@ -44,10 +44,15 @@ Rect Table::rowRect(TableRow* row) const {
 }
 
 void Table::invalidateRow(TableRow* row) {
-  Rect r = rowRect(row);
-  // The focus frame reaches a pixel above the row.
-  if (!r.isEmpty() && window_)
-    window_->invalidateRect(Rect(r.left, r.top - 1, r.right, r.bottom + 1), false);
+  if (!row || !row->displayed() || !window_)
+    return;
+  Rect client = window_->getClientRect();
+  int y = headerHeight() + rowHeight * (row->displayIndex - top_);
+  // The focus frame reaches a pixel above the row. A row scrolled out of the client area asks
+  // for nothing: a refresh that changes every row of a long list went to the window once a row.
+  if (client.left == client.right || y + rowHeight + 1 <= client.top || y - 1 >= client.bottom)
+    return;
+  window_->invalidateRect(Rect(client.left, y - 1, client.right, y + rowHeight + 1), false);
 }
 
 void Table::onPaint() {

@@ -19,7 +19,9 @@
 #include "common/mirror/LocalEnum.h"
 #include "common/types/QendrovaNeighbor.h"
 #include "gui/control/Toolbar.h"
+#include "gui/form/Form.h"
 #include "gui/table/Table.h"
+#include "gui/view/InfoView.h"
 #include "platform/Clock.h"
 #include "support/ClientPeer.h"
 
@@ -355,6 +357,43 @@ TEST_F(QenTablesTest, RegistrationWindowShowsEachStrengthGroup) {
   EXPECT_EQ(strengths->find(0)->rate, 3u);
   EXPECT_EQ(strengths->find(1)->rate, 15u);
   EXPECT_EQ(strengths->find(0)->strength, strengths->find(1)->strength);
+  dialog->close();
+}
+
+// The interface window names the interface's type and the registration window its interface
+// (from the device's interface mirror), where both showed numbers.
+TEST_F(QenTablesTest, RowWindowsNameTheTypeAndTheInterface) {
+  ASSERT_TRUE(rows(ap, "interfaces",
+                   "[{\"id\": 1, \"name\": \"ether1\", \"fields\": {\"type\": 35}}, "
+                   "{\"id\": 2, \"name\": \"wlan1\"}]"));
+  ASSERT_TRUE(rows(ap, "registrations", "[{\"id\": 82, \"fields\": {\"radioName\": \"r2\", \"iface\": 2}}]"));
+  auto shownTexts = [](ObjectWindow* window) {
+    std::vector<std::string> texts;
+    for (ref_ptr<ViewGroup> const& g : window->form()->viewGroups())
+      for (ref_ptr<IView> const& v : g->views())
+        if (auto* info = dynamic_cast<InfoView*>(v.get()))
+          texts.push_back(info->getShownText().c_str());
+    return texts;
+  };
+  auto copyOf = [](AMirror* mirror, uint32_t id) {
+    ref_ptr<BaseObject> copy = mirror->createObject();
+    mirror->copyObject(copy, mirror->find(id));
+    return ref_ptr<ObjectArray>(new ObjectArray(copy.get()));
+  };
+  ref_ptr<QenInterfaceList> interfaces = show(new QenInterfaceList(frame_, p.session, ap));
+  ASSERT_TRUE(fresh(interfaces->collection()));
+  ref_ptr<QenInterfaceDialog> iface = new QenInterfaceDialog(frame_, p.session, interfaces->collection(),
+                                                             copyOf(interfaces->collection(), 1));
+  std::vector<std::string> texts = shownTexts(iface.get());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "wireless"), texts.end());
+  iface->close();
+  ref_ptr<QenRegistrationList> list = show(new QenRegistrationList(frame_, p.session, ap));
+  ASSERT_TRUE(fresh(list->collection()));
+  ref_ptr<QenWirelessRegistrationDialog> dialog = new QenWirelessRegistrationDialog(
+      frame_, p.session, list->collection(), copyOf(list->collection(), 82));
+  ASSERT_TRUE(fresh(dialog->interfaces()));
+  texts = shownTexts(dialog.get());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "wlan1"), texts.end());
   dialog->close();
 }
 

@@ -1,4 +1,5 @@
-// The flat id table against std::map: random inserts, updates, erases and clears over ids that
+// The flat id table against std::map: random inserts, updates, erases, clears and reservations
+// over ids that
 // collide in runs (close ids, steps of the table's size, 0 and 0xFFFFFFFF), checked after every
 // step, so that a removal that breaks a probe run shows at once.
 #include <gtest/gtest.h>
@@ -40,6 +41,9 @@ TEST(IdTableTest, AgreesWithAnOrderedMapThroughRandomChanges) {
       } else if (action == 99) {
         table.clear();
         reference.clear();
+      } else if (action == 98) {
+        // Room made ahead, smaller or larger than what is held, keeps every id.
+        table.reserve(random() % (4 * c.spread));
       } else {
         ++table[id];
         ++reference[id];

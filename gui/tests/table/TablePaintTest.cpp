@@ -152,7 +152,7 @@ TEST_F(TablePaintTest, ARowRepaintDrawsOnlyTheCellsInTheClip) {
 }
 
 // A row that moves repaints the rows between its old and its new line, and nothing when it moves
-// where nothing is shown.
+// where nothing is shown; one that stays repaints its own line only while shown.
 TEST_F(TablePaintTest, AMoveRepaintsOnlyTheRowsItShifts) {
   counting_ = new CountingValue;
   table_->addColumn(counting_, "Name", 120, true);
@@ -187,6 +187,11 @@ TEST_F(TablePaintTest, AMoveRepaintsOnlyTheRowsItShifts) {
                  {10, 1},
                  {11, 1},
                  {12, 1}}},
+           // A change that keeps the row's place repaints its line (and the focus frame's pixel
+           // on each side) while it is shown, nothing once it is scrolled out of the view.
+           Case{"in place within the view", 5, "r104", 5, {{4, 1}, {5, 1}, {6, 1}}},
+           Case{"in place on the last line shown", 12, "r111", 12, {{11, 1}, {12, 1}}},
+           Case{"in place below the view", 20, "r119", 20, {}},
        }) {
     counting_->painted.clear();
     objects_->row(c.id)->setName(string(c.name));
