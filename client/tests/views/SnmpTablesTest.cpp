@@ -129,6 +129,19 @@ TEST_F(SnmpTablesTest, TabsTitlesAndOneDevicesRows) {
   platform::pumpUntilIdle();
   // Only gw's row, its interface named by index among gw's interfaces.
   EXPECT_EQ(shown(list), std::vector<std::string>{"10.0.0.1|ether1|255.255.255.0"});
+  // The "Interface" cell's tooltip text (its full text, shown when the cell cuts it) is the name too.
+  BaseObject* ipRow = list->objectTable()->table()->getObjects()->next(nullptr);
+  ASSERT_TRUE(ipRow);
+  LocalEnum<ObjectTableColumn>* ipColumns = list->objectTable()->columns();
+  bool named = false;
+  for (BaseObject* c = ipColumns->next(nullptr); c; c = ipColumns->next(c)) {
+    auto* column = static_cast<ObjectTableColumn*>(c);
+    if (column->name() == "Interface") {
+      named = true;
+      EXPECT_EQ(std::string(column->value->fullText(ipRow).c_str()), "ether1");
+    }
+  }
+  EXPECT_TRUE(named);
   EXPECT_EQ(list->objectTable()->filterCount(), 1u);
   // Every row with no device.
   ref_ptr<SnmpTableView> all = new SnmpTableView(frame_, p.session, SnmpTableView::ips, BaseObject::noId);
