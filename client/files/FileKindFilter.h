@@ -2,7 +2,9 @@
 // directly or further down. Which directories hold one is worked out in one bottom-up pass over
 // the files (each file of the kind marks its ancestors, stopping at one already marked), redone
 // after the file list changed. A cycle in parentID ends the pass at the first directory met
-// again, so broken server data hides directories instead of looping.
+// again, so broken server data hides directories instead of looping. The pass and the filter ask
+// "is this directory marked?" once per file, so the marks are an open-addressing hash of the ids;
+// the ordered set is made from it only when asked for.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +30,17 @@ class FileKindFilter final : public RefCountedAs<IObjectFilter> {
  private:
   ~FileKindFilter() override = default;
   void rebuild();
+  [[nodiscard]] bool isKept(uint32_t id) const;
+  void keep(uint32_t id);
 
   ref_ptr<IEnum> files_;
   uint32_t kind_;
   ref_ptr<IBase> subscription_;
+  // The marked ids, noId in the free slots; a power of two long, at most half full.
+  vector<uint32_t> slots_;
+  uint32_t keptCount_ = 0;
   set<uint32_t> kept_;
+  bool keptSorted_ = false;
   vector<uint32_t> reported_;
   bool stale_ = true;
 };

@@ -4,7 +4,9 @@
 
 #include "base/Time.h"
 #include "client/device/ClientDevice.h"
+#include "client/files/ClientFile.h"
 #include "client/files/FileListView.h"
+#include "client/map/ClientNetworkMap.h"
 #include "client/mib/MibTableService.h"
 #include "client/notify/NotificationPopup.h"
 #include "client/object/Opener.h"
@@ -112,7 +114,7 @@ void GuiSession::onPanelReply(ob::message const& reply) {
   queueMirror<ClientService>(this, refresher_);
   queueMirror<Probe>(this, refresher_);
   queueMirror<Network>(this, refresher_);
-  queueMirror<NetworkMap>(this, refresher_);
+  queueMirror<ClientNetworkMap>(this, refresher_);
   queueMirror<Link>(this, refresher_);
   queueMirror<Note>(this, refresher_);
   queueMirror<Tool>(this, refresher_);
@@ -121,7 +123,7 @@ void GuiSession::onPanelReply(ob::message const& reply) {
   queueMirror<Panel>(this, refresher_);
   queueMirror<ClientDiscoverInfo>(this, refresher_);
   queueMirror<MacMapping>(this, refresher_);
-  queueMirror<File>(this, refresher_);
+  queueMirror<ClientFile>(this, refresher_);
   refresher_->start([this] { servicesReady(); });
 }
 

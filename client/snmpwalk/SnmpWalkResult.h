@@ -21,6 +21,8 @@ class SnmpWalkResult final : public BaseObject {
 
   // None for a value row or a row without MIB node, else the node's picture.
   uintptr_t getIcon() const override;
+  // The same picture as a menu bitmap (for the row menus), or none.
+  uintptr_t getSecondIcon() const override;
   // The resource of that picture, 0 for none.
   uint32_t imageId() const;
 

@@ -13,12 +13,14 @@
 #include "client/snmpwalk/SnmpWalkType.h"
 #include "client/tools/DeviceTools.h"
 #include "client/tools/ToolFrame.h"
+#include "client/tooltip/ElementTooltip.h"
 #include "common/confirm/ToolkitDialogs.h"
 #include "common/convert/EnumConvertors.h"
 #include "common/convert/text/AddressText.h"
 #include "common/filter/ObjectFilter.h"
 #include "common/object/ArrayEnum.h"
 #include "common/object/EnumCombinators.h"
+#include "common/object/TextConvertors.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
 #include "common/snmp/SnmpProfiles.h"
@@ -64,6 +66,19 @@ constexpr uint32_t walkProbeTypeSnmp = 5;
 constexpr uint32_t walkCompareEquals = 1;
 
 }  // namespace
+
+IWindow* snmpValueTooltip(IWindow* owner, void const* field, void* session) {
+  auto* s = static_cast<Session*>(session);
+  string const& value = *static_cast<string const*>(field);
+  uint32_t address = 0;
+  if (!s || !parseIpv4Address(string_view(value.c_str(), value.size()), address) || address == 0)
+    return nullptr;
+  ref_ptr<BaseObject> device = tools::findDeviceByAddress(s, address);
+  IWindow* window = device ? createDeviceTooltip(owner, device->getId(), s) : nullptr;
+  if (window)
+    window->addRef();
+  return window;
+}
 
 SnmpWalkWindow::SnmpWalkWindow(Session* session, uint32_t address, uint32_t profileId)
     : SnmpResultWalker(session) {
@@ -169,7 +184,7 @@ void SnmpWalkWindow::buildForms(BorderPane* upper) {
                         }));
   }
   if (retryForm_) {
-    retryForm_->addView(createTrackSelectEditField("Timeout", &timeoutMs, s, 10, 10000));
+    retryForm_->addView(createTrackSelectEditField("Timeout", &timeoutMs, s, 10, 10000), "ms");
     retryForm_->addView(createTrackSelectEditField("Tries", &tries, s, 1, 100));
     retryForm_->load();
   }
@@ -196,8 +211,9 @@ ObjectTable* SnmpWalkWindow::buildResultTable(IEnum* rows, bool tree) {
                      false);
     table->addColumn(createMapEntryColumn(memberAccess<&SnmpWalkResult::valueType>(), walkWindowValueTypes),
                      "Type", 80, true, false);
-    table->addColumn(createOptionalTextColumn(memberAccess<&SnmpWalkResult::valueText>()), "Value", 100, true,
-                     false);
+    table->addColumn(createOptionalFieldColumn(memberAccess<&SnmpWalkResult::valueText>(),
+                                               newTextConvertor(0, ~0u), nullptr, &snmpValueTooltip, s),
+                     "Value", 100, true, false);
     table->addColumn(modules, "Modules", 100, false, false);
   }
   table->addDeviceAddressField(memberAccess<&SnmpWalkResult::valueAddress>());

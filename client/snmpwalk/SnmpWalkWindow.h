@@ -89,5 +89,10 @@ class SnmpWalkWindow final : public SnmpResultWalker, public IPersistent {
   string title_ = "Snmp Walk";
 };
 
+// The "Value" cell's tooltip on the list: the device tooltip of the known device whose address the
+// value text is (the field is the value text, the argument the session); null otherwise, leaving
+// the cell its text tooltip. Counted for the caller.
+IWindow* snmpValueTooltip(IWindow* owner, void const* field, void* session);
+
 // The walk window of the address: raised when open, else made and registered as "snmpwalk".
 void openSnmpWalk(Session* session, uint32_t address, uint32_t profileId);

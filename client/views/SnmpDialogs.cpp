@@ -4,6 +4,7 @@
 #include "base/Text.h"
 #include "client/views/SnmpTableView.h"
 #include "common/convert/NumberConvertors.h"
+#include "common/object/ArrayEnum.h"
 #include "common/object/ObjectConvertors.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
@@ -77,12 +78,12 @@ SnmpInterfaceDialog::SnmpInterfaceDialog(IBase* parent, Session* session, AMirro
   f->addPage("General", 1);
   f->addView(createTextInfoView("Name", snmpRowText(r)));
   f->addView(createIntegerInfoView("Index", &r->ifIndex, 10));
-  f->addView(createIntegerInfoView("Type", &r->type, 10));
+  f->addView(createEnumInfoView("Type", &r->type, getMapEntryEnum(snmpInterfaceTypes)));
   f->addView(createIntegerInfoView("MTU", &r->mtu, 10));
   f->addView(createNumberInfoView("Speed", &r->speed));
   f->addView(createPhysAddressInfoView("Phys Address", &r->physAddress));
-  f->addView(createIntegerInfoView("Admin Status", &r->adminStatus, 10));
-  f->addView(createIntegerInfoView("Oper Status", &r->operStatus, 10));
+  f->addView(createEnumInfoView("Admin Status", &r->adminStatus, getMapEntryEnum(snmpInterfaceStatus)));
+  f->addView(createEnumInfoView("Oper Status", &r->operStatus, getMapEntryEnum(snmpInterfaceStatus)));
   f->addView(createTimeTicksInfoView("Last Change", &r->lastChange));
   f->addView(snmpOidView("Media Oid", &r->mediaOid, session));
   f->addPage("Stats", 1);

@@ -13,6 +13,11 @@
 
 class ObjectList;
 class Session;
+struct MapEntry;
+
+// The names of the interface types and of the interfaces' admin and oper status.
+extern MapEntry const snmpInterfaceTypes[];
+extern MapEntry const snmpInterfaceStatus[];
 
 class SnmpTableView : public ListPanel {
  public:

@@ -74,8 +74,10 @@ void FilteredEnum::rebuild() {
   walked_ = vector<uint32_t>();
   ids_.clear();
   for (BaseObject* o = inner_->next(nullptr); o; o = inner_->next(o)) {
+    // Enumerations walk in id order, so each id goes after the last: the end as the hint
+    // spares the descent (any other order still lands right).
     if (filter_->matches(o))
-      ids_.insert(o->getId());
+      ids_.insert(ids_.end(), o->getId());
   }
 }
 

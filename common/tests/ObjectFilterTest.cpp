@@ -14,6 +14,7 @@
 #include "common/filter/ObjectFilter.h"
 #include "common/mirror/LocalEnum.h"
 #include "common/mirror/Mirror.h"
+#include "common/object/EnumCombinators.h"
 #include "common/object/TypeRegistry.h"
 #include "common/tests/MirrorRecords.h"
 #include "common/tests/TypeTesting.h"
@@ -297,6 +298,22 @@ TEST_F(FilteredMirrorTest, ARemovedEventForAnObjectThatNowMatchesButWasOutsideIs
   list->remove(d->getId());
   EXPECT_TRUE(seen.empty());
   EXPECT_EQ(view->count(), 0u);
+}
+
+TEST_F(FilteredMirrorTest, ASourceOutOfIdOrderGivesTheSameSubset) {
+  // A union walks its first list, then its second: ids that go down as well as up.
+  ref_ptr<LocalEnum<Device>> first = new LocalEnum<Device>;
+  ref_ptr<LocalEnum<Device>> second = new LocalEnum<Device>;
+  for (uint32_t id : {5u, 9u, 12u})
+    ASSERT_TRUE(first->add(device(id, "", id == 9 ? 2 : 1)));
+  for (uint32_t id : {1u, 7u, 20u})
+    ASSERT_TRUE(second->add(device(id, "", 1)));
+  ref_ptr<IEnum> both = createEnumUnion(first, second);
+  ref_ptr<FilteredEnum> view = new FilteredEnum(both, filterEquals(status, 1));
+  EXPECT_EQ(view->count(), 5u);
+  for (uint32_t id : {1u, 5u, 7u, 12u, 20u})
+    EXPECT_NE(view->find(id), nullptr) << id;
+  EXPECT_EQ(view->find(9), nullptr);
 }
 
 // Before anyone listens the subset is taken when first needed; a whole walk that nothing

@@ -7,10 +7,15 @@
 #include <vector>
 
 #include "base/Debug.h"
+#include "client/field/FieldImages.h"
 #include "client/snmpwalk/SnmpDeviceWalker.h"
 #include "client/snmpwalk/SnmpTableWindow.h"
 #include "client/snmpwalk/SnmpWalkWindow.h"
+#include "common/convert/text/AddressText.h"
 #include "common/object/gen/TypeClasses.h"
+#include "common/types/Device.h"
+#include "gui/draw/Bitmap.h"
+#include "gui/layout/FormPane.h"
 #include "runtime/StringBuf.h"
 #include "tools/ToolsTesting.h"
 
@@ -171,6 +176,53 @@ TEST_F(SnmpWalkWindowTest, TreeRowsAlongTheMib) {
   auto* value = static_cast<SnmpWalkResult*>(w->treeRows()->find(11));
   ASSERT_TRUE(value && value->valueRow);
   EXPECT_EQ(value->imageId(), 0u);
+  // The second image is the same picture as a menu bitmap.
+  Bitmap* menu = fieldMenuBitmap(SnmpWalkResult::noAccessImage);
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(ifEntry->getSecondIcon(), uintptr_t(menu->getHandle()));
+  EXPECT_NE(ifEntry->getSecondIcon(), ifEntry->getIcon());
+  EXPECT_EQ(value->getSecondIcon(), 0u);
+}
+
+TEST_F(SnmpWalkWindowTest, ValueTooltipIsTheDevicesAndTimeoutIsInMs) {
+  AMirror* devices = client_.session->getMirror<Device>();
+  ASSERT_TRUE(devices && runUntil([&] { return devices->isFresh(); }));
+  Device* onMap = nullptr;
+  for (BaseObject* o = devices->next(nullptr); o && !onMap; o = devices->next(o)) {
+    auto* d = static_cast<Device*>(o);
+    if (!d->netMapElementIDs.empty() && !d->addresses.empty())
+      onMap = d;
+  }
+  ASSERT_TRUE(onMap);
+  // A value that is a known device's address shows that device's tooltip (with its chart).
+  string known = formatIpv4Address(onMap->addresses[0]);
+  IWindow* window = snmpValueTooltip(nullptr, &known, client_.session);
+  ASSERT_TRUE(window) << text(known);
+  EXPECT_GE(window->getPreferredSize(-1, -1).y, 300);
+  window->destroy();
+  window->release();
+  platform::pumpUntilIdle();
+  // Any other value leaves the cell its text tooltip.
+  for (char const* other : {"", "0.0.0.0", "10.250.250.250", "not an address", "10.1.2.300", "7"}) {
+    string value = other;
+    EXPECT_FALSE(snmpValueTooltip(nullptr, &value, client_.session)) << other;
+  }
+  EXPECT_FALSE(snmpValueTooltip(nullptr, &known, nullptr)) << "no session";
+
+  // The timeout is in milliseconds: its row carries the unit after the field.
+  uint32_t gw = address(10, 0, 0, 1);
+  openSnmpWalk(client_.session, gw, BaseObject::noId);
+  auto* walk = client_.window<SnmpWalkWindow>("snmpwalk", gw);
+  ASSERT_TRUE(walk && walk->retryForm());
+  FormPane* pane = walk->retryForm()->getFormPane();
+  ASSERT_TRUE(pane);
+  std::vector<std::string> rows;
+  for (FormRow const& row : pane->rows()) {
+    rows.push_back(std::string(row.label ? row.label->getText().c_str() : "") + "|" +
+                   (row.extra ? row.extra->getText().c_str() : ""));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"Timeout|ms", "Tries|"}));
+  ASSERT_TRUE(runUntil([&] { return !walk->walking(); }));
 }
 
 TEST_F(SnmpWalkWindowTest, BindingsArriveInBatches) {

@@ -4,6 +4,7 @@
 // of invalid and dynamic rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,8 +15,11 @@
 #include "client/views/SnmpRows.h"
 #include "client/views/SnmpTableView.h"
 #include "common/convert/text/AddressText.h"
+#include "gui/form/Form.h"
 #include "gui/table/ColumnValue.h"
 #include "gui/table/Table.h"
+#include "gui/view/InfoView.h"
+#include "gui/view/ViewGroup.h"
 #include "support/ClientPeer.h"
 
 namespace snmptablestest {
@@ -125,6 +129,19 @@ TEST_F(SnmpTablesTest, TabsTitlesAndOneDevicesRows) {
   platform::pumpUntilIdle();
   // Only gw's row, its interface named by index among gw's interfaces.
   EXPECT_EQ(shown(list), std::vector<std::string>{"10.0.0.1|ether1|255.255.255.0"});
+  // The "Interface" cell's tooltip text (its full text, shown when the cell cuts it) is the name too.
+  BaseObject* ipRow = list->objectTable()->table()->getObjects()->next(nullptr);
+  ASSERT_TRUE(ipRow);
+  LocalEnum<ObjectTableColumn>* ipColumns = list->objectTable()->columns();
+  bool named = false;
+  for (BaseObject* c = ipColumns->next(nullptr); c; c = ipColumns->next(c)) {
+    auto* column = static_cast<ObjectTableColumn*>(c);
+    if (column->name() == "Interface") {
+      named = true;
+      EXPECT_EQ(std::string(column->value->fullText(ipRow).c_str()), "ether1");
+    }
+  }
+  EXPECT_TRUE(named);
   EXPECT_EQ(list->objectTable()->filterCount(), 1u);
   // Every row with no device.
   ref_ptr<SnmpTableView> all = new SnmpTableView(frame_, p.session, SnmpTableView::ips, BaseObject::noId);
@@ -211,7 +228,8 @@ TEST_F(SnmpTablesTest, SixRowTypesOpenReadOnlyWindows) {
     std::string fields;
     bool window;
   } const cases[] = {
-      {SnmpTableView::interfaces, "Snmp Interface", "{\"ifIndex\": 3}", true},
+      {SnmpTableView::interfaces, "Snmp Interface",
+       "{\"ifIndex\": 3, \"type\": 6, \"adminStatus\": 1, \"operStatus\": 2}", true},
       {SnmpTableView::storages, "Snmp Storage", "{\"idx\": 1}", true},
       {SnmpTableView::routes, "Snmp Route",
        "{\"ifIndex\": 2, \"dest\": \"10.1.0.0\", \"mask\": \"255.255.0.0\"}", true},
@@ -239,6 +257,27 @@ TEST_F(SnmpTablesTest, SixRowTypesOpenReadOnlyWindows) {
     EXPECT_EQ(window != nullptr, c.window);
     if (auto* dialog = dynamic_cast<ObjectWindow*>(window.get())) {
       ASSERT_TRUE(dialog->form());
+      if (c.kind == SnmpTableView::interfaces) {
+        // The interface's type and both statuses show as names.
+        std::vector<std::string> shown;
+        for (ref_ptr<ViewGroup> const& g : dialog->form()->viewGroups()) {
+          for (ref_ptr<IView> const& v : g->views()) {
+            if (auto* info = dynamic_cast<InfoView*>(v.get()))
+              shown.push_back(info->getShownText().c_str());
+          }
+        }
+        auto at = [&](std::string const& t) {
+          return std::find(shown.begin(), shown.end(), t) - shown.begin();
+        };
+        long type = at("ethernet-csmacd");
+        long admin = at("up");
+        long oper = at("down");
+        EXPECT_LT(type, long(shown.size()));
+        EXPECT_LT(oper, long(shown.size()));
+        EXPECT_LT(type, admin);
+        EXPECT_EQ(admin + 1, oper) << "admin, then oper status";
+        EXPECT_EQ(at("6"), long(shown.size())) << "no type number";
+      }
       dialog->close();
     }
   }
