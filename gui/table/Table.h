@@ -180,7 +180,6 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   // Repaints the shown rows among the display indexes from `first` up to `last`.
   void invalidateRows(int first, int last);
   void repositionRow(TableRow* row);
-  bool wouldBeAncestor(TableRow* candidate, TableRow* row) const;
   void detachFromList(TableRow* row);
   // Rows live in blocks the table holds (see rowBlocks_); freeRow destroys the row and keeps its
   // place for the next one.

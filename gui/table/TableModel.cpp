@@ -348,10 +348,6 @@ void Table::resort() {
     window_->invalidate(false);
 }
 
-bool Table::wouldBeAncestor(TableRow* candidate, TableRow* row) const {
-  return candidate->isWithin(row);
-}
-
 void Table::detachFromList(TableRow* row) {
   vector<TableRow*>* list = row->parent                           ? &row->parent->children
                             : row->list == TableRow::List::orphan ? &orphans_
@@ -421,7 +417,9 @@ bool Table::addObject(BaseObject* object, TableRow** placed) {
   bool changed = false;
   uint32_t parentId = objects_ ? objects_->getParentId(object) : BaseObject::noId;
   TableRow* parent = parentId != BaseObject::noId ? findRow(parentId) : nullptr;
-  if (parent && !wouldBeAncestor(parent, row)) {
+  // The new row has no children yet, so the only cycle its parent can close is the row naming
+  // itself; a walk up the parent's ancestors (hundreds deep in a MIB tree) would find nothing else.
+  if (parent && parent != row) {
     row->parent = parent;
     row->list = TableRow::List::child;
     parent->children.push_back(row);
