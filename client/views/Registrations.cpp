@@ -46,6 +46,7 @@
 #include "client/views/SettingsFactory.h"
 #include "client/views/SnmpDialogs.h"
 #include "client/views/SnmpProfileViews.h"
+#include "client/views/SnmpTableView.h"
 #include "client/views/ToolViews.h"
 #include "client/views/TypePanel.h"
 #include "client/wizard/WizardServices.h"
@@ -229,6 +230,16 @@ void registerDeviceViews() {
   DevicePageMakers pages = devicePageMakers();
   pages.services = [](Session* session, IBase* parent, uint32_t device) {
     ref_ptr<ServiceListPanel> list = new ServiceListPanel(session, parent, true, BaseObject::noId);
+    list->setDevice(device);
+    return ref_ptr<IPanel>(list.get());
+  };
+  // Its "Snmp" page: the device's SNMP tables; its "Tools" page (and the device type's): the tools
+  // of that device or type, a new one preset to it.
+  pages.snmpTables = [](Session* session, IBase* parent, uint32_t device) {
+    return ref_ptr<IPanel>(new SnmpTablesView(session, parent, nullptr, device));
+  };
+  pages.tools = [](Session* session, IBase* parent, uint32_t device) {
+    ref_ptr<ToolListView> list = new ToolListView(session, parent, nullptr, true);
     list->setDevice(device);
     return ref_ptr<IPanel>(list.get());
   };

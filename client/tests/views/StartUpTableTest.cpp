@@ -65,13 +65,6 @@ ViewName const allViews[] = {
     {"Panel Element", "PanelView", true},
 };
 
-// The views whose classes are not in this build yet: each may be missing from the table, nothing
-// else may.
-std::set<std::string> const viewsToCome = {
-    "Tool",         "History Action", "Snmp Profile", "Syslog Rule",  "Snmp Trap Rule", "Service",
-    "Notification", "Probe",          "Device",       "Device Group", "Device Type",    "Network Map",
-};
-
 struct WindowName {
   char const* type;
   char const* className;
@@ -120,27 +113,6 @@ WindowName const allWindows[] = {
     {"Discover Info", "DiscoverySettingsPanel"},
 };
 
-std::set<std::string> const windowsToCome = {
-    "Device",
-    "Device Group",
-    "Device Type",
-    "Service",
-    "Probe",
-    "Notification",
-    "Network Map",
-    "Network Map Element",
-    "Tool",
-    "Snmp Profile",
-    "Syslog Rule",
-    "Snmp Trap Rule",
-    "Snmp Interface",
-    "Snmp Route",
-    "Snmp Storage",
-    "Snmp Wireless Station",
-    "Snmp Registration Table Entry",
-    "Snmp Queue",
-};
-
 std::string classOf(IBase* object) {
   int status = 0;
   char* plain = abi::__cxa_demangle(typeid(*object).name(), nullptr, nullptr, &status);
@@ -167,17 +139,8 @@ TEST(StartUpTableTest, ViewNamesListedAndClasses) {
     EXPECT_EQ(row.listed, found->second.listed);
     EXPECT_EQ(std::string(row.className().c_str()), found->second.className);
   }
-  std::vector<std::string> missing;
-  for (ViewName const& v : allViews) {
-    if (!seen.count(v.type))
-      missing.push_back(v.type);
-  }
-  for (std::string const& name : missing)
-    EXPECT_TRUE(viewsToCome.count(name)) << name << " has a view but no row";
-  std::string left;
-  for (std::string const& name : missing)
-    left += (left.empty() ? "" : ", ") + name;
-  RecordProperty("views_to_come", left);
+  for (ViewName const& v : allViews)
+    EXPECT_TRUE(seen.count(v.type)) << v.type << " has a view but no row";
 }
 
 TEST(StartUpTableTest, WindowNamesAndClasses) {
@@ -196,10 +159,8 @@ TEST(StartUpTableTest, WindowNamesAndClasses) {
     EXPECT_EQ(std::string(row.className().c_str()), found->second);
     EXPECT_TRUE(findSettingsWindow(row.typeName)) << "registered with the opener";
   }
-  for (WindowName const& w : allWindows) {
-    if (!seen.count(w.type))
-      EXPECT_TRUE(windowsToCome.count(w.type)) << w.type << " has a window but no row";
-  }
+  for (WindowName const& w : allWindows)
+    EXPECT_TRUE(seen.count(w.type)) << w.type << " has a window but no row";
   // The router's addresses are "Qendrova Ip" objects; the capitalised spelling names no type.
   EXPECT_TRUE(findSettingsWindow("Qendrova Ip"));
   EXPECT_FALSE(findSettingsWindow("Qendrova IP"));
