@@ -64,8 +64,10 @@ LRESULT callProc(Wnd& w, std::uint64_t removalsBefore, UINT message, WPARAM wPar
 }
 
 Wnd* calledWindow(HWND hwnd) {
+  // The registry is never destroyed: its table is looked up once.
+  static HandleTable<Wnd, HWND> const& table = globals().windows;
   CalledWindow const& c = called;
-  if (c.window && c.window->handle == hwnd && c.removals == windowRemovals())
+  if (c.window && c.window->handle == hwnd && c.removals == table.removals())
     return c.window;
   return nullptr;
 }
