@@ -157,6 +157,9 @@ class Window : public IWindow {
   HDWP deferredIn_ = nullptr;
   // This window's keys of the WindowEvents registry.
   vector<EventSlot> events_;
+  // Counts additions to and clearings of events_, so that a firing knows whether the keys it
+  // found before calling listeners still stand.
+  uint32_t eventsChanges_ = 0;
 };
 
 // The Window stored in the handle's user data, when it is a live Window; else null (a null, stale

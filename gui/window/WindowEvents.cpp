@@ -10,6 +10,7 @@ Dependee* WindowEvents::get(Window* window, uint32_t code, uint32_t subCode) {
       return slot.dependee;
   auto* made = new Dependee;
   window->events_.push_back(Window::EventSlot{code, subCode, made});
+  ++window->eventsChanges_;
   return made;
 }
 
@@ -41,15 +42,15 @@ void WindowEvents::fire(Window* window, uint32_t code, uint32_t subCode, WindowE
     return;
   // The window stays alive through the firing, whatever the listeners release.
   ref_ptr<Window> hold = window;
+  uint32_t changes = window->eventsChanges_;
   if (any) {
     any->fire(event);
-    forCode = find(window, code, 0);
+    if (window->eventsChanges_ != changes)
+      forCode = find(window, code, 0);
   }
   if (forCode)
     forCode->fire(event);
-  if (subCode == 0)
-    return;
-  if (any || forCode)
+  if (subCode != 0 && window->eventsChanges_ != changes)
     forSub = find(window, code, subCode);
   if (forSub)
     forSub->fire(event);
@@ -59,6 +60,7 @@ void WindowEvents::removeWindow(Window* window) {
   // Moved out first: releasing a Dependee may release listeners that reach this window again.
   vector<Window::EventSlot> gone = std::move(window->events_);
   window->events_ = vector<Window::EventSlot>();
+  ++window->eventsChanges_;
 }
 
 WindowEvents* getWindowEvents() {
