@@ -4,7 +4,13 @@
 // events and handler calls in the order they happened.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "GuiBench.h"
+#include "base/MemberListener.h"
 #include "gui/window/WindowClasses.h"
 #include "gui/window/WindowEvents.h"
 #include "gui/window/WindowProc.h"
@@ -108,6 +114,72 @@ TEST_F(WindowRoutingTest, ACommandIsFiredOnTheControlForItsWholeWindowItsCodeAnd
     trace::expectSequence(trace::Scenario{c.what, c.expected});
     // The last listener's result is the message's.
     EXPECT_EQ(r, c.code == 5 ? 45 : 40);
+  }
+}
+
+// Listeners that change the window's keys while it fires: a key added meanwhile is heard in the
+// same firing, keys dropped meanwhile are not, and code 0 names the whole-window key twice.
+TEST_F(WindowRoutingTest, KeysChangedByTheListenersOfAFiringAreSeenByItsLaterSteps) {
+  struct Recorder {
+    std::vector<std::string>* fired;
+    std::string name;
+    std::function<void()> action;
+    void onEvent(IEvent*) {
+      fired->push_back(name);
+      if (action)
+        action();
+    }
+  };
+  struct Case {
+    const char* what;
+    uint32_t code, sub;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"a whole-window listener adds the code's key", WM_COMMAND, 0, {"0/0", "added"}},
+      {"the code's listener adds the sub code's key", WM_COMMAND, 7, {"cmd/0", "added"}},
+      {"a whole-window listener drops the window's keys", WM_COMMAND, 7, {"0/0"}},
+      {"code 0 names the whole-window key twice", 0, 0, {"0/0", "0/0"}},
+      {"a sub code's key alone", WM_COMMAND, 7, {"cmd/7"}},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    guitest::TestWidget* w = widget("keys" + std::to_string(index));
+    ASSERT_TRUE(w->createCanvas(nullptr, WS_POPUP));
+    Window* window = w->window;
+    std::vector<std::string> fired;
+    std::deque<Recorder> recorders;
+    auto on = [&](uint32_t code, uint32_t sub, std::string name, std::function<void()> action) {
+      recorders.push_back(Recorder{&fired, std::move(name), std::move(action)});
+      getWindowEvents()
+          ->get(window, code, sub)
+          ->addListener(makeListener(&recorders.back(), &Recorder::onEvent));
+    };
+    switch (index++) {
+      case 0:
+        on(0, 0, "0/0", [&] { on(WM_COMMAND, 0, "added", nullptr); });
+        break;
+      case 1:
+        on(WM_COMMAND, 0, "cmd/0", [&] { on(WM_COMMAND, 7, "added", nullptr); });
+        break;
+      case 2:
+        on(0, 0, "0/0", [&] { getWindowEvents()->removeWindow(window); });
+        on(WM_COMMAND, 0, "cmd/0", nullptr);
+        on(WM_COMMAND, 7, "cmd/7", nullptr);
+        break;
+      case 3:
+        on(0, 0, "0/0", nullptr);
+        break;
+      default:
+        on(WM_COMMAND, 7, "cmd/7", nullptr);
+        on(WM_NOTIFY, 0, "notify/0", nullptr);
+        break;
+    }
+    WindowEvent e(window, c.code, c.sub);
+    getWindowEvents()->fire(window, c.code, c.sub, &e);
+    EXPECT_EQ(fired, c.expected);
+    getWindowEvents()->removeWindow(window);
   }
 }
 

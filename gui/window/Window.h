@@ -24,11 +24,11 @@ class Window : public IWindow {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  void addRef() override { ++count_; }
+  void addRef() final { ++count_; }
   // The release that leaves no reference deletes the Window, or, while a message of the Window is
   // being dispatched, when that dispatch returns (so a widget released inside its own message
   // handling never leaves the procedure running on a deleted Window).
-  void release() override;
+  void release() final;
   // Interface 1 is the Window itself; other ids are asked of the handler.
   void* getInterface(uint32_t id) override;
 
@@ -157,6 +157,9 @@ class Window : public IWindow {
   HDWP deferredIn_ = nullptr;
   // This window's keys of the WindowEvents registry.
   vector<EventSlot> events_;
+  // Counts additions to and clearings of events_, so that a firing knows whether the keys it
+  // found before calling listeners still stand.
+  uint32_t eventsChanges_ = 0;
 };
 
 // The Window stored in the handle's user data, when it is a live Window; else null (a null, stale

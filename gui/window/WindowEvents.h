@@ -27,8 +27,8 @@ class WindowEvents {
   void removeWindow(Window* window);
 
  private:
-  // The key's Dependee, counted for the firing (a listener may remove the window's keys), or null.
-  static ref_ptr<Dependee> find(Window* window, uint32_t code, uint32_t subCode);
+  // The key's Dependee, or null.
+  static Dependee* find(Window* window, uint32_t code, uint32_t subCode);
 };
 
 WindowEvents* getWindowEvents();

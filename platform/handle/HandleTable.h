@@ -46,15 +46,19 @@ class HandleTable {
     objects_.emplace(toValue(handle), std::move(object));
   }
 
-  // Null for a handle that is not (or no longer) in the table.
-  Ptr find(Handle handle) const {
+  // Null for a handle that is not (or no longer) in the table. `removalsSeen`, when given, gets a
+  // count of takes at which the object was in the table (see removals()).
+  Ptr find(Handle handle, std::uint64_t* removalsSeen = nullptr) const {
     Recent* recent = recentFinds();
     std::uint64_t removals = removals_.load(std::memory_order_acquire);
     if (recent)
       for (RecentFind const& r : recent->entries)
         if (r.table == id_ && r.handle == handle && r.removals == removals)
-          if (Ptr object = r.object.lock())
+          if (Ptr object = r.object.lock()) {
+            if (removalsSeen)
+              *removalsSeen = removals;
             return object;
+          }
     Ptr object;
     {
       std::lock_guard lock(mutex_);
@@ -68,6 +72,8 @@ class HandleTable {
       recent->entries[recent->next] = RecentFind{id_, handle, removals, object};
       recent->next = (recent->next + 1) % recentCount;
     }
+    if (removalsSeen)
+      *removalsSeen = removals;
     return object;
   }
 
@@ -92,6 +98,9 @@ class HandleTable {
       all.push_back(entry.second);
     return all;
   }
+
+  // Takes so far. An object found after reading this is still in the table while it is unchanged.
+  std::uint64_t removals() const { return removals_.load(std::memory_order_acquire); }
 
   std::size_t size() const {
     std::lock_guard lock(mutex_);

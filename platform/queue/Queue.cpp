@@ -388,8 +388,9 @@ void processSentMessages(ThreadQueue& q) {
       q.sent.pop_front();
     }
     LRESULT result = 0;
-    if (WndPtr w = findQuiet(s->hwnd))
-      result = callProc(*w, s->message, s->wParam, s->lParam);
+    std::uint64_t removals = 0;
+    if (WndPtr w = findQuiet(s->hwnd, &removals))
+      result = callProc(*w, removals, s->message, s->wParam, s->lParam);
     finishSent(*s, result);
   }
 }
@@ -572,11 +573,12 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       SendMessageW(h, message, wParam, lParam);
     return 0;
   }
-  WndPtr w = find(hwnd);
+  std::uint64_t removals = 0;
+  WndPtr w = find(hwnd, &removals);
   if (!w)
     return 0;
   if (!w->queue || w->threadId == currentThreadId())
-    return callProc(*w, message, wParam, lParam);
+    return callProc(*w, removals, message, wParam, lParam);
   // Another thread's window: its loop runs the procedure while we wait.
   // While waiting, this thread runs what other threads send to it: the receiver may send back
   // to us, or another thread may be waiting on us just as we wait on it.
@@ -687,7 +689,8 @@ LRESULT DispatchMessageW(const MSG* msg) {
   }
   if (!msg->hwnd)
     return 0;
-  WndPtr w = find(msg->hwnd);
+  std::uint64_t removals = 0;
+  WndPtr w = find(msg->hwnd, &removals);
   if (!w)
     return 0;
   if (w->threadId != currentThreadId()) {
@@ -697,7 +700,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
   // A WM_PAINT that leaves the region invalid comes again at the next retrieval, as on Win32:
   // DefWindowProcW (or BeginPaint, or ValidateRect) is what validates.
   DispatchScope scope(msg);
-  return callProc(*w, msg->message, msg->wParam, msg->lParam);
+  return callProc(*w, removals, msg->message, msg->wParam, msg->lParam);
 }
 
 BOOL WaitMessage() {

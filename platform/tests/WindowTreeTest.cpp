@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "MessageTrace.h"
 #include "platform/Win32.h"
@@ -295,6 +296,56 @@ TEST_F(WindowTreeTest, WindowLongsHoldValuesAndRejectBadIndexes) {
   EXPECT_EQ(GetWindowLongW(w, GWL_WNDPROC), 0);  // a procedure does not fit 32 bits
   EXPECT_EQ(GetLastError(), ERROR_INVALID_INDEX);
   DestroyWindow(w);
+}
+
+// A procedure reads its own window's longs without a lookup; what it reads must still be what the
+// table holds: changes made meanwhile, other windows' values, and nothing once the window is gone.
+TEST_F(WindowTreeTest, AProcedureReadsItsOwnWindowLongsAsTheTableHoldsThem) {
+  HWND a = trace::create("a", u"trace", WS_POPUP, nullptr);
+  HWND b = trace::create("b", u"trace", WS_POPUP, nullptr);
+  SetWindowLongPtrW(a, GWLP_USERDATA, 1);
+  SetWindowLongPtrW(b, GWLP_USERDATA, 10);
+  std::vector<LONG_PTR> seen;
+  std::vector<DWORD> errors;
+  auto read = [&](HWND hwnd) {
+    SetLastError(0);
+    seen.push_back(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    errors.push_back(GetLastError());
+  };
+  Log::get().react = [&](HWND hwnd, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (hwnd == a && m == WM_USER) {
+      read(a);
+      SetWindowLongPtrW(a, GWLP_USERDATA, 2);
+      read(a);
+      SendMessageW(b, WM_USER + 1, 0, 0);
+      read(a);
+      DestroyWindow(b);
+      read(a);
+      read(b);
+      return 0;
+    }
+    if (hwnd == b && m == WM_USER + 1) {
+      read(b);
+      read(a);
+      return 0;
+    }
+    if (hwnd == a && m == WM_USER + 2) {
+      DestroyWindow(a);
+      read(a);
+      return 0;
+    }
+    return std::nullopt;
+  };
+  SendMessageW(a, WM_USER, 0, 0);
+  EXPECT_EQ(seen, (std::vector<LONG_PTR>{1, 2, 10, 2, 2, 2, 0}));
+  EXPECT_EQ(errors, (std::vector<DWORD>{0, 0, 0, 0, 0, 0, ERROR_INVALID_WINDOW_HANDLE}));
+  seen.clear();
+  errors.clear();
+  SendMessageW(a, WM_USER + 2, 0, 0);
+  EXPECT_EQ(seen, (std::vector<LONG_PTR>{0}));
+  EXPECT_EQ(errors, (std::vector<DWORD>{ERROR_INVALID_WINDOW_HANDLE}));
+  EXPECT_FALSE(IsWindow(a));
+  Log::get().react = nullptr;
 }
 
 // An owner change that would make a window own itself through others is refused: walks up the

@@ -26,22 +26,50 @@ Globals& globals() {
   return *g;
 }
 
-WndPtr findQuiet(HWND hwnd) {
+WndPtr findQuiet(HWND hwnd, std::uint64_t* removals) {
   if (!hwnd)
     return nullptr;
-  return globals().windows.find(hwnd);
+  return globals().windows.find(hwnd, removals);
 }
 
-WndPtr find(HWND hwnd) {
-  WndPtr w = findQuiet(hwnd);
+WndPtr find(HWND hwnd, std::uint64_t* removals) {
+  WndPtr w = findQuiet(hwnd, removals);
   if (!w)
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
   return w;
 }
 
-LRESULT callProc(Wnd& w, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+// The innermost procedure call of this thread; its caller holds the window.
+struct CalledWindow {
+  Wnd* window = nullptr;
+  std::uint64_t removals = 0;
+};
+thread_local CalledWindow called;
+
+}  // namespace
+
+std::uint64_t windowRemovals() {
+  return globals().windows.removals();
+}
+
+LRESULT callProc(Wnd& w, std::uint64_t removalsBefore, UINT message, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc = w.proc ? w.proc : DefWindowProcW;
-  return proc(w.handle, message, wParam, lParam);
+  CalledWindow outer = called;
+  called = CalledWindow{&w, removalsBefore};
+  LRESULT result = proc(w.handle, message, wParam, lParam);
+  called = outer;
+  return result;
+}
+
+Wnd* calledWindow(HWND hwnd) {
+  // The registry is never destroyed: its table is looked up once.
+  static HandleTable<Wnd, HWND> const& table = globals().windows;
+  CalledWindow const& c = called;
+  if (c.window && c.window->handle == hwnd && c.removals == table.removals())
+    return c.window;
+  return nullptr;
 }
 
 }  // namespace platform

@@ -138,10 +138,20 @@ void geometryChanged();
 void updatePlace(const Wnd& w);
 
 // Lookup. `find` sets ERROR_INVALID_WINDOW_HANDLE when the handle is not a live window.
-WndPtr find(HWND hwnd);
-WndPtr findQuiet(HWND hwnd);
+// `removals` gets a windowRemovals() count at which the window was in the table.
+WndPtr find(HWND hwnd, std::uint64_t* removals = nullptr);
+WndPtr findQuiet(HWND hwnd, std::uint64_t* removals = nullptr);
 
-LRESULT callProc(Wnd& w, UINT message, WPARAM wParam, LPARAM lParam);
+// Windows taken from the table so far: a window found after reading it is still in the table
+// while the count is unchanged.
+std::uint64_t windowRemovals();
+// Calls the window's procedure. `removalsBefore` is a windowRemovals() count at which `w` was in
+// the table (as find gives it): while no window leaves the table, the calls the procedure makes on its own
+// handle (every message asks for the window's data) skip the table.
+LRESULT callProc(Wnd& w, std::uint64_t removalsBefore, UINT message, WPARAM wParam, LPARAM lParam);
+// The window whose procedure this thread runs, if `hwnd` is its handle and the table still holds
+// it; null otherwise (the caller then looks the handle up).
+Wnd* calledWindow(HWND hwnd);
 
 // Tree helpers.
 bool isTopLevel(const Wnd& w);  // a direct child of the desktop

@@ -505,10 +505,9 @@ BOOL IsWindow(HWND hwnd) {
   return w && !w->destroyed ? TRUE : FALSE;
 }
 
-LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
-  WndPtr w = find(hwnd);
-  if (!w)
-    return 0;
+namespace {
+
+LONG_PTR windowLong(Wnd const* w, int index) {
   switch (index) {
     case GWLP_WNDPROC:
       return reinterpret_cast<LONG_PTR>(w->proc);
@@ -529,6 +528,18 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
     default:
       return readExtra<LONG_PTR>(w->extra, index);
   }
+}
+
+}  // namespace
+
+LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
+  // A procedure asks for its own window's data on every message: that one needs no lookup.
+  if (Wnd const* called = calledWindow(hwnd))
+    return windowLong(called, index);
+  WndPtr w = find(hwnd);
+  if (!w)
+    return 0;
+  return windowLong(w.get(), index);
 }
 
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
