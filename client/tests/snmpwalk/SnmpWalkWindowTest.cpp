@@ -11,6 +11,7 @@
 #include "client/snmpwalk/SnmpDeviceWalker.h"
 #include "client/snmpwalk/SnmpTableWindow.h"
 #include "client/snmpwalk/SnmpWalkWindow.h"
+#include "client/tests/views/FormRowTyping.h"
 #include "common/convert/text/AddressText.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/types/Device.h"
@@ -218,8 +219,7 @@ TEST_F(SnmpWalkWindowTest, ValueTooltipIsTheDevicesAndTimeoutIsInMs) {
   ASSERT_TRUE(pane);
   std::vector<std::string> rows;
   for (FormRow const& row : pane->rows()) {
-    rows.push_back(std::string(row.label ? row.label->getText().c_str() : "") + "|" +
-                   (row.extra ? row.extra->getText().c_str() : ""));
+    rows.push_back(formtyping::labelText(row.label) + "|" + formtyping::labelText(row.extra));
   }
   EXPECT_EQ(rows, (std::vector<std::string>{"Timeout|ms", "Tries|"}));
   ASSERT_TRUE(runUntil([&] { return !walk->walking(); }));
