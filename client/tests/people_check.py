@@ -4,7 +4,9 @@
 - the keyboard: any number of Tab and Shift+Tab presses, disconnected (the connect panel shown)
   and connected to the test server, leave the program running;
 - the placement: under a reparenting window manager (twm) the window comes back where it was
-  left, start after start, instead of moving by the manager's border and title each time.
+  left, start after start, instead of moving by the manager's border and title each time;
+- the title menu: after a list is chosen from a panel's title menu with the mouse, a click on one
+  of the panel's rows selects it at once (the pointer never crossing the title again).
 
 usage: people_check.py ZORV WORK
 """
@@ -16,7 +18,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "guisampler"))
-from samplercheck import corner, fail, find_window, missing_tools, start_xvfb, x11_env, xdotool  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "zorvdemo"))
+from samplercheck import (corner, fail, find_window, missing_tools, start_xvfb, viewable, x11_env,  # noqa: E402
+                          xdotool)
+from xwd2png import read_xwd  # noqa: E402
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
@@ -89,6 +94,70 @@ def check_keyboard(zorv, work, display):
         peer.wait()
 
 
+def pixel_reader(env, wid):
+    """The window's pixels as xwd dumps them: a function of (x, y) answering (r, g, b)."""
+    dump = subprocess.run(["xwd", "-silent", "-id", str(wid)], env=env, capture_output=True, timeout=20).stdout
+    _width, _height, rows = read_xwd(dump)
+    return lambda x, y: tuple(rows[y][x * 3:x * 3 + 3])
+
+
+def wait_pixels(env, wid, run, test, what, bound=30):
+    """Waits until the window's pixels pass `test`; fails naming `what` after `bound` seconds."""
+    deadline = time.monotonic() + bound
+    while True:
+        if run.poll() is not None:
+            fail("the program ended (status %d) waiting for %s" % (run.returncode, what))
+        try:
+            if test(pixel_reader(env, wid)):
+                return
+        except (ValueError, IndexError):
+            pass  # a dump taken while the window changed size
+        if time.monotonic() > deadline:
+            fail("never seen: " + what)
+        time.sleep(0.2)
+
+
+# Places in the main window of the sample network's login panel (the "Main" map), in its pixels.
+TITLE_MARKER = (152, 47)  # the list menu's marker at the left of the panel's title
+DEVICE_ITEM = (192, 159)  # "Device", the sixth of the menu's lists below the marker
+HEADER = (200, 93)        # the table's column headers (the map's canvas is white there)
+ROW = (200, 140)          # the list's third row
+ROW_END = (350, 140)      # further along the same row
+WHITE = (255, 255, 255)
+
+
+def check_title_menu(zorv, work, display):
+    env = program_env(display)
+    peer, port = start_peer()
+    program = install(zorv, os.path.join(work, "title-menu"))
+    run = subprocess.Popen([program, "--connect", "127.0.0.1:" + port, "admin", "secret"], env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wid = find_window(env, "^admin@127.0.0.1 - The Zorv 6.43$")
+        wait_pixels(env, wid, run, lambda p: p(*TITLE_MARKER) == (0, 0, 0) and p(*HEADER) == WHITE,
+                    "the login panel's map with its title")
+        before = set(viewable(env))
+        xdotool(env, "mousemove", "--window", wid, *TITLE_MARKER, "click", 1)
+        deadline = time.monotonic() + 30
+        while not set(viewable(env)) - before:  # the menu: a window of its own
+            if time.monotonic() > deadline:
+                fail("the title menu did not open")
+            time.sleep(0.1)
+        xdotool(env, "mousemove", "--window", wid, *DEVICE_ITEM, "click", 1)
+        wait_pixels(env, wid, run, lambda p: p(*HEADER) != WHITE and p(*ROW_END) == WHITE,
+                    "the device list chosen from the title menu")
+        xdotool(env, "mousemove", "--window", wid, *ROW, "click", 1)
+        wait_pixels(env, wid, run, lambda p: p(*ROW_END) != WHITE,
+                    "the row clicked right after the title menu selected")
+        print("ok title menu")
+    finally:
+        if run.poll() is None:
+            run.kill()
+        run.wait()
+        peer.kill()
+        peer.wait()
+
+
 def check_placement(zorv, work, display):
     if missing_tools("twm"):
         return
@@ -123,7 +192,7 @@ def check_placement(zorv, work, display):
 
 def main():
     zorv, work = sys.argv[1], sys.argv[2]
-    if missing_tools("Xvfb", "xdotool", "xwininfo"):
+    if missing_tools("Xvfb", "xdotool", "xwininfo", "xwd"):
         print("PASS")
         return
     shutil.rmtree(work, ignore_errors=True)
@@ -133,6 +202,7 @@ def main():
         fail("Xvfb did not start")
     try:
         check_keyboard(zorv, work, display)
+        check_title_menu(zorv, work, display)
         check_placement(zorv, work, display)
     finally:
         server.kill()
