@@ -6,22 +6,27 @@
 - the placement: under a reparenting window manager (twm) the window comes back where it was
   left, start after start, instead of moving by the manager's border and title each time;
 - the title menu: after a list is chosen from a panel's title menu with the mouse, a click on one
-  of the panel's rows selects it at once (the pointer never crossing the title again).
+  of the panel's rows selects it at once (the pointer never crossing the title again);
+- the pictures: in `make demo`'s picture, the main toolbar's and the list's enabled buttons show
+  the Tango icon theme's images for their commands, not stand-ins.
 
 usage: people_check.py ZORV WORK
 """
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import time
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "guisampler"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "zorvdemo"))
 from samplercheck import (corner, fail, find_window, missing_tools, start_xvfb, viewable, x11_env,  # noqa: E402
                           xdotool)
 from xwd2png import read_xwd  # noqa: E402
+from samplercheck import read_png  # noqa: E402
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
@@ -158,6 +163,92 @@ def check_title_menu(zorv, work, display):
         peer.wait()
 
 
+TANGO = "/usr/share/icons/Tango/16x16"
+# Enabled buttons in the demo's picture (the "Device" list, nothing selected): the Tango image
+# each shows, and where it lies give or take a few pixels.
+DEMO_BUTTONS = [("Disconnect", "status/network-offline.png", 6, 6),
+                ("Undo", "actions/edit-undo.png", 90, 45),
+                ("Add", "actions/list-add.png", 146, 62),
+                ("Copy", "actions/edit-copy.png", 198, 62),
+                ("Find", "actions/edit-find.png", 287, 62)]
+# Mean difference per channel over the image's opaque pixels: the toolbar's 8-bit pictures of
+# the theme's images stay near 20, another image is far above.
+LIKE = 30
+
+
+def read_rgba(path):
+    """Rows of (r, g, b, a) of an 8-bit RGBA PNG, as the icon theme ships them."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat, width, height = 8, b"", 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            if depth != 8 or colour != 6:
+                fail("%s: not an 8-bit RGBA PNG" % path)
+        elif kind == b"IDAT":
+            idat += body
+    raw, stride, rows = zlib.decompress(idat), width * 4, []
+    previous = bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 4] if i >= 4 else 0
+            b = previous[i]
+            c = previous[i - 4] if i >= 4 else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        rows.append([tuple(line[x * 4:x * 4 + 4]) for x in range(width)])
+        previous = line
+    return rows
+
+
+def likeness(shot, icon, x0, y0, reach=8):
+    """The least mean difference of the icon's opaque pixels from the picture near (x0, y0)."""
+    opaque = [(x, y, icon[y][x]) for y in range(len(icon)) for x in range(len(icon[y])) if icon[y][x][3] >= 224]
+    least = None
+    for oy in range(max(0, y0 - reach), min(len(shot) - len(icon), y0 + reach) + 1):
+        for ox in range(max(0, x0 - reach), min(len(shot[0]) - len(icon[0]), x0 + reach) + 1):
+            d = sum(abs(p[0] - q[0]) + abs(p[1] - q[1]) + abs(p[2] - q[2])
+                    for x, y, p in opaque for q in (shot[oy + y][ox + x],)) / (3 * len(opaque))
+            least = d if least is None or d < least else least
+    return least
+
+
+def check_demo_picture(zorv, work):
+    if not os.path.isdir(TANGO):
+        print("skip demo picture: no Tango icon theme")
+        return
+    png = os.path.join(work, "demo.png")
+    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+    env.pop("DISPLAY", None)  # the demo's own Xvfb, and a picture of it
+    done = subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "zorvdemo", "demo.py"), zorv, "1", png],
+                          env=env, capture_output=True, text=True, timeout=240)
+    if done.returncode != 0 or not os.path.exists(png):
+        fail("the demo wrote no picture: %s %s" % (done.stdout, done.stderr))
+    _width, _height, shot = read_png(png)
+    for name, image, x, y in DEMO_BUTTONS:
+        d = likeness(shot, read_rgba(os.path.join(TANGO, image)), x, y)
+        if d is None or d > LIKE:
+            fail("the demo's %s button does not show %s (difference %s)" % (name, image, d))
+    # The same comparison tells an image from another: Redo's image is nowhere near Add.
+    if likeness(shot, read_rgba(os.path.join(TANGO, "actions/edit-redo.png")), 146, 62) <= LIKE:
+        fail("the picture comparison does not tell images apart")
+    print("ok demo picture")
+
+
 def check_placement(zorv, work, display):
     if missing_tools("twm"):
         return
@@ -204,6 +295,7 @@ def main():
         check_keyboard(zorv, work, display)
         check_title_menu(zorv, work, display)
         check_placement(zorv, work, display)
+        check_demo_picture(zorv, work)
     finally:
         server.kill()
         server.wait()
