@@ -42,12 +42,13 @@ bench: deps
 
 # The zorv program against the bundled test server on loopback (tools/zorvdemo/demo.py): logs in
 # over TLS and shows the main window on $DISPLAY for DEMO_SECONDS (default 10), or, without a
-# display, under a private Xvfb and writes the window to build/demo.png.
+# display, under a private Xvfb and writes the window to build/demo.png. Then the sampler tours
+# every collection, object view and settings window headless against the same server.
 DEMO_SECONDS ?= 10
 demo: deps
 	cmake -S . -B build $(CONFIGURE_ARGS)
-	cmake --build build -j $(JOBS) --target zorv
-	python3 tools/zorvdemo/demo.py build/client/zorv $(DEMO_SECONDS) build/demo.png
+	cmake --build build -j $(JOBS) --target zorv guisampler
+	python3 tools/zorvdemo/demo.py build/client/zorv $(DEMO_SECONDS) build/demo.png build/tools/guisampler/guisampler
 
 clean:
 	rm -rf build build-bench

@@ -26,7 +26,6 @@
 #include "client/startup/CoreDumps.h"
 #include "client/startup/ProgramSettings.h"
 #include "client/startup/StartState.h"
-#include "client/tools/DeviceTools.h"
 #include "client/update/HandOver.h"
 #include "client/update/UpdateWindow.h"
 #include "client/views/Registrations.h"
@@ -183,7 +182,6 @@ int main(int argc, char** argv) {
   }
 
   registerClientViews();
-  tools::registerToolServices();
   int code = runMainWindow();
 
   // Teardown, in this order. Cairo's and fontconfig's static data stay: the top window is kept

@@ -6,6 +6,7 @@
 #include "client/map/MapScanStatus.h"
 #include "client/map/MapWizards.h"
 #include "client/map/NetMapOverview.h"
+#include "client/object/FindBar.h"
 #include "common/confirm/Confirmer.h"
 #include "common/object/ArrayEnum.h"
 #include "common/types/Config.h"
@@ -690,8 +691,9 @@ bool NetMapWindow::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* re
       onLeftUp(p, wParam);
       return true;
     case WM_LBUTTONDBLCLK:
-      // The double click's actions are the item actions'; the press that precedes it already
-      // selected.
+      // The press that precedes it already selected.
+      if (!loading())
+        openSelection();
       updateCursor(wParam);
       return true;
     case WM_MBUTTONDOWN:
@@ -784,7 +786,9 @@ void NetMapWindow::teardown() {
     if (IWindow* w = static_cast<IWindow*>(wizard->getInterface(1)))
       w->destroy();
   }
-  addMenu_ = nullptr;
+  addMenu_ = itemMenu_ = toolsMenu_ = nullptr;
+  closeFindBar();
+  findCurrent_ = nullptr;
   closeMapDialogs();
   subscriptions_ = nullptr;
   releaseMap();

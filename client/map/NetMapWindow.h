@@ -18,9 +18,12 @@
 #include "runtime/Vector.h"
 
 class ComboBox;
+class FindBar;
+class FindEvent;
 class FlowPane;
 class MapScanStatus;
 class NetMapOverview;
+class Subscription;
 class Toolbar;
 
 namespace map_tool {
@@ -71,7 +74,8 @@ class NetMapWindow : public NetMapDrawer, public PanelBase, public IWindowHandle
 
   // IWindowHandler of the canvas.
   Point getPreferredSize(int widthHint, int heightHint) override;
-  IWindow* getTooltip(Point clientPoint) override { return nullptr; }
+  // The tooltip of the drawable under the point (NetMapTooltip.cpp), counted, or null.
+  IWindow* getTooltip(Point clientPoint) override;
   bool onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   void onDestroy() override { teardown(); }
 
@@ -116,12 +120,13 @@ class NetMapWindow : public NetMapDrawer, public PanelBase, public IWindowHandle
   bool dragging() const { return dragging_; }
   int arcPhase() const { return arcPhase_; }
 
-  // Operations the menus issue (filled by the item actions; these keep the toolbar's shape).
-  virtual void removeSelection() {}
-  virtual void copySelection() {}
-  virtual void pasteClipboard() {}
-  virtual void toggleFindBar() {}
-  virtual void openSettings() {}
+  // Operations the menus issue: the item menu and its entries (NetMapItemMenu.cpp), remove, copy,
+  // paste and select adjacent (NetMapClipboard.cpp), the find bar (NetMapFind.cpp).
+  virtual void removeSelection();
+  virtual void copySelection();
+  virtual void pasteClipboard();
+  virtual void toggleFindBar();
+  virtual void openSettings();
   // The map's discovery dialog, first run or not (MapScanStatus.cpp).
   virtual void openDiscovery(bool firstRun);
   MapScanStatus* scanStatus();
@@ -129,9 +134,20 @@ class NetMapWindow : public NetMapDrawer, public PanelBase, public IWindowHandle
   void openLayout(bool autoStart);
   // The map's layout and discovery dialogs and its scan status go with the window.
   void closeMapDialogs();
-  virtual void openToolsMenu(Point screenPoint) {}
-  virtual void openItemMenu(Point clientPoint) {}
-  virtual void updatePaste() {}
+  virtual void openToolsMenu(Point screenPoint);
+  virtual void openItemMenu(Point clientPoint);
+  virtual void updatePaste();
+  // Whether the clipboard holds what "Paste" adds to this map.
+  bool pasteable() const { return pasteable_; }
+  // The neighbours of the selected items through their links join the selection.
+  void selectAdjacent();
+  // The double click's action over the selection.
+  void openSelection();
+  // "Settings" and "Appearance" of the item menu over the selection.
+  void openSelectionSettings(bool appearance);
+  FindBar* findBar() const { return findBar_; }
+  // The search step the find bar asks for; public for the tests' requests.
+  void onFind(FindEvent* request);
   // Places a new item of the kind (0 device .. 3 static) at the view point.
   virtual void addItem(Point viewPoint, int kind);
 
@@ -193,6 +209,10 @@ class NetMapWindow : public NetMapDrawer, public PanelBase, public IWindowHandle
   void autoScrollTest(Point client);
   void startAutoScroll();
   MapNodeDrawable* firstSelectedNode() const;
+  void onItemMenu(IEvent* event);
+  void onToolsMenu(IEvent* event);
+  void runItemEntry(unsigned id);
+  void closeFindBar();
 
   bool embedded_;
   bool defaultZoomPending_;
@@ -230,6 +250,20 @@ class NetMapWindow : public NetMapDrawer, public PanelBase, public IWindowHandle
   ref_ptr<NetMapOverview> overview_;
   ref_ptr<Subscription> overviewGone_;
   ref_ptr<IBase> wizard_;
+  // The item menu's state from its opening to the choice: the press point, the tool and version
+  // ids behind the submenus' entries, the device the torch entry carries.
+  ref_ptr<IBase> itemMenu_;
+  ref_ptr<IBase> toolsMenu_;
+  Point menuPress_;
+  vector<uint32_t> menuTools_;
+  vector<uint32_t> menuVersions_;
+  bool menuForce_ = false;
+  uint32_t torchDevice_ = 0xFFFFFFFFu;
+  uint32_t torchInterface_ = 0xFFFFFFFFu;
+  ref_ptr<FindBar> findBar_;
+  ref_ptr<Subscription> findSubscription_;
+  ref_ptr<MapElementDrawable> findCurrent_;
+  bool pasteable_ = false;
   ref_ptr<MapScanStatus> scanStatus_;
   bool tornDown_ = false;
   bool clipboardWatched_ = false;

@@ -12,6 +12,7 @@
 #include "base/Function.h"
 #include "client/panel/PanelBase.h"
 #include "client/panel/PanelNode.h"
+#include "gui/layout/ILabelAlign.h"
 #include "gui/window/IWindowHandler.h"
 #include "message/Message.h"
 #include "runtime/List.h"
@@ -46,7 +47,12 @@ class PanelView final : public PanelBase, public IWindowHandler, public IPanelTr
 
   void addRef() override { ++refs_; }
   void release() override;
-  void* getInterface(uint32_t id) override { return PanelBase::getInterface(id); }
+  // The canvas, the pane's centre, asks its handler (this view) for its interfaces too: a question
+  // about the label column would come back to the pane and round again without end, so the view
+  // has none (a panel embedded in a form row has no labels to align).
+  void* getInterface(uint32_t id) override {
+    return id == ILabelAlign::id ? nullptr : PanelBase::getInterface(id);
+  }
 
   // IPanel
   string getTitle() override;

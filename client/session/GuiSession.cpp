@@ -3,12 +3,12 @@
 #include "client/session/GuiSession.h"
 
 #include "base/Time.h"
+#include "client/device/ClientDevice.h"
 #include "client/files/FileListView.h"
 #include "client/mib/MibTableService.h"
 #include "client/notify/NotificationPopup.h"
 #include "client/object/Opener.h"
 #include "client/panel/PanelWindow.h"
-#include "client/session/ServiceStandIns.h"
 #include "common/types/ClientDiscoverInfo.h"
 #include "common/types/ClientService.h"
 #include "common/types/Config.h"
@@ -106,7 +106,8 @@ void GuiSession::onPanelReply(ob::message const& reply) {
   refresher_ = new MirrorRefresher;
   // A type whose list the server does not keep is left out (getMirror answers null).
   queueMirror<SnmpProfile>(this, refresher_);
-  queueMirror<Device>(this, refresher_);
+  // The device list holds the client's devices, whose stored password stays write-only.
+  queueMirror<ClientDevice>(this, refresher_);
   queueMirror<DeviceType>(this, refresher_);
   queueMirror<ClientService>(this, refresher_);
   queueMirror<Probe>(this, refresher_);

@@ -8,6 +8,7 @@
 
 #include "base/Debug.h"
 #include "client/field/ObjectRefField.h"
+#include "client/panel/PanelWindow.h"
 #include "client/router/QenMirrors.h"
 #include "common/convert/NumberConvertors.h"
 #include "common/filter/FilteredEnum.h"

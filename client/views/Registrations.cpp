@@ -1,9 +1,20 @@
 // The object views' registrations, in one explicit table.
 #include "client/views/Registrations.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
+#include "client/device/ClientDevice.h"
+#include "client/device/DeviceCommands.h"
+#include "client/device/DeviceGroupTypeDialogs.h"
+#include "client/device/DeviceListViews.h"
+#include "client/device/DeviceSettingsDialog.h"
 #include "client/files/FileListView.h"
 #include "client/files/FileSettingsDialog.h"
 #include "client/map/DiscoverySettingsPanel.h"
+#include "client/map/MapItemMenu.h"
 #include "client/map/MapListViews.h"
 #include "client/map/MapSettingsDialogs.h"
 #include "client/map/NetMapWindow.h"
@@ -11,7 +22,7 @@
 #include "client/object/NotesWindows.h"
 #include "client/object/SettingsWindows.h"
 #include "client/panel/AllObjects.h"
-#include "client/panel/ViewRegistry.h"
+#include "client/panel/PanelView.h"
 #include "client/router/QenDialogs.h"
 #include "client/tools/DeviceTools.h"
 #include "client/tooltip/ElementTooltip.h"
@@ -26,114 +37,197 @@
 #include "client/views/NotesViews.h"
 #include "client/views/NotificationViews.h"
 #include "client/views/PanelViews.h"
+#include "client/views/ServiceListPanel.h"
 #include "client/views/ServiceViews.h"
 #include "client/views/SettingsFactory.h"
+#include "client/views/SnmpDialogs.h"
 #include "client/views/TypePanel.h"
 #include "client/wizard/WizardServices.h"
+#include "common/mirror/Mirror.h"
+#include "common/object/gen/TypeClasses.h"
+#include "common/session/Session.h"
+#include "common/types/ClientDiscoverInfo.h"
 #include "common/types/ClientService.h"
 
-namespace {
-
-struct ViewEntry {
-  char const* typeName;
-  PanelFactory factory;
-  bool listed;
-};
-
-struct WindowEntry {
-  char const* typeName;
-  ref_ptr<IBase> (*factory)(IWindow* parent, Session* session, IBase* context, ObjectArray* objects);
-};
-
-constexpr ViewEntry objectViews[] = {
-    {"Network", &createView<NetworkListView>, true},
-    {"Link", &createView<LinkListView>, true},
-    {"Link Type", &createView<LinkTypeListView>, false},
-    {"Log Entry", &createView<LogListView>, true},
-    {"Function", &createView<FunctionListView>, true},
-    {"Panel", &createView<PanelListView>, true},
-    {"Service", &createView<ServiceListView>, true},
-    {"Notification", &createView<NotificationListView>, true},
-};
-
-// The table of contents, with the enumeration panel elements choose from.
-constexpr ViewEntry typeViews[] = {
-    {"Object List", &createView<TypePanel>, true},
-};
-
-constexpr ViewEntry chartViews[] = {
-    {"Data Source", &createView<DataSourceListView>, false},
-    {"Chart Line", &createView<ChartLineView>, true},
-    {"Chart", &createView<ChartListView>, true},
-};
-
-constexpr ViewEntry fileAndMibViews[] = {
-    {"File", &createView<FileView>, true},
-    {"Mib Node", &createView<MibNodeView>, true},
-    {"Mib Module", &createView<MibModuleView>, false},
-};
-
-constexpr WindowEntry settingsWindows[] = {
-    {"Network", &createSettingsWindow<NetworkSettingsDialog>},
-    {"Link", &createSettingsWindow<LinkSettingsDialog>},
-    {"Link Type", &createSettingsWindow<LinkTypeSettingsDialog>},
-    {"Function", &createSettingsWindow<FunctionSettingsDialog>},
-    {"Panel", &createSettingsWindow<PanelSettingsDialog>},
-    {"Service", &createSettingsWindow<ServiceSettingsDialog>},
-    {"Notification", &createSettingsWindow<NotificationSettingsDialog>},
-    {"Note", &createSettingsWindow<NoteSettingsDialog>},
-    {"Chart", &createSettingsWindow<ChartSettingsDialog>},
-    {"Chart Line", &createSettingsWindow<ChartLineSettingsDialog>},
-    {"Data Source", &createSettingsWindow<DataSourceSettingsDialog>},
-    {"File", &createSettingsWindow<FileSettingsDialog>},
-    {"Mib Node", &createSettingsWindow<MibNodeSettingsDialog>},
-    {"Qendrova File", &createSettingsWindow<QenFileDialog>},
-    {"Qendrova Interface", &createSettingsWindow<QenInterfaceDialog>},
-    {"Qendrova Neighbor", &createSettingsWindow<QenNeighborDialog>},
-    {"Qendrova Wireless Registration", &createSettingsWindow<QenWirelessRegistrationDialog>},
-    {"Network Map", &createSettingsWindow<MapSettingsDialog>},
-    {"Network Map Element", &createSettingsWindow<MapElementSettingsDialog>},
-    {"Discover Info", &createSettingsWindow<DiscoverySettingsPanel>},
-};
-
-IPanel* createMapView(Session* session, IBase* parent, ObjectList* collection) {
+// The map window is made over the map the collection is, outside any other view.
+template <>
+IPanel* createView<NetMapWindow>(Session* session, IBase* parent, ObjectList* collection) {
   return new NetMapWindow(session, parent, dynamic_cast<NetworkMap*>(collection), false);
 }
 
-constexpr ViewEntry mapViews[] = {
-    {"Network Map Element", &createMapView, true},
-    {"Network Map", &createView<NetworkMapView>, true},
+// The panel of a panel element is made by the panel layer, which refuses a collection that is no
+// panel.
+template <>
+IPanel* createView<PanelView>(Session* session, IBase* parent, ObjectList* collection) {
+  return createPanelElementView(session, parent, collection);
+}
+
+namespace {
+
+template <class T>
+string classNameOf() {
+  char const* mangled = typeid(T).name();
+  int status = 0;
+  char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  string name = status == 0 && plain ? plain : mangled;
+  std::free(plain);
+  return name;
+}
+
+template <class T>
+AMirror* sessionMirrorOf(Session* session) {
+  return session ? session->getMirror<T>() : nullptr;
+}
+
+template <class T>
+AMirror* newMirrorOf() {
+  return new Mirror<T>;
+}
+
+// Which registrar enters a row.
+enum class Group { types, objects, charts, devices, filesAndMib, maps, panels };
+
+struct ViewRow {
+  Group group;
+  ViewTableRow row;
 };
 
-template <size_t N>
-void addViews(ViewEntry const (&entries)[N]) {
+template <class View, auto... Extra>
+constexpr ViewRow view(Group group, char const* typeName, bool listed) {
+  return {group, {typeName, &createView<View, Extra...>, listed, &classNameOf<View>}};
+}
+
+template <class Dialog, class Object>
+constexpr WindowTableRow window(char const* typeName) {
+  return {typeName, &createSettingsWindow<Dialog>, &classNameOf<Dialog>, &sessionMirrorOf<Object>,
+          &newMirrorOf<Object>};
+}
+
+// Every name once, with the class of its view; listed names are offered by the table of contents.
+// Lookups are by name, so the order matters to nobody but the reader.
+ViewRow const viewTable[] = {
+    view<TypePanel>(Group::types, "Object List", true),
+    view<NetworkListView>(Group::objects, "Network", true),
+    view<DeviceView>(Group::devices, "Device", true),
+    view<DeviceGroupListView>(Group::devices, "Device Group", false),
+    view<DeviceTypeListView>(Group::devices, "Device Type", false),
+    view<LinkListView>(Group::objects, "Link", true),
+    view<LinkTypeListView>(Group::objects, "Link Type", false),
+    view<ServiceListView>(Group::objects, "Service", true),
+    view<NotificationListView>(Group::objects, "Notification", true),
+    view<LogListView>(Group::objects, "Log Entry", true),
+    view<FunctionListView>(Group::objects, "Function", true),
+    view<PanelListView>(Group::objects, "Panel", true),
+    view<DataSourceListView>(Group::charts, "Data Source", false),
+    view<ChartLineView>(Group::charts, "Chart Line", true),
+    view<ChartListView>(Group::charts, "Chart", true),
+    view<MibNodeView>(Group::filesAndMib, "Mib Node", true),
+    view<MibModuleView>(Group::filesAndMib, "Mib Module", false),
+    view<FileView>(Group::filesAndMib, "File", true),
+    view<NetworkMapView>(Group::maps, "Network Map", true),
+    view<NetMapWindow>(Group::maps, "Network Map Element", true),
+    view<PanelView>(Group::panels, "Panel Element", true),
+};
+
+// The settings window the opener makes for an object, by the object's type name.
+WindowTableRow const windowTable[] = {
+    window<NetworkSettingsDialog, Network>("Network"),
+    window<DeviceSettingsDialog, ClientDevice>("Device"),
+    window<DeviceGroupSettingsDialog, DeviceGroup>("Device Group"),
+    window<DeviceTypeSettingsDialog, DeviceType>("Device Type"),
+    window<LinkSettingsDialog, Link>("Link"),
+    window<LinkTypeSettingsDialog, LinkType>("Link Type"),
+    window<ServiceSettingsDialog, ClientService>("Service"),
+    window<NotificationSettingsDialog, Notification>("Notification"),
+    window<MapSettingsDialog, NetworkMap>("Network Map"),
+    window<MapElementSettingsDialog, NetworkMapElement>("Network Map Element"),
+    window<NoteSettingsDialog, Note>("Note"),
+    window<ChartSettingsDialog, Chart>("Chart"),
+    window<ChartLineSettingsDialog, ChartLine>("Chart Line"),
+    window<DataSourceSettingsDialog, DataSource>("Data Source"),
+    window<MibNodeSettingsDialog, MibNode>("Mib Node"),
+    window<FunctionSettingsDialog, Function>("Function"),
+    window<PanelSettingsDialog, Panel>("Panel"),
+    window<FileSettingsDialog, File>("File"),
+    window<SnmpInterfaceDialog, SnmpInterface>("Snmp Interface"),
+    window<SnmpRouteDialog, SnmpRoute>("Snmp Route"),
+    window<SnmpStorageDialog, SnmpStorage>("Snmp Storage"),
+    window<SnmpWirelessStationDialog, SnmpWirelessStation>("Snmp Wireless Station"),
+    window<SnmpRegistrationEntryDialog, SnmpRegistrationTableEntry>("Snmp Registration Table Entry"),
+    window<SnmpQueueDialog, SnmpQueue>("Snmp Queue"),
+    window<QenFileDialog, QendrovaFile>("Qendrova File"),
+    window<QenInterfaceDialog, QendrovaInterface>("Qendrova Interface"),
+    // The router's address objects are of the type "Qendrova Ip"; names are compared exactly.
+    window<QenIpDialog, QendrovaIp>("Qendrova Ip"),
+    window<QenNeighborDialog, QendrovaNeighbor>("Qendrova Neighbor"),
+    window<QenWirelessRegistrationDialog, QendrovaWirelessRegistration>("Qendrova Wireless Registration"),
+    window<QenSimpleQueueDialog, QendrovaSimpleQueue>("Qendrova Simple Queue"),
+    window<QenArpDialog, QendrovaArp>("Qendrova Arp"),
+    window<QenRouteDialog, QendrovaRoute>("Qendrova Route"),
+    // The discovery settings of a map's discovery, opened from the map window.
+    window<DiscoverySettingsPanel, ClientDiscoverInfo>("Discover Info"),
+};
+
+void addViews(Group group) {
   ViewRegistry* registry = ViewRegistry::instance();
-  for (ViewEntry const& e : entries)
-    registry->add(e.typeName, e.factory, e.listed);
+  for (ViewRow const& v : viewTable) {
+    if (v.group == group)
+      registry->add(v.row.typeName, v.row.factory, v.row.listed);
+  }
 }
 
 }  // namespace
 
+vector<ViewTableRow> clientViewTable() {
+  vector<ViewTableRow> rows;
+  for (ViewRow const& v : viewTable)
+    rows.push_back(v.row);
+  return rows;
+}
+
+vector<WindowTableRow> settingsWindowTable() {
+  vector<WindowTableRow> rows;
+  for (WindowTableRow const& w : windowTable)
+    rows.push_back(w);
+  return rows;
+}
+
+void registerTypeViews() {
+  addViews(Group::types);
+  (void)setAllObjectsFactory(&createContentsEnum);
+}
+
 void registerObjectViews() {
-  addViews(objectViews);
+  addViews(Group::objects);
   ClientService::setStatusMarker(&serviceStatusMark);
 }
 
 void registerChartViews() {
-  addViews(chartViews);
+  addViews(Group::charts);
+}
+
+void registerDeviceViews() {
+  addViews(Group::devices);
+  // The device dialog's "Services" page: the services of that device.
+  DevicePageMakers pages = devicePageMakers();
+  pages.services = [](Session* session, IBase* parent, uint32_t device) {
+    ref_ptr<ServiceListPanel> list = new ServiceListPanel(session, parent, true, BaseObject::noId);
+    list->setDevice(device);
+    return ref_ptr<IPanel>(list.get());
+  };
+  (void)setDevicePageMakers(pages);
+  // The map's item menu upgrades through the device commands.
+  (void)setDeviceUpgrader(&upgradeDevice);
 }
 
 void registerFileAndMibViews() {
-  addViews(fileAndMibViews);
-}
-
-void registerTypeViews() {
-  addViews(typeViews);
-  (void)setAllObjectsFactory(&createContentsEnum);
+  addViews(Group::filesAndMib);
+  // A font field's "store" button opens the stored fonts' view.
+  installFontStoreOpener();
 }
 
 void registerMapViews() {
-  addViews(mapViews);
+  addViews(Group::maps);
   // The device tools' "show on map" opens the map's window and selects the device's element in it.
   (void)tools::setMapElementShower([](Session*, IPanel* window, uint32_t element) {
     if (auto* map = dynamic_cast<NetMapWindow*>(window))
@@ -141,19 +235,27 @@ void registerMapViews() {
   });
 }
 
+void registerPanelViews() {
+  addViews(Group::panels);
+}
+
 void registerViewSettingsWindows() {
-  for (WindowEntry const& e : settingsWindows)
-    registerSettingsWindow(e.typeName, e.factory);
+  for (WindowTableRow const& w : windowTable)
+    registerSettingsWindow(w.typeName, w.factory);
   registerNotesWindow(&createNotesWindow);
 }
 
 void registerClientViews() {
+  registerTypeViews();
   registerObjectViews();
   registerChartViews();
+  registerDeviceViews();
   registerFileAndMibViews();
-  registerTypeViews();
   registerMapViews();
+  registerPanelViews();
   registerViewSettingsWindows();
   registerDeviceTooltips();
   registerWizardServices();
+  // The device services of the object views' tools: finding devices, their tools, the map.
+  tools::registerToolServices();
 }

@@ -1,13 +1,18 @@
 // The server settings dialog's pages.
 #include "client/views/ServerSettingsDialog.h"
 
+#include "base/RefCountedAs.h"
+#include "client/field/ExpressionField.h"
 #include "client/panel/ViewRegistry.h"
+#include "client/tools/DeviceTools.h"
+#include "client/views/ImageChoiceEnum.h"
 #include "client/views/KeepTimeSettings.h"
 #include "common/mirror/Mirror.h"
 #include "common/object/ArrayEnum.h"
 #include "common/object/EnumCombinators.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
+#include "common/template/TemplateVariables.h"
 #include "common/types/Config.h"
 #include "gui/form/Form.h"
 #include "gui/value/TrackSelectComposites.h"
@@ -20,6 +25,7 @@
 #include "gui/view/FontField.h"
 #include "gui/view/HeadingRow.h"
 #include "gui/view/InfoViews.h"
+#include "gui/view/MultiView.h"
 #include "gui/view/RadioView.h"
 #include "gui/window/TopWindow.h"
 
@@ -37,9 +43,6 @@ constexpr MapEntry discoverModes[] = {
 constexpr MapEntry dependencyStyles[] = {{0, "straight"}, {1, "curved"}, {0, nullptr}};
 constexpr MapEntry paneBehaviors[] = {
     {0, "single click open"}, {1, "double click open"}, {2, "double click insert top"}, {0, nullptr}};
-constexpr MapEntry shapes[] = {
-    {0, "rectangle"}, {1, "rounded rectangle"}, {2, "ellipse"}, {3, "circle"}, {4, "box"},
-    {5, "cloud"},     {6, "hexagon"},           {7, "octagon"}, {0, nullptr}};
 
 constexpr uint32_t blackListPath[] = {20, 34};
 constexpr uint32_t noEntry = 0xFFFFFFFF;
@@ -50,6 +53,27 @@ IEnum* orEmpty(AMirror* mirror) {
 
 IView* sliderField(Session* session, char const* name, uint32_t* variable, uint32_t min, uint32_t max) {
   return createTrackSelectComboField(name, variable, session, min, max, false);
+}
+
+// Hands the session to each colour of the chart line list, whose element factory takes an IBase.
+// The session is not counted: the dialog closes with the session's windows before it goes.
+class LineColorArgument final : public RefCountedAs<IBase> {
+ public:
+  explicit LineColorArgument(Session* session) : session(session) {}
+  Session* session;
+};
+
+IView* lineColorElement(string const& name, void* cell, IBase* argument) {
+  auto* holder = static_cast<LineColorArgument*>(argument);
+  return createColorField(name, static_cast<uint32_t*>(cell), holder ? holder->session : nullptr);
+}
+
+// The session's variables of one kind of object for the label and tooltip expressions; none
+// while the session has not built them.
+IEnum* variablesOf(Session* session, unsigned kind) {
+  TemplateVariableSet* set = session ? session->getTemplateVars() : nullptr;
+  TemplateVariables* list = set ? set->at(kind) : nullptr;
+  return list ? static_cast<IEnum*>(list) : emptyEnum();
 }
 
 IView* listField(Session* session, char const* name, uint32_t* variable, uint32_t min, uint32_t max) {
@@ -92,9 +116,9 @@ ServerSettingsDialog::ServerSettingsDialog(Session* session, AMirror* mirror, Ob
       "Zorv agents are other zorv servers that can perform probing on behalf of this zorv server, allowing "
       "to reach parts of network that are not directly accessible from this server, or to simply offload "
       "some work to places closer to polling targets"));
-  // The server itself, then the agents.
-  ref_ptr<IEnum> agents = createEnumWithEntry(orEmpty(session->getMirror<Agent>()), 0, "server");
-  f->addView(createEnumComboView("Default", &c->agentID, agents, false));
+  // "server", then the devices that may act as agents; the server's default has no "default".
+  f->addView(
+      createEnumComboView("Default", &c->agentID, tools::createAgentChoices(session, true, false), false));
 
   f->addPage("Syslog", 1);
   f->addView(createCheckView("Enable", &c->syslogEnabled));
@@ -102,7 +126,7 @@ ServerSettingsDialog::ServerSettingsDialog(Session* session, AMirror* mirror, Ob
   f->addView(createHeadingRow("Rules", nullptr));
   rules_ = embedList(ruleListType);
 
-  ref_ptr<IEnum> shapeChoices = getMapEntryEnum(shapes);
+  IEnum* shapeChoices = getShapeChoices();
   f->addPage("Map", 1);
   f->addView(
       createNoteRow("These are the default values for settings for network maps, which are used in case "
@@ -117,14 +141,20 @@ ServerSettingsDialog::ServerSettingsDialog(Session* session, AMirror* mirror, Ob
   f->addView(createColorField("Partially Down", &c->mapDownPartialColor, session));
   f->addView(createColorField("Completely Down", &c->mapDownCompleteColor, session));
   f->addView(createColorField("Acknowledged", &c->mapAckedColor, session));
-  f->addView(createTextView("Label", &c->mapDeviceLabel, 0, 0xFFFFFFFF));
-  f->addView(createTextView("Tooltip", &c->mapDeviceTooltip, 0, 0xFFFFFFFF));
+  f->addView(createExpressionField("Label", &c->mapDeviceLabel,
+                                   variablesOf(session, TemplateVariableSet::device), session,
+                                   BaseObject::noId));
+  f->addView(createExpressionField("Tooltip", &c->mapDeviceTooltip,
+                                   variablesOf(session, TemplateVariableSet::device), session,
+                                   BaseObject::noId));
   f->addView(createEnumComboView("Shape", &c->mapDeviceShape, shapeChoices, false));
   f->addView(createFontField("Font", &c->mapDeviceFont, session));
   f->addView(createHeadingRow("Network Appearance", nullptr));
   f->addView(createColorField("Color", &c->mapNetworkColor, session));
-  f->addView(createTextView("Label", &c->mapNetworkLabel, 0, 0xFFFFFFFF));
-  f->addView(createTextView("Tooltip", &c->mapNetworkTooltip, 0, 0xFFFFFFFF));
+  f->addView(createExpressionField("Label", &c->mapNetworkLabel,
+                                   variablesOf(session, TemplateVariableSet::network)));
+  f->addView(createExpressionField("Tooltip", &c->mapNetworkTooltip,
+                                   variablesOf(session, TemplateVariableSet::network)));
   f->addView(createEnumComboView("Shape", &c->mapNetworkShape, shapeChoices, false));
   f->addView(createFontField("Font", &c->mapNetworkFont, session));
   f->addView(createHeadingRow("Submap Appearance", nullptr));
@@ -133,8 +163,10 @@ ServerSettingsDialog::ServerSettingsDialog(Session* session, AMirror* mirror, Ob
   f->addView(createColorField("Some Partially Down", &c->mapSubmapDownPartialColor, session));
   f->addView(createColorField("Some Completely Down", &c->mapSubmapDownCompleteColor, session));
   f->addView(createColorField("Some Acknowledged", &c->mapSubmapAckedColor, session));
-  f->addView(createTextView("Label", &c->mapSubmapLabel, 0, 0xFFFFFFFF));
-  f->addView(createTextView("Tooltip", &c->mapSubmapTooltip, 0, 0xFFFFFFFF));
+  f->addView(
+      createExpressionField("Label", &c->mapSubmapLabel, variablesOf(session, TemplateVariableSet::netMap)));
+  f->addView(createExpressionField("Tooltip", &c->mapSubmapTooltip,
+                                   variablesOf(session, TemplateVariableSet::netMap)));
   f->addView(createEnumComboView("Shape", &c->mapSubmapShape, shapeChoices, false));
   f->addView(createFontField("Font", &c->mapSubmapFont, session));
   f->addView(createHeadingRow("Static Appearance", nullptr));
@@ -145,8 +177,12 @@ ServerSettingsDialog::ServerSettingsDialog(Session* session, AMirror* mirror, Ob
   f->addView(createColorField("Link", &c->mapLinkColor, session));
   f->addView(createColorField("Link Label", &c->mapLinkLabelColor, session));
   f->addView(createColorField("Link Full", &c->mapLinkFullColor, session));
-  f->addView(createTextView("Label", &c->mapLinkLabel, 0, 0xFFFFFFFF));
-  f->addView(createTextView("Tooltip", &c->mapLinkTooltip, 0, 0xFFFFFFFF));
+  f->addView(createExpressionField("Label", &c->mapLinkLabel,
+                                   variablesOf(session, TemplateVariableSet::device), session,
+                                   BaseObject::noId));
+  f->addView(createExpressionField("Tooltip", &c->mapLinkTooltip,
+                                   variablesOf(session, TemplateVariableSet::device), session,
+                                   BaseObject::noId));
   f->addView(createFontField("Font", &c->mapLinkFont, session));
   f->addView(listField(session, "Thickness", &c->mapLinkThickness, 1, 10));
   f->addView(createHeadingRow("Dependency Appearance", nullptr));
@@ -162,6 +198,8 @@ ServerSettingsDialog::ServerSettingsDialog(Session* session, AMirror* mirror, Ob
   f->addView(createColorField("Grid", &c->chartGridColor, session));
   f->addView(createColorField("Text", &c->chartTextColor, session));
   f->addView(createFontField("Font", &c->chartFont, session));
+  f->addView(createMultiView("Line Colors", &c->chartLineColors, newU32ListAdapter(), &lineColorElement,
+                             new LineColorArgument(session), 1, 10));
 
   f->addPage("Report", 1);
   f->addView(createFontField("Font", &c->reportFont, session));

@@ -6,6 +6,7 @@
 #include "common/convert/NumberConvertors.h"
 #include "common/object/ObjectConvertors.h"
 #include "common/object/gen/TypeClasses.h"
+#include "common/session/Session.h"
 #include "common/snmp/OidConvertor.h"
 #include "gui/form/Form.h"
 #include "gui/view/InfoViews.h"

@@ -130,11 +130,14 @@ Point BorderPane::getPreferredSize(int widthHint, int heightHint) {
 
 int BorderPane::getLabelWidth() {
   ILabelAlign* align = labelAlignOf(center_);
-  return align ? align->getLabelWidth() + margins_.left : 0;
+  // A centre that answers through this pane (a panel whose window is the pane's own) would ask
+  // this pane again without end.
+  return align && align != static_cast<ILabelAlign*>(this) ? align->getLabelWidth() + margins_.left : 0;
 }
 
 void BorderPane::setLabelWidth(int width) {
-  if (ILabelAlign* align = labelAlignOf(center_)) {
+  ILabelAlign* align = labelAlignOf(center_);
+  if (align && align != static_cast<ILabelAlign*>(this)) {
     int inner = width - margins_.left;
     align->setLabelWidth(inner > 0 ? inner : 0);
   }

@@ -32,11 +32,13 @@ class TestPeer {
     process_ = std::make_unique<ChildProcess>(argv);
     std::string line = process_->lineWith("testpeer: listening on", boundSeconds);
     unsigned port = 0, control = 0;
-    size_t colon = line.find("127.0.0.1:");
+    // "listening on <address>:<port>": any loopback address the options chose.
+    size_t on = line.find("listening on ");
+    size_t colon = on == std::string::npos ? on : line.find(':', on + 13);
     size_t at = line.find("control on port ");
     if (colon == std::string::npos || at == std::string::npos)
       return;
-    std::sscanf(line.c_str() + colon + 10, "%u", &port);
+    std::sscanf(line.c_str() + colon + 1, "%u", &port);
     std::sscanf(line.c_str() + at + 16, "%u", &control);
     port_ = uint16_t(port);
     controlPort_ = uint16_t(control);

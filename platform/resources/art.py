@@ -615,12 +615,14 @@ def command_pictures():
         2125: tango("actions/format-text-italic.png"),  # Italic
         2126: sheared(tango("actions/format-text-bold.png")),  # Bold Italic
         2134: tango("actions/document-save-as.png"),  # Export CSV
+        2016: tango("actions/view-refresh.png"),  # Refresh (the MAC mappings)
     }
     for ident, colour in status.items():
         pictures[ident] = overlay_dot(computer, colour)  # a device and its status light
     # The disabled pictures of Add, Remove, Enable, Disable and Notes.
     for enabled, disabled in zip(range(2003, 2008), range(2020, 2025)):
         pictures[disabled] = greyed(pictures[enabled])
+    pictures[2017] = greyed(pictures[2016])
     return pictures
 def kind_image(ident):
     """Images of file types, MIB nodes, map shapes and the sound buttons: a pictogram each."""

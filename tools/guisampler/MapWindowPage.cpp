@@ -6,7 +6,9 @@
 //   rect canvas L T R B, rect overview L T R B, rect <item text> L T R B per toolbar item (frame
 //   client pixels) and node <elem> X Y per node (canvas client coordinates);
 // with --trace also selected <elems>, tool <id>, zoom <percent>, origin <x> <y> and
-// marker L T R B whenever one of them changes. --select, --layout and --discover: MapWindowDialogs.h.
+// marker L T R B whenever one of them changes, and menu <entry>|<entry>... each time the item
+// menu opens, tooltip none or tooltip <piece> ... each time a tooltip is asked for, and
+// find <status> after each search. --select, --layout and --discover: MapWindowDialogs.h.
 #include <cstdio>
 #include <string>
 
@@ -16,6 +18,7 @@
 #include "SamplerTrace.h"
 #include "base/BaseContext.h"
 #include "base/Timer.h"
+#include "client/map/MapItemMenu.h"
 #include "client/map/MapWizards.h"
 #include "client/map/NetMapOverview.h"
 #include "client/map/NetMapWindow.h"
@@ -135,6 +138,11 @@ IBase* pageLinkWizard(Session*, IWindow*, NetworkMap*, NetworkMapElement* from, 
   return nullptr;
 }
 
+void printAction(string const& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
 void setupMapWindow(sampler::SamplerWidget* root) {
   static BaseContext* context = base ? nullptr : new BaseContext;
   (void)context;
@@ -156,6 +164,8 @@ void setupMapWindow(sampler::SamplerWidget* root) {
   mapWindow->windows = createWindowManager();
   session->setWindowManager(mapWindow->windows);
   MapWizards::install(&pageItemWizard, &pageLinkWizard);
+  if (sampler::tracing())
+    setMapActionTrace(&printAction);
   AMirror* maps = session->getMirror<NetworkMap>();
   if (!maps || !testing_transport::runUntil([maps] { return maps->isFresh(); }, 60)) {
     std::fprintf(stderr, "guisampler: the map list did not arrive\n");
@@ -199,6 +209,7 @@ void exitMapWindow() {
   if (!mapWindow)
     return;
   MapWizards::install(nullptr, nullptr);
+  setMapActionTrace(nullptr);
   mapWindow->poll = nullptr;
   mapWindow->overview = nullptr;
   mapWindow->window = nullptr;

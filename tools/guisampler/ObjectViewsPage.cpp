@@ -13,9 +13,12 @@
 //   --press ITEM      presses Undo, Redo or Settings of that view once it is enabled (Settings:
 //                     then as --edit)
 //   --edit ID         opens the object's settings window through the opener
-//   --tab TITLE       selects that page of the settings window
+//   --tab TITLE       selects that page of the settings window (page <index> <title> <0|1> per
+//                     page first); without --edit, --tab NAME[/NAME], --select NAME,... and
+//                     --press ITEM[/ENTRY] navigate the open view (ObjectViewsNav.h)
 //   --shot FILE       writes the settings window's client area as PNG, once its charts have
 //                     loaded
+//   --tour            every collection, view and settings window in turn (ObjectViewsTour.h)
 #include <cxxabi.h>
 
 #include <cstdio>
@@ -24,6 +27,8 @@
 #include <string>
 #include <typeinfo>
 
+#include "ObjectViewsNav.h"
+#include "ObjectViewsTour.h"
 #include "Page.h"
 #include "SamplerServer.h"
 #include "base/BaseContext.h"
@@ -218,7 +223,7 @@ void openView(sampler::SamplerWidget* root, std::string const& type) {
   if (auto* tabbed = dynamic_cast<TabbedObjectView*>(shown)) {
     for (TabbedPane::MenuEntry const& e : tabbed->tabs()->tabMenuEntries())
       say("tab " + std::to_string(e.itemId - 1) + " " + e.text.c_str());
-    shown = tabbed->child(uint32_t(tabbed->currentIndex()));
+    shown = objectviews_nav::followTab(tabbed);
   }
   auto* window = static_cast<IWindow*>(state->view->getInterface(iid::window));
   if (window)
@@ -233,6 +238,7 @@ void openView(sampler::SamplerWidget* root, std::string const& type) {
   }
   if (auto* list = dynamic_cast<ListPanel*>(shown))
     printList(list);
+  objectviews_nav::selectAndPress(shown, say);
 }
 
 void showOutages(sampler::SamplerWidget* root, std::string const& modeAndId) {
@@ -296,6 +302,7 @@ void editObject(std::string const& idText) {
 void showSettingsWindow() {
   auto* window = dynamic_cast<ObjectWindow*>(state->lastWindow.get());
   platform::pumpUntilIdle();
+  objectviews_nav::printPages(window, say);
   std::string tab = sampler::pageOption("--tab");
   if (window && !tab.empty()) {
     TabbedPane* pages = window->form() ? window->form()->getTabbedPane() : nullptr;
@@ -369,6 +376,9 @@ void setup(sampler::SamplerWidget* root) {
     std::fprintf(stderr, "guisampler: the lists did not arrive\n");
     return;
   }
+  objectviews_nav::useClientDevices(session);
+  if (!sampler::pageOption("--tour").empty())
+    runObjectViewsTour(root->window(), session, state->opener, state->windows);
   std::string open = sampler::pageOption("--open");
   if (!open.empty())
     openView(root, open);

@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
     }
     if (arg == "--check") {
       check = true;
-    } else if (arg == "--ask" || arg == "--yes" || arg == "--discover") {
+    } else if (arg == "--ask" || arg == "--yes" || arg == "--discover" || arg == "--tour") {
       sampler::setPageOption(arg, "1");
     } else if (isValueOption(arg) && i + 1 < argc) {
       sampler::setPageOption(arg, argv[++i]);

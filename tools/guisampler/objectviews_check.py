@@ -14,6 +14,7 @@ usage: objectviews_check.py GUISAMPLER TESTPEER_DIR WORKDIR
 """
 import json
 import os
+import re
 import subprocess
 import sys
 
@@ -93,6 +94,32 @@ def check_contents(sampler, server, work):
         fail("the settings window's picture is %dx%d" % (width, height))
 
 
+def check_tour(sampler, server, work):
+    """The tour: the contents' collections first, then one line per view and settings window of
+    the start-up table, each made, and the counts last."""
+    # The program's own log shares the output and may leave a line unfinished before a tour line.
+    tour_line = re.compile(r"(collection \d+ -?\d+ .*|view [A-Z].* \S+|opened [A-Z].*|tour \d+ \d+)$")
+    lines = [m.group(1) for m in map(tour_line.search, run(sampler, server.port, work, "--tour")) if m]
+    kinds = [line.split(" ", 1)[0] for line in lines]
+    order = ["collection", "view", "opened", "tour"]
+    if not kinds or kinds != sorted(kinds, key=order.index) or kinds[-1] != "tour" or kinds.count("tour") != 1:
+        fail("the tour's lines are out of order: %r" % lines)
+    if "collection 1045 59 Main panel" not in lines:
+        fail("the tour's collections are %r" % [line for line in lines if line.startswith("collection ")])
+    views = [line for line in lines if line.startswith("view ")]
+    opened = [line for line in lines if line.startswith("opened ")]
+    for line in views + opened:
+        if line.endswith(" none"):
+            fail("the tour made nothing: %r" % line)
+    for type_name, view_class in VIEWS.items():
+        if "view %s %s" % (type_name, view_class) not in views:
+            fail("the tour has no %s view: %r" % (type_name, views))
+    if "view Object List TypePanel" not in views or "opened Qendrova Ip New Qendrova Ip" not in opened:
+        fail("the tour misses the contents or the router address window: %r" % (views + opened))
+    if lines[-1] != "tour %d %d" % (len(views), len(opened)):
+        fail("the tour counts %r for %d views and %d windows" % (lines[-1], len(views), len(opened)))
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__)
@@ -133,6 +160,7 @@ def main():
                 fail("mode %d: no count line in %r" % (mode, lines))
 
         check_contents(sampler, server, work)
+        check_tour(sampler, server, work)
 
         # The link charts two data sources; each line takes the next of the configuration's
         # chart line colours.

@@ -7,9 +7,11 @@ channel, and runs `zorv --connect 127.0.0.1:<port> admin --secure` (the password
 ZORV_PASSWORD) from a temporary program directory. With DISPLAY set the window shows there for
 the given seconds; otherwise it runs under a private Xvfb and a PNG of the window is written.
 Prints the window title xdotool finds, the program's "connect time: " line and the PNG's path,
-then closes the window and stops the server.
+then closes the window. Given the sampler, its object views page then tours every collection,
+view and settings window headless against the same server and its lines are printed. Last the
+server is stopped.
 
-usage: demo.py ZORV SECONDS [PNG]
+usage: demo.py ZORV SECONDS [PNG [GUISAMPLER]]
 """
 import json
 import os
@@ -105,10 +107,30 @@ class Output:
             self.lines += [d.decode(errors="replace") for d in done]
 
 
+# The program's own log shares the output and may leave a line unfinished before a tour line.
+TOUR_LINE = re.compile(r"(collection \d+ -?\d+ .*|view [A-Z].* \S+|opened [A-Z].*|tour \d+ \d+)$")
+
+
+def tour(sampler, port, password, work):
+    """The sampler's tour of the object views, headless, against the server on the port."""
+    env = dict(os.environ, ZORV_PASSWORD=password, ZORV_MODE="tls", ZORV_USER="admin", ZORV_DISPLAY="headless")
+    env.pop("DISPLAY", None)
+    result = subprocess.run([sampler, "--page", "objectviews", "--png", os.path.join(work, "tour.png"),
+                             "--server", "127.0.0.1:%d" % port, "--tour"], env=env, capture_output=True,
+                            text=True, timeout=600)
+    lines = [m.group(1) for m in map(TOUR_LINE.search, result.stdout.splitlines()) if m]
+    for line in lines:
+        say(line)
+    if result.returncode != 0 or not lines or not lines[-1].startswith("tour "):
+        sys.stderr.write(result.stderr)
+        raise SystemExit("demo: the tour did not finish (exit %d)" % result.returncode)
+
+
 def main():
     zorv = os.path.abspath(sys.argv[1])
     seconds = int(sys.argv[2]) if len(sys.argv) > 2 else 10
     png = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else os.path.abspath("demo.png")
+    sampler = os.path.abspath(sys.argv[4]) if len(sys.argv) > 4 else None
     work = tempfile.mkdtemp(prefix="zorvdemo")
     peer = program = xvfb = None
     try:
@@ -175,6 +197,8 @@ def main():
             program.wait(timeout=20)
         except subprocess.TimeoutExpired:
             pass
+        if sampler:
+            tour(sampler, ports["port"], password, work)
     finally:
         stop(program)
         stop(xvfb)

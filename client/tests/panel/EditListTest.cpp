@@ -12,6 +12,7 @@
 #include "MainTesting.h"
 #include "client/panel/IPanel.h"
 #include "client/session/GuiSession.h"
+#include "client/views/Registrations.h"
 #include "common/types/Device.h"
 #include "gui/control/Toolbar.h"
 #include "gui/value/CheckedList.h"
@@ -28,6 +29,8 @@ class EditListTest : public ::testing::Test {
   void SetUp() override {
     peer_ = std::make_unique<testing_transport::TestPeer>(std::vector<std::string>{"--password", "secret"});
     ASSERT_TRUE(peer_->ready());
+    // The device list's panel is the object views' device view.
+    registerClientViews();
     parent_ = new testing_main::PlainWidget;
     window_ = createCanvasWindow(nullptr, parent_, WS_POPUP, 0, false, true);
     ASSERT_TRUE(window_);

@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "client/device/DeviceListViews.h"
 #include "client/object/ObjectTable.h"
 #include "client/panel/ListPanel.h"
+#include "client/views/CreateView.h"
+#include "client/views/TabbedObjectView.h"
 #include "common/confirm/ToolkitDialogs.h"
 #include "gui/control/Menu.h"
 #include "gui/control/Toolbar.h"
@@ -219,15 +222,16 @@ TEST_F(ListPanelTest, AFindFollowsWithTheSelectionsActions) {
 }
 
 TEST_F(ListPanelTest, TheListViewsNameTheirLists) {
-  // The title heads the panel, names the exported CSV file and heads the print: each list view
-  // names the list the server gave it (or what it lists), never "(unknown)".
+  // The title heads the panel, names the exported CSV file and heads the print: a list view
+  // names what it lists, never "(unknown)", whatever name the server gave the list.
+  ViewRegistry::instance()->add("Device", &createView<DeviceView>, true);
   struct Case {
     char const* type;
     char const* name;
     char const* title;
   } const cases[] = {
-      {"Device", "Device", "Device"},
-      {"Device", "", "Device"},
+      {"Device", "Device", "Devices"},
+      {"Device", "", "Devices"},
   };
   for (Case const& c : cases) {
     ref_ptr<ObjectList> collection = new ObjectList;
@@ -237,10 +241,13 @@ TEST_F(ListPanelTest, TheListViewsNameTheirLists) {
     ref_ptr<IPanel> view = ViewRegistry::instance()->createView(p.session, frame_, collection);
     ASSERT_TRUE(view) << c.type;
     EXPECT_EQ(std::string(view->getTitle().c_str()), c.title) << c.type << " " << c.name;
-    auto* list = dynamic_cast<ListPanel*>(view.get());
+    // The device view's first tab is the device list.
+    auto* tabs = dynamic_cast<TabbedObjectView*>(view.get());
+    auto* list = dynamic_cast<ListPanel*>(tabs ? tabs->child(0) : view.get());
     ASSERT_TRUE(list) << c.type;
     EXPECT_EQ(std::string(list->objectTable()->title().c_str()), c.title) << c.type << " " << c.name;
   }
+  ViewRegistry::instance()->remove("Device");
 }
 
 TEST_F(ListPanelTest, LettersActOnlyWithCtrlAndDeleteAlwaysAsks) {

@@ -69,7 +69,9 @@ class ClientPeer {
     toolkit_fakes::reset();
   }
 
-  // Connects and waits for the devices; false when something did not come.
+  // Connects and waits for the devices, mirrored as objects of class D (the client's own device
+  // class, say); false when something did not come.
+  template <class D = Device>
   bool start() {
     if (!fontsPinned || !peer->ready())
       return false;
@@ -77,7 +79,7 @@ class ClientPeer {
     if (!peer->runUntilState(2))
       return false;
     session = peer->session.get();
-    devices = session->getListMirror<Device>(15, false);
+    devices = session->getListMirror<D>(15, false);
     if (!devices || !testing_transport::runUntil([&] { return devices->isFresh(); }))
       return false;
     session->setConfirmer(new Confirmer(session));

@@ -5,13 +5,16 @@
 // ranges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "client/field/ExpressionField.h"
 #include "client/object/ObjectTable.h"
 #include "client/panel/AllObjects.h"
 #include "client/panel/ViewRegistry.h"
 #include "client/views/ContentsEnum.h"
+#include "client/views/ImageChoiceEnum.h"
 #include "client/views/Registrations.h"
 #include "client/views/ServerSettingsDialog.h"
 #include "client/views/TypePanel.h"
@@ -27,8 +30,10 @@
 #include "gui/table/TableEvents.h"
 #include "gui/value/ValueControl.h"
 #include "gui/view/EditView.h"
+#include "gui/view/EnumComboView.h"
 #include "gui/view/Field.h"
 #include "gui/view/IView.h"
+#include "gui/view/MultiView.h"
 #include "gui/view/ViewGroup.h"
 #include "gui/window/TopWindow.h"
 #include "gui/window/TopWindowFrame.h"
@@ -447,6 +452,111 @@ TEST_F(TypePanelTest, SettingsDialogPagesAndRanges) {
     EXPECT_EQ(f->apply(true), c.accepted) << c.name << " " << c.value;
     if (c.member)
       EXPECT_EQ(config->*c.member, c.stored) << c.name << " " << c.value;
+  }
+  dialog->close();
+}
+
+TEST_F(TypePanelTest, HistoryActionsAreMarkedUndoableOrRedoable) {
+  struct Case {
+    uint32_t status;
+    char const* mark;  // letter and text, or null for none
+  } const cases[] = {{0, "U undoable"}, {1, "R redoable"}, {2, nullptr}, {0xFFFFFFFF, nullptr}};
+  std::vector<FlagLetter*> first;
+  for (Case const& c : cases) {
+    ref_ptr<HistoryAction> action = new HistoryAction;
+    action->status = c.status;
+    std::vector<FlagLetter*> marks;
+    vector<FlagLetter*> got;
+    action->getFlagMarks(got);
+    for (FlagLetter* m : got)
+      marks.push_back(m);
+    if (!c.mark) {
+      EXPECT_TRUE(marks.empty()) << c.status;
+      continue;
+    }
+    ASSERT_EQ(marks.size(), 1u) << c.status;
+    EXPECT_EQ(std::string(1, marks[0]->letter()) + " " + marks[0]->text().c_str(), c.mark);
+    EXPECT_EQ(marks[0]->color(), 0u);
+    // Made once and shared: the table's flag cells compare marks by identity.
+    vector<FlagLetter*> again;
+    ref_ptr<HistoryAction> other = new HistoryAction;
+    other->status = c.status;
+    other->getFlagMarks(again);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0], marks[0]);
+  }
+  // The mirror of the session's history makes the marked class.
+  AMirror* history = p.session->getMirror<HistoryAction>();
+  ASSERT_TRUE(history && runUntil([history] { return history->isFresh(); }));
+  ref_ptr<BaseObject> made = history->createObject();
+  vector<FlagLetter*> marks;
+  made->getFlagMarks(marks);
+  ASSERT_EQ(marks.size(), 1u) << "a new action has status 0";
+  EXPECT_EQ(marks[0]->letter(), 'U');
+}
+
+TEST_F(TypePanelTest, SettingsDialogExpressionsShapesAgentsAndLineColors) {
+  AMirror* configs = p.session->getMirror<Config>();
+  ASSERT_TRUE(configs && runUntil([configs] { return configs->isFresh(); }));
+  ref_ptr<BaseObject> copy = configs->createObject();
+  configs->copyObject(copy, configs->next(nullptr));
+  ref_ptr<ObjectArray> objects = new ObjectArray(copy);
+  ref_ptr<IBase> made = createServerSettingsDialog(p.session, configs, objects);
+  auto* dialog = dynamic_cast<ServerSettingsDialog*>(made.get());
+  ASSERT_TRUE(dialog);
+  Form* f = dialog->form();
+  ASSERT_TRUE(f && f->getTabbedPane());
+  f->load();
+  platform::pumpUntilIdle();
+  std::vector<uint32_t> shapeIds;
+  IEnum* shapes = getShapeChoices();
+  for (BaseObject* o = shapes->next(nullptr); o; o = shapes->next(o))
+    shapeIds.push_back(o->getId());
+  ASSERT_FALSE(shapeIds.empty());
+  int shapeCombos = 0, agentCombos = 0, expressions = 0;
+  MultiView* lineColors = nullptr;
+  for (ref_ptr<ViewGroup> const& g : f->viewGroups()) {
+    for (ref_ptr<IView> const& v : g->views()) {
+      if (dynamic_cast<ExpressionField*>(v.get()))
+        ++expressions;
+      if (auto* multi = dynamic_cast<MultiView*>(v.get()))
+        lineColors = multi;
+      auto* combo = dynamic_cast<EnumComboView*>(v.get());
+      if (!combo || !combo->getCombo())
+        continue;
+      std::vector<uint32_t> ids(combo->getCombo()->rowIds().begin(), combo->getCombo()->rowIds().end());
+      if (ids == shapeIds)
+        ++shapeCombos;
+      // The agents: "server" (0) first, shown for the sample's agentID 0, and no "default" (-1).
+      if (!ids.empty() && ids.front() == 0 && combo->getCombo()->getText() == "server") {
+        ++agentCombos;
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 0xFFFFFFFFu), 0);
+      }
+    }
+  }
+  EXPECT_EQ(shapeCombos, 4) << "devices, networks, submaps and statics choose from the map shapes";
+  EXPECT_EQ(agentCombos, 1);
+  EXPECT_EQ(expressions, 8) << "the labels and tooltips of devices, networks, submaps and links";
+  ASSERT_TRUE(lineColors) << "\"Line Colors\"";
+  // One to ten colours.
+  auto* config = static_cast<Config*>(dialog->editObject());
+  struct Case {
+    uint32_t count;
+    bool valid;
+  } const cases[] = {{0, false}, {1, true}, {4, true}, {10, true}, {11, false}};
+  for (Case const& c : cases) {
+    config->chartLineColors.clear();
+    for (uint32_t i = 0; i < c.count; ++i)
+      config->chartLineColors.push_back(0x010101u * (i + 1));
+    lineColors->load();
+    EXPECT_EQ(lineColors->isValid(), c.valid) << c.count;
+    if (!c.valid)
+      continue;
+    config->chartLineColors.clear();
+    lineColors->store();
+    ASSERT_EQ(config->chartLineColors.size(), c.count);
+    for (uint32_t i = 0; i < c.count; ++i)
+      EXPECT_EQ(config->chartLineColors[i], 0x010101u * (i + 1));
   }
   dialog->close();
 }

@@ -4,7 +4,7 @@ Info" request whose id is a map and starts one scan per range of its
 `scanString` "<first>-<last>" and `scanProgress` 0.
 
 The control channel drives the scans: {"op": "scan", "progress": P} moves
-every running scan to P (100 ends it and places the store file's "discover"
+every running scan to P (100 ends it and places the store file's "discovered"
 devices whose address lies in the scan's range on the map, each with an
 element), {"op": "scans"} answers the requests received and the scans."""
 
@@ -33,9 +33,9 @@ def _state(server):
 
 
 def load(server, data):
-    found = data.get("discover", [])
+    found = data.get("discovered", [])
     if not isinstance(found, list) or not all(isinstance(d, dict) and "type" in d for d in found):
-        raise ValueError("discover must be a list of objects")
+        raise ValueError("discovered must be a list of objects")
     _state(server).found = list(found)
 
 

@@ -12,7 +12,8 @@ import itertools
 import traceback
 
 from . import consts, m2
-from . import blacklists, charts, discovery, history, panels, router, servicecmds, services, spectral, tooltips
+from . import blacklists, charts, devicecmds, discovery, history, panels, pasting, router, servicecmds
+from . import services, spectral, tooltips
 from .connection import DEFAULT_DH, TLS_CIPHERS, Connection, make_tls_context  # noqa: F401
 from .faults import (ErrorRule, Faults, ReplyRule, Rule, error_reply,  # noqa: F401
                      malformed_body, with_extra_fields)
@@ -322,6 +323,9 @@ class Server:
         handled, reply = servicecmds.handle(self, conn, msg, cmd, lst)
         if handled:
             return reply
+        handled = devicecmds.handle(self, lst, cmd, msg, after)
+        if handled is not None:
+            return handled
         return error_reply(consts.ERROR_NOTIMP)
 
     def edit(self, lst, cmd, msg):
@@ -380,8 +384,11 @@ class Server:
         paste = bool(msg.boolean(consts.FIELD_BATCH_PASTE, False))
         before = self.store.snapshot()
         try:
-            for op in batch.ops:
-                self.apply_operation(op, paste)
+            if paste:
+                pasting.apply(self, batch.ops, msg.u32(consts.FIELD_PASTE_TARGET, consts.BADID))
+            else:
+                for op in batch.ops:
+                    self.apply_operation(op, paste)
         except StoreError:
             # All or nothing: a failed operation undoes the ones before it.
             self.store.restore(before)
@@ -403,7 +410,7 @@ class Server:
             cmd = consts.CMD_ADDOBJ
         if cmd not in EDIT_COMMANDS:
             raise StoreError(consts.ERROR_NOTIMP, "operation without an object command")
-        self.edit(lst, cmd, op)
+        return self.edit(lst, cmd, op)[0]
 
     def copy_step(self, batch, after):
         """One reply of a copy: the copied objects as flat messages addressed
@@ -641,6 +648,7 @@ class Server:
         self.snmp.load(data.get("snmp", {}))
         services.snmpwalk.load(self, data)
         tooltips.load(self, data)
+        devicecmds.load(self, data)
         self.router.load(data)
         taken = charts.load_tables(self, data.get("tables", {}))
         for table, rows in data.get("tables", {}).items():

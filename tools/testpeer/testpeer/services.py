@@ -7,7 +7,8 @@ request can reach the host's files.
 """
 
 from . import consts, m2
-from . import charts, db, discovery, edits, filetrans, jobs, probe, router, servicecmds, snmpwalk, spectral, terminal, tooltips
+from . import charts, db, devicecmds, discovery, edits, filetrans, jobs, probe, router, servicecmds
+from . import snmpwalk, spectral, terminal, tooltips
 from .db import (DB_PAGE_BYTES, DB_RESET, FIELD_DB_ARGS, FIELD_DB_QUERY,  # noqa: F401
                  FIELD_DB_ROW_COUNT, FIELD_DB_ROWS, OUTAGE_ROW, OUTAGE_TABLE, RowTable, outage_row,
                  CMD_REMOVE_RESOLVED, remove_resolved)
@@ -34,6 +35,7 @@ CONTROL_OPS = {
     **tooltips.CONTROL_OPS,
     **servicecmds.CONTROL_OPS,
     **spectral.CONTROL_OPS,
+    **devicecmds.CONTROL_OPS,
     **charts.control_ops(db.CONTROL_OPS),
 }
 

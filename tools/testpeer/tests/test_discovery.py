@@ -20,7 +20,7 @@ ELEMENTS, MAP_ID = [103, 74], 0x105DC0
 class Discovery(PeerTest):
     def setUp(self):
         super().setUp()
-        discovery.load(self.server, {"discover": [
+        discovery.load(self.server, {"discovered": [
             {"type": "Device", "name": "found-1", "fields": {"addresses": ["192.168.1.20"]}},
             {"type": "Device", "name": "found-2", "fields": {"addresses": ["192.168.1.30"]}},
             {"type": "Device", "name": "far", "fields": {"addresses": ["172.16.0.1"]}}]})

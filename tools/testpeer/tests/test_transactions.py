@@ -111,6 +111,31 @@ class Transactions(PeerTest):
         self.assertEqual([o[(S, pc.NAME)] for o in objs], ["pasted-1", "pasted-2"])
         self.assertEqual(len(self.c.get_all(DEVICES)[0]), 22)
 
+    def test_paste_into_a_map_takes_the_map_and_relinks_the_ends(self):
+        elements = [103, 74]
+        map_id, kind, link_from, link_to = 0x105DC0, 0x105DC2, 0x105DDB, 0x105DDC
+        other = 4321
+
+        def element(old, fields):
+            m = {(UA, pc.TO): elements, (U, pc.ID): old, (U, map_id): 1040}
+            m.update({(U, f): v for f, v in fields.items()})
+            return pc.encode(m)
+
+        before = set(ids(self.c.get_all(elements)[0]))
+        # Two items and a link between them, and a link whose far end was not pasted.
+        ops = [element(1303, {kind: 0}), element(1302, {kind: 0}),
+               element(1311, {kind: 1, link_from: 1303, link_to: 1302}),
+               element(1312, {kind: 1, link_from: 1303, link_to: 1301})]
+        _, r = self.batch(ops, {(B, BATCH_PASTE): True, (U, 0x100411): other})
+        self.assertFalse(pc.is_error(r), r)
+        objs = {o[(U, pc.ID)]: o for o in self.c.get_all(elements)[0]}
+        new = sorted(set(objs) - before)
+        self.assertEqual(len(new), 4)
+        self.assertEqual([objs[i].get((U, map_id)) for i in new], [other] * 4)
+        a, b, link, loose = new
+        self.assertEqual((objs[link][(U, link_from)], objs[link][(U, link_to)]), (a, b))
+        self.assertEqual((objs[loose][(U, link_from)], objs[loose][(U, link_to)]), (a, 1301))
+
     def test_undo_and_redo(self):
         w = self.watch(DEVICES)
         self.assertError(self.c.request(ROOT, 10), ERROR_FAILED)

@@ -1,0 +1,110 @@
+// NetMapWindow's find bar: made by the first toggle below the map and dropped by the second or
+// by its own close request; each search steps from the last match through the items, then the
+// links, in element-id order, without wrapping.
+#include <algorithm>
+
+#include "base/MemberListener.h"
+#include "base/Subscription.h"
+#include "client/map/MapItemMenu.h"
+#include "client/map/NetMapWindow.h"
+#include "client/object/FindBar.h"
+#include "common/types/Device.h"
+
+string mapTooltipText(Session* session, MapElementDrawable* d) {
+  if (!d || d->kind() != map_kind::dependency)
+    return string();
+  auto* dep = static_cast<MapDependencyDrawable*>(d);
+  AMirror* devices = session ? session->getMirror<Device>() : nullptr;
+  if (!devices || !dep->parent() || !dep->child())
+    return string();
+  BaseObject* child = devices->find(dep->child()->element()->itemID);
+  BaseObject* parent = devices->find(dep->parent()->element()->itemID);
+  if (!child || !parent)
+    return string();
+  return string(child->name()) + " depends on " + string(parent->name());
+}
+
+void NetMapWindow::toggleFindBar() {
+  ref_ptr<NetMapWindow> hold = this;
+  if (findBar_) {
+    closeFindBar();
+    return;
+  }
+  if (!pane() || embedded_)
+    return;
+  findBar_ = createFindBar(pane(), true);
+  if (!findBar_)
+    return;
+  findSubscription_ = subscribe(findBar_, makeListener(this, &NetMapWindow::onFind));
+  pane()->setBottom(static_cast<IBase*>(findBar_.get()));
+  if (IWindow* w = paneWindow())
+    w->layout();
+}
+
+void NetMapWindow::closeFindBar() {
+  if (!findBar_)
+    return;
+  ref_ptr<FindBar> bar = findBar_;
+  findBar_ = nullptr;
+  findSubscription_ = nullptr;
+  if (pane())
+    pane()->setBottom(nullptr);
+  if (IWindow* w = static_cast<IWindow*>(bar->getInterface(iid::window)))
+    w->destroy();
+  if (IWindow* w = paneWindow())
+    w->layout();
+}
+
+void NetMapWindow::onFind(FindEvent* request) {
+  ref_ptr<NetMapWindow> hold = this;
+  FindSettings* settings = request->settings();
+  if (settings->closeRequested) {
+    settings->closeRequested = false;
+    closeFindBar();
+    return;
+  }
+  // The candidates: the items in ascending element-id order, then the links.
+  auto byId = [](MapElementDrawable* a, MapElementDrawable* b) { return a->elementId() < b->elementId(); };
+  vector<MapElementDrawable*> items, links;
+  for (ref_ptr<MapElementDrawable> const& d : nodes())
+    items.push_back(d.get());
+  for (ref_ptr<MapElementDrawable> const& d : this->links())
+    links.push_back(d.get());
+  std::sort(items.begin(), items.end(), byId);
+  std::sort(links.begin(), links.end(), byId);
+  vector<MapElementDrawable*> all = items;
+  for (MapElementDrawable* l : links)
+    all.push_back(l);
+  int64_t n = int64_t(all.size());
+  // A current item gone from the map counts as none.
+  int64_t at = -1;
+  for (int64_t i = 0; i < n && findCurrent_; ++i) {
+    if (all[size_t(i)] == findCurrent_.get())
+      at = i;
+  }
+  bool backward = settings->backward;
+  int64_t i = at < 0 ? (backward ? n - 1 : 0) : (backward ? at - 1 : at + 1);
+  TextFinder finder(*settings);
+  Session* s = session();
+  for (; i >= 0 && i < n && !loading(); i += backward ? -1 : 1) {
+    MapElementDrawable* d = all[size_t(i)];
+    bool match = (settings->findInLabels && finder.matches(d->getText())) ||
+                 (settings->findInTooltips && finder.matches(mapTooltipText(s, d)));
+    if (!match)
+      continue;
+    findCurrent_ = d;
+    vector<ref_ptr<MapElementDrawable>> one;
+    one.push_back(ref_ptr<MapElementDrawable>(d));
+    replaceSelection(one);
+    onSelectionChanged();
+    raise(d);
+    invalidateItem(d, false);
+    centreOn(d);
+    settings->status = FindSettings::statusNone;
+    mapActionTrace("find 0");
+    return;
+  }
+  findCurrent_ = nullptr;
+  settings->status = FindSettings::statusNotFound;
+  mapActionTrace("find 2");
+}
