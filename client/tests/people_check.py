@@ -165,12 +165,13 @@ def check_title_menu(zorv, work, display):
 
 TANGO = "/usr/share/icons/Tango/16x16"
 # Enabled buttons in the demo's picture (the "Device" list, nothing selected): the Tango image
-# each shows, and where it lies give or take a few pixels.
-DEMO_BUTTONS = [("Disconnect", "status/network-offline.png", 6, 6),
-                ("Undo", "actions/edit-undo.png", 90, 45),
-                ("Add", "actions/list-add.png", 146, 62),
-                ("Copy", "actions/edit-copy.png", 198, 62),
-                ("Find", "actions/edit-find.png", 287, 62)]
+# each shows, and the box its top-left corner lies in (the list's toolbar sits lower when the
+# list has tabs above it).
+DEMO_BUTTONS = [("Disconnect", "status/network-offline.png", (0, 0, 14, 14)),
+                ("the contents' Find", "actions/edit-find.png", (4, 38, 20, 54)),
+                ("Undo", "actions/edit-undo.png", (82, 38, 98, 54)),
+                ("the list's Add", "actions/list-add.png", (138, 55, 170, 115)),
+                ("the list's Copy", "actions/edit-copy.png", (190, 55, 222, 115))]
 # Mean difference per channel over the image's opaque pixels: the toolbar's 8-bit pictures of
 # the theme's images stay near 20, another image is far above.
 LIKE = 30
@@ -215,15 +216,18 @@ def read_rgba(path):
     return rows
 
 
-def likeness(shot, icon, x0, y0, reach=8):
-    """The least mean difference of the icon's opaque pixels from the picture near (x0, y0)."""
+def likeness(shot, icon, box):
+    """The least mean difference of the icon's opaque pixels from the picture, the icon's corner
+    anywhere in the box (left, top, right, bottom); the first one alike ends the search."""
     opaque = [(x, y, icon[y][x]) for y in range(len(icon)) for x in range(len(icon[y])) if icon[y][x][3] >= 224]
     least = None
-    for oy in range(max(0, y0 - reach), min(len(shot) - len(icon), y0 + reach) + 1):
-        for ox in range(max(0, x0 - reach), min(len(shot[0]) - len(icon[0]), x0 + reach) + 1):
+    for oy in range(box[1], min(len(shot) - len(icon), box[3]) + 1):
+        for ox in range(box[0], min(len(shot[0]) - len(icon[0]), box[2]) + 1):
             d = sum(abs(p[0] - q[0]) + abs(p[1] - q[1]) + abs(p[2] - q[2])
                     for x, y, p in opaque for q in (shot[oy + y][ox + x],)) / (3 * len(opaque))
             least = d if least is None or d < least else least
+            if least <= LIKE:
+                return least
     return least
 
 
@@ -239,12 +243,12 @@ def check_demo_picture(zorv, work):
     if done.returncode != 0 or not os.path.exists(png):
         fail("the demo wrote no picture: %s %s" % (done.stdout, done.stderr))
     _width, _height, shot = read_png(png)
-    for name, image, x, y in DEMO_BUTTONS:
-        d = likeness(shot, read_rgba(os.path.join(TANGO, image)), x, y)
+    for name, image, box in DEMO_BUTTONS:
+        d = likeness(shot, read_rgba(os.path.join(TANGO, image)), box)
         if d is None or d > LIKE:
             fail("the demo's %s button does not show %s (difference %s)" % (name, image, d))
-    # The same comparison tells an image from another: Redo's image is nowhere near Add.
-    if likeness(shot, read_rgba(os.path.join(TANGO, "actions/edit-redo.png")), 146, 62) <= LIKE:
+    # The same comparison tells an image from another: Redo's image is not Disconnect's.
+    if likeness(shot, read_rgba(os.path.join(TANGO, "actions/edit-redo.png")), DEMO_BUTTONS[0][2]) <= LIKE:
         fail("the picture comparison does not tell images apart")
     print("ok demo picture")
 
