@@ -1,10 +1,12 @@
 // The main window without a server: the title texts, what the poll shows in each session state
 // with the preferences, one version question for a repeated mismatch, the update hand-over,
 // closing, the status bar switched off and on, the views file's keys read back, hiding to the
-// tray only where a tray exists, and an idle window that neither repaints nor touches the tray
-// and whose loop handles nothing but its timers and the logo's images.
+// tray only where a tray exists, an idle window that neither repaints nor touches the tray
+// and whose loop handles nothing but its timers and the logo's images, and no stale pixels
+// after the connect panel or the status bar go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "MainTesting.h"
@@ -12,6 +14,7 @@
 #include "client/main/MainWindow.h"
 #include "gui/control/Control.h"
 #include "gui/window/Focus.h"
+#include "platform/headless/Headless.h"
 
 namespace {
 
@@ -20,6 +23,17 @@ int updateWindowsMade = 0;
 IBase* countingUpdateWindow(GuiSession*) {
   ++updateWindowsMade;
   return nullptr;
+}
+
+// Every pixel of the window as shown, row by row.
+std::vector<COLORREF> shownPixels(HWND hwnd) {
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < r.bottom - r.top; ++y)
+    for (int x = 0; x < r.right - r.left; ++x)
+      pixels.push_back(platform::headless::pixel(hwnd, x, y));
+  return pixels;
 }
 
 // Takes a pending quit message away; true when there was one.
@@ -222,6 +236,56 @@ TEST_F(MainWindowTest, TheStatusBarFollowsItsPreferenceAtTheNextText) {
   main_->preferences()->statusBar = false;
   tick();
   EXPECT_FALSE(main_->statusBar());
+}
+
+// What the window shows after a part went equals what it shows painted afresh: hidden and shown
+// again, the window starts from a new surface, as after a minimise and restore.
+TEST_F(MainWindowTest, APartThatGoesLeavesNoStalePixels) {
+  struct Case {
+    const char* name;
+    void (*change)(MainWindow*);
+  };
+  const Case cases[] = {
+      {"the connect panel after a login", [](MainWindow* m) { m->session()->setState(2, "connected"); }},
+      {"the status bar switched off", [](MainWindow* m) { m->preferences()->statusBar = false; }},
+  };
+  for (Case const& c : cases) {
+    make();
+    tick();
+    ASSERT_TRUE(main_->connectPanel()) << c.name;
+    ASSERT_TRUE(main_->statusBar()) << c.name;
+    // The size a person's window has (the test world's frame starts without one).
+    HWND hwnd = main_->window()->getHandle();
+    SetWindowPos(hwnd, nullptr, 0, 0, 700, 500, SWP_NOZORDER | SWP_NOACTIVATE);
+    platform::pumpUntilIdle();
+    c.change(main_.get());
+    tick();
+    platform::pumpUntilIdle();
+    std::vector<COLORREF> shown = shownPixels(hwnd);
+    ASSERT_GT(shown.size(), 100000u) << c.name;
+    ASSERT_EQ(std::count(shown.begin(), shown.end(), CLR_INVALID), 0)
+        << c.name << ": the window shows nothing";
+    // The focus (and so its dotted ring) as it was: the window hidden gave it away.
+    HWND focus = GetFocus();
+    ShowWindow(hwnd, SW_HIDE);
+    ShowWindow(hwnd, SW_SHOWNA);
+    SetFocus(focus);
+    platform::pumpUntilIdle();
+    std::vector<COLORREF> afresh = shownPixels(hwnd);
+    ASSERT_EQ(shown.size(), afresh.size()) << c.name;
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    int width = r.right - r.left, stale = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      if (shown[i] != afresh[i] && stale++ < 5)
+        ADD_FAILURE() << c.name << ": stale pixel at " << i % width << "," << i / width;
+    EXPECT_EQ(stale, 0) << c.name;
+    main_->window()->destroy();
+    takeMainWindowQuit();
+    main_ = nullptr;
+    platform::pumpUntilIdle();
+    takeMainWindowQuit();
+  }
 }
 
 TEST_F(MainWindowTest, TheViewsKeysReadBack) {
