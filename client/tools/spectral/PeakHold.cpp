@@ -19,6 +19,16 @@ void foldPeak(int8_t* __restrict peak, int8_t const* __restrict bins, unsigned n
   }
 }
 
+// The same over two sources: each peak bin becomes the larger of the older bin and the newer
+// one with a value, in one pass instead of a copy and a fold.
+void foldPeakOf(int8_t* __restrict peak, int8_t const* __restrict older, int8_t const* __restrict newer,
+                unsigned n) {
+  for (unsigned i = 0; i < n; ++i) {
+    int8_t const v = newer[i], p = older[i];
+    peak[i] = (v != noBinValue && v > p) ? v : p;
+  }
+}
+
 }  // namespace
 
 void PeakHold::add(uint64_t nowUs, vector<int8_t> const& bins) {
@@ -30,7 +40,7 @@ void PeakHold::add(uint64_t nowUs, vector<int8_t> const& bins) {
     stale_ = true;
   }
   // The storage of the scan that left last is used again.
-  spare_ = bins;
+  copyBins(spare_, bins.data(), bins.size());
   entries_.push_back(Entry{nowUs, std::move(spare_)});
   ++count_;
   if (newer_.size() != bins.size()) {
@@ -92,13 +102,22 @@ void PeakHold::update(uint64_t nowUs) {
   }
   stale_ = false;
   unsigned const n = entries_.back().bins.size();
+  bool const withNewer = older_ < count_ && newer_.size() == n;
+  if (older_ > 0 && withNewer) {
+    if (peak_.size() != n) {
+      peak_.clear();
+      peak_.resize(n);
+    }
+    foldPeakOf(peak_.data(), entries_.front().bins.data(), newer_.data(), n);
+    return;
+  }
   if (older_ > 0) {
-    peak_ = entries_.front().bins;
+    copyBins(peak_, entries_.front().bins.data(), n);
   } else {
     peak_.clear();
     peak_.resize(n, int8_t(-128));
   }
-  if (older_ < count_ && newer_.size() == n)
+  if (withNewer)
     foldPeak(peak_.data(), newer_.data(), n);
 }
 

@@ -32,7 +32,7 @@ void SpectralHistory::absorb(unsigned index, vector<int8_t> const& bins, unsigne
   l.count += count;
   l.timeSum += timeSum;
   if (l.bins.empty())
-    l.bins = bins;
+    copyBins(l.bins, bins.data(), bins.size());
   else
     foldLevel(l.bins.data(), bins.data(), bins.size());
 }
@@ -52,14 +52,20 @@ void SpectralHistory::emit(unsigned index) {
   double const time = mean + l.map->offset();
   // The accumulated bins become the line's own; the level starts its next accumulation afresh.
   ref_ptr<SpectrumLine> line(new SpectrumLine("max", from_, to_, static_cast<vector<int8_t>&&>(l.bins)));
+  vector<int8_t> spare;
   if (l.map->insert(time, line.get())) {
-    if (dropOldest_ && l.map->size() > 1)
-      l.map->dropOldest();
+    if (dropOldest_ && l.map->size() > 1) {
+      // A line that nobody else holds any more lends its storage to the level's next one.
+      ref_ptr<SpectrumLine> gone = l.map->dropOldest();
+      if (gone && gone->refCount() == 1)
+        spare = gone->takeBins();
+    }
     if (l.produced == 0)
       l.firstTime = time;
     l.lastTime = time;
     ++l.produced;
   }
+  l.bins = static_cast<vector<int8_t>&&>(spare);
   l.bins.clear();
   l.count = 0;
   l.timeSum = 0;
