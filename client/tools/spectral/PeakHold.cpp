@@ -1,7 +1,6 @@
 // PeakHold: keeping the held scans and folding them into the peak bins.
 #include "client/tools/spectral/PeakHold.h"
 
-#include <cstring>
 #include <utility>
 
 #include "client/tools/spectral/SpectrumLine.h"
@@ -27,6 +26,21 @@ void foldPeakOf(int8_t* __restrict peak, int8_t const* __restrict older, int8_t 
     int8_t const v = newer[i], p = older[i];
     peak[i] = (v != noBinValue && v > p) ? v : p;
   }
+}
+
+// The older part's rule in place: each bin with a value becomes the larger of it and the later
+// scan's maximum, a bin without value takes the later maximum.
+void foldOlder(int8_t* __restrict bins, int8_t const* __restrict later, unsigned n) {
+  for (unsigned i = 0; i < n; ++i) {
+    int8_t const v = bins[i], p = later[i];
+    bins[i] = (v != noBinValue && v > p) ? v : p;
+  }
+}
+
+// The newest scan's maximum over itself alone: a bin without value becomes -128.
+void foldAlone(int8_t* bins, unsigned n) {
+  for (unsigned i = 0; i < n; ++i)
+    bins[i] = bins[i] != noBinValue ? bins[i] : int8_t(-128);
 }
 
 }  // namespace
@@ -59,16 +73,16 @@ void PeakHold::rebuildOlder() {
   if (entries_.empty())
     return;
   unsigned const n = entries_.back().bins.size();
-  vector<int8_t> running;
-  running.resize(n, int8_t(-128));
+  // Each scan's bins become its maximum over itself and the later ones, folded in place from the
+  // newest back, each from the one after it.
   auto it = entries_.end();
-  do {
+  --it;
+  foldAlone(it->bins.data(), n);
+  while (it != entries_.begin()) {
+    int8_t const* const later = it->bins.data();
     --it;
-    foldPeak(running.data(), it->bins.data(), n);
-    // From here on a value reads as this scan's maximum over itself and the later ones.
-    if (n)
-      std::memcpy(it->bins.data(), running.data(), n);
-  } while (it != entries_.begin());
+    foldOlder(it->bins.data(), later, n);
+  }
   older_ = count_;
   newer_.clear();
 }

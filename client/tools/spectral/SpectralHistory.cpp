@@ -29,9 +29,10 @@ SpectralHistory::SpectralHistory() {
 
 void SpectralHistory::absorb(unsigned index, vector<int8_t> const& bins, unsigned count, double timeSum) {
   Level& l = levels_[index];
+  bool const fresh = !l.gathered();
   l.count += count;
   l.timeSum += timeSum;
-  if (l.bins.empty())
+  if (fresh)
     copyBins(l.bins, bins.data(), bins.size());
   else
     foldLevel(l.bins.data(), bins.data(), bins.size());
@@ -65,8 +66,9 @@ void SpectralHistory::emit(unsigned index) {
     l.lastTime = time;
     ++l.produced;
   }
+  // The spare keeps its size and old bins: with no scan counted they are not read, and the next
+  // scan is copied over them without clearing them first.
   l.bins = static_cast<vector<int8_t>&&>(spare);
-  l.bins.clear();
   l.count = 0;
   l.timeSum = 0;
   if (index == selected_)
@@ -80,7 +82,7 @@ void SpectralHistory::addScan(double time, double from, double to, vector<int8_t
   // A scan with another bin count than the accumulation cannot be merged bin by bin: what was
   // gathered goes out as a line first, as with a new range.
   for (Level const& l : levels_)
-    flush = flush || (!l.bins.empty() && l.bins.size() != bins.size());
+    flush = flush || (l.gathered() && l.bins.size() != bins.size());
   if (flush) {
     for (unsigned i = 0; i < historyLevels; ++i)
       emit(i);

@@ -46,6 +46,9 @@ class SpectralHistory final : public SpectralScans {
 
  private:
   struct Level {
+    // Bins gathered since the last line: the bins hold them only while a scan is counted.
+    bool gathered() const { return count > 0 && !bins.empty(); }
+
     ref_ptr<SpectralLineMap> map;
     vector<int8_t> bins;
     unsigned count = 0;

@@ -259,8 +259,8 @@ TEST_F(SpectralDataTest, HistoryLevelsEqualFoldingEveryScanPerLevel) {
     double time;
     std::vector<int> bins;
   };
-  // With the oldest lines dropped each level keeps its newest line only, and the lines that go
-  // lend their storage to the next ones: a line still held elsewhere keeps its bins.
+  // Scans without bins now and then. With the oldest lines dropped each level keeps its newest line only, and
+  // the lines that go lend their storage to the next ones: a line still held elsewhere keeps its bins.
   for (unsigned run = 0; run < 12; ++run) {
     unsigned const seed = 1 + run % 6;
     bool const drop = run >= 6;
@@ -289,7 +289,7 @@ TEST_F(SpectralDataTest, HistoryLevelsEqualFoldingEveryScanPerLevel) {
     unsigned width = 5;
     for (unsigned i = 0; i < 400; ++i) {
       double const nextFrom = rnd(40) == 0 ? from + 1e6 : from;
-      unsigned const nextWidth = rnd(50) == 0 ? 3 + rnd(5) : width;
+      unsigned const nextWidth = rnd(50) == 0 ? (rnd(4) == 0 ? 0 : 3 + rnd(5)) : width;
       std::vector<int> b;
       for (unsigned k = 0; k < nextWidth; ++k)
         b.push_back(rnd(5) == 0 ? 127 : -100 + int(rnd(90)));
