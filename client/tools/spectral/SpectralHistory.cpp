@@ -52,23 +52,29 @@ void SpectralHistory::emit(unsigned index) {
     l.map->setOffset(double(getTimeSec()) - mean);
   double const time = mean + l.map->offset();
   // The accumulated bins become the line's own; the level starts its next accumulation afresh.
-  ref_ptr<SpectrumLine> line(new SpectrumLine("max", from_, to_, static_cast<vector<int8_t>&&>(l.bins)));
-  vector<int8_t> spare;
+  // A spare line takes them in exchange for its old bins' storage, which the level's next
+  // accumulation is copied into.
+  ref_ptr<SpectrumLine> line;
+  if (l.spare) {
+    line = static_cast<ref_ptr<SpectrumLine>&&>(l.spare);
+    line->setRange(from_, to_);
+    line->swapBins(l.bins);
+  } else {
+    line = new SpectrumLine("max", from_, to_, static_cast<vector<int8_t>&&>(l.bins));
+  }
   if (l.map->insert(time, line.get())) {
     if (dropOldest_ && l.map->size() > 1) {
-      // A line that nobody else holds any more lends its storage to the level's next one.
       ref_ptr<SpectrumLine> gone = l.map->dropOldest();
       if (gone && gone->refCount() == 1)
-        spare = gone->takeBins();
+        l.spare = static_cast<ref_ptr<SpectrumLine>&&>(gone);
     }
     if (l.produced == 0)
       l.firstTime = time;
     l.lastTime = time;
     ++l.produced;
   }
-  // The spare keeps its size and old bins: with no scan counted they are not read, and the next
-  // scan is copied over them without clearing them first.
-  l.bins = static_cast<vector<int8_t>&&>(spare);
+  // The bins kept keep their size and old values: with no scan counted they are not read, and
+  // the next scan is copied over them without clearing them first.
   l.count = 0;
   l.timeSum = 0;
   if (index == selected_)

@@ -51,6 +51,8 @@ class SpectralHistory final : public SpectralScans {
 
     ref_ptr<SpectralLineMap> map;
     vector<int8_t> bins;
+    // A line that left the map while nobody else held it: the level's next line, used again.
+    ref_ptr<SpectrumLine> spare;
     unsigned count = 0;
     double timeSum = 0;
     unsigned factor = 1;

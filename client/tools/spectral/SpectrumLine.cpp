@@ -62,12 +62,10 @@ void SpectrumLine::setData(int8_t const* bins, unsigned n) {
   recompute();
 }
 
-vector<int8_t> SpectrumLine::takeBins() {
-  vector<int8_t> out(static_cast<vector<int8_t>&&>(bins_));
-  bins_.clear();
+void SpectrumLine::swapBins(vector<int8_t>& other) {
+  bins_.swap(other);
   cursor_ = 0;
   recompute();
-  return out;
 }
 
 void SpectrumLine::setData(vector<int8_t>&& bins) {

@@ -44,8 +44,8 @@ class SpectrumLine : public ChartData {
   void setData(vector<int8_t>&& bins);
   // The same from n bytes in place, into the storage the line already holds.
   void setData(int8_t const* bins, unsigned n);
-  // Hands the bins' storage over, leaving the line empty.
-  vector<int8_t> takeBins();
+  // Exchanges the bins with other's, storage and all.
+  void swapBins(vector<int8_t>& other);
   vector<int8_t> const& bins() const { return bins_; }
   double from() const { return from_; }
   double to() const { return to_; }

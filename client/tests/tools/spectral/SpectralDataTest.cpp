@@ -345,7 +345,7 @@ TEST_F(SpectralDataTest, HistoryLevelsEqualFoldingEveryScanPerLevel) {
   }
 }
 
-TEST_F(SpectralDataTest, LineTakesBytesInPlaceAndHandsItsStorageOver) {
+TEST_F(SpectralDataTest, LineTakesBytesInPlaceAndSwapsItsStorage) {
   struct Case {
     std::vector<int> before;
     std::vector<int> bytes;
@@ -373,11 +373,17 @@ TEST_F(SpectralDataTest, LineTakesBytesInPlaceAndHandsItsStorageOver) {
   EXPECT_EQ(std::vector<int>(l->bins().begin(), l->bins().end()), (std::vector<int>{-20, -30, -40}));
   l->setData(l->bins().data(), 2);
   EXPECT_EQ(std::vector<int>(l->bins().begin(), l->bins().end()), (std::vector<int>{-20, -30}));
-  vector<int8_t> taken = l->takeBins();
-  EXPECT_EQ(std::vector<int>(taken.begin(), taken.end()), (std::vector<int>{-20, -30}));
+  vector<int8_t> other;
+  l->swapBins(other);
+  EXPECT_EQ(std::vector<int>(other.begin(), other.end()), (std::vector<int>{-20, -30}));
   EXPECT_TRUE(l->isEmpty());
   EXPECT_EQ(l->valueAt(50), -DBL_MAX);
   EXPECT_TRUE(readAll(l.get()).front().isEnd());
+  other = bins({-70, -80, -90, -95});
+  l->swapBins(other);
+  EXPECT_TRUE(other.empty());
+  EXPECT_DOUBLE_EQ(l->valueAt(12.5), -70);
+  EXPECT_EQ(readAll(l.get()).size(), 5u);
 }
 
 TEST_F(SpectralDataTest, LineMapKeepsTimeOrderAndAnswersTheDroppedLine) {
