@@ -19,6 +19,12 @@ class NamedSpectrumLine final : public SpectrumLine {
     setData(bins);
     notifier_.fire();
   }
+  // The same from n bytes, copied into the line's own storage.
+  void update(double from, double to, int8_t const* bins, unsigned n) {
+    setRange(from, to);
+    setData(bins, n);
+    notifier_.fire();
+  }
   // The same, taking the bins' storage.
   void update(double from, double to, vector<int8_t>&& bins) {
     setRange(from, to);

@@ -1,7 +1,6 @@
 // PeakHold: keeping the held scans and folding them into the peak bins.
 #include "client/tools/spectral/PeakHold.h"
 
-#include <cstring>
 #include <utility>
 
 #include "client/tools/spectral/SpectrumLine.h"
@@ -19,6 +18,31 @@ void foldPeak(int8_t* __restrict peak, int8_t const* __restrict bins, unsigned n
   }
 }
 
+// The same over two sources: each peak bin becomes the larger of the older bin and the newer
+// one with a value, in one pass instead of a copy and a fold.
+void foldPeakOf(int8_t* __restrict peak, int8_t const* __restrict older, int8_t const* __restrict newer,
+                unsigned n) {
+  for (unsigned i = 0; i < n; ++i) {
+    int8_t const v = newer[i], p = older[i];
+    peak[i] = (v != noBinValue && v > p) ? v : p;
+  }
+}
+
+// The older part's rule in place: each bin with a value becomes the larger of it and the later
+// scan's maximum, a bin without value takes the later maximum.
+void foldOlder(int8_t* __restrict bins, int8_t const* __restrict later, unsigned n) {
+  for (unsigned i = 0; i < n; ++i) {
+    int8_t const v = bins[i], p = later[i];
+    bins[i] = (v != noBinValue && v > p) ? v : p;
+  }
+}
+
+// The newest scan's maximum over itself alone: a bin without value becomes -128.
+void foldAlone(int8_t* bins, unsigned n) {
+  for (unsigned i = 0; i < n; ++i)
+    bins[i] = bins[i] != noBinValue ? bins[i] : int8_t(-128);
+}
+
 }  // namespace
 
 void PeakHold::add(uint64_t nowUs, vector<int8_t> const& bins) {
@@ -30,7 +54,7 @@ void PeakHold::add(uint64_t nowUs, vector<int8_t> const& bins) {
     stale_ = true;
   }
   // The storage of the scan that left last is used again.
-  spare_ = bins;
+  copyBins(spare_, bins.data(), bins.size());
   entries_.push_back(Entry{nowUs, std::move(spare_)});
   ++count_;
   if (newer_.size() != bins.size()) {
@@ -49,16 +73,16 @@ void PeakHold::rebuildOlder() {
   if (entries_.empty())
     return;
   unsigned const n = entries_.back().bins.size();
-  vector<int8_t> running;
-  running.resize(n, int8_t(-128));
+  // Each scan's bins become its maximum over itself and the later ones, folded in place from the
+  // newest back, each from the one after it.
   auto it = entries_.end();
-  do {
+  --it;
+  foldAlone(it->bins.data(), n);
+  while (it != entries_.begin()) {
+    int8_t const* const later = it->bins.data();
     --it;
-    foldPeak(running.data(), it->bins.data(), n);
-    // From here on a value reads as this scan's maximum over itself and the later ones.
-    if (n)
-      std::memcpy(it->bins.data(), running.data(), n);
-  } while (it != entries_.begin());
+    foldOlder(it->bins.data(), later, n);
+  }
   older_ = count_;
   newer_.clear();
 }
@@ -92,13 +116,22 @@ void PeakHold::update(uint64_t nowUs) {
   }
   stale_ = false;
   unsigned const n = entries_.back().bins.size();
+  bool const withNewer = older_ < count_ && newer_.size() == n;
+  if (older_ > 0 && withNewer) {
+    if (peak_.size() != n) {
+      peak_.clear();
+      peak_.resize(n);
+    }
+    foldPeakOf(peak_.data(), entries_.front().bins.data(), newer_.data(), n);
+    return;
+  }
   if (older_ > 0) {
-    peak_ = entries_.front().bins;
+    copyBins(peak_, entries_.front().bins.data(), n);
   } else {
     peak_.clear();
     peak_.resize(n, int8_t(-128));
   }
-  if (older_ < count_ && newer_.size() == n)
+  if (withNewer)
     foldPeak(peak_.data(), newer_.data(), n);
 }
 

@@ -29,10 +29,11 @@ SpectralHistory::SpectralHistory() {
 
 void SpectralHistory::absorb(unsigned index, vector<int8_t> const& bins, unsigned count, double timeSum) {
   Level& l = levels_[index];
+  bool const fresh = !l.gathered();
   l.count += count;
   l.timeSum += timeSum;
-  if (l.bins.empty())
-    l.bins = bins;
+  if (fresh)
+    copyBins(l.bins, bins.data(), bins.size());
   else
     foldLevel(l.bins.data(), bins.data(), bins.size());
 }
@@ -51,16 +52,29 @@ void SpectralHistory::emit(unsigned index) {
     l.map->setOffset(double(getTimeSec()) - mean);
   double const time = mean + l.map->offset();
   // The accumulated bins become the line's own; the level starts its next accumulation afresh.
-  ref_ptr<SpectrumLine> line(new SpectrumLine("max", from_, to_, static_cast<vector<int8_t>&&>(l.bins)));
+  // A spare line takes them in exchange for its old bins' storage, which the level's next
+  // accumulation is copied into.
+  ref_ptr<SpectrumLine> line;
+  if (l.spare) {
+    line = static_cast<ref_ptr<SpectrumLine>&&>(l.spare);
+    line->setRange(from_, to_);
+    line->swapBins(l.bins);
+  } else {
+    line = new SpectrumLine("max", from_, to_, static_cast<vector<int8_t>&&>(l.bins));
+  }
   if (l.map->insert(time, line.get())) {
-    if (dropOldest_ && l.map->size() > 1)
-      l.map->dropOldest();
+    if (dropOldest_ && l.map->size() > 1) {
+      ref_ptr<SpectrumLine> gone = l.map->dropOldest();
+      if (gone && gone->refCount() == 1)
+        l.spare = static_cast<ref_ptr<SpectrumLine>&&>(gone);
+    }
     if (l.produced == 0)
       l.firstTime = time;
     l.lastTime = time;
     ++l.produced;
   }
-  l.bins.clear();
+  // The bins kept keep their size and old values: with no scan counted they are not read, and
+  // the next scan is copied over them without clearing them first.
   l.count = 0;
   l.timeSum = 0;
   if (index == selected_)
@@ -74,7 +88,7 @@ void SpectralHistory::addScan(double time, double from, double to, vector<int8_t
   // A scan with another bin count than the accumulation cannot be merged bin by bin: what was
   // gathered goes out as a line first, as with a new range.
   for (Level const& l : levels_)
-    flush = flush || (!l.bins.empty() && l.bins.size() != bins.size());
+    flush = flush || (l.gathered() && l.bins.size() != bins.size());
   if (flush) {
     for (unsigned i = 0; i < historyLevels; ++i)
       emit(i);

@@ -46,8 +46,13 @@ class SpectralHistory final : public SpectralScans {
 
  private:
   struct Level {
+    // Bins gathered since the last line: the bins hold them only while a scan is counted.
+    bool gathered() const { return count > 0 && !bins.empty(); }
+
     ref_ptr<SpectralLineMap> map;
     vector<int8_t> bins;
+    // A line that left the map while nobody else held it: the level's next line, used again.
+    ref_ptr<SpectrumLine> spare;
     unsigned count = 0;
     double timeSum = 0;
     unsigned factor = 1;

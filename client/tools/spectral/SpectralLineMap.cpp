@@ -34,19 +34,22 @@ SpectralLineMap::Entry SpectralLineMap::next() {
 }
 
 bool SpectralLineMap::insert(double time, SpectrumLine* line) {
-  auto r = lines_.insert(time, ref_ptr<SpectrumLine>(line));
-  if (!r.inserted)
+  // Lines come in time order nearly always: with the end as the hint, the place is found
+  // without a walk down the tree; a line out of order is placed by a walk all the same.
+  unsigned const before = lines_.size();
+  auto const position = lines_.insert(lines_.end(), time, ref_ptr<SpectrumLine>(line));
+  if (lines_.size() == before)
     return false;
-  cursor_ = r.position;
+  cursor_ = position;
   if (observer_)
     observer_->lineAdded(time, line);
   notifier_.fire();
   return true;
 }
 
-void SpectralLineMap::dropOldest() {
+ref_ptr<SpectrumLine> SpectralLineMap::dropOldest() {
   if (lines_.empty())
-    return;
+    return nullptr;
   auto oldest = lines_.begin();
   if (cursor_ == oldest)
     ++cursor_;
@@ -56,6 +59,7 @@ void SpectralLineMap::dropOldest() {
   if (observer_)
     observer_->lineRemoved(time, line.get());
   notifier_.fire();
+  return line;
 }
 
 }  // namespace spectral

@@ -40,8 +40,9 @@ class SpectralLineMap final : public RefCounted {
   // Adds the line unless one is held at the time (false then); the cursor moves to it and the
   // listeners hear of it.
   [[nodiscard]] bool insert(double time, SpectrumLine* line);
-  // Removes the oldest line; the cursor moves on first when it pointed there.
-  void dropOldest();
+  // Removes the oldest line and answers it (null when empty); the cursor moves on first when it
+  // pointed there.
+  ref_ptr<SpectrumLine> dropOldest();
   unsigned size() const { return lines_.size(); }
   Lines const& lines() const { return lines_; }
   // Lines are placed on the local clock: time offset fixed by the first line.

@@ -20,14 +20,6 @@ constexpr uint32_t interfaceList = 78;
 constexpr uint32_t wirelessService = 88;
 constexpr uint32_t scanService = 18;
 
-vector<int8_t> signedBins(ob::bytes const& raw) {
-  vector<int8_t> out;
-  out.resize(raw.size());
-  if (!raw.empty())
-    std::memcpy(out.data(), raw.data(), raw.size());
-  return out;
-}
-
 vector<uint32_t> u32s(ob::message const& m, uint32_t id) {
   return m.get<ob::U32Array>(id, vector<uint32_t>());
 }
@@ -157,16 +149,19 @@ void SpectralScanRun::handleScan(ob::message const& scan) {
   // A maximum of one byte or less is no scan.
   if (maxRaw.size() <= 1)
     return;
-  vector<int8_t> const maxBins = signedBins(maxRaw);
-  history_->accountScan(maxBins.size(), uint64_t(memoryLimitMb_) << 20);
-  peak_.add(getTickUs(), maxBins);
-  peak_.update(getTickUs());
   // MHz to Hz in doubles: 5 GHz and above do not fit 32 bits.
   double const from = double(scan.get<ob::U32>(scanFieldFrom, 0u)) * 1e6;
   double const to = double(scan.get<ob::U32>(scanFieldTo, 0u)) * 1e6;
-  max_->update(from, to, maxBins);
+  // The bytes go straight into the current lines' storage, which the next scan uses again; the
+  // rest of the scan reads the maximum from its line.
+  max_->update(from, to, reinterpret_cast<int8_t const*>(maxRaw.data()), maxRaw.size());
+  vector<int8_t> const& maxBins = max_->bins();
+  history_->accountScan(maxBins.size(), uint64_t(memoryLimitMb_) << 20);
+  peak_.add(getTickUs(), maxBins);
+  peak_.update(getTickUs());
   peakLine_->update(from, to, peak_.peak());
-  average_->update(from, to, signedBins(scan.get<ob::Raw>(scanFieldAverage)));
+  ob::bytes const& averageRaw = scan.get<ob::Raw>(scanFieldAverage);
+  average_->update(from, to, reinterpret_cast<int8_t const*>(averageRaw.data()), averageRaw.size());
   interferers_->setFromScan(u32s(scan, scanFieldTypes), u32s(scan, scanFieldTypes + 1),
                             u32s(scan, scanFieldTypes + 2), u32s(scan, scanFieldTypes + 3));
   double const time = double(scan.get<ob::U64>(scanFieldTime, uint64_t(0))) / 1e6;

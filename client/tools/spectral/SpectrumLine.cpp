@@ -2,8 +2,28 @@
 #include "client/tools/spectral/SpectrumLine.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace spectral {
+
+void copyBins(vector<int8_t>& into, int8_t const* bins, unsigned n) {
+  // The vector's own copy goes element by element; its storage is kept either way. A source
+  // inside the vector itself is copied aside first, since resizing may move it.
+  int8_t const* const held = into.data();
+  if (n && bins >= held && bins < held + into.size()) {
+    if (bins == held && n == into.size())
+      return;
+    vector<int8_t> aside(bins, bins + n);
+    into = static_cast<vector<int8_t>&&>(aside);
+    return;
+  }
+  if (into.size() != n) {
+    into.clear();
+    into.resize(n);
+  }
+  if (n)
+    std::memcpy(into.data(), bins, n);
+}
 
 SpectrumLine::SpectrumLine(string title, double from, double to, vector<int8_t> bins)
     : title_(title), from_(from), to_(to), bins_(static_cast<vector<int8_t>&&>(bins)) {
@@ -33,7 +53,17 @@ void SpectrumLine::setRange(double from, double to) {
 }
 
 void SpectrumLine::setData(vector<int8_t> const& bins) {
-  bins_ = bins;
+  setData(bins.data(), bins.size());
+}
+
+void SpectrumLine::setData(int8_t const* bins, unsigned n) {
+  copyBins(bins_, bins, n);
+  cursor_ = 0;
+  recompute();
+}
+
+void SpectrumLine::swapBins(vector<int8_t>& other) {
+  bins_.swap(other);
   cursor_ = 0;
   recompute();
 }

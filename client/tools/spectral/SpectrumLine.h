@@ -13,6 +13,9 @@ namespace spectral {
 inline constexpr int8_t noBinValue = 127;
 inline constexpr double floorDbm = -100;
 
+// Makes `into` a copy of the n bins, in the storage it holds when that is large enough.
+void copyBins(vector<int8_t>& into, int8_t const* bins, unsigned n);
+
 class SpectrumLine : public ChartData {
  public:
   SpectrumLine(string title, double from, double to, vector<int8_t> bins = {});
@@ -39,6 +42,10 @@ class SpectrumLine : public ChartData {
   void setRange(double from, double to);
   void setData(vector<int8_t> const& bins);
   void setData(vector<int8_t>&& bins);
+  // The same from n bytes in place, into the storage the line already holds.
+  void setData(int8_t const* bins, unsigned n);
+  // Exchanges the bins with other's, storage and all.
+  void swapBins(vector<int8_t>& other);
   vector<int8_t> const& bins() const { return bins_; }
   double from() const { return from_; }
   double to() const { return to_; }

@@ -4,6 +4,7 @@
 // bin-count changes, level selection, drop oldest, memory accounting) and its notifier.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <vector>
 
@@ -258,8 +259,18 @@ TEST_F(SpectralDataTest, HistoryLevelsEqualFoldingEveryScanPerLevel) {
     double time;
     std::vector<int> bins;
   };
-  for (unsigned seed = 1; seed <= 6; ++seed) {
+  // Scans without bins now and then. With the oldest lines dropped each level keeps its newest line only, and
+  // the lines that go lend their storage to the next ones: a line still held elsewhere keeps its bins.
+  for (unsigned run = 0; run < 12; ++run) {
+    unsigned const seed = 1 + run % 6;
+    bool const drop = run >= 6;
     ref_ptr<SpectralHistory> h(new SpectralHistory);
+    h->setDropOldest(drop);
+    struct Kept {
+      ref_ptr<SpectrumLine> line;
+      std::vector<int> bins;
+    };
+    std::vector<Kept> kept;
     Pending pending[historyLevels];
     std::vector<RefLine> lines[historyLevels];
     unsigned state = seed * 2654435761u;
@@ -278,7 +289,7 @@ TEST_F(SpectralDataTest, HistoryLevelsEqualFoldingEveryScanPerLevel) {
     unsigned width = 5;
     for (unsigned i = 0; i < 400; ++i) {
       double const nextFrom = rnd(40) == 0 ? from + 1e6 : from;
-      unsigned const nextWidth = rnd(50) == 0 ? 3 + rnd(5) : width;
+      unsigned const nextWidth = rnd(50) == 0 ? (rnd(4) == 0 ? 0 : 3 + rnd(5)) : width;
       std::vector<int> b;
       for (unsigned k = 0; k < nextWidth; ++k)
         b.push_back(rnd(5) == 0 ? 127 : -100 + int(rnd(90)));
@@ -307,9 +318,20 @@ TEST_F(SpectralDataTest, HistoryLevelsEqualFoldingEveryScanPerLevel) {
           emit(k);
       }
       h->addScan(t, from, to, bins(b));
+      if (rnd(7) == 0) {
+        SpectralLineMap* m = h->levelMap(rnd(3));
+        m->find(0);
+        if (SpectrumLine* l = m->next().line)
+          kept.push_back(
+              Kept{ref_ptr<SpectrumLine>(l), std::vector<int>(l->bins().begin(), l->bins().end())});
+      }
     }
+    for (Kept const& k : kept)
+      EXPECT_EQ(std::vector<int>(k.line->bins().begin(), k.line->bins().end()), k.bins) << "seed " << seed;
     for (unsigned k = 0; k < historyLevels; ++k) {
       SpectralLineMap* m = h->levelMap(k);
+      if (drop && lines[k].size() > 1)
+        lines[k].erase(lines[k].begin(), lines[k].end() - 1);
       ASSERT_EQ(m->size(), lines[k].size()) << "seed " << seed << " level " << k;
       m->find(0);
       for (RefLine const& want : lines[k]) {
@@ -321,6 +343,74 @@ TEST_F(SpectralDataTest, HistoryLevelsEqualFoldingEveryScanPerLevel) {
       }
     }
   }
+}
+
+TEST_F(SpectralDataTest, LineTakesBytesInPlaceAndSwapsItsStorage) {
+  struct Case {
+    std::vector<int> before;
+    std::vector<int> bytes;
+  };
+  for (Case const& c : std::vector<Case>{{{-50, -60, -70}, {-10, -20, 127}},
+                                         {{-50}, {-10, -20, -30, -40}},
+                                         {{-50, -60, -70, -80}, {-10}},
+                                         {{}, {-10, -20}},
+                                         {{-50, -60}, {}}}) {
+    ref_ptr<NamedSpectrumLine> l(new NamedSpectrumLine("current max"));
+    l->update(0, 100, bins(c.before));
+    vector<int8_t> const b = bins(c.bytes);
+    l->update(10, 110, b.data(), b.size());
+    EXPECT_EQ(std::vector<int>(l->bins().begin(), l->bins().end()), c.bytes);
+    EXPECT_EQ(l->getTimeSpan(), (ChartRange{10, 110}));
+    EXPECT_EQ(l->isEmpty(), c.bytes.empty());
+    if (!c.bytes.empty())
+      EXPECT_DOUBLE_EQ(l->valueAt(10 + 50.0 / c.bytes.size()), c.bytes[0]);
+  }
+  // Bytes from the line's own storage: all of it, its tail, its head.
+  ref_ptr<SpectrumLine> l = line(0, 100, {-10, -20, -30, -40});
+  l->setData(l->bins().data(), 4);
+  EXPECT_EQ(std::vector<int>(l->bins().begin(), l->bins().end()), (std::vector<int>{-10, -20, -30, -40}));
+  l->setData(l->bins().data() + 1, 3);
+  EXPECT_EQ(std::vector<int>(l->bins().begin(), l->bins().end()), (std::vector<int>{-20, -30, -40}));
+  l->setData(l->bins().data(), 2);
+  EXPECT_EQ(std::vector<int>(l->bins().begin(), l->bins().end()), (std::vector<int>{-20, -30}));
+  vector<int8_t> other;
+  l->swapBins(other);
+  EXPECT_EQ(std::vector<int>(other.begin(), other.end()), (std::vector<int>{-20, -30}));
+  EXPECT_TRUE(l->isEmpty());
+  EXPECT_EQ(l->valueAt(50), -DBL_MAX);
+  EXPECT_TRUE(readAll(l.get()).front().isEnd());
+  other = bins({-70, -80, -90, -95});
+  l->swapBins(other);
+  EXPECT_TRUE(other.empty());
+  EXPECT_DOUBLE_EQ(l->valueAt(12.5), -70);
+  EXPECT_EQ(readAll(l.get()).size(), 5u);
+}
+
+TEST_F(SpectralDataTest, LineMapKeepsTimeOrderAndAnswersTheDroppedLine) {
+  ref_ptr<SpectralLineMap> m(new SpectralLineMap);
+  // Mostly in order, some before the newest and some at a time already held.
+  std::vector<double> const times{5, 6, 7, 3, 8, 6, 1, 9, 7.5, 9};
+  std::vector<double> want;
+  for (double t : times) {
+    bool const fresh = std::find(want.begin(), want.end(), t) == want.end();
+    EXPECT_EQ(m->insert(t, line(0, 100, {-50}).get()), fresh) << t;
+    if (fresh)
+      want.push_back(t);
+  }
+  std::sort(want.begin(), want.end());
+  std::vector<double> got;
+  m->find(0);
+  for (SpectralLineMap::Entry e = m->next(); e.line; e = m->next())
+    got.push_back(e.time);
+  EXPECT_EQ(got, want);
+  SpectrumLine* oldest = m->lines().begin()->value.get();
+  ref_ptr<SpectrumLine> gone = m->dropOldest();
+  EXPECT_EQ(gone.get(), oldest);
+  EXPECT_EQ(gone->refCount(), 1);
+  EXPECT_EQ(m->size(), want.size() - 1);
+  while (m->size() > 0)
+    m->dropOldest();
+  EXPECT_EQ(m->dropOldest().get(), nullptr);
 }
 
 TEST_F(SpectralDataTest, HistoryFlushesOnRangeOrBinCountChange) {
