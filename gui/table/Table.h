@@ -169,6 +169,8 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   void collectSubtree(TableRow* row, vector<TableRow*>& out) const;
   // addObject, telling the row that holds the object afterwards (null for an entry without id).
   bool addObject(BaseObject* object, TableRow** placed);
+  // changeRow for a row in hand.
+  bool changePlacedRow(TableRow* row);
   void sortSiblings(vector<TableRow*>& rows) const;
   // Puts the row with its expanded descendants into the display at its place.
   void insertDisplayed(TableRow* row);

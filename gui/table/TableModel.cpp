@@ -405,9 +405,10 @@ bool Table::addObject(BaseObject* object, TableRow** placed) {
     // Told again of a row it holds: the object may be new, its place is checked as for a change.
     TableRow* existing = at->value;
     existing->object = object;
-    bool changed = changeRow(id);
+    bool changed = changePlacedRow(existing);
+    // A row moved to another parent was made anew; otherwise it is still the one found.
     if (placed)
-      *placed = findRow(id);
+      *placed = changed ? findRow(id) : existing;
     return changed;
   }
   TableRow* row = makeRow(object, id);
@@ -475,13 +476,23 @@ bool Table::removeRow(uint32_t id) {
 
 bool Table::changeRow(uint32_t id) {
   TableRow* row = findRow(id);
-  if (!row)
-    return false;
+  return row && changePlacedRow(row);
+}
+
+bool Table::changePlacedRow(TableRow* row) {
+  uint32_t id = row->id;
   uint32_t parentId = objects_ ? objects_->getParentId(row->object) : BaseObject::noId;
-  // Where the row would hang now; a parent that would close a cycle counts as absent.
-  TableRow* parent = parentId != BaseObject::noId ? findRow(parentId) : nullptr;
-  if (parent && parent->isWithin(row))
-    parent = nullptr;
+  // Where the row would hang now; a parent that would close a cycle counts as absent. The parent
+  // it hangs under already is that row (ids are unique) and closes no cycle (the rows' tree has
+  // none), which spares a lookup per row when a reload meets every row again.
+  TableRow* parent;
+  if (row->parent && row->parent->id == parentId) {
+    parent = row->parent;
+  } else {
+    parent = parentId != BaseObject::noId ? findRow(parentId) : nullptr;
+    if (parent && parent->isWithin(row))
+      parent = nullptr;
+  }
   TableRow::List list = parent                         ? TableRow::List::child
                         : parentId == BaseObject::noId ? TableRow::List::topLevel
                                                        : TableRow::List::orphan;
@@ -491,7 +502,9 @@ bool Table::changeRow(uint32_t id) {
     addObject(object);
     return true;
   }
-  if (!row->displayed())
+  // A reload rebuilds the whole display once its rows are placed: moving the row now would be
+  // undone by that, at a search and a rotation of the display per row.
+  if (!row->displayed() || bulkLoading_)
     return false;
   if (strict_ && strictPositionsStale_)
     refreshStrictPositions();
@@ -652,6 +665,8 @@ void Table::markForReload() {
 
 void Table::reload() {
   reloadNeeded_ = false;
+  // Rows met again are not repainted one by one (see changeRow): the window is, once.
+  bool hadRows = !rows_.empty();
   if (objects_) {
     // Rows are placed first and displayed in one pass: a row at a time cost a display insertion
     // each, which made a large reload quadratic.
@@ -666,6 +681,8 @@ void Table::reload() {
     bulkLoading_ = false;
     strictPositionsStale_ = false;
     rebuildDisplay();
+    if (hadRows && window_)
+      window_->invalidate(false);
     subscription_ =
         objects_->subscribe([this](unsigned kind, BaseObject* entry) { onEnumChange(kind, entry); });
   }

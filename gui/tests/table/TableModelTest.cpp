@@ -345,6 +345,36 @@ TEST_F(TableModelTest, StrictOrderFollowsMovesInTheEnumeration) {
   EXPECT_EQ(ids(), (std::vector<uint32_t>{1, 2, 3, 4}));
 }
 
+// A reload over rows the table holds already, nothing told of the changes in between, shows what
+// a fresh load of the same entries shows: renamed rows at their new places, rows under their new
+// parents; a row whose parent stayed is still the same row.
+TEST_F(TableModelTest, AReloadOverHeldRowsShowsWhatAFreshLoadShows) {
+  addColumns();
+  objects_->add(1, "d");
+  objects_->add(2, "b", 0, 1);
+  objects_->add(3, "a", 0, 1);
+  objects_->add(4, "c");
+  objects_->add(5, "e", 0, 4);
+  show();
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{4, 5, 1, 3, 2}));
+  TableRow* kept = table_->findRow(2);
+  objects_->row(4)->setName("f");
+  objects_->row(2)->setName("0");
+  objects_->parents[5] = 1;
+  objects_->parents.erase(3);
+  table_->reload();
+  std::vector<uint32_t> const expected{3, 1, 2, 5, 4};
+  EXPECT_EQ(ids(), expected);
+  EXPECT_EQ(table_->findRow(2), kept);
+  EXPECT_EQ(table_->displayedCount(), 5);
+  // Reloaded again with nothing changed, and loaded from scratch: the same rows in the same order.
+  table_->reload();
+  EXPECT_EQ(ids(), expected);
+  objects_->reset();
+  paint();
+  EXPECT_EQ(ids(), expected);
+}
+
 TEST_F(TableModelTest, CollapsedRowsHideTheirDescendants) {
   addColumns();
   objects_->add(1, "a");
