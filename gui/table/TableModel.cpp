@@ -415,9 +415,38 @@ bool Table::addObject(BaseObject* object, TableRow** placed) {
   rows_.insert(at, id, row);
   if (placed)
     *placed = row;
-  bool changed = false;
   uint32_t parentId = objects_ ? objects_->getParentId(object) : BaseObject::noId;
   TableRow* parent = parentId != BaseObject::noId ? findRow(parentId) : nullptr;
+  return hangNewRow(row, parentId, parent);
+}
+
+BaseObject* Table::placeAscendingRun(BaseObject* entry, uint32_t& position) {
+  vector<TableRow*> run;
+  for (; entry; entry = objects_->next(entry)) {
+    uint32_t id = entry->getId();
+    if (id == BaseObject::noId || (!run.empty() && !(run.back()->id < id)))
+      break;
+    TableRow* row = makeRow(entry, id);
+    row->strictPosition = position++;
+    run.push_back(row);
+  }
+  rows_.assign_ascending(run.size(), [&run](uint32_t i) {
+    return std::pair<uint32_t, TableRow*>{run[i]->id, run[i]};
+  });
+  for (TableRow* row : run) {
+    uint32_t parentId = objects_->getParentId(row->object);
+    TableRow* parent = parentId != BaseObject::noId ? findRow(parentId) : nullptr;
+    // A parent later in the run had no row yet when the row would have been added alone.
+    if (parent && row->id < parent->id)
+      parent = nullptr;
+    hangNewRow(row, parentId, parent);
+  }
+  return entry;
+}
+
+bool Table::hangNewRow(TableRow* row, uint32_t parentId, TableRow* parent) {
+  uint32_t id = row->id;
+  bool changed = false;
   // The new row has no children yet, so the only cycle its parent can close is the row naming
   // itself; a walk up the parent's ancestors (hundreds deep in a MIB tree) would find nothing else.
   if (parent && parent != row) {
@@ -672,7 +701,10 @@ void Table::reload() {
     // each, which made a large reload quadratic.
     bulkLoading_ = true;
     uint32_t position = 0;
-    for (BaseObject* e = objects_->next(nullptr); e; e = objects_->next(e)) {
+    BaseObject* e = objects_->next(nullptr);
+    if (rows_.empty())
+      e = placeAscendingRun(e, position);
+    for (; e; e = objects_->next(e)) {
       TableRow* row;
       addObject(e, &row);
       if (row)
