@@ -169,6 +169,15 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   void collectSubtree(TableRow* row, vector<TableRow*>& out) const;
   // addObject, telling the row that holds the object afterwards (null for an entry without id).
   bool addObject(BaseObject* object, TableRow** placed);
+  // Into a table without rows: the rows of the enumeration's leading run of ascending ids from
+  // `entry` on, each as addObject would place it, the id map built in one pass instead of a
+  // descent and a rebalancing per row. The entry after the run.
+  BaseObject* placeAscendingRun(BaseObject* entry, uint32_t& position);
+  // The rest of addObject for a row just made: under its parent (null when there is no row for
+  // parentId yet), or among the top-level rows or orphans; the orphans waiting for it come under it.
+  bool hangNewRow(TableRow* row, uint32_t parentId, TableRow* parent);
+  // changeRow for a row in hand.
+  bool changePlacedRow(TableRow* row);
   void sortSiblings(vector<TableRow*>& rows) const;
   // Puts the row with its expanded descendants into the display at its place.
   void insertDisplayed(TableRow* row);

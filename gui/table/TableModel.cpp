@@ -405,18 +405,48 @@ bool Table::addObject(BaseObject* object, TableRow** placed) {
     // Told again of a row it holds: the object may be new, its place is checked as for a change.
     TableRow* existing = at->value;
     existing->object = object;
-    bool changed = changeRow(id);
+    bool changed = changePlacedRow(existing);
+    // A row moved to another parent was made anew; otherwise it is still the one found.
     if (placed)
-      *placed = findRow(id);
+      *placed = changed ? findRow(id) : existing;
     return changed;
   }
   TableRow* row = makeRow(object, id);
   rows_.insert(at, id, row);
   if (placed)
     *placed = row;
-  bool changed = false;
   uint32_t parentId = objects_ ? objects_->getParentId(object) : BaseObject::noId;
   TableRow* parent = parentId != BaseObject::noId ? findRow(parentId) : nullptr;
+  return hangNewRow(row, parentId, parent);
+}
+
+BaseObject* Table::placeAscendingRun(BaseObject* entry, uint32_t& position) {
+  vector<TableRow*> run;
+  for (; entry; entry = objects_->next(entry)) {
+    uint32_t id = entry->getId();
+    if (id == BaseObject::noId || (!run.empty() && !(run.back()->id < id)))
+      break;
+    TableRow* row = makeRow(entry, id);
+    row->strictPosition = position++;
+    run.push_back(row);
+  }
+  rows_.assign_ascending(run.size(), [&run](uint32_t i) {
+    return std::pair<uint32_t, TableRow*>{run[i]->id, run[i]};
+  });
+  for (TableRow* row : run) {
+    uint32_t parentId = objects_->getParentId(row->object);
+    TableRow* parent = parentId != BaseObject::noId ? findRow(parentId) : nullptr;
+    // A parent later in the run had no row yet when the row would have been added alone.
+    if (parent && row->id < parent->id)
+      parent = nullptr;
+    hangNewRow(row, parentId, parent);
+  }
+  return entry;
+}
+
+bool Table::hangNewRow(TableRow* row, uint32_t parentId, TableRow* parent) {
+  uint32_t id = row->id;
+  bool changed = false;
   // The new row has no children yet, so the only cycle its parent can close is the row naming
   // itself; a walk up the parent's ancestors (hundreds deep in a MIB tree) would find nothing else.
   if (parent && parent != row) {
@@ -475,13 +505,23 @@ bool Table::removeRow(uint32_t id) {
 
 bool Table::changeRow(uint32_t id) {
   TableRow* row = findRow(id);
-  if (!row)
-    return false;
+  return row && changePlacedRow(row);
+}
+
+bool Table::changePlacedRow(TableRow* row) {
+  uint32_t id = row->id;
   uint32_t parentId = objects_ ? objects_->getParentId(row->object) : BaseObject::noId;
-  // Where the row would hang now; a parent that would close a cycle counts as absent.
-  TableRow* parent = parentId != BaseObject::noId ? findRow(parentId) : nullptr;
-  if (parent && parent->isWithin(row))
-    parent = nullptr;
+  // Where the row would hang now; a parent that would close a cycle counts as absent. The parent
+  // it hangs under already is that row (ids are unique) and closes no cycle (the rows' tree has
+  // none), which spares a lookup per row when a reload meets every row again.
+  TableRow* parent;
+  if (row->parent && row->parent->id == parentId) {
+    parent = row->parent;
+  } else {
+    parent = parentId != BaseObject::noId ? findRow(parentId) : nullptr;
+    if (parent && parent->isWithin(row))
+      parent = nullptr;
+  }
   TableRow::List list = parent                         ? TableRow::List::child
                         : parentId == BaseObject::noId ? TableRow::List::topLevel
                                                        : TableRow::List::orphan;
@@ -491,7 +531,9 @@ bool Table::changeRow(uint32_t id) {
     addObject(object);
     return true;
   }
-  if (!row->displayed())
+  // A reload rebuilds the whole display once its rows are placed: moving the row now would be
+  // undone by that, at a search and a rotation of the display per row.
+  if (!row->displayed() || bulkLoading_)
     return false;
   if (strict_ && strictPositionsStale_)
     refreshStrictPositions();
@@ -652,12 +694,17 @@ void Table::markForReload() {
 
 void Table::reload() {
   reloadNeeded_ = false;
+  // Rows met again are not repainted one by one (see changeRow): the window is, once.
+  bool hadRows = !rows_.empty();
   if (objects_) {
     // Rows are placed first and displayed in one pass: a row at a time cost a display insertion
     // each, which made a large reload quadratic.
     bulkLoading_ = true;
     uint32_t position = 0;
-    for (BaseObject* e = objects_->next(nullptr); e; e = objects_->next(e)) {
+    BaseObject* e = objects_->next(nullptr);
+    if (rows_.empty())
+      e = placeAscendingRun(e, position);
+    for (; e; e = objects_->next(e)) {
       TableRow* row;
       addObject(e, &row);
       if (row)
@@ -666,6 +713,8 @@ void Table::reload() {
     bulkLoading_ = false;
     strictPositionsStale_ = false;
     rebuildDisplay();
+    if (hadRows && window_)
+      window_->invalidate(false);
     subscription_ =
         objects_->subscribe([this](unsigned kind, BaseObject* entry) { onEnumChange(kind, entry); });
   }

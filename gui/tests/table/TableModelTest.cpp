@@ -345,6 +345,81 @@ TEST_F(TableModelTest, StrictOrderFollowsMovesInTheEnumeration) {
   EXPECT_EQ(ids(), (std::vector<uint32_t>{1, 2, 3, 4}));
 }
 
+// A reload over rows the table holds already, nothing told of the changes in between, shows what
+// a fresh load of the same entries shows: renamed rows at their new places, rows under their new
+// parents; a row whose parent stayed is still the same row.
+TEST_F(TableModelTest, AReloadOverHeldRowsShowsWhatAFreshLoadShows) {
+  addColumns();
+  objects_->add(1, "d");
+  objects_->add(2, "b", 0, 1);
+  objects_->add(3, "a", 0, 1);
+  objects_->add(4, "c");
+  objects_->add(5, "e", 0, 4);
+  show();
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{4, 5, 1, 3, 2}));
+  TableRow* kept = table_->findRow(2);
+  objects_->row(4)->setName("f");
+  objects_->row(2)->setName("0");
+  objects_->parents[5] = 1;
+  objects_->parents.erase(3);
+  table_->reload();
+  std::vector<uint32_t> const expected{3, 1, 2, 5, 4};
+  EXPECT_EQ(ids(), expected);
+  EXPECT_EQ(table_->findRow(2), kept);
+  EXPECT_EQ(table_->displayedCount(), 5);
+  // Reloaded again with nothing changed, and loaded from scratch: the same rows in the same order.
+  table_->reload();
+  EXPECT_EQ(ids(), expected);
+  objects_->reset();
+  paint();
+  EXPECT_EQ(ids(), expected);
+}
+
+// A load of an empty table places the leading run of ascending ids in one pass; rows, parents
+// and order come out as when the same entries arrive one at a time: parents later in the run,
+// a row naming itself or a missing parent, a cycle, a run broken by a lower id or a repeated one.
+TEST_F(TableModelTest, ALoadOfAscendingIdsPlacesRowsAsArrivingOneByOne) {
+  struct Entry {
+    uint32_t id;
+    std::string name;
+    uint32_t parent;
+  };
+  constexpr uint32_t none = BaseObject::noId;
+  std::vector<std::vector<Entry>> const cases = {
+      {},
+      {{7, "x", none}},
+      {{1, "b", none}, {2, "a", none}, {3, "c", none}},
+      {{1, "c", 3}, {2, "b", 3}, {3, "a", none}, {4, "d", 1}, {5, "e", 5}, {6, "f", 99}},
+      {{5, "a", none}, {6, "b", 9}, {2, "c", 5}, {9, "d", none}, {3, "e", 6}, {8, "f", 3}},
+      {{1, "a", none}, {2, "b", 1}, {2, "c", none}, {3, "d", 2}},
+      {{1, "a", 2}, {2, "b", 1}, {3, "c", 2}},
+  };
+  addColumns();
+  auto parents = [this](std::vector<Entry> const& entries) {
+    std::vector<uint32_t> out;
+    for (Entry const& e : entries) {
+      TableRow* row = table_->findRow(e.id);
+      out.push_back(!row ? 0 : row->parent ? row->parent->id : none);
+    }
+    return out;
+  };
+  for (bool strict : {false, true}) {
+    for (size_t c = 0; c < cases.size(); ++c) {
+      table_->setStrictOrder(strict);
+      objects_ = new RowEnum;
+      show();
+      for (Entry const& e : cases[c])
+        objects_->add(e.id, e.name, 0, e.parent);
+      std::vector<uint32_t> const oneByOne = ids();
+      std::vector<uint32_t> const oneByOneParents = parents(cases[c]);
+      objects_->reset();
+      paint();
+      EXPECT_EQ(ids(), oneByOne) << "case " << c << " strict " << strict;
+      EXPECT_EQ(parents(cases[c]), oneByOneParents) << "case " << c << " strict " << strict;
+    }
+  }
+}
+
 TEST_F(TableModelTest, CollapsedRowsHideTheirDescendants) {
   addColumns();
   objects_->add(1, "a");
