@@ -10,6 +10,7 @@
 #include "client/field/ObjectRefField.h"
 #include "client/panel/PanelWindow.h"
 #include "client/router/QenMirrors.h"
+#include "client/tools/ToolWindowParts.h"
 #include "common/convert/NumberConvertors.h"
 #include "common/filter/FilteredEnum.h"
 #include "common/filter/ObjectFilter.h"
@@ -29,23 +30,6 @@
 #include "platform/WinUser.h"
 
 namespace {
-
-class SpectralListener final : public RefCountedAs<EventListener> {
- public:
-  explicit SpectralListener(function<void()> handler) : handler_(std::move(handler)) {}
-  void onEvent(IEvent*) override { handler_(); }
-
- private:
-  function<void()> handler_;
-};
-
-class SpectralDeviceFilter final : public RefCountedAs<IObjectFilter> {
- public:
-  bool matches(BaseObject const* object) override {
-    auto const* device = dynamic_cast<DeviceFields const*>(object);
-    return device && device->qendrova;
-  }
-};
 
 // The interferers as bands over the graph's frequency axis.
 class InterfererBands final : public ChartBandSource {
@@ -134,7 +118,7 @@ SpectralScanWindow::SpectralScanWindow(Session* session, BaseObject* device, uin
   if (!top_ || !top_->getWindow())
     return;
   title_ = "SpectralScan";
-  subscriptions_->add(top_->getWindow()->destroyEvent(), new SpectralListener([this] { stop(); }));
+  subscriptions_->add(top_->getWindow()->destroyEvent(), new tools::FunctionListener([this] { stop(); }));
   ref_ptr<BorderPane> upper = createBorderPane(top_, 2, 2);
   if (upper)
     top_->setTop(upper);
@@ -145,9 +129,10 @@ SpectralScanWindow::SpectralScanWindow(Session* session, BaseObject* device, uin
     toolbar_->addItem(stopItem, "Stop", nullptr, nullptr, string());
     toolbar_->addItem(closeItem, "Close", nullptr, nullptr, string());
     toolbar_->setDefaultItem(startItem);
-    subscriptions_->add(toolbar_->itemEvent(startItem), new SpectralListener([this] { start(false); }));
-    subscriptions_->add(toolbar_->itemEvent(stopItem), new SpectralListener([this] { stop(); }));
-    subscriptions_->add(toolbar_->itemEvent(closeItem), new SpectralListener([this] { close(); }));
+    subscriptions_->add(toolbar_->itemEvent(startItem),
+                        new tools::FunctionListener([this] { start(false); }));
+    subscriptions_->add(toolbar_->itemEvent(stopItem), new tools::FunctionListener([this] { stop(); }));
+    subscriptions_->add(toolbar_->itemEvent(closeItem), new tools::FunctionListener([this] { close(); }));
     upper->setRight(toolbar_->getWindow());
   }
   if (upper)
@@ -182,7 +167,7 @@ SpectralScanWindow::SpectralScanWindow(Session* session, BaseObject* device, uin
     }
     top_->setCenter(tabs);
     if (all_.waterfall)
-      subscriptions_->add(all_.waterfall->pane()->hoverEvent(), new SpectralListener([this] {
+      subscriptions_->add(all_.waterfall->pane()->hoverEvent(), new tools::FunctionListener([this] {
                             showCursorLine(all_.waterfall->pane()->hovered().time);
                           }));
   }
@@ -209,12 +194,13 @@ void SpectralScanWindow::buildForms(IBase* parent) {
   optionsForm_ = createForm(forms, s, false);
   if (scanForm_) {
     if (session_) {
-      ref_ptr<IEnum> choices = devices_ ? filterEnum(devices_, new SpectralDeviceFilter) : nullptr;
+      ref_ptr<IEnum> choices = devices_ ? filterEnum(devices_, new tools::RouterSystemDeviceFilter) : nullptr;
       deviceView_ = createObjectRefField("Device", &s->deviceID, session_, devices_, choices);
       scanForm_->addView(deviceView_);
       if (IChoiceView* choice = choiceViewOf(deviceView_))
-        subscriptions_->add(choice->changeEvent(),
-                            new SpectralListener([this, choice] { deviceChanged(choice->getValue()); }));
+        subscriptions_->add(choice->changeEvent(), new tools::FunctionListener([this, choice] {
+                              deviceChanged(choice->getValue());
+                            }));
     }
     scanForm_->addView(createEnumComboView("Interface", &s->interface, interfaceChoices_, false));
     ref_ptr<RadioView> bands = createRadioView("Band", &band_, new ArrayEnum(bandNames), true);
@@ -231,7 +217,7 @@ void SpectralScanWindow::buildForms(IBase* parent) {
       section->addView(createRangeView("Range", other_, 10, 100, 10000), "Mhz");
     }
     Form* form = scanForm_;
-    subscriptions_->add(top_->getWindow()->setFocusEvent(), new SpectralListener([form] {
+    subscriptions_->add(top_->getWindow()->setFocusEvent(), new tools::FunctionListener([form] {
                           if (auto* window = static_cast<IWindow*>(form->getInterface(iid::window)))
                             SetFocus(window->getHandle());
                         }));
