@@ -80,11 +80,7 @@ KorbuWindow::KorbuWindow(Session* session, uint32_t fromDevice, uint32_t toDevic
     subscriptions_->add(toolbar_->itemEvent(closeItem), new tools::FunctionListener([this] { close(); }));
     top_->setRight(toolbar_->getWindow());
   }
-  statusBar_ = createStatusBar(top_);
-  if (statusBar_) {
-    statusBar_->addItem(0);
-    top_->setBottom(statusBar_);
-  }
+  statusBar_ = tools::addToolStatusBar(top_);
   KorbuSettings* s = settings_;
   ref_ptr<IEnum> choices = devices_ ? filterEnum(devices_, new tools::RouterSystemDeviceFilter) : nullptr;
   ref_ptr<GridPane> forms = border ? createGridPane(border, 6, 6) : nullptr;

@@ -172,23 +172,16 @@ SpectralScanWindow::SpectralScanWindow(Session* session, BaseObject* device, uin
                           }));
   }
   giveData();
-  statusBar_ = createStatusBar(top_);
-  if (statusBar_) {
-    statusBar_->addItem(0);
-    top_->setBottom(statusBar_);
-  }
+  statusBar_ = tools::addToolStatusBar(top_);
   persistence_ = createPersistentDependence(top_, this);
   if (interfaceId != BaseObject::noId)
     start(true);
 }
 
 void SpectralScanWindow::buildForms(IBase* parent) {
-  auto* upper = static_cast<BorderPane*>(parent);
-  ref_ptr<GridPane> forms = createGridPane(upper, 6, 6);
+  ref_ptr<GridPane> forms = tools::createTwoFormGrid(static_cast<BorderPane*>(parent));
   if (!forms)
     return;
-  forms->setColumns(2);
-  upper->setCenter(forms);
   SpectralScanSettings* s = settings_;
   scanForm_ = createForm(forms, s, false);
   optionsForm_ = createForm(forms, s, false);

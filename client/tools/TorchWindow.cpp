@@ -147,23 +147,16 @@ TorchWindow::TorchWindow(Session* session, BaseObject* device, uint32_t interfac
       tabs_->addTab("Bar", static_cast<IWindowHandler*>(barTabs_.get()));
     top_->setCenter(static_cast<IWindowHandler*>(tabs_.get()));
   }
-  statusBar_ = createStatusBar(top_);
-  if (statusBar_) {
-    statusBar_->addItem(0);
-    top_->setBottom(statusBar_);
-  }
+  statusBar_ = tools::addToolStatusBar(top_);
   persistence_ = createPersistentDependence(top_, this);
   if (interfaceId != BaseObject::noId)
     start(true);
 }
 
 void TorchWindow::buildForms(IBase* parent) {
-  auto* upper = static_cast<BorderPane*>(parent);
-  ref_ptr<GridPane> forms = createGridPane(upper, 6, 6);
+  ref_ptr<GridPane> forms = tools::createTwoFormGrid(static_cast<BorderPane*>(parent));
   if (!forms)
     return;
-  forms->setColumns(2);
-  upper->setCenter(forms);
   TorchSettings* s = settings_;
   general_ = createForm(forms, s, false);
   filter_ = createForm(forms, s, false);
