@@ -119,22 +119,9 @@ SpectralScanWindow::SpectralScanWindow(Session* session, BaseObject* device, uin
     return;
   title_ = "SpectralScan";
   subscriptions_->add(top_->getWindow()->destroyEvent(), new tools::FunctionListener([this] { stop(); }));
-  ref_ptr<BorderPane> upper = createBorderPane(top_, 2, 2);
-  if (upper)
-    top_->setTop(upper);
-  toolbar_ = createToolbar(top_, true);
-  if (toolbar_ && upper) {
-    toolbar_->setMargins(5, 4, 3, 3);
-    toolbar_->addItem(startItem, "Start", nullptr, nullptr, string());
-    toolbar_->addItem(stopItem, "Stop", nullptr, nullptr, string());
-    toolbar_->addItem(closeItem, "Close", nullptr, nullptr, string());
-    toolbar_->setDefaultItem(startItem);
-    subscriptions_->add(toolbar_->itemEvent(startItem),
-                        new tools::FunctionListener([this] { start(false); }));
-    subscriptions_->add(toolbar_->itemEvent(stopItem), new tools::FunctionListener([this] { stop(); }));
-    subscriptions_->add(toolbar_->itemEvent(closeItem), new tools::FunctionListener([this] { close(); }));
-    upper->setRight(toolbar_->getWindow());
-  }
+  static_assert(startItem == 0 && stopItem == 1 && closeItem == 2, "the shared toolbar's items");
+  ref_ptr<BorderPane> upper = tools::addStartStopClosePane(
+      top_, subscriptions_, &toolbar_, [this] { start(false); }, [this] { stop(); }, [this] { close(); });
   if (upper)
     buildForms(upper);
   tabs_ = createTabbedPane(top_);
