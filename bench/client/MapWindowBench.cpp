@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/BaseContext.h"
+#include "bench/support/MapServer.h"
 #include "client/map/NetMapWindow.h"
 #include "common/object/TypeRegistry.h"
 #include "common/session/ServerInfo.h"
@@ -72,38 +73,14 @@ struct MapWindowWorld {
     registerObjectTypes();
     installToolkitServices();
     store = "/tmp/zorv-bench-mapwindow-" + std::to_string(getpid()) + ".json";
-    std::string command =
-        "python3 " + std::string(ZORV_SOURCE_DIR) + "/tools/testpeer/data/make_map.py 5000 7500 1 > " + store;
-    if (std::system(command.c_str()) != 0) {
-      error = "make_map.py failed";
+    error = bench_support::startMapServer(store, 5000, 7500, &peer, &info);
+    if (!error.empty())
       return;
-    }
-    peer = std::make_unique<testing_transport::TestPeer>(
-        std::vector<std::string>{"--password", "secret", "--store", store, "--page-size", "1000"});
-    if (!peer->ready()) {
-      error = "the test server did not start";
-      return;
-    }
-    info = new ServerInfo;
-    info->mode = ServerInfo::modePlain;
-    info->address = "127.0.0.1";
-    info->port = peer->port();
-    info->userName = "admin";
-    info->password = "secret";
     session = new Session;
-    auto reached = std::make_shared<int>(-1);
-    session->connect(*info, [reached](int state) {
-      if (state != int(SessionState::Connecting))
-        *reached = state;
-    });
-    if (!testing_transport::runUntil([&] { return *reached >= 0; }, 120) || !session->getConfig()) {
+    if (!bench_support::connectMapSession(session, *info)) {
       error = "not connected to the test server";
       return;
     }
-    session->setFontManager(ref_ptr<FontManager>(new FontManager(vector<string>{
-                                                     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                                 }))
-                                .get());
     AMirror* maps = session->getMirror<NetworkMap>();
     if (!maps || !testing_transport::runUntil([&] { return maps->isFresh(); }, 300)) {
       error = "the maps did not arrive";

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/BaseContext.h"
+#include "bench/support/MapServer.h"
 #include "common/object/TypeRegistry.h"
 #include "common/session/ServerInfo.h"
 #include "common/session/Session.h"
@@ -58,17 +59,8 @@ struct MapWorld {
 
   ref_ptr<Session> connect() {
     ref_ptr<Session> s = new Session;
-    // The session reports every later state too: the state lives as long as the callback.
-    auto reached = std::make_shared<int>(-1);
-    s->connect(*info, [reached](int state) {
-      if (state != int(SessionState::Connecting))
-        *reached = state;
-    });
-    if (!testing_transport::runUntil([&] { return *reached >= 0; }, 120) || !s->getConfig())
+    if (!bench_support::connectMapSession(s, *info))
       return nullptr;
-    std::string const dir = "/usr/share/fonts/truetype/dejavu/";
-    s->setFontManager(
-        ref_ptr<FontManager>(new FontManager(vector<string>{(dir + "DejaVuSans.ttf").c_str()})).get());
     return s;
   }
 
@@ -77,24 +69,9 @@ struct MapWorld {
     (void)context;
     registerObjectTypes();
     store = "/tmp/zorv-bench-map-" + std::to_string(getpid()) + ".json";
-    std::string command =
-        "python3 " + std::string(ZORV_SOURCE_DIR) + "/tools/testpeer/data/make_map.py 5000 7500 1 > " + store;
-    if (std::system(command.c_str()) != 0) {
-      error = "make_map.py failed";
+    error = bench_support::startMapServer(store, 5000, 7500, &peer, &info);
+    if (!error.empty())
       return;
-    }
-    peer = std::make_unique<testing_transport::TestPeer>(
-        std::vector<std::string>{"--password", "secret", "--store", store, "--page-size", "1000"});
-    if (!peer->ready()) {
-      error = "the test server did not start";
-      return;
-    }
-    info = new ServerInfo;
-    info->mode = ServerInfo::modePlain;
-    info->address = "127.0.0.1";
-    info->port = peer->port();
-    info->userName = "admin";
-    info->password = "secret";
     session = connect();
     if (!session) {
       error = "not connected to the test server";

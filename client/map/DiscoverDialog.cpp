@@ -2,9 +2,9 @@
 #include "client/map/DiscoverDialog.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "base/MemberListener.h"
+#include "client/map/DiscoveryRows.h"
 #include "client/panel/PanelWindow.h"
 #include "client/tools/DeviceTools.h"
 #include "common/convert/AddressConvertors.h"
@@ -24,25 +24,6 @@
 #include "gui/view/RadioView.h"
 #include "gui/window/WindowManager.h"
 #include "runtime/Ostream.h"
-
-namespace {
-
-constexpr MapEntry discoverNamePreferences[] = {{0, "DNS, SNMP, NETBIOS, IP"},
-                                                {1, "SNMP, NETBIOS, DNS, IP"},
-                                                {2, "DNS, IP"},
-                                                {3, "SNMP, IP"},
-                                                {4, "NETBIOS, IP"},
-                                                {5, "IP"},
-                                                {0, nullptr}};
-constexpr MapEntry discoverModeChoices[] = {
-    {0, "fast (scan by ping)"}, {1, "reliable (scan each service)"}, {0, nullptr}};
-constexpr uint32_t discoverBlackListPath[] = {20, 34};
-
-IEnum* mirrorOrEmpty(AMirror* mirror) {
-  return mirror ? static_cast<IEnum*>(mirror) : emptyEnum();
-}
-
-}  // namespace
 
 vector<uint32_t> DiscoverDialog::scanRanges(vector<uint32_t> const& localAddrs, bool firstRun) {
   vector<uint32_t> ranges;
@@ -110,14 +91,8 @@ DiscoverDialog::DiscoverDialog(Session* session, uint32_t mapId, bool firstRun) 
     subscriptions_->add(toolbar_->itemEvent(cancelItem), makeListener(this, &DiscoverDialog::onCancel));
     top_->setRight(toolbar_->getWindow());
   }
-  if (session) {
-    ref_ptr<Mirror<BaseObject>> names = new Mirror<BaseObject>;
-    names->setMessenger(session->messenger());
-    names->setName("Black List");
-    names->start(vector<uint32_t>(std::begin(discoverBlackListPath), std::end(discoverBlackListPath)), false);
-    blackLists_ = names.get();
-  }
-  blackListChoices_ = createEnumWithEntry(mirrorOrEmpty(blackLists_), 0xFFFFFFFFu, "");
+  blackLists_ = startBlackListNames(session);
+  blackListChoices_ = createEnumWithEntry(mirrorOrEmptyEnum(blackLists_), 0xFFFFFFFFu, "");
   DiscoverRequest* r = request_;
   form_ = createForm(top_, r, false);
   rows_ = MapFormRows(form_);
@@ -130,38 +105,14 @@ DiscoverDialog::DiscoverDialog(Session* session, uint32_t mapId, bool firstRun) 
   rows_.row("Add Networks To Auto Scan", createCheckView("Add Networks To Auto Scan", &r->addToAuto));
   rows_.row("Black List", createTextComboView("Black List", &r->blackList, blackListChoices_));
   rows_.row("Device Name Preference", createEnumComboView("Device Name Preference", &r->namePreference,
-                                                          getMapEntryEnum(discoverNamePreferences), false));
+                                                          getMapEntryEnum(discoveryNamePreferences), false));
   rows_.row("Discovery Mode",
-            createRadioView("Discovery Mode", &r->mode, getMapEntryEnum(discoverModeChoices), false));
+            createRadioView("Discovery Mode", &r->mode, getMapEntryEnum(discoveryModes), false));
   rows_.row("Recursive Hops", createTrackSelectComboListField("Recursive Hops", &r->hops, session, 0, 100,
                                                               false, vector<uint32_t>()));
   rows_.row("Layout Map After Discovery Complete",
             createCheckView("Layout Map After Discovery Complete", &r->layoutAfter));
-  rows_.section("Services");
-  rows_.row("Services To Discover",
-            createExcludeListField("Services To Discover", &r->probeIDs,
-                                   mirrorOrEmpty(session ? session->getMirror<Probe>() : nullptr), 10,
-                                   session, -1));
-  rows_.section("Device Types");
-  rows_.row("Device Types To Discover",
-            createExcludeListField("Device Types To Discover", &r->typeIDs,
-                                   mirrorOrEmpty(session ? session->getMirror<DeviceType>() : nullptr), 10,
-                                   session, -1));
-  rows_.section("Advanced");
-  struct Check {
-    char const* label;
-    bool* variable;
-  };
-  Check const checks[] = {{"Identify Device Types", &r->typeIdentification},
-                          {"Add Networks", &r->addNetworks},
-                          {"Add Links", &r->addLinks},
-                          {"Layer 2 Structure", &r->layer2},
-                          {"PPP Links", &r->ppp},
-                          {"Graph Service Poll Times", &r->graphServices},
-                          {"Graph Link Bit Rate", &r->graphLinks},
-                          {"Add Serviceless", &r->addServiceLess}};
-  for (Check const& c : checks)
-    rows_.row(c.label, createCheckView(c.label, c.variable));
+  addDiscoveryOptionRows(rows_, r, session, false);
   rows_.row("Max Simultaneous",
             createIntegerView("Max Simultaneous", &r->maxSimultaneous, 10, 0, 0xFFFFFFFFu));
   if (form_) {

@@ -1,8 +1,7 @@
 // The scan entry's settings window.
 #include "client/map/DiscoverySettingsPanel.h"
 
-#include <iterator>
-
+#include "client/map/DiscoveryRows.h"
 #include "client/tools/DeviceTools.h"
 #include "common/mirror/Mirror.h"
 #include "common/object/ArrayEnum.h"
@@ -20,21 +19,6 @@
 #include "gui/view/RadioView.h"
 
 namespace {
-
-constexpr MapEntry entryNamePreferences[] = {{0, "DNS, SNMP, NETBIOS, IP"},
-                                             {1, "SNMP, NETBIOS, DNS, IP"},
-                                             {2, "DNS, IP"},
-                                             {3, "SNMP, IP"},
-                                             {4, "NETBIOS, IP"},
-                                             {5, "IP"},
-                                             {0, nullptr}};
-constexpr MapEntry entryModes[] = {
-    {0, "fast (scan by ping)"}, {1, "reliable (scan each service)"}, {0, nullptr}};
-constexpr uint32_t entryBlackListPath[] = {20, 34};
-
-IEnum* mirrorOrNone(AMirror* mirror) {
-  return mirror ? static_cast<IEnum*>(mirror) : emptyEnum();
-}
 
 // The objects, a new entry filled first: the window merges them as it is built.
 ObjectArray* withDefaults(Session* session, ObjectArray* objects) {
@@ -78,25 +62,19 @@ DiscoverySettingsPanel::DiscoverySettingsPanel(IBase* parent, Session* session, 
   rows_.page("General");
   mapEditable_ = isNew && d->netMapID == BaseObject::noId;
   if (mapEditable_)
-    rows_.row("Map", createEnumComboView("Map", &d->netMapID, mirrorOrNone(maps), false));
+    rows_.row("Map", createEnumComboView("Map", &d->netMapID, mirrorOrEmptyEnum(maps), false));
   else
-    rows_.row("Map", createEnumInfoView("Map", &d->netMapID, mirrorOrNone(maps)));
+    rows_.row("Map", createEnumInfoView("Map", &d->netMapID, mirrorOrEmptyEnum(maps)));
   rows_.row("Network", createAddressRangeView("Network", &d->network, false, false));
   ref_ptr<IEnum> agents = tools::createAgentChoices(session, false, true);
   rows_.row("Agent", createEnumComboView("Agent", &d->agentID, agents ? agents.get() : emptyEnum(), false));
-  if (session) {
-    ref_ptr<Mirror<BaseObject>> names = new Mirror<BaseObject>;
-    names->setMessenger(session->messenger());
-    names->setName("Black List");
-    names->start(vector<uint32_t>(std::begin(entryBlackListPath), std::end(entryBlackListPath)), false);
-    blackLists_ = names.get();
-  }
-  blackListChoices_ = createEnumWithEntry(mirrorOrNone(blackLists_), BaseObject::noId, "");
+  blackLists_ = startBlackListNames(session);
+  blackListChoices_ = createEnumWithEntry(mirrorOrEmptyEnum(blackLists_), BaseObject::noId, "");
   rows_.row("Black List", createTextComboView("Black List", &d->blackList, blackListChoices_));
   rows_.row("Device Name Preference", createEnumComboView("Device Name Preference", &d->namePreference,
-                                                          getMapEntryEnum(entryNamePreferences), false));
+                                                          getMapEntryEnum(discoveryNamePreferences), false));
   rows_.row("Discovery Mode",
-            createRadioView("Discovery Mode", &d->mode, getMapEntryEnum(entryModes), false));
+            createRadioView("Discovery Mode", &d->mode, getMapEntryEnum(discoveryModes), false));
   rows_.row("Scan Interval", createTimeIntervalView("Scan Interval", &d->interval, 1, 1, 0xFFFFFFFFu));
   if (one) {
     rows_.row("Next Scan After", createTimeIntervalInfoView("Next Scan After", &d->nextScan, 1));
@@ -104,31 +82,7 @@ DiscoverySettingsPanel::DiscoverySettingsPanel(IBase* parent, Session* session, 
     rows_.row("Status", createTextInfoView("Status", &d->scanString));
     rows_.row("Progress", createLevelField("Progress", &d->scanProgress, 100));
   }
-  rows_.page("Services");
-  rows_.row(
-      "Services To Discover",
-      createExcludeListField("Services To Discover", &d->probeIDs,
-                             mirrorOrNone(session ? session->getMirror<Probe>() : nullptr), 10, session, -1));
-  rows_.page("Device Types");
-  rows_.row("Device Types To Discover",
-            createExcludeListField("Device Types To Discover", &d->typeIDs,
-                                   mirrorOrNone(session ? session->getMirror<DeviceType>() : nullptr), 10,
-                                   session, -1));
-  rows_.page("Advanced");
-  struct Check {
-    char const* label;
-    bool* variable;
-  };
-  Check const checks[] = {{"Identify Device Types", &d->typeIdentification},
-                          {"Add Networks", &d->addNetworks},
-                          {"Add Links", &d->addLinks},
-                          {"Layer 2 Structure", &d->layer2},
-                          {"PPP Links", &d->ppp},
-                          {"Graph Service Poll Times", &d->graphServices},
-                          {"Graph Link Bit Rate", &d->graphLinks},
-                          {"Add Serviceless", &d->addServiceLess}};
-  for (Check const& c : checks)
-    rows_.row(c.label, createCheckView(c.label, c.variable));
+  addDiscoveryOptionRows(rows_, d, session, true);
   loadForm();
 }
 

@@ -7,6 +7,7 @@
 #include "base/Debug.h"
 #include "client/field/ObjectRefField.h"
 #include "client/panel/PanelWindow.h"
+#include "client/tools/ToolWindowParts.h"
 #include "client/tools/TxSpeedConvertor.h"
 #include "common/convert/NumberConvertors.h"
 #include "common/filter/FilteredEnum.h"
@@ -39,24 +40,6 @@ MapEntry const korbuSpeeds[] = {{0, "unlimited"}, {1, "64k"},   {2, "128k"}, {3,
                                 {5, "1M"},        {6, "2M"},    {7, "5M"},   {8, "10M"},  {9, "20M"},
                                 {10, "50M"},      {11, "100M"}, {0, nullptr}};
 
-class KorbuListener final : public RefCountedAs<EventListener> {
- public:
-  explicit KorbuListener(function<void()> handler) : handler_(std::move(handler)) {}
-  void onEvent(IEvent*) override { handler_(); }
-
- private:
-  function<void()> handler_;
-};
-
-// The router-system devices of the device list.
-class KorbuDeviceFilter final : public RefCountedAs<IObjectFilter> {
- public:
-  bool matches(BaseObject const* object) override {
-    auto const* device = dynamic_cast<DeviceFields const*>(object);
-    return device && device->qendrova;
-  }
-};
-
 }  // namespace
 
 char const* KorbuWindow::statusText(uint32_t status) {
@@ -77,7 +60,7 @@ KorbuWindow::KorbuWindow(Session* session, uint32_t fromDevice, uint32_t toDevic
   if (!top_ || !top_->getWindow())
     return;
   title_ = "Bandwidth Test";
-  subscriptions_->add(top_->getWindow()->destroyEvent(), new KorbuListener([this] { stop(); }));
+  subscriptions_->add(top_->getWindow()->destroyEvent(), new tools::FunctionListener([this] { stop(); }));
   ref_ptr<BorderPane> border = createBorderPane(top_, 2, 2);
   if (border)
     top_->setCenter(border);
@@ -88,22 +71,18 @@ KorbuWindow::KorbuWindow(Session* session, uint32_t fromDevice, uint32_t toDevic
     toolbar_->addItem(stopItem, "Stop", nullptr, nullptr, string());
     toolbar_->addItem(closeItem, "Close", nullptr, nullptr, string());
     toolbar_->setDefaultItem(startItem);
-    subscriptions_->add(toolbar_->itemEvent(startItem), new KorbuListener([this] { start(); }));
-    subscriptions_->add(toolbar_->itemEvent(stopItem), new KorbuListener([this] {
+    subscriptions_->add(toolbar_->itemEvent(startItem), new tools::FunctionListener([this] { start(); }));
+    subscriptions_->add(toolbar_->itemEvent(stopItem), new tools::FunctionListener([this] {
                           if (running_)
                             setStatus("stopped");
                           stop();
                         }));
-    subscriptions_->add(toolbar_->itemEvent(closeItem), new KorbuListener([this] { close(); }));
+    subscriptions_->add(toolbar_->itemEvent(closeItem), new tools::FunctionListener([this] { close(); }));
     top_->setRight(toolbar_->getWindow());
   }
-  statusBar_ = createStatusBar(top_);
-  if (statusBar_) {
-    statusBar_->addItem(0);
-    top_->setBottom(statusBar_);
-  }
+  statusBar_ = tools::addToolStatusBar(top_);
   KorbuSettings* s = settings_;
-  ref_ptr<IEnum> choices = devices_ ? filterEnum(devices_, new KorbuDeviceFilter) : nullptr;
+  ref_ptr<IEnum> choices = devices_ ? filterEnum(devices_, new tools::RouterSystemDeviceFilter) : nullptr;
   ref_ptr<GridPane> forms = border ? createGridPane(border, 6, 6) : nullptr;
   if (forms) {
     forms->setColumns(2);
@@ -125,7 +104,7 @@ KorbuWindow::KorbuWindow(Session* session, uint32_t fromDevice, uint32_t toDevic
     fromForm_->addView(createRadioView("Direction", &s->direction, getMapEntryEnum(korbuDirections), true));
     fromForm_->load();
     Form* form = fromForm_;
-    subscriptions_->add(top_->getWindow()->setFocusEvent(), new KorbuListener([form] {
+    subscriptions_->add(top_->getWindow()->setFocusEvent(), new tools::FunctionListener([form] {
                           if (auto* window = static_cast<IWindow*>(form->getInterface(iid::window)))
                             SetFocus(window->getHandle());
                         }));

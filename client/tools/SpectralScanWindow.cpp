@@ -10,6 +10,7 @@
 #include "client/field/ObjectRefField.h"
 #include "client/panel/PanelWindow.h"
 #include "client/router/QenMirrors.h"
+#include "client/tools/ToolWindowParts.h"
 #include "common/convert/NumberConvertors.h"
 #include "common/filter/FilteredEnum.h"
 #include "common/filter/ObjectFilter.h"
@@ -29,23 +30,6 @@
 #include "platform/WinUser.h"
 
 namespace {
-
-class SpectralListener final : public RefCountedAs<EventListener> {
- public:
-  explicit SpectralListener(function<void()> handler) : handler_(std::move(handler)) {}
-  void onEvent(IEvent*) override { handler_(); }
-
- private:
-  function<void()> handler_;
-};
-
-class SpectralDeviceFilter final : public RefCountedAs<IObjectFilter> {
- public:
-  bool matches(BaseObject const* object) override {
-    auto const* device = dynamic_cast<DeviceFields const*>(object);
-    return device && device->qendrova;
-  }
-};
 
 // The interferers as bands over the graph's frequency axis.
 class InterfererBands final : public ChartBandSource {
@@ -134,22 +118,10 @@ SpectralScanWindow::SpectralScanWindow(Session* session, BaseObject* device, uin
   if (!top_ || !top_->getWindow())
     return;
   title_ = "SpectralScan";
-  subscriptions_->add(top_->getWindow()->destroyEvent(), new SpectralListener([this] { stop(); }));
-  ref_ptr<BorderPane> upper = createBorderPane(top_, 2, 2);
-  if (upper)
-    top_->setTop(upper);
-  toolbar_ = createToolbar(top_, true);
-  if (toolbar_ && upper) {
-    toolbar_->setMargins(5, 4, 3, 3);
-    toolbar_->addItem(startItem, "Start", nullptr, nullptr, string());
-    toolbar_->addItem(stopItem, "Stop", nullptr, nullptr, string());
-    toolbar_->addItem(closeItem, "Close", nullptr, nullptr, string());
-    toolbar_->setDefaultItem(startItem);
-    subscriptions_->add(toolbar_->itemEvent(startItem), new SpectralListener([this] { start(false); }));
-    subscriptions_->add(toolbar_->itemEvent(stopItem), new SpectralListener([this] { stop(); }));
-    subscriptions_->add(toolbar_->itemEvent(closeItem), new SpectralListener([this] { close(); }));
-    upper->setRight(toolbar_->getWindow());
-  }
+  subscriptions_->add(top_->getWindow()->destroyEvent(), new tools::FunctionListener([this] { stop(); }));
+  static_assert(startItem == 0 && stopItem == 1 && closeItem == 2, "the shared toolbar's items");
+  ref_ptr<BorderPane> upper = tools::addStartStopClosePane(
+      top_, subscriptions_, &toolbar_, [this] { start(false); }, [this] { stop(); }, [this] { close(); });
   if (upper)
     buildForms(upper);
   tabs_ = createTabbedPane(top_);
@@ -182,39 +154,33 @@ SpectralScanWindow::SpectralScanWindow(Session* session, BaseObject* device, uin
     }
     top_->setCenter(tabs);
     if (all_.waterfall)
-      subscriptions_->add(all_.waterfall->pane()->hoverEvent(), new SpectralListener([this] {
+      subscriptions_->add(all_.waterfall->pane()->hoverEvent(), new tools::FunctionListener([this] {
                             showCursorLine(all_.waterfall->pane()->hovered().time);
                           }));
   }
   giveData();
-  statusBar_ = createStatusBar(top_);
-  if (statusBar_) {
-    statusBar_->addItem(0);
-    top_->setBottom(statusBar_);
-  }
+  statusBar_ = tools::addToolStatusBar(top_);
   persistence_ = createPersistentDependence(top_, this);
   if (interfaceId != BaseObject::noId)
     start(true);
 }
 
 void SpectralScanWindow::buildForms(IBase* parent) {
-  auto* upper = static_cast<BorderPane*>(parent);
-  ref_ptr<GridPane> forms = createGridPane(upper, 6, 6);
+  ref_ptr<GridPane> forms = tools::createTwoFormGrid(static_cast<BorderPane*>(parent));
   if (!forms)
     return;
-  forms->setColumns(2);
-  upper->setCenter(forms);
   SpectralScanSettings* s = settings_;
   scanForm_ = createForm(forms, s, false);
   optionsForm_ = createForm(forms, s, false);
   if (scanForm_) {
     if (session_) {
-      ref_ptr<IEnum> choices = devices_ ? filterEnum(devices_, new SpectralDeviceFilter) : nullptr;
+      ref_ptr<IEnum> choices = devices_ ? filterEnum(devices_, new tools::RouterSystemDeviceFilter) : nullptr;
       deviceView_ = createObjectRefField("Device", &s->deviceID, session_, devices_, choices);
       scanForm_->addView(deviceView_);
       if (IChoiceView* choice = choiceViewOf(deviceView_))
-        subscriptions_->add(choice->changeEvent(),
-                            new SpectralListener([this, choice] { deviceChanged(choice->getValue()); }));
+        subscriptions_->add(choice->changeEvent(), new tools::FunctionListener([this, choice] {
+                              deviceChanged(choice->getValue());
+                            }));
     }
     scanForm_->addView(createEnumComboView("Interface", &s->interface, interfaceChoices_, false));
     ref_ptr<RadioView> bands = createRadioView("Band", &band_, new ArrayEnum(bandNames), true);
@@ -231,7 +197,7 @@ void SpectralScanWindow::buildForms(IBase* parent) {
       section->addView(createRangeView("Range", other_, 10, 100, 10000), "Mhz");
     }
     Form* form = scanForm_;
-    subscriptions_->add(top_->getWindow()->setFocusEvent(), new SpectralListener([form] {
+    subscriptions_->add(top_->getWindow()->setFocusEvent(), new tools::FunctionListener([form] {
                           if (auto* window = static_cast<IWindow*>(form->getInterface(iid::window)))
                             SetFocus(window->getHandle());
                         }));

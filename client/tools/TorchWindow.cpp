@@ -7,6 +7,7 @@
 #include "client/field/ObjectRefField.h"
 #include "client/panel/PanelWindow.h"
 #include "client/router/QenMirrors.h"
+#include "client/tools/ToolWindowParts.h"
 #include "common/convert/AddressConvertors.h"
 #include "common/convert/EnumConvertors.h"
 #include "common/convert/NameTables.h"
@@ -31,23 +32,6 @@
 #include "platform/WinUser.h"
 
 namespace {
-
-class TorchListener final : public RefCountedAs<EventListener> {
- public:
-  explicit TorchListener(function<void()> handler) : handler_(std::move(handler)) {}
-  void onEvent(IEvent*) override { handler_(); }
-
- private:
-  function<void()> handler_;
-};
-
-class TorchDeviceFilter final : public RefCountedAs<IObjectFilter> {
- public:
-  bool matches(BaseObject const* object) override {
-    auto const* device = dynamic_cast<DeviceFields const*>(object);
-    return device && device->qendrova;
-  }
-};
 
 // "any" (its own value) followed by a name table's entries, made once per table.
 MapEntry const* withAny(vector<MapEntry>& held, uint32_t anyValue, NameEntry const* names) {
@@ -107,22 +91,10 @@ TorchWindow::TorchWindow(Session* session, BaseObject* device, uint32_t interfac
   if (!top_ || !top_->getWindow())
     return;
   title_ = "Torch";
-  subscriptions_->add(top_->getWindow()->destroyEvent(), new TorchListener([this] { stop(); }));
-  ref_ptr<BorderPane> upper = createBorderPane(top_, 2, 2);
-  if (upper)
-    top_->setTop(upper);
-  toolbar_ = createToolbar(top_, true);
-  if (toolbar_ && upper) {
-    toolbar_->setMargins(5, 4, 3, 3);
-    toolbar_->addItem(startItem, "Start", nullptr, nullptr, string());
-    toolbar_->addItem(stopItem, "Stop", nullptr, nullptr, string());
-    toolbar_->addItem(closeItem, "Close", nullptr, nullptr, string());
-    toolbar_->setDefaultItem(startItem);
-    subscriptions_->add(toolbar_->itemEvent(startItem), new TorchListener([this] { start(false); }));
-    subscriptions_->add(toolbar_->itemEvent(stopItem), new TorchListener([this] { stop(); }));
-    subscriptions_->add(toolbar_->itemEvent(closeItem), new TorchListener([this] { close(); }));
-    upper->setRight(toolbar_->getWindow());
-  }
+  subscriptions_->add(top_->getWindow()->destroyEvent(), new tools::FunctionListener([this] { stop(); }));
+  static_assert(startItem == 0 && stopItem == 1 && closeItem == 2, "the shared toolbar's items");
+  ref_ptr<BorderPane> upper = tools::addStartStopClosePane(
+      top_, subscriptions_, &toolbar_, [this] { start(false); }, [this] { stop(); }, [this] { close(); });
   if (upper)
     buildForms(upper);
   tabs_ = createTabbedPane(top_);
@@ -162,43 +134,37 @@ TorchWindow::TorchWindow(Session* session, BaseObject* device, uint32_t interfac
       tabs_->addTab("Bar", static_cast<IWindowHandler*>(barTabs_.get()));
     top_->setCenter(static_cast<IWindowHandler*>(tabs_.get()));
   }
-  statusBar_ = createStatusBar(top_);
-  if (statusBar_) {
-    statusBar_->addItem(0);
-    top_->setBottom(statusBar_);
-  }
+  statusBar_ = tools::addToolStatusBar(top_);
   persistence_ = createPersistentDependence(top_, this);
   if (interfaceId != BaseObject::noId)
     start(true);
 }
 
 void TorchWindow::buildForms(IBase* parent) {
-  auto* upper = static_cast<BorderPane*>(parent);
-  ref_ptr<GridPane> forms = createGridPane(upper, 6, 6);
+  ref_ptr<GridPane> forms = tools::createTwoFormGrid(static_cast<BorderPane*>(parent));
   if (!forms)
     return;
-  forms->setColumns(2);
-  upper->setCenter(forms);
   TorchSettings* s = settings_;
   general_ = createForm(forms, s, false);
   filter_ = createForm(forms, s, false);
   if (general_) {
     if (session_) {
-      ref_ptr<IEnum> choices = devices_ ? filterEnum(devices_, new TorchDeviceFilter) : nullptr;
+      ref_ptr<IEnum> choices = devices_ ? filterEnum(devices_, new tools::RouterSystemDeviceFilter) : nullptr;
       fromView_ = createObjectRefField("From", &s->deviceID, session_, devices_, choices);
       IView* from = fromView_;
       general_->addView(from);
       // The interfaces are those of the device "From" shows, following its changes.
       deviceChanged(s->deviceID);
       if (IChoiceView* choice = choiceViewOf(from))
-        subscriptions_->add(choice->changeEvent(),
-                            new TorchListener([this, choice] { deviceChanged(choice->getValue()); }));
+        subscriptions_->add(choice->changeEvent(), new tools::FunctionListener([this, choice] {
+                              deviceChanged(choice->getValue());
+                            }));
       general_->addView(createEnumComboView("Interface", &s->interface, interfaceChoices_, false));
       general_->addView(createTrackSelectComboField("Average", &s->average, session_, 1, 60, false));
     }
     general_->load();
     Form* form = general_;
-    subscriptions_->add(top_->getWindow()->setFocusEvent(), new TorchListener([form] {
+    subscriptions_->add(top_->getWindow()->setFocusEvent(), new tools::FunctionListener([form] {
                           if (auto* window = static_cast<IWindow*>(form->getInterface(iid::window)))
                             SetFocus(window->getHandle());
                         }));

@@ -5,6 +5,7 @@
 #include "client/field/ObjectRefField.h"
 #include "client/router/QenMirrors.h"
 #include "client/views/SnmpInterfaces.h"
+#include "client/views/SnmpTableView.h"
 #include "common/filter/FilteredEnum.h"
 #include "common/filter/ObjectFilter.h"
 #include "common/object/ArrayEnum.h"
@@ -28,51 +29,6 @@ namespace {
 constexpr MapEntry masteringTypes[] = {{0, "simple"}, {1, "snmp"}, {2, "qendrova"}, {0, nullptr}};
 
 constexpr MapEntry lineStyles[] = {{0, "solid"}, {1, "dashed"}, {2, "dotted"}, {3, "zigzag"}, {0, nullptr}};
-
-// The interface types of the SNMP interface table, after "any".
-constexpr MapEntry snmpTypes[] = {
-    {0xFFFFFFFF, "any"},
-    {1, "other"},
-    {2, "regular1822"},
-    {3, "hdh1822"},
-    {4, "ddn-x25"},
-    {5, "rfc877-x25"},
-    {6, "ethernet-csmacd"},
-    {7, "iso88023-csmacd"},
-    {8, "iso80024-tokenBus"},
-    {9, "iso88025-tokenRing"},
-    {10, "iso88026-man"},
-    {11, "starLan"},
-    {12, "proteon-10Mbit"},
-    {13, "proteon-80Mbit"},
-    {14, "hyperchannel"},
-    {15, "fddi"},
-    {16, "lapb"},
-    {17, "sdlc"},
-    {18, "ds1"},
-    {19, "e1"},
-    {20, "basicISDN"},
-    {21, "primaryISDN"},
-    {22, "propPointToPointSerial"},
-    {23, "ppp"},
-    {24, "software loopback"},
-    {25, "eon"},
-    {26, "ethernet-3Mbit"},
-    {27, "nsip"},
-    {28, "slip"},
-    {29, "ultra"},
-    {30, "ds3"},
-    {31, "sip"},
-    {32, "frame-relay"},
-    {63, "isdn"},
-    {71, "ieee80211"},
-    {118, "hdlc"},
-    {131, "tunnel"},
-    {135, "l2vlan"},
-    {188, "radioMAC"},
-    {209, "bridge"},
-    {0, nullptr},
-};
 
 // What one end element contributes: the device itself, or the devices on the submap.
 IObjectFilter* endFilter(IEnum* elements, uint32_t elementId) {
@@ -233,7 +189,8 @@ LinkTypeSettingsDialog::LinkTypeSettingsDialog(IBase* parent, Session* session, 
     f->addView(createTextView("Name", static_cast<string*>(BaseObject::nameMember(type)), 1, 0xFFFFFFFF));
     f->addView(createEnumComboView("Style", &type->style, getMapEntryEnum(lineStyles), false));
     f->addView(createIntegerView("Thickness", &type->thickness, 10, 1, 100));
-    f->addView(createEnumComboView("Snmp Type", &type->snmpType, getMapEntryEnum(snmpTypes), false));
+    f->addView(
+        createEnumComboView("Snmp Type", &type->snmpType, getMapEntryEnum(snmpInterfaceTypesWithAny), false));
     f->addView(createCheckedNumberView("Speed", &type->snmpSpeed), "bps");
   }
   loadForm();

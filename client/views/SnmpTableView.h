@@ -15,8 +15,9 @@ class ObjectList;
 class Session;
 struct MapEntry;
 
-// The names of the interface types and of the interfaces' admin and oper status.
-extern MapEntry const snmpInterfaceTypes[];
+// The names of the interface types (also with "any" first) and of the interfaces' admin and oper status.
+extern MapEntry const snmpInterfaceTypesWithAny[];
+extern MapEntry const* const snmpInterfaceTypes;
 extern MapEntry const snmpInterfaceStatus[];
 
 class SnmpTableView : public ListPanel {
