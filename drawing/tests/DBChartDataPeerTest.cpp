@@ -112,8 +112,9 @@ TEST_F(DBChartDataPeerTest, PagedReadsInAnyOrderHoldEveryRowOnce) {
   ASSERT_TRUE(peer.control(
       R"({"op": "chart_generate", "source": 77, "table": 69, "start": 1000000, "step": 10, "count": 10000})"));
   for (bool unsorted : {false, true}) {
-    if (unsorted)
+    if (unsorted) {
       ASSERT_TRUE(peer.control(R"({"op": "table_fault", "table": 69, "unsorted": true})"));
+    }
     ref_ptr<DBChartData> data = open(77);
     std::vector<ChartSample> walk = walkFrom(data, 0);
     ASSERT_EQ(walk.size(), 10000u) << unsorted;

@@ -117,7 +117,7 @@ TEST_F(PrintDrawerTest, RowsContinueOnTheNextPagesUnderTheHeaderRow) {
   }
   ASSERT_EQ(seen.size(), 130u) << "every row once";
   for (size_t i = 0; i < seen.size(); ++i) {
-    char want[16];
+    char want[32];
     snprintf(want, sizeof want, "row-%03zu", i + 1);
     EXPECT_EQ(seen[i], want) << "in order";
   }

@@ -104,8 +104,9 @@ TEST(Tree, AscendingBuildEqualsInsertion) {
     EXPECT_FALSE(built.contains(999)) << n;
     built.insert(-1000, 0);
     built.insert(1000, 0);
-    if (n > 2)
+    if (n > 2) {
       EXPECT_TRUE(built.erase(ks[uint32_t(n) / 2]));
+    }
     ASSERT_TRUE(validInts(built)) << n;
   }
 }

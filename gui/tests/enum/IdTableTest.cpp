@@ -55,8 +55,9 @@ TEST(IdTableTest, AgreesWithAnOrderedMapThroughRandomChanges) {
           auto found = reference.find(probe);
           uint32_t* got = table.find(probe);
           ASSERT_EQ(got != nullptr, found != reference.end()) << "step " << step << " id " << probe;
-          if (got)
+          if (got) {
             ASSERT_EQ(*got, found->second);
+          }
         }
       }
     }
