@@ -147,8 +147,6 @@ TEST_F(FocusWalkTest, TheConnectedMainWindow) {
   walker_.run();
 }
 
-}  // namespace
-
 // The control that had the focus when the window was deactivated has it again when the window
 // is activated again: after a message box, the preferences, a question and a minimise.
 class FocusReturnTest : public FocusWalkTest {};
@@ -202,3 +200,5 @@ TEST_F(FocusReturnTest, TheFocusComesBackToItsControl) {
     box = nullptr;
   }
 }
+
+}  // namespace

@@ -50,8 +50,9 @@ TEST(ProgramPicturesTest, DisabledPicturesAreTheEnabledOnesGreyed) {
     bool coloured = false;
     for (std::size_t i = 0; i < on.size(); ++i) {
       EXPECT_EQ(on[i] == transparent, off[i] == transparent) << "pixel " << i;
-      if (off[i] != transparent)
+      if (off[i] != transparent) {
         EXPECT_TRUE(isGrey(off[i])) << "pixel " << i;
+      }
       coloured = coloured || (on[i] != transparent && !isGrey(on[i]));
     }
     EXPECT_TRUE(coloured) << "the enabled picture has colour";

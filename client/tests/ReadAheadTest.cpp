@@ -94,8 +94,9 @@ TEST_F(ReadAheadTest, EveryByteArrivesInOrderWhateverTheLength) {
         EXPECT_GT(piece, 0u) << length;
         EXPECT_LE(piece, largest) << length;
       }
-      if (length > 0)
+      if (length > 0) {
         EXPECT_LE(taken.pieces.front(), first) << "the first piece is small, so the digest starts at once";
+      }
       EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0) << "a file is read at offsets; its own offset stays";
       ::close(fd);
     }

@@ -97,8 +97,9 @@ inline void writePackageFiles(std::string const& work, std::map<std::string, std
   for (auto const& n : manifestNames)
     names += " '" + n + "'";
   ASSERT_EQ(run("cd '" + pkg + "' && sha256sum" + names + " > MANIFEST"), 0);
-  if (!version.empty())
+  if (!version.empty()) {
     ASSERT_EQ(run("echo 'VERSION " + version + "' >> '" + pkg + "/MANIFEST'"), 0);
+  }
 }
 
 // Packs everything in work/pkg into archive with GNU tar (members: `members`, all of the

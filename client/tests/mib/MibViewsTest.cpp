@@ -279,8 +279,9 @@ TEST_F(MibViewsTest, ChoosersShareTheirTableState) {
     Table* table = tree->table();
     ASSERT_TRUE(runUntil([&] { return table->findRow(ids[0]) != nullptr; }));
     TableRow* iso = table->findRow(ids[0]);
-    if (round > 0)
+    if (round > 0) {
       EXPECT_EQ(iso->expanded, expanded) << "round " << round;
+    }
     // Each round leaves the top row the other way.
     if (iso->expanded)
       table->collapse(iso);

@@ -82,8 +82,9 @@ class SnmpTableWakerTest : public ::testing::Test {
     openSnmpTable(client_.session, address(192, 0, 2, 9), BaseObject::noId, BaseObject::noId, entry(name));
     auto* window = static_cast<SnmpTableWindow*>(
         client_.manager->find(string("snmptable ") + name, address(192, 0, 2, 9)));
-    if (window && window->waker())
+    if (window && window->waker()) {
       EXPECT_TRUE(runUntil([&] { return !window->waker()->walking(); }));
+    }
     return window;
   }
   // Each row as its visible cells joined by "|", in the rows' order.

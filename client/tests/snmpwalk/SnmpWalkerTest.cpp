@@ -181,8 +181,9 @@ TEST_F(SnmpWalkerTest, RequestFieldsPerKindAndStartOid) {
     EXPECT_EQ(r.get<ob::U32>(ob::SYS_CMD), 2u);
     EXPECT_EQ(r.get<ob::U32>(SNMP_WALK_FIELD_ADDRESS), address(10, 1, 2, 3));
     EXPECT_EQ(r.has<ob::Bool>(SNMP_WALK_FIELD_NEXT), c.next);
-    if (c.next)
+    if (c.next) {
       EXPECT_TRUE(r.get<ob::Bool>(SNMP_WALK_FIELD_NEXT));
+    }
     vector<ob::bytes> vars = r.get<ob::MessageArray>(SNMP_WALK_FIELD_BINDINGS, vector<ob::bytes>());
     ASSERT_EQ(vars.size(), 1u);
     vector<uint32_t> oid = ob::message(vars[0]).get<ob::U32Array>(SNMP_BINDING_OID, vector<uint32_t>());
@@ -191,9 +192,10 @@ TEST_F(SnmpWalkerTest, RequestFieldsPerKindAndStartOid) {
     // The tries and time-out go only when edited away from the defaults.
     EXPECT_FALSE(r.has<ob::U32>(105));
     EXPECT_FALSE(r.has<ob::U32>(106));
-    if (c.type != snmpWalkAll)
+    if (c.type != snmpWalkAll) {
       EXPECT_EQ(Parts(w->baseOid.parts.begin(), w->baseOid.parts.end()),
                 Parts(c.start[0] ? parts(c.start) : Parts{}));
+    }
   }
   ref_ptr<RecordingWalker> w = new RecordingWalker(idle.get());
   w->tries = 5;

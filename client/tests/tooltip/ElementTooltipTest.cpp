@@ -160,8 +160,9 @@ TEST_F(ElementTooltipTest, NoAddressOrMacTooltip) {
   EXPECT_GE(window->getPreferredSize(-1, -1).y, 300);
   drop(window);
   // A device on no map has none, nor has its address.
-  if (Device* off = deviceOnMap(false); off && !off->addresses.empty())
+  if (Device* off = deviceOnMap(false); off && !off->addresses.empty()) {
     EXPECT_FALSE(createAddressTooltip(nullptr, off->addresses[0], p.session));
+  }
 }
 
 TEST_F(ElementTooltipTest, ClientTextThenTheServers) {
@@ -247,8 +248,9 @@ TEST_F(ElementTooltipTest, NoTooltip) {
   Device* onMap = deviceOnMap(true);
   ASSERT_TRUE(onMap);
   EXPECT_FALSE(createDeviceTooltip(nullptr, 0x7FFFFF00, p.session)) << "no such device";
-  if (Device* off = deviceOnMap(false))
+  if (Device* off = deviceOnMap(false)) {
     EXPECT_FALSE(createDeviceTooltip(nullptr, off->getId(), p.session)) << "on no map";
+  }
   Config* config = p.session->getConfig();
   ASSERT_TRUE(config);
   ASSERT_TRUE(p.set(config->getId(), R"({"fields": {"mapDeviceTooltip": ""}})"));

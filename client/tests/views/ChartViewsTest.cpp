@@ -199,7 +199,7 @@ class ChartViewsTest : public ::testing::Test {
     *anyEditable = false;
     for (ref_ptr<ViewGroup> const& g : dialog->form()->viewGroups()) {
       for (ref_ptr<IView> const& v : g->views()) {
-        if (auto* info = dynamic_cast<InfoView*>(v.get()))
+        if (dynamic_cast<InfoView*>(v.get()))
           names.push_back("info");
         else if (dynamic_cast<EditView*>(v.get())) {
           names.push_back("edit");

@@ -182,8 +182,9 @@ TEST_F(ConfigViewsTest, ListsHaveTheirTitlesFlagsColumnsAndRegistrations) {
     if (!got.empty() && c.columns[0] == "Order")
       got[0] = "Order";
     EXPECT_EQ(got, c.columns);
-    if (c.window)
+    if (c.window) {
       EXPECT_TRUE(findSettingsWindow(c.window));
+    }
     frame_->setCenter(nullptr);
   }
   ref_ptr<IPanel> history = open("History Action");

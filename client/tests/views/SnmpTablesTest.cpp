@@ -209,8 +209,9 @@ TEST_F(SnmpTablesTest, InvalidAndDynamicRowsAreMarked) {
     for (FlagLetter* m : marks)
       letters += m->letter();
     EXPECT_EQ(letters, c.marks) << c.type << " " << c.code;
-    if (c.color)
+    if (c.color) {
       EXPECT_EQ(row->getTextColor(), Color::fromColorRef(c.color));
+    }
   }
   // The lists make their rows as the marked classes.
   uint32_t id = add("Snmp Route", "bad", "{\"agentID\": 0, \"addr\": \"10.0.0.1\", \"type\": 2}");

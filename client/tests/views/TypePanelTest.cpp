@@ -450,8 +450,9 @@ TEST_F(TypePanelTest, SettingsDialogPagesAndRanges) {
     }
     platform::pumpUntilIdle();
     EXPECT_EQ(f->apply(true), c.accepted) << c.name << " " << c.value;
-    if (c.member)
+    if (c.member) {
       EXPECT_EQ(config->*c.member, c.stored) << c.name << " " << c.value;
+    }
   }
   dialog->close();
 }

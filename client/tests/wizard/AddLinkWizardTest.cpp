@@ -163,8 +163,9 @@ TEST_F(AddLinkWizardTest, AnErrorAtEachStepLeavesNoLink) {
     EXPECT_EQ(w->lastError(), "no room (6)") << c.what;
     EXPECT_EQ(commands(), c.sent) << c.what;
     EXPECT_FALSE(w->linkAdded()) << c.what;
-    if (w->link()->getId() != BaseObject::noId)
+    if (w->link()->getId() != BaseObject::noId) {
       EXPECT_FALSE(p.exists(w->link()->getId())) << c.what;
+    }
   }
 }
 

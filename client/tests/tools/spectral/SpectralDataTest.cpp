@@ -362,8 +362,9 @@ TEST_F(SpectralDataTest, LineTakesBytesInPlaceAndSwapsItsStorage) {
     EXPECT_EQ(std::vector<int>(l->bins().begin(), l->bins().end()), c.bytes);
     EXPECT_EQ(l->getTimeSpan(), (ChartRange{10, 110}));
     EXPECT_EQ(l->isEmpty(), c.bytes.empty());
-    if (!c.bytes.empty())
+    if (!c.bytes.empty()) {
       EXPECT_DOUBLE_EQ(l->valueAt(10 + 50.0 / c.bytes.size()), c.bytes[0]);
+    }
   }
   // Bytes from the line's own storage: all of it, its tail, its head.
   ref_ptr<SpectrumLine> l = line(0, 100, {-10, -20, -30, -40});
