@@ -20,6 +20,7 @@
 #include "client/mib/OidTree.h"
 #include "client/object/SettingsWindows.h"
 #include "client/panel/ViewRegistry.h"
+#include "client/tests/views/ViewsFrameTest.h"
 #include "client/views/Registrations.h"
 #include "common/files/FileOperator.h"
 #include "gui/table/TableEvents.h"
@@ -45,22 +46,9 @@ std::string hexOf(std::string const& bytes) {
   return out;
 }
 
-class MibViewsTest : public ::testing::Test {
+class MibViewsTest : public ViewsFrameTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(p.start());
-    registerClientViews();
-    frame_ = createTopWindow(nullptr, "mibs", nullptr, 0, 0, true, Point(600, 400));
-    ASSERT_TRUE(frame_);
-    frame_->getWindow()->setRect(nullptr, Rect(20, 20, 620, 420), 0);
-    frame_->getWindow()->show(true);
-  }
-  void TearDown() override {
-    if (frame_ && frame_->getWindow())
-      frame_->getWindow()->destroy();
-    platform::pumpUntilIdle();
-    frame_ = nullptr;
-  }
+  void SetUp() override { startFrame("mibs", 600, 400); }
   // Adds an object through the control channel; its id.
   uint32_t add(std::string const& json) {
     std::string answer = p.peer->controlAnswer(R"({"op": "add", "object": )" + json + "}");
@@ -99,8 +87,6 @@ class MibViewsTest : public ::testing::Test {
   }
 
   static constexpr uint32_t none = 0xFFFFFFFF;
-  ClientPeer p;
-  ref_ptr<TopWindow> frame_;
 };
 
 TEST_F(MibViewsTest, RegisteredViewsAndSettingsWindows) {

@@ -14,6 +14,7 @@
 #include "client/object/ObjectTable.h"
 #include "client/object/SettingsWindows.h"
 #include "client/panel/ViewRegistry.h"
+#include "client/tests/views/ViewsFrameTest.h"
 #include "client/views/ClientTool.h"
 #include "client/views/HistoryActionListView.h"
 #include "client/views/ProbeViews.h"
@@ -41,33 +42,8 @@ namespace configviewstest {
 
 using clientpeer::ClientPeer;
 
-class ConfigViewsTest : public ::testing::Test {
+class ConfigViewsTest : public ViewsFrameTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(p.start());
-    registerClientViews();
-    frame_ = createTopWindow(nullptr, "views", nullptr, 0, 0, true, Point(700, 500));
-    ASSERT_TRUE(frame_);
-    frame_->getWindow()->setRect(nullptr, Rect(20, 20, 720, 520), 0);
-    frame_->getWindow()->show(true);
-  }
-  void TearDown() override {
-    if (frame_ && frame_->getWindow())
-      frame_->getWindow()->destroy();
-    platform::pumpUntilIdle();
-    frame_ = nullptr;
-  }
-  ref_ptr<IPanel> open(char const* type) {
-    ref_ptr<ObjectList> collection = new ObjectList;
-    collection->type = type;
-    ref_ptr<IPanel> panel = ViewRegistry::instance()->createView(p.session, frame_, collection);
-    if (panel) {
-      frame_->setCenter(panel);
-      frame_->getWindow()->layout();
-      platform::pumpUntilIdle();
-    }
-    return panel;
-  }
   static std::vector<std::string> columnsOf(ListPanel* list) {
     std::vector<std::string> titles;
     LocalEnum<ObjectTableColumn>* columns = list->objectTable()->columns();
@@ -133,9 +109,6 @@ class ConfigViewsTest : public ::testing::Test {
     EXPECT_TRUE(m && testing_transport::runUntil([m] { return m->isFresh(); }));
     return m;
   }
-
-  ClientPeer p;
-  ref_ptr<TopWindow> frame_;
 };
 
 TEST_F(ConfigViewsTest, ListsHaveTheirTitlesFlagsColumnsAndRegistrations) {

@@ -11,6 +11,7 @@
 #include "client/object/ObjectTable.h"
 #include "client/object/SettingsWindows.h"
 #include "client/panel/ViewRegistry.h"
+#include "client/tests/views/ViewsFrameTest.h"
 #include "client/views/ChartLineView.h"
 #include "client/views/ChartViews.h"
 #include "client/views/FunctionViews.h"
@@ -41,34 +42,8 @@ namespace objectviewstest {
 using clientpeer::ClientPeer;
 using namespace listactions;
 
-class ObjectViewsTest : public ::testing::Test {
+class ObjectViewsTest : public ViewsFrameTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(p.start());
-    registerClientViews();
-    frame_ = createTopWindow(nullptr, "views", nullptr, 0, 0, true, Point(700, 500));
-    ASSERT_TRUE(frame_);
-    frame_->getWindow()->setRect(nullptr, Rect(20, 20, 720, 520), 0);
-    frame_->getWindow()->show(true);
-  }
-  void TearDown() override {
-    if (frame_ && frame_->getWindow())
-      frame_->getWindow()->destroy();
-    platform::pumpUntilIdle();
-    frame_ = nullptr;
-  }
-  // A view made by the registry for a collection of the type, shown in the frame.
-  ref_ptr<IPanel> open(char const* type) {
-    ref_ptr<ObjectList> collection = new ObjectList;
-    collection->type = type;
-    ref_ptr<IPanel> panel = ViewRegistry::instance()->createView(p.session, frame_, collection);
-    if (panel) {
-      frame_->setCenter(panel);
-      frame_->getWindow()->layout();
-      platform::pumpUntilIdle();
-    }
-    return panel;
-  }
   static std::vector<int> buttonsOf(ListPanel* list) {
     std::vector<int> present;
     Toolbar* bar = list->objectTable()->toolbar();
@@ -97,9 +72,6 @@ class ObjectViewsTest : public ::testing::Test {
     }
     return ids;
   }
-
-  ClientPeer p;
-  ref_ptr<TopWindow> frame_;
 };
 
 TEST_F(ObjectViewsTest, StatusMarksAreSharedImages) {

@@ -12,6 +12,7 @@
 #include "client/object/Opener.h"
 #include "client/object/SettingsWindows.h"
 #include "client/panel/ViewRegistry.h"
+#include "client/tests/views/ViewsFrameTest.h"
 #include "client/views/OutageEnum.h"
 #include "client/views/OutagesPanel.h"
 #include "client/views/Registrations.h"
@@ -46,25 +47,16 @@ constexpr uint32_t gw = 1100;
 constexpr uint32_t coreSwitch = 1101;
 constexpr uint32_t gwPing = 1200;
 
-class ServiceViewsTest : public ::testing::Test {
+class ServiceViewsTest : public ViewsFrameTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(p.start());
-    registerClientViews();
-    frame_ = createTopWindow(nullptr, "services", nullptr, 0, 0, true, Point(700, 500));
-    ASSERT_TRUE(frame_);
-    frame_->getWindow()->setRect(nullptr, Rect(20, 20, 720, 520), 0);
-    frame_->getWindow()->show(true);
+    startFrame("services", 700, 500);
+    if (HasFatalFailure())
+      return;
     services_ = serviceMirror(p.session);
     ASSERT_TRUE(services_);
     ASSERT_TRUE(testing_transport::runUntil([this] { return services_->isFresh(); }));
     commandsSeen_ = commands().size();
-  }
-  void TearDown() override {
-    if (frame_ && frame_->getWindow())
-      frame_->getWindow()->destroy();
-    platform::pumpUntilIdle();
-    frame_ = nullptr;
   }
   ref_ptr<ServiceListPanel> list(bool limited) {
     ref_ptr<ServiceListPanel> panel = new ServiceListPanel(p.session, frame_, limited, 0);
@@ -139,8 +131,6 @@ class ServiceViewsTest : public ::testing::Test {
   }
   Service* mirrored(uint32_t id) { return dynamic_cast<Service*>(services_->find(id)); }
 
-  ClientPeer p;
-  ref_ptr<TopWindow> frame_;
   AMirror* services_ = nullptr;
   size_t commandsSeen_ = 0;
 };
