@@ -97,6 +97,7 @@ void Table::onDestroy() {
   layoutNotifier_ = nullptr;
   columnWatches_.clear();
   columns_->clear();
+  placeKeyValue_ = nullptr;
   subscription_ = nullptr;
   objects_ = nullptr;
   pendingPopup_ = nullptr;

@@ -23,7 +23,9 @@
 #include "base/RefCountedAs.h"
 #include "base/RefPtr.h"
 #include "base/Subscription.h"
+#include "common/object/IConvertor.h"
 #include "common/object/IEnum.h"
+#include "common/object/ObjectProperty.h"
 #include "gui/table/ColumnList.h"
 #include "gui/table/TableEvents.h"
 #include "gui/table/TableRow.h"
@@ -189,6 +191,15 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   // Repaints the shown rows among the display indexes from `first` up to `last`.
   void invalidateRows(int first, int last);
   void repositionRow(TableRow* row);
+  // Place keys (TablePlaceKey.cpp). True when one field column alone orders the rows: its field
+  // and convertor are then at hand. A sort on another column first forgets every row's key.
+  bool syncPlaceKey() const;
+  // The whole order key of the row's sort value, when syncPlaceKey holds and the value has one.
+  bool placeKeyOf(TableRow* row, OrderKey* key) const;
+  // Notes the row's place key as the one its place was checked by (forgotten without one).
+  void notePlaceKey(TableRow* row) const;
+  // True when the row has a noted place key equal to the key of its current value.
+  bool samePlaceKey(TableRow* row) const;
   void detachFromList(TableRow* row);
   // Rows live in blocks the table holds (see rowBlocks_); freeRow destroys the row and keeps its
   // place for the next one.
@@ -268,6 +279,9 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   int preferredRows_ = 10;
 
   map<uint32_t, TableRow*> rows_;
+  // The entry findRow found last (valid while rowHintValid_; any removal from rows_ drops it).
+  mutable map<uint32_t, TableRow*>::const_iterator rowHint_;
+  mutable bool rowHintValid_ = false;
   // The rows' storage: a reload makes a row per entry, and an allocation per row cost about as
   // much as the rest of placing it. Blocks double from 16 rows up to 1024, so that a short list
   // holds little; places of removed rows are taken again first. All go when the rows are cleared.
@@ -307,6 +321,11 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   ref_ptr<Dependee> layoutChanged_ = new Dependee;
   ref_ptr<DelayedNotifier> layoutNotifier_;
   vector<SortKey> sortKeys_;
+  // What the rows' noted place keys were taken from: the sort column's value and its field. A
+  // different sort forgets every row's key.
+  mutable ref_ptr<IColumnValue> placeKeyValue_;
+  mutable IConvertor* placeKeyConvertor_ = nullptr;
+  mutable MemberAccess placeKeyAccess_ = nullptr;
   OldMessage pendingSettings_;
   bool hasPendingSettings_ = false;
   bool reloadNeeded_ = true;

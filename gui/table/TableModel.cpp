@@ -10,8 +10,22 @@
 #include "runtime/Ostream.h"
 
 TableRow* Table::findRow(uint32_t id) const {
+  // A refresh tells of the rows in id order: the entry after the one found last is tried first,
+  // which spares a descent of the id tree, whose nodes a long list has let out of the cache.
+  if (rowHintValid_) {
+    auto next = rowHint_;
+    ++next;
+    if (next != rows_.end() && next->key == id) {
+      rowHint_ = next;
+      return next->value;
+    }
+  }
   auto found = rows_.find(id);
-  return found != rows_.end() ? found->value : nullptr;
+  if (found == rows_.end())
+    return nullptr;
+  rowHint_ = found;
+  rowHintValid_ = true;
+  return found->value;
 }
 
 TableRow* Table::displayedAt(int index) const {
@@ -142,6 +156,8 @@ void Table::sortSiblings(vector<TableRow*>& rows) const {
   entries.reserve(rows.size());
   ranked.reserve(rows.size());
   bool keyed = convertors[0] != nullptr;
+  // With the one key a place key, each row notes the key it is placed by here.
+  bool noteKeys = keyed && keys == 1 && syncPlaceKey();
   for (TableRow* row : rows) {
     BaseObject* object = row->object.get();
     Entry entry{object, row, {}};
@@ -156,6 +172,11 @@ void Table::sortSiblings(vector<TableRow*>& rows) const {
         rank.slot |= wholeBit;
     } else {
       keyed = false;
+    }
+    if (noteKeys) {
+      row->placeKeyKnown = keyed && key.whole;
+      row->placeKeyHigh = key.high;
+      row->placeKeyLow = key.low;
     }
     entries.push_back(entry);
     ranked.push_back(rank);
@@ -265,6 +286,7 @@ void Table::insertDisplayed(TableRow* row) {
   int index = int(at - display_.begin());
   display_.insert(at, block.begin(), block.end());
   renumber(index);
+  notePlaceKey(row);
 }
 
 int Table::takeOutDisplayed(TableRow* row) {
@@ -413,6 +435,7 @@ bool Table::addObject(BaseObject* object, TableRow** placed) {
   }
   TableRow* row = makeRow(object, id);
   rows_.insert(at, id, row);
+  rowHintValid_ = false;
   if (placed)
     *placed = row;
   uint32_t parentId = objects_ ? objects_->getParentId(object) : BaseObject::noId;
@@ -430,6 +453,7 @@ BaseObject* Table::placeAscendingRun(BaseObject* entry, uint32_t& position) {
     row->strictPosition = position++;
     run.push_back(row);
   }
+  rowHintValid_ = false;
   rows_.assign_ascending(run.size(), [&run](uint32_t i) {
     return std::pair<uint32_t, TableRow*>{run[i]->id, run[i]};
   });
@@ -498,6 +522,7 @@ bool Table::removeRow(uint32_t id) {
     insertDisplayed(child);
   }
   detachFromList(row);
+  rowHintValid_ = false;
   rows_.erase(id);
   freeRow(row);
   return changed;
@@ -533,11 +558,18 @@ bool Table::changePlacedRow(TableRow* row) {
   }
   // A reload rebuilds the whole display once its rows are placed: moving the row now would be
   // undone by that, at a search and a rotation of the display per row.
-  if (!row->displayed() || bulkLoading_)
+  if (!row->displayed() || bulkLoading_) {
+    row->placeKeyKnown = false;
     return false;
+  }
+  if (samePlaceKey(row)) {
+    invalidateRow(row);
+    return false;
+  }
   if (strict_ && strictPositionsStale_)
     refreshStrictPositions();
   repositionRow(row);
+  notePlaceKey(row);
   return false;
 }
 
@@ -666,6 +698,7 @@ void Table::clearRows() {
   bool hadSelection = !selected_.empty();
   for (auto& entry : rows_)
     entry.value->~TableRow();
+  rowHintValid_ = false;
   rows_.clear();
   for (uint32_t i = 0; i < rowBlocks_.size(); ++i) {
     // The sizes the blocks were made with: 16 rows doubling up to 1024.

@@ -7,6 +7,7 @@
 
 #include "base/RefPtr.h"
 #include "common/object/BaseObject.h"
+#include "common/object/IConvertor.h"
 #include "runtime/Vector.h"
 
 class Table;
@@ -47,4 +48,9 @@ struct TableRow {
   uint32_t strictPosition = 0;
   bool expanded = true;
   bool selected = false;
+  // placeKey holds the whole order key of the sort field's value the row was last placed by (see
+  // Table::samePlaceKey); a change that leaves it equal leaves the row where it is.
+  bool placeKeyKnown = false;
+  uint64_t placeKeyHigh = 0;
+  uint64_t placeKeyLow = 0;
 };

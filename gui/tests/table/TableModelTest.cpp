@@ -298,6 +298,57 @@ TEST_F(TableModelTest, ChangesFollowTheEnumeration) {
   EXPECT_EQ(ids(), (std::vector<uint32_t>{4, 3}));
 }
 
+// A refresh tells of every row again, mostly with its sort value as it was: such a row stays put
+// without comparing with its neighbours, yet a row still moves whenever its value moves it, also
+// after a change it was told of while hidden and after sorts by another column.
+TEST_F(TableModelTest, ARowMovesExactlyWhenItsSortValueMovesIt) {
+  using Ids = std::vector<uint32_t>;
+  addColumns();
+  objects_->add(1, "a", 4);
+  objects_->add(2, "c", 3);
+  objects_->add(3, "e", 2);
+  objects_->add(10, "p", 1);
+  // Attached in the order r, q: shown as q, r.
+  objects_->add(11, "r", 0, 10);
+  objects_->add(12, "q", 0, 10);
+  show();
+  Ids loaded{1, 2, 3, 10, 12, 11};
+  ASSERT_EQ(ids(), loaded);
+  auto rename = [this](uint32_t id, char const* name) {
+    objects_->row(id)->setName(name);
+    objects_->change(id);
+  };
+  for (uint32_t id : loaded) {
+    objects_->row(id)->count += 7;
+    objects_->change(id);
+  }
+  EXPECT_EQ(ids(), loaded) << "only counts changed";
+  rename(1, "d");
+  EXPECT_EQ(ids(), (Ids{2, 1, 3, 10, 12, 11}));
+  rename(1, "a");
+  EXPECT_EQ(ids(), loaded);
+
+  // Renamed while hidden, q becomes s: the children, r then s, are in order as attached when they
+  // come back. Named q again, it moves before r.
+  table_->collapse(table_->findRow(10));
+  rename(12, "s");
+  table_->expand(table_->findRow(10));
+  EXPECT_EQ(ids(), (Ids{1, 2, 3, 10, 11, 12}));
+  rename(12, "q");
+  EXPECT_EQ(ids(), loaded);
+
+  // Sorted by count, the rows follow their counts; sorted by name again, their names.
+  table_->setSortOrder(vector<uint32_t>{1, 1});
+  EXPECT_EQ(ids(), (Ids{10, 11, 12, 3, 2, 1}));
+  objects_->row(3)->count = 100;
+  objects_->change(3);
+  EXPECT_EQ(ids(), (Ids{10, 11, 12, 2, 1, 3}));
+  table_->setSortOrder(vector<uint32_t>{0, 1});
+  EXPECT_EQ(ids(), loaded);
+  rename(3, "b");
+  EXPECT_EQ(ids(), (Ids{1, 3, 2, 10, 12, 11}));
+}
+
 TEST_F(TableModelTest, AnEntryWithoutAnIdIsSkipped) {
   addColumns();
   objects_->add(1, "a");
