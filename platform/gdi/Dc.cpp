@@ -74,9 +74,15 @@ cairo_t* contextCairo(DeviceContext& dc) {
     }
     cairo_clip(dc.cr);  // an empty path clips everything away
   }
-  cairo_identity_matrix(dc.cr);
+  // Setting the matrix, even to the one in place, makes cairo look up the text's scaled font
+  // again at the next glyphs drawn: a table's cells each paid for that.
   POINT o = dc.offset();
-  cairo_translate(dc.cr, o.x, o.y);
+  cairo_matrix_t now;
+  cairo_get_matrix(dc.cr, &now);
+  if (now.xx != 1 || now.yx != 0 || now.xy != 0 || now.yy != 1 || now.x0 != o.x || now.y0 != o.y) {
+    cairo_identity_matrix(dc.cr);
+    cairo_translate(dc.cr, o.x, o.y);
+  }
   return dc.cr;
 }
 
