@@ -8,25 +8,21 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-#include "base/BaseContext.h"
 #include "bench/runtime/SideBySide.h"
+#include "bench/support/HeadlessClient.h"
 #include "client/files/FileKindFilter.h"
 #include "client/mib/MibEnums.h"
 #include "client/mib/OidTree.h"
 #include "common/filter/FilteredEnum.h"
 #include "common/mirror/LocalEnum.h"
-#include "common/object/TypeRegistry.h"
 #include "gui/table/ColumnFactories.h"
 #include "gui/window/TopWindow.h"
 #include "platform/Loop.h"
-#include "platform/headless/Headless.h"
-#include "platform/text/FontMatch.h"
 
 namespace {
 
@@ -37,12 +33,6 @@ constexpr uint32_t none = 0xFFFFFFFF;
 
 struct FilesMibBench {
   FilesMibBench() {
-    platform::headless::install();
-    std::string error;
-    (void)platform::pinTestFonts(&error);
-    context.emplace();
-    registerObjectTypes();
-    installToolkitServices();
     nodes = new LocalEnum<MibNode>;
     // A tree a few levels deep: each node under one of the 50 before it; one in ten without a
     // dense name.
@@ -79,7 +69,7 @@ struct FilesMibBench {
     }
   }
 
-  std::optional<BaseContext> context;
+  bench_support::HeadlessClient client;
   ref_ptr<LocalEnum<MibNode>> nodes;
   ref_ptr<LocalEnum<File>> files;
 };

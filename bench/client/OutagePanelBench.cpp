@@ -3,21 +3,15 @@
 // bare outage enumeration through its table mirror, the floor. Goal: 1.3 times the floor.
 #include <benchmark/benchmark.h>
 
-#include <optional>
-
-#include "base/BaseContext.h"
 #include "bench/runtime/SideBySide.h"
+#include "bench/support/HeadlessClient.h"
 #include "client/views/OutagesPanel.h"
 #include "common/db/DBMirror.h"
 #include "common/db/DBRecordEnum.h"
-#include "common/object/TypeRegistry.h"
 #include "common/session/Session.h"
 #include "gui/table/Table.h"
 #include "gui/window/TopWindow.h"
-#include "gui/window/TopWindowFrame.h"
 #include "platform/Loop.h"
-#include "platform/headless/Headless.h"
-#include "platform/text/FontMatch.h"
 #include "runtime/ByteOrder.h"
 
 namespace {
@@ -40,12 +34,6 @@ class BareOutages final : public DBRecordEnum {
 
 struct OutageBench {
   OutageBench() {
-    platform::headless::install();
-    std::string error;
-    (void)platform::pinTestFonts(&error);
-    context.emplace();
-    registerObjectTypes();
-    installToolkitServices();
     session = new Session;
     // The pages a fetch would bring, newest first: full pages of 61,440 bytes, the last one
     // shorter; one in ten outages still active.
@@ -65,13 +53,10 @@ struct OutageBench {
       page.set<ob::U32>(FIELD_DB_ROW_COUNT, count);
       pages.push_back(page);
     }
-    frame = createTopWindow(nullptr, "outages", nullptr, 0, 0, true, Point(900, 600));
-    frame->getWindow()->setRect(nullptr, Rect(0, 0, 900, 600), 0);
-    frame->getWindow()->show(true);
-    platform::pumpUntilIdle();
+    frame = bench_support::shownFrame("outages", Point(900, 600));
   }
 
-  std::optional<BaseContext> context;
+  bench_support::HeadlessClient client;
   ref_ptr<Session> session;
   vector<ob::message> pages;
   ref_ptr<TopWindow> frame;

@@ -3,22 +3,16 @@
 // the same reply handed to a bare interface mirror (the floor). Goal: 1.2 times the floor.
 #include <benchmark/benchmark.h>
 
-#include <optional>
-
-#include "base/BaseContext.h"
 #include "bench/runtime/SideBySide.h"
+#include "bench/support/HeadlessClient.h"
 #include "client/router/QenLists.h"
 #include "client/router/QenRows.h"
 #include "common/mirror/Mirror.h"
-#include "common/object/TypeRegistry.h"
 #include "common/session/Session.h"
 #include "gui/table/Table.h"
 #include "gui/window/TopWindow.h"
-#include "gui/window/TopWindowFrame.h"
 #include "message/Ids.h"
 #include "platform/Loop.h"
-#include "platform/headless/Headless.h"
-#include "platform/text/FontMatch.h"
 
 namespace {
 
@@ -27,12 +21,6 @@ constexpr uint32_t benchDevice = 1100;
 
 struct QenBench {
   QenBench() {
-    platform::headless::install();
-    std::string error;
-    (void)platform::pinTestFonts(&error);
-    context.emplace();
-    registerObjectTypes();
-    installToolkitServices();
     session = new Session;
     // Two rounds of counters, so that each refresh changes every one of them.
     for (uint32_t round = 0; round < 3; ++round) {
@@ -60,13 +48,10 @@ struct QenBench {
       reply.set<ob::U32>(ob::STD_GETALLID, BaseObject::noId);
       replies.push_back(reply);
     }
-    frame = createTopWindow(nullptr, "interfaces", nullptr, 0, 0, true, Point(900, 600));
-    frame->getWindow()->setRect(nullptr, Rect(0, 0, 900, 600), 0);
-    frame->getWindow()->show(true);
-    platform::pumpUntilIdle();
+    frame = bench_support::shownFrame("interfaces", Point(900, 600));
   }
 
-  std::optional<BaseContext> context;
+  bench_support::HeadlessClient client;
   ref_ptr<Session> session;
   vector<ob::message> replies;
   ref_ptr<TopWindow> frame;
