@@ -215,13 +215,13 @@ void Table::setCollapsedItems(vector<uint32_t> const& ids) {
   vector<uint32_t> sorted = ids;
   std::sort(sorted.begin(), sorted.end());
   bool changed = false;
-  for (auto& entry : rows_) {
-    bool expanded = !std::binary_search(sorted.begin(), sorted.end(), entry.key);
-    if (entry.value->expanded != expanded) {
-      entry.value->expanded = expanded;
+  rows_.forEach([&](TableRow* row) {
+    bool expanded = !std::binary_search(sorted.begin(), sorted.end(), row->id);
+    if (row->expanded != expanded) {
+      row->expanded = expanded;
       changed = true;
     }
-  }
+  });
   if (!changed)
     return;
   // One rebuild instead of a display change per row.
@@ -233,10 +233,12 @@ void Table::setCollapsedItems(vector<uint32_t> const& ids) {
 
 void Table::getCollapsedItems(vector<uint32_t>& ids) const {
   ids.clear();
-  for (auto const& entry : rows_) {
-    if (!entry.value->expanded)
-      ids.push_back(entry.key);
-  }
+  rows_.forEach([&ids](TableRow* row) {
+    if (!row->expanded)
+      ids.push_back(row->id);
+  });
+  // In id order, as the layout is saved.
+  std::sort(ids.begin(), ids.end());
 }
 
 void Table::getSelectedIds(vector<uint32_t>& ids) const {

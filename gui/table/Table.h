@@ -27,6 +27,7 @@
 #include "common/object/IEnum.h"
 #include "common/object/ObjectProperty.h"
 #include "gui/table/ColumnList.h"
+#include "gui/table/RowIndex.h"
 #include "gui/table/TableEvents.h"
 #include "gui/table/TableRow.h"
 #include "gui/transfer/IDragSource.h"
@@ -172,8 +173,8 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   // addObject, telling the row that holds the object afterwards (null for an entry without id).
   bool addObject(BaseObject* object, TableRow** placed);
   // Into a table without rows: the rows of the enumeration's leading run of ascending ids from
-  // `entry` on, each as addObject would place it, the id map built in one pass instead of a
-  // descent and a rebalancing per row. The entry after the run.
+  // `entry` on, each as addObject would place it, the id index sized once for the run. The entry
+  // after the run.
   BaseObject* placeAscendingRun(BaseObject* entry, uint32_t& position);
   // The rest of addObject for a row just made: under its parent (null when there is no row for
   // parentId yet), or among the top-level rows or orphans; the orphans waiting for it come under it.
@@ -278,10 +279,7 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   int preferredWidth_ = 0;
   int preferredRows_ = 10;
 
-  map<uint32_t, TableRow*> rows_;
-  // The entry findRow found last (valid while rowHintValid_; any removal from rows_ drops it).
-  mutable map<uint32_t, TableRow*>::const_iterator rowHint_;
-  mutable bool rowHintValid_ = false;
+  RowIndex rows_;
   // The rows' storage: a reload makes a row per entry, and an allocation per row cost about as
   // much as the rest of placing it. Blocks double from 16 rows up to 1024, so that a short list
   // holds little; places of removed rows are taken again first. All go when the rows are cleared.

@@ -10,22 +10,7 @@
 #include "runtime/Ostream.h"
 
 TableRow* Table::findRow(uint32_t id) const {
-  // A refresh tells of the rows in id order: the entry after the one found last is tried first,
-  // which spares a descent of the id tree, whose nodes a long list has let out of the cache.
-  if (rowHintValid_) {
-    auto next = rowHint_;
-    ++next;
-    if (next != rows_.end() && next->key == id) {
-      rowHint_ = next;
-      return next->value;
-    }
-  }
-  auto found = rows_.find(id);
-  if (found == rows_.end())
-    return nullptr;
-  rowHint_ = found;
-  rowHintValid_ = true;
-  return found->value;
+  return rows_.find(id);
 }
 
 TableRow* Table::displayedAt(int index) const {
@@ -418,14 +403,8 @@ bool Table::addObject(BaseObject* object, TableRow** placed) {
     }
     return false;
   }
-  // One descent finds the row or the place for it; none for an id above every row's, the usual
-  // case of a reload from an enumeration in id order, which puts the row at the end.
-  auto at = rows_.end();
-  if (!rows_.empty() && !((--rows_.end())->key < id))
-    at = rows_.lower_bound(id);
-  if (at != rows_.end() && at->key == id) {
+  if (TableRow* existing = rows_.find(id)) {
     // Told again of a row it holds: the object may be new, its place is checked as for a change.
-    TableRow* existing = at->value;
     existing->object = object;
     bool changed = changePlacedRow(existing);
     // A row moved to another parent was made anew; otherwise it is still the one found.
@@ -434,8 +413,7 @@ bool Table::addObject(BaseObject* object, TableRow** placed) {
     return changed;
   }
   TableRow* row = makeRow(object, id);
-  rows_.insert(at, id, row);
-  rowHintValid_ = false;
+  rows_.insert(id, row);
   if (placed)
     *placed = row;
   uint32_t parentId = objects_ ? objects_->getParentId(object) : BaseObject::noId;
@@ -453,10 +431,9 @@ BaseObject* Table::placeAscendingRun(BaseObject* entry, uint32_t& position) {
     row->strictPosition = position++;
     run.push_back(row);
   }
-  rowHintValid_ = false;
-  rows_.assign_ascending(run.size(), [&run](uint32_t i) {
-    return std::pair<uint32_t, TableRow*>{run[i]->id, run[i]};
-  });
+  rows_.reserve(rows_.size() + run.size());
+  for (TableRow* row : run)
+    rows_.insert(row->id, row);
   for (TableRow* row : run) {
     uint32_t parentId = objects_->getParentId(row->object);
     TableRow* parent = parentId != BaseObject::noId ? findRow(parentId) : nullptr;
@@ -522,7 +499,6 @@ bool Table::removeRow(uint32_t id) {
     insertDisplayed(child);
   }
   detachFromList(row);
-  rowHintValid_ = false;
   rows_.erase(id);
   freeRow(row);
   return changed;
@@ -696,9 +672,7 @@ void Table::invalidateRows(int first, int last) {
 
 void Table::clearRows() {
   bool hadSelection = !selected_.empty();
-  for (auto& entry : rows_)
-    entry.value->~TableRow();
-  rowHintValid_ = false;
+  rows_.forEach([](TableRow* row) { row->~TableRow(); });
   rows_.clear();
   for (uint32_t i = 0; i < rowBlocks_.size(); ++i) {
     // The sizes the blocks were made with: 16 rows doubling up to 1024.

@@ -14,8 +14,7 @@ bool Table::syncPlaceKey() const {
   IColumnValue* value = columns_->at(sortKeys_[0].column)->value();
   if (value != placeKeyValue_.get()) {
     // The keys the rows hold were taken from another column's values.
-    for (auto& entry : rows_)
-      entry.value->placeKeyKnown = false;
+    rows_.forEach([](TableRow* row) { row->placeKeyKnown = false; });
     placeKeyValue_ = value;
     auto* field = dynamic_cast<FieldColumnValue*>(value);
     placeKeyConvertor_ = field ? field->convertor() : nullptr;
