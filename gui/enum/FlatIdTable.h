@@ -1,5 +1,5 @@
 // FlatIdTable: the open addressing under IdTable and the table's RowIndex. Slots are found from
-// a multiplicative hash of the 32-bit id by linear probing, the table kept at most half full;
+// the 32-bit id (see home) by linear probing, the table kept at most half full;
 // removal shifts the rest of a probe run back, so that no tombstones pile up. Not ordered.
 //
 // A Slot has `uint32_t id` and `bool occupied() const`; a default Slot is free.
@@ -104,16 +104,18 @@ class FlatIdTable {
 
  private:
   uint32_t mask() const { return uint32_t(slots_.size() - 1); }
-  // Ids of one server come in runs; the multiplication spreads them over the whole table.
-  uint32_t home(uint32_t id) const { return (id * 0x9E3779B1u) >> shift_; }
+  // Ids of one server come in runs, and a run is often looked up in order (a refresh, a reload):
+  // the low bits stay, so that neighbouring ids share cache lines, and the bits above the
+  // table's size, multiplied, spread runs that lie a multiple of the size apart.
+  uint32_t home(uint32_t id) const { return (id ^ ((id >> bits_) * 0x9E3779B1u)) & mask(); }
   // Moves every occupied slot into a table of `size` slots (a power of two).
   void rehash(uint32_t size) {
     vector<Slot> old;
     old.swap(slots_);
     slots_.resize(size, Slot{});
-    shift_ = 32;
+    bits_ = 0;
     for (uint32_t n = size; n > 1; n >>= 1)
-      --shift_;
+      ++bits_;
     for (uint32_t i = 0; i < old.size(); ++i) {
       if (!old[i].occupied())
         continue;
@@ -126,5 +128,5 @@ class FlatIdTable {
 
   vector<Slot> slots_;
   uint32_t count_ = 0;
-  uint32_t shift_ = 32;
+  uint32_t bits_ = 0;
 };
