@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "base/BaseContext.h"
+#include "bench/support/HeadlessClient.h"
 #include "bench/support/MapServer.h"
 #include "client/map/NetMapWindow.h"
 #include "common/confirm/Confirmer.h"
-#include "common/object/TypeRegistry.h"
 #include "common/session/ServerInfo.h"
 #include "common/session/Session.h"
 #include "common/xml/XmlStore.h"
@@ -27,8 +26,6 @@
 #include "message/tests/LoopWait.h"
 #include "message/tests/TestPeer.h"
 #include "platform/Loop.h"
-#include "platform/headless/Headless.h"
-#include "platform/text/FontMatch.h"
 
 namespace {
 
@@ -39,12 +36,6 @@ using copyClock = std::chrono::steady_clock;
 
 struct CopyWorld {
   CopyWorld() {
-    platform::headless::install();
-    std::string fonts;
-    (void)platform::pinTestFonts(&fonts);
-    context.emplace();
-    registerObjectTypes();
-    installToolkitServices();
     store = "/tmp/zorv-bench-mapcopy-" + std::to_string(getpid()) + ".json";
     error = bench_support::startMapServer(store, copiedItems, 0, &peer, &info);
     if (!error.empty())
@@ -102,7 +93,7 @@ struct CopyWorld {
     store.clear();
   }
 
-  std::optional<BaseContext> context;
+  bench_support::HeadlessClient client;
   std::string store;
   std::string error;
   std::unique_ptr<testing_transport::TestPeer> peer;

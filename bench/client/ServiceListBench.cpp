@@ -14,12 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "base/BaseContext.h"
 #include "bench/runtime/SideBySide.h"
+#include "bench/support/HeadlessClient.h"
 #include "client/views/ServiceListPanel.h"
 #include "client/views/ServiceViews.h"
 #include "common/app/AppContext.h"
-#include "common/object/TypeRegistry.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
 #include "gui/table/Table.h"
@@ -29,8 +28,6 @@
 #include "message/tests/TestPeer.h"
 #include "message/tests/TransportFakes.h"
 #include "platform/Loop.h"
-#include "platform/headless/Headless.h"
-#include "platform/text/FontMatch.h"
 
 namespace {
 
@@ -61,13 +58,7 @@ std::string const& serviceStore() {
 
 struct ServiceWorld {
   ServiceWorld() {
-    platform::headless::install();
-    std::string error;
-    (void)platform::pinTestFonts(&error);
-    context.emplace();
     app.emplace();
-    registerObjectTypes();
-    installToolkitServices();
     peer = std::make_unique<testing_transport::TestPeer>(
         std::vector<std::string>{"--password", "secret", "--store", serviceStore(), "--page-size", "500"},
         600);
@@ -102,7 +93,7 @@ struct ServiceWorld {
     platform::pumpUntilIdle();
   }
   testing_transport::CoutCapture quiet;
-  std::optional<BaseContext> context;
+  bench_support::HeadlessClient client;
   std::optional<AppContext> app;
   std::unique_ptr<testing_transport::TestPeer> peer;
   ref_ptr<Session> session;

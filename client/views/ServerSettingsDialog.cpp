@@ -3,6 +3,7 @@
 
 #include "base/RefCountedAs.h"
 #include "client/field/ExpressionField.h"
+#include "client/map/DiscoveryRows.h"
 #include "client/panel/ViewRegistry.h"
 #include "client/tools/DeviceTools.h"
 #include "client/views/ImageChoiceEnum.h"
@@ -31,15 +32,6 @@
 
 namespace {
 
-constexpr MapEntry namePreferences[] = {{0, "DNS, SNMP, NETBIOS, IP"},
-                                        {1, "SNMP, NETBIOS, DNS, IP"},
-                                        {2, "DNS, IP"},
-                                        {3, "SNMP, IP"},
-                                        {4, "NETBIOS, IP"},
-                                        {5, "IP"},
-                                        {0, nullptr}};
-constexpr MapEntry discoverModes[] = {
-    {0, "fast (scan by ping)"}, {1, "reliable (scan each service)"}, {0, nullptr}};
 constexpr MapEntry dependencyStyles[] = {{0, "straight"}, {1, "curved"}, {0, nullptr}};
 constexpr MapEntry paneBehaviors[] = {
     {0, "single click open"}, {1, "double click open"}, {2, "double click insert top"}, {0, nullptr}};
@@ -218,8 +210,8 @@ ServerSettingsDialog::ServerSettingsDialog(Session* session, AMirror* mirror, Ob
   blackListChoices_ = createEnumWithEntry(blackLists_, noEntry, "");
   f->addView(createTextComboView("Black List", &c->discoverBlackList, blackListChoices_));
   f->addView(createEnumComboView("Name Preference", &c->discoverNamePreference,
-                                 getMapEntryEnum(namePreferences), false));
-  f->addView(createRadioView("Mode", &c->discoverMode, getMapEntryEnum(discoverModes), false));
+                                 getMapEntryEnum(discoveryNamePreferences), false));
+  f->addView(createRadioView("Mode", &c->discoverMode, getMapEntryEnum(discoveryModes), false));
   f->addView(listField(session, "Recursive Hops", &c->discoverHops, 0, 100));
   f->addView(
       createIntegerView("Biggest Network Size Allow Hop To", &c->discoverHopNetworkSizeLimit, 10, 1, 32));
