@@ -7,7 +7,6 @@
 
 #include "base/RefPtr.h"
 #include "common/object/BaseObject.h"
-#include "common/object/IConvertor.h"
 #include "runtime/Vector.h"
 
 class Table;
