@@ -62,25 +62,6 @@ class map : public tree_detail::ordered_tree<tree_detail::map_traits<K, V, Order
     return this->emplace_at(hint.node(), key, std::forward<A>(value)).position;
   }
 
-  // Makes the map hold the n entries entry(0) .. entry(n - 1), each a {key, value} pair, keys
-  // strictly ascending (the caller's promise): one pass, without a comparison or a rebalancing.
-  template <class F>
-  void assign_ascending(uint32_t n, F&& entry) {
-    this->clear();
-    struct context {
-      F& entry;
-      uint32_t next;
-    } c{entry, 0};
-    this->tree_.build_ascending(
-        n,
-        [](void* p) -> tree_node_base* {
-          auto& made = *static_cast<context*>(p);
-          auto [key, value] = made.entry(made.next++);
-          return base_type::create(key, value);
-        },
-        &c);
-  }
-
   // The value under the key, or null.
   V* get(K const& key) {
     tree_node_base* x = this->find_node(key);

@@ -362,47 +362,6 @@ tree_node_base* tree_base::copy_subtree(tree_node_base const* node, tree_node_ba
   return top;
 }
 
-namespace {
-
-// Links the next n nodes in order as a subtree under `parent`: the middle one at the top, the
-// halves below it, so that the depths of the empty places differ by one at most. Every node is
-// black but those at `redDepth`, the partly filled last level, which leaves every path from the
-// top to an empty place with the same count of black nodes.
-tree_node_base* build_ascending_subtree(uint32_t n, tree_node_base* parent, int depth, int redDepth,
-                                        tree_node_base* (*make)(void*), void* context) {
-  if (n == 0)
-    return nullptr;
-  uint32_t leftCount = (n - 1) / 2;
-  tree_node_base* left = build_ascending_subtree(leftCount, nullptr, depth + 1, redDepth, make, context);
-  tree_node_base* x = make(context);
-  x->set_parent(parent);
-  if (depth == redDepth)
-    x->set_red();
-  else
-    x->set_black();
-  x->left = left;
-  if (left)
-    left->set_parent(x);
-  x->right = build_ascending_subtree(n - 1 - leftCount, x, depth + 1, redDepth, make, context);
-  return x;
-}
-
-}  // namespace
-
-void tree_base::build_ascending(uint32_t n, tree_node_base* (*make)(void* context), void* context) {
-  if (n == 0)
-    return;
-  // The full levels number floor(log2(n + 1)); the level below them is the partly filled one.
-  int redDepth = 0;
-  while ((uint64_t(2) << redDepth) <= uint64_t(n) + 1)
-    ++redDepth;
-  tree_node_base* r = build_ascending_subtree(n, &header_, 0, redDepth, make, context);
-  header_.set_parent(r);
-  header_.left = tree_ops::minimum(r);
-  header_.right = tree_ops::maximum(r);
-  count_ = n;
-}
-
 void tree_base::copy_from(tree_base const& other, tree_copier_fn copier) {
   tree_node_base* r = copy_subtree(other.root(), &header_, copier);
   header_.set_parent(r);

@@ -301,10 +301,6 @@ class tree_base {
   static tree_node_base* copy_subtree(tree_node_base const* node, tree_node_base* parent,
                                       tree_copier_fn copier);
   void assign(tree_base const& other, tree_copier_fn copier, tree_destroyer_fn destroyer);
-  // Fills this empty tree with n nodes that make(context) hands over one after the other in
-  // strictly ascending key order: linked balanced in one pass, without a comparison or a
-  // rotation.
-  void build_ascending(uint32_t n, tree_node_base* (*make)(void* context), void* context);
 
   // The descents with the order given as a comparer (see tree_ops), so that typed containers
   // compare inline.

@@ -80,37 +80,6 @@ TEST(Tree, AscendingInsertionStaysBalanced) {
   }
 }
 
-// A map built in one pass from ascending keys holds what inserting them one by one gives, is a
-// valid red-black tree whatever the count (empty, one, full levels and partly filled ones), stays
-// usable for inserts and erases afterwards, and replaces what the map held before.
-TEST(Tree, AscendingBuildEqualsInsertion) {
-  for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 15, 16, 100, 1023, 1024, 1025}) {
-    std::vector<int> ks;
-    for (int i = 0; i < n; ++i)
-      ks.push_back(3 * i - 50);
-    map<int, int> built;
-    built[999] = 1;
-    built.assign_ascending(uint32_t(n), [&](uint32_t i) { return std::pair<int, int>{ks[i], ks[i] * 2}; });
-    map<int, int> inserted;
-    for (int k : ks)
-      inserted.insert(k, k * 2);
-    ASSERT_TRUE(validInts(built)) << n;
-    EXPECT_EQ(keys(built), keys(inserted)) << n;
-    for (auto const& e : built)
-      EXPECT_EQ(e.value, e.key * 2) << n;
-    EXPECT_LE(tree_check::height(built.base().root()), std::log2(n + 1) + 1) << n;
-    for (int k : ks)
-      EXPECT_EQ(built.get(k) ? *built.get(k) : -1, k * 2) << n;
-    EXPECT_FALSE(built.contains(999)) << n;
-    built.insert(-1000, 0);
-    built.insert(1000, 0);
-    if (n > 2) {
-      EXPECT_TRUE(built.erase(ks[uint32_t(n) / 2]));
-    }
-    ASSERT_TRUE(validInts(built)) << n;
-  }
-}
-
 TEST(Tree, EqualKeysUniqueAndEqualInsertion) {
   multimap<int, int> m;
   m.insert(4, 1);
