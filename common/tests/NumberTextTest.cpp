@@ -61,6 +61,8 @@ TEST(NumberText, FormatsUnsignedInEachBase) {
   EXPECT_EQ(str(formatUnsigned(255, 16)), "ff");
   EXPECT_EQ(str(formatUnsigned(8, 8)), "10");
   EXPECT_EQ(str(formatUnsigned(4294967295u, 10)), "4294967295");
+  EXPECT_EQ(str(formatUnsigned(0, 10)), "0");
+  EXPECT_EQ(str(formatUnsigned(1500, 10)), "1500");
   EXPECT_EQ(str(intToString(-3)), "-3");
 }
 

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,39 @@ TEST(OrderKeyTest, TextKeysAreWholeOnlyForShortTextsWithoutByte80) {
     OrderKey key;
     ASSERT_TRUE(convertor->orderKey(&value, &key));
     EXPECT_EQ(key.whole, c.whole) << c.text.size() << " bytes";
+  }
+}
+
+// The key as its definition gives it, byte by byte: the first 16 bytes flipped in the top bit,
+// zeros after, read big-endian; whole for texts under 16 bytes with no byte that flips to zero.
+OrderKey keyByDefinition(std::string const& text) {
+  unsigned char bytes[16] = {};
+  bool whole = text.size() < 16;
+  for (size_t i = 0; i < text.size() && i < 16; ++i) {
+    bytes[i] = uint8_t(uint8_t(text[i]) ^ 0x80);
+    whole = whole && bytes[i] != 0;
+  }
+  uint64_t high = 0, low = 0;
+  for (int i = 0; i < 8; ++i) {
+    high = high << 8 | bytes[i];
+    low = low << 8 | bytes[8 + i];
+  }
+  return OrderKey{high, low, whole};
+}
+
+TEST(OrderKeyTest, TextKeysFollowTheirDefinitionForEveryLength) {
+  std::mt19937 random(11);
+  // Bytes drawn mostly from the ones that matter: 0x00, 0x7f, 0x80, 0xff and letters.
+  unsigned char const picks[] = {0x00, 0x01, 0x7f, 0x80, 0x81, 0xfe, 0xff, 'a', 'Z', '-', '0'};
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(size_t(round % 21), '\0');
+    for (char& c : text)
+      c = char(random() % 3 ? picks[random() % sizeof picks] : uint8_t(random()));
+    OrderKey want = keyByDefinition(text);
+    OrderKey got = OrderKey::ofText(text.data(), text.size());
+    ASSERT_EQ(got.high, want.high) << text.size() << " bytes, round " << round;
+    ASSERT_EQ(got.low, want.low) << text.size() << " bytes, round " << round;
+    ASSERT_EQ(got.whole, want.whole) << text.size() << " bytes, round " << round;
   }
 }
 

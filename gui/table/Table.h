@@ -258,6 +258,12 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   TableRow* insertionRowAt(Point p) const;
 
   ref_ptr<Window> window_;
+  // The client rectangle as last read: a refresh asks for it once per changed row. Forgotten at
+  // each message that comes with a change of the client area (its frame computed, the window
+  // sized or moved, its styles changed).
+  Rect clientRect() const;
+  mutable Rect clientRect_;
+  mutable bool clientRectKnown_ = false;
   ref_ptr<IEnum> objects_;
   ref_ptr<Dependee> contextMenu_ = new Dependee;
   ref_ptr<Dependee> menuCommand_ = new Dependee;

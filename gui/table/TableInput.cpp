@@ -24,7 +24,15 @@ class Table::OwnDragSource final : public RefCountedAs<IDragSource> {
 int Table::visibleRows() const {
   if (!window_)
     return 0;
-  return std::max(0, (window_->getClientRect().height() - headerHeight()) / rowHeight);
+  return std::max(0, (clientRect().height() - headerHeight()) / rowHeight);
+}
+
+Rect Table::clientRect() const {
+  if (!clientRectKnown_) {
+    clientRect_ = window_ ? window_->getClientRect() : Rect();
+    clientRectKnown_ = window_ != nullptr;
+  }
+  return clientRect_;
 }
 
 TableRow* Table::rowAtY(int y) const {
@@ -555,6 +563,9 @@ IWindow* Table::getTooltip(Point p) {
 }
 
 bool Table::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (msg == WM_NCCALCSIZE || msg == WM_WINDOWPOSCHANGED || msg == WM_SIZE || msg == WM_STYLECHANGED ||
+      msg == WM_DESTROY)
+    clientRectKnown_ = false;
   if (!window_)
     return false;
   *result = 0;

@@ -373,7 +373,8 @@ TableRow* Table::makeRow(BaseObject* object, uint32_t id) {
   } else {
     if (rowBlocks_.empty() || blockUsed_ == blockSize_) {
       blockSize_ = rowBlocks_.empty() ? 16 : std::min<uint32_t>(blockSize_ * 2, 1024);
-      rowBlocks_.push_back(static_cast<TableRow*>(::operator new(sizeof(TableRow) * blockSize_)));
+      rowBlocks_.push_back(static_cast<TableRow*>(
+          ::operator new(sizeof(TableRow) * blockSize_, std::align_val_t(alignof(TableRow)))));
       // Under the address sanitizer, places without a row stay unreadable, as freed rows were.
       ASAN_POISON_MEMORY_REGION(rowBlocks_.back(), sizeof(TableRow) * blockSize_);
       blockUsed_ = 0;
@@ -381,7 +382,7 @@ TableRow* Table::makeRow(BaseObject* object, uint32_t id) {
     place = rowBlocks_.back() + blockUsed_++;
   }
   ASAN_UNPOISON_MEMORY_REGION(place, sizeof(TableRow));
-  return new (place) TableRow(this, object, id);
+  return new (place) TableRow(object, id);
 }
 
 void Table::freeRow(TableRow* row) {
@@ -661,7 +662,7 @@ void Table::invalidateRows(int first, int last) {
   last = std::min(last, top_ + visibleRows() + 1);
   if (first >= last)
     return;
-  Rect client = window_->getClientRect();
+  Rect client = clientRect();
   int header = headerHeight();
   // The focus frame reaches a pixel above its row; the focus row stays among these rows.
   bool focusAmong = focus_ && focus_->displayIndex >= first && focus_->displayIndex < last;
@@ -677,7 +678,7 @@ void Table::clearRows() {
   for (uint32_t i = 0; i < rowBlocks_.size(); ++i) {
     // The sizes the blocks were made with: 16 rows doubling up to 1024.
     ASAN_UNPOISON_MEMORY_REGION(rowBlocks_[i], sizeof(TableRow) * (i < 6 ? 16u << i : 1024u));
-    ::operator delete(rowBlocks_[i]);
+    ::operator delete(rowBlocks_[i], std::align_val_t(alignof(TableRow)));
   }
   rowBlocks_.clear();
   freeRows_.clear();

@@ -1,5 +1,7 @@
 // The table's painting: header, the rows in the clip through one back buffer, tree boxes and
 // icons, the focus frame and the insertion mark drawn in XOR.
+#include <algorithm>
+
 #include "gui/draw/BitmapDC.h"
 #include "gui/draw/BitmapResource.h"
 #include "gui/draw/GdiObjects.h"
@@ -39,20 +41,25 @@ Rect Table::rowRect(TableRow* row) const {
   if (!row || !row->displayed() || !window_)
     return Rect();
   int y = headerHeight() + rowHeight * (row->displayIndex - top_);
-  Rect client = window_->getClientRect();
+  Rect client = clientRect();
   return Rect(client.left, y, client.right, y + rowHeight);
 }
 
 void Table::invalidateRow(TableRow* row) {
   if (!row || !row->displayed() || !window_)
     return;
-  Rect client = window_->getClientRect();
+  Rect client = clientRect();
   int y = headerHeight() + rowHeight * (row->displayIndex - top_);
   // The focus frame reaches a pixel above the row. A row scrolled out of the client area asks
   // for nothing: a refresh that changes every row of a long list went to the window once a row.
   if (client.left == client.right || y + rowHeight + 1 <= client.top || y - 1 >= client.bottom)
     return;
-  window_->invalidateRect(Rect(client.left, y - 1, client.right, y + rowHeight + 1), false);
+  // Only the focus frame reaches into the header (over the top row): another row's change
+  // leaves the header as it is.
+  int top = row == focus_ ? y - 1 : std::max(y - 1, client.top + headerHeight());
+  if (top >= y + rowHeight + 1)
+    return;
+  window_->invalidateRect(Rect(client.left, top, client.right, y + rowHeight + 1), false);
 }
 
 void Table::onPaint() {
@@ -61,7 +68,7 @@ void Table::onPaint() {
   ref_ptr<DC> paint = createPaintDC(window_);
   if (!paint)
     return;
-  Rect client = window_->getClientRect();
+  Rect client = clientRect();
   ref_ptr<DC> dc = createBitmapDC(paint, client);
   if (!dc)
     return;
@@ -69,8 +76,9 @@ void Table::onPaint() {
   int width = std::max(client.width(), total);
   int left = client.left - hscroll_;
   int header = headerHeight();
-  columns_->paintHeader(dc, Rect(left, client.top, left + width, client.top + header), sortKeys_, strict_,
-                        pressedHeader_);
+  Rect headerRect(left, client.top, left + width, client.top + header);
+  if (dc->isRectVisible(headerRect))
+    columns_->paintHeader(dc, headerRect, sortKeys_, strict_, pressedHeader_);
   dc->selectFont(getDefaultFont());
   dc->setBkMode(TRANSPARENT);
   int y = client.top + header;

@@ -11,12 +11,12 @@
 
 class Table;
 
-struct TableRow {
+struct alignas(64) TableRow {
   // Where a row without a parent hangs: nowhere (it has a parent), among the top-level rows
   // (parent id none) or among the orphans (a parent id that names no row).
   enum class List : uint8_t { child, topLevel, orphan };
 
-  TableRow(Table* owner, BaseObject* o, uint32_t rowId) : table(owner), object(o), id(rowId) {}
+  TableRow(BaseObject* o, uint32_t rowId) : object(o), id(rowId) {}
 
   bool displayed() const { return displayIndex >= 0; }
   int depth() const {
@@ -34,22 +34,23 @@ struct TableRow {
     return false;
   }
 
-  Table* table;
+  // The fields a refresh reads for every row come first; the whole row is one cache line (the
+  // table keeps rows in blocks aligned to it), so a change to a long list's row costs one miss.
   ref_ptr<BaseObject> object;
-  uint32_t id;
   TableRow* parent = nullptr;
-  // In the order they were attached.
-  vector<TableRow*> children;
-  List list = List::topLevel;
+  // placeKey holds the whole order key of the sort field's value the row was last placed by (see
+  // Table::samePlaceKey); a change that leaves it equal leaves the row where it is.
+  uint64_t placeKeyHigh = 0;
+  uint64_t placeKeyLow = 0;
+  uint32_t id;
   // The position in the display, -1 while not displayed.
   int displayIndex = -1;
   // The position in the enumeration's order, for strict ordering.
   uint32_t strictPosition = 0;
+  List list = List::topLevel;
   bool expanded = true;
   bool selected = false;
-  // placeKey holds the whole order key of the sort field's value the row was last placed by (see
-  // Table::samePlaceKey); a change that leaves it equal leaves the row where it is.
   bool placeKeyKnown = false;
-  uint64_t placeKeyHigh = 0;
-  uint64_t placeKeyLow = 0;
+  // In the order they were attached.
+  vector<TableRow*> children;
 };

@@ -1,6 +1,10 @@
 // Pixel access to a context's target and the raster operations on pixel words.
 #include "platform/gdi/Raster.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::raster {
 
 std::uint32_t rop2(int mode, std::uint32_t pen, std::uint32_t dest) {
@@ -50,30 +54,39 @@ bool Pixels::visible(int x, int y) const {
   return false;
 }
 
+namespace {
+
+// One row of pixels set to one word, sixteen bytes a store where the machine has them (a
+// plain loop of word stores was slower than cairo's fills).
+void fillSpan(std::uint32_t* p, int n, std::uint32_t pixel) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i four = _mm_set1_epi32(int(pixel));
+  for (; i + 16 <= n; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), four);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), four);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 8), four);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 12), four);
+  }
+  for (; i + 4 <= n; i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), four);
+#endif
+  for (; i < n; ++i)
+    p[i] = pixel;
+}
+
+}  // namespace
+
 void Pixels::fill(const RECT& r, std::uint32_t pixel) {
   forEachClipped(r, [&](const RECT& part) {
     for (int y = part.top; y < part.bottom; ++y)
-      std::fill(row(y) + part.left, row(y) + part.right, pixel);
+      fillSpan(row(y) + part.left, part.right - part.left, pixel);
   });
 }
 
 void fillSolid(DeviceContext& dc, const RECT& surfaceRect, COLORREF color) {
-  long area = long(surfaceRect.right - surfaceRect.left) * (surfaceRect.bottom - surfaceRect.top);
-  cairo_t* cr = area >= bigFill ? contextCairo(dc) : nullptr;
-  if (!cr) {
-    Pixels px(dc);
-    px.fill(surfaceRect, pixelOf(color));
-    return;
-  }
-  // Large areas go through cairo, whose solid fills are faster than a loop of stores.
-  cairo_save(cr);
-  cairo_identity_matrix(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
-  cairo_rectangle(cr, surfaceRect.left, surfaceRect.top, surfaceRect.right - surfaceRect.left,
-                  surfaceRect.bottom - surfaceRect.top);
-  cairo_fill(cr);
-  cairo_restore(cr);
+  Pixels px(dc);
+  px.fill(surfaceRect, pixelOf(color));
 }
 
 void Pixels::plot(int x, int y, std::uint32_t pen, int mode) {

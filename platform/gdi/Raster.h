@@ -62,7 +62,6 @@ class Pixels {
 
 // Fills a surface rectangle, within the clip, with one colour.
 void fillSolid(DeviceContext& dc, const RECT& surfaceRect, COLORREF color);
-constexpr long bigFill = 2048;  // pixels from which cairo fills faster than a loop
 
 // Fills a logical rectangle with a brush (solid, system colour or pattern); false for an
 // invalid brush, true (nothing drawn) for a hollow one.

@@ -14,6 +14,7 @@
 
 #include "platform/WinFont.h"
 #include "platform/text/FontMatch.h"
+#include "platform/text/GlyphMasks.h"
 
 struct FT_FaceRec_;
 
@@ -45,6 +46,8 @@ class FontFace {
   int strikeY() const { return strikeY_; }
   int lineThickness() const { return lineThickness_; }
   cairo_scaled_font_t* scaledFont() const { return scaled_; }
+  // What this face's glyph `index` covers when drawn (see GlyphMasks.h); null past the table.
+  const GlyphMask* glyphMask(std::uint32_t index) { return masks_.find(scaled_, index); }
   // The face that draws a glyph: this one or one of its fallbacks.
   FontFace& faceOf(const Glyph& g) {
     if (g.face == 0 || g.face > fallbackCount_.load(std::memory_order_acquire))
@@ -93,6 +96,7 @@ class FontFace {
   std::shared_ptr<FontFace> fallbacks_[maxFallbacks];
   std::string fallbackPaths_[maxFallbacks];  // under lock_
   std::atomic<std::uint32_t> fallbackCount_{0};
+  GlyphMasks masks_;
 };
 
 // The one font-options record of the layer: grey anti-aliasing, slight hinting, whole-pixel

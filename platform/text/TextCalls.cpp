@@ -185,8 +185,12 @@ BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count) {
   std::shared_ptr<FontFace> face = contextFace(hdc, &dc);
   if (!face || badText(text, count))
     return FALSE;
-  if (cairo_t* cr = contextCairo(*dc))
-    drawRun(cr, *face, text, count, clampCoordinate(x), clampCoordinate(y), runColours(*dc));
+  if (cairo_t* cr = contextCairo(*dc)) {
+    GlyphTarget direct;
+    bool plain = plainGlyphTarget(cr, dc->surface, dc->clip, &direct);
+    drawRun(cr, *face, text, count, clampCoordinate(x), clampCoordinate(y), runColours(*dc),
+            plain ? &direct : nullptr);
+  }
   return TRUE;
 }
 

@@ -30,14 +30,15 @@ RunColours runColours(const DeviceContext& dc) {
 }
 
 int drawRun(cairo_t* cr, FontFace& face, const char16_t* text, int count, int x, int y,
-            const RunColours& colours) {
+            const RunColours& colours, const GlyphTarget* direct) {
   const TEXTMETRICW& m = face.metrics();
   thread_local std::vector<cairo_glyph_t> glyphs;
   thread_local std::vector<std::uint32_t> faces;
   int width = placeGlyphs(face, text, count, x, y + m.tmAscent, &glyphs, &faces);
   if (colours.opaque)
     box(cr, x, y, width, m.tmHeight, colours.background);
-  if (!glyphs.empty()) {
+  if (!glyphs.empty() &&
+      !(direct && blitGlyphs(*direct, face, glyphs.data(), faces.data(), glyphs.size(), colours.text))) {
     setColour(cr, colours.text);
     // One run per face: characters the face lacks draw from the fallback that measured them.
     std::size_t start = 0;
@@ -90,6 +91,15 @@ int drawText(DeviceContext* dc, FontFace& face, const char16_t* text, int count,
   if (!cr)
     return answer;
   RunColours colours = runColours(*dc);
+  GlyphTarget direct;
+  bool plain = plainGlyphTarget(cr, dc->surface, dc->clip, &direct);
+  if (plain && !(format & DT_NOCLIP)) {
+    // The clip below, which cairo takes whichever way round the rectangle is given.
+    direct.limited = true;
+    direct.limit =
+        RECT{std::min(rect->left, rect->right) + direct.dx, std::min(rect->top, rect->bottom) + direct.dy,
+             std::max(rect->left, rect->right) + direct.dx, std::max(rect->top, rect->bottom) + direct.dy};
+  }
   cairo_save(cr);
   if (!(format & DT_NOCLIP)) {
     cairo_rectangle(cr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
@@ -104,7 +114,7 @@ int drawText(DeviceContext* dc, FontFace& face, const char16_t* text, int count,
     else if (format & DT_RIGHT)
       x = rect->right - l.width;
     int y = top + int(i) * lineHeight;
-    drawRun(cr, face, shown.shown.data() + l.start, l.length, x, y, colours);
+    drawRun(cr, face, shown.shown.data() + l.start, l.length, x, y, colours, plain ? &direct : nullptr);
     int base = l.start > 0 ? extents[std::size_t(l.start - 1)] : 0;
     while (nextUnderline < shown.underlined.size() && shown.underlined[nextUnderline] < l.start + l.length) {
       int at = shown.underlined[nextUnderline++];

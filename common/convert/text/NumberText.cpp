@@ -2,7 +2,9 @@
 #include "common/convert/text/NumberText.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "common/convert/text/NumberRead.h"
 
@@ -15,6 +17,22 @@ string printed(char const* format, A... args) {
   if (n < 0)
     return string();
   return string(buffer, unsigned(n) < sizeof buffer ? unsigned(n) : unsigned(sizeof buffer - 1));
+}
+
+// What printf's "%.<precision>G" writes, then `suffix`: the library's shortest-digits conversion
+// is specified to give printf's text (in lower case) and is several times faster. A table's
+// repaint formats every shown rate.
+string generalWithSuffix(double x, int precision, char const* suffix) {
+  char buffer[96];
+  std::to_chars_result r = std::to_chars(buffer, buffer + 64, x, std::chars_format::general, precision);
+  if (r.ec != std::errc())
+    return string();
+  for (char* p = buffer; p < r.ptr; ++p)
+    if (*p >= 'a' && *p <= 'z')
+      *p = char(*p - 'a' + 'A');
+  std::size_t n = std::strlen(suffix);
+  std::memcpy(r.ptr, suffix, n);
+  return string(buffer, unsigned(r.ptr - buffer + n));
 }
 
 }  // namespace
@@ -34,8 +52,10 @@ string formatUnsigned(uint32_t value, int base) {
       }
       return string(buffer, n);
     }
-    default:
-      return printed("%u", value);
+    default: {
+      char buffer[16];
+      return string(buffer, unsigned(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer));
+    }
   }
 }
 
@@ -211,12 +231,12 @@ bool parseU64(string_view text, uint64_t& value) {
 
 string formatBitrate(double x) {
   if (x < 1000)
-    return printed("%.3G bps", x);
+    return generalWithSuffix(x, 3, " bps");
   if (x < 1000000)
-    return printed("%.3G kbps", x / 1000);
+    return generalWithSuffix(x / 1000, 3, " kbps");
   if (x < 1000000000)
-    return printed("%.3G Mbps", x / 1000000);
-  return printed("%.3G Gbps", x / 1000000000);
+    return generalWithSuffix(x / 1000000, 3, " Mbps");
+  return generalWithSuffix(x / 1000000000, 3, " Gbps");
 }
 
 string formatByteSize(uint32_t v) {
