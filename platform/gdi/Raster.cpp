@@ -1,6 +1,8 @@
 // Pixel access to a context's target and the raster operations on pixel words.
 #include "platform/gdi/Raster.h"
 
+#include <iterator>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -31,15 +33,20 @@ Pixels::Pixels(DeviceContext& dc) : dc_(dc) {
   width_ = cairo_image_surface_get_width(dc.surface);
   height_ = cairo_image_surface_get_height(dc.surface);
   int n = cairo_region_num_rectangles(dc.clip);
-  clip_.reserve(std::size_t(n));
+  RECT* out = few_;
+  if (n > int(std::size(few_))) {
+    many_.resize(std::size_t(n));
+    out = many_.data();
+  }
   for (int i = 0; i < n; ++i) {
     cairo_rectangle_int_t c;
     cairo_region_get_rectangle(dc.clip, i, &c);
     RECT r{std::max(c.x, 0), std::max(c.y, 0), std::min(c.x + c.width, width_),
            std::min(c.y + c.height, height_)};
     if (r.left < r.right && r.top < r.bottom)
-      clip_.push_back(r);
+      out[clipCount_++] = r;
   }
+  clip_ = out;
 }
 
 Pixels::~Pixels() {
@@ -48,8 +55,8 @@ Pixels::~Pixels() {
 }
 
 bool Pixels::visible(int x, int y) const {
-  for (const RECT& c : clip_)
-    if (x >= c.left && x < c.right && y >= c.top && y < c.bottom)
+  for (const RECT* c = clip_; c != clip_ + clipCount_; ++c)
+    if (x >= c->left && x < c->right && y >= c->top && y < c->bottom)
       return true;
   return false;
 }

@@ -38,9 +38,9 @@ class Pixels {
   // A surface rectangle, intersected with each clip rectangle in turn.
   template <class F>
   void forEachClipped(const RECT& r, F&& f) const {
-    for (const RECT& c : clip_) {
-      RECT part{std::max(r.left, c.left), std::max(r.top, c.top), std::min(r.right, c.right),
-                std::min(r.bottom, c.bottom)};
+    for (const RECT* c = clip_; c != clip_ + clipCount_; ++c) {
+      RECT part{std::max(r.left, c->left), std::max(r.top, c->top), std::min(r.right, c->right),
+                std::min(r.bottom, c->bottom)};
       if (part.left < part.right && part.top < part.bottom)
         f(part);
     }
@@ -57,7 +57,12 @@ class Pixels {
   int stride_ = 0;
   int width_ = 0;
   int height_ = 0;
-  std::vector<RECT> clip_;  // the clip's rectangles, inside the surface
+  // The clip's rectangles, inside the surface: in place for the few a paint has (a line or a
+  // fill makes one of these each), on the heap beyond.
+  RECT few_[4];
+  std::vector<RECT> many_;
+  const RECT* clip_ = few_;
+  int clipCount_ = 0;
 };
 
 // Fills a surface rectangle, within the clip, with one colour.
