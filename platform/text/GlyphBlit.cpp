@@ -183,8 +183,13 @@ bool blitGlyphs(const GlyphTarget& target, FontFace& face, const cairo_glyph_t* 
     return true;
   int width = cairo_image_surface_get_width(target.surface);
   int height = cairo_image_surface_get_height(target.surface);
+  // Only what the clip lets through is summed: a long text cut by its window draws a few glyphs.
+  cairo_rectangle_int_t extents;
+  cairo_region_get_extents(target.clip, &extents);
   RECT shown = box;
-  if (!intersect(&shown, RECT{0, 0, width, height}) || (target.limited && !intersect(&shown, target.limit)))
+  if (!intersect(&shown, RECT{0, 0, width, height}) ||
+      !intersect(&shown, RECT{extents.x, extents.y, extents.x + extents.width, extents.y + extents.height}) ||
+      (target.limited && !intersect(&shown, target.limit)))
     return true;
   // The run's coverage over the part that can show: glyphs apart give each pixel its glyph's
   // coverage, as one composite per glyph would; glyphs that may overlap, the saturated sum, as
@@ -195,7 +200,11 @@ bool blitGlyphs(const GlyphTarget& target, FontFace& face, const cairo_glyph_t* 
   int sumStride = sumWidth + 8;
   thread_local std::vector<std::uint8_t> sum;
   sum.assign(std::size_t(sumStride) * std::size_t(shown.bottom - shown.top), 0);
-  for (const Placed& p : placed) {
+  // Added, the even glyphs go first, then the odd ones: a glyph reading back the bytes its
+  // neighbour has just written would wait for them, at every row. The sum is the same in any order.
+  std::size_t firstPass = overlap ? (placed.size() + 1) / 2 : placed.size();
+  for (std::size_t k = 0; k < placed.size(); ++k) {
+    const Placed& p = placed[k < firstPass ? (overlap ? 2 * k : k) : 2 * (k - firstPass) + 1];
     RECT g{p.x, p.y, p.x + p.mask->width, p.y + p.mask->height};
     if (!intersect(&g, shown))
       continue;
