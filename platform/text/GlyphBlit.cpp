@@ -13,6 +13,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/WinUser.h"
+#include "platform/gdi/Raster.h"
 #include "platform/text/GlyphMasks.h"
 
 namespace platform {
@@ -112,14 +114,6 @@ struct Placed {
   int y;
 };
 
-bool intersect(RECT* r, const RECT& with) {
-  r->left = std::max(r->left, with.left);
-  r->top = std::max(r->top, with.top);
-  r->right = std::min(r->right, with.right);
-  r->bottom = std::min(r->bottom, with.bottom);
-  return r->left < r->right && r->top < r->bottom;
-}
-
 constexpr double farthest = 1 << 24;  // positions beyond this are left to cairo
 
 }  // namespace
@@ -187,9 +181,10 @@ bool blitGlyphs(const GlyphTarget& target, FontFace& face, const cairo_glyph_t* 
   cairo_rectangle_int_t extents;
   cairo_region_get_extents(target.clip, &extents);
   RECT shown = box;
-  if (!intersect(&shown, RECT{0, 0, width, height}) ||
-      !intersect(&shown, RECT{extents.x, extents.y, extents.x + extents.width, extents.y + extents.height}) ||
-      (target.limited && !intersect(&shown, target.limit)))
+  RECT surface{0, 0, width, height};
+  RECT clipBox{extents.x, extents.y, extents.x + extents.width, extents.y + extents.height};
+  if (!IntersectRect(&shown, &shown, &surface) || !IntersectRect(&shown, &shown, &clipBox) ||
+      (target.limited && !IntersectRect(&shown, &shown, &target.limit)))
     return true;
   // The run's coverage over the part that can show: glyphs apart give each pixel its glyph's
   // coverage, as one composite per glyph would; glyphs that may overlap, the saturated sum, as
@@ -206,7 +201,7 @@ bool blitGlyphs(const GlyphTarget& target, FontFace& face, const cairo_glyph_t* 
   for (std::size_t k = 0; k < placed.size(); ++k) {
     const Placed& p = placed[k < firstPass ? (overlap ? 2 * k : k) : 2 * (k - firstPass) + 1];
     RECT g{p.x, p.y, p.x + p.mask->width, p.y + p.mask->height};
-    if (!intersect(&g, shown))
+    if (!IntersectRect(&g, &g, &shown))
       continue;
     // A glyph whole across goes in groups of eight, its padding adding nothing (or, copied, writing
     // zeros where the glyphs after it, all to its right, have written nothing yet). Glyphs apart
@@ -233,14 +228,13 @@ bool blitGlyphs(const GlyphTarget& target, FontFace& face, const cairo_glyph_t* 
   cairo_surface_flush(target.surface);
   unsigned char* data = cairo_image_surface_get_data(target.surface);
   int stride = cairo_image_surface_get_stride(target.surface);
-  std::uint32_t pixel = 0xFF000000u | (std::uint32_t(GetRValue(colour)) << 16) |
-                        (std::uint32_t(GetGValue(colour)) << 8) | GetBValue(colour);
+  std::uint32_t pixel = raster::pixelOf(colour);
   int n = cairo_region_num_rectangles(target.clip);
   for (int i = 0; i < n; ++i) {
     cairo_rectangle_int_t c;
     cairo_region_get_rectangle(target.clip, i, &c);
     RECT part{c.x, c.y, c.x + c.width, c.y + c.height};
-    if (!intersect(&part, shown))
+    if (!IntersectRect(&part, &part, &shown))
       continue;
     for (int y = part.top; y < part.bottom; ++y)
       overSpan(reinterpret_cast<std::uint32_t*>(data + std::intptr_t(y) * stride) + part.left,
