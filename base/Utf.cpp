@@ -39,19 +39,21 @@ int utf8ToUtf16(string const& s, char16_t* buffer) {
 }
 
 WString::WString(string const& s) {
-  unsigned count = utf::utf8ToUtf16Units(s.c_str(), size_t(s.size()) + 1, nullptr);
-  buffer_ = static_cast<char16_t*>(std::malloc(sizeof(char16_t) * count));
+  // A text never has more UTF-16 units than UTF-8 bytes: short ones fit the inline buffer, which
+  // spares the labels and cells drawn by the thousand an allocation each.
+  std::size_t bytes = std::size_t(s.size());
+  buffer_ =
+      bytes < inlineUnits ? inline_ : static_cast<char16_t*>(std::malloc(sizeof(char16_t) * (bytes + 1)));
   if (!buffer_) {
     buffer_ = emptyWide;
     length_ = 0;
     return;
   }
-  utf::utf8ToUtf16Units(s.c_str(), size_t(s.size()) + 1, buffer_);
-  buffer_[count - 1] = 0;
-  length_ = count - 1;
+  length_ = utf::utf8ToUtf16Units(s.c_str(), bytes, buffer_);
+  buffer_[length_] = 0;
 }
 
 WString::~WString() {
-  if (buffer_ != emptyWide)
+  if (buffer_ != emptyWide && buffer_ != inline_)
     std::free(buffer_);
 }

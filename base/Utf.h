@@ -28,8 +28,10 @@ class WString {
   unsigned length() const { return length_; }
 
  private:
+  static constexpr unsigned inlineUnits = 64;
   char16_t* buffer_;
   unsigned length_;
+  char16_t inline_[inlineUnits];
 };
 
 // Counts of UTF-16 units in a UTF-16 text up to its terminating 0.

@@ -88,6 +88,25 @@ TEST(Utf, RoundTripsEveryPlane) {
   EXPECT_EQ(utf16ToUtf8(text.c_str(), 2), "a\xc3\xa9");
 }
 
+// Short texts are held inline and long ones on the heap: both sides of the bound, in ASCII and
+// in wider characters, come out whole and terminated.
+TEST(Utf, WideCopiesOnBothSidesOfTheInlineBound) {
+  for (std::size_t bytes : {62u, 63u, 64u, 65u, 300u}) {
+    for (std::string unit :
+         {std::string("x"), std::string("\xe2\x82\xac"), std::string("\xf0\x9f\x98\x80")}) {
+      std::string text;
+      while (text.size() + unit.size() <= bytes)
+        text += unit;
+      text.append(bytes - text.size(), 'z');
+      SCOPED_TRACE(std::to_string(bytes) + " bytes of " + std::to_string(unit.size()) + "-byte characters");
+      string utf8(text.data(), unsigned(text.size()));
+      WString w(utf8);
+      EXPECT_EQ(std::u16string(w.c_str()), toU16(utf8));
+      EXPECT_EQ(w.length(), toU16(utf8).size());
+    }
+  }
+}
+
 TEST(Utf, LoneSurrogatesBecomeReplacementCharacters) {
   char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00, 0xD83D, 0};
   EXPECT_EQ(utf16ToUtf8(lone, -1),

@@ -2,6 +2,10 @@
 // kinds that wrap, get, begin or create their context and give it back.
 #include "gui/draw/DC.h"
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "base/Debug.h"
 #include "base/Utf.h"
 #include "gui/window/IWindow.h"
@@ -137,51 +141,81 @@ int DC::drawText(Rect const& r, string const& text, UINT format) {
   return DrawTextW(dc_, w.data(), w.length(), copy.asRECT(), format);
 }
 
-string DC::ellipsize(string const& text, int width, int* widthOut) {
-  int ignored = 0;
-  int& out = widthOut ? *widthOut : ignored;
-  if (width <= 0) {
-    out = 0;
-    return string();
+namespace {
+
+// What of a text shows in a width: its first `units` UTF-16 units, followed by "..." when `dots`,
+// `width` pixels in all; nothing at all when width is 0.
+struct Fit {
+  int units = 0;
+  bool dots = false;
+  int width = 0;
+};
+
+Fit fitText(HDC dc, char16_t const* w, int length, int width) {
+  Fit f;
+  if (width <= 0)
+    return f;
+  // A cell's text measures in place; only a long one takes its extents from the heap.
+  int local[128];
+  std::vector<int> heap;
+  int* extents = local;
+  if (std::size_t(length) > std::size(local)) {
+    heap.resize(std::size_t(length), 0);
+    extents = heap.data();
   }
-  Utf16 w(text);
-  vector<int> extents(std::size_t(w.length()), 0);
   int fit = 0;
   SIZE size{0, 0};
-  if (!GetTextExtentExPointW(dc_, w.data(), w.length(), width, &fit, extents.data(), &size)) {
-    out = 0;
-    return string();
+  if (!GetTextExtentExPointW(dc, w, length, width, &fit, extents, &size))
+    return f;
+  if (fit >= length) {
+    f.units = length;
+    f.width = size.cx;
+    return f;
   }
-  if (fit >= w.length()) {
-    out = size.cx;
-    return text;
-  }
-  int dots = getTextExtent("...").x;
-  if (width < dots) {
-    out = 0;
-    return string();
-  }
+  SIZE dots{0, 0};
+  if (!GetTextExtentPoint32W(dc, u"...", 3, &dots) || width < dots.cx)
+    return f;
+  f.dots = true;
+  f.width = dots.cx;
   for (int i = fit - 1; i >= 0; --i) {
     // A cut between the two halves of a surrogate pair would show a replacement mark instead of
     // the character: such a prefix is passed over for the next shorter one.
-    char16_t last = w.data()[i];
+    char16_t last = w[i];
     if (last >= 0xD800 && last < 0xDC00)
       continue;
-    if (dots + extents[std::size_t(i)] < width) {
-      out = dots + extents[std::size_t(i)];
-      return utf16ToUtf8(w.data(), i + 1) + "...";
+    if (dots.cx + extents[i] < width) {
+      f.units = i + 1;
+      f.width = dots.cx + extents[i];
+      break;
     }
   }
-  out = dots;
-  return string("...");
+  return f;
+}
+
+}  // namespace
+
+string DC::ellipsize(string const& text, int width, int* widthOut) {
+  Utf16 w(text);
+  Fit f = fitText(dc_, w.data(), w.length(), width);
+  if (widthOut)
+    *widthOut = f.width;
+  if (f.dots)
+    return utf16ToUtf8(w.data(), f.units) + "...";
+  return f.units == w.length() ? text : string();
 }
 
 int DC::textOutEllipsized(int x, int y, string const& text, int width) {
-  int used = 0;
-  string shortened = ellipsize(text, width, &used);
-  if (used != 0 && textOut(x, y, shortened))
-    return used;
-  return 0;
+  // One conversion and one measure: the text as it stands when it fits, otherwise the cut one
+  // made in place.
+  Utf16 w(text);
+  Fit f = fitText(dc_, w.data(), w.length(), width);
+  if (f.width == 0)
+    return 0;
+  if (!f.dots)
+    return TextOutW(dc_, x, y, w.data(), w.length()) ? f.width : 0;
+  std::u16string cut(w.data(), std::size_t(f.units));
+  cut += u"...";
+  return TextOutW(dc_, x, y, cut.data(), int(cut.size())) ? f.width : 0;
 }
 
 // ---- icons ----------------------------------------------------------------------------------

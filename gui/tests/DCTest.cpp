@@ -112,6 +112,40 @@ TEST_F(DCTest, EllipsizeNeverCutsASurrogatePair) {
   EXPECT_EQ(out, widthOf(canvas.dc, u"a") + dots);
 }
 
+// The drawn form cuts the text in its own UTF-16 copy: its pixels are those of the ellipsized
+// text drawn by the platform, for texts that fit, are cut, are cut at a surrogate pair or vanish.
+TEST_F(DCTest, TheDrawnEllipsisIsTheMeasuredOne) {
+  ref_ptr<Font> font = createFont(13, false, false, 0);
+  Canvas probe(10, 10);
+  SelectObject(probe.dc, font->getHandle());
+  int dots = widthOf(probe.dc, u"...");
+  std::u16string const texts[] = {u"Interface", u"a\U0001F600bcdef"};
+  for (std::u16string const& text : texts) {
+    string utf8 = utf16ToUtf8(text.c_str(), int(text.size()));
+    for (int width :
+         {widthOf(probe.dc, text) + 3, widthOf(probe.dc, text.substr(0, 2)) + dots + 1, dots + 1, dots - 1}) {
+      SCOPED_TRACE(std::string(utf8.c_str()) + " in " + std::to_string(width));
+      Canvas drawn(120, 20), expected(120, 20);
+      ref_ptr<DC> dc = wrapDC(nullptr, drawn.dc);
+      ASSERT_TRUE(dc->selectFont(font));
+      SetBkMode(drawn.dc, TRANSPARENT);
+      int used = dc->textOutEllipsized(2, 2, utf8, width);
+      int measured = 0;
+      string shown = dc->ellipsize(utf8, width, &measured);
+      EXPECT_EQ(used, shown.empty() ? 0 : measured);
+      WString w(shown);
+      SelectObject(expected.dc, font->getHandle());
+      SetBkMode(expected.dc, TRANSPARENT);
+      TextOutW(expected.dc, 2, 2, w.c_str(), int(w.length()));
+      int differing = 0;
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 120; ++x)
+          differing += drawn.at(x, y) != expected.at(x, y);
+      EXPECT_EQ(differing, 0);
+    }
+  }
+}
+
 TEST_F(DCTest, RectLinesTouchOnlyTheInnerBorder) {
   Canvas canvas(16, 10);
   ref_ptr<DC> dc = wrapDC(nullptr, canvas.dc);
