@@ -75,8 +75,10 @@ inline void overFour(std::uint32_t* d, std::uint32_t four, std::uint32_t colour)
 }
 #endif
 
-// A span of `n` pixels through `n` coverages, blank and full groups of four taken whole.
-void overSpan(std::uint32_t* d, const std::uint8_t* m, int n, std::uint32_t colour) {
+// A span of `n` pixels through `n` coverages, blank and full groups of four taken whole. Inlined
+// in each loop, whose colour constants then stay in registers across a glyph's rows.
+[[gnu::always_inline]] inline void overSpan(std::uint32_t* d, const std::uint8_t* m, int n,
+                                            std::uint32_t colour) {
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     std::uint32_t four;
@@ -114,6 +116,97 @@ struct Placed {
   int y;
 };
 
+// The run's placed glyphs (one run at a time per thread).
+thread_local std::vector<Placed> placed;
+
+struct Destination {
+  unsigned char* data;
+  int stride;
+  std::uint32_t colour;
+  std::uint32_t* row(int y, int x) const {
+    return reinterpret_cast<std::uint32_t*>(data + std::intptr_t(y) * stride) + x;
+  }
+};
+
+// The clip's rectangle i within `shown`; false when they do not meet.
+bool clipPart(const GlyphTarget& target, int i, const RECT& shown, RECT* part) {
+  cairo_rectangle_int_t c;
+  cairo_region_get_rectangle(target.clip, i, &c);
+  *part = RECT{c.x, c.y, c.x + c.width, c.y + c.height};
+  return IntersectRect(part, part, &shown);
+}
+
+// Glyphs apart: each pixel takes its one glyph's coverage, laid from the glyph's own mask.
+void layApart(const GlyphTarget& target, const RECT& shown, const Destination& pixels) {
+  int n = cairo_region_num_rectangles(target.clip);
+  for (int i = 0; i < n; ++i) {
+    RECT part;
+    if (!clipPart(target, i, shown, &part))
+      continue;
+    for (const Placed& p : placed) {
+      RECT g{p.x, p.y, p.x + p.mask->width, p.y + p.mask->height};
+      if (!IntersectRect(&g, &g, &part))
+        continue;
+      // A glyph whose padding to whole groups of four stays in the part goes four at a time: the
+      // padding's coverage is zero and leaves its pixels as they are.
+      int span = g.right - g.left;
+      int padded = (span + 3) & ~3;
+      if (g.left == p.x && g.right == p.x + p.mask->width && g.left + padded <= part.right)
+        span = padded;
+      for (int y = g.top; y < g.bottom; ++y)
+        overSpan(pixels.row(y, g.left),
+                 p.mask->coverage.data() + std::intptr_t(y - p.y) * p.mask->stride + (g.left - p.x), span,
+                 pixels.colour);
+    }
+  }
+}
+
+// Glyphs that may overlap: the saturated sum of their coverages over the part that can show, as
+// cairo makes when it sees glyphs overlap (where they do not, the sum is that coverage), laid
+// through the clip.
+void laySummed(const GlyphTarget& target, const RECT& shown, const Destination& pixels) {
+  // Each row has eight spare bytes after it: a glyph's last group of eight may reach past the
+  // shown part, and lands there.
+  int sumWidth = shown.right - shown.left;
+  int sumStride = sumWidth + 8;
+  thread_local std::vector<std::uint8_t> sum;
+  sum.assign(std::size_t(sumStride) * std::size_t(shown.bottom - shown.top), 0);
+  // Added, the even glyphs go first, then the odd ones: a glyph reading back the bytes its
+  // neighbour has just written would wait for them, at every row. The sum is the same in any order.
+  std::size_t firstPass = (placed.size() + 1) / 2;
+  for (std::size_t k = 0; k < placed.size(); ++k) {
+    const Placed& p = placed[k < firstPass ? 2 * k : 2 * (k - firstPass) + 1];
+    RECT g{p.x, p.y, p.x + p.mask->width, p.y + p.mask->height};
+    if (!IntersectRect(&g, &g, &shown))
+      continue;
+    // A glyph whole across goes in groups of eight, its padding adding nothing; a glyph cut at a
+    // side goes byte by byte.
+    bool whole = g.left == p.x && g.right == p.x + p.mask->width;
+    for (int y = g.top; y < g.bottom; ++y) {
+      std::uint8_t* to = sum.data() + std::intptr_t(y - shown.top) * sumStride + (g.left - shown.left);
+      const std::uint8_t* from =
+          p.mask->coverage.data() + std::intptr_t(y - p.y) * p.mask->stride + (g.left - p.x);
+      if (whole) {
+        for (int x = 0; x < p.mask->width; x += 8)
+          addEight(to + x, from + x);
+        continue;
+      }
+      for (int x = 0; x < g.right - g.left; ++x)
+        to[x] = std::uint8_t(std::min(255, to[x] + from[x]));
+    }
+  }
+  int n = cairo_region_num_rectangles(target.clip);
+  for (int i = 0; i < n; ++i) {
+    RECT part;
+    if (!clipPart(target, i, shown, &part))
+      continue;
+    for (int y = part.top; y < part.bottom; ++y)
+      overSpan(pixels.row(y, part.left),
+               sum.data() + std::intptr_t(y - shown.top) * sumStride + (part.left - shown.left),
+               part.right - part.left, pixels.colour);
+  }
+}
+
 constexpr double farthest = 1 << 24;  // positions beyond this are left to cairo
 
 }  // namespace
@@ -148,7 +241,6 @@ bool plainGlyphTarget(cairo_t* cr, cairo_surface_t* surface, const cairo_region_
 
 bool blitGlyphs(const GlyphTarget& target, FontFace& face, const cairo_glyph_t* glyphs,
                 const std::uint32_t* faces, std::size_t count, COLORREF colour) {
-  thread_local std::vector<Placed> placed;
   placed.clear();
   RECT box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
   bool overlap = false;
@@ -164,7 +256,7 @@ bool blitGlyphs(const GlyphTarget& target, FontFace& face, const cairo_glyph_t* 
     if (mask->width == 0)
       continue;
     int x = int(gx) + target.dx + mask->left, y = int(gy) + target.dy + mask->top;
-    // Inks that may share pixels are added; apart, each is copied.
+    // Inks that may share pixels are added; apart, each is laid from its own mask.
     if (x < box.right)
       overlap = true;
     placed.push_back(Placed{mask, x, y});
@@ -177,7 +269,7 @@ bool blitGlyphs(const GlyphTarget& target, FontFace& face, const cairo_glyph_t* 
     return true;
   int width = cairo_image_surface_get_width(target.surface);
   int height = cairo_image_surface_get_height(target.surface);
-  // Only what the clip lets through is summed: a long text cut by its window draws a few glyphs.
+  // Only what the clip lets through is laid: a long text cut by its window draws a few glyphs.
   cairo_rectangle_int_t extents;
   cairo_region_get_extents(target.clip, &extents);
   RECT shown = box;
@@ -186,61 +278,13 @@ bool blitGlyphs(const GlyphTarget& target, FontFace& face, const cairo_glyph_t* 
   if (!IntersectRect(&shown, &shown, &surface) || !IntersectRect(&shown, &shown, &clipBox) ||
       (target.limited && !IntersectRect(&shown, &shown, &target.limit)))
     return true;
-  // The run's coverage over the part that can show: glyphs apart give each pixel its glyph's
-  // coverage, as one composite per glyph would; glyphs that may overlap, the saturated sum, as
-  // cairo makes when it sees glyphs overlap (where they do not, the sum is that coverage too).
-  // Each row has eight spare bytes after it: a glyph's last group of eight may reach past the
-  // shown part, and lands there.
-  int sumWidth = shown.right - shown.left;
-  int sumStride = sumWidth + 8;
-  thread_local std::vector<std::uint8_t> sum;
-  sum.assign(std::size_t(sumStride) * std::size_t(shown.bottom - shown.top), 0);
-  // Added, the even glyphs go first, then the odd ones: a glyph reading back the bytes its
-  // neighbour has just written would wait for them, at every row. The sum is the same in any order.
-  std::size_t firstPass = overlap ? (placed.size() + 1) / 2 : placed.size();
-  for (std::size_t k = 0; k < placed.size(); ++k) {
-    const Placed& p = placed[k < firstPass ? (overlap ? 2 * k : k) : 2 * (k - firstPass) + 1];
-    RECT g{p.x, p.y, p.x + p.mask->width, p.y + p.mask->height};
-    if (!IntersectRect(&g, &g, &shown))
-      continue;
-    // A glyph whole across goes in groups of eight, its padding adding nothing (or, copied, writing
-    // zeros where the glyphs after it, all to its right, have written nothing yet). Glyphs apart
-    // are copied: adding would read back what the glyph before just wrote, which stalls. A glyph
-    // cut at a side goes byte by byte.
-    bool whole = g.left == p.x && g.right == p.x + p.mask->width;
-    for (int y = g.top; y < g.bottom; ++y) {
-      std::uint8_t* to = sum.data() + std::intptr_t(y - shown.top) * sumStride + (g.left - shown.left);
-      const std::uint8_t* from =
-          p.mask->coverage.data() + std::intptr_t(y - p.y) * p.mask->stride + (g.left - p.x);
-      if (whole) {
-        for (int x = 0; x < p.mask->width; x += 8) {
-          if (overlap)
-            addEight(to + x, from + x);
-          else
-            std::memcpy(to + x, from + x, 8);
-        }
-        continue;
-      }
-      for (int x = 0; x < g.right - g.left; ++x)
-        to[x] = std::uint8_t(std::min(255, to[x] + from[x]));
-    }
-  }
   cairo_surface_flush(target.surface);
-  unsigned char* data = cairo_image_surface_get_data(target.surface);
-  int stride = cairo_image_surface_get_stride(target.surface);
-  std::uint32_t pixel = raster::pixelOf(colour);
-  int n = cairo_region_num_rectangles(target.clip);
-  for (int i = 0; i < n; ++i) {
-    cairo_rectangle_int_t c;
-    cairo_region_get_rectangle(target.clip, i, &c);
-    RECT part{c.x, c.y, c.x + c.width, c.y + c.height};
-    if (!IntersectRect(&part, &part, &shown))
-      continue;
-    for (int y = part.top; y < part.bottom; ++y)
-      overSpan(reinterpret_cast<std::uint32_t*>(data + std::intptr_t(y) * stride) + part.left,
-               sum.data() + std::intptr_t(y - shown.top) * sumStride + (part.left - shown.left),
-               part.right - part.left, pixel);
-  }
+  Destination pixels{cairo_image_surface_get_data(target.surface),
+                     cairo_image_surface_get_stride(target.surface), raster::pixelOf(colour)};
+  if (overlap)
+    laySummed(target, shown, pixels);
+  else
+    layApart(target, shown, pixels);
   cairo_surface_mark_dirty_rectangle(target.surface, shown.left, shown.top, shown.right - shown.left,
                                      shown.bottom - shown.top);
   return true;
