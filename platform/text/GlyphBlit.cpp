@@ -116,9 +116,6 @@ struct Placed {
   int y;
 };
 
-// The run's placed glyphs (one run at a time per thread).
-thread_local std::vector<Placed> placed;
-
 struct Destination {
   unsigned char* data;
   int stride;
@@ -137,7 +134,8 @@ bool clipPart(const GlyphTarget& target, int i, const RECT& shown, RECT* part) {
 }
 
 // Glyphs apart: each pixel takes its one glyph's coverage, laid from the glyph's own mask.
-void layApart(const GlyphTarget& target, const RECT& shown, const Destination& pixels) {
+void layApart(const std::vector<Placed>& placed, const GlyphTarget& target, const RECT& shown,
+              const Destination& pixels) {
   int n = cairo_region_num_rectangles(target.clip);
   for (int i = 0; i < n; ++i) {
     RECT part;
@@ -164,7 +162,8 @@ void layApart(const GlyphTarget& target, const RECT& shown, const Destination& p
 // Glyphs that may overlap: the saturated sum of their coverages over the part that can show, as
 // cairo makes when it sees glyphs overlap (where they do not, the sum is that coverage), laid
 // through the clip.
-void laySummed(const GlyphTarget& target, const RECT& shown, const Destination& pixels) {
+void laySummed(const std::vector<Placed>& placed, const GlyphTarget& target, const RECT& shown,
+               const Destination& pixels) {
   // Each row has eight spare bytes after it: a glyph's last group of eight may reach past the
   // shown part, and lands there.
   int sumWidth = shown.right - shown.left;
@@ -241,6 +240,7 @@ bool plainGlyphTarget(cairo_t* cr, cairo_surface_t* surface, const cairo_region_
 
 bool blitGlyphs(const GlyphTarget& target, FontFace& face, const cairo_glyph_t* glyphs,
                 const std::uint32_t* faces, std::size_t count, COLORREF colour) {
+  thread_local std::vector<Placed> placed;
   placed.clear();
   RECT box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
   bool overlap = false;
@@ -282,9 +282,9 @@ bool blitGlyphs(const GlyphTarget& target, FontFace& face, const cairo_glyph_t* 
   Destination pixels{cairo_image_surface_get_data(target.surface),
                      cairo_image_surface_get_stride(target.surface), raster::pixelOf(colour)};
   if (overlap)
-    laySummed(target, shown, pixels);
+    laySummed(placed, target, shown, pixels);
   else
-    layApart(target, shown, pixels);
+    layApart(placed, target, shown, pixels);
   cairo_surface_mark_dirty_rectangle(target.surface, shown.left, shown.top, shown.right - shown.left,
                                      shown.bottom - shown.top);
   return true;
