@@ -13,7 +13,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from samplercheck import Sampler, fail, find_window, missing_tools, start_xvfb, x11_env  # noqa: E402
+from samplercheck import Sampler, fail, find_window, missing_tools, start_xvfb, stop_xvfb, x11_env  # noqa: E402
 
 
 def bars(sampler, work, env, extra=()):
@@ -74,8 +74,7 @@ def main():
         run.finish()
     finally:
         run.close()
-        server.terminate()
-        server.wait()
+        stop_xvfb(server)
 
 
 if __name__ == "__main__":

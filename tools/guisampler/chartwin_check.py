@@ -15,7 +15,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from samplercheck import Sampler, TestServer, fail, missing_tools, run_headless, start_xvfb, x11_env  # noqa: E402
+from samplercheck import Sampler, TestServer, fail, missing_tools, run_headless, start_xvfb, stop_xvfb, x11_env  # noqa: E402
 
 END = 1700000000 + 24 * 3600
 
@@ -70,7 +70,7 @@ def main():
             run.finish(30)
         finally:
             run.close()
-            xvfb.terminate()
+            stop_xvfb(xvfb)
     finally:
         server.stop()
 

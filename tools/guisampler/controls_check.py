@@ -13,7 +13,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from samplercheck import Sampler, clipboard, corner, fail, missing_tools, start_xvfb, x11_env  # noqa: E402
+from samplercheck import Sampler, clipboard, corner, fail, missing_tools, start_xvfb, stop_xvfb, x11_env  # noqa: E402
 
 SENTENCE = "The quick brown fox jumps over the lazy dog"
 
@@ -85,8 +85,7 @@ def main():
         print("x11: Lookup Address turned localhost into 127.0.0.1")
     finally:
         run.close()
-        server.terminate()
-        server.wait()
+        stop_xvfb(server)
 
 
 if __name__ == "__main__":

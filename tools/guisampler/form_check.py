@@ -17,7 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from samplercheck import Sampler, corner, fail, missing_tools, start_xvfb, viewable, x11_env  # noqa: E402
+from samplercheck import Sampler, corner, fail, missing_tools, start_xvfb, stop_xvfb, viewable, x11_env  # noqa: E402
 
 
 def run_once(sampler, views, env, first):
@@ -92,8 +92,7 @@ def main():
             fail("no .bak after the second run")
         print("views: the first file kept as .bak")
     finally:
-        server.terminate()
-        server.wait()
+        stop_xvfb(server)
 
 
 if __name__ == "__main__":

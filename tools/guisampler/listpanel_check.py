@@ -17,7 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from samplercheck import Sampler, TestServer, fail, find_window, missing_tools, start_xvfb, x11_env  # noqa: E402
+from samplercheck import Sampler, TestServer, fail, find_window, missing_tools, start_xvfb, stop_xvfb, x11_env  # noqa: E402
 
 HEADER = 17  # the table's header row
 ROW = 15     # each row's height
@@ -130,8 +130,7 @@ def main():
         run.finish()
     finally:
         run.close()
-        xserver.terminate()
-        xserver.wait()
+        stop_xvfb(xserver)
         server.stop()
 
 

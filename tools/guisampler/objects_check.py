@@ -18,7 +18,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from samplercheck import Sampler, TestServer, fail, missing_tools, start_xvfb, x11_env  # noqa: E402
+from samplercheck import Sampler, TestServer, fail, missing_tools, start_xvfb, stop_xvfb, x11_env  # noqa: E402
 
 RECT = re.compile(r"rect (.+) (-?\d+) (-?\d+) (-?\d+) (-?\d+)")
 HEADER = 17
@@ -110,7 +110,7 @@ def main():
     finally:
         if run:
             run.close()
-        xvfb.terminate()
+        stop_xvfb(xvfb)
         peer.stop()
 
 

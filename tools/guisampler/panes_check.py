@@ -12,7 +12,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from samplercheck import Sampler, fail, missing_tools, run_headless, start_xvfb, x11_env  # noqa: E402
+from samplercheck import Sampler, fail, missing_tools, run_headless, start_xvfb, stop_xvfb, x11_env  # noqa: E402
 
 RECTS = [
     "rect a 0 10 46 20",
@@ -76,8 +76,7 @@ def x11(sampler, work):
         print("x11: Tab cycled t1, t2, t3, t1; Ctrl+F4 reached the frame as SC_CLOSE")
     finally:
         run.close()
-        server.terminate()
-        server.wait()
+        stop_xvfb(server)
 
 
 def main():

@@ -81,6 +81,22 @@ def start_xvfb():
     return server, ":" + number.decode()
 
 
+def stop_xvfb(server):
+    """Ends a private Xvfb. Xvfb misses a SIGTERM that lands just before it waits for the next
+    event and then sleeps until its next timer (minutes away): the signal is sent again until
+    the server is gone, and one still there after five seconds is killed."""
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline:
+        server.terminate()
+        try:
+            server.wait(timeout=0.1)
+            return
+        except subprocess.TimeoutExpired:
+            pass
+    server.kill()
+    server.wait()
+
+
 def x11_env(display):
     """The environment of a program that must open the given X display."""
     env = dict(os.environ, DISPLAY=display)

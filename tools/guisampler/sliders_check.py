@@ -22,7 +22,7 @@ import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from samplercheck import (Sampler, TestServer, fail, missing_tools, run_headless, start_xvfb,  # noqa: E402
-                          x11_env)
+                          stop_xvfb, x11_env)
 
 
 def rects_of(lines):
@@ -97,8 +97,7 @@ def x11(sampler, work):
         print("x11: the divider dragged to the bottom stopped at 95 percent")
     finally:
         run.close()
-        server.terminate()
-        server.wait()
+        stop_xvfb(server)
 
 
 def trace(sampler, peer_dir, work):
@@ -150,8 +149,7 @@ def trace(sampler, peer_dir, work):
         print("trace: the lower end of Time followed the mouse through %s" % ", ".join("%g" % v for v in lows))
     finally:
         run.close()
-        xvfb.terminate()
-        xvfb.wait()
+        stop_xvfb(xvfb)
         server.stop()
 
 

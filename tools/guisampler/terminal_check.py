@@ -16,7 +16,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from samplercheck import Sampler, fail, missing_tools, run_headless, start_xvfb, x11_env  # noqa: E402
+from samplercheck import Sampler, fail, missing_tools, run_headless, start_xvfb, stop_xvfb, x11_env  # noqa: E402
 
 
 def page_screen(sampler, work, feed):
@@ -104,8 +104,7 @@ def x11(sampler, work):
         up_sends(sampler, work, env, application, "1b4f41")
         print("x11: Up sent 1b5b41, and 1b4f41 after ESC [ ? 1 h")
     finally:
-        server.terminate()
-        server.wait()
+        stop_xvfb(server)
 
 
 def main():

@@ -18,7 +18,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from samplercheck import Sampler, fail, missing_tools, read_png, run_headless, start_xvfb, x11_env  # noqa: E402
+from samplercheck import Sampler, fail, missing_tools, read_png, run_headless, start_xvfb, stop_xvfb, x11_env  # noqa: E402
 from samplercheck import RECT  # noqa: E402
 
 WIDGETS = ("level", "colour", "schedule", "list", "font", "save")
@@ -157,8 +157,7 @@ def x11(sampler, work):
         run.finish()
     finally:
         run.close()
-        server.terminate()
-        server.wait()
+        stop_xvfb(server)
 
 
 def main():

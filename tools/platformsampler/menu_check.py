@@ -13,7 +13,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "guisampler"))
-from samplercheck import Sampler, fail, missing_tools, start_xvfb, x11_env  # noqa: E402
+from samplercheck import Sampler, fail, missing_tools, start_xvfb, stop_xvfb, x11_env  # noqa: E402
 
 
 def main():
@@ -55,8 +55,7 @@ def main():
         print("x11: chosen 7 by the keys, chosen 0 by a click on the root, ticks while the menu ran")
     finally:
         run.close()
-        server.terminate()
-        server.wait()
+        stop_xvfb(server)
 
 
 if __name__ == "__main__":

@@ -74,11 +74,24 @@ bool Xvfb::start(std::string* why) {
 }
 
 void Xvfb::stop() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    int status;
-    waitpid(pid_, &status, 0);
+  if (pid_ <= 0)
+    return;
+  // Xvfb misses a SIGTERM that lands between its last look at the flag and its wait for the
+  // next event, and then sleeps until its next timer (the screen saver's, ten minutes on): the
+  // signal is sent again until the server is gone, and a server still there after five seconds
+  // is killed.
+  int status;
+  for (int ms = 0; ms < 5000; ms += 5) {
+    if (ms % 100 == 0)
+      kill(pid_, SIGTERM);
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return;
+    }
+    usleep(5000);
   }
+  kill(pid_, SIGKILL);
+  waitpid(pid_, &status, 0);
   pid_ = -1;
 }
 
