@@ -222,6 +222,9 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   void setFocusRow(TableRow* row, bool scroll);
   void ensureVisible(TableRow* row);
   void invalidateRow(TableRow* row);
+  // For a change of the row's values: only the part under its columns.
+  void invalidateRowCells(TableRow* row);
+  void invalidateRowPart(TableRow* row, bool cellsOnly);
   Rect rowRect(TableRow* row) const;
   TableRow* rowAtY(int y) const;
   bool onExpandBox(TableRow* row, Point p) const;

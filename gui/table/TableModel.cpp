@@ -540,7 +540,7 @@ bool Table::changePlacedRow(TableRow* row) {
     return false;
   }
   if (samePlaceKey(row)) {
-    invalidateRow(row);
+    invalidateRowCells(row);
     return false;
   }
   if (strict_ && strictPositionsStale_)
@@ -607,7 +607,7 @@ void Table::repositionRow(TableRow* row) {
   TableRow* after = displayedAt(to);
   bool afterBefore = !before || less(before, row);
   if (afterBefore && (!after || less(row, after))) {
-    invalidateRow(row);
+    invalidateRowCells(row);
     return;
   }
   int count = to - from;

@@ -46,6 +46,14 @@ Rect Table::rowRect(TableRow* row) const {
 }
 
 void Table::invalidateRow(TableRow* row) {
+  invalidateRowPart(row, false);
+}
+
+void Table::invalidateRowCells(TableRow* row) {
+  invalidateRowPart(row, true);
+}
+
+void Table::invalidateRowPart(TableRow* row, bool cellsOnly) {
   if (!row || !row->displayed() || !window_)
     return;
   Rect client = clientRect();
@@ -59,7 +67,14 @@ void Table::invalidateRow(TableRow* row) {
   int top = row == focus_ ? y - 1 : std::max(y - 1, client.top + headerHeight());
   if (top >= y + rowHeight + 1)
     return;
-  window_->invalidateRect(Rect(client.left, top, client.right, y + rowHeight + 1), false);
+  // New values change nothing right of the last column, where a window wider than its columns
+  // has much of each line; the row's ground (selection, drop target) spans the whole line.
+  int right = client.right;
+  if (cellsOnly)
+    right = std::min(right, client.left - hscroll_ + columns_->totalWidth());
+  if (right <= client.left)
+    return;
+  window_->invalidateRect(Rect(client.left, top, right, y + rowHeight + 1), false);
 }
 
 void Table::onPaint() {

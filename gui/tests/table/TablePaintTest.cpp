@@ -137,6 +137,35 @@ TEST_F(TablePaintTest, TheFocusFrameShowsOnlyWhileFocused) {
   EXPECT_EQ(framed(), 0);
 }
 
+// New values of a row draw its line again under the columns only; a change of its ground (the
+// selection) draws the whole line. A mark put on the window past the columns tells which.
+TEST_F(TablePaintTest, ANewValueRedrawsTheRowUnderItsColumnsOnly) {
+  fill();
+  HWND h = hwnd();
+  COLORREF mark = RGB(1, 2, 3);
+  int y = table_->headerHeight() + Table::rowHeight * 2 + 5;
+  auto markPastTheColumns = [&] {
+    HDC dc = GetDC(h);
+    for (int x = 250; x < 260; ++x)
+      SetPixel(dc, x, y, mark);
+    ReleaseDC(h, dc);
+  };
+  markPastTheColumns();
+  ASSERT_EQ(at(255, y), mark);
+  counting_->painted.clear();
+  objects_->row(3)->count = 77;
+  objects_->change(3);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(counting_->painted, (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}}));
+  EXPECT_EQ(at(255, y), mark) << "past the columns, the line stays as it was";
+  click(rowPoint(2));
+  EXPECT_EQ(at(255, y), Table::selectionColor.colorRef()) << "a selection grounds the whole line";
+  markPastTheColumns();
+  table_->getWindow()->invalidate(false);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(at(255, y), Table::selectionColor.colorRef());
+}
+
 TEST_F(TablePaintTest, ARowRepaintDrawsOnlyTheCellsInTheClip) {
   fill();
   counting_->painted.clear();
