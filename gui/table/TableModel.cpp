@@ -658,14 +658,15 @@ void Table::invalidateRows(int first, int last) {
     window_->invalidate(false);
     return;
   }
+  // The focus frame reaches a pixel above its row. A focus row among these rows may have come
+  // from a line in view or be going to one, though it stands outside the view now.
+  bool focusAmong = focus_ && focus_->displayIndex >= first && focus_->displayIndex < last;
   first = std::max(first, top_);
   last = std::min(last, top_ + visibleRows() + 1);
   if (first >= last)
     return;
   Rect client = clientRect();
   int header = headerHeight();
-  // The focus frame reaches a pixel above its row; the focus row stays among these rows.
-  bool focusAmong = focus_ && focus_->displayIndex >= first && focus_->displayIndex < last;
   window_->invalidateRect(Rect(client.left, header + rowHeight * (first - top_) - (focusAmong ? 1 : 0),
                                client.right, header + rowHeight * (last - top_)),
                           false);

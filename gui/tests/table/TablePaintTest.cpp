@@ -1,8 +1,10 @@
 // The table's pixels on the headless display: the one-pixel frame its non-client painting adds,
 // row backgrounds (plain, selected, drop target, selection hidden), grid lines, the blank below
-// the last row, the focus frame only while focused, and a repaint of one row drawing only the
-// cells in the clip.
+// the last row, the focus frame only while focused, a repaint of one row drawing only the cells
+// in the clip, and a window that always shows what a whole repaint shows.
+#include <algorithm>
 #include <map>
+#include <random>
 
 #include "TableTesting.h"
 #include "gui/transfer/DataObject.h"
@@ -228,6 +230,93 @@ TEST_F(TablePaintTest, AMoveRepaintsOnlyTheRowsItShifts) {
     platform::pumpUntilIdle();
     EXPECT_EQ(table_->findRow(c.id)->displayIndex, c.newIndex) << c.what;
     EXPECT_EQ(counting_->painted, c.painted) << c.what;
+  }
+}
+
+// Whatever happens between repaints (values that change and change back, rows moving, the text
+// colour, scrolling either way, the selection, parts of the window repainted), the window shows
+// what a repaint of all of it shows.
+TEST_F(TablePaintTest, TheWindowAlwaysShowsWhatAWholeRepaintShows) {
+  table_->addColumn(createTextColumn(nameField()), "Name", 110, true);
+  table_->addColumn(createIntegerColumn(countField(), 10), "Count", 90, true);
+  table_->addColumn(createIntegerColumn(memberAccess<&Row::address>(), 10), "Address", 140, true);
+  table_->addColumn(new CountingValue, "Plain", 140, true);
+  for (uint32_t i = 0; i < 30; ++i)
+    objects_->add(i + 1, "r" + std::to_string(100 + i), i % 3);
+  show();
+  ASSERT_LT(table_->getWindow()->getClientRect().width(), 480);
+  Rect client = table_->getWindow()->getClientRect();
+  auto grab = [&] {
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < client.height(); ++y)
+      for (int x = 0; x < client.width(); ++x)
+        pixels.push_back(at(x, y));
+    return pixels;
+  };
+  std::mt19937 random(20261217);
+  auto pick = [&](uint32_t n) { return uint32_t(random() % n); };
+  std::string log;
+  for (int round = 0; round < 40; ++round) {
+    for (int step = 0; step < 8; ++step) {
+      uint32_t id = pick(30) + 1;
+      Row* row = objects_->row(id);
+      switch (pick(8)) {
+        case 0:
+          log += " count";
+          row->count = pick(3);
+          objects_->change(id);
+          break;
+        case 1:
+          log += " address";
+          row->address = pick(2) * 1000;
+          objects_->change(id);
+          break;
+        case 2:
+          log += " name";
+          row->setName(string(("r1" + std::to_string(pick(40))).c_str()));
+          objects_->change(id);
+          break;
+        case 3:
+          log += " colour";
+          if (objects_->textColors.count(id))
+            objects_->textColors.erase(id);
+          else
+            objects_->textColors[id] = Color::rgb(200, 0, 0);
+          objects_->change(id);
+          break;
+        case 4:
+          log += " columns";
+          table_->scrollColumns(pick(2) ? 17 : -17);
+          break;
+        case 5:
+          log += " rows";
+          table_->scrollRows(pick(2) ? 2 : -2);
+          break;
+        case 6:
+          log += " click";
+          click(rowPoint(table_->firstShown() + int(pick(5))));
+          break;
+        default:
+          log += " part";
+          int x = int(pick(400));
+          int y = int(pick(190));
+          table_->getWindow()->invalidateRect(Rect(x, y, x + 5 + int(pick(60)), y + 1 + int(pick(20))),
+                                              false);
+          break;
+      }
+      if (pick(2)) {
+        log += " paint";
+        platform::pumpUntilIdle();
+      }
+    }
+    platform::pumpUntilIdle();
+    std::vector<COLORREF> shown = grab();
+    paint();
+    std::vector<COLORREF> whole = grab();
+    auto differs = std::mismatch(shown.begin(), shown.end(), whole.begin()).first - shown.begin();
+    ASSERT_TRUE(shown == whole) << "round " << round << ":" << log << "; first pixel apart: ("
+                                << differs % client.width() << ", " << differs / client.width() << ")";
+    log.clear();
   }
 }
 

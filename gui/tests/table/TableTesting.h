@@ -60,6 +60,10 @@ class RowEnum final : public IEnum {
     return found == parents.end() ? BaseObject::noId : found->second;
   }
   IBase* subscribe(EnumCallback callback) override { return callbacks_.connect(callback); }
+  Color getTextColor(BaseObject* entry) override {
+    auto found = textColors.find(entry->getId());
+    return found == textColors.end() ? IEnum::getTextColor(entry) : found->second;
+  }
 
   Row* add(uint32_t id, std::string const& name, uint32_t count = 0, uint32_t parent = BaseObject::noId) {
     ref_ptr<Row> row = new Row(id, name, count);
@@ -97,6 +101,8 @@ class RowEnum final : public IEnum {
   void clear() { rows_.clear(); }
 
   std::map<uint32_t, uint32_t> parents;
+  // Text colours other than the rows' own, by id.
+  std::map<uint32_t, Color> textColors;
 
  private:
   std::vector<ref_ptr<Row>> rows_;
