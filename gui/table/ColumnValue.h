@@ -30,6 +30,12 @@ class IColumnValue : public IBase {
   virtual IDependee* changeEvent() = 0;
   // The accessor of the one field shown, or null for kinds without a single field.
   virtual MemberAccess fieldAccess() = 0;
+  // The cell's look as bytes that differ whenever its drawing would (a text cell's text), or
+  // false when the kind cannot tell. A table keeps the keys of the cells it shows and repaints a
+  // changed row's cell only when its key changed.
+  virtual bool lookKey(BaseObject* row, int rowIndex, string& key) = 0;
+  // Draws the cell whose look key is `key`, as paint would; the width used.
+  virtual int paintLook(DC* dc, string const& key, BaseObject* row, int rowIndex, Rect const& cell) = 0;
 };
 
 class ColumnValue : public RefCountedAs<IColumnValue> {
@@ -44,11 +50,17 @@ class ColumnValue : public RefCountedAs<IColumnValue> {
   IWindow* tooltip(IWindow* owner, DC* dc, BaseObject* row, Point p, Rect const& cell) override;
   string fullText(BaseObject* row) override { return text(row); }
   MemberAccess fieldAccess() override { return nullptr; }
+  bool lookKey(BaseObject*, int, string&) override { return false; }
+  int paintLook(DC* dc, string const&, BaseObject* row, int rowIndex, Rect const& cell) override {
+    return paint(dc, row, rowIndex, cell);
+  }
 
   bool leftAligned() const { return leftAligned_; }
 
  protected:
   ~ColumnValue() override = default;
+  // The text as the cells draw it; the width used.
+  int paintText(DC* dc, string const& t, Rect const& cell);
 
   bool leftAligned_;
 };

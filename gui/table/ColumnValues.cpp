@@ -12,7 +12,10 @@
 #include "runtime/Vector.h"
 
 int ColumnValue::paint(DC* dc, BaseObject* row, int, Rect const& cell) {
-  string t = text(row);
+  return paintText(dc, text(row), cell);
+}
+
+int ColumnValue::paintText(DC* dc, string const& t, Rect const& cell) {
   if (t.empty())
     return 0;
   int w = cell.width();
@@ -72,6 +75,11 @@ string FieldColumnValue::text(BaseObject* row) {
 
 string FieldColumnValue::fullText(BaseObject* row) {
   return fullConvertor_->toString(fieldOf(field_, row));
+}
+
+bool FieldColumnValue::lookKey(BaseObject* row, int, string& key) {
+  key = text(row);
+  return true;
 }
 
 bool FieldColumnValue::less(BaseObject* a, BaseObject* b) {
@@ -158,6 +166,15 @@ bool FlagsColumnValue::less(BaseObject* a, BaseObject* b) {
   return first.size() < second.size();
 }
 
+bool FlagsColumnValue::lookKey(BaseObject* row, int, string& key) {
+  vector<FlagLetter*> letters;
+  source_->getFlagMarks(row, letters);
+  key.clear();
+  for (FlagLetter* letter : letters)
+    key.append(reinterpret_cast<char const*>(&letter), unsigned(sizeof letter));
+  return true;
+}
+
 IDependee* FlagsColumnValue::changeEvent() {
   return nullDependee();
 }
@@ -211,8 +228,17 @@ IDependee* BarColumnValue::changeEvent() {
   return nullDependee();
 }
 
+string SortModeButton::label(int rowIndex) const {
+  return *strictOrder_ ? to_string(rowIndex + 1) : string("...");
+}
+
+bool SortModeButton::lookKey(BaseObject*, int rowIndex, string& key) {
+  key = label(rowIndex);
+  return true;
+}
+
 int SortModeButton::paint(DC* dc, BaseObject*, int rowIndex, Rect const& cell) {
-  string t = *strictOrder_ ? to_string(rowIndex + 1) : string("...");
+  string t = label(rowIndex);
   int textWidth = dc->getTextExtent(t).x;
   if (textWidth < cell.width()) {
     dc->textOut(cell.right - textWidth, cell.top, t);
@@ -266,6 +292,11 @@ string JoinedColumnValue::text(BaseObject* row) {
   if (b.empty())
     return a;
   return a + separator_ + b;
+}
+
+bool JoinedColumnValue::lookKey(BaseObject* row, int, string& key) {
+  key = text(row);
+  return true;
 }
 
 bool JoinedColumnValue::less(BaseObject* a, BaseObject* b) {

@@ -37,6 +37,12 @@ class FieldColumnValue : public ColumnValue {
   bool less(BaseObject* a, BaseObject* b) final;
   IDependee* changeEvent() override;
   MemberAccess fieldAccess() override { return field_; }
+  // The cells draw text(row) and nothing else, also in the kinds below, which leave a cell empty
+  // by an empty text; a kind that draws more gives a key of its own.
+  bool lookKey(BaseObject* row, int, string& key) override;
+  int paintLook(DC* dc, string const& key, BaseObject*, int, Rect const& cell) override {
+    return paintText(dc, key, cell);
+  }
 
   IConvertor* convertor() const { return convertor_.get(); }
   IConvertor* fullConvertor() const { return fullConvertor_.get(); }
@@ -76,6 +82,8 @@ class FlagsColumnValue final : public ColumnValue {
   // Mark by mark, by the marks' identity; a prefix orders first.
   bool less(BaseObject* a, BaseObject* b) override;
   IDependee* changeEvent() override;
+  // The marks shown, by identity.
+  bool lookKey(BaseObject* row, int, string& key) override;
 
  private:
   ref_ptr<IEnum> source_;
@@ -120,8 +128,11 @@ class SortModeButton final : public ColumnValue {
   string text(BaseObject*) override { return string(); }
   bool less(BaseObject* a, BaseObject* b) override { return a < b; }
   IDependee* changeEvent() override;
+  bool lookKey(BaseObject*, int rowIndex, string& key) override;
 
  private:
+  string label(int rowIndex) const;
+
   bool const* strictOrder_;
 };
 
@@ -154,6 +165,10 @@ class JoinedColumnValue final : public ColumnValue {
   bool less(BaseObject* a, BaseObject* b) override;
   IDependee* changeEvent() override;
   MemberAccess fieldAccess() override { return first_->fieldAccess(); }
+  bool lookKey(BaseObject* row, int, string& key) override;
+  int paintLook(DC* dc, string const& key, BaseObject*, int, Rect const& cell) override {
+    return paintText(dc, key, cell);
+  }
 
  private:
   ref_ptr<IColumnValue> first_;

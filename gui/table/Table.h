@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <utility>
 
 #include "base/DelayedNotifier.h"
 #include "base/Dependee.h"
@@ -27,6 +28,7 @@
 #include "common/object/IEnum.h"
 #include "common/object/ObjectProperty.h"
 #include "gui/table/ColumnList.h"
+#include "gui/table/PaintedLooks.h"
 #include "gui/table/RowIndex.h"
 #include "gui/table/TableEvents.h"
 #include "gui/table/TableRow.h"
@@ -249,7 +251,16 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
 
   // Painting (TablePaint.cpp).
   void onPaint();
-  void paintRow(DC* dc, Rect const& r, TableRow* row, int index);
+  // The row on the screen line `line` (its display index less top_).
+  void paintRow(DC* dc, Rect const& r, TableRow* row, int line);
+  Color textColor(BaseObject* object) const;
+  // The look key of the row's cell in the column: the value's key with, in the tree column, the
+  // row's box and icon. False when the value gives none.
+  bool cellKey(TableRow* row, int column, int tree, string& key);
+  void addTreeLook(TableRow* row, string& key) const;
+  // The client x range from the first to the last of the shown row's cells that look different
+  // from what its line shows, empty when none does.
+  std::pair<int, int> changedCells(TableRow* row, Rect const& client);
   void paintInsertionMark(DC* dc);
   Rect insertionMarkArea() const;
   void loadImages();
@@ -273,6 +284,7 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   ref_ptr<IDragSource> dragSource_;
   ref_ptr<IDropHandler> dropHandler_;
   ref_ptr<ColumnList> columns_ = new ColumnList;
+  PaintedLooks looks_;
   bool strict_ = false;
   bool treeMode_ = false;
   bool showSelection_ = true;

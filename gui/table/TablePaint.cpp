@@ -67,14 +67,67 @@ void Table::invalidateRowPart(TableRow* row, bool cellsOnly) {
   int top = row == focus_ ? y - 1 : std::max(y - 1, client.top + headerHeight());
   if (top >= y + rowHeight + 1)
     return;
-  // New values change nothing right of the last column, where a window wider than its columns
-  // has much of each line; the row's ground (selection, drop target) spans the whole line.
+  // New values change only the cells that now look different, nothing right of the last column,
+  // where a window wider than its columns has much of each line; the row's ground (selection,
+  // drop target) spans the whole line.
+  int left = client.left;
   int right = client.right;
-  if (cellsOnly)
-    right = std::min(right, client.left - hscroll_ + columns_->totalWidth());
-  if (right <= client.left)
+  if (cellsOnly) {
+    auto [first, last] = changedCells(row, client);
+    left = std::max(left, first);
+    right = std::min(right, last);
+  }
+  if (right <= left)
     return;
-  window_->invalidateRect(Rect(client.left, top, right, y + rowHeight + 1), false);
+  window_->invalidateRect(Rect(left, top, right, y + rowHeight + 1), false);
+}
+
+Color Table::textColor(BaseObject* object) const {
+  return objects_ ? objects_->getTextColor(object) : Color(COLOR_WINDOWTEXT);
+}
+
+bool Table::cellKey(TableRow* row, int column, int tree, string& key) {
+  if (!columns_->at(column)->value()->lookKey(row->object, row->displayIndex, key))
+    return false;
+  if (column == tree)
+    addTreeLook(row, key);
+  return true;
+}
+
+void Table::addTreeLook(TableRow* row, string& key) const {
+  // The tree column draws the row's box and icon left of the value.
+  uintptr_t icon = objects_ ? objects_->getIcon(row->object) : 0;
+  int32_t shape[3] = {row->depth(), treeMode_ ? 1 : 0, row->children.empty() ? 0 : row->expanded ? 1 : 2};
+  key.append(reinterpret_cast<char const*>(&icon), unsigned(sizeof icon));
+  key.append(reinterpret_cast<char const*>(shape), unsigned(sizeof shape));
+}
+
+std::pair<int, int> Table::changedCells(TableRow* row, Rect const& client) {
+  int line = row->displayIndex - top_;
+  int x = client.left - hscroll_;
+  int end = x + columns_->totalWidth();
+  Color color = textColor(row->object);
+  // A line painted in another colour, or never, looks different throughout.
+  if (!looks_.sameLine(line, color, columns_->size()))
+    return {x, end};
+  int tree = treeColumn();
+  int first = end;
+  int last = x;
+  string key;
+  for (int i = 0; i < columns_->size(); ++i) {
+    TableColumn* column = columns_->at(i);
+    if (!column->visible())
+      continue;
+    int w = column->width();
+    // Cells outside the client area show nothing to compare.
+    if (w > 0 && x + w > client.left && x < client.right &&
+        !(cellKey(row, i, tree, key) && looks_.sameKey(line, i, key))) {
+      first = std::min(first, x);
+      last = x + w;
+    }
+    x += w;
+  }
+  return {first, last};
 }
 
 void Table::onPaint() {
@@ -100,7 +153,7 @@ void Table::onPaint() {
   for (int index = top_; index < int(display_.size()) && y < client.bottom; ++index, y += rowHeight) {
     Rect r(left, y, left + width, y + rowHeight);
     if (dc->isRectVisible(r))
-      paintRow(dc, r, display_[uint32_t(index)], index);
+      paintRow(dc, r, display_[uint32_t(index)], index - top_);
   }
   // The columns' grid lines go down all the rows at once: drawn row by row, they were a tenth
   // of a repaint.
@@ -129,20 +182,29 @@ void Table::onPaint() {
   paintInsertionMark(dc);
 }
 
-void Table::paintRow(DC* dc, Rect const& r, TableRow* row, int index) {
+void Table::paintRow(DC* dc, Rect const& r, TableRow* row, int line) {
   Brush* fill = row == dropTarget_                  ? dropTargetBrush_.get()
                 : (row->selected && showSelection_) ? selectionBrush_.get()
                                                     : windowBrush_.get();
   dc->fillRect(r, fill);
   BaseObject* object = row->object;
-  Color text = objects_ ? objects_->getTextColor(object) : Color(COLOR_WINDOWTEXT);
+  Color text = textColor(object);
+  looks_.startLine(line, text, columns_->size());
   int tree = treeColumn();
   int x = r.left;
+  string key;
   for (int i = 0; i < columns_->size(); ++i) {
     TableColumn* column = columns_->at(i);
     if (!column->visible())
       continue;
     int w = column->width();
+    // A cell outside the clip keeps what it shows, and its key.
+    if (!dc->isRectVisible(Rect(x, r.top, x + w, r.bottom))) {
+      x += w;
+      continue;
+    }
+    IColumnValue* value = column->value();
+    bool keyed = value->lookKey(object, row->displayIndex, key);
     int indentWidth = 0;
     if (i == tree) {
       int depth = row->depth();
@@ -164,7 +226,17 @@ void Table::paintRow(DC* dc, Rect const& r, TableRow* row, int index) {
     Rect cell(x + indentWidth + 2, r.top, x + w - 5, r.top + rowHeight);
     if (cell.right > cell.left) {
       dc->setTextColor(text);
-      column->paint(dc, object, index, cell);
+      if (keyed)
+        value->paintLook(dc, key, object, row->displayIndex, cell);
+      else
+        value->paint(dc, object, row->displayIndex, cell);
+    }
+    if (keyed) {
+      if (i == tree)
+        addTreeLook(row, key);
+      looks_.note(line, i, std::move(key));
+    } else {
+      looks_.forget(line, i);
     }
     x += w;
   }

@@ -1,8 +1,10 @@
 // The table's pixels on the headless display: the one-pixel frame its non-client painting adds,
 // row backgrounds (plain, selected, drop target, selection hidden), grid lines, the blank below
 // the last row, the focus frame only while focused, a repaint of one row drawing only the cells
-// in the clip, and a window that always shows what a whole repaint shows.
+// in the clip, a window that always shows what a whole repaint shows, and a changed row
+// repainting only the cells that look different.
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -27,6 +29,28 @@ class CountingValue final : public ColumnValue {
   bool less(BaseObject* a, BaseObject* b) override { return a->name() < b->name(); }
   IDependee* changeEvent() override { return nullDependee(); }
   std::map<int, int> painted;
+};
+
+// A text value over a field that gives its text as its look key, and counts the cells it paints
+// by row index.
+class KeyedValue final : public ColumnValue {
+ public:
+  explicit KeyedValue(std::function<std::string(Row*)> text) : ColumnValue(true), text_(std::move(text)) {}
+  string text(BaseObject* row) override { return string(text_(static_cast<Row*>(row)).c_str()); }
+  bool less(BaseObject* a, BaseObject* b) override { return text(a) < text(b); }
+  IDependee* changeEvent() override { return nullDependee(); }
+  bool lookKey(BaseObject* row, int, string& key) override {
+    key = text(row);
+    return true;
+  }
+  int paintLook(DC* dc, string const& key, BaseObject*, int rowIndex, Rect const& cell) override {
+    ++painted[rowIndex];
+    return paintText(dc, key, cell);
+  }
+  std::map<int, int> painted;
+
+ private:
+  std::function<std::string(Row*)> text_;
 };
 
 class Handler final : public RefCountedAs<IDropHandler> {
@@ -317,6 +341,110 @@ TEST_F(TablePaintTest, TheWindowAlwaysShowsWhatAWholeRepaintShows) {
     ASSERT_TRUE(shown == whole) << "round " << round << ":" << log << "; first pixel apart: ("
                                 << differs % client.width() << ", " << differs / client.width() << ")";
     log.clear();
+  }
+}
+
+// Cells whose look did not change keep their pixels when their row changes: the row repaints
+// from its first changed cell to its last (with the focus frame's pixel on each side, which is
+// why the rows next to it repaint the same cells in part).
+class TableLookTest : public TablePaintTest {
+ protected:
+  // Rows "r100" to "r105" (count i, address 10 * i) sorted by name, in the columns "Name",
+  // "Count", "Address" and, when asked for, a last one without look keys.
+  void fillKeyed(bool unkeyedLast) {
+    name_ = new KeyedValue([](Row* r) { return std::string(r->name().c_str()); });
+    count_ = new KeyedValue([](Row* r) { return std::to_string(r->count); });
+    address_ = new KeyedValue([](Row* r) { return std::to_string(r->address); });
+    table_->addColumn(name_, "Name", 100, true);
+    table_->addColumn(count_, "Count", 60, true);
+    table_->addColumn(address_, "Address", 60, true);
+    if (unkeyedLast) {
+      unkeyed_ = new CountingValue;
+      table_->addColumn(unkeyed_, "Plain", 60, true);
+    }
+    for (uint32_t i = 0; i < 6; ++i)
+      objects_->add(i + 1, "r" + std::to_string(100 + i), i)->address = 10 * i;
+    show();
+  }
+  void freshTable() {
+    table_->getWindow()->destroy();
+    table_ = createTable(frame_->window);
+    table_->getWindow()->setRect(nullptr, Rect(0, 0, 420, 200), 0);
+    objects_ = new RowEnum;
+    unkeyed_ = nullptr;
+  }
+  void forgetPaints() {
+    for (KeyedValue* v : {name_.get(), count_.get(), address_.get()})
+      v->painted.clear();
+    if (unkeyed_)
+      unkeyed_->painted.clear();
+  }
+
+  ref_ptr<KeyedValue> name_;
+  ref_ptr<KeyedValue> count_;
+  ref_ptr<KeyedValue> address_;
+  ref_ptr<CountingValue> unkeyed_;
+};
+
+TEST_F(TableLookTest, AChangedRowRepaintsFromItsFirstChangedCellToItsLast) {
+  using Painted = std::map<int, int>;
+  Painted around{{1, 1}, {2, 1}, {3, 1}};
+  struct Case {
+    char const* what;
+    bool unkeyedLast;
+    std::function<void(Row*)> change;
+    Painted name, count, address, unkeyed;
+  };
+  for (Case const& c : {
+           Case{"nothing that shows", false, [](Row*) {}, {}, {}, {}, {}},
+           Case{"one cell", false, [](Row* r) { r->count = 50; }, {}, around, {}, {}},
+           Case{"two cells side by side",
+                false,
+                [](Row* r) {
+                  r->count = 50;
+                  r->address = 7;
+                },
+                {},
+                around,
+                around,
+                {}},
+           Case{"the cells at both ends, the one between too",
+                false,
+                [](Row* r) {
+                  r->setName(string("r102x"));
+                  r->address = 7;
+                },
+                around,
+                around,
+                around,
+                {}},
+           Case{"the text colour: every cell",
+                false,
+                [this](Row*) { objects_->textColors[3] = Color(17); },
+                around,
+                around,
+                around,
+                {}},
+           Case{"one cell before a value without keys, which always repaints",
+                true,
+                [](Row* r) { r->count = 50; },
+                {},
+                around,
+                around,
+                around},
+       }) {
+    SCOPED_TRACE(c.what);
+    freshTable();
+    fillKeyed(c.unkeyedLast);
+    forgetPaints();
+    c.change(objects_->row(3));
+    objects_->change(3);
+    platform::pumpUntilIdle();
+    EXPECT_EQ(name_->painted, c.name);
+    EXPECT_EQ(count_->painted, c.count);
+    EXPECT_EQ(address_->painted, c.address);
+    if (unkeyed_)
+      EXPECT_EQ(unkeyed_->painted, c.unkeyed);
   }
 }
 
