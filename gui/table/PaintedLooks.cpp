@@ -17,38 +17,33 @@ void PaintedLooks::startLine(int line, Color color, int columns) {
   l.cells.resize(uint32_t(columns));
 }
 
-PaintedLooks::Cell* PaintedLooks::cell(int line, int column) {
-  if (line < 0 || uint32_t(line) >= lines_.size() || column < 0)
-    return nullptr;
-  Line& l = lines_[uint32_t(line)];
-  return uint32_t(column) < l.cells.size() ? &l.cells[uint32_t(column)] : nullptr;
+PaintedLooks::Line const* PaintedLooks::lineAt(int line) const {
+  return line >= 0 && uint32_t(line) < lines_.size() ? &lines_[uint32_t(line)] : nullptr;
+}
+
+PaintedLooks::Cell const* PaintedLooks::cellAt(int line, int column) const {
+  Line const* l = lineAt(line);
+  return l && column >= 0 && uint32_t(column) < l->cells.size() ? &l->cells[uint32_t(column)] : nullptr;
 }
 
 void PaintedLooks::note(int line, int column, string&& key) {
-  if (Cell* c = cell(line, column)) {
+  if (Cell* c = const_cast<Cell*>(cellAt(line, column))) {
     c->key = std::move(key);
     c->known = true;
   }
 }
 
 void PaintedLooks::forget(int line, int column) {
-  if (Cell* c = cell(line, column))
+  if (Cell* c = const_cast<Cell*>(cellAt(line, column)))
     c->known = false;
 }
 
 bool PaintedLooks::sameLine(int line, Color color, int columns) const {
-  if (line < 0 || uint32_t(line) >= lines_.size())
-    return false;
-  Line const& l = lines_[uint32_t(line)];
-  return l.painted && l.color == color && l.cells.size() == uint32_t(columns);
+  Line const* l = lineAt(line);
+  return l && l->painted && l->color == color && l->cells.size() == uint32_t(columns);
 }
 
 bool PaintedLooks::sameKey(int line, int column, string const& key) const {
-  if (line < 0 || uint32_t(line) >= lines_.size() || column < 0)
-    return false;
-  Line const& l = lines_[uint32_t(line)];
-  if (uint32_t(column) >= l.cells.size())
-    return false;
-  Cell const& c = l.cells[uint32_t(column)];
-  return c.known && c.key == key;
+  Cell const* c = cellAt(line, column);
+  return c && c->known && c->key == key;
 }

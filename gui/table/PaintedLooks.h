@@ -37,7 +37,9 @@ class PaintedLooks {
     bool painted = false;
     vector<Cell> cells;
   };
-  Cell* cell(int line, int column);
+  // The line or cell held for these numbers, null when none is.
+  Line const* lineAt(int line) const;
+  Cell const* cellAt(int line, int column) const;
 
   vector<Line> lines_;
 };
