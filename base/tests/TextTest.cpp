@@ -1,4 +1,4 @@
-// Formatting, error texts, number lists, rounding, addresses and points.
+// Formatting, log-safe outside text, error texts, number lists, rounding, addresses and points.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/LogText.h"
 #include "base/Text.h"
 #include "runtime/StringBuf.h"
 
@@ -77,6 +78,36 @@ TEST(PointOutput, WritesXCommaY) {
   ostream os(&buffer);
   os << Point{-3, 12};
   EXPECT_EQ(buffer.str(), "-3,12");
+}
+
+TEST(LogSafe, EscapesControlBytesAndKeepsTheRest) {
+  struct Case {
+    std::string in;
+    char const* out;
+  } const cases[] = {
+      {"plain name.png", "plain name.png"},
+      {"\x1b]0;owned\x07", "\\x1B]0;owned\\x07"},
+      {"\x1b]52;c;aGk=\x1b\\", "\\x1B]52;c;aGk=\\x1B\\"},
+      {"a\r\nb\tc\x7f", "a\\x0D\\x0Ab\\x09c\\x7F"},
+      {std::string("n\0ul", 4), "n\\x00ul"},
+      {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
+      {"", ""},
+  };
+  for (Case const& c : cases) {
+    string in(c.in.data(), unsigned(c.in.size()));
+    EXPECT_EQ(std::string(logSafe(in).c_str()), c.out) << c.in;
+  }
+  // Every byte: only printable ASCII and bytes from 0x80 up pass as they are.
+  for (int b = 0; b < 256; ++b) {
+    char one = char(b);
+    std::string got = logSafe(string(&one, 1)).c_str();
+    char want[8];
+    if (b < 0x20 || b == 0x7F)
+      std::snprintf(want, sizeof want, "\\x%02X", b);
+    else
+      std::snprintf(want, sizeof want, "%c", one);
+    EXPECT_EQ(got, std::string(want)) << b;
+  }
 }
 
 }  // namespace

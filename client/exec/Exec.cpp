@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Debug.h"
+#include "base/LogText.h"
 #include "base/Utf.h"
 #include "platform/WinBase.h"
 #include "platform/WinShell.h"
@@ -33,7 +34,7 @@ namespace {
 
 // One argument of the logged vector, quoted so that blanks and empty arguments show.
 string loggedWord(string const& word) {
-  return "'" + word + "'";
+  return "'" + logSafe(word) + "'";
 }
 
 }  // namespace
@@ -59,7 +60,7 @@ uint32_t shellOpen(string const& command) {
       program = command;
     }
   }
-  debugLog("execute: '" + program + "' with '" + arguments + "'");
+  debugLog("execute: '" + logSafe(program) + "' with '" + logSafe(arguments) + "'");
 
   WString wideProgram(program), wideArguments(arguments);
   // The vector the program receives when it is one (a document or address is instead handed

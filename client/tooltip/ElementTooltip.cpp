@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/LogText.h"
 #include "base/MemberListener.h"
 #include "client/tools/DeviceTools.h"
 #include "common/convert/ClientContext.h"
@@ -67,7 +68,7 @@ void ElementTooltip::onReply(ob::message const& reply) {
     text_ = ob::replyErrorText(reply);
   } else {
     text_ = reply.get<ob::String>(ob::STD_NAME, string());
-    cout << "on request " << text_ << endl;
+    cout << "on request " << logSafe(text_) << endl;
   }
   if (label_)
     label_->setText(text_);

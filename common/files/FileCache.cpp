@@ -1,6 +1,7 @@
 // FileCache (FileCache.h): the loads, the hot state and the change handling.
 #include "common/files/FileCache.h"
 
+#include "base/LogText.h"
 #include "base/Text.h"
 #include "common/session/Session.h"
 
@@ -97,7 +98,7 @@ void FileCache::hotCheck() {
 
 void FileCache::onChanged(unsigned kind, BaseObject* object) {
   ref_ptr<FileCache> hold = holdSelf();
-  cout << logPrefix() << "onChanged " << kind << (object ? object->toString() : string()) << '\n';
+  cout << logPrefix() << "onChanged " << kind << logSafe(object ? object->toString() : string()) << '\n';
   if (kind == enum_change::reset) {
     onFresh();
     return;

@@ -1,6 +1,7 @@
 // FileOperator (FileOperator.h): the download cache of stored files.
 #include "common/files/FileOperator.h"
 
+#include "base/LogText.h"
 #include "common/files/FileTool.h"
 #include "common/files/PathText.h"
 #include "common/session/Session.h"
@@ -37,7 +38,7 @@ ref_ptr<IBase> FileOperator::getFile(uint32_t fileId, FileCallback const& callba
   File* file = mirror_ ? mirror_->findAs<File>(fileId) : nullptr;
   if (!file)
     return nullptr;
-  cout << logPrefix << "read " << fileId << " " << file->fullName << '\n';
+  cout << logPrefix << "read " << fileId << " " << logSafe(file->fullName) << '\n';
   ref_ptr<CacheEntry>* found = entries_.get(fileId);
   if (found && !(*found)->transfer) {
     string path = (*found)->localPath;
@@ -93,8 +94,8 @@ void FileOperator::onFileChanged(unsigned kind, BaseObject* object) {
   entries_.erase(object->getId());
   entry->transfer = nullptr;
   if (!entry->localPath.empty()) {
-    cout << logPrefix << "delete from cache: " << entry->localPath << '\n';
+    cout << logPrefix << "delete from cache: " << logSafe(entry->localPath) << '\n';
     if (!deleteFile(entry->localPath))
-      cout << logPrefix << "could not delete " << entry->localPath << '\n';
+      cout << logPrefix << "could not delete " << logSafe(entry->localPath) << '\n';
   }
 }

@@ -3,9 +3,7 @@
 
 #include <cmath>
 
-#include "common/convert/text/TimeText.h"
 #include "common/session/Session.h"
-#include "runtime/Ostream.h"
 
 DBChartData::DBChartData(Session* session, uint32_t sourceId)
     : session_(session), sourceId_(sourceId), source_(new DataSource) {
@@ -91,19 +89,14 @@ void DBChartData::find(double x) {
     Level const& level = levels_[i];
     if (level.start == unusedStart || level.start > second)
       continue;
-    vector<ChartRecord> const& rows = rowsOf(i);
     uint32_t half = periods[i] >> 1;
     // The newest row whose middle time is at or before the second; a second below half a
     // period has none (subtracting would wrap to the end of time and find the newest row).
     int at = second < half ? -1 : level.rows->searchRows((uint64_t(sourceId_) << 32) | (second - half));
-    if (at < 0) {
-      cout << "size: " << rows.size() << '\n';
-      cout << "n: " << formatDateTime(second, 0) << '\n';
-      cout << "st: " << formatDateTime(uint32_t(level.start), 0) << '\n';
-      cout << "rb: " << (rows.empty() ? string() : formatDateTime(rows.back().time(), 0)) << '\n';
-      cout << "find end\n";
+    // A time before the level's first row is a miss, found on every repaint of a chart
+    // scrolled past its values: it is no news for the log.
+    if (at < 0)
       return;
-    }
     current_ = i;
     cursor_ = unsigned(at);
     return;
