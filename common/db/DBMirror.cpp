@@ -1,6 +1,7 @@
 // DBMirror: subscription, paged fetches and notifications of one database table.
 #include "common/db/DBMirror.h"
 
+#include "base/LogText.h"
 #include "base/Text.h"
 #include "common/session/Session.h"
 #include "message/ReplyStatus.h"
@@ -44,7 +45,8 @@ void DBMirror::fetch() {
   msg.set<ob::U32>(ob::SYS_CMD, ob::CMD_GETALL);
   msg.set<ob::U32Array>(ob::SYS_TO, vector<uint32_t>{103, table_});
   msg.set<ob::String>(FIELD_DB_QUERY, listener_->queryText());
-  msg.set<ob::U32Array>(FIELD_DB_ARGS, listener_->fetchArgs());
+  fetchArgs_ = listener_->fetchArgs();
+  msg.set<ob::U32Array>(FIELD_DB_ARGS, fetchArgs_);
   fetch_ = session_->request(msg, [this](ob::message const& reply) { onFetchReply(reply); });
 }
 
@@ -56,7 +58,7 @@ void DBMirror::onFetchReply(ob::message const& reply) {
     // An error is not an empty table: the rows fetched so far stay, and the reason is kept and
     // logged instead of passing for a complete (and empty) answer.
     fetchError_ = ob::replyErrorText(reply);
-    cout << logPrefix() << "fetch failed: " << fetchError_ << '\n';
+    cout << logPrefix() << "fetch failed: " << logSafe(fetchError_) << '\n';
     finishFetch();
     return;
   }
@@ -71,13 +73,19 @@ void DBMirror::onFetchReply(ob::message const& reply) {
   // do not back (or a row too large for any page, whose "full page" is 0 rows) would otherwise
   // ask again for ever.
   bool consistent = uint64_t(count) * rowSize == rows.size();
-  if (fullPage && count == fullPage && consistent) {
+  // A full page asks for the next one from where the listener's read has got to; a page that
+  // did not move it on (a server repeating a page) would be asked for again for ever.
+  bool moved = listener_->fetchArgs() != fetchArgs_;
+  if (fullPage && count == fullPage && consistent && moved) {
     fetch();
     return;
   }
   if (!consistent) {
     fetchError_ =
         formatString("page of %u bytes does not hold %u rows of %u bytes", rows.size(), count, rowSize);
+    cout << logPrefix() << fetchError_ << '\n';
+  } else if (fullPage && count == fullPage && !moved) {
+    fetchError_ = "a full page did not move the read on";
     cout << logPrefix() << fetchError_ << '\n';
   } else {
     fetchError_ = string();

@@ -37,7 +37,7 @@ class DBMirror final : public RefCounted {
 
   bool fetching() const { return fetch_ != nullptr; }
   // Why the last fetch ended early (an error reply, a page whose size does not match its row
-  // count); empty after a good fetch.
+  // count, a full page that left the listener's read where it was); empty after a good fetch.
   string const& fetchError() const { return fetchError_; }
   uint32_t queuedCount() const { return queue_.size(); }
   uint32_t table() const { return table_; }
@@ -66,6 +66,8 @@ class DBMirror final : public RefCounted {
   ref_ptr<IBase> fetch_;
   ref_ptr<ob::MessengerHandler> handler_;
   vector<Held> queue_;
+  // The arguments of the running (or last) fetch: the next page must ask with other ones.
+  vector<uint32_t> fetchArgs_;
   ref_ptr<IDBTableListener> listener_;
   string fetchError_;
 };

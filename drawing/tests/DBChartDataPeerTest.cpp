@@ -130,6 +130,24 @@ TEST_F(DBChartDataPeerTest, PagedReadsInAnyOrderHoldEveryRowOnce) {
   EXPECT_EQ(count({"SYS_TO=[103, 69]", "SYS_CMD=CMD_GETALL", "zorv::1015=[77, 0, 0xf9ce0, 0]"}), 2);
 }
 
+// A server that answers every page with the first one: the read ends with an error after the
+// page that did not move it on, instead of asking again for ever.
+TEST_F(DBChartDataPeerTest, APageThatRepeatsEndsTheRead) {
+  ASSERT_TRUE(peer.control(
+      R"({"op": "chart_generate", "source": 78, "table": 69, "start": 1000000, "step": 10, "count": 10000})"));
+  ASSERT_TRUE(peer.control(R"({"op": "table_fault", "table": 69, "repeat_page": true})"));
+  ref_ptr<DBChartData> data = open(78);
+  ASSERT_TRUE(loaded(data));
+  EXPECT_EQ(count({"SYS_TO=[103, 69]", "SYS_CMD=CMD_GETALL", "zorv::1015=[78, "}), 2);
+  EXPECT_FALSE(data->levelMirror(0)->fetchError().empty());
+  // The page read is shown, once.
+  std::vector<ChartSample> walk = walkFrom(data, 0);
+  ASSERT_EQ(walk.size(), 3840u);
+  EXPECT_EQ(walk.front().x, 1000000.0 + 10 * (10000 - 3840));
+  EXPECT_EQ(walk.back().x, 1000000.0 + 10 * 9999);
+  ASSERT_TRUE(peer.control(R"({"op": "table_fault", "table": 69})"));
+}
+
 TEST_F(DBChartDataPeerTest, LiveNoticesFollowTheServer) {
   ref_ptr<DBChartData> a = open(1651);
   ref_ptr<DBChartData> b = open(1650);

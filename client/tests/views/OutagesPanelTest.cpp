@@ -279,6 +279,25 @@ TEST_F(OutagesPanelTest, PagesOfAChangingTableLoseAndDoubleNothing) {
   }
 }
 
+// A server that answers every page with the first one: the second page leaves the cursor where
+// it was, and the read ends there with an error instead of asking again for ever.
+TEST_F(OutagesPanelTest, APageThatRepeatsEndsTheRead) {
+  std::vector<Outage> outages;
+  for (uint32_t i = 0; i < 3000; ++i)
+    outages.emplace_back(5000 + i % 5, 1100, 1040, 1000000 + i, 0, 10);
+  table(outages);
+  ASSERT_TRUE(p.peer->control(R"({"op": "table_fault", "table": 18, "repeat_page": true})"));
+  OutagesPanel* panel = open(3, 0xFFFFFFFF);
+  ASSERT_TRUE(runUntil([panel] { return !panel->tableMirror()->fetching(); }));
+  platform::pumpUntilIdle();
+  EXPECT_NE(panel->tableMirror()->fetchError(), "");
+  std::string info = p.peer->controlAnswer(R"({"op": "table_info", "table": 18})");
+  size_t at = info.find("\"fetches\": ");
+  ASSERT_NE(at, std::string::npos) << info;
+  EXPECT_EQ(std::atoi(info.c_str() + at + 11), 2) << info;
+  ASSERT_TRUE(p.peer->control(R"({"op": "table_fault", "table": 18})"));
+}
+
 TEST_F(OutagesPanelTest, FiltersAndColumnsFollowTheMode) {
   struct Case {
     uint32_t mode, id;

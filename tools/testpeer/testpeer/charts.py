@@ -25,7 +25,7 @@ from .faults import error_reply
 CHART_TABLES = (69, 70, 71, 72)
 ROW = 16
 GENERATE_LIMIT = 1000000
-CHART_FAULTS = ("notify_all", "unsorted", "extra_bytes", "count")
+CHART_FAULTS = ("notify_all", "unsorted", "extra_bytes", "count", "repeat_page")
 
 
 def pack_row(source, time, value):
@@ -110,6 +110,12 @@ class ChartTable:
         if len(args) < 4:
             return error_reply(consts.ERROR_MISSING, "missing query arguments")
         source, limit = arg64(args, 0), arg64(args, 1)
+        # "repeat_page": every fetch gets the first page served since the fault was set.
+        if self.faults.get("repeat_page"):
+            source, limit = self.faults.setdefault("repeated", (source, limit))
+        return self._page(source, limit)
+
+    def _page(self, source, limit):
         times = self.times.get(source, [])
         end = bisect.bisect_left(times, min(limit, 1 << 32))
         per_page = DB_PAGE_BYTES // ROW

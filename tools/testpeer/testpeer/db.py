@@ -99,7 +99,8 @@ class RowTable:
     """A table of packed rows.  A fetch answers at most 61440 bytes of the
     rows its query selects, from the index in the first argument (0 without
     one).  `faults`: "extra_bytes" appends that many stray bytes to every
-    page, "count" replaces the row count of every page."""
+    page, "count" replaces the row count of every page, "repeat_page" answers
+    every fetch with the first page served since the fault was set."""
 
     def __init__(self, table_id, row_size=OUTAGE_ROW):
         self.table_id = table_id
@@ -121,6 +122,11 @@ class RowTable:
         rows = select(self.rows, args)
         if rows is None:
             return error_reply(consts.ERROR_MISSING, "missing query arguments")
+        if self.faults.get("repeat_page"):
+            query, rows, args = self.faults.setdefault("repeated", (query, rows, args))
+        return self._page(query, rows, args)
+
+    def _page(self, query, rows, args):
         start = 0 if query in CURSOR_QUERIES else (args[0] if args else 0)
         per_page = DB_PAGE_BYTES // self.row_size
         page = rows[start:start + per_page]
@@ -161,7 +167,7 @@ def outage_row(*columns):
 
 
 # -- control operations --------------------------------------------------------
-TABLE_FAULTS = ("extra_bytes", "count")
+TABLE_FAULTS = ("extra_bytes", "count", "repeat_page")
 
 
 def control_table_fault(server, req):
