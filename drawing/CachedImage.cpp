@@ -1,6 +1,8 @@
 // Cached pictures (CachedImage.h).
 #include "drawing/CachedImage.h"
 
+#include <unistd.h>
+
 CachedImage::CachedImage(string const& path) : path_(path), image_(loadImage(path)) {}
 
 void CachedImage::draw(cairo_t* cr, RECT const& rect) {
@@ -37,8 +39,15 @@ void CachedImage::draw(cairo_t* cr, RECT const& rect) {
 }
 
 ref_ptr<CachedImage> ImageCache::get(string const& path) {
-  ref_ptr<CachedImage>& entry = images_[path];
-  if (!entry)
-    entry = new CachedImage(path);
+  if (ref_ptr<CachedImage>* found = images_.get(path))
+    return *found;
+  for (auto it = images_.begin(); it != images_.end();) {
+    if (access(it->key.c_str(), F_OK) != 0)
+      it = images_.erase(it);
+    else
+      ++it;
+  }
+  ref_ptr<CachedImage> entry = new CachedImage(path);
+  images_[path] = entry;
   return entry;
 }

@@ -1,6 +1,6 @@
 // CachedImage: one picture file with up to ten pre-rendered bitmaps of the sizes it was last
 // drawn at, so that map items and panels redraw without decoding again; ImageCache gives one per
-// file path for the session's life. Vector targets (PDF, PostScript, SVG) get the picture itself.
+// file path while that file exists. Vector targets (PDF, PostScript, SVG) get the picture itself.
 // GUI thread only.
 #pragma once
 
@@ -45,8 +45,12 @@ class CachedImage final : public RefCounted {
 
 class ImageCache final : public RefCounted {
  public:
-  // The entry of the path, made on first request and kept.
+  // The entry of the path, made on first request and kept while its file is there. A server
+  // file that changes is fetched again under a new name and the old copy deleted: a new entry
+  // lets go of those whose files are gone, or every version of a changed picture stayed decoded
+  // (a large picture's pixels each time) for the session's life.
   ref_ptr<CachedImage> get(string const& path);
+  unsigned size() const { return images_.size(); }
 
  private:
   map<string, ref_ptr<CachedImage>> images_;

@@ -5,9 +5,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
+#include "base/LogText.h"
 #include "drawing/LibraryCalls.h"
 #include "drawing/PixbufCalls.h"
+#include "drawing/SvgBudget.h"
 #include "runtime/Vector.h"
 
 namespace {
@@ -105,7 +108,7 @@ PixbufImage::PixbufImage(string const& path) {
   if (!format || gdk->isScalable(format))
     return;
   if (!pictureSizeOk(width, height)) {
-    cout << "PixbufImage " << path << ": picture of " << width << "x" << height << " refused\n";
+    cout << "PixbufImage " << logSafe(path) << ": picture of " << width << "x" << height << " refused\n";
     return;
   }
   GError* error = nullptr;
@@ -218,7 +221,24 @@ cairo_surface_t* pixbufToSurface(GdkPixbuf* pixbuf) {
 SvgImage::SvgImage(string const& path) {
   vector<uint8_t> bytes;
   if (!readFile(path, maxSvgBytes, bytes)) {
-    cout << "rsvg_handle_new_from_file: cannot read " << path << '\n';
+    cout << "rsvg_handle_new_from_file: cannot read " << logSafe(path) << '\n';
+    return;
+  }
+  // The renderer would inflate compressed SVG itself, past any limit: it gets the text, inflated
+  // here under the same byte limit as a plain file.
+  string why;
+  if (bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B) {
+    vector<uint8_t> inflated;
+    if (!inflateSvgz(bytes, maxSvgBytes, inflated, why)) {
+      cout << "SvgImage " << logSafe(path) << ": refused: " << why << '\n';
+      return;
+    }
+    bytes = std::move(inflated);
+  }
+  // Drawing cannot be stopped once begun, and it runs on the GUI thread: a picture that asks
+  // for more work than any picture needs is refused before it reaches the renderer.
+  if (!svgWithinBudget(bytes, why)) {
+    cout << "SvgImage " << logSafe(path) << ": refused: " << why << '\n';
     return;
   }
   RsvgCalls const* rsvg = rsvgCalls();
@@ -245,7 +265,7 @@ SvgImage::SvgImage(string const& path) {
     }
   }
   if (!(width >= 1 && height >= 1) || !pictureSizeOk(long(std::ceil(width)), long(std::ceil(height)))) {
-    cout << "SvgImage " << path << ": picture of " << width << "x" << height << " refused\n";
+    cout << "SvgImage " << logSafe(path) << ": picture of " << width << "x" << height << " refused\n";
     rsvg->unref(handle_);
     handle_ = nullptr;
     return;

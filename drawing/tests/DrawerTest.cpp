@@ -416,6 +416,98 @@ TEST(Pictures, RasterAndSvgLoadTheirOwnWayAndHugeHeadersAreRefused) {
   EXPECT_EQ(loadImage(dir.z("junk.svg"))->getSize().x, 0);
 }
 
+// "<use>" nested `fold`-fold `levels` deep over one rectangle, blurred or plain: a kilobyte
+// that asks for fold^levels drawn rectangles.
+std::string nestedUses(int fold, int levels, bool blurred) {
+  std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+      "width=\"400\" height=\"400\"><defs><filter id=\"b\"><feGaussianBlur stdDeviation=\"40\"/>"
+      "</filter><rect id=\"a0\" width=\"400\" height=\"400\"";
+  svg += blurred ? " filter=\"url(#b)\"/>" : "/>";
+  for (int i = 1; i <= levels; ++i) {
+    svg += "<g id=\"a" + std::to_string(i) + "\">";
+    for (int k = 0; k < fold; ++k)
+      svg += "<use xlink:href=\"#a" + std::to_string(i - 1) + "\"/>";
+    svg += "</g>";
+  }
+  return svg + "</defs><use xlink:href=\"#a" + std::to_string(levels) + "\"/></svg>";
+}
+
+// Pictures from a server are read before the renderer gets them: those that ask for more work
+// than any picture needs are refused (0 by 0, drawing nothing), the others are drawn.
+TEST(Pictures, SvgOverTheWorkBudgetIsRefusedBeforeDrawing) {
+  ScratchDir dir;
+  std::string const head = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\">";
+  std::string deep = head;
+  for (int i = 0; i < 300; ++i)
+    deep += "<g>";
+  for (int i = 0; i < 300; ++i)
+    deep += "</g>";
+  deep += "</svg>";
+  std::string shadows =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+      "width=\"40\" height=\"20\"><defs><filter id=\"s\"><feGaussianBlur stdDeviation=\"2\"/>"
+      "</filter><circle id=\"c\" r=\"3\" style=\"fill:#00f;filter:url( '#s' )\"/></defs>";
+  for (int i = 0; i < 8; ++i)
+    shadows += "<use xlink:href=\"#c\" x=\"" + std::to_string(4 * i) + "\" y=\"10\"/>";
+  shadows += "</svg>";
+  struct Case {
+    char const* what;
+    std::string text;
+    int width;  // 0: refused
+  } const cases[] = {
+      {"1 KB of nested uses over a blurred rectangle", nestedUses(4, 7, true), 0},
+      {"nested uses over a plain rectangle, 65536 drawn", nestedUses(4, 8, false), 0},
+      {"nested uses over a plain rectangle, 4096 drawn", nestedUses(4, 6, false), 400},
+      {"a few shadows", shadows, 40},
+      {"a use of its own group", head + "<g id=\"g\"><use href=\"#g\"/></g></svg>", 0},
+      {"two groups using each other",
+       head + "<g id=\"a\"><use href=\"#b\"/></g><g id=\"b\"><use href=\"#a\"/></g></svg>", 0},
+      {"a pattern filled with itself",
+       head + "<pattern id=\"p\" width=\"4\" height=\"4\"><rect width=\"4\" height=\"4\" fill=\"url(#p)\"/>"
+              "</pattern><rect width=\"40\" height=\"20\" fill=\"url(#p)\"/></svg>",
+       0},
+      {"entities",
+       "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>" +
+           head + "<text>&b;</text></svg>",
+       0},
+      {"300 groups deep", deep, 0},
+      {"a reference to no element", head + "<use href=\"#none\"/><rect width=\"4\" height=\"4\"/></svg>", 40},
+  };
+  for (Case const& c : cases) {
+    testing_files::writeFile(dir / "picture.svg", c.text);
+    ref_ptr<IImage> picture = loadImage(dir.z("picture.svg"));
+    EXPECT_EQ(picture->getSize().x, c.width) << c.what;
+    // A refused picture draws nothing: the surface stays clear.
+    ref_ptr<ImageSurface> drawn = new ImageSurface(picture.get(), 40, 20);
+    unsigned char const* d = cairo_image_surface_get_data(drawn->getCairoSurface());
+    size_t middle = size_t(10) * cairo_image_surface_get_stride(drawn->getCairoSurface()) + 20 * 4;
+    if (c.width == 0) {
+      EXPECT_EQ(d[middle + 3], 0) << c.what;
+    }
+  }
+
+  // Compressed SVG, made by Python's gzip: inflated under the byte limit of a plain file.
+  auto gzipped = [&](std::string const& name, std::string const& python) {
+    auto result = runCommand("python3 -c \"import gzip,sys; open(sys.argv[1], 'wb').write(gzip.compress(" +
+                             python + "))\" " + (dir / name));
+    EXPECT_EQ(result.status, 0) << result.output;
+    return dir.z(name);
+  };
+  ref_ptr<IImage> small = loadImage(gzipped(
+      "small.svgz", "b'<svg xmlns=\\\"http://www.w3.org/2000/svg\\\" width=\\\"30\\\" height=\\\"10\\\"/>'"));
+  EXPECT_EQ(small->getSize().x, 30);
+  ref_ptr<IImage> bomb = loadImage(
+      gzipped("bomb.svgz",
+              "b'<svg xmlns=\\\"http://www.w3.org/2000/svg\\\" width=\\\"30\\\" height=\\\"10\\\">' + "
+              "b' ' * (17 << 20) + b'</svg>'"));
+  EXPECT_EQ(bomb->getSize().x, 0);
+  // Cut short: no picture.
+  std::string whole = testing_files::readFile(dir / "small.svgz");
+  testing_files::writeFile(dir / "cut.svgz", whole.substr(0, whole.size() / 2));
+  EXPECT_EQ(loadImage(dir.z("cut.svgz"))->getSize().x, 0);
+}
+
 TEST(Pictures, TheCacheKeepsTenSizesAndSmallRastersOnceAtTheirOwnSize) {
   BaseContext context;
   ScratchDir dir;
@@ -444,6 +536,27 @@ TEST(Pictures, TheCacheKeepsTenSizesAndSmallRastersOnceAtTheirOwnSize) {
 
   ref_ptr<ImageCache> cache = new ImageCache;
   EXPECT_EQ(cache->get(icon->path()), cache->get(icon->path()));
+}
+
+// A changed server file is fetched under a new name and the old copy deleted: the cache holds
+// the version whose file is there, not every version it ever decoded.
+TEST(Pictures, TheCacheLetsAVersionGoWithItsFile) {
+  BaseContext context;
+  ScratchDir dir;
+  ref_ptr<ImageCache> cache = new ImageCache;
+  std::string kept = writePng(dir, "kept.png", 8, 8);
+  ref_ptr<CachedImage> other = cache->get(string(kept.c_str()));
+  std::string previous;
+  for (int version = 0; version < 5; ++version) {
+    std::string path = writePng(dir, "map-" + std::to_string(version) + ".png", 64 + version, 32);
+    if (!previous.empty())
+      ASSERT_EQ(std::remove(previous.c_str()), 0);
+    ref_ptr<CachedImage> now = cache->get(string(path.c_str()));
+    EXPECT_EQ(now->getImageSize().x, 64 + version);
+    EXPECT_EQ(cache->size(), 2u) << "version " << version << ": the picture's and the other one";
+    previous = path;
+  }
+  EXPECT_EQ(cache->get(string(kept.c_str())), other);
 }
 
 TEST(ScratchCairo, MadeOnceTranslatedByHalfAPixel) {
