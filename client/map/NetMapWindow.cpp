@@ -82,8 +82,8 @@ NetMapWindow::NetMapWindow(Session* session, IBase* parent, NetworkMap* map, boo
   if (!loading()) {
     if (defaultZoomPending_ && netMap()) {
       defaultZoomPending_ = false;
-      zoomTo(netMap()->defaultZoom);
-      zoomChoice_ = netMap()->defaultZoom;
+      zoomChoice_ = heldZoom(netMap()->defaultZoom);
+      zoomTo(zoomChoice_);
       if (zoomBox_)
         zoomBox_->setSelectedId(zoomChoice_);
     }
@@ -275,6 +275,14 @@ void NetMapWindow::fitZoom(Point windowSize, Point extent) {
   setZoom(uint32_t(z), Point{});
 }
 
+uint32_t NetMapWindow::heldZoom(uint32_t percent) {
+  // A value neither "Fit" nor in the selector's range would overflow the drawer's scaling, or
+  // make its first paint draw a picture billions of pixels wide for hours.
+  if (percent != fit && (percent < 1 || percent > 400))
+    return 100;
+  return percent;
+}
+
 void NetMapWindow::zoomTo(uint32_t percent) {
   if (percent != fit) {
     setZoom(percent, Point{});
@@ -332,10 +340,7 @@ void NetMapWindow::save(OldMessage& message) {
 void NetMapWindow::load(OldMessage const& message) {
   PanelBase::load(message);
   defaultZoomPending_ = false;
-  uint32_t zoom = message.getU32("zoomLevel", 100);
-  // A value neither "Fit" nor in the selector's range would overflow the drawer's scaling.
-  if (zoom != fit && (zoom < 1 || zoom > 400))
-    zoom = 100;
+  uint32_t zoom = heldZoom(message.getU32("zoomLevel", 100));
   zoomChoice_ = zoom;
   zoomTo(zoom);
   if (zoomBox_)
@@ -529,7 +534,7 @@ void NetMapWindow::onMapLoaded() {
   onMapSettingsChanged();
   if (defaultZoomPending_ && netMap()) {
     defaultZoomPending_ = false;
-    zoomChoice_ = netMap()->defaultZoom;
+    zoomChoice_ = heldZoom(netMap()->defaultZoom);
     zoomTo(zoomChoice_);
     if (zoomBox_)
       zoomBox_->setSelectedId(zoomChoice_);

@@ -93,6 +93,9 @@ class NetMapWindow : public NetMapDrawer, public PanelBase, public IWindowHandle
   void showElement(uint32_t elementId);
   // -1 (fit) fits the whole map into the window.
   void zoomTo(uint32_t percent);
+  // A zoom taken from the server or a saved state, held to the selector's range: "Fit" and 1 to
+  // 400 stay, anything else is 100.
+  static uint32_t heldZoom(uint32_t percent);
   // Steps through the zoom table around the client point.
   void zoomStep(int steps, Point clientPoint);
 

@@ -365,6 +365,30 @@ TEST_F(NetMapWindowTest, ZoomAndLayerPersist) {
   EXPECT_EQ(saved.getU32("zoomLevel", 1), 0xFFFFFFFFu);
 }
 
+// The map's default zoom comes from the server: one outside the selector's range is held to it
+// before anything is painted (2^31 - 1 made the first paint run for hours).
+TEST_F(NetMapWindowTest, TheServersDefaultZoomIsHeldToTheSelectorsRange) {
+  struct Case {
+    uint32_t sent;
+    uint32_t choice;
+  } const cases[] = {
+      {0x7FFFFFFF, 100}, {0xFFFFFFFE, 100}, {401, 100}, {0, 100},
+      {400, 400},        {37, 37},          {1, 1},     {NetMapWindow::fit, NetMapWindow::fit}};
+  for (Case const& c : cases) {
+    auto* map = static_cast<NetworkMap*>(maps->find(sampleMap));
+    ASSERT_TRUE(map);
+    uint32_t const was = map->defaultZoom;
+    map->defaultZoom = c.sent;
+    open();
+    map->defaultZoom = was;
+    EXPECT_EQ(window->zoomChoice(), c.choice) << c.sent;
+    if (c.choice != NetMapWindow::fit) {
+      EXPECT_EQ(window->zoom(), c.choice) << c.sent;
+    }
+    EXPECT_LE(window->zoom(), 100000u) << c.sent;
+  }
+}
+
 TEST_F(NetMapWindowTest, TwoChangesWithinASecondSaveOnce) {
   open();
   ref_ptr<CountingHook> hook = new CountingHook;
