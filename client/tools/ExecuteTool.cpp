@@ -75,13 +75,21 @@ bool buildToolCommand(Session* session, DeviceFields* device, string const& comm
   vector<string> done;
   vector<string> seen;
   for (uint32_t i = 0; i < parts.size(); ++i) {
-    string afterType, afterDevice, afterLogin;
-    if (!expandArgument(typeVars, parts[i], type, afterType, error) ||
+    // The environment is the operator's: it is expanded in the tool's own text only, before the
+    // server's values go in. Expanded after them, a device named "%SOME_SECRET%" handed the
+    // operator's secret to the started program (in an address the server chose, say).
+    string const own = expandEnvironment(parts[i]);
+    string afterType, afterDevice, afterLogin, shownType, shownDevice;
+    if (!expandArgument(typeVars, own, type, afterType, error) ||
         !expandArgument(deviceVars, afterType, device, afterDevice, error) ||
-        !expandArgument(loginVars, afterDevice, nullptr, afterLogin, error))
+        !expandArgument(loginVars, afterDevice, nullptr, afterLogin, error) ||
+        !expandArgument(typeVars, parts[i], type, shownType, error) ||
+        !expandArgument(deviceVars, shownType, device, shownDevice, error))
       return false;
-    seen.push_back(afterDevice);
-    done.push_back(expandEnvironment(afterLogin));
+    // What the failure box shows: the template's own text with the device's values, without
+    // environment values or the login's.
+    seen.push_back(shownDevice);
+    done.push_back(afterLogin);
   }
   argv = std::move(done);
   shown = quotedArguments(seen);

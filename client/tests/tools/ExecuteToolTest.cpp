@@ -139,6 +139,9 @@ TEST_F(ExecuteToolTest, VectorsOfTemplatesStartWithoutAShell) {
        "@/e --user=[Admin.Name] --password=[Admin.Password] \"[Device.Name] x\" ''",
        {"--user=admin", "--password=[Admin.Password]", "srv-3 x", ""}},
       {"a|b>c&d", "@/e [Device.Name][Device.Name]", {"a|b>c&da|b>c&d"}},
+      // Names from the server pass literally: the environment is expanded in the tool's text only.
+      {"%HOME%", "@/e [Device.Name] x%ZORV_TOOL_ENV%y", {"%HOME%", "xa b;c \"d\"y"}},
+      {"%ZORV_TOOL_ENV%%HOME", "@/e h%[Device.Name]%", {"h%%ZORV_TOOL_ENV%%HOME%"}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.command);
