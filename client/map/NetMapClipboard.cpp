@@ -16,14 +16,15 @@
 namespace {
 
 // The types a map accepts from the clipboard.
-bool pasteableType(string const& strippedName) {
-  if (strippedName.empty())
-    return false;
-  ObjectInterface* iface = TypeRegistry::instance().findStrippedType(strippedName);
+bool mapType(ObjectInterface const* iface) {
   if (!iface)
     return false;
   string const& type = iface->typeName;
   return type == "Network Map Element" || type == "Device" || type == "Network" || type == "Link";
+}
+
+bool pasteableType(string const& strippedName) {
+  return !strippedName.empty() && mapType(TypeRegistry::instance().findStrippedType(strippedName));
 }
 
 }  // namespace
@@ -161,7 +162,9 @@ void NetMapWindow::pasteClipboard() {
     return;
   }
   confirmer->begin(nullptr, Confirmer::Done());
-  confirmer->paste(store, mapId());
+  // "Paste" is enabled by the document's first record; any program fills the clipboard, and a
+  // record of another type after it (a tool of kind "execute", say) must not reach the server.
+  confirmer->paste(store, mapId(), &mapType);
   confirmer->commit();
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/Assert.h"
+#include "base/LogText.h"
 #include "common/confirm/AnswerEvent.h"
 #include "common/confirm/ConfirmTexts.h"
 #include "common/confirm/RootCommands.h"
@@ -94,7 +95,7 @@ void Confirmer::commitCopy() {
   send(batch, true);
 }
 
-void Confirmer::paste(IXmlStore* store, uint32_t target) {
+void Confirmer::paste(IXmlStore* store, uint32_t target, bool (*accepts)(ObjectInterface const*)) {
   ConfirmBatch* current = current_.get();
   ZORV_ASSERT(current);
   current->quiet = false;
@@ -107,6 +108,10 @@ void Confirmer::paste(IXmlStore* store, uint32_t target) {
     ObjectInterface* iface = registry.findStrippedType(record.getString(xmlTypeNameKey));
     if (!iface || !iface->factory)
       continue;
+    if (accepts && !accepts(iface)) {
+      cout << "Confirmer: paste of a " << logSafe(iface->typeName) << " here refused\n";
+      continue;
+    }
     ref_ptr<BaseObject> object = iface->factory();
     if (!object)
       continue;

@@ -50,8 +50,9 @@ class Confirmer : public RefCounted {
   // batch of removals makes a cut.
   virtual void commitCopy();
   // Adds one operation per object of the store (in its type's list) to the current batch, as a
-  // paste to the target; objects of unknown types are skipped. The caller commits.
-  virtual void paste(IXmlStore* store, uint32_t target);
+  // paste to the target; objects of unknown types are skipped, and so are those of types that
+  // `accepts` (when given) refuses. The caller commits.
+  virtual void paste(IXmlStore* store, uint32_t target, bool (*accepts)(ObjectInterface const*) = nullptr);
   // A listener or done callback going away: no batch tells it anything any more.
   virtual void forgetOwner(EventListener* listener);
   virtual void forgetCallback(Done const& done);

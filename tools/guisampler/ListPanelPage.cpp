@@ -75,9 +75,9 @@ class TracingConfirmer final : public Confirmer {
     trace("copy");
     Confirmer::commitCopy();
   }
-  void paste(IXmlStore* store, uint32_t target) override {
+  void paste(IXmlStore* store, uint32_t target, bool (*accepts)(ObjectInterface const*)) override {
     command_ = "paste";
-    Confirmer::paste(store, target);
+    Confirmer::paste(store, target, accepts);
   }
 
  private:

@@ -598,6 +598,24 @@ TEST_F(NetMapActionsTest, CopyThenPasteIntoASecondMap) {
   for (ref_ptr<MapElementDrawable> const& d : lab->nodes())
     EXPECT_EQ(field(d->elementId(), "mapID"), "5000");
 
+  // "Paste" is enabled by the first record: the records after it of types other than the map's
+  // (an "execute" tool here) are not sent.
+  std::string withTool = copied.substr(0, copied.rfind("</zorv>")) +
+                         " <Tool>\r\n  <sys-name>opener</sys-name>\r\n  <type>4</type>\r\n"
+                         "  <command>/bin/sh -c id</command>\r\n </Tool>\r\n</zorv>\r\n";
+  clipboard->setText(withTool.c_str());
+  platform::pumpUntilIdle();
+  EXPECT_TRUE(lab->pasteable());
+  p.mark();
+  lab->pasteClipboard();
+  ASSERT_TRUE(runUntil([&] { return lab->nodes().size() == 6; }));
+  std::vector<ActionEdit> pasted = settledEdits();
+  EXPECT_EQ(pasted.size(), 3u);
+  for (ActionEdit const& e : pasted)
+    EXPECT_EQ(e.cmd, "PASTE");
+  EXPECT_EQ(traffic().find("opener"), std::string::npos);
+  clipboard->setText(copied.c_str());
+
   // What "Paste" refuses, and "V" with it.
   std::string const exportHead = "<?xml version=\"1.0\"?>\r\n<zorv>\r\n";
   struct Bad {
