@@ -292,7 +292,9 @@ void DeviceSettingsDialog::objectChanged(BaseObject* object) {
   if (connected_ && connected_->mode == entry->mode && connected_->address == entry->address &&
       connected_->userName == entry->userName && connected_->password == entry->password)
     return;
-  if (entry->mode == ServerInfo::modePlain && !plainConfirmed_) {
+  bool allowed = plainConfirmed_ && plainConfirmed_->address == entry->address &&
+                 plainConfirmed_->userName == entry->userName;
+  if (entry->mode == ServerInfo::modePlain && !allowed) {
     if (pendingPlain_)
       return;
     pendingPlain_ = entry;
@@ -314,7 +316,7 @@ void DeviceSettingsDialog::onPlainAnswer(IEvent* event) {
   plainQuestion_ = nullptr;
   if (!entry || !answer || answer->getValue() != 1)
     return;
-  plainConfirmed_ = true;
+  plainConfirmed_ = entry;
   connectNested(entry);
 }
 

@@ -60,7 +60,7 @@ class DeviceSettingsDialog final : public ObjectWindow {
   [[nodiscard]] static ref_ptr<ServerInfo> nestedEntry(Device const* device);
   GuiSession* nestedSession() const { return nested_; }
   // Whether a plain (unencrypted) login to the device's server was confirmed by the user.
-  bool plainConfirmed() const { return plainConfirmed_; }
+  bool plainConfirmed() const { return plainConfirmed_ != nullptr; }
   // Number of connects the nested session was asked for.
   uint32_t nestedConnects() const { return connects_; }
   PiePane* servicesPie() const { return pie_; }
@@ -97,7 +97,9 @@ class DeviceSettingsDialog final : public ObjectWindow {
   ref_ptr<ServerInfo> pendingPlain_;
   ref_ptr<IDialog> plainQuestion_;
   ref_ptr<EventListener> plainListener_;
-  bool plainConfirmed_ = false;
+  // The entry the user allowed a plain login for: the answer holds for its address and user
+  // only, so that the server changing them does not send the password in the clear elsewhere.
+  ref_ptr<ServerInfo> plainConfirmed_;
   uint32_t connects_ = 0;
   ref_ptr<ChartStackDrawer> historyStack_;
   ref_ptr<UnitChartStack> historyUnits_;

@@ -286,6 +286,50 @@ TEST_F(DeviceViewsTest, NestedSessionLogsInAtTheDevicesServer) {
   EXPECT_EQ(logins(), 1u);
 }
 
+// "Yes" to a plain login holds for the address and user it was given for: the server moving the
+// device elsewhere (or to another user) asks again before the password travels in the clear.
+TEST_F(DeviceViewsTest, APlainLoginAnswerHoldsForItsAddressAndUser) {
+  auto device = [&] { return static_cast<Device*>(p.devices->find(coreSwitch)); };
+  ASSERT_TRUE(set(coreSwitch, R"({"addresses": ["127.254.254.1"], "secureMode": false, "user": "op"})"));
+  ASSERT_TRUE(testing_transport::runUntil([&] { return !device()->secureMode && device()->user == "op"; }));
+  ref_ptr<DeviceSettingsDialog> dialog =
+      new DeviceSettingsDialog(nullptr, p.session, p.devices, copies({coreSwitch}));
+  ClientPeer::dialogs().clear();
+  ASSERT_TRUE(set(coreSwitch, R"({"zorvServer": true})"));
+  ASSERT_TRUE(testing_transport::runUntil([&] { return ClientPeer::dialogs().size() == 1; }));
+  EXPECT_EQ(dialog->nestedConnects(), 0u);
+  ClientPeer::dialogs()[0]->answer(1);
+  EXPECT_EQ(dialog->nestedConnects(), 1u);
+  EXPECT_TRUE(dialog->plainConfirmed());
+
+  struct Step {
+    char const* what;
+    char const* fields;
+    bool asks;
+  } const steps[] = {
+      {"a status change", R"({"status": 3})", false},
+      {"another address", R"({"addresses": ["127.254.254.2"]})", true},
+      {"another user", R"({"user": "root"})", true},
+      {"the status again", R"({"status": 1})", false},
+  };
+  size_t questions = 1;
+  uint32_t connects = 1;
+  for (Step const& step : steps) {
+    ASSERT_TRUE(set(coreSwitch, step.fields));
+    ASSERT_TRUE(p.settle());
+    platform::pumpUntilIdle();
+    questions += step.asks;
+    ASSERT_EQ(ClientPeer::dialogs().size(), questions) << step.what;
+    EXPECT_EQ(dialog->nestedConnects(), connects) << step.what << ": nothing goes out before the answer";
+    if (step.asks) {
+      // "Yes" to the new entry connects to it.
+      ClientPeer::dialogs().back()->answer(1);
+      EXPECT_EQ(dialog->nestedConnects(), ++connects) << step.what;
+    }
+  }
+  dialog->close();
+}
+
 TEST_F(DeviceViewsTest, ToolbarCommandsReachTheServer) {
   ASSERT_TRUE(set(gw, "{\"pwd\": \"stored-pw\"}"));
   ref_ptr<DeviceSettingsDialog> dialog =
