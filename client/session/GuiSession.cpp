@@ -3,19 +3,14 @@
 #include "client/session/GuiSession.h"
 
 #include "base/Time.h"
-#include "client/device/ClientDevice.h"
-#include "client/files/ClientFile.h"
 #include "client/files/FileListView.h"
-#include "client/map/ClientNetworkMap.h"
 #include "client/mib/MibTableService.h"
 #include "client/notify/NotificationPopup.h"
 #include "client/object/Opener.h"
 #include "client/panel/PanelWindow.h"
-#include "common/types/ClientDiscoverInfo.h"
-#include "common/types/ClientService.h"
+#include "client/session/LoginMirrors.h"
 #include "common/types/Config.h"
 #include "common/types/Device.h"
-#include "common/types/SnmpProfile.h"
 #include "drawing/CachedImage.h"
 #include "drawing/FontManager.h"
 #include "gui/view/CheckedListField.h"
@@ -33,13 +28,6 @@ constexpr uint32_t rootListId = 1;
 
 // When the login started (microseconds), for the connect time line.
 uint64_t connectStartUs = 0;
-
-// The lists a connected window needs, in the order they are loaded.
-template <class T>
-void queueMirror(Session* session, MirrorRefresher* refresher) {
-  if (AMirror* mirror = session->getMirror<T>())
-    refresher->add(mirror, EnumCallback());
-}
 
 // A checked-list field's "Edit List" opens the panel of its list in a window of its own; the
 // list follows the edits made there through the mirror it shows.
@@ -106,24 +94,7 @@ void GuiSession::onPanelReply(ob::message const& reply) {
   }
   loginPanelId_ = reply.get<ob::U32>(loginPanelField, 0);
   refresher_ = new MirrorRefresher;
-  // A type whose list the server does not keep is left out (getMirror answers null).
-  queueMirror<SnmpProfile>(this, refresher_);
-  // The device list holds the client's devices, whose stored password stays write-only.
-  queueMirror<ClientDevice>(this, refresher_);
-  queueMirror<DeviceType>(this, refresher_);
-  queueMirror<ClientService>(this, refresher_);
-  queueMirror<Probe>(this, refresher_);
-  queueMirror<Network>(this, refresher_);
-  queueMirror<ClientNetworkMap>(this, refresher_);
-  queueMirror<Link>(this, refresher_);
-  queueMirror<Note>(this, refresher_);
-  queueMirror<Tool>(this, refresher_);
-  queueMirror<Version>(this, refresher_);
-  queueMirror<MibNode>(this, refresher_);
-  queueMirror<Panel>(this, refresher_);
-  queueMirror<ClientDiscoverInfo>(this, refresher_);
-  queueMirror<MacMapping>(this, refresher_);
-  queueMirror<ClientFile>(this, refresher_);
+  queueLoginMirrors(this, refresher_);
   refresher_->start([this] { servicesReady(); });
 }
 

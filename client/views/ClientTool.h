@@ -20,7 +20,7 @@ class ClientTool : public Tool {
 // spectral scan 2076.
 uint32_t toolKindImage(uint32_t kind);
 
-// The session's tool list as client tools. A session's list keeps the class it was first asked
-// for, so every user of the tools asks through here; where the plain class came first, that
-// mirror (rows without marks and pictures). Null without a session.
+// The session's tool list. With the client classes registered (registerClientClasses) its rows
+// are client tools whoever asked first; without them, the plain tools of a list first asked for
+// with the plain class. Null without a session.
 AMirror* sessionTools(Session* session);

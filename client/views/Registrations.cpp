@@ -274,6 +274,7 @@ void registerViewSettingsWindows() {
 }
 
 void registerClientViews() {
+  registerClientClasses();
   registerTypeViews();
   registerObjectViews();
   registerChartViews();

@@ -59,6 +59,10 @@ void registerMapViews();
 void registerPanelViews();
 // The settings windows of the table and the notes window.
 void registerViewSettingsWindows();
+// The client's classes of "Device", "Service", "File", "Tool", "Discover Info", "Function" and
+// "Network Map" in the session's class table: every session mirrors those lists with them,
+// whatever class is asked for first.
+void registerClientClasses();
 // All of the above, the device tooltip of object columns, the wizards' and the tools' device
 // services; running it again changes nothing.
 void registerClientViews();

@@ -9,6 +9,7 @@
 #include "base/Text.h"
 #include "common/confirm/Confirmer.h"
 #include "common/files/FileOperator.h"
+#include "common/mirror/ClientClasses.h"
 #include "common/object/TypeRegistry.h"
 #include "common/session/HostLookup.h"
 #include "common/template/TemplateVariables.h"
@@ -382,6 +383,13 @@ AMirror* Session::findListMirror(uint32_t listId) {
 
 void Session::keepMirror(uint32_t listId, AMirror* mirror) {
   mirrors_[listId] = mirror;
+}
+
+AMirror* Session::makeClientMirror(uint32_t typeId, uint32_t listId) {
+  ClientMirrorMaker make = clientMirrorMaker(typeId);
+  if (!make)
+    make = clientMirrorMaker(listId);
+  return make ? make() : nullptr;
 }
 
 void Session::logRefusedLookup(uint32_t listId, char const* wanted) {

@@ -153,6 +153,9 @@ class Session : public RefCounted {
   AMirror* findListMirror(uint32_t listId);
   void keepMirror(uint32_t listId, AMirror* mirror);
   void logRefusedLookup(uint32_t listId, char const* wanted);
+  // A new mirror of the client class registered for the type id (or else for the list id, which
+  // is its type's id for the lists of types), or null when there is none.
+  static AMirror* makeClientMirror(uint32_t typeId, uint32_t listId);
   // The root list's entry for a type id, or null.
   ObjectList* listEntry(uint32_t typeId);
 
@@ -200,10 +203,23 @@ AMirror* Session::getListMirror(uint32_t listId, bool ordered) {
     }
     return found;
   }
-  ref_ptr<Mirror<T>> mirror = new Mirror<T>;
-  mirror->setMessenger(messenger_);
   ref_ptr<BaseObject> probe = new T;
-  string typeName = probe->getIface() ? probe->getIface()->typeName : string();
+  ObjectInterface* iface = probe->getIface();
+  string typeName = iface ? iface->typeName : string();
+  // The list's objects are of the client class of its type where the client has one, whoever
+  // asks first: a list first asked for with the registered class refused every later request
+  // for the client's class (rows without their marks and pictures).
+  ref_ptr<AMirror> mirror = makeClientMirror(iface ? iface->typeId : listId, listId);
+  if (mirror) {
+    ref_ptr<BaseObject> made = mirror->createObject();
+    if (!dynamic_cast<T*>(made.get()))
+      mirror = nullptr;
+    else if (made->getIface())
+      typeName = made->getIface()->typeName;
+  }
+  if (!mirror)
+    mirror = new Mirror<T>;
+  mirror->setMessenger(messenger_);
   mirror->setName(typeName);
   mirror->type = typeName;
   mirror->start(vector<uint32_t>{103, listId}, ordered, BaseObject::noId);

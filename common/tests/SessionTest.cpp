@@ -6,7 +6,9 @@
 #include <chrono>
 
 #include "SessionPeer.h"
+#include "common/mirror/ClientClasses.h"
 #include "common/object/TypeRegistry.h"
+#include "common/types/ClientService.h"
 #include "message/tests/LoopbackSocket.h"
 
 using namespace testing_session;
@@ -431,6 +433,33 @@ TEST(SessionTest, ALookupWithAnotherClassIsRefused) {
   EXPECT_NE(log.text().find("lookup as Server Configuration refused"), std::string::npos);
   // A base class of the list's objects is fine.
   EXPECT_EQ(p.session->getListMirror<BaseObject>(15, false), devices);
+}
+
+// A type with a client class in the table: its list holds client objects whoever asks first,
+// and requests for the registered class get the same mirror.
+TEST(SessionTest, AClientClassInTheTableIsMirroredWhoeverAsksFirst) {
+  registerClientClass<ClientService>();
+  ref_ptr<BaseObject> service = new Service;
+  ASSERT_TRUE(service->getIface());
+  EXPECT_TRUE(clientMirrorMaker(service->getIface()->typeId));
+  ref_ptr<BaseObject> device = new Device;
+  EXPECT_FALSE(clientMirrorMaker(device->getIface()->typeId));
+  SessionPeer p;
+  ASSERT_TRUE(p.ready());
+  CoutCapture log;
+  p.connect();
+  ASSERT_TRUE(p.runUntilState(2));
+  AMirror* plain = p.session->getMirror<Service>();
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(p.session->getMirror<ClientService>(), plain);
+  EXPECT_EQ(p.session->getListMirror<BaseObject>(service->getIface()->typeId, false), plain);
+  ASSERT_TRUE(runUntil([&] { return plain->isFresh(); }));
+  ASSERT_NE(plain->next(nullptr), nullptr);
+  for (BaseObject* o = plain->next(nullptr); o; o = plain->next(o))
+    EXPECT_TRUE(dynamic_cast<ClientService*>(o)) << o->getId();
+  ref_ptr<BaseObject> made = plain->createObject();
+  EXPECT_TRUE(dynamic_cast<ClientService*>(made.get()));
+  EXPECT_EQ(log.text().find("refused"), std::string::npos) << log.text();
 }
 
 TEST(SessionTest, RequestWithoutAConnectionSendsNothing) {

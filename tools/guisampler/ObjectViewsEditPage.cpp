@@ -19,13 +19,12 @@
 #include "client/object/ObjectWindow.h"
 #include "client/panel/ListPanel.h"
 #include "client/tests/views/FormRowTyping.h"
-#include "client/views/ClientTool.h"
+#include "client/views/Registrations.h"
 #include "client/views/TabbedObjectView.h"
 #include "common/object/ObjectInterface.h"
 #include "common/object/ObjectProperty.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
-#include "common/types/SnmpProfile.h"
 #include "gui/control/ComboBox.h"
 #include "gui/control/Toolbar.h"
 #include "gui/form/Form.h"
@@ -203,10 +202,10 @@ void typeAndStore(ObjectWindow* window, std::vector<std::string> const& requests
 }  // namespace
 
 AMirror* mirrorHolding(Session* session, uint32_t id) {
-  AMirror* mirrors[] = {session->getMirror<SnmpProfile>(), session->getMirror<SyslogRule>(),
-                        session->getMirror<SnmpTrapRule>(), sessionTools(session),
-                        session->getMirror<Probe>()};
-  for (AMirror* m : mirrors) {
+  // Every type with a settings window, through the mirror the table names for it: any object the
+  // session mirrors opens, not only those of a few types listed here.
+  for (WindowTableRow const& row : settingsWindowTable()) {
+    AMirror* m = row.sessionMirror ? row.sessionMirror(session) : nullptr;
     if (m && testing_transport::runUntil([m] { return m->isFresh(); }, 60) && m->find(id))
       return m;
   }

@@ -362,10 +362,9 @@ void setup(sampler::SamplerWidget* root) {
   state->windows = createWindowManager();
   session->setWindowManager(state->windows);
   state->opener = new Opener(session, state->windows);
-  // The settings windows the opener makes are kept for --tab and --shot.
-  for (char const* type :
-       {"Device", "Network", "Link", "Link Type", "Function", "Panel", "Note", "Chart", "Chart Line",
-        "Data Source", "Snmp Profile", "Syslog Rule", "Snmp Trap Rule", "Tool", "Probe"}) {
+  // The settings windows the opener makes, of every type, are kept for --tab and --shot.
+  for (WindowTableRow const& row : settingsWindowTable()) {
+    char const* type = row.typeName;
     SettingsWindowFactory const* made = findSettingsWindow(type);
     if (!made)
       continue;

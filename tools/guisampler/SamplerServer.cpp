@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Page.h"
+#include "client/session/LoginMirrors.h"
 #include "common/session/ServerInfo.h"
 #include "common/session/Session.h"
 #include "message/tests/LoopWait.h"
@@ -47,6 +48,16 @@ bool loginSession(Session* session, ServerInfo const& info) {
   if (!testing_transport::runUntil([&] { return *reached >= 0; }, 60) ||
       *reached != int(SessionState::Connected)) {
     std::fprintf(stderr, "guisampler: not connected: %s\n", session->stateText().c_str());
+    return false;
+  }
+  // The rest of zorv's login: the same lists, in the same order, with the same classes, so that
+  // a page shows what zorv shows.
+  ref_ptr<MirrorRefresher> lists = new MirrorRefresher;
+  queueLoginMirrors(session, lists);
+  auto loaded = std::make_shared<bool>(false);
+  lists->start([loaded] { *loaded = true; });
+  if (!testing_transport::runUntil([&] { return *loaded; }, 60)) {
+    std::fprintf(stderr, "guisampler: the login's lists did not load\n");
     return false;
   }
   return true;

@@ -12,8 +12,8 @@ namespace sampler {
 // The server info of the --server option and the credentials; false, with a line on stderr naming
 // the page, when the option is no ADDR:PORT. `forcePlain` ignores ZORV_MODE.
 bool pageServerInfo(char const* page, ServerInfo& info, bool forcePlain = false);
-// Logs the session in, waiting up to 60 seconds; false, with the session's state on stderr, when
-// it did not get connected.
+// Logs the session in and loads the lists zorv's login loads (queueLoginMirrors), waiting up to
+// 60 seconds each; false, with the reason on stderr, when it did not get connected.
 bool loginSession(Session* session, ServerInfo const& info);
 
 }  // namespace sampler

@@ -28,6 +28,7 @@
 #include "base/RefPtr.h"
 #include "client/main/GuiLoop.h"
 #include "client/main/ViewsFile.h"
+#include "client/views/Registrations.h"
 #include "gui/window/TopWindow.h"
 #include "gui/window/TopWindowFrame.h"
 #include "gui/window/WindowClasses.h"
@@ -249,6 +250,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "guisampler: no page \"%s\"\n", pageName.c_str());
     return 2;
   }
+  // As at zorv's start: whichever page asks first, each list is mirrored with the client's class.
+  registerClientClasses();
   if (displayName == "x11")
     return runOnX11(*page);
 

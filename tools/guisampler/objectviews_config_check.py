@@ -5,7 +5,8 @@ Every configuration type opens its view and prints "done" last; a probe's "Packe
 its settings window is what the server's control channel reads afterwards, a refused size
 changes nothing, and two probes edited at once both take a typed value and keep their names; an SNMPv3 profile's passwords and community appear nowhere in the page's output
 (with its trace), nor in the CSV export (read with Python's csv, the community column all "***"),
-while a typed password still reaches the server.
+while a typed password still reaches the server. A notification, a service and a device open
+by their ids with no lookup of their lists refused.
 
 usage: objectviews_config_check.py GUISAMPLER TESTPEER_DIR WORKDIR
 """
@@ -83,6 +84,18 @@ def main():
         lines, _ = run(sampler, server.port, work, "--edit", "1090", "--list", "Type")
         if "entry Type 1 ICMP" not in lines or "entry Type 8 Function" not in lines:
             fail("the probe types: %s" % lines)
+
+        # Any object the session mirrors opens, whichever lists the page asked for first; its
+        # type's list is mirrored with the client's class, so no lookup is refused.
+        server.control({"op": "add", "object": {"type": "Notification", "id": 1096, "name": "pager"}})
+        for oid, window in ((1096, "window pager - Notification"), (1200, "window ping on gw - Service"),
+                            (1100, "window gw - Device")):
+            lines, errors = run(sampler, server.port, work, "--edit", str(oid))
+            if window not in lines:
+                fail("--edit %d: %s %s" % (oid, lines[:5], errors[-500:]))
+            refused = [x for x in lines + errors.splitlines() if "refused" in x]
+            if refused:
+                fail("--edit %d: %s" % (oid, refused))
 
         path = os.path.join(work, "profiles.csv")
         lines, errors = run(sampler, server.port, work, "--open", "Snmp Profile", "--csv", path, "--edit", "1095",

@@ -10,6 +10,8 @@
 #include "client/files/ClientFile.h"
 #include "client/map/ClientNetworkMap.h"
 #include "client/session/GuiSession.h"
+#include "client/views/ClientTool.h"
+#include "client/views/Registrations.h"
 #include "client/views/StatusMarks.h"
 #include "gui/control/Control.h"
 #include "gui/draw/FlagMarks.h"
@@ -32,6 +34,34 @@ class ClientClassesTest : public ::testing::Test {
     session_ = nullptr;
     if (window_)
       window_->destroy();
+  }
+
+  // A GUI session logged in at a new test server once its additions (control requests) are made;
+  // the ids the additions got.
+  std::vector<uint32_t> login(std::vector<std::string> const& adds) {
+    std::vector<uint32_t> ids;
+    peer_ = std::make_unique<testing_transport::TestPeer>(std::vector<std::string>{"--password", "secret"});
+    EXPECT_TRUE(peer_->ready());
+    for (std::string const& add : adds) {
+      std::string added = peer_->control(add);
+      size_t idAt = added.find("\"id\": ");
+      EXPECT_NE(idAt, std::string::npos) << added;
+      ids.push_back(idAt == std::string::npos ? 0 : uint32_t(std::stoul(added.substr(idAt + 6))));
+    }
+    parent_ = new testing_main::PlainWidget;
+    window_ = createCanvasWindow(nullptr, parent_, WS_POPUP, 0, false, true);
+    EXPECT_TRUE(window_);
+    session_ = new GuiSession(window_);
+    ref_ptr<ServerInfo> info = new ServerInfo;
+    info->mode = ServerInfo::modePlain;
+    info->address = "127.0.0.1";
+    info->port = peer_->port();
+    info->userName = "admin";
+    info->password = "secret";
+    session_->connect(*info, [](int) {});
+    EXPECT_TRUE(testing_transport::runUntil([this] { return session_->state() == SessionState::Connected; }))
+        << out_.text();
+    return ids;
   }
 
   testing_main::MainWorld world_;
@@ -117,26 +147,10 @@ TEST_F(ClientClassesTest, FileIconPerType) {
 }
 
 TEST_F(ClientClassesTest, TheSessionsMirrorsHandOutTheClientClasses) {
-  peer_ = std::make_unique<testing_transport::TestPeer>(std::vector<std::string>{"--password", "secret"});
-  ASSERT_TRUE(peer_->ready());
-  std::string added = peer_->control(
-      R"({"op": "add", "object": {"type": "File", "name": "a.png", "fields": {"fullName": "a.png", "type": 1}}})");
-  size_t idAt = added.find("\"id\": ");
-  ASSERT_NE(idAt, std::string::npos) << added;
-  uint32_t pictureId = uint32_t(std::stoul(added.substr(idAt + 6)));
-  parent_ = new testing_main::PlainWidget;
-  window_ = createCanvasWindow(nullptr, parent_, WS_POPUP, 0, false, true);
-  ASSERT_TRUE(window_);
-  session_ = new GuiSession(window_);
-  ref_ptr<ServerInfo> info = new ServerInfo;
-  info->mode = ServerInfo::modePlain;
-  info->address = "127.0.0.1";
-  info->port = peer_->port();
-  info->userName = "admin";
-  info->password = "secret";
-  session_->connect(*info, [](int) {});
-  ASSERT_TRUE(testing_transport::runUntil([this] { return session_->state() == SessionState::Connected; }))
-      << out_.text();
+  std::vector<uint32_t> ids = login(
+      {R"({"op": "add", "object": {"type": "File", "name": "a.png", "fields": {"fullName": "a.png", "type": 1}}})"});
+  ASSERT_EQ(session_->state(), SessionState::Connected);
+  uint32_t pictureId = ids[0];
   // Looked up by the server type, the mirrors are the client classes'.
   AMirror* maps = session_->getMirror<NetworkMap>();
   AMirror* files = session_->getMirror<File>();
@@ -155,6 +169,50 @@ TEST_F(ClientClassesTest, TheSessionsMirrorsHandOutTheClientClasses) {
   // The plain lookups keep working beside the client class.
   EXPECT_EQ(session_->getMirror<ClientNetworkMap>(), maps);
   EXPECT_EQ(session_->getMirror<ClientFile>(), files);
+}
+
+// Every list of a type with a client class holds that class, whatever was asked first: the tool
+// list (which the login once asked for with the plain class) shows the built-in mark and each
+// kind's picture, and built-in functions carry their mark too.
+TEST_F(ClientClassesTest, ToolsAndFunctionsAreClientObjectsWhoeverAsksFirst) {
+  registerClientClasses();
+  std::vector<uint32_t> ids =
+      login({R"({"op": "add", "object": {"type": "Function", "name": "abs", "fields": )"
+             R"({"builtin": true, "code": "", "descr": "absolute value"}}})"});
+  ASSERT_EQ(session_->state(), SessionState::Connected);
+  AMirror* plainTools = session_->getMirror<Tool>();
+  ASSERT_TRUE(plainTools);
+  EXPECT_EQ(sessionTools(session_), plainTools);
+  EXPECT_EQ(session_->getMirror<ClientTool>(), plainTools);
+  ASSERT_TRUE(testing_transport::runUntil([&] { return plainTools->isFresh(); }));
+  BaseObject* ping = nullptr;
+  for (BaseObject* o = plainTools->next(nullptr); o; o = plainTools->next(o)) {
+    if (static_cast<Tool*>(o)->builtin && static_cast<Tool*>(o)->type == 0)
+      ping = o;
+  }
+  ASSERT_TRUE(ping);
+  EXPECT_TRUE(dynamic_cast<ClientTool*>(ping));
+  vector<FlagLetter*> marks;
+  ping->getFlagMarks(marks);
+  ASSERT_FALSE(marks.empty());
+  EXPECT_EQ(marks[0], getBuiltinFlag());
+  EXPECT_EQ(ping->getSecondIcon(), handleOf(programImage(2071)));
+
+  AMirror* functions = session_->getMirror<Function>();
+  ASSERT_TRUE(functions);
+  ASSERT_TRUE(testing_transport::runUntil([&] { return functions->isFresh(); }));
+  int builtins = 0, others = 0;
+  for (BaseObject* o = functions->next(nullptr); o; o = functions->next(o)) {
+    marks.clear();
+    o->getFlagMarks(marks);
+    bool marked = !marks.empty() && marks[0] == getBuiltinFlag();
+    EXPECT_EQ(marked, static_cast<Function*>(o)->builtin) << o->name().c_str();
+    (static_cast<Function*>(o)->builtin ? builtins : others) += 1;
+  }
+  EXPECT_EQ(builtins, 1);
+  EXPECT_GE(others, 1);
+  EXPECT_TRUE(functions->find(ids[0]));
+  EXPECT_EQ(out_.text().find("refused"), std::string::npos) << out_.text();
 }
 
 }  // namespace
