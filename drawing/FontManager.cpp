@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "base/LogText.h"
 #include "base/Timer.h"
 #include "common/files/FileCache.h"
 #include "common/session/Session.h"
@@ -115,11 +116,11 @@ void FontManager::addFontFile(string const& path) {
   // Server files reach FreeType only when they are plain files of a sane size.
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > maxFileBytes) {
-    cout << "FontManager: font file skipped: " << path << '\n';
+    cout << "FontManager: font file skipped: " << logSafe(path) << '\n';
     return;
   }
   if (!FcConfigAppFontAddFile(config_, reinterpret_cast<FcChar8 const*>(path.c_str())))
-    cout << "FontManager: font file refused: " << path << '\n';
+    cout << "FontManager: font file refused: " << logSafe(path) << '\n';
 }
 
 void FontManager::loadFamilies() {

@@ -1,6 +1,7 @@
 // NetMapWindow's edits of the selection through the Confirmer: remove (elements and device
 // dependencies in one batch), copy and paste of map elements, whether the clipboard can be
 // pasted, and the selection of the selected items' neighbours.
+#include "base/LogText.h"
 #include "client/map/NetMapWindow.h"
 #include "common/confirm/Confirmer.h"
 #include "common/object/TypeRegistry.h"
@@ -158,7 +159,8 @@ void NetMapWindow::pasteClipboard() {
   }
   ref_ptr<XmlStore> store = xmlStoreFromText(text, ClipboardTypeWatcher::maxWatchedBytes);
   if (!store || !store->errorText().empty()) {
-    cout << "map: the clipboard's document is refused: " << (store ? store->errorText() : string()) << '\n';
+    cout << "map: the clipboard's document is refused: " << logSafe(store ? store->errorText() : string())
+         << '\n';
     return;
   }
   confirmer->begin(nullptr, Confirmer::Done());

@@ -3,6 +3,7 @@
 #include "client/mib/MibTableService.h"
 
 #include "base/Debug.h"
+#include "base/LogText.h"
 #include "base/Text.h"
 #include "client/session/GuiSession.h"
 #include "common/convert/AddressConvertors.h"
@@ -160,7 +161,8 @@ void MibTableService::addProperties(SnmpTableDescription* description, MibNode* 
     }
     MemberAccess access = snmpCellAccess(i, code);
     if (!access) {
-      debugLog(string("too many columns in table ") + entry->name() + ": " + node->name() + " left out");
+      debugLog(string("too many columns in table ") + logSafe(entry->name()) + ": " + logSafe(node->name()) +
+               " left out");
       continue;
     }
     column.leftAligned = left;

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "base/Debug.h"
+#include "base/LogText.h"
 #include "base/Text.h"
 #include "common/files/DirectoryWalker.h"
 #include "common/files/PathText.h"
@@ -16,7 +17,7 @@
 namespace {
 
 void logFailure(char const* what, string const& path) {
-  cout << "filetool: " << what << path << ": " << getLastErrorText() << '\n';
+  cout << "filetool: " << what << logSafe(path) << ": " << getLastErrorText() << '\n';
 }
 
 bool writeAll(int fd, char const* bytes, size_t n) {
@@ -123,7 +124,7 @@ bool createDirectoryParents(string const& path) {
       failure = "): could not create directory: ";
     }
     if (failure) {
-      cout << "filetool: createDirectoryParents(" << path << failure << prefix << '\n';
+      cout << "filetool: createDirectoryParents(" << logSafe(path) << failure << prefix << '\n';
       return false;
     }
   }
@@ -133,12 +134,12 @@ bool createDirectoryParents(string const& path) {
 bool deleteFile(string const& path) {
   if (::unlink(trimmed(path).c_str()) == 0 || errno == ENOENT)
     return true;
-  cout << "delete file " << path << ": " << getLastErrorText() << '\n';
+  cout << "delete file " << logSafe(path) << ": " << getLastErrorText() << '\n';
   return false;
 }
 
 bool clearDirectory(string const& path) {
-  cout << "filetool: clearDirectory: " << path << '\n';
+  cout << "filetool: clearDirectory: " << logSafe(path) << '\n';
   if (path.empty())
     return false;
   string dir = withTrailingBackslash(path);
@@ -157,7 +158,7 @@ bool clearDirectory(string const& path) {
 }
 
 bool deleteDirectory(string const& path) {
-  cout << "filetool: deleteDirectory: " << path << '\n';
+  cout << "filetool: deleteDirectory: " << logSafe(path) << '\n';
   struct stat st;
   string bare = trimmed(path);
   if (::lstat(bare.c_str(), &st) != 0)
@@ -169,12 +170,12 @@ bool deleteDirectory(string const& path) {
   (void)clearDirectory(path);
   if (::rmdir(bare.c_str()) == 0)
     return true;
-  cout << "remove directory " << path << ": " << getLastErrorText() << '\n';
+  cout << "remove directory " << logSafe(path) << ": " << getLastErrorText() << '\n';
   return false;
 }
 
 bool deleteNode(string const& path) {
-  cout << "filetool: deleteNode " << path << '\n';
+  cout << "filetool: deleteNode " << logSafe(path) << '\n';
   struct stat st;
   if (::lstat(trimmed(path).c_str(), &st) != 0)
     return errno == ENOENT;
@@ -185,7 +186,7 @@ bool copyFile(string const& from, string const& to) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
   if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    cout << "copy file: " << from << "->" << to << ": " << getLastErrorText() << '\n';
+    cout << "copy file: " << logSafe(from) << "->" << logSafe(to) << ": " << getLastErrorText() << '\n';
     if (in >= 0)
       ::close(in);
     return false;
@@ -206,7 +207,7 @@ bool copyFile(string const& from, string const& to) {
   if (out >= 0 && ::close(out) != 0)
     ok = false;
   if (!ok)
-    cout << "copy file: " << from << "->" << to << ": " << getLastErrorText() << '\n';
+    cout << "copy file: " << logSafe(from) << "->" << logSafe(to) << ": " << getLastErrorText() << '\n';
   ::close(in);
   return ok;
 }
@@ -214,7 +215,7 @@ bool copyFile(string const& from, string const& to) {
 bool copyNode(string const& from, string const& to) {
   struct stat st;
   if (::lstat(trimmed(from).c_str(), &st) != 0) {
-    cout << "copy file: " << from << "->" << to << ": " << getLastErrorText() << '\n';
+    cout << "copy file: " << logSafe(from) << "->" << logSafe(to) << ": " << getLastErrorText() << '\n';
     return false;
   }
   if (S_ISLNK(st.st_mode)) {

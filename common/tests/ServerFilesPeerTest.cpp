@@ -146,6 +146,24 @@ TEST_F(ServerFilesPeerTest, HostileNamesStayInsideThePrivateDirectory) {
   EXPECT_EQ(readFile(path), "dots");
 }
 
+// A file name is logged with its control characters escaped: written as it came it would retitle
+// (here) or clear the terminal the program runs in.
+TEST_F(ServerFilesPeerTest, ControlCharactersOfANameStayOutOfTheLog) {
+  // JSON escapes: the server's name holds ESC ] 0 ; ... BEL and a DEL.
+  uint32_t id = addFile("\\u001b]0;owned\\u0007\\u007f.png", 1, "picture");
+  testing_transport::CoutCapture log;
+  std::string path;
+  ref_ptr<IBase> h = files->getFile(id, [&](string const& p) { path = p.c_str(); });
+  ASSERT_TRUE(runUntil([&] { return !path.empty(); }));
+  EXPECT_EQ(readFile(path), "picture");
+  std::string text = log.text();
+  EXPECT_NE(text.find("\\x1B]0;owned\\x07\\x7F.png"), std::string::npos) << text;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F)) << int(byte) << " in " << text;
+  }
+}
+
 TEST_F(ServerFilesPeerTest, ReleasingTheOperatorDeletesItsDirectory) {
   uint32_t id = addFile("font.ttf", 5, patternBytes(25000));
   std::string path;

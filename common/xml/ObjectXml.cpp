@@ -1,6 +1,7 @@
 // Writing objects as clipboard elements and reading them back from XmlStore's records.
 #include "common/xml/ObjectXml.h"
 
+#include "base/LogText.h"
 #include "common/object/EscapeText.h"
 #include "common/object/ObjectProperty.h"
 
@@ -68,14 +69,14 @@ void readXml(ObjectInterface const* iface, BaseObject* object, OldMessage const&
     if (!raw)
       continue;
     if (!unescapeXmlText(*raw, value)) {
-      cout << p->logPrefix() << "bad xml string: " << *raw << '\n';
+      cout << p->logPrefix() << "bad xml string: " << logSafe(*raw) << '\n';
       continue;
     }
     IConvertor* c = p->convertor.get();
     if (!c)
       continue;
     if (!c->isValid(value)) {
-      cout << p->logPrefix() << c->typeName() << ": not valid value: " << value << '\n';
+      cout << p->logPrefix() << c->typeName() << ": not valid value: " << logSafe(value) << '\n';
       continue;
     }
     c->fromString(p->member(object), value);
