@@ -46,12 +46,7 @@ class GuiSessionTest : public ::testing::Test {
       window_->destroy();
   }
   void connect() {
-    ref_ptr<ServerInfo> info = new ServerInfo;
-    info->mode = ServerInfo::modePlain;
-    info->address = "127.0.0.1";
-    info->port = peer_->port();
-    info->userName = "admin";
-    info->password = "secret";
+    ref_ptr<ServerInfo> info = testing_main::plainTestServer(peer_->port());
     session_->connect(*info, [this](int state) { heard_.push_back({state, session_->stateText().c_str()}); });
   }
   bool runUntilState(int state) {

@@ -52,12 +52,7 @@ class ClientClassesTest : public ::testing::Test {
     window_ = createCanvasWindow(nullptr, parent_, WS_POPUP, 0, false, true);
     EXPECT_TRUE(window_);
     session_ = new GuiSession(window_);
-    ref_ptr<ServerInfo> info = new ServerInfo;
-    info->mode = ServerInfo::modePlain;
-    info->address = "127.0.0.1";
-    info->port = peer_->port();
-    info->userName = "admin";
-    info->password = "secret";
+    ref_ptr<ServerInfo> info = testing_main::plainTestServer(peer_->port());
     session_->connect(*info, [](int) {});
     EXPECT_TRUE(testing_transport::runUntil([this] { return session_->state() == SessionState::Connected; }))
         << out_.text();

@@ -35,12 +35,7 @@ class EditListTest : public ::testing::Test {
     window_ = createCanvasWindow(nullptr, parent_, WS_POPUP, 0, false, true);
     ASSERT_TRUE(window_);
     session_ = new GuiSession(window_);
-    ref_ptr<ServerInfo> info = new ServerInfo;
-    info->mode = ServerInfo::modePlain;
-    info->address = "127.0.0.1";
-    info->port = peer_->port();
-    info->userName = "admin";
-    info->password = "secret";
+    ref_ptr<ServerInfo> info = testing_main::plainTestServer(peer_->port());
     session_->connect(*info, [this](int state) { connected_ = connected_ || state == 2; });
     ASSERT_TRUE(testing_transport::runUntil([this] { return connected_; }));
     devices_ = session_->getMirror<Device>();
