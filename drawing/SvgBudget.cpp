@@ -5,6 +5,7 @@
 #include "drawing/SvgBudget.h"
 
 #include <expat.h>
+#include <strings.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -53,6 +54,14 @@ void addUrlRefs(char const* value, vector<string>& refs) {
   }
 }
 
+// Whether an image reference is a data URL of an SVG document: the renderer would draw that
+// document too, unchecked.
+bool embedsSvg(char const* href) {
+  while (*href == ' ' || *href == '\t' || *href == '\n' || *href == '\r')
+    ++href;
+  return strncasecmp(href, "data:image/svg", 14) == 0;
+}
+
 void stop(SvgReader* r, string const& why) {
   if (r->refused.empty())
     r->refused = why;
@@ -82,6 +91,8 @@ void XMLCALL onSvgStart(void* data, XML_Char const* name, XML_Char const** attri
       r->ids[string(a[1])] = index;
     else if (std::strcmp(attribute, "href") == 0 && a[1][0] == '#')
       node.refs.push_back(string(a[1] + 1));
+    else if (std::strcmp(attribute, "href") == 0 && embedsSvg(a[1]))
+      stop(r, "an image holds another SVG document, whose work is not counted");
     else
       addUrlRefs(a[1], node.refs);
   }

@@ -473,6 +473,8 @@ TEST(Pictures, SvgOverTheWorkBudgetIsRefusedBeforeDrawing) {
        0},
       {"300 groups deep", deep, 0},
       {"a reference to no element", head + "<use href=\"#none\"/><rect width=\"4\" height=\"4\"/></svg>", 40},
+      {"an image holding another SVG document",
+       head + "<image width=\"40\" height=\"20\" href=\" DATA:image/svg+xml;base64,PHN2Zy8+\"/></svg>", 0},
   };
   for (Case const& c : cases) {
     testing_files::writeFile(dir / "picture.svg", c.text);
