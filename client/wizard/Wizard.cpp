@@ -79,9 +79,14 @@ void Wizard::showPage(int index, bool forceFinish) {
     toolbar_->setItemText(NextItem, last ? "Finish" : "Next");
     toolbar_->setItemEnabled(BackItem, index != 0);
   }
+  shown_ = index;
   if (cards_)
     cards_->select(index);
   pageChanged();
+  // The hook may have jumped to another page meanwhile, which took the focus: focusing this page
+  // now would hand it to a hidden page, and typing would go nowhere.
+  if (shown_ != index)
+    return;
   if (Form* form = page(index)) {
     if (auto* window = static_cast<IWindow*>(form->getInterface(iid::window)))
       SetFocus(window->getHandle());

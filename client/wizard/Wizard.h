@@ -113,6 +113,8 @@ class Wizard : public RefCountedAs<IBase> {
   map<uint32_t, ref_ptr<IBase>> requests_;
   ref_ptr<Wizard> self_;
   int current_ = 0;
+  // The page showPage showed last.
+  int shown_ = -1;
   bool closed_ = false;
   bool released_ = false;
   // onPageChanged, then the observer.

@@ -12,9 +12,11 @@
 #include "gui/form/Form.h"
 #include "gui/layout/CardPane.h"
 #include "gui/view/EditViews.h"
+#include "gui/window/IWindow.h"
 #include "gui/window/TopWindowFrame.h"
 #include "gui/window/Window.h"
 #include "platform/Loop.h"
+#include "platform/WinUser.h"
 #include "platform/headless/Headless.h"
 #include "platform/text/FontMatch.h"
 
@@ -53,6 +55,32 @@ class Probe final : public Wizard {
 
  private:
   Journal* journal_;
+  std::vector<ref_ptr<BaseObject>> objects_;
+};
+
+// A wizard whose hook jumps from page 1 to the last page, as the submap wizard's transition
+// pages do.
+class Jumper final : public Wizard {
+ public:
+  explicit Jumper(int count) : Wizard(nullptr, "jumper") {
+    for (int i = 0; i < count; ++i) {
+      ref_ptr<BaseObject> object = new BaseObject(uint32_t(i), "page");
+      objects_.push_back(object);
+      if (Form* form = addPage(object, string(("page " + std::to_string(i)).c_str()))) {
+        form->addView(createTextView("Name", static_cast<string*>(BaseObject::nameMember(object)), 1, 100));
+        form->load();
+      }
+    }
+    showPage(currentIndex(), false);
+  }
+  void onPageChanged() override {
+    if (currentIndex() != 1)
+      return;
+    setCurrentIndex(pageCount() - 1);
+    showPage(currentIndex(), true);
+  }
+
+ private:
   std::vector<ref_ptr<BaseObject>> objects_;
 };
 
@@ -181,6 +209,27 @@ TEST_F(WizardTest, BusyAndReleaseAfterTheLastReply) {
   EXPECT_EQ(journal_.destroyed, 0) << "the test's reference";
   watch = nullptr;
   EXPECT_EQ(journal_.destroyed, 1);
+}
+
+// After the hook jumped, the page shown at the end has the keyboard focus, not the page the jump
+// hid: the user types into the page they see.
+TEST_F(WizardTest, TheFocusStaysOnThePageAHookJumpedTo) {
+  auto* w = new Jumper(3);
+  w->topWindow()->getWindow()->show(true);
+  platform::pumpUntilIdle();
+  auto handle = [&](int index) {
+    return static_cast<IWindow*>(w->page(index)->getInterface(iid::window))->getHandle();
+  };
+  HWND first = handle(0);
+  EXPECT_TRUE(GetFocus() == first || IsChild(first, GetFocus()));
+  w->onNext();
+  platform::pumpUntilIdle();
+  EXPECT_EQ(w->currentIndex(), 2);
+  HWND last = handle(2);
+  HWND focus = GetFocus();
+  EXPECT_TRUE(focus == last || IsChild(last, focus)) << "the focus went to a hidden page";
+  EXPECT_FALSE(focus == handle(1) || IsChild(handle(1), focus));
+  w->onCancel();
 }
 
 }  // namespace wizardtest
