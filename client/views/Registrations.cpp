@@ -49,6 +49,7 @@
 #include "client/views/SnmpTableView.h"
 #include "client/views/ToolViews.h"
 #include "client/views/TypePanel.h"
+#include "client/wizard/AddDeviceWizard.h"
 #include "client/wizard/WizardServices.h"
 #include "common/mirror/Mirror.h"
 #include "common/object/gen/TypeClasses.h"
@@ -244,6 +245,18 @@ void registerDeviceViews() {
     return ref_ptr<IPanel>(list.get());
   };
   (void)setDevicePageMakers(pages);
+  // The add-device wizard's services page: the same limited list, switched to the new device once
+  // the server added it. Without it the page showed only its note and the list was never limited.
+  AddDeviceServicesPanel wizardServices;
+  wizardServices.make = [](Session* session, IBase* parent) {
+    return ref_ptr<IBase>(
+        static_cast<IPanel*>(new ServiceListPanel(session, parent, true, BaseObject::noId)));
+  };
+  wizardServices.limit = [](IBase* panel, uint32_t device) {
+    if (auto* list = dynamic_cast<ServiceListPanel*>(static_cast<IPanel*>(panel)))
+      list->setDevice(device);
+  };
+  setAddDeviceServicesPanel(wizardServices);
   // The map's item menu upgrades through the device commands.
   (void)setDeviceUpgrader(&upgradeDevice);
 }

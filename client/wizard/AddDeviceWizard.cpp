@@ -55,8 +55,9 @@ AddDeviceWizard::AddDeviceWizard(Session* session, AMirror* elements, Point poin
   if (Form* f = addPage(device_, "services")) {
     f->addView(createNoteRow("Add services you want to monitor on this host"));
     AddDeviceServicesPanel const& panel = servicesPanel();
+    // The panel's windows go into the page's pane, as the device dialog's services page does.
     if (panel.make)
-      services_ = panel.make(session, f);
+      services_ = panel.make(session, f->getFormPane() ? static_cast<IBase*>(f->getFormPane()) : f);
     if (services_)
       f->addWideRow(services_);
     f->load();

@@ -38,6 +38,8 @@ class AddDeviceWizard final : public AddWizard {
   // The text of the "Address" field (the device's one address or DNS name).
   string& addressText() { return addressText_; }
   uint32_t chosenMap() const { return chosenMap_; }
+  // The services page's list panel, when one is registered.
+  IBase* services() const { return services_; }
   void setChosenMap(uint32_t id) { chosenMap_ = id; }
 
  protected:

@@ -8,11 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "client/map/MapWizards.h"
+#include "client/object/ObjectTable.h"
+#include "client/views/Registrations.h"
+#include "client/views/ServiceListPanel.h"
 #include "client/wizard/AddDeviceWizard.h"
 #include "client/wizard/AddNetworkWizard.h"
 #include "client/wizard/SubmapWizard.h"
 #include "common/object/gen/TypeClasses.h"
+#include "gui/control/Toolbar.h"
 #include "gui/form/Form.h"
+#include "gui/table/Table.h"
 #include "support/ClientPeer.h"
 
 namespace addwizardstest {
@@ -118,6 +124,54 @@ TEST_F(AddWizardsTest, DeviceOnTheMapByAddressOrName) {
     EXPECT_EQ(p.field(w->element()->getId(), "itemID"), std::to_string(id));
     EXPECT_EQ(p.field(w->element()->getId(), "mapID"), std::to_string(mainMap));
   }
+}
+
+// The wizard as the map window opens it after start-up's registrations: page 1 shows the services
+// list, limited to the device the server added, and its "Discover" asks the server for that
+// device's services, which the list then shows.
+TEST_F(AddWizardsTest, ServicesPageShowsTheNewDevicesServices) {
+  registerClientViews();
+  ref_ptr<IBase> opened = MapWizards::openItemWizard(p.session, nullptr, map_, 0, Point{100, 100});
+  auto* w = dynamic_cast<AddDeviceWizard*>(opened.get());
+  ASSERT_TRUE(w);
+  w->setReleasedCallback([this] { ++released_; });
+  auto* list = dynamic_cast<ServiceListPanel*>(static_cast<IPanel*>(w->services()));
+  ASSERT_TRUE(list) << "page 1 has no services list";
+  ASSERT_TRUE(list->isLimited());
+  Table* rows = list->table();
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->displayedCount(), 0) << "no device yet: no services";
+  w->addressText() = "10.9.9.3";
+  w->page(0)->load();
+  w->onNext();
+  ASSERT_TRUE(idle(w));
+  ASSERT_TRUE(w->deviceAdded());
+  uint32_t id = w->device()->getId();
+  EXPECT_EQ(list->device(), id);
+  EXPECT_EQ(rows->displayedCount(), 0);
+  // The server discovers one service on the new device.
+  AMirror* probes = p.session->getMirror<Probe>();
+  ASSERT_TRUE(probes && testing_transport::runUntil([&] { return probes->isFresh(); }));
+  BaseObject* probe = probes->next(nullptr);
+  ASSERT_TRUE(probe);
+  ASSERT_TRUE(p.peer->control("{\"op\": \"discover\", \"device\": " + std::to_string(id) + ", \"probes\": [" +
+                              std::to_string(probe->getId()) + "]}"));
+  Toolbar* bar = list->objectTable()->toolbar();
+  ASSERT_TRUE(bar);
+  EXPECT_FALSE(bar->itemRect(ServiceListPanel::discoverItem).isEmpty()) << "no \"Discover\" button";
+  bar->click(ServiceListPanel::discoverItem);
+  ASSERT_TRUE(testing_transport::runUntil([&] { return rows->displayedCount() == 1; }));
+  AMirror* services = p.session->getMirror<Service>();
+  auto* service = dynamic_cast<Service*>(services->find(rows->displayedIds()[0]));
+  ASSERT_TRUE(service);
+  EXPECT_EQ(service->deviceID, id);
+  std::string journal = p.peer->controlAnswer("{\"op\": \"object_commands\", \"since\": 0}");
+  EXPECT_NE(journal.find("\"list\": 15, \"cmd\": 1, \"id\": " + std::to_string(id)), std::string::npos)
+      << journal;
+  w->onCancel();
+  ASSERT_TRUE(testing_transport::runUntil([&] { return released_ == 1; }));
+  setAddDeviceServicesPanel(AddDeviceServicesPanel());
+  MapWizards::install(nullptr, nullptr);
 }
 
 TEST_F(AddWizardsTest, BackRemovesTheDeviceAndNextAddsANewOne) {
