@@ -12,6 +12,7 @@
 #include "common/session/Session.h"
 #include "gui/control/Toolbar.h"
 #include "gui/form/Form.h"
+#include "gui/form/FormSection.h"
 #include "gui/view/CheckedEditView.h"
 #include "gui/view/EnumComboView.h"
 #include "gui/view/HeadingRow.h"
@@ -73,10 +74,21 @@ AddLinkWizard::AddLinkWizard(Session* session, AMirror* elements, NetworkMap* ma
     f->addView(typeView_);
     typeSubscription_ =
         subscribe(typeView_->changeEvent(), makeListener(this, &AddLinkWizard::onTypeChanged));
-    // One "Interface" field whose entries follow the mastering type: none for a simple link, the
-    // SNMP interfaces or the router-system interfaces of the chosen device otherwise.
-    ref_ptr<IEnum> interfaces = createEnumWithEntry(shownInterfaces_, BaseObject::noId, "none");
-    f->addView(createEnumComboView("Interface", &link_->masterInterface, interfaces, true));
+    // The mastering type switches three cards: nothing for a simple link, an "Interface" over the
+    // chosen device's SNMP interfaces, or over its router-system interfaces. Only the shown card
+    // stores its interface.
+    cards_ = f->addSection(static_cast<IView*>(typeView_.get()));
+    if (cards_) {
+      cards_->addCase(0);
+      cards_->addCase(1);
+      cards_->addView(createEnumComboView("Interface", &link_->masterInterface,
+                                          createEnumWithEntry(snmpInterfaces_, BaseObject::noId, "none"),
+                                          true));
+      cards_->addCase(2);
+      cards_->addView(createEnumComboView("Interface", &link_->masterInterface,
+                                          createEnumWithEntry(qenInterfaces_, BaseObject::noId, "none"),
+                                          true));
+    }
     f->addView(createCheckedNumberView("Speed", &link_->speed), "bps");
     if (types) {
       ref_ptr<IEnum> typeChoices = createEnumWithEntry(types, BaseObject::noId, "unknown");

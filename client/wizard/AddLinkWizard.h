@@ -11,6 +11,7 @@
 #include "common/object/gen/TypeClasses.h"
 
 class EnumComboView;
+class FormSection;
 class IEvent;
 class Subscription;
 
@@ -31,6 +32,9 @@ class AddLinkWizard final : public AddWizard {
   SwitchableEnum* snmpInterfaces() const { return snmpInterfaces_; }
   SwitchableEnum* qenInterfaces() const { return qenInterfaces_; }
   SwitchableEnum* shownInterfaces() const { return shownInterfaces_; }
+  // The cards "Mastering Type" switches, one per type.
+  FormSection* masteringCards() const { return cards_; }
+  EnumComboView* masteringTypeView() const { return typeView_; }
   // Makes the interfaces follow the device and the mastering type (the fields call it on change).
   void chooseDevice(uint32_t deviceId);
   void chooseMasteringType(uint32_t type);
@@ -59,6 +63,7 @@ class AddLinkWizard final : public AddWizard {
   ref_ptr<AMirror> qenMirror_;
   ref_ptr<EnumComboView> deviceView_;
   ref_ptr<EnumComboView> typeView_;
+  ref_ptr<FormSection> cards_;
   ref_ptr<Subscription> deviceSubscription_;
   ref_ptr<Subscription> typeSubscription_;
   uint32_t chosenDevice_ = 0xFFFFFFFFu;

@@ -16,6 +16,8 @@
 #include "client/wizard/WizardServices.h"
 #include "common/object/gen/TypeClasses.h"
 #include "gui/form/Form.h"
+#include "gui/form/FormSection.h"
+#include "gui/view/EnumComboView.h"
 #include "support/ClientPeer.h"
 
 namespace addlinkwizardtest {
@@ -116,6 +118,31 @@ TEST_F(AddLinkWizardTest, OffersTheDevicesOfBothEnds) {
   ASSERT_TRUE(p.settle());
   EXPECT_EQ(released_, 1);
   EXPECT_TRUE(commands().empty());
+}
+
+// "Mastering Type" switches three cards: none for "simple", an "Interface" over the device's SNMP
+// interfaces for "snmp" and over its router-system interfaces for "qendrova"; the interface of
+// the card shown is the one stored.
+TEST_F(AddLinkWizardTest, MasteringTypeSwitchesThreeCards) {
+  ref_ptr<AddLinkWizard> w = wizard();
+  FormSection* cards = w->masteringCards();
+  ASSERT_TRUE(cards);
+  ASSERT_EQ(cards->cases().size(), 3u);
+  auto shown = [&] { return cards->currentCase() ? int(cards->currentCase()->value) : -1; };
+  EXPECT_EQ(shown(), 0) << "a simple link shows no interface";
+  EnumComboView* type = w->masteringTypeView();
+  ASSERT_TRUE(type);
+  for (uint32_t t : {1u, 2u, 0u}) {
+    type->getCombo()->setSelectedId(t);
+    type->onChanged(nullptr);
+    EXPECT_EQ(shown(), int(t));
+    EXPECT_EQ(cards->getCardPane()->getSelected(), int(t));
+  }
+  type->getCombo()->setSelectedId(1);
+  type->onChanged(nullptr);
+  ASSERT_TRUE(w->page(0)->apply(false));
+  EXPECT_EQ(w->link()->masteringType, 1u);
+  w->onCancel();
 }
 
 TEST_F(AddLinkWizardTest, CommandsArriveInOrder) {
