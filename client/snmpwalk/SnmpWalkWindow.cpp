@@ -61,6 +61,17 @@ MapEntry const walkWindowValueTypes[] = {
     {0, nullptr},
 };
 
+// The text as it stands between double quotes in a data source's code: `"` and `\` escaped.
+string quoteCodeText(string const& text) {
+  string out;
+  for (char c : text) {
+    if (c == '"' || c == '\\')
+      out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 // The Probe's "snmpCompareMethod" for "==" and its SNMP probe type.
 constexpr uint32_t walkProbeTypeSnmp = 5;
 constexpr uint32_t walkCompareEquals = 1;
@@ -107,7 +118,7 @@ SnmpWalkWindow::SnmpWalkWindow(Session* session, uint32_t address, uint32_t prof
     toolbar->addItem(startItem, "Start", nullptr, nullptr, string());
     toolbar->addItem(stopItem, "Stop", nullptr, nullptr, string());
     toolbar->addItem(closeItem, "Close", nullptr, nullptr, string());
-    toolbar->setItemChecked(startItem, true);
+    toolbar->setDefaultItem(startItem);
     subscriptions_->add(toolbar->itemEvent(startItem), new WalkWindowListener([this] { onStart(); }));
     subscriptions_->add(toolbar->itemEvent(stopItem), new WalkWindowListener([this] { stopAction(); }));
     subscriptions_->add(toolbar->itemEvent(closeItem), new WalkWindowListener([this] { close(); }));
@@ -124,8 +135,10 @@ SnmpWalkWindow::SnmpWalkWindow(Session* session, uint32_t address, uint32_t prof
     tablesTable_->addFilter("Module", memberAccess<&SnmpTableInfo::moduleIds>(),
                             session->getMirror<MibModule>(), true);
     tablesTable_->addColumn(createTextColumn(&BaseObject::nameMember), "Name", 150, true, false);
-    tablesTable_->addColumn(createTextColumn(memberAccess<&SnmpTableInfo::description>()), "Description", 800,
-                            true, false);
+    // A MIB description runs over many lines: the cell shows it as one.
+    tablesTable_->addColumn(createFieldColumn(memberAccess<&SnmpTableInfo::description>(),
+                                              newSingleLineTextConvertor(), nullptr, true),
+                            "Description", 800, true, false);
     tablesTable_->addColumn(createListColumn(memberAccess<&SnmpTableInfo::moduleIds>(),
                                              newSelectionConvertorById(session->getMirror<MibModule>())),
                             "Modules", 100, true, false);
@@ -310,7 +323,9 @@ ref_ptr<DataSource> SnmpWalkWindow::makeDataSource(SnmpWalkResult* row) const {
   SnmpProfile* profile =
       findSnmpProfile(session()->getConfig(), session()->getMirror<SnmpProfile>(), profileId);
   string profileName = profile ? profile->name() : string();
-  string code = "oid_raw(\"" + oid + "\", 5, 5, \"" + at + "\", \"" + profileName + "\")";
+  // The profile's name is the user's text: a quote or backslash in it would end the code's
+  // string early and change what the code does.
+  string code = "oid_raw(\"" + oid + "\", 5, 5, \"" + at + "\", \"" + quoteCodeText(profileName) + "\")";
   uint32_t type = row->binding.get<ob::U32>(SNMP_BINDING_TAG, SNMP_BINDING_DEFAULT_TAG);
   if (type == 65 || type == 70) {
     code = string(type == 65 ? "rate(diff32(" : "rate(diff64(") + code + "))";

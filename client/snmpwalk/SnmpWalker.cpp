@@ -51,8 +51,9 @@ void SnmpWalker::setStatus(string const& text) {
 void SnmpWalker::showState(int item) {
   if (!stateToolbar)
     return;
-  stateToolbar->setItemChecked(0, item == 0);
-  stateToolbar->setItemChecked(1, item == 1);
+  // The state is the default item, as in the other tool windows: a checked button made "Start"
+  // look pressed while idle, and Enter in the form did not start the walk.
+  stateToolbar->setDefaultItem(item);
 }
 
 void SnmpWalker::start() {

@@ -8,6 +8,7 @@
 
 #include "base/Debug.h"
 #include "client/field/FieldImages.h"
+#include "client/object/ObjectTable.h"
 #include "client/snmpwalk/SnmpDeviceWalker.h"
 #include "client/snmpwalk/SnmpTableWindow.h"
 #include "client/snmpwalk/SnmpWalkWindow.h"
@@ -15,6 +16,7 @@
 #include "common/convert/text/AddressText.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/types/Device.h"
+#include "gui/control/Toolbar.h"
 #include "gui/draw/Bitmap.h"
 #include "gui/layout/FormPane.h"
 #include "runtime/StringBuf.h"
@@ -325,6 +327,58 @@ TEST_F(SnmpWalkWindowTest, WindowWalksAndItsMenuMakesObjects) {
   openSnmpTable(client_.session, gw, window->profileId, window->agentId, info->entryId);
   std::string tableName = std::string("snmptable ") + text(mib_->find(info->entryId)->name());
   EXPECT_TRUE(client_.manager->find(string(tableName.c_str()), gw));
+}
+
+// The toolbar's state is its default item: "Start" does not look pressed while idle, Enter in the
+// form (the default item) starts the walk and, while walking, stops it. The "Table" tab's
+// description is one line, and a profile name with quotes and backslashes stays inside its
+// string in a data source's code.
+TEST_F(SnmpWalkWindowTest, DefaultItemOneLineDescriptionAndQuotedProfile) {
+  uint32_t gw = address(10, 0, 0, 1);
+  ref_ptr<SnmpWalkWindow> window = new SnmpWalkWindow(client_.session, 0, BaseObject::noId);
+  Toolbar* bar = window->stateToolbar;
+  ASSERT_TRUE(bar);
+  EXPECT_FALSE(window->walking());
+  for (int item : {SnmpWalkWindow::startItem, SnmpWalkWindow::stopItem})
+    EXPECT_FALSE(bar->getItem(item)->checked) << item;
+  window->address = gw;
+  window->targetForm()->load();
+  ASSERT_TRUE(client_.peer->control("{\"op\": \"hold\", \"path\": [34]}"));
+  bar->pressDefault();
+  EXPECT_TRUE(window->walking()) << "Enter did not start the walk";
+  bar->pressDefault();
+  EXPECT_FALSE(window->walking()) << "Enter while walking did not stop it";
+  EXPECT_EQ(text(window->statusText()), "stopped");
+  ASSERT_TRUE(client_.peer->control("{\"op\": \"release\"}"));
+  bar->pressDefault();
+  ASSERT_TRUE(runUntil([&] { return !window->walking(); }));
+  EXPECT_EQ(text(window->statusText()), "end of mib");
+  // The "Description" cell: the table's description as one line.
+  ObjectTableColumn* description = nullptr;
+  LocalEnum<ObjectTableColumn>* columns = window->tablesTable()->columns();
+  for (BaseObject* c = columns->next(nullptr); c; c = columns->next(c)) {
+    if (c->name() == "Description")
+      description = static_cast<ObjectTableColumn*>(c);
+  }
+  ASSERT_TRUE(description);
+  auto* info = static_cast<SnmpTableInfo*>(window->tables()->next(nullptr));
+  ASSERT_TRUE(info);
+  info->description = "A list of\r\ninterface\nentries.";
+  EXPECT_EQ(text(description->value->text(info)), "A list of  interface entries.");
+  // A profile named with a quote and a backslash.
+  std::string answer = client_.peer->controlAnswer(
+      "{\"op\": \"add\", \"object\": {\"type\": \"Snmp Profile\", \"name\": \"lab \\\"x\\\\y\\\"\"}}");
+  size_t at = answer.find("\"id\": ");
+  ASSERT_NE(at, std::string::npos) << answer;
+  uint32_t profile = uint32_t(std::stoul(answer.substr(at + 6)));
+  ASSERT_TRUE(runUntil([&] { return client_.session->getMirror<SnmpProfile>()->find(profile) != nullptr; }));
+  EXPECT_EQ(text(client_.session->getMirror<SnmpProfile>()->find(profile)->name()), "lab \"x\\y\"");
+  window->profileId = profile;
+  auto* row = static_cast<SnmpWalkResult*>(window->listRows()->next(nullptr));
+  ASSERT_TRUE(row);
+  std::string code = text(window->makeDataSource(row)->functionCode);
+  EXPECT_NE(code.find(", \"lab \\\"x\\\\y\\\"\")"), std::string::npos) << code;
+  window->close();
 }
 
 TEST_F(SnmpWalkWindowTest, SecretsReachNoCreatedObjectOrCopiedText) {
