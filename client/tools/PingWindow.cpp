@@ -182,7 +182,14 @@ void PingWindow::onReply(ob::message const& reply) {
   } else {
     row = new PingReply(address, string(), 0, 0, ob::replyErrorText(reply));
   }
+  // The list follows the newest reply while its last row is in view; a user who scrolled back
+  // to an older reply keeps it there.
+  Table* widget = frame_.table();
+  int count = widget ? widget->displayedCount() : 0;
+  bool follow = widget && (count == 0 || widget->firstShown() + widget->visibleRows() >= count - 1);
   [[maybe_unused]] bool added = replies_->add(row);
+  if (follow)
+    widget->showItem(row->getId());
   refreshSummary();
 }
 

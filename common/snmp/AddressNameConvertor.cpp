@@ -5,6 +5,8 @@
 #include "base/MemberListener.h"
 #include "base/RefPtr.h"
 #include "base/Subscription.h"
+#include "runtime/String.h"
+#include "runtime/Vector.h"
 
 namespace {
 
@@ -22,15 +24,31 @@ class AddressNameConvertor final : public Convertor {
     snmpNameSubscription_ = subscribe(snmpName_->changeEvent(), listener_.get());
   }
 
+  // A name that more than one kind answers shows once: a device's own name is often its SNMP
+  // system name too, and the column read "gw.example.lan, gw, gw".
   string toString(void const* value) const override {
-    string text = resolver_->toString(value);
-    for (IConvertor* part : {objectName_.get(), snmpName_.get()}) {
-      string more = part->toString(value);
-      if (more.empty())
-        continue;
+    vector<string> names;
+    for (IConvertor* part : {resolver_.get(), objectName_.get(), snmpName_.get()}) {
+      string answer = part->toString(value);
+      unsigned start = 0;
+      while (start < answer.size()) {
+        unsigned end = answer.find(", ", start);
+        if (end == string::npos)
+          end = answer.size();
+        string name = answer.substr(start, end - start);
+        bool seen = name.empty();
+        for (string const& shown : names)
+          seen = seen || shown == name;
+        if (!seen)
+          names.push_back(name);
+        start = end + 2;
+      }
+    }
+    string text;
+    for (string const& name : names) {
       if (!text.empty())
         text.append(", ");
-      text.append(more);
+      text.append(name);
     }
     return text;
   }

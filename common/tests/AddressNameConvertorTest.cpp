@@ -1,7 +1,7 @@
 // The address name kinds against the test server: one question of each kind per address, the
-// joined text as answers arrive, resolver answers for several addresses, agent paths, the
-// resolver's time-out, SNMP names only for known devices with their own usable profile, and
-// SNMP answers that are not names.
+// joined text as answers arrive (each name once), resolver answers for several addresses, agent
+// paths, the resolver's time-out, SNMP names only for known devices with their own usable
+// profile, and SNMP answers that are not names.
 #include <gtest/gtest.h>
 
 #include "SnmpPeer.h"
@@ -57,7 +57,8 @@ TEST(AddressNameConvertor, AsksOnceAndJoinsTheAnswersAsTheyArrive) {
   EXPECT_EQ(countSeen(p, {"SYS_TO=[34, 2]", "string 5='public'"}), 1);
   ASSERT_TRUE(p.control(R"({"op": "release"})"));
   ASSERT_TRUE(runUntil([&] { return firings.count == 3; }));
-  EXPECT_EQ(text(names.get(), "10.0.0.2"), "core-switch.example.lan, core-switch, core-switch");
+  // The device's own name is also its SNMP system name: it shows once.
+  EXPECT_EQ(text(names.get(), "10.0.0.2"), "core-switch.example.lan, core-switch");
   // One question of each kind for all those texts.
   EXPECT_EQ(resolverRequests(p), 1);
   EXPECT_EQ(objectNameRequests(p), 1);
@@ -86,7 +87,7 @@ TEST(AddressNameConvertor, AsksOnlyOnceConnectedAndWaitsForTheDevices) {
   // The plain session has not read the devices yet: the SNMP question waits for them.
   EXPECT_EQ(text(names.get(), "10.0.0.1"), "");
   ASSERT_TRUE(runUntil([&] { return firings.count == 3; }));
-  EXPECT_EQ(text(names.get(), "10.0.0.1"), "gw.example.lan, gw, gw");
+  EXPECT_EQ(text(names.get(), "10.0.0.1"), "gw.example.lan, gw");
   EXPECT_EQ(snmpRequests(p), 1);
   EXPECT_EQ(countSeen(p, {"SYS_TO=[103, 15]", "CMD_GETALL"}), 1);
 }

@@ -10,11 +10,14 @@
 
 #include "ToolsTesting.h"
 #include "base/Text.h"
+#include "client/object/ObjectTable.h"
 #include "client/tools/PingWindow.h"
 #include "client/tools/ProbeRequest.h"
 #include "client/tools/ScanWindow.h"
 #include "client/tools/TracerouteWindow.h"
 #include "common/convert/text/AddressText.h"
+#include "gui/table/Table.h"
+#include "gui/window/Window.h"
 #include "message/Ids.h"
 #include "platform/Clock.h"
 #include "platform/WinUser.h"
@@ -189,6 +192,45 @@ TEST_F(PingWindowTest, SummaryWithALossAgainstTheServer) {
   ASSERT_TRUE(runUntil([&] { return w->replies()->count() == 1; }));
   EXPECT_EQ(w->frame().status(),
             "1 transmitted, 1 received, 0% packet loss, round trip min/avg/max = 2/2.0/2 ms");
+  w->close();
+}
+
+// The list keeps its newest reply in view as replies come, and the "Name" of an address names
+// each name the server knows once (the device gw: its DNS name, then its own name, which is also
+// its SNMP system name).
+TEST_F(PingWindowTest, NewestReplyInViewAndEachNameOnce) {
+  platform::ScopedVirtualClock clock(platform::tickUs());
+  ref_ptr<PingWindow> w = new PingWindow(p.session, ip("10.0.0.1"));
+  Window* top = w->frame().top()->getWindow();
+  top->setRect(nullptr, Rect(0, 0, 500, 330), 0);
+  top->show(true);
+  w->frame().top()->layout();
+  platform::pumpUntilIdle();
+  Table* t = w->frame().table();
+  ASSERT_TRUE(t);
+  ASSERT_GT(t->visibleRows(), 0);
+  uint32_t total = uint32_t(t->visibleRows()) + 6;
+  for (uint32_t sent = 1; sent <= total; ++sent) {
+    ASSERT_TRUE(runUntil([&] { return w->replies()->count() == sent; })) << sent;
+    platform::pumpUntilIdle();
+    EXPECT_LT(t->displayedCount() - 1, t->firstShown() + t->visibleRows())
+        << "reply " << sent << " out of view";
+    if (sent < total)
+      clock->advanceMs(1000);
+  }
+  w->stop();
+  ObjectTableColumn* name = nullptr;
+  LocalEnum<ObjectTableColumn>* columns = w->frame().objectTable()->columns();
+  for (BaseObject* c = columns->next(nullptr); c; c = columns->next(c)) {
+    if (c->name() == "Name")
+      name = static_cast<ObjectTableColumn*>(c);
+  }
+  ASSERT_TRUE(name);
+  BaseObject* row = w->replies()->next(nullptr);
+  ASSERT_TRUE(row);
+  auto text = [&] { return std::string(name->value->text(row).c_str()); };
+  // Each answer shows once it came: wait for all three kinds to have answered.
+  ASSERT_TRUE(runUntil([&] { return text() == "gw.example.lan, gw"; })) << text();
   w->close();
 }
 
