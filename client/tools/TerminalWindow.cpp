@@ -132,8 +132,12 @@ void TerminalWindow::onOpenReply(ob::message const& reply) {
   // The handle may be what runs this callback: it goes when the callback is done.
   ref_ptr<IBase> answered = std::move(openRequest_);
   if (ob::isErrorReply(reply)) {
-    if (view_)
-      setTitle(title_ + " (" + ob::replyErrorText(reply) + ")");
+    if (view_) {
+      string reason = ob::replyErrorText(reply);
+      setTitle(title_ + " (" + reason + ")");
+      // The screen says it too: with the reason in the title alone the user met a blank window.
+      view_->write(reason + "\r\n");
+    }
     return;
   }
   uint32_t id = reply.get<ob::U32>(ob::STD_ID, noTerminal);

@@ -154,6 +154,19 @@ TEST_F(TerminalWindowTest, EndsRefusalsAndOutputAfterTheWindow) {
   ASSERT_TRUE(runUntil([&] { return !refused->opening(); }));
   EXPECT_STREQ(refused->title().c_str(), "edge-r Telnet to 10.0.0.20 (no line free (6))");
   EXPECT_EQ(refused->terminalId(), TerminalWindow::noTerminal);
+  EXPECT_TRUE(shows(refused, "no line free (6)")) << "the screen is blank: " << screenText(refused);
+  // A device that is no router system: the server's reason on the screen, not only in the title.
+  ASSERT_TRUE(p.peer->control("{\"op\": \"terminal_faults\"}"));
+  uint32_t plain = p.add<Device>("Device", "plain-r", "{}");
+  ASSERT_NE(plain, BaseObject::noId);
+  size_t count = opened.size();
+  openTerminal(p.session, p.devices->find(plain), 0, string(), string(), string());
+  ASSERT_EQ(opened.size(), count + 1);
+  TerminalWindow* plainTerminal = opened.back();
+  ASSERT_TRUE(runUntil([&] { return !plainTerminal->opening(); }));
+  EXPECT_TRUE(shows(plainTerminal, "not a router-system device")) << plainTerminal->title().c_str() << "\n"
+                                                                  << screenText(plainTerminal);
+  plainTerminal->close();
   // The device ends the terminal: "Disconnected", and typing does nothing more.
   ASSERT_TRUE(p.peer->control("{\"op\": \"terminal_faults\", \"end_after_ms\": 100}"));
   TerminalWindow* ended = open(0, "", "", "");
