@@ -20,8 +20,10 @@
 #include "drawing/chart/ChartLineStyle.h"
 #include "drawing/chart/LineChartDrawer.h"
 #include "gui/layout/GridPane.h"
+#include "gui/value/TrackSelectComposites.h"
 #include "gui/view/CheckView.h"
 #include "gui/view/ComboView.h"
+#include "gui/view/HeadingRow.h"
 #include "gui/view/InfoViews.h"
 #include "gui/view/RadioView.h"
 #include "gui/window/WindowManager.h"
@@ -36,9 +38,6 @@ MapEntry const korbuDirections[] = {
     {512, "send -->"}, {768, "both <-->"}, {256, "receive <--"}, {0, nullptr}};
 MapEntry const korbuSizes[] = {{0, "64"},     {1, "256"},     {2, "512"},       {3, "1024"}, {4, "1500"},
                                {5, "64-512"}, {6, "64-1500"}, {7, "1024-1500"}, {0, nullptr}};
-MapEntry const korbuSpeeds[] = {{0, "unlimited"}, {1, "64k"},   {2, "128k"}, {3, "256k"}, {4, "512k"},
-                                {5, "1M"},        {6, "2M"},    {7, "5M"},   {8, "10M"},  {9, "20M"},
-                                {10, "50M"},      {11, "100M"}, {0, nullptr}};
 
 }  // namespace
 
@@ -94,12 +93,22 @@ KorbuWindow::KorbuWindow(Session* session, uint32_t fromDevice, uint32_t toDevic
     if (session)
       form->addView(createObjectRefField("Device", variable, session, devices_, choices));
   };
+  // Each form under its device's heading: without them the two columns read alike and nothing
+  // said which device runs the test.
+  vector<uint32_t> const speeds{0,       64000,   128000,   256000,   512000,   1000000,
+                                2000000, 5000000, 10000000, 20000000, 50000000, 100000000};
+  auto addEnd = [&](Form* form, char const* heading, uint32_t* device, uint32_t* size, uint32_t* speed) {
+    form->addView(createHeadingRow(heading, nullptr));
+    addDevice(form, device);
+    form->addView(
+        createComboView("Tx Size", size, newRangeConvertor(10, 28, 65535), getMapEntryEnum(korbuSizes)));
+    form->addView(
+        createTrackSelectConvertorField("Tx Speed", speed, session, newTxSpeedConvertor(), false, speeds));
+    // The untitled section after it.
+    form->addSeparator();
+  };
   if (fromForm_) {
-    addDevice(fromForm_, &s->fromDevice);
-    fromForm_->addView(createComboView("Tx Size", s->fromTxSize, newRangeConvertor(10, 28, 65535),
-                                       getMapEntryEnum(korbuSizes)));
-    fromForm_->addView(
-        createComboView("Tx Speed", &s->fromTxSpeed, newTxSpeedConvertor(), getMapEntryEnum(korbuSpeeds)));
+    addEnd(fromForm_, "From", &s->fromDevice, s->fromTxSize, &s->fromTxSpeed);
     fromForm_->addView(createRadioView("Protocol", &s->protocol, getMapEntryEnum(korbuProtocols), true));
     fromForm_->addView(createRadioView("Direction", &s->direction, getMapEntryEnum(korbuDirections), true));
     fromForm_->load();
@@ -110,11 +119,7 @@ KorbuWindow::KorbuWindow(Session* session, uint32_t fromDevice, uint32_t toDevic
                         }));
   }
   if (toForm_) {
-    addDevice(toForm_, &s->toDevice);
-    toForm_->addView(createComboView("Tx Size", s->toTxSize, newRangeConvertor(10, 28, 65535),
-                                     getMapEntryEnum(korbuSizes)));
-    toForm_->addView(
-        createComboView("Tx Speed", &s->toTxSpeed, newTxSpeedConvertor(), getMapEntryEnum(korbuSpeeds)));
+    addEnd(toForm_, "To", &s->toDevice, s->toTxSize, &s->toTxSpeed);
     toForm_->addView(createCheckView("Random Data", &s->randomData));
     toForm_->load();
   }
@@ -187,9 +192,9 @@ string KorbuWindow::deviceName(uint32_t id) const {
   return device ? device->name() : string();
 }
 
-ob::message KorbuWindow::command(uint32_t cmd) const {
+ob::message KorbuWindow::command(uint32_t device, uint32_t cmd) const {
   ob::message msg;
-  msg.set<ob::U32Array>(ob::SYS_TO, vector<uint32_t>{103, 78, settings_->fromDevice, korbuService});
+  msg.set<ob::U32Array>(ob::SYS_TO, vector<uint32_t>{103, 78, device, korbuService});
   msg.set<ob::U32>(ob::SYS_CMD, cmd);
   return msg;
 }
@@ -206,15 +211,19 @@ void KorbuWindow::start() {
   KorbuSettings const* s = settings_;
   auto* to = devices_ ? dynamic_cast<DeviceFields*>(devices_->find(s->toDevice)) : nullptr;
   if (!to || to->addresses.empty() || !session_) {
-    // Nothing to test against: the window stays idle and says why.
-    setStatus("no device with an address to test against");
+    // Nothing to test against: the window stays idle and says why. While "To" holds no device its
+    // list shows the first device (marked as not chosen), so the text names what is missing.
+    if (!to)
+      setStatus("choose the \"To\" device to test against");
+    else
+      setStatus(to->name() + " has no address to test against");
     return;
   }
   running_ = true;
   if (toolbar_)
     toolbar_->setDefaultItem(stopItem);
   setTitle("Bandwidth Test " + deviceName(s->fromDevice) + " - " + deviceName(s->toDevice));
-  ob::message msg = command(korbuStartCommand);
+  ob::message msg = command(s->fromDevice, korbuStartCommand);
   msg.set<ob::U32>(30, to->addresses[0]);
   msg.set<ob::String>(33, to->user);
   msg.set<ob::String>(34, to->pwd);
@@ -227,12 +236,30 @@ void KorbuWindow::start() {
   msg.set<ob::U32>(42, s->fromTxSize[1]);
   msg.set<ob::U32>(43, s->toTxSize[0]);
   msg.set<ob::U32>(44, s->toTxSize[1]);
-  startRequest_ = session_->request(msg, [this](ob::message const& reply) { onStartReply(reply); });
+  testId_ = BaseObject::noId;
+  uint32_t start = ++starts_;
+  // The reply holds the window: a start left behind by a close still gets its test stopped.
+  ref_ptr<KorbuWindow> self = this;
+  startRequest_ =
+      session_->request(msg, [self, start](ob::message const& reply) { self->onStartReply(start, reply); });
   tx_->addGap();
   rx_->addGap();
 }
 
-void KorbuWindow::onStartReply(ob::message const& reply) {
+void KorbuWindow::onStartReply(uint32_t start, ob::message const& reply) {
+  if (start != starts_ || !startRequest_) {
+    for (size_t i = 0; i < leftStarts_.size(); ++i) {
+      if (leftStarts_[i].start != start)
+        continue;
+      // The handle may be what runs this callback: it goes when the callback is done.
+      LeftStart left = std::move(leftStarts_[i]);
+      leftStarts_.erase(leftStarts_.begin() + i);
+      if (!ob::isErrorReply(reply) && reply.has<ob::U32>(ob::STD_ID))
+        sendStop(left.device, reply.get<ob::U32>(ob::STD_ID));
+      return;
+    }
+    return;
+  }
   ref_ptr<IBase> answered = std::move(startRequest_);
   if (!running_)
     return;
@@ -255,7 +282,7 @@ void KorbuWindow::poll() {
   if (!running_ || !session_)
     return;
   debugLog(string("KorbuWindow: ") + "onTimer");
-  ob::message msg = command(korbuPollCommand);
+  ob::message msg = command(settings_->fromDevice, korbuPollCommand);
   msg.set<ob::U32>(ob::STD_ID, testId_);
   pollRequest_ = session_->request(msg, [this](ob::message const& reply) { onPollReply(reply); });
 }
@@ -304,13 +331,23 @@ void KorbuWindow::stop() {
   running_ = false;
   if (toolbar_)
     toolbar_->setDefaultItem(startItem);
-  ob::message msg = command(korbuStopCommand);
-  msg.set<ob::U32>(ob::STD_ID, testId_);
-  if (ob::ZorvMessenger* messenger = session_ ? session_->messenger() : nullptr) [[maybe_unused]]
-    ref_ptr<ob::MessengerHandler> none = messenger->send(msg);
-  startRequest_ = nullptr;
   pollRequest_ = nullptr;
   timer_ = nullptr;
+  if (startRequest_) {
+    // Stopped before the start's reply: the router starts the test all the same and would go on
+    // filling the link, and the stop would have named the previous test (or none). The reply's
+    // id gets the stop instead.
+    leftStarts_.push_back({starts_, settings_->fromDevice, std::move(startRequest_)});
+    return;
+  }
+  sendStop(settings_->fromDevice, testId_);
+}
+
+void KorbuWindow::sendStop(uint32_t device, uint32_t test) {
+  ob::message msg = command(device, korbuStopCommand);
+  msg.set<ob::U32>(ob::STD_ID, test);
+  if (ob::ZorvMessenger* messenger = session_ ? session_->messenger() : nullptr) [[maybe_unused]]
+    ref_ptr<ob::MessengerHandler> none = messenger->send(msg);
 }
 
 void KorbuWindow::close() {

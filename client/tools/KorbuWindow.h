@@ -69,8 +69,13 @@ class KorbuWindow final : public RefCountedAs<IBase>, public IPersistent {
   void stop();
   void close();
   // The replies as they reach the window (public for tests).
-  void onStartReply(ob::message const& reply);
+  // The reply to the start numbered `start`: the current start's takes the test on; one that Stop
+  // (or a close) left behind brings the id of a test the router started anyway, which gets its
+  // stop command now.
+  void onStartReply(uint32_t start, ob::message const& reply);
   void onPollReply(ob::message const& reply);
+  // The start requests whose reply is awaited only to stop the test it names.
+  size_t leftStarts() const { return leftStarts_.size(); }
 
   // Told after each poll reply the window took (the sampler, tests).
   void setPollListener(function<void()> listener) { pollListener_ = std::move(listener); }
@@ -94,7 +99,15 @@ class KorbuWindow final : public RefCountedAs<IBase>, public IPersistent {
   ~KorbuWindow() override;
 
  private:
-  ob::message command(uint32_t cmd) const;
+  // A start left behind: its number, the device running the test and its request.
+  struct LeftStart {
+    uint32_t start;
+    uint32_t device;
+    ref_ptr<IBase> request;
+  };
+
+  ob::message command(uint32_t device, uint32_t cmd) const;
+  void sendStop(uint32_t device, uint32_t test);
   void onPolled(ob::message const& reply);
   void setStatus(string const& text);
   void setTitle(string const& title);
@@ -118,10 +131,13 @@ class KorbuWindow final : public RefCountedAs<IBase>, public IPersistent {
   ref_ptr<StatusBar> statusBar_;
   ref_ptr<Timer> timer_;
   ref_ptr<IBase> startRequest_;
+  vector<LeftStart> leftStarts_;
   ref_ptr<IBase> pollRequest_;
   bool running_ = false;
   uint32_t baseTime_ = 0;
   uint32_t testId_ = 0xFFFFFFFF;
+  // The number of the last start sent.
+  uint32_t starts_ = 0;
   uint32_t rxCount_ = 0;
   uint32_t txCount_ = 0;
   string status_;

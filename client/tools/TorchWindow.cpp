@@ -22,10 +22,12 @@
 #include "gui/layout/GridPane.h"
 #include "gui/table/ColumnFactories.h"
 #include "gui/table/ObjectColumns.h"
+#include "gui/table/Table.h"
 #include "gui/value/TrackSelectComposites.h"
 #include "gui/view/ComboView.h"
 #include "gui/view/EditViews.h"
 #include "gui/view/EnumComboView.h"
+#include "gui/view/HeadingRow.h"
 #include "gui/window/WindowManager.h"
 #include "message/Ids.h"
 #include "message/ReplyStatus.h"
@@ -104,9 +106,13 @@ TorchWindow::TorchWindow(Session* session, BaseObject* device, uint32_t interfac
     ref_ptr<IEnum> eth = getEthertypeNames();
     t->addColumn(createEnumNumberColumn(memberAccess<&QendrovaTorch::ethProto>(), eth), "Eth Proto", 50, true,
                  false);
-    t->addColumn(createEnumNumberColumn(memberAccess<&QendrovaTorch::ipProto>(), getIpProtocolNames()),
-                 "IP Proto", 40, true, false);
-    t->addColumn(createIntegerColumn(memberAccess<&QendrovaTorch::vlan>(), 10), "Vlan ID", 40, true, false);
+    // A flow without an IP protocol or a VLAN holds 0 there: its cell stays empty, not "0".
+    t->addColumn(
+        createOptionalEnumNumberColumn(memberAccess<&QendrovaTorch::ipProto>(), getIpProtocolNames()),
+        "IP Proto", 40, true, false);
+    t->addColumn(createOptionalColumn(memberAccess<&QendrovaTorch::vlan>(),
+                                      newIntegerConvertor(10, 0, 0xFFFFFFFF, 0), nullptr, false),
+                 "Vlan ID", 40, true, false);
     t->addColumn(createIpColumn(memberAccess<&QendrovaTorch::src>(), session), "Src Address", 90, true,
                  false);
     t->addColumn(createEnumNumberColumn(memberAccess<&QendrovaTorch::sport>(), getServiceNames()), "Src Port",
@@ -123,6 +129,11 @@ TorchWindow::TorchWindow(Session* session, BaseObject* device, uint32_t interfac
                  false);
     t->addColumn(createIntegerColumn(memberAccess<&QendrovaTorch::rxPackets>(), 10), "Rx Pps", 55, true,
                  false);
+    // The rows stay in the router's order, and the table asks for room for ten of them.
+    if (Table* widget = t->table()) {
+      widget->setStrictOrder(true);
+      widget->setPreferredRows(10);
+    }
     t->addDeviceAddressField(memberAccess<&QendrovaTorch::src>());
     t->addDeviceAddressField(memberAccess<&QendrovaTorch::dst>());
     tabs_->addTab("Table", static_cast<IBase*>(t->getInterface(1)));
@@ -138,6 +149,10 @@ TorchWindow::TorchWindow(Session* session, BaseObject* device, uint32_t interfac
   persistence_ = createPersistentDependence(top_, this);
   if (interfaceId != BaseObject::noId)
     start(true);
+  else
+    // Opened from the launcher nothing runs until Start: without a word the window gave no sign
+    // of how to begin.
+    setStatus("choose the interface and press Start");
 }
 
 void TorchWindow::buildForms(IBase* parent) {
@@ -147,7 +162,9 @@ void TorchWindow::buildForms(IBase* parent) {
   TorchSettings* s = settings_;
   general_ = createForm(forms, s, false);
   filter_ = createForm(forms, s, false);
+  // Each form under its heading.
   if (general_) {
+    general_->addView(createHeadingRow("General", nullptr));
     if (session_) {
       ref_ptr<IEnum> choices = devices_ ? filterEnum(devices_, new tools::RouterSystemDeviceFilter) : nullptr;
       fromView_ = createObjectRefField("From", &s->deviceID, session_, devices_, choices);
@@ -170,6 +187,7 @@ void TorchWindow::buildForms(IBase* parent) {
                         }));
   }
   if (filter_) {
+    filter_->addView(createHeadingRow("Filter", nullptr));
     static vector<MapEntry> eth, ip, ports;
     filter_->addOptView(
         &s->byEthProto,
@@ -239,10 +257,9 @@ void TorchWindow::setTitle(string const& title) {
     top_->getWindow()->setText(title);
 }
 
-ob::message TorchWindow::command(uint32_t cmd) const {
+ob::message TorchWindow::command(uint32_t device, uint32_t cmd) const {
   ob::message msg;
-  msg.set<ob::U32Array>(ob::SYS_TO,
-                        vector<uint32_t>{103, 78, settings_->deviceID, torchService[0], torchService[1]});
+  msg.set<ob::U32Array>(ob::SYS_TO, vector<uint32_t>{103, 78, device, torchService[0], torchService[1]});
   msg.set<ob::U32>(ob::SYS_CMD, cmd);
   return msg;
 }
@@ -254,10 +271,11 @@ void TorchWindow::start(bool forced) {
   if (toolbar_)
     toolbar_->setDefaultItem(stopItem);
   running_ = true;
+  setStatus(string());
   TorchSettings const* s = settings_;
   BaseObject* device = devices_ ? devices_->find(s->deviceID) : nullptr;
   setTitle("Torch " + (device ? device->name() : string()));
-  ob::message msg = command(torchStartCommand);
+  ob::message msg = command(s->deviceID, torchStartCommand);
   msg.set<ob::U32>(1, s->interface);
   msg.set<ob::Bool>(107, s->byEthProto);
   msg.set<ob::Bool>(102, s->byIpProto);
@@ -278,12 +296,30 @@ void TorchWindow::start(bool forced) {
   msg.set<ob::U32>(22, s->dscp);
   msg.set<ob::U32>(23, s->cpu);
   msg.set<ob::U32>(ob::STD_INTERVAL, s->average * 1000);
+  jobId_ = BaseObject::noId;
+  uint32_t start = ++starts_;
+  // The reply holds the window: a start left behind by a close still gets its job stopped.
+  ref_ptr<TorchWindow> self = this;
   if (session_)
-    startRequest_ = session_->request(msg, [this](ob::message const& reply) { onStartReply(reply); });
+    startRequest_ =
+        session_->request(msg, [self, start](ob::message const& reply) { self->onStartReply(start, reply); });
   buildCharts();
 }
 
-void TorchWindow::onStartReply(ob::message const& reply) {
+void TorchWindow::onStartReply(uint32_t start, ob::message const& reply) {
+  if (start != starts_ || !startRequest_) {
+    for (size_t i = 0; i < leftStarts_.size(); ++i) {
+      if (leftStarts_[i].start != start)
+        continue;
+      // The handle may be what runs this callback: it goes when the callback is done.
+      LeftStart left = std::move(leftStarts_[i]);
+      leftStarts_.erase(leftStarts_.begin() + i);
+      if (!ob::isErrorReply(reply) && reply.has<ob::U32>(ob::STD_ID))
+        sendStop(left.device, reply.get<ob::U32>(ob::STD_ID));
+      return;
+    }
+    return;
+  }
   ref_ptr<IBase> answered = std::move(startRequest_);
   if (!running_)
     return;
@@ -328,11 +364,22 @@ void TorchWindow::stop() {
   timer_ = nullptr;
   if (toolbar_)
     toolbar_->setDefaultItem(startItem);
-  startRequest_ = nullptr;
-  ob::message msg = command(torchStopCommand);
+  if (startRequest_) {
+    // Stopped before the start's reply: the router starts the job all the same, and the stop
+    // would have named the previous job (or none). The reply's id gets the stop instead.
+    leftStarts_.push_back({starts_, settings_->deviceID, std::move(startRequest_)});
+    return;
+  }
+  sendStop(settings_->deviceID, jobId_);
+}
+
+void TorchWindow::sendStop(uint32_t device, uint32_t job) {
+  ob::message msg = command(device, torchStopCommand);
   // The base's fields first: its own object id must not take the job id's place.
-  settings_->QendrovaObject::writeFields(msg, 5);
-  msg.set<ob::U32>(ob::STD_ID, jobId_);
+  ref_ptr<TorchSettings> fields = new TorchSettings;
+  fields->deviceID = device;
+  fields->QendrovaObject::writeFields(msg, 5);
+  msg.set<ob::U32>(ob::STD_ID, job);
   if (ob::ZorvMessenger* messenger = session_ ? session_->messenger() : nullptr) [[maybe_unused]]
     ref_ptr<ob::MessengerHandler> none = messenger->send(msg);
 }

@@ -71,7 +71,12 @@ class TorchWindow final : public RefCountedAs<IBase>, public IPersistent {
   void stop();
   void close();
   void poll();
-  void onStartReply(ob::message const& reply);
+  // The reply to the start numbered `start`: the current start's takes the job on; one that
+  // Stop (or a later start) left behind brings the id of a job the router started anyway, which
+  // gets its stop command now.
+  void onStartReply(uint32_t start, ob::message const& reply);
+  // The start requests whose reply is awaited only to stop the job it names.
+  size_t leftStarts() const { return leftStarts_.size(); }
   // The "Interface" choices become the interfaces of the device.
   void deviceChanged(uint32_t deviceId);
 
@@ -103,7 +108,15 @@ class TorchWindow final : public RefCountedAs<IBase>, public IPersistent {
   ~TorchWindow() override;
 
  private:
-  ob::message command(uint32_t cmd) const;
+  // A start left behind: its number, the device it went to and its request.
+  struct LeftStart {
+    uint32_t start;
+    uint32_t device;
+    ref_ptr<IBase> request;
+  };
+
+  ob::message command(uint32_t device, uint32_t cmd) const;
+  void sendStop(uint32_t device, uint32_t job);
   void buildForms(IBase* parent);
   void buildCharts();
   void setStatus(string const& text);
@@ -132,8 +145,11 @@ class TorchWindow final : public RefCountedAs<IBase>, public IPersistent {
   ref_ptr<Timer> timer_;
   ref_ptr<PersistentDependence> persistence_;
   ref_ptr<IBase> startRequest_;
+  vector<LeftStart> leftStarts_;
   ref_ptr<IBase> readSubscription_;
   uint32_t jobId_ = 0xFFFFFFFF;
+  // The number of the last start sent.
+  uint32_t starts_ = 0;
   uint32_t polls_ = 0;
   bool running_ = false;
   string status_;

@@ -10,6 +10,7 @@
 #include "client/tools/TxSpeedConvertor.h"
 #include "common/convert/NumberConvertors.h"
 #include "common/types/Device.h"
+#include "gui/value/TrackSelectComposites.h"
 #include "platform/Clock.h"
 #include "platform/WinUser.h"
 
@@ -119,17 +120,96 @@ TEST_F(KorbuWindowTest, FieldsPerSettingsAndFinalStatuses) {
 
 TEST_F(KorbuWindowTest, NoDeviceToTestAgainstSendsNothing) {
   uint32_t bare = p.add<Device>("Device", "edge-c", "{\"qendrova\": true}");
-  for (uint32_t target : {BaseObject::noId, bare}) {
+  struct Case {
+    uint32_t target;
+    char const* status;
+  } const cases[] = {{BaseObject::noId, "choose the \"To\" device to test against"},
+                     {bare, "edge-c has no address to test against"}};
+  for (Case const& c : cases) {
     ref_ptr<KorbuWindow> w = new KorbuWindow(p.session, from, BaseObject::noId);
-    w->settings()->toDevice = target;
+    w->settings()->toDevice = c.target;
     w->toForm()->load();
     w->start();
     EXPECT_FALSE(w->running());
-    EXPECT_EQ(std::string(w->status().c_str()), "no device with an address to test against");
+    EXPECT_EQ(std::string(w->status().c_str()), c.status);
     w->close();
   }
   ASSERT_TRUE(p.settle());
   EXPECT_EQ(jobs().find("\"job\""), std::string::npos) << jobs();
+}
+
+// Stop or a close before the start's reply: the router started the test anyway (it would go on
+// filling the link), and the reply's id gets the stop.
+TEST_F(KorbuWindowTest, StopBeforeTheStartReplyStopsTheTestItStarted) {
+  auto hold = [&] {
+    return p.peer->control("{\"op\": \"hold\", \"cmd\": 2, \"path\": [103, 78, " + std::to_string(from) +
+                           ", 29]}");
+  };
+  auto count = [&](char const* what) {
+    std::string j = jobs();
+    size_t n = 0;
+    for (size_t at = j.find(what); at != std::string::npos; at = j.find(what, at + 1))
+      ++n;
+    return n;
+  };
+  platform::ScopedVirtualClock clock(platform::tickUs());
+  ASSERT_TRUE(hold());
+  ref_ptr<KorbuWindow> w = new KorbuWindow(p.session, from, to);
+  EXPECT_TRUE(w->running());
+  ASSERT_TRUE(p.settle());
+  ASSERT_EQ(count("\"running\": true"), 1u) << jobs();
+  w->stop();
+  EXPECT_FALSE(w->running());
+  ASSERT_TRUE(p.settle());
+  EXPECT_EQ(count("\"running\": true"), 1u) << "the stop waits for the test's id: " << jobs();
+  ASSERT_TRUE(p.peer->control("{\"op\": \"release\"}"));
+  ASSERT_TRUE(runUntil([&] { return count("\"running\": false") == 1; })) << jobs();
+  EXPECT_EQ(count("\"running\": true"), 0u);
+  EXPECT_EQ(count("\"polls\": 0"), 1u) << "a stopped test is not polled: " << jobs();
+  EXPECT_EQ(w->leftStarts(), 0u);
+  // The window closed while the reply is held.
+  ASSERT_TRUE(hold());
+  w->start();
+  ASSERT_TRUE(p.settle());
+  w->close();
+  w = nullptr;
+  platform::pumpUntilIdle();
+  ASSERT_TRUE(p.peer->control("{\"op\": \"release\"}"));
+  ASSERT_TRUE(runUntil([&] { return count("\"running\": false") == 2; })) << jobs();
+  EXPECT_EQ(count("\"running\": true"), 0u);
+  EXPECT_EQ(traffic().find("unknown test"), std::string::npos);
+}
+
+// Each form under the heading of its device, and "Tx Speed" a track select with a combo of the
+// presets, whose value reaches the start.
+TEST_F(KorbuWindowTest, FromAndToHeadingsAndTxSpeedTrackSelect) {
+  ref_ptr<KorbuWindow> w = new KorbuWindow(p.session, from, BaseObject::noId);
+  std::vector<std::string> left = toolstesting::rowLabels(w->fromForm());
+  std::vector<std::string> right = toolstesting::rowLabels(w->toForm());
+  EXPECT_EQ(left,
+            (std::vector<std::string>{"From", "Device", "Tx Size", "Tx Speed", "Protocol", "Direction"}));
+  EXPECT_EQ(right, (std::vector<std::string>{"To", "Device", "Tx Size", "Tx Speed"}));
+  for (Form* form : {w->fromForm(), w->toForm()}) {
+    int tracks = 0;
+    for (ref_ptr<ViewGroup> const& g : form->viewGroups()) {
+      for (ref_ptr<IView> const& v : g->views())
+        tracks += dynamic_cast<TrackSelectComboField*>(v.get()) != nullptr;
+    }
+    EXPECT_EQ(tracks, 1);
+  }
+  w->settings()->fromTxSpeed = 5000000;
+  w->settings()->toTxSpeed = 64000;
+  w->settings()->toDevice = to;
+  w->fromForm()->load();
+  w->toForm()->load();
+  size_t before = traffic().size();
+  w->start();
+  ASSERT_TRUE(w->running());
+  ASSERT_TRUE(p.settle());
+  std::string sent = traffic().substr(before);
+  EXPECT_NE(sent.find("u32 36=0x4c4b40;"), std::string::npos) << sent;
+  EXPECT_NE(sent.find("u32 37=64000;"), std::string::npos) << sent;
+  w->close();
 }
 
 TEST(TxSpeedText, TextsBothWays) {

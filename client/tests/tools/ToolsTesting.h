@@ -4,11 +4,30 @@
 
 #include <string>
 
+#include <vector>
+
+#include "client/tests/views/FormRowTyping.h"
 #include "client/tools/DeviceTools.h"
 #include "common/object/gen/TypeClasses.h"
 #include "support/ClientPeer.h"
 
 namespace toolstesting {
+
+// The label texts of a form's rows in order, headings included ("General", not "General:").
+inline std::vector<std::string> rowLabels(Form* form) {
+  std::vector<std::string> out;
+  FormPane* pane = form ? form->getFormPane() : nullptr;
+  if (!pane)
+    return out;
+  for (FormRow const& row : pane->rows()) {
+    // A heading is a wide row of its label alone.
+    IWindow* label = row.label ? row.label.get() : (row.control ? nullptr : row.extra.get());
+    std::string name = label ? formtyping::labelText(label) : std::string();
+    if (!name.empty())
+      out.push_back(name);
+  }
+  return out;
+}
 
 using testing_transport::runUntil;
 

@@ -7,9 +7,11 @@
 #include <utility>
 
 #include "ToolsTesting.h"
+#include "client/object/ObjectTable.h"
 #include "client/tools/TorchWindow.h"
 #include "common/types/Device.h"
 #include "common/types/QendrovaTorch.h"
+#include "gui/table/Table.h"
 #include "gui/view/EnumComboView.h"
 #include "platform/Clock.h"
 
@@ -136,6 +138,102 @@ TEST_F(TorchWindowTest, ForcedStartAndErrorReply) {
   ASSERT_TRUE(runUntil([&] { return !e->running(); }));
   EXPECT_NE(std::string(e->status().c_str()).find("router-system"), std::string::npos) << e->status().c_str();
   e->close();
+}
+
+// Stop, a new start or a close before the start's reply: the router started the job anyway, and
+// the reply's id gets the stop; no job is left running and no stop names a job never started.
+TEST_F(TorchWindowTest, StopBeforeTheStartReplyStopsTheJobItStarted) {
+  auto hold = [&] {
+    return p.peer->control("{\"op\": \"hold\", \"cmd\": 1, \"path\": [103, 78, " + std::to_string(device) +
+                           ", 45, 5]}");
+  };
+  auto running = [&] { return jobs().find("\"running\": true") != std::string::npos; };
+  // Exactly n jobs stopped.
+  auto stopped = [&](size_t n) {
+    std::string j = jobs();
+    size_t count = 0;
+    for (size_t at = j.find("\"running\": false"); at != std::string::npos;
+         at = j.find("\"running\": false", at + 1))
+      ++count;
+    return count == n;
+  };
+  platform::ScopedVirtualClock clock(platform::tickUs());
+  // Stop pressed while the reply is held.
+  ASSERT_TRUE(hold());
+  ref_ptr<TorchWindow> w = new TorchWindow(p.session, p.devices->find(device), BaseObject::noId);
+  w->start(false);
+  ASSERT_TRUE(p.settle());
+  ASSERT_TRUE(running()) << jobs();
+  w->stop();
+  EXPECT_FALSE(w->running());
+  EXPECT_EQ(w->leftStarts(), 1u);
+  ASSERT_TRUE(p.settle());
+  EXPECT_TRUE(running()) << "the stop waits for the job's id: " << jobs();
+  ASSERT_TRUE(p.peer->control("{\"op\": \"release\"}"));
+  ASSERT_TRUE(runUntil([&] { return stopped(1); })) << jobs();
+  EXPECT_FALSE(running());
+  EXPECT_EQ(w->leftStarts(), 0u);
+  EXPECT_EQ(w->polls(), 0u) << "a stopped job is not read";
+  // Start again while the first start's reply is held: the first job stops, the second runs.
+  ASSERT_TRUE(hold());
+  w->start(false);
+  w->start(false);
+  ASSERT_TRUE(p.peer->control("{\"op\": \"release\"}"));
+  ASSERT_TRUE(runUntil([&] { return w->polls() == 1; }));
+  ASSERT_TRUE(runUntil([&] { return stopped(2); })) << jobs();
+  EXPECT_TRUE(running());
+  EXPECT_TRUE(w->running());
+  w->stop();
+  ASSERT_TRUE(runUntil([&] { return stopped(3); })) << jobs();
+  EXPECT_FALSE(running());
+  // The window closed while the reply is held: the job still gets its stop.
+  ASSERT_TRUE(hold());
+  w->start(false);
+  ASSERT_TRUE(p.settle());
+  w->close();
+  w = nullptr;
+  platform::pumpUntilIdle();
+  ASSERT_TRUE(p.peer->control("{\"op\": \"release\"}"));
+  ASSERT_TRUE(runUntil([&] { return stopped(4); })) << jobs();
+  EXPECT_FALSE(running());
+  // No stop went out for a job id the window never had.
+  EXPECT_EQ(p.peer->controlAnswer("{\"op\": \"traffic\"}").find("unknown job"), std::string::npos);
+}
+
+// The forms under their headings; the table in the router's order, a flow without an IP
+// protocol or a VLAN showing empty cells there, not 0; and a window opened without an interface
+// says how to begin.
+TEST_F(TorchWindowTest, HeadingsTableCellsAndHowToBegin) {
+  ref_ptr<TorchWindow> w = new TorchWindow(p.session, p.devices->find(device), BaseObject::noId);
+  std::vector<std::string> general = toolstesting::rowLabels(w->generalForm());
+  std::vector<std::string> filter = toolstesting::rowLabels(w->filterForm());
+  ASSERT_FALSE(general.empty());
+  ASSERT_FALSE(filter.empty());
+  EXPECT_EQ(general, (std::vector<std::string>{"General", "From", "Interface", "Average"}));
+  EXPECT_EQ(filter[0], "Filter");
+  EXPECT_EQ(std::string(w->status().c_str()), "choose the interface and press Start");
+  Table* table = w->objectTable()->table();
+  ASSERT_TRUE(table);
+  EXPECT_TRUE(table->strictOrder());
+  ASSERT_TRUE(script(
+      "[[{\"id\": 1, \"ethProto\": 2048, \"ipProto\": 0, \"vlan\": 0}, {\"id\": 2, \"ethProto\": 2048, "
+      "\"ipProto\": 6, \"vlan\": 12}]]"));
+  w->start(false);
+  ASSERT_TRUE(runUntil([&] { return w->polls() == 1; }));
+  ASSERT_EQ(rows(w.get()), "1:2048/0/0 2:2048/0/0 ");
+  auto cell = [&](char const* title, uint32_t id) {
+    LocalEnum<ObjectTableColumn>* columns = w->objectTable()->columns();
+    for (BaseObject* c = columns->next(nullptr); c; c = columns->next(c)) {
+      if (c->name() == title)
+        return std::string(static_cast<ObjectTableColumn*>(c)->value->text(w->results()->find(id)).c_str());
+    }
+    return std::string("no column");
+  };
+  EXPECT_EQ(cell("IP Proto", 1), "");
+  EXPECT_EQ(cell("Vlan ID", 1), "");
+  EXPECT_EQ(cell("IP Proto", 2), "tcp");
+  EXPECT_EQ(cell("Vlan ID", 2), "12");
+  w->close();
 }
 
 TEST_F(TorchWindowTest, OpenRaisesTheDevicesWindow) {
