@@ -6,6 +6,7 @@
 #include "common/session/Session.h"
 #include "common/snmp/OidConvertor.h"
 #include "gui/control/Control.h"
+#include "gui/view/EditViews.h"
 #include "gui/view/EnumComboView.h"
 #include "runtime/Ostream.h"
 
@@ -27,9 +28,11 @@ IBase* OidField::createWidget(IBase* parent, IBase* label) {
   pane_ = createBorderPane(parent, 0, 0);
   if (!pane_)
     return nullptr;
-  text_ = ::createLabel(pane_->getWindow(), string(), false);
-  if (text_)
-    pane_->setCenter(text_);
+  // An edit, not a label: without a MIB to choose from (or with an empty value) a label showed
+  // nothing, and the OID could not be given at all.
+  text_ = createConvertorEditView(caption_, &value_, convertor_);
+  if (IBase* edit = text_->createWidget(pane_->getWindow(), label))
+    pane_->setCenter(edit);
   toolbar_ = createToolbar(pane_->getWindow(), false);
   if (toolbar_) {
     toolbar_->addIconItem(selectId, "Select Oid", programImage(2014), nullptr);
@@ -40,6 +43,27 @@ IBase* OidField::createWidget(IBase* parent, IBase* label) {
   return pane_;
 }
 
+bool OidField::isValid() {
+  return !text_ || text_->isValid();
+}
+
+void OidField::describeError(string& title, string& text, bool focus) {
+  if (text_)
+    text_->describeError(title, text, focus);
+}
+
+void OidField::enable() {
+  ++enableCount_;
+  if (text_)
+    text_->enable();
+}
+
+void OidField::disable() {
+  --enableCount_;
+  if (text_)
+    text_->disable();
+}
+
 void OidField::load() {
   value_ = variable_ ? *variable_ : Oid();
   showValue();
@@ -48,12 +72,15 @@ void OidField::load() {
 }
 
 void OidField::store() {
+  // The typed text first: it becomes the value when it reads as an OID.
+  if (text_)
+    text_->store();
   if (variable_)
     *variable_ = value_;
 }
 
 bool OidField::isChanged() {
-  return label_ && label_->isChanged(item_);
+  return (label_ && label_->isChanged(item_)) || (text_ && text_->isChanged());
 }
 
 string OidField::text() const {

@@ -1,7 +1,7 @@
-// OidField: the form row of an OID: its text (known prefixes by name) and a "Select Oid" button
-// that opens the chooser; the chosen node's OID becomes the value, with a final 0 for fields
-// that want an instance. A node whose parent chain breaks (a missing or cyclic parent) leaves
-// the value as it was. And the node reference row of the SNMP table dialogs.
+// OidField: the form row of an OID: its text (known prefixes by name), which the user may also
+// type, and a "Select Oid" button that opens the chooser; the chosen node's OID becomes the value, with a
+// final 0 for fields that want an instance. A node whose parent chain breaks (a missing or cyclic parent)
+// leaves the value as it was. And the node reference row of the SNMP table dialogs.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "gui/control/Label.h"
 #include "gui/control/Toolbar.h"
 #include "gui/layout/BorderPane.h"
+#include "gui/view/EditView.h"
 #include "gui/view/IView.h"
 #include "gui/view/ViewLabel.h"
 
@@ -24,14 +25,16 @@ class OidField final : public RefCountedAs<IView> {
 
   OidField(string const& caption, Oid* variable, Session* session, bool appendZero);
 
-  bool isValid() override { return true; }
+  // The typed text reads as an OID (dotted numbers, a known name first).
+  bool isValid() override;
+  void describeError(string& title, string& text, bool focus) override;
   IBase* createLabel(IBase* parent) override;
   IBase* createWidget(IBase* parent, IBase* label) override;
   void load() override;
   void store() override;
   bool isChanged() override;
-  void enable() override { ++enableCount_; }
-  void disable() override { --enableCount_; }
+  void enable() override;
+  void disable() override;
   bool isEnabled() override { return enableCount_ >= 0; }
 
   // The chooser's answer: the node's OID becomes the value, or nothing changes when its parent
@@ -43,7 +46,8 @@ class OidField final : public RefCountedAs<IView> {
   Oid const& value() const { return value_; }
   string text() const;
   Toolbar* toolbar() const { return toolbar_; }
-  Label* textView() const { return text_; }
+  // The text the user reads and types.
+  EditView* textView() const { return text_; }
   OidTree* chooser() const { return chooser_; }
 
  private:
@@ -61,7 +65,7 @@ class OidField final : public RefCountedAs<IView> {
   int enableCount_ = 0;
   ref_ptr<IConvertor> convertor_;
   ref_ptr<BorderPane> pane_;
-  ref_ptr<Label> text_;
+  ref_ptr<EditView> text_;
   ref_ptr<Toolbar> toolbar_;
   ref_ptr<SubscriptionList> subscriptions_;
   ref_ptr<OidTree> chooser_;

@@ -8,9 +8,11 @@
 
 #include "base/Debug.h"
 #include "client/field/FieldImages.h"
+#include "client/mib/OidField.h"
 #include "client/object/ObjectTable.h"
 #include "client/snmpwalk/SnmpDeviceWalker.h"
 #include "client/snmpwalk/SnmpTableWindow.h"
+#include "client/snmpwalk/SnmpWalkType.h"
 #include "client/snmpwalk/SnmpWalkWindow.h"
 #include "client/tests/views/FormRowTyping.h"
 #include "common/convert/text/AddressText.h"
@@ -378,6 +380,42 @@ TEST_F(SnmpWalkWindowTest, DefaultItemOneLineDescriptionAndQuotedProfile) {
   ASSERT_TRUE(row);
   std::string code = text(window->makeDataSource(row)->functionCode);
   EXPECT_NE(code.find(", \"lab \\\"x\\\\y\\\"\")"), std::string::npos) << code;
+  window->close();
+}
+
+// "specific oid" shows an OID the user can type (also without choosing it from the MIB), and
+// its "Select Oid" button opens the chooser.
+TEST_F(SnmpWalkWindowTest, SpecificOidIsTypedOrChosen) {
+  uint32_t gw = address(10, 0, 0, 1);
+  ref_ptr<SnmpWalkWindow> window = new SnmpWalkWindow(client_.session, 0, BaseObject::noId);
+  window->top()->getWindow()->setRect(nullptr, Rect(0, 0, 700, 500), 0);
+  window->top()->getWindow()->show(true);
+  window->address = gw;
+  window->walkType = snmpWalkSpecificOid;
+  window->targetForm()->load();
+  platform::pumpUntilIdle();
+  ASSERT_TRUE(formtyping::typeIntoRow(window->targetForm(), "Oid", "1.3.6.1.2.1.1.5.0"))
+      << "no Oid row to type into";
+  window->stateToolbar->click(SnmpWalkWindow::startItem);
+  ASSERT_TRUE(runUntil([&] { return !window->walking(); }));
+  EXPECT_EQ(text(window->statusText()), "done");
+  ASSERT_EQ(window->listRows()->count(), 1u);
+  EXPECT_EQ(text(static_cast<SnmpWalkResult*>(window->listRows()->next(nullptr))->oid.toString()),
+            "1.3.6.1.2.1.1.5.0");
+  // The shown row's field opens its chooser.
+  OidField* field = nullptr;
+  std::vector<FormSection*> sections;
+  for (ref_ptr<ViewGroup> const& g : window->targetForm()->viewGroups())
+    formtyping::sectionsIn(g->views(), sections);
+  ASSERT_FALSE(sections.empty());
+  FormCase* shown = sections[0]->currentCase();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->value, uint32_t(snmpWalkSpecificOid));
+  for (ref_ptr<IView> const& v : shown->group->views())
+    field = field ? field : dynamic_cast<OidField*>(v.get());
+  ASSERT_TRUE(field);
+  field->toolbar()->click(OidField::selectId);
+  EXPECT_TRUE(field->chooser()) << "the chooser did not open";
   window->close();
 }
 
