@@ -94,6 +94,7 @@ class KorbuWindow final : public RefCountedAs<IBase>, public IPersistent {
   bool running() const { return running_; }
   uint32_t testId() const { return testId_; }
   TopWindow* top() const { return top_; }
+  Toolbar* toolbar() const { return toolbar_; }
 
  protected:
   ~KorbuWindow() override;

@@ -103,6 +103,7 @@ class TorchWindow final : public RefCountedAs<IBase>, public IPersistent {
   uint32_t jobId() const { return jobId_; }
   uint32_t polls() const { return polls_; }
   TopWindow* top() const { return top_; }
+  Toolbar* toolbar() const { return toolbar_; }
 
  protected:
   ~TorchWindow() override;

@@ -14,6 +14,9 @@
 // cut, as the terminal page prints them).
 // A bandwidth test (kind 8) gets --to NAME as its "To" device when given and is started; after
 // each poll reply the page prints "rate <tx> <rx>" (bit/s) and "status <text>".
+// With --stop-at-once the bandwidth test and the traffic monitor are stopped right after their
+// start: the page prints "stopped", and "left <n>" once the start's reply came (n: the starts
+// still waiting for theirs).
 // A traffic monitor (kind 7) with --interface-id ID opens as a map link's would and starts at
 // once, else it comes from the launcher and is started; after each poll it prints "poll <n>" and
 // "flow <ethProto> <ipProto> <vlan> <src> <sport> <dst> <dport> <txBytes> <rxBytes> <txPackets>
@@ -50,6 +53,7 @@
 #include "common/session/Session.h"
 #include "common/types/Device.h"
 #include "common/types/QendrovaTorch.h"
+#include "gui/control/Toolbar.h"
 #include "gui/window/WindowManager.h"
 #include "message/tests/LoopWait.h"
 #include "platform/Loop.h"
@@ -212,6 +216,19 @@ void runTerminal(int seconds) {
   }
 }
 
+// --stop-at-once: "Stop" pressed right after the start, before its reply can have come (the check
+// holds it); prints "stopped", then waits for the reply and prints "left <n>", the starts whose
+// reply is still awaited to stop the job it names. False without the option.
+bool stopAtOnce(Toolbar* bar, int stopItem, function<size_t()> left, int seconds) {
+  if (sampler::pageOption("--stop-at-once").empty() || !bar)
+    return false;
+  bar->click(stopItem);
+  say("stopped");
+  [[maybe_unused]] bool answered = testing_transport::runUntil([&] { return left() == 0; }, seconds);
+  say("left " + std::to_string(left()));
+  return true;
+}
+
 // Sets the "To" device when named, starts the test and prints its rates and status per poll.
 void runBandwidthTest(Session* session, DeviceFields* device, int seconds) {
   auto* window = static_cast<KorbuWindow*>(state->windows->find("korbu", device->getId()));
@@ -231,6 +248,9 @@ void runBandwidthTest(Session* session, DeviceFields* device, int seconds) {
   window->start();
   if (!window->running())
     say("status " + std::string(window->status().c_str()));
+  if (stopAtOnce(
+          window->toolbar(), KorbuWindow::stopItem, [window] { return window->leftStarts(); }, seconds))
+    return;
   [[maybe_unused]] bool ended = testing_transport::runUntil([window] { return !window->running(); }, seconds);
   window->setPollListener(function<void()>());
 }
@@ -254,6 +274,9 @@ void runTorch(DeviceFields* device, int seconds) {
   });
   if (!window->running())
     window->start(false);
+  if (stopAtOnce(
+          window->toolbar(), TorchWindow::stopItem, [window] { return window->leftStarts(); }, seconds))
+    return;
   [[maybe_unused]] bool ended = testing_transport::runUntil([window] { return !window->running(); }, seconds);
   window->setPollListener(function<void()>());
 }

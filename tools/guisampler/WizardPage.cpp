@@ -8,13 +8,17 @@
 //                           network or map of that name
 // It prints rect <Back|Next|Cancel> L T R B per button in the wizard's client pixels, page <n> per
 // page change, busy <0|1> per busy change, error <text> per error reply and released when the
-// wizard let go of itself.
+// wizard let go of itself; on the add-device wizard's page 1, after each busy 0, "services <device>
+// <rows> <shown>": the device its services list is limited to, the rows it shows and whether it
+// is visible.
 #include <cstdio>
 #include <string>
 
 #include "Page.h"
 #include "SamplerServer.h"
 #include "base/BaseContext.h"
+#include "client/views/Registrations.h"
+#include "client/views/ServiceListPanel.h"
 #include "client/wizard/AddDeviceWizard.h"
 #include "client/wizard/AddLinkWizard.h"
 #include "client/wizard/AddNetworkWizard.h"
@@ -25,6 +29,7 @@
 #include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
 #include "gui/control/Toolbar.h"
+#include "gui/table/Table.h"
 #include "gui/window/TopWindowFrame.h"
 #include "gui/window/Window.h"
 #include "gui/window/WindowManager.h"
@@ -69,6 +74,23 @@ void printRects(Wizard* wizard) {
   }
 }
 
+// On the add-device wizard's page 1: the services list, the device it is limited to, its rows and
+// whether it shows ("services <device> <rows> <shown>").
+void printServices() {
+  auto* wizard = dynamic_cast<AddDeviceWizard*>(wizardState ? wizardState->wizard.get() : nullptr);
+  if (!wizard || wizard->currentIndex() != 1)
+    return;
+  auto* list = dynamic_cast<ServiceListPanel*>(static_cast<IPanel*>(wizard->services()));
+  if (!list) {
+    say("services none");
+    return;
+  }
+  auto* window = static_cast<IWindow*>(list->getInterface(iid::window));
+  Table* rows = list->table();
+  say("services " + std::to_string(int32_t(list->device())) + " " +
+      std::to_string(rows ? rows->displayedCount() : 0) + " " + (window && window->isVisible() ? "1" : "0"));
+}
+
 // The item of the map that shows the device, network or map of the name.
 NetworkMapElement* itemNamed(Session* session, AMirror* elements, NetworkMap* map, std::string const& name) {
   AMirror* shown[] = {session->getMirror<Device>(), session->getMirror<Network>(),
@@ -98,6 +120,8 @@ void setup(sampler::SamplerWidget*) {
     return;
   Session* session = wizardState->session.get();
   session->setConfirmer(new Confirmer(session));
+  // The program's start-up registrations: among them the add-device wizard's services page.
+  registerClientViews();
   wizardState->windows = createWindowManager();
   session->setWindowManager(wizardState->windows);
   AMirror* maps = session->getMirror<NetworkMap>();
@@ -149,7 +173,11 @@ void setup(sampler::SamplerWidget*) {
   Wizard* wizard = wizardState->wizard;
   Wizard::Observer observer;
   observer.page = [](int index) { say("page " + std::to_string(index)); };
-  observer.busy = [](bool busy) { say(std::string("busy ") + (busy ? "1" : "0")); };
+  observer.busy = [](bool busy) {
+    say(std::string("busy ") + (busy ? "1" : "0"));
+    if (!busy)
+      printServices();
+  };
   observer.error = [](string const& error) { say("error " + std::string(error.c_str())); };
   observer.released = [] { say("released"); };
   wizard->setObserver(observer);

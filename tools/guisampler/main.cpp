@@ -44,6 +44,7 @@ int usage() {
                "                  [--feed FILE] [--type ROW=TEXT]... [--click ROW]...\n"
                "                  [--server ADDR:PORT] [--csv FILE] [--folder DIR] [--interval S]\n"
                "                  [--device NAME] [--tool KIND] [--seconds N] [--yes] [--to NAME]\n"
+               "                  [--stop-at-once]\n"
                "       guisampler --page NAME --display x11 [--trace] [--views FILE] [--ask]\n"
                "       guisampler --list\n");
   return 2;
@@ -220,7 +221,8 @@ int main(int argc, char** argv) {
     }
     if (arg == "--check") {
       check = true;
-    } else if (arg == "--ask" || arg == "--yes" || arg == "--discover" || arg == "--tour") {
+    } else if (arg == "--ask" || arg == "--yes" || arg == "--discover" || arg == "--tour" ||
+               arg == "--stop-at-once") {
       sampler::setPageOption(arg, "1");
     } else if (isValueOption(arg) && i + 1 < argc) {
       sampler::setPageOption(arg, argv[++i]);

@@ -10,7 +10,9 @@ summary whose counts agree with the rows; and run the execute tool after one que
 the tool prints "tool none". On a router-system device the console terminal opens, shows the
 typed text's echo, and the device's password appears nowhere in the page's output. The traffic
 monitor on it, from the launcher and as a map link opens it with an interface, prints the
-scripted rows of its polls, and --export writes its window. The spectral scan prints a scan line
+scripted rows of its polls, and --export writes its window. The traffic monitor and the bandwidth
+test stopped before their start reply (held by the server until then) stop the job the reply
+names, and the server ends with no job running. The spectral scan prints a scan line
 per scan sent, its history and density, and writes its three pictures.
 
 usage: tools_check.py GUISAMPLER TESTPEER_DIR ARGVECHO WORKDIR
@@ -23,7 +25,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from samplercheck import TestServer, fail  # noqa: E402
+from samplercheck import Sampler, TestServer, fail  # noqa: E402
 
 PAGE_LINE = re.compile(r"(window|hop|ping|status|ask|tool|screen|rate|poll|flow|scan|history|picture|plot|cell) |end$")
 SUMMARY = re.compile(r"status (\d+) transmitted, (\d+) received, (\d+)% packet loss, "
@@ -45,6 +47,32 @@ def run_page(sampler, work, port, device, kind, *extra, env=None, seconds=20, se
     if not lines or lines[-1] != "end":
         fail("the page did not end: %r" % result.stdout.splitlines()[-8:])
     return lines
+
+
+def stop_before_reply(sampler, work, peer, device, kind, path, cmd, *extra):
+    """Runs the tool with --stop-at-once while the server holds its start reply: Stop is pressed
+    before the reply, the reply is released only then, and the page must report that no start
+    waits any more. Answers the server's jobs of that kind afterwards."""
+    peer.control({"op": "hold", "cmd": cmd, "path": path})
+    env = dict(os.environ, ZORV_DISPLAY="headless", ZORV_MODE="plain", ZORV_USER="admin",
+               ZORV_PASSWORD="secret")
+    run = Sampler(sampler, "tools", env, ["--png", os.path.join(work, "tools.png"), "--server",
+                                          "127.0.0.1:%d" % peer.port, "--device", "edge-r", "--tool",
+                                          str(kind), "--seconds", "20", "--stop-at-once"] + list(extra))
+    try:
+        run.wait_for("stopped", seconds=60)
+        # The router has started the job; its id comes only now.
+        running = [j for j in peer.control({"op": "jobs"})["jobs"] if j["device"] == device and j["running"]]
+        if not running:
+            fail("kind %d: no job was started before Stop: %r" % (kind, peer.control({"op": "jobs"})))
+        peer.control({"op": "release"})
+        run.wait_for("left 0", seconds=30)
+        lines = run.finish(seconds=60)
+        if not lines or lines[-1] != "end":
+            fail("kind %d with --stop-at-once did not end: %r" % (kind, run.seen[-10:]))
+    finally:
+        run.close()
+    return peer.control({"op": "jobs"})["jobs"]
 
 
 def console_in_tmux(peer_dir, work, typed):
@@ -242,6 +270,17 @@ def main():
         torches = [j for j in peer.control({"op": "jobs"})["jobs"] if j["job"] == "torch"]
         if [(j["running"], j["fields"]["1"]) for j in torches] != [(False, 0xFFFFFFFF), (False, 12)]:
             fail("torch jobs: %r" % torches)
+
+        # Stop pressed before the start's reply: the job the reply names is stopped when it comes,
+        # and the server is left with no job running.
+        for kind, path, cmd, extra in ((7, [103, 78, edge_r, 45, 5], 1, []),
+                                       (8, [103, 78, edge_r, 29], 2, ["--to", "edge-t"])):
+            before = len(peer.control({"op": "jobs"})["jobs"])
+            jobs = stop_before_reply(sampler, work, peer, edge_r, kind, path, cmd, *extra)
+            if len(jobs) != before + 1:
+                fail("kind %d stopped at once started %d jobs: %r" % (kind, len(jobs) - before, jobs))
+            if any(j["running"] for j in jobs):
+                fail("kind %d stopped before its start reply left jobs running: %r" % (kind, jobs))
 
         check_spectral(sampler, work, peer, edge_r)
 

@@ -2,8 +2,9 @@
 """Outside check of the sampler's wizard page under a private Xvfb against the test server.
 
 The add-device wizard on the map "Main" at (100, 100), given 10.9.9.9: xdotool clicks "Next" on
-page 0 (the device is added: busy 1, then busy 0 with its reply), "Finish" on page 1 (page 2, the
-item is added and the wizard is released). The server then holds one new device named 10.9.9.9
+page 0 (the device is added: busy 1, then busy 0 with its reply; page 1 shows the services list,
+limited to the new device), "Finish" on page 1 (page 2, the item is added and the wizard is
+released). The server then holds one new device named 10.9.9.9
 and one new element on Main showing it. The add-network wizard's "Finish" sends, in this order,
 add network, add element, set network. The add-link wizard between the items of two devices on
 Main sends, in this order, add link, add element, set link.
@@ -63,6 +64,7 @@ def main():
         run.wait_for("busy 1")
         run.wait_for("page 1")
         run.wait_for("busy 0")
+        services = run.wait_match(r"services (-?\d+) (\d+) ([01])")
         press(run, window, rects["Next"])
         run.wait_for("page 2")
         run.wait_for("released")
@@ -72,6 +74,9 @@ def main():
         device = new.pop()
         if control({"op": "get", "id": device})["object"]["name"] != "10.9.9.9":
             fail("the new device is %r" % control({"op": "get", "id": device}))
+        # Page 1 showed the services list, limited to the device the server added (none yet).
+        if int(services.group(1)) != device or services.group(2) != "0" or services.group(3) != "1":
+            fail("page 1's services list: %r (the new device is %d)" % (services.group(0), device))
         shown = [e for e in control({"op": "edits", "since": 0})["edits"] if e["cmd"] == "ADDOBJ"]
         items = [e for e in shown if e["list"] != DEVICES]
         if len(items) != 1:
