@@ -248,16 +248,8 @@ void KorbuWindow::start() {
 
 void KorbuWindow::onStartReply(uint32_t start, ob::message const& reply) {
   if (start != starts_ || !startRequest_) {
-    for (size_t i = 0; i < leftStarts_.size(); ++i) {
-      if (leftStarts_[i].start != start)
-        continue;
-      // The handle may be what runs this callback: it goes when the callback is done.
-      LeftStart left = std::move(leftStarts_[i]);
-      leftStarts_.erase(leftStarts_.begin() + i);
-      if (!ob::isErrorReply(reply) && reply.has<ob::U32>(ob::STD_ID))
-        sendStop(left.device, reply.get<ob::U32>(ob::STD_ID));
-      return;
-    }
+    [[maybe_unused]] bool left =
+        leftStarts_.answer(start, reply, [this](uint32_t device, uint32_t job) { sendStop(device, job); });
     return;
   }
   ref_ptr<IBase> answered = std::move(startRequest_);
@@ -337,7 +329,7 @@ void KorbuWindow::stop() {
     // Stopped before the start's reply: the router starts the test all the same and would go on
     // filling the link, and the stop would have named the previous test (or none). The reply's
     // id gets the stop instead.
-    leftStarts_.push_back({starts_, settings_->fromDevice, std::move(startRequest_)});
+    leftStarts_.keep(starts_, settings_->fromDevice, std::move(startRequest_));
     return;
   }
   sendStop(settings_->fromDevice, testId_);

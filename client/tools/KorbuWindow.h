@@ -13,6 +13,7 @@
 #include "base/RefPtr.h"
 #include "base/Subscription.h"
 #include "base/Timer.h"
+#include "client/tools/LeftStarts.h"
 #include "common/session/Session.h"
 #include "drawing/chart/LocalChartData.h"
 #include "gui/chart/ChartWindow.h"
@@ -100,13 +101,6 @@ class KorbuWindow final : public RefCountedAs<IBase>, public IPersistent {
   ~KorbuWindow() override;
 
  private:
-  // A start left behind: its number, the device running the test and its request.
-  struct LeftStart {
-    uint32_t start;
-    uint32_t device;
-    ref_ptr<IBase> request;
-  };
-
   ob::message command(uint32_t device, uint32_t cmd) const;
   void sendStop(uint32_t device, uint32_t test);
   void onPolled(ob::message const& reply);
@@ -132,7 +126,7 @@ class KorbuWindow final : public RefCountedAs<IBase>, public IPersistent {
   ref_ptr<StatusBar> statusBar_;
   ref_ptr<Timer> timer_;
   ref_ptr<IBase> startRequest_;
-  vector<LeftStart> leftStarts_;
+  LeftStarts leftStarts_;
   ref_ptr<IBase> pollRequest_;
   bool running_ = false;
   uint32_t baseTime_ = 0;

@@ -13,6 +13,7 @@
 #include "base/Subscription.h"
 #include "base/Timer.h"
 #include "client/object/ObjectTable.h"
+#include "client/tools/LeftStarts.h"
 #include "client/tools/SwitchedEnum.h"
 #include "common/mirror/AMirror.h"
 #include "common/object/gen/TypeClasses.h"
@@ -109,13 +110,6 @@ class TorchWindow final : public RefCountedAs<IBase>, public IPersistent {
   ~TorchWindow() override;
 
  private:
-  // A start left behind: its number, the device it went to and its request.
-  struct LeftStart {
-    uint32_t start;
-    uint32_t device;
-    ref_ptr<IBase> request;
-  };
-
   ob::message command(uint32_t device, uint32_t cmd) const;
   void sendStop(uint32_t device, uint32_t job);
   void buildForms(IBase* parent);
@@ -146,7 +140,7 @@ class TorchWindow final : public RefCountedAs<IBase>, public IPersistent {
   ref_ptr<Timer> timer_;
   ref_ptr<PersistentDependence> persistence_;
   ref_ptr<IBase> startRequest_;
-  vector<LeftStart> leftStarts_;
+  LeftStarts leftStarts_;
   ref_ptr<IBase> readSubscription_;
   uint32_t jobId_ = 0xFFFFFFFF;
   // The number of the last start sent.

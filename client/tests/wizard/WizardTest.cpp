@@ -28,18 +28,23 @@ struct Journal {
   int destroyed = 0;
 };
 
+// Adds `count` pages, each over an object of its own whose name must not be empty.
+void addNamePages(Wizard* wizard, int count, std::vector<ref_ptr<BaseObject>>& objects) {
+  for (int i = 0; i < count; ++i) {
+    ref_ptr<BaseObject> object = new BaseObject(uint32_t(i), "page");
+    objects.push_back(object);
+    if (Form* form = wizard->addPage(object, string(("page " + std::to_string(i)).c_str()))) {
+      form->addView(createTextView("Name", static_cast<string*>(BaseObject::nameMember(object)), 1, 100));
+      form->load();
+    }
+  }
+}
+
 // A wizard of `count` pages; each page's object has a name that must not be empty.
 class Probe final : public Wizard {
  public:
   Probe(Journal* journal, int count) : Wizard(nullptr, "probe"), journal_(journal) {
-    for (int i = 0; i < count; ++i) {
-      ref_ptr<BaseObject> object = new BaseObject(uint32_t(i), "page");
-      objects_.push_back(object);
-      if (Form* form = addPage(object, string(("page " + std::to_string(i)).c_str()))) {
-        form->addView(createTextView("Name", static_cast<string*>(BaseObject::nameMember(object)), 1, 100));
-        form->load();
-      }
-    }
+    addNamePages(this, count, objects_);
     showPage(currentIndex(), false);
   }
   void onPageChanged() override { journal_->pages.push_back(currentIndex()); }
@@ -63,14 +68,7 @@ class Probe final : public Wizard {
 class Jumper final : public Wizard {
  public:
   explicit Jumper(int count) : Wizard(nullptr, "jumper") {
-    for (int i = 0; i < count; ++i) {
-      ref_ptr<BaseObject> object = new BaseObject(uint32_t(i), "page");
-      objects_.push_back(object);
-      if (Form* form = addPage(object, string(("page " + std::to_string(i)).c_str()))) {
-        form->addView(createTextView("Name", static_cast<string*>(BaseObject::nameMember(object)), 1, 100));
-        form->load();
-      }
-    }
+    addNamePages(this, count, objects_);
     showPage(currentIndex(), false);
   }
   void onPageChanged() override {
