@@ -31,6 +31,11 @@ class X11InputTest : public X11Test {
     X11Test::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
+    if (managed()) {
+      std::string why;
+      if (!startWindowManager(&why))
+        GTEST_SKIP() << why;
+    }
     trace::registerClass(u"x11input", reinterpret_cast<HBRUSH>(std::uintptr_t(COLOR_WINDOW + 1)));
     Log::get().reset();
     window_ = trace::create("frame", u"x11input", WS_OVERLAPPEDWINDOW, nullptr, 100, 100, 400, 300);
@@ -50,7 +55,16 @@ class X11InputTest : public X11Test {
     Log::get().clear();
     return seen;
   }
+  // Under a window manager (twm), as people run the program.
+  virtual bool managed() const { return false; }
+  void altF4ThenCtrlA();
+  void clickOnAnInactiveWindowsButton();
   HWND window_ = nullptr;
+};
+
+class X11ManagedInputTest : public X11InputTest {
+ protected:
+  bool managed() const override { return true; }
 };
 
 std::string describe(const std::vector<trace::Seen>& seen) {
@@ -230,6 +244,102 @@ TEST_F(X11InputTest, KeysAndButtonsAnotherClientSendsAreDropped) {
   std::vector<trace::Seen> real = take();
   ASSERT_FALSE(real.empty()) << "the window no longer answers the keyboard";
   EXPECT_EQ(real.front().message, UINT(WM_KEYDOWN));
+}
+
+// Alt+F4 closes the window the Alt went down in, and the X focus goes with it: the Alt's
+// release reaches none of our windows. The next window to take the focus still gets Ctrl+A as
+// Ctrl+A (control code 1), not as the "a" of a keyboard that believes Alt is down.
+void X11InputTest::altF4ThenCtrlA() {
+  HWND closing = trace::create("closing", u"x11input", WS_OVERLAPPEDWINDOW, nullptr, 600, 100, 200, 150);
+  ShowWindow(closing, SW_SHOW);
+  UpdateWindow(closing);
+  settle();
+  ASSERT_EQ(GetFocus(), closing);
+  // The pointer on the window (a window manager that gives the focus to the window under the
+  // pointer gives it this one), where nothing of ours is left once it closes: with the focus
+  // on the root, X gives keys to the window under the pointer.
+  POINT middle{100, 75};
+  ClientToScreen(closing, &middle);
+  ASSERT_EQ(run("xdotool mousemove --sync " + std::to_string(middle.x) + " " + std::to_string(middle.y)), 0);
+  settle();
+  ASSERT_EQ(run("xdotool keydown alt key F4"), 0);
+  settle();
+  ASSERT_FALSE(IsWindow(closing)) << "Alt+F4 did not close the window";
+  ASSERT_EQ(run("xdotool keyup alt"), 0);
+  settle();
+  SetActiveWindow(window_);
+  POINT inside{200, 150};
+  ClientToScreen(window_, &inside);
+  ASSERT_EQ(run("xdotool mousemove --sync " + std::to_string(inside.x) + " " + std::to_string(inside.y)), 0);
+  settle();
+  ASSERT_EQ(GetFocus(), window_);
+  Log::get().only({WM_CHAR, WM_SYSKEYUP, WM_KEYUP});
+  take();
+  ASSERT_EQ(run("xdotool key ctrl+a"), 0);
+  settle();
+  std::vector<trace::Seen> seen = take();
+  std::string chars;
+  for (const trace::Seen& s : seen) {
+    EXPECT_NE(s.message, UINT(WM_SYSKEYUP)) << "a key release nobody saw go down";
+    if (s.message == WM_CHAR)
+      chars += std::to_string(s.wParam) + " ";
+  }
+  EXPECT_EQ(chars, "1 ");
+  EXPECT_GE(GetKeyState(VK_MENU), 0);
+  EXPECT_EQ(GetAsyncKeyState(VK_MENU), 0);
+}
+
+TEST_F(X11InputTest, AKeyThatWentUpAfterItsWindowClosedIsUpForTheNextWindow) {
+  altF4ThenCtrlA();
+}
+
+TEST_F(X11ManagedInputTest, AKeyThatWentUpAfterItsWindowClosedIsUpForTheNextWindow) {
+  altF4ThenCtrlA();
+}
+
+// A click on a button of an inactive window activates the window and presses the button: one
+// click, as on Win32 (WM_MOUSEACTIVATE answered MA_ACTIVATE passes the click on).
+void X11InputTest::clickOnAnInactiveWindowsButton() {
+  int clicked = 0;
+  static int* counter = nullptr;
+  counter = &clicked;
+  static bool registered = registerTestClass(
+      u"x11clickparent",
+      [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_COMMAND && HIWORD(w) == BN_CLICKED && counter)
+          ++*counter;
+        return DefWindowProcW(h, m, w, l);
+      },
+      COLOR_BTNFACE);
+  ASSERT_TRUE(registered);
+  HWND dialog = CreateWindowExW(0, u"x11clickparent", u"Question", WS_OVERLAPPED | WS_CAPTION, 600, 100, 240,
+                                120, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(dialog);
+  HWND button = CreateWindowExW(0, u"BUTTON", u"Cancel", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 60, 30, 100,
+                                30, dialog, reinterpret_cast<HMENU>(std::uintptr_t(2)), nullptr, nullptr);
+  ASSERT_TRUE(button);
+  ShowWindow(dialog, SW_SHOWNOACTIVATE);
+  UpdateWindow(dialog);
+  SetActiveWindow(window_);
+  settle();
+  ASSERT_EQ(GetActiveWindow(), window_);
+  POINT at{50, 15};
+  ClientToScreen(button, &at);
+  ASSERT_EQ(run("xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1"),
+            0);
+  settle();
+  EXPECT_EQ(GetActiveWindow(), dialog);
+  EXPECT_EQ(clicked, 1);
+  counter = nullptr;
+  DestroyWindow(dialog);
+}
+
+TEST_F(X11InputTest, OneClickOnAnInactiveWindowsButtonPressesIt) {
+  clickOnAnInactiveWindowsButton();
+}
+
+TEST_F(X11ManagedInputTest, OneClickOnAnInactiveWindowsButtonPressesIt) {
+  clickOnAnInactiveWindowsButton();
 }
 
 }  // namespace
