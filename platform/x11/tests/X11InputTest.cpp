@@ -42,6 +42,9 @@ class X11InputTest : public X11Test {
     ShowWindow(window_, SW_SHOW);
     UpdateWindow(window_);
     settle();
+    if (managed()) {
+      ASSERT_TRUE(settleUntilFramed(window_));
+    }
     ASSERT_EQ(GetFocus(), window_);
   }
   void TearDown() override {
@@ -57,8 +60,10 @@ class X11InputTest : public X11Test {
   }
   // Under a window manager (twm), as people run the program.
   virtual bool managed() const { return false; }
+  void closeAWindowWithAltF4();
   void altF4ThenCtrlA();
   void clickOnAnInactiveWindowsButton();
+  void keysToAQuestion();
   HWND window_ = nullptr;
 };
 
@@ -249,11 +254,16 @@ TEST_F(X11InputTest, KeysAndButtonsAnotherClientSendsAreDropped) {
 // Alt+F4 closes the window the Alt went down in, and the X focus goes with it: the Alt's
 // release reaches none of our windows. The next window to take the focus still gets Ctrl+A as
 // Ctrl+A (control code 1), not as the "a" of a keyboard that believes Alt is down.
-void X11InputTest::altF4ThenCtrlA() {
+// Closes a window of its own with Alt+F4, the Alt let go once the window is gone (as people
+// close the bandwidth test window), and activates the fixture's window again.
+void X11InputTest::closeAWindowWithAltF4() {
   HWND closing = trace::create("closing", u"x11input", WS_OVERLAPPEDWINDOW, nullptr, 600, 100, 200, 150);
   ShowWindow(closing, SW_SHOW);
   UpdateWindow(closing);
   settle();
+  if (managed()) {
+    ASSERT_TRUE(settleUntilFramed(closing));
+  }
   ASSERT_EQ(GetFocus(), closing);
   // The pointer on the window (a window manager that gives the focus to the window under the
   // pointer gives it this one), where nothing of ours is left once it closes: with the focus
@@ -273,6 +283,10 @@ void X11InputTest::altF4ThenCtrlA() {
   ASSERT_EQ(run("xdotool mousemove --sync " + std::to_string(inside.x) + " " + std::to_string(inside.y)), 0);
   settle();
   ASSERT_EQ(GetFocus(), window_);
+}
+
+void X11InputTest::altF4ThenCtrlA() {
+  ASSERT_NO_FATAL_FAILURE(closeAWindowWithAltF4());
   Log::get().only({WM_CHAR, WM_SYSKEYUP, WM_KEYUP});
   take();
   ASSERT_EQ(run("xdotool key ctrl+a"), 0);
@@ -299,7 +313,9 @@ TEST_F(X11ManagedInputTest, AKeyThatWentUpAfterItsWindowClosedIsUpForTheNextWind
 
 // A click on a button of an inactive window activates the window and presses the button: one
 // click, as on Win32 (WM_MOUSEACTIVATE answered MA_ACTIVATE passes the click on).
+// After a window closed with Alt+F4, as in the report that found both.
 void X11InputTest::clickOnAnInactiveWindowsButton() {
+  ASSERT_NO_FATAL_FAILURE(closeAWindowWithAltF4());
   int clicked = 0;
   static int* counter = nullptr;
   counter = &clicked;
@@ -322,6 +338,9 @@ void X11InputTest::clickOnAnInactiveWindowsButton() {
   UpdateWindow(dialog);
   SetActiveWindow(window_);
   settle();
+  if (managed()) {
+    ASSERT_TRUE(settleUntilFramed(dialog));
+  }
   ASSERT_EQ(GetActiveWindow(), window_);
   POINT at{50, 15};
   ClientToScreen(button, &at);
@@ -332,6 +351,62 @@ void X11InputTest::clickOnAnInactiveWindowsButton() {
   EXPECT_EQ(clicked, 1);
   counter = nullptr;
   DestroyWindow(dialog);
+}
+
+// After a window closed with Alt+F4, as in the report that found both: Enter, Escape, Space
+// and Tab reach the question's focused button as keys (with Alt believed down, they came as
+// system keys, which the question ignored).
+void X11InputTest::keysToAQuestion() {
+  ASSERT_NO_FATAL_FAILURE(closeAWindowWithAltF4());
+  static bool registered = registerTestClass(u"x11question", DefWindowProcW, COLOR_BTNFACE);
+  ASSERT_TRUE(registered);
+  POINT inside{200, 150};
+  ClientToScreen(window_, &inside);
+  ASSERT_EQ(run("xdotool mousemove --sync " + std::to_string(inside.x) + " " + std::to_string(inside.y)), 0);
+  settle();
+  HWND question =
+      CreateWindowExW(0, u"x11question", u"Discard Changes", WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN, 150,
+                      120, 300, 120, window_, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(question);
+  HWND yes = CreateWindowExW(0, u"BUTTON", u"Yes", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 40, 40, 80, 30,
+                             question, reinterpret_cast<HMENU>(std::uintptr_t(6)), nullptr, nullptr);
+  ASSERT_TRUE(yes);
+  Log::get().name(yes, "yes");
+  EnableWindow(window_, FALSE);
+  ShowWindow(question, SW_SHOW);
+  UpdateWindow(question);
+  SetFocus(yes);
+  settle();
+  if (managed()) {
+    ASSERT_TRUE(settleUntilFramed(question));
+  }
+  EXPECT_EQ(GetActiveWindow(), question);
+  EXPECT_EQ(GetFocus(), yes);
+  // Recorded through a subclass of the button.
+  static std::vector<WPARAM>* keys = nullptr;
+  static WNDPROC buttonProc = nullptr;
+  std::vector<WPARAM> heard;
+  keys = &heard;
+  buttonProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+      yes, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if ((m == WM_KEYDOWN || m == WM_SYSKEYDOWN) && keys)
+          keys->push_back(m == WM_KEYDOWN ? w : 0x10000 | w);
+        return CallWindowProcW(buttonProc, h, m, w, l);
+      })));
+  ASSERT_EQ(run("xdotool key Return Escape space Tab"), 0);
+  settle();
+  EXPECT_EQ(heard, (std::vector<WPARAM>{VK_RETURN, VK_ESCAPE, VK_SPACE, VK_TAB}));
+  keys = nullptr;
+  EnableWindow(window_, TRUE);
+  DestroyWindow(question);
+}
+
+TEST_F(X11InputTest, KeysReachAQuestionOverADisabledOwner) {
+  keysToAQuestion();
+}
+
+TEST_F(X11ManagedInputTest, KeysReachAQuestionOverADisabledOwner) {
+  keysToAQuestion();
 }
 
 TEST_F(X11InputTest, OneClickOnAnInactiveWindowsButtonPressesIt) {

@@ -147,6 +147,24 @@ bool managerRuns(::Display* dpy) {
 
 }  // namespace
 
+bool X11Test::settleUntilFramed(HWND hwnd) {
+  for (int i = 0; i < 3000; ++i) {
+    settle();
+    ::Display* dpy = display_->connection();
+    Window window = xWindow(hwnd), root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XWindowAttributes a{};
+    if (window && XQueryTree(dpy, window, &root, &parent, &children, &count)) {
+      if (children)
+        XFree(children);
+      if (parent != root && XGetWindowAttributes(dpy, window, &a) && a.map_state == IsViewable)
+        return true;
+    }
+    usleep(10000);
+  }
+  return false;
+}
+
 bool X11Test::startWindowManager(std::string* why) {
   if (std::system("command -v twm >/dev/null 2>&1") != 0) {
     *why = "twm is not installed";
