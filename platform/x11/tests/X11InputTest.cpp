@@ -355,18 +355,28 @@ void X11InputTest::clickOnAnInactiveWindowsButton() {
 
 // After a window closed with Alt+F4, as in the report that found both: Enter, Escape, Space
 // and Tab reach the question's focused button as keys (with Alt believed down, they came as
-// system keys, which the question ignored).
+// system keys, which the question ignored). The pointer then leaves the question for the
+// desktop and moves onto the disabled owner: a manager whose focus follows the pointer gives
+// the owner the focus, and the question is active again (the focus given to the disabled
+// owner was dropped, and the keys with it).
 void X11InputTest::keysToAQuestion() {
   ASSERT_NO_FATAL_FAILURE(closeAWindowWithAltF4());
-  static bool registered = registerTestClass(u"x11question", DefWindowProcW, COLOR_BTNFACE);
+  // As a dialog does, the question hands the focus it gets to its button.
+  static bool registered = registerTestClass(
+      u"x11question",
+      [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_SETFOCUS)
+          if (HWND button = GetWindow(h, GW_CHILD)) {
+            SetFocus(button);
+            return 0;
+          }
+        return DefWindowProcW(h, m, w, l);
+      },
+      COLOR_BTNFACE);
   ASSERT_TRUE(registered);
-  POINT inside{200, 150};
-  ClientToScreen(window_, &inside);
-  ASSERT_EQ(run("xdotool mousemove --sync " + std::to_string(inside.x) + " " + std::to_string(inside.y)), 0);
-  settle();
   HWND question =
-      CreateWindowExW(0, u"x11question", u"Discard Changes", WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN, 150,
-                      120, 300, 120, window_, nullptr, nullptr, nullptr);
+      CreateWindowExW(0, u"x11question", u"Discard Changes", WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN, 650,
+                      500, 300, 120, window_, nullptr, nullptr, nullptr);
   ASSERT_TRUE(question);
   HWND yes = CreateWindowExW(0, u"BUTTON", u"Yes", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 40, 40, 80, 30,
                              question, reinterpret_cast<HMENU>(std::uintptr_t(6)), nullptr, nullptr);
@@ -380,6 +390,17 @@ void X11InputTest::keysToAQuestion() {
   if (managed()) {
     ASSERT_TRUE(settleUntilFramed(question));
   }
+  POINT over{60, 60};
+  ClientToScreen(question, &over);
+  ASSERT_EQ(run("xdotool mousemove --sync " + std::to_string(over.x) + " " + std::to_string(over.y)), 0);
+  settle();
+  // Over nothing of ours for a moment (the focus then follows the pointer to the root).
+  ASSERT_EQ(run("xdotool mousemove --sync 1200 20"), 0);
+  settle();
+  POINT inside{200, 150};
+  ClientToScreen(window_, &inside);
+  ASSERT_EQ(run("xdotool mousemove --sync " + std::to_string(inside.x) + " " + std::to_string(inside.y)), 0);
+  settle();
   EXPECT_EQ(GetActiveWindow(), question);
   EXPECT_EQ(GetFocus(), yes);
   // Recorded through a subclass of the button.
