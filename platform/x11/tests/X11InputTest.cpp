@@ -39,12 +39,7 @@ class X11InputTest : public X11Test {
     trace::registerClass(u"x11input", reinterpret_cast<HBRUSH>(std::uintptr_t(COLOR_WINDOW + 1)));
     Log::get().reset();
     window_ = trace::create("frame", u"x11input", WS_OVERLAPPEDWINDOW, nullptr, 100, 100, 400, 300);
-    ShowWindow(window_, SW_SHOW);
-    UpdateWindow(window_);
-    settle();
-    if (managed()) {
-      ASSERT_TRUE(settleUntilFramed(window_));
-    }
+    ASSERT_NO_FATAL_FAILURE(showFramed(window_));
     ASSERT_EQ(GetFocus(), window_);
   }
   void TearDown() override {
@@ -57,6 +52,22 @@ class X11InputTest : public X11Test {
     std::vector<trace::Seen> seen = Log::get().seen();
     Log::get().clear();
     return seen;
+  }
+  // Moves the pointer to a point of a window's client area (xdotool, waiting until it is there),
+  // with `then` xdotool's commands after the move; answers xdotool's status.
+  int pointAt(HWND hwnd, POINT client, const std::string& then = std::string()) {
+    ClientToScreen(hwnd, &client);
+    return run("xdotool mousemove --sync " + std::to_string(client.x) + " " + std::to_string(client.y) +
+               (then.empty() ? "" : " " + then));
+  }
+  // Shows a top-level window and lets it settle, framed by the window manager when there is one.
+  void showFramed(HWND hwnd, int command = SW_SHOW) {
+    ShowWindow(hwnd, command);
+    UpdateWindow(hwnd);
+    settle();
+    if (managed()) {
+      ASSERT_TRUE(settleUntilFramed(hwnd));
+    }
   }
   // Under a window manager (twm), as people run the program.
   virtual bool managed() const { return false; }
@@ -251,26 +262,16 @@ TEST_F(X11InputTest, KeysAndButtonsAnotherClientSendsAreDropped) {
   EXPECT_EQ(real.front().message, UINT(WM_KEYDOWN));
 }
 
-// Alt+F4 closes the window the Alt went down in, and the X focus goes with it: the Alt's
-// release reaches none of our windows. The next window to take the focus still gets Ctrl+A as
-// Ctrl+A (control code 1), not as the "a" of a keyboard that believes Alt is down.
 // Closes a window of its own with Alt+F4, the Alt let go once the window is gone (as people
 // close the bandwidth test window), and activates the fixture's window again.
 void X11InputTest::closeAWindowWithAltF4() {
   HWND closing = trace::create("closing", u"x11input", WS_OVERLAPPEDWINDOW, nullptr, 600, 100, 200, 150);
-  ShowWindow(closing, SW_SHOW);
-  UpdateWindow(closing);
-  settle();
-  if (managed()) {
-    ASSERT_TRUE(settleUntilFramed(closing));
-  }
+  ASSERT_NO_FATAL_FAILURE(showFramed(closing));
   ASSERT_EQ(GetFocus(), closing);
   // The pointer on the window (a window manager that gives the focus to the window under the
   // pointer gives it this one), where nothing of ours is left once it closes: with the focus
   // on the root, X gives keys to the window under the pointer.
-  POINT middle{100, 75};
-  ClientToScreen(closing, &middle);
-  ASSERT_EQ(run("xdotool mousemove --sync " + std::to_string(middle.x) + " " + std::to_string(middle.y)), 0);
+  ASSERT_EQ(pointAt(closing, POINT{100, 75}), 0);
   settle();
   ASSERT_EQ(run("xdotool keydown alt key F4"), 0);
   settle();
@@ -278,13 +279,14 @@ void X11InputTest::closeAWindowWithAltF4() {
   ASSERT_EQ(run("xdotool keyup alt"), 0);
   settle();
   SetActiveWindow(window_);
-  POINT inside{200, 150};
-  ClientToScreen(window_, &inside);
-  ASSERT_EQ(run("xdotool mousemove --sync " + std::to_string(inside.x) + " " + std::to_string(inside.y)), 0);
+  ASSERT_EQ(pointAt(window_, POINT{200, 150}), 0);
   settle();
   ASSERT_EQ(GetFocus(), window_);
 }
 
+// Alt+F4 closes the window the Alt went down in, and the X focus goes with it: the Alt's
+// release reaches none of our windows. The next window to take the focus still gets Ctrl+A as
+// Ctrl+A (control code 1), not as the "a" of a keyboard that believes Alt is down.
 void X11InputTest::altF4ThenCtrlA() {
   ASSERT_NO_FATAL_FAILURE(closeAWindowWithAltF4());
   Log::get().only({WM_CHAR, WM_SYSKEYUP, WM_KEYUP});
@@ -334,18 +336,11 @@ void X11InputTest::clickOnAnInactiveWindowsButton() {
   HWND button = CreateWindowExW(0, u"BUTTON", u"Cancel", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 60, 30, 100,
                                 30, dialog, reinterpret_cast<HMENU>(std::uintptr_t(2)), nullptr, nullptr);
   ASSERT_TRUE(button);
-  ShowWindow(dialog, SW_SHOWNOACTIVATE);
-  UpdateWindow(dialog);
+  ASSERT_NO_FATAL_FAILURE(showFramed(dialog, SW_SHOWNOACTIVATE));
   SetActiveWindow(window_);
   settle();
-  if (managed()) {
-    ASSERT_TRUE(settleUntilFramed(dialog));
-  }
   ASSERT_EQ(GetActiveWindow(), window_);
-  POINT at{50, 15};
-  ClientToScreen(button, &at);
-  ASSERT_EQ(run("xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1"),
-            0);
+  ASSERT_EQ(pointAt(button, POINT{50, 15}, "click 1"), 0);
   settle();
   EXPECT_EQ(GetActiveWindow(), dialog);
   EXPECT_EQ(clicked, 1);
@@ -383,23 +378,15 @@ void X11InputTest::keysToAQuestion() {
   ASSERT_TRUE(yes);
   Log::get().name(yes, "yes");
   EnableWindow(window_, FALSE);
-  ShowWindow(question, SW_SHOW);
-  UpdateWindow(question);
+  ASSERT_NO_FATAL_FAILURE(showFramed(question));
   SetFocus(yes);
   settle();
-  if (managed()) {
-    ASSERT_TRUE(settleUntilFramed(question));
-  }
-  POINT over{60, 60};
-  ClientToScreen(question, &over);
-  ASSERT_EQ(run("xdotool mousemove --sync " + std::to_string(over.x) + " " + std::to_string(over.y)), 0);
+  ASSERT_EQ(pointAt(question, POINT{60, 60}), 0);
   settle();
   // Over nothing of ours for a moment (the focus then follows the pointer to the root).
   ASSERT_EQ(run("xdotool mousemove --sync 1200 20"), 0);
   settle();
-  POINT inside{200, 150};
-  ClientToScreen(window_, &inside);
-  ASSERT_EQ(run("xdotool mousemove --sync " + std::to_string(inside.x) + " " + std::to_string(inside.y)), 0);
+  ASSERT_EQ(pointAt(window_, POINT{200, 150}), 0);
   settle();
   EXPECT_EQ(GetActiveWindow(), question);
   EXPECT_EQ(GetFocus(), yes);
