@@ -31,10 +31,6 @@ void queueFor(HWND topLevel, RawInput e) {
   queueRawInput(q ? q : currentQueuePtr(), e);
 }
 
-}  // namespace
-
-namespace {
-
 // The shown, enabled top-level window that `owner` (or a window it owns) owns, topmost first:
 // the window that stands for a disabled owner.
 HWND enabledPopupOf(HWND owner) {

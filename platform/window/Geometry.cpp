@@ -250,9 +250,7 @@ struct Unreported {
   explicit Unreported(UINT flags) { unreportedFlags = flags; }
   ~Unreported() { unreportedFlags = 0; }
 };
-}  // namespace
 
-namespace {
 // Set by ShowWindow for the SetWindowPos it makes next, which takes it back at once.
 thread_local bool placingForShowWindow = false;
 
@@ -358,9 +356,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   bool changed =
       moved || sized || zChanged || (pos.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) || frameChanged;
   // The window brought forward (or shown, even where it was shown already) is activated before
-  // it hears that it changed.
-  // A window shown already that a caller's SWP_SHOWWINDOW activates hears its move to the top
-  // again (ShowWindow's own placing does not tell it twice).
+  // it hears that it changed. One shown already that a caller's SWP_SHOWWINDOW activates hears
+  // its move to the top a second time, from the activation (ShowWindow's own placing does not).
   if (!(flags & SWP_NOACTIVATE) && !hiding && ((flags & SWP_SHOWWINDOW) || !(flags & SWP_NOZORDER))) {
     activateIfTopLevel(*w, wasShown && (flags & SWP_SHOWWINDOW) && !byShowWindow);
     if (w->destroyed)
