@@ -17,6 +17,12 @@ void inputWheel(int delta);
 // plain, which counts as the left one. `character` is what the keyboard layout makes of the key
 // with the shift state of the moment (0 for none); TranslateMessage turns it into WM_CHAR.
 void inputKey(int virtualKey, bool down, char32_t character = 0);
+// The keyboard as it is now, told after a time in which its events went elsewhere (another
+// program had the focus, or the window that had it went): `held` says of each virtual key
+// (modifiers sided) whether it is down. A key the window system holds down that is up there
+// went up unseen: it goes up in the key state without a message, so that an Alt released after
+// Alt+F4 closed its window does not stay down for the next window.
+void inputKeysHeld(bool const (&held)[256]);
 // Text that comes without a key (an input method): WM_CHAR for each UTF-16 unit.
 void inputCharacter(char32_t character);
 

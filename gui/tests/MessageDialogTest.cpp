@@ -89,7 +89,7 @@ class MessageDialogTest : public guitest::GuiTest {
 
 TEST_F(MessageDialogTest, AnswersAndTheParentsEnablingComeInOrder) {
   using Lines = std::vector<std::string>;
-  enum Act { clickNo, clickYes, enter, escape, ownerCloses };
+  enum Act { clickNo, clickYes, enter, escape, ownerCloses, space, tabEnter, tabSpace, tabTabEnter };
   struct Case {
     const char* what;
     bool question;
@@ -101,6 +101,12 @@ TEST_F(MessageDialogTest, AnswersAndTheParentsEnablingComeInOrder) {
       {"Enter on Yes", true, enter, {"parent disabled", "parent enabled", "answer 1"}},
       {"Enter on Ok", false, enter, {"parent disabled", "parent enabled", "answer 1"}},
       {"Escape", true, escape, {"parent disabled", "answer 0", "parent enabled"}},
+      // As in Win32's message box: Space presses the focused button, the default at first, and
+      // Tab moves the focus from button to button, round the dialog's buttons.
+      {"Space on Yes", true, space, {"parent disabled", "parent enabled", "answer 1"}},
+      {"Tab, Enter on No", true, tabEnter, {"parent disabled", "parent enabled", "answer 0"}},
+      {"Tab, Space on No", true, tabSpace, {"parent disabled", "parent enabled", "answer 0"}},
+      {"Tab, Tab, Enter on Yes", true, tabTabEnter, {"parent disabled", "parent enabled", "answer 1"}},
       {"closed by its owner", true, ownerCloses, {"parent disabled", "answer 0", "parent enabled"}},
   };
   for (Case const& c : cases) {
@@ -125,6 +131,22 @@ TEST_F(MessageDialogTest, AnswersAndTheParentsEnablingComeInOrder) {
         break;
       case escape:
         guitest::pressKey(loop_, VK_ESCAPE);
+        break;
+      case space:
+        guitest::pressKey(loop_, VK_SPACE);
+        break;
+      case tabEnter:
+        guitest::pressKey(loop_, VK_TAB);
+        guitest::pressKey(loop_, VK_RETURN);
+        break;
+      case tabSpace:
+        guitest::pressKey(loop_, VK_TAB);
+        guitest::pressKey(loop_, VK_SPACE);
+        break;
+      case tabTabEnter:
+        guitest::pressKey(loop_, VK_TAB);
+        guitest::pressKey(loop_, VK_TAB);
+        guitest::pressKey(loop_, VK_RETURN);
         break;
       case ownerCloses:
         dialog->close();

@@ -151,7 +151,7 @@ TEST_F(RadioButtonTest, TheFirstOfEachGroupStartsItAndIsItsTabStop) {
     DWORD first = WS_GROUP | WS_TABSTOP;
     EXPECT_EQ(style & first, i % 2 == 0 ? first : 0u) << i;
     EXPECT_EQ(style & BS_TYPEMASK, DWORD(BS_AUTORADIOBUTTON)) << i;
-    EXPECT_EQ(buttons_[i]->getWindow()->getClassName(), string("BUTTON"));
+    EXPECT_EQ(buttons_[i]->getWindow()->getClassName(), string("Button"));
   }
 }
 

@@ -468,12 +468,19 @@ BOOL UpdateWindow(HWND hwnd) {
   WndPtr w = find(hwnd);
   if (!w)
     return FALSE;
-  // A window that paints over its children (no WS_CLIPCHILDREN) and waits for its paint paints
-  // first, the outermost first: a child painted before it would be covered by it.
+  // No child paints while a parent of it waits for its paint, as on Win32. A parent that paints
+  // over its children (no WS_CLIPCHILDREN) paints first, the outermost first: a child painted
+  // before it would be covered by it. One that clips them is left to its own turn, the child
+  // waiting with it: painting the child at once put its WM_PAINT ahead of the parent's.
   std::vector<HWND> above;
-  for (Wnd* p = w.get(); (p->style & WS_CHILD) && p->parent; p = p->parent)
-    if (!(p->parent->style & WS_CLIPCHILDREN))
-      above.push_back(p->parent->handle);
+  for (Wnd* p = w.get(); (p->style & WS_CHILD) && p->parent; p = p->parent) {
+    Wnd& parent = *p->parent;
+    bool waits = parent.update && !cairo_region_is_empty(parent.update) && isVisible(parent);
+    if (waits && (parent.style & WS_CLIPCHILDREN))
+      return TRUE;
+    if (!(parent.style & WS_CLIPCHILDREN))
+      above.push_back(parent.handle);
+  }
   for (auto it = above.rbegin(); it != above.rend(); ++it) {
     WndPtr p = findQuiet(*it);
     if (p && p->update && !cairo_region_is_empty(p->update) && isVisible(*p))

@@ -24,6 +24,7 @@ struct RawInput {
   Kind kind = Kind::Move;
   bool down = false;
   bool repeat = false;  // a key that was already down
+  bool unseen = false;  // a key that went up while its events went elsewhere: no message
   bool alt = false;     // Alt down with the key (Alt itself counts while it goes down)
   bool control = false;
   bool extended = false;
@@ -75,8 +76,9 @@ void queueRawInput(const std::shared_ptr<ThreadQueue>& q, const RawInput& e);
 // The window system's side of the default procedure for input messages; false when the
 // message is not one of them.
 bool defaultInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
-// Activation by the window system (clicks): `how` is WA_ACTIVE or WA_CLICKACTIVE.
-HWND activateWindow(HWND hwnd, WORD how);
+// Activation by the window system (clicks): `how` is WA_ACTIVE or WA_CLICKACTIVE. `tellMove`:
+// the window hears its move to the top through WM_WINDOWPOSCHANGING even when it is shown.
+HWND activateWindow(HWND hwnd, WORD how, bool tellMove = false);
 // The window and thread lost their pointer tracking state (the window is going).
 void inputWindowGone(ThreadQueue& q, HWND hwnd);
 

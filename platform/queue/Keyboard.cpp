@@ -171,6 +171,12 @@ int scanCodeForKey(int vk, bool* extended) {
 }
 
 int routeKeyboard(ThreadQueue& q, const RawInput& e, QueuedMessage out[2]) {
+  // A key that went up unseen changes the thread's key state and tells nobody: a WM_SYSKEYUP
+  // of Alt, heard by a window that never saw it go down, would open its menu.
+  if (e.kind == RawInput::Kind::Key && e.unseen) {
+    noteKeyState(q, e.code, e.down);
+    return 0;
+  }
   HWND focus = q.focus && IsWindow(q.focus) ? q.focus : nullptr;
   HWND active = q.active && IsWindow(q.active) ? q.active : nullptr;
   HWND target = focus ? focus : active;

@@ -361,14 +361,12 @@ bool postInternal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, QueuedK
 
 void removeMessagesFor(ThreadQueue& q, HWND hwnd) {
   std::lock_guard lock(q.mutex);
-  // Messages posted to the window stay in the queue, as on Win32: taken out, they go nowhere
-  // (DispatchMessageW refuses a window that is gone, and a handle is never given out again).
-  // Input and socket notifications routed to it go. A WM_QUIT posted to the window asks the
-  // thread, not the window, to end, and so becomes the thread's quit (no window, its code kept,
-  // lParam 0).
-  std::erase_if(q.posted, [&](const QueuedMessage& m) {
-    return m.msg.hwnd == hwnd && m.msg.message != WM_QUIT && m.kind != QueuedKind::Posted;
-  });
+  // What was posted or routed to the window goes with it, as on Win32: a loop that posted
+  // WM_CLOSE, a message of its own and its quit hears the close and then the quit, not a message
+  // to a window that is gone in between. A WM_QUIT posted to the window asks the thread, not the
+  // window, to end, and so becomes the thread's quit (no window, its code kept, lParam 0).
+  std::erase_if(q.posted,
+                [&](const QueuedMessage& m) { return m.msg.hwnd == hwnd && m.msg.message != WM_QUIT; });
   for (QueuedMessage& m : q.posted) {
     if (m.msg.hwnd == hwnd && m.msg.message == WM_QUIT) {
       m.msg.hwnd = nullptr;

@@ -148,9 +148,9 @@ void inputWheel(int delta) {
   queueRawInput(keyQueue(), e);
 }
 
-void inputKey(int virtualKey, bool down, char32_t character) {
-  if (virtualKey <= 0 || virtualKey > 0xFE)
-    return;
+namespace {
+
+void reportKey(int virtualKey, bool down, char32_t character, bool unseen) {
   InputState& s = inputState();
   int sided = sidedKey(virtualKey);
   int plain = plainKey(sided);
@@ -166,7 +166,27 @@ void inputKey(int virtualKey, bool down, char32_t character) {
   e.character = character;
   e.scanCode = scanCodeForKey(sided, &e.extended);
   e.mouseKeys = mouseKeys();
+  e.unseen = unseen;
   queueRawInput(keyQueue(), e);
+}
+
+}  // namespace
+
+void inputKey(int virtualKey, bool down, char32_t character) {
+  if (virtualKey <= 0 || virtualKey > 0xFE)
+    return;
+  reportKey(virtualKey, down, character, false);
+}
+
+void inputKeysHeld(bool const (&held)[256]) {
+  InputState& s = inputState();
+  for (int vk = 1; vk <= 0xFE; ++vk) {
+    // The plain modifiers follow their sides.
+    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU)
+      continue;
+    if (s.keys[std::size_t(vk)].load() && !held[vk])
+      reportKey(vk, false, 0, true);
+  }
 }
 
 void inputCharacter(char32_t character) {

@@ -31,6 +31,19 @@ void queueFor(HWND topLevel, RawInput e) {
   queueRawInput(q ? q : currentQueuePtr(), e);
 }
 
+// The shown, enabled top-level window that `owner` (or a window it owns) owns, topmost first:
+// the window that stands for a disabled owner.
+HWND enabledPopupOf(HWND owner) {
+  for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(h) || !IsWindowEnabled(h))
+      continue;
+    for (HWND up = GetWindow(h, GW_OWNER); up; up = GetWindow(up, GW_OWNER))
+      if (up == owner)
+        return h;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void applyWindowManagerEvent(const RawInput& e) {
@@ -40,8 +53,12 @@ void applyWindowManagerEvent(const RawInput& e) {
         SetActiveWindow(nullptr);
       return;
     }
-    if (IsWindow(e.window) && GetActiveWindow() != e.window && IsWindowEnabled(e.window))
-      SetActiveWindow(e.window);
+    // The focus given to a window that a modal window disabled (its owner, under a question)
+    // goes to that window, as a click there activates it on Win32; it was dropped, and the
+    // application stayed without an active window, its keys going nowhere.
+    HWND to = IsWindow(e.window) && !IsWindowEnabled(e.window) ? enabledPopupOf(e.window) : e.window;
+    if (to && IsWindow(to) && GetActiveWindow() != to && IsWindowEnabled(to))
+      SetActiveWindow(to);
     return;
   }
   WndPtr w = findQuiet(e.window);

@@ -400,28 +400,126 @@ TEST_F(ComboBoxTest, UserChoicesNotifyAndEscapeDoesNot) {
                  {ended(listId), commit(listId), ended(listId), commit(listId)});
 }
 
+// A sorted combo takes typed words; an unsorted one each letter on its own, as on Win32. In the
+// open list typing chooses as well as highlights.
 TEST_F(ComboBoxTest, TypeAheadChoosesByTheStoredStrings) {
-  SetFocus(list_);
+  HWND sorted = CreateWindowExW(
+      0, u"COMBOBOX", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_SORT | CBS_HASSTRINGS,
+      10, 80, 100, 200, form_, reinterpret_cast<HMENU>(std::uintptr_t(31)), nullptr, nullptr);
+  ASSERT_TRUE(sorted);
+  for (const char16_t* row : {u"row 0", u"row 1", u"row 2", u"row 10", u"row 12"})
+    SendMessageW(sorted, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+  ASSERT_EQ(rows(sorted), "row 0,row 1,row 10,row 12,row 2");
+  SetFocus(sorted);
+  platform::pumpUntilIdle();
+  Log::get().clear();
   type(u"row 2");  // "r" finds row 0; "row 2" row 2
-  EXPECT_EQ(current(list_), 2);
-  expectSequence("typing while closed", {ended(listId), commit(listId), ended(listId), commit(listId)});
+  EXPECT_EQ(current(sorted), 4);
+  expectSequence("typing while closed", {note("form", 31, CBN_SELENDOK), note("form", 31, CBN_SELCHANGE),
+                                         note("form", 31, CBN_SELENDOK), note("form", 31, CBN_SELCHANGE)});
   type(u"row 1");  // no pause: "row 2row 1" names nothing
-  EXPECT_EQ(current(list_), 2);
+  EXPECT_EQ(current(sorted), 4);
   (*clock_)->advanceMs(1500);
   type(u"ROW 1");  // after a pause a new word starts; letters compare without case
-  EXPECT_EQ(current(list_), 10);
+  EXPECT_EQ(current(sorted), 1);
+  DestroyWindow(sorted);
   Log::get().clear();
 
-  // In the open list typing moves the highlight; Enter chooses it.
+  // Unsorted rows: "av" is "a" and then "v", which no row starts with.
+  HWND unsorted =
+      CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 10, 80, 100,
+                      200, form_, reinterpret_cast<HMENU>(std::uintptr_t(32)), nullptr, nullptr);
+  ASSERT_TRUE(unsorted);
+  for (const char16_t* row : {u"apple", u"avocado", u"banana", u"apricot"})
+    SendMessageW(unsorted, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+  SetFocus(unsorted);
+  (*clock_)->advanceMs(1500);
+  type(u"av");
+  EXPECT_EQ(current(unsorted), 0);
+  type(u"a");  // the next row of the letter
+  EXPECT_EQ(current(unsorted), 1);
+  DestroyWindow(unsorted);
+  Log::get().clear();
+
+  // In the open list typing moves the highlight and the selection; Enter closes on it.
+  SetFocus(list_);
+  platform::pumpUntilIdle();
+  SendMessageW(list_, CB_SETCURSEL, 10, 0);
   (*clock_)->advanceMs(1500);
   press(VK_DOWN);
   ASSERT_TRUE(dropped(list_));
-  type(u"row 12");
-  EXPECT_EQ(current(list_), 10);
+  type(u"r");
+  EXPECT_TRUE(dropped(list_));
+  EXPECT_EQ(current(list_), 11);
   expectSequence("typing in the open list", {});
   press(VK_RETURN);
-  EXPECT_EQ(current(list_), 12);
+  EXPECT_EQ(current(list_), 11);
   expectSequence("Enter after typing", {commit(listId), ended(listId)});
+}
+
+// Where the combo once answered otherwise than Win32's: a field set lower than its font grows
+// back when the combo is sized, the field shows the old text in CBN_SELCHANGE, and the colours
+// of the field and the list are the parent's answer as it stands, no brush included.
+TEST_F(ComboBoxTest, TheComboAnswersAsWin32sDoes) {
+  HDC dc = GetDC(form_);
+  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  ReleaseDC(form_, dc);
+  ASSERT_EQ(SendMessageW(edit_, CB_SETITEMHEIGHT, WPARAM(-1), 5), CB_OKAY);
+  RECT r{};
+  GetWindowRect(edit_, &r);
+  ASSERT_EQ(r.bottom - r.top, 5 + 6);
+  SetWindowPos(edit_, nullptr, 0, 0, fieldW, 24 + room, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_GE(SendMessageW(edit_, CB_GETITEMHEIGHT, WPARAM(-1), 0), LRESULT(tm.tmHeight));
+  GetWindowRect(edit_, &r);
+  EXPECT_GE(r.bottom - r.top, tm.tmHeight + 6);
+
+  // The text in the field while the parent hears CBN_SELCHANGE and CBN_SELENDOK.
+  std::vector<std::string> heard;
+  onCommand_ = [&](LPARAM from) {
+    if (reinterpret_cast<HWND>(from) == edit_)
+      heard.push_back(platform::toU8(text(edit_)));
+  };
+  SendMessageW(edit_, CB_SETCURSEL, 1, 0);
+  SetFocus(edit_);
+  press(VK_DOWN);
+  ASSERT_TRUE(dropped(edit_));
+  press(VK_DOWN);
+  press(VK_RETURN);
+  EXPECT_EQ(heard, (std::vector<std::string>{"row 1", "row 2"}));  // CBN_SELCHANGE, CBN_SELENDOK
+  heard.clear();
+  press(VK_UP);  // closed: CBN_SELENDOK, CBN_SELCHANGE, then the new text
+  EXPECT_EQ(heard, (std::vector<std::string>{"row 2", "row 2"}));
+  EXPECT_TRUE(text(edit_) == u"row 1");
+  onCommand_ = nullptr;
+
+  // The colours: asked of the combo, told by its parent.
+  HBRUSH given = nullptr;
+  Log::get().react = [&](HWND hwnd, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (hwnd == form_ && (m == WM_CTLCOLOREDIT || m == WM_CTLCOLORLISTBOX))
+      return reinterpret_cast<LRESULT>(given);
+    return std::nullopt;
+  };
+  Log::get().only({WM_CTLCOLOREDIT, WM_CTLCOLORLISTBOX});
+  HWND field = GetWindow(edit_, GW_CHILD);
+  HDC fieldDc = GetDC(field);
+  for (HBRUSH brush : {static_cast<HBRUSH>(nullptr), GetSysColorBrush(COLOR_INFOBK)}) {
+    SCOPED_TRACE(brush ? "a brush" : "no brush");
+    given = brush;
+    Log::get().clear();
+    EXPECT_EQ(SendMessageW(edit_, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(fieldDc),
+                           reinterpret_cast<LPARAM>(field)),
+              reinterpret_cast<LRESULT>(brush));
+    EXPECT_EQ(SendMessageW(edit_, WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(fieldDc),
+                           reinterpret_cast<LPARAM>(field)),
+              reinterpret_cast<LRESULT>(brush));
+    expectSequence("the parent is asked",
+                   {{"form", WM_CTLCOLOREDIT, Parent | CheckL, 0, reinterpret_cast<LPARAM>(field)},
+                    {"form", WM_CTLCOLORLISTBOX, Parent | CheckL, 0, reinterpret_cast<LPARAM>(field)}});
+  }
+  ReleaseDC(field, fieldDc);
+  Log::get().react = nullptr;
 }
 
 TEST_F(ComboBoxTest, EditableComboTypingAndChoosing) {
@@ -467,7 +565,7 @@ TEST_F(ComboBoxTest, EditableComboTypingAndChoosing) {
 }
 
 // The editable combo's field: CB_SETCURSEL selects the new text, a WM_CHAR sent to the combo is
-// typed into the field, losing the focus ends the field's selection and keeps the caret, and a
+// typed into the field, losing the focus empties the field's selection and keeps the text, and a
 // WM_SETFOCUS while the field has the focus leaves the caret alone.
 TEST_F(ComboBoxTest, TheFieldFollowsChoicesCharactersAndTheFocus) {
   auto selection = [this] {
@@ -515,7 +613,8 @@ TEST_F(ComboBoxTest, TheFieldFollowsChoicesCharactersAndTheFocus) {
        u"xy",
        Sel{0, 2},
        {}},
-      {"the focus leaves", [this] { SetFocus(sibling_); }, u"xy", Sel{2, 2}, {}},
+      // The field's selection is emptied to its start, as on Win32; the text stays.
+      {"the focus leaves", [this] { SetFocus(sibling_); }, u"xy", Sel{0, 0}, {}},
       {"the focus comes back", [this] { SetFocus(edit_); }, u"xy", Sel{0, 2}, {}},
   };
   for (const Step& step : steps) {

@@ -243,19 +243,41 @@ TEST_F(DocumentedOrderTest, ShowNaOfAVisibleWindowShowsItAgainInPlace) {
   EXPECT_EQ(GetActiveWindow(), other);
 }
 
+// SW_SHOWNA of an overlapped window that SetWindowPos showed: it is shown already, so it
+// hears no first size and place (WM_SIZE, WM_MOVE) from the show.
+const Scenario showNaShownByPos{"SW_SHOWNA of an overlapped window SetWindowPos showed",
+                                {
+                                    {"frame", WM_SHOWWINDOW, CheckW, TRUE},
+                                    {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0,
+                                     SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE},
+                                    {"frame", WM_WINDOWPOSCHANGED, Optional},
+                                }};
+
+TEST_F(DocumentedOrderTest, ShowNaOfAVisibleTopLevelWindowTellsNoSizeOrPlace) {
+  HWND frame = make("frame", WS_OVERLAPPEDWINDOW, nullptr, 30, 40, 300, 200);
+  SetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_TRUE(IsWindowVisible(frame));
+  Log::get().clear();
+  EXPECT_TRUE(ShowWindow(frame, SW_SHOWNA));
+  expectSequence(showNaShownByPos);
+}
+
 // SW_SHOW of a shown popup changes nothing, the activation included; SetWindowPos with
-// SWP_SHOWWINDOW and without SWP_NOACTIVATE activates it like any other SetWindowPos.
-const Scenario showPosVisible{"SWP_SHOWWINDOW of a visible inactive popup",
-                              {
-                                  {"b", WM_WINDOWPOSCHANGING},
-                                  {"a", WM_NCACTIVATE, CheckW, FALSE},
-                                  {"a", WM_ACTIVATE, CheckW, WA_INACTIVE},
-                                  {"b", WM_NCACTIVATE, CheckW, TRUE},
-                                  {"b", WM_ACTIVATE, CheckW, WA_ACTIVE},
-                                  {"a", WM_KILLFOCUS, DefProc},
-                                  {"b", WM_SETFOCUS, DefProc},
-                                  {"b", WM_WINDOWPOSCHANGED, Optional},
-                              }};
+// SWP_SHOWWINDOW and without SWP_NOACTIVATE activates it like any other SetWindowPos, and the
+// popup hears its move to the top a second time, from the activation.
+const Scenario showPosVisible{
+    "SWP_SHOWWINDOW of a visible inactive popup",
+    {
+        {"b", WM_WINDOWPOSCHANGING},
+        {"a", WM_NCACTIVATE, CheckW, FALSE},
+        {"a", WM_ACTIVATE, CheckW, WA_INACTIVE},
+        {"b", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE},
+        {"b", WM_NCACTIVATE, CheckW, TRUE},
+        {"b", WM_ACTIVATE, CheckW, WA_ACTIVE},
+        {"a", WM_KILLFOCUS, DefProc},
+        {"b", WM_SETFOCUS, DefProc},
+        {"b", WM_WINDOWPOSCHANGED, Optional},
+    }};
 
 const Scenario showPosVisibleQuietly{
     "SWP_SHOWWINDOW | SWP_NOACTIVATE of a visible inactive popup",
@@ -390,13 +412,12 @@ TEST_F(DocumentedOrderTest, ActivationMovesBetweenWindowsAndTakesTheFocus) {
   EXPECT_EQ(GetFocus(), b);
 }
 
-// Activating a hidden window brings it to the top through WM_WINDOWPOSCHANGING, twice (first
-// without activating it), before the thread hears that it became active.
+// Activating a hidden window brings it to the top through one WM_WINDOWPOSCHANGING that does
+// not activate it, before the thread hears that it became active.
 const Scenario activateHidden{
     "SetActiveWindow of a hidden popup",
     {
         {"hidden", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE},
-        {"hidden", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE},
         {"hidden", WM_ACTIVATEAPP, CheckW, TRUE},
         {"hidden", WM_NCACTIVATE, CheckW, TRUE},
         {"hidden", WM_ACTIVATE, CheckW, WA_ACTIVE},
@@ -406,12 +427,11 @@ const Scenario focusInHidden{
     "SetFocus on a child of an inactive hidden popup",
     {
         {"hidden", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE},
-        {"hidden", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE},
         {"hidden", WM_ACTIVATEAPP, CheckW, TRUE},
         {"hidden", WM_NCACTIVATE, CheckW, TRUE},
         {"hidden", WM_ACTIVATE, CheckW, WA_ACTIVE},
-        {"hidden", WM_SETFOCUS, Optional | DefProc},
-        {"hidden", WM_KILLFOCUS, Optional},
+        {"hidden", WM_SETFOCUS, DefProc},
+        {"hidden", WM_KILLFOCUS},
         {"child", WM_SETFOCUS},
     }};
 
@@ -519,10 +539,9 @@ TEST_F(DocumentedOrderTest, DestroyingTheActiveWindowDeactivatesItWithTheFocusSt
 }
 
 // Queues.
-// A window's posted messages outlive it in the queue, in their order, and go nowhere when
-// dispatched; a WM_QUIT posted to it asks the thread to end: it becomes a quit of the thread (no
-// window, its code kept, lParam 0).
-TEST_F(DocumentedOrderTest, PostedMessagesSurviveTheWindowAndAQuitBecomesTheThreads) {
+// A window's posted messages go with it; a WM_QUIT posted to it asks the thread to end: it
+// becomes a quit of the thread (no window, its code kept, lParam 0).
+TEST_F(DocumentedOrderTest, PostedMessagesGoWithTheWindowAndAQuitBecomesTheThreads) {
   HWND popup = make("popup", WS_POPUP, nullptr);
   PostMessageW(popup, WM_USER, 1, 2);
   PostMessageW(popup, WM_QUIT, 5, 9);
@@ -537,9 +556,7 @@ TEST_F(DocumentedOrderTest, PostedMessagesSurviveTheWindowAndAQuitBecomesTheThre
     WPARAM wParam;
     LPARAM lParam;
   } const left[] = {
-      {TRUE, WM_USER, popup, 1, 2},
       {FALSE, WM_QUIT, nullptr, 5, 0},
-      {TRUE, WM_USER + 1, popup, 3, 4},
   };
   for (const Left& l : left) {
     MSG msg{};
@@ -555,8 +572,38 @@ TEST_F(DocumentedOrderTest, PostedMessagesSurviveTheWindowAndAQuitBecomesTheThre
   expectSequence("dispatched to a window that is gone", {});
 }
 
+// A window that posts its close, a message of its own and the thread's quit: the close destroys
+// it (the default procedure), its own message goes with it, and the loop ends at the quit.
+const Scenario closeThenQuit{"WM_CLOSE, WM_USER and the quit posted, the window destroyed",
+                             {
+                                 {"popup", WM_CLOSE, Posted},
+                                 {"popup", WM_DESTROY, trace::DefProc},
+                                 {"popup", WM_NCDESTROY, trace::DefProc},
+                             }};
+
+TEST_F(DocumentedOrderTest, TheLoopHearsTheCloseThenTheQuitAndNotTheMessagesOfAWindowGone) {
+  HWND popup = make("popup", WS_POPUP, nullptr);
+  Log::get().only({WM_CLOSE, WM_USER, WM_DESTROY, WM_NCDESTROY});
+  Log::get().clear();
+  PostMessageW(popup, WM_CLOSE, 0, 0);
+  PostMessageW(popup, WM_USER, 0, 0);
+  PostQuitMessage(7);
+  std::vector<UINT> taken;
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0)) {
+    taken.push_back(msg.message);
+    DispatchMessageW(&msg);
+  }
+  taken.push_back(msg.message);
+  EXPECT_EQ(taken, (std::vector<UINT>{WM_CLOSE, WM_QUIT}));
+  EXPECT_EQ(msg.wParam, 7u);
+  EXPECT_FALSE(IsWindow(popup));
+  expectSequence(closeThenQuit);
+}
+
 // A child painted now while its parent's paint is pending: a parent that paints over its
-// children (no WS_CLIPCHILDREN) paints first; one that clips them waits for the queue.
+// children (no WS_CLIPCHILDREN) paints first; one that clips them waits for its own turn, and
+// the child with it: no child paints before a parent that waits.
 TEST_F(DocumentedOrderTest, AChildPaintedNowWaitsForAParentThatPaintsOverIt) {
   for (DWORD clip : {DWORD(0), DWORD(WS_CLIPCHILDREN)}) {
     SCOPED_TRACE(clip ? "WS_CLIPCHILDREN" : "no WS_CLIPCHILDREN");
@@ -569,17 +616,13 @@ TEST_F(DocumentedOrderTest, AChildPaintedNowWaitsForAParentThatPaintsOverIt) {
     InvalidateRect(parent, nullptr, TRUE);
     InvalidateRect(child, nullptr, TRUE);
     UpdateWindow(child);
-    std::vector<trace::Expect> first;
-    if (!clip)
-      first = {{"parent", WM_PAINT}, {"parent", WM_ERASEBKGND, DefProc}};
-    first.push_back({"child", WM_PAINT});
-    first.push_back({"child", WM_ERASEBKGND, DefProc});
-    expectSequence(Scenario{"UpdateWindow of the child", first});
+    const std::vector<trace::Expect> both = {{"parent", WM_PAINT},
+                                             {"parent", WM_ERASEBKGND, DefProc},
+                                             {"child", WM_PAINT},
+                                             {"child", WM_ERASEBKGND, DefProc}};
+    expectSequence(Scenario{"UpdateWindow of the child", clip ? std::vector<trace::Expect>{} : both});
     UpdateWindow(parent);
-    expectSequence(
-        Scenario{"the parent's turn",
-                 clip ? std::vector<trace::Expect>{{"parent", WM_PAINT}, {"parent", WM_ERASEBKGND, DefProc}}
-                      : std::vector<trace::Expect>{}});
+    expectSequence(Scenario{"the parent's turn", clip ? both : std::vector<trace::Expect>{}});
     Log::get().ignore(WM_PAINT);
     Log::get().ignore(WM_ERASEBKGND);
     DestroyWindow(parent);

@@ -196,6 +196,31 @@ TEST_F(EditTest, EditingOperations) {
        1,
        1,
        true},
+      // With nothing to paste, a password's selection still goes (as on Win32).
+      {"an empty paste takes a password's selection",
+       single | ES_PASSWORD,
+       u"secret",
+       1,
+       4,
+       nullptr,
+       {message(WM_PASTE)},
+       u"set",
+       1,
+       1,
+       1,
+       true},
+      {"an empty paste leaves other text alone",
+       single,
+       u"secret",
+       1,
+       4,
+       nullptr,
+       {message(WM_PASTE)},
+       u"secret",
+       1,
+       4,
+       0,
+       false},
       {"paste replaces the selection",
        single,
        u"abc",
@@ -633,6 +658,10 @@ TEST_F(EditTest, WithoutAutoVScrollTypingPastTheLastLineIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HWND e = makeEdit(c.style, 10, 10, 200, 80);
+    // A first character, whose place tells whether the edit scrolled (the end of the text has
+    // none); typing goes on after it.
+    SetWindowTextW(e, u"a");
+    SendMessageW(e, EM_SETSEL, 1, 1);
     SetFocus(e);
     Log::get().clear();
     int bells = screen.bellCount();
@@ -703,6 +732,56 @@ TEST_F(EditTest, DialogCodesAndStyles) {
   EXPECT_EQ(wc.hCursor, LoadCursorW(nullptr, IDC_ARROW));
   // The font set is the font answered.
   EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(one, WM_GETFONT, 0, 0)), font_);
+}
+
+// Where the edit once answered otherwise than Win32's: the text lives until WM_NCDESTROY, a
+// WS_BORDER edit's client area is the window less the border, no kind has a position at the end
+// of its text, and one line starts at the top of a tall edit.
+WNDPROC editBeforeFacts = nullptr;
+LRESULT lengthInDestroy = -2, lengthAfterNcDestroy = -2;
+
+// Asks the edit's own procedure for its text once it has handled each message of its end.
+LRESULT CALLBACK destroyWatcher(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  WNDPROC own = editBeforeFacts;
+  LRESULT result = CallWindowProcW(own, hwnd, message, wParam, lParam);
+  if (message == WM_DESTROY)
+    lengthInDestroy = CallWindowProcW(own, hwnd, WM_GETTEXTLENGTH, 0, 0);
+  if (message == WM_NCDESTROY)
+    lengthAfterNcDestroy = CallWindowProcW(own, hwnd, WM_GETTEXTLENGTH, 0, 0);
+  return result;
+}
+
+TEST_F(EditTest, TheEditAnswersAsWin32sDoes) {
+  HWND watched = makeEdit(single);
+  SetWindowTextW(watched, u"kept");
+  editBeforeFacts = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(watched, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(destroyWatcher)));
+  DestroyWindow(watched);
+  EXPECT_EQ(lengthInDestroy, 4) << "the text in WM_DESTROY";
+  EXPECT_EQ(lengthAfterNcDestroy, 0) << "the text after WM_NCDESTROY";
+
+  HWND bordered = makeEdit(single | WS_BORDER, 10, 10, 200, 24, 0);
+  RECT window{}, client{};
+  GetWindowRect(bordered, &window);
+  GetClientRect(bordered, &client);
+  int border = GetSystemMetrics(SM_CXBORDER);
+  EXPECT_EQ(client.right, window.right - window.left - 2 * border);
+  EXPECT_EQ(client.bottom, window.bottom - window.top - 2 * border);
+  POINT origin{0, 0};
+  ClientToScreen(bordered, &origin);
+  EXPECT_EQ(origin.x - window.left, border);
+  EXPECT_EQ(origin.y - window.top, border);
+
+  for (DWORD style : {single, multi}) {
+    SCOPED_TRACE(style == single ? "single-line" : "multi-line");
+    HWND e = makeEdit(style, 10, 40, 200, 100);
+    SetWindowTextW(e, u"abc");
+    EXPECT_EQ(SendMessageW(e, EM_POSFROMCHAR, 3, 0), -1);
+    EXPECT_EQ(SendMessageW(e, EM_POSFROMCHAR, 4, 0), -1);
+    EXPECT_NE(SendMessageW(e, EM_POSFROMCHAR, 2, 0), -1);
+    EXPECT_EQ(HIWORD(SendMessageW(e, EM_POSFROMCHAR, 0, 0)), 0) << "the first line's top";
+    DestroyWindow(e);
+  }
 }
 
 TEST_F(EditTest, BadInputIsRefusedOrClamped) {
@@ -1124,7 +1203,7 @@ TEST_F(EditTest, ALongWrappedTextHasTheLinesDrawTextFindsEvenWhereNothingWasShow
     // the last visible line.
     SendMessageW(e, WM_VSCROLL, SB_BOTTOM, 0);
     EXPECT_EQ(GetScrollPos(e, SB_VERT), si.nMax - int(si.nPage) + 1);
-    LRESULT last = SendMessageW(e, EM_POSFROMCHAR, WPARAM(t.size()), 0);
+    LRESULT last = SendMessageW(e, EM_POSFROMCHAR, WPARAM(t.size() - 1), 0);
     EXPECT_EQ(int(HIWORD(last)) - int(HIWORD(origin)), (int(si.nPage) - 1) * int(tm.tmHeight));
     DestroyWindow(e);
   }

@@ -203,6 +203,29 @@ TEST_F(KeyboardTest, AltF4ClosesTheFrameThroughItsDefaultProcessing) {
   EXPECT_FALSE(IsWindow(top_));
 }
 
+// A display tells the keyboard as it is after its events went elsewhere: a key held here that
+// is up there goes up in the key state, with no message for the focus (which never saw it go
+// down); keys still held stay down.
+TEST_F(KeyboardTest, AKeyThatWentUpUnseenIsUpWithoutAMessage) {
+  input::keyDown(VK_LMENU);
+  input::keyDown(VK_LSHIFT);
+  platform::pumpUntilIdle();
+  ASSERT_LT(GetKeyState(VK_MENU), 0);
+  Log::get().clear();
+  bool held[256] = {};
+  held[VK_LSHIFT] = true;
+  platform::inputKeysHeld(held);
+  platform::pumpUntilIdle();
+  expectSequence("Alt went up unseen", {});
+  EXPECT_GE(GetKeyState(VK_MENU), 0);
+  EXPECT_GE(GetKeyState(VK_LMENU), 0);
+  EXPECT_EQ(GetAsyncKeyState(VK_MENU), 0);
+  EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+  input::keyUp(VK_LSHIFT);
+  // Ctrl+A is Ctrl+A again.
+  EXPECT_EQ(charactersOf({VK_LCONTROL}, 'A'), std::vector<WPARAM>{1});
+}
+
 TEST_F(KeyboardTest, AKeyTypedAfterTabReachesTheFocusTabMovedTo) {
   Log::get().react = [&](HWND h, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
     if (h == child_ && m == WM_KEYDOWN && w == VK_TAB)

@@ -289,6 +289,41 @@ TEST_F(RadioButtonTest, GroupsFocusAndTabStopsFollowTheCheck) {
 
 namespace {
 
+// Where the button once answered otherwise than Win32's: its class name reads "Button", and
+// Space held on it holds the pointer too (a press elsewhere meanwhile clicks nothing there),
+// let go with the key, which clicks it.
+TEST_F(RadioButtonTest, TheButtonAnswersAsWin32sDoes) {
+  HWND push = CreateWindowExW(0, u"BUTTON", u"Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 150, 10, 80, 24,
+                              form_, reinterpret_cast<HMENU>(std::uintptr_t(9)), nullptr, nullptr);
+  ASSERT_TRUE(push);
+  WCHAR name[16] = {};
+  EXPECT_EQ(GetClassNameW(push, name, 16), 6);
+  EXPECT_TRUE(std::u16string(name) == u"Button");
+  SetFocus(push);
+  platform::pumpUntilIdle();
+  Log::get().only({WM_COMMAND});
+  Log::get().clear();
+  input::keyDown(VK_SPACE);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(GetCapture(), push);
+  input::keyUp(VK_SPACE);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(GetCapture(), nullptr);
+  trace::expectSequence("Space down and up",
+                        {{"form", WM_COMMAND, trace::Parent | trace::CheckW, MAKEWPARAM(9, BN_CLICKED)}});
+  // The focus leaving while Space is held lets the pointer go and clicks nothing.
+  input::keyDown(VK_SPACE);
+  platform::pumpUntilIdle();
+  ASSERT_EQ(GetCapture(), push);
+  SetFocus(radios_[0]);
+  EXPECT_EQ(GetCapture(), nullptr);
+  Log::get().clear();
+  input::keyUp(VK_SPACE);
+  platform::pumpUntilIdle();
+  trace::expectSequence("Space let go elsewhere", {});
+  DestroyWindow(push);
+}
+
 // A push button draws a raised face that sinks while held; a check box draws the square of the
 // check-box sheet where a radio button draws the circle.
 TEST_F(RadioButtonTest, PushButtonsAndCheckBoxesDrawAsTheirKind) {

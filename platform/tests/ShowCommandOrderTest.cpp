@@ -286,6 +286,23 @@ TEST_F(ShowCommandOrderTest, ShowCommandsTellWhatChangesWithTheirOwnFlags) {
   }
 }
 
+// A window that SetWindowPos showed is shown: the commands that show it in place tell it no
+// first size and place (WM_SIZE, WM_MOVE), which belong to the show that makes it visible.
+TEST_F(ShowCommandOrderTest, ShowingAWindowShownAlreadyTellsNoFirstSizeOrPlace) {
+  for (int command : {SW_SHOWNA, SW_SHOW, SW_SHOWNORMAL, SW_SHOWNOACTIVATE, SW_RESTORE, SW_SHOWDEFAULT}) {
+    SCOPED_TRACE(command);
+    HWND frame = make("frame", WS_OVERLAPPEDWINDOW, nullptr, 30, 40, 300, 200);
+    SetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    Log::get().only({WM_SIZE, WM_MOVE});
+    Log::get().clear();
+    ShowWindow(frame, command);
+    expectSequence("a show of a shown window", {});
+    Log::get().reset();
+    trace::registerClass(u"trace");
+    DestroyWindow(frame);
+  }
+}
+
 // Out of the minimised or maximised state: the restoring commands ask for the frame and the
 // show only, SW_SHOWNOACTIVATE for no activation and no move up as well; a child's restore never
 // activates or reorders. The WINDOWPOS flags of WM_WINDOWPOSCHANGING say so.

@@ -100,7 +100,10 @@ TEST_F(TrackbarTest, RangeAndPositionAreClamped) {
       {"above the maximum", 0, 200, 250, 200},
       {"below the minimum", 0, 200, -5, 0},
       {"negative ends", -100, 100, -40, -40},
-      {"a maximum below the minimum is an empty range", 50, 10, 30, 50},
+      // A reversed range is kept as given; a position goes up to the minimum, then down to the
+      // maximum.
+      {"a reversed range", 50, 10, 30, 10},
+      {"a reversed range from 10 to 0", 10, 0, 5, 0},
       {"the widest 16-bit range", -32768, 32767, 32767, 32767},
   };
   for (const Case& c : cases) {
@@ -109,6 +112,7 @@ TEST_F(TrackbarTest, RangeAndPositionAreClamped) {
     SendMessageW(track_, TBM_SETPOS, TRUE, c.set);
     EXPECT_EQ(pos(), c.expected);
     EXPECT_EQ(SendMessageW(track_, TBM_GETRANGEMIN, 0, 0), c.low);
+    EXPECT_EQ(SendMessageW(track_, TBM_GETRANGEMAX, 0, 0), c.high);
   }
   // A narrower range pulls the position in.
   SendMessageW(track_, TBM_SETRANGE, TRUE, MAKELPARAM(0, 200));
@@ -269,8 +273,8 @@ TEST_F(TrackbarTest, TheParentHearsEachMoveAsWmHScroll) {
 }
 
 // The page size survives a new range once set; -1 gives the default back, a fifth of the range,
-// which follows the range again. Page moves with huge sizes stop at the ends (the sum of a
-// position and a page near INT_MAX overflowed).
+// which follows the range again; other sizes, 0 and below included, stand as given. Page moves with huge
+// sizes stop at the ends (the sum of a position and a page near INT_MAX overflowed).
 TEST_F(TrackbarTest, PageSizeSurvivesTheRangeAndHugeStepsStopAtTheEnds) {
   SendMessageW(track_, TBM_SETRANGE, FALSE, MAKELPARAM(0, 100));
   EXPECT_EQ(SendMessageW(track_, TBM_GETPAGESIZE, 0, 0), 20);
@@ -281,6 +285,11 @@ TEST_F(TrackbarTest, PageSizeSurvivesTheRangeAndHugeStepsStopAtTheEnds) {
   EXPECT_EQ(SendMessageW(track_, TBM_GETPAGESIZE, 0, 0), 200);
   SendMessageW(track_, TBM_SETRANGE, FALSE, MAKELPARAM(WORD(-32768), 32767));
   EXPECT_EQ(SendMessageW(track_, TBM_GETPAGESIZE, 0, 0), 13107);
+  // 0 and sizes below it are kept as given, each answering the size before.
+  EXPECT_EQ(SendMessageW(track_, TBM_SETPAGESIZE, 0, 0), 13107);
+  EXPECT_EQ(SendMessageW(track_, TBM_GETPAGESIZE, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(track_, TBM_SETPAGESIZE, 0, -5), 0);
+  EXPECT_EQ(SendMessageW(track_, TBM_GETPAGESIZE, 0, 0), -5);
   struct Case {
     LPARAM page;
     int start;

@@ -105,7 +105,7 @@ HWND GetFocus() {
 
 namespace platform {
 
-HWND activateWindow(HWND hwnd, WORD how) {
+HWND activateWindow(HWND hwnd, WORD how, bool tellMove) {
   ThreadQueue& q = currentQueue();
   if (hwnd) {
     WndPtr w = find(hwnd);
@@ -138,20 +138,19 @@ HWND activateWindow(HWND hwnd, WORD how) {
   if (q.active != hwnd || !IsWindow(hwnd))
     return old;
   // The active window comes to the top of the others (its topmost state kept), before the
-  // thread hears that it is active. A hidden window is told through WM_WINDOWPOSCHANGING, twice
-  // as on Win32 (which moves it first without activating it, then with): nothing on screen
-  // changes, so no WM_WINDOWPOSCHANGED.
+  // thread hears that it is active. A hidden window is told through one WM_WINDOWPOSCHANGING
+  // that neither sizes, moves nor activates it, as on Win32 (which used to be sent twice here,
+  // the second time without SWP_NOACTIVATE); so is a shown one that SetWindowPos showed again
+  // and activates. Nothing on screen changes, so no WM_WINDOWPOSCHANGED.
   if (WndPtr w = findQuiet(hwnd)) {
-    for (UINT flags : {SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE, SWP_NOSIZE | SWP_NOMOVE}) {
-      if (w->style & WS_VISIBLE)
-        break;
+    if (!(w->style & WS_VISIBLE) || tellMove) {
       WINDOWPOS pos{hwnd,
                     HWND_TOP,
                     w->rect.left,
                     w->rect.top,
                     w->rect.right - w->rect.left,
                     w->rect.bottom - w->rect.top,
-                    flags};
+                    SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE};
       SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
       if (w->destroyed || q.active != hwnd)
         return old;

@@ -153,9 +153,9 @@ Monitor monitorForRect(const RECT& r) {
   return Monitor{info.rcMonitor, info.rcWork, (info.dwFlags & MONITORINFOF_PRIMARY) != 0};
 }
 
-void activateIfTopLevel(Wnd& w) {
+void activateIfTopLevel(Wnd& w, bool tellMove = false) {
   if (isTopLevel(w) && !w.messageOnly && (w.style & WS_VISIBLE) && !(w.style & WS_MINIMIZE))
-    SetActiveWindow(w.handle);
+    activateWindow(w.handle, WORD(WA_ACTIVE), tellMove);
 }
 
 // The window that takes the activation when `w` is minimised: the first top-level window of the
@@ -250,11 +250,21 @@ struct Unreported {
   explicit Unreported(UINT flags) { unreportedFlags = flags; }
   ~Unreported() { unreportedFlags = 0; }
 };
+
+// Set by ShowWindow for the SetWindowPos it makes next, which takes it back at once.
+thread_local bool placingForShowWindow = false;
+
+BOOL showWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+  placingForShowWindow = true;
+  return SetWindowPos(hwnd, insertAfter, x, y, cx, cy, flags);
+}
 }  // namespace
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
   UINT unreported = flags & unreportedFlags;
   unreportedFlags = 0;
+  bool byShowWindow = placingForShowWindow;
+  placingForShowWindow = false;
   WndPtr w = find(hwnd);
   if (!w)
     return FALSE;
@@ -346,9 +356,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   bool changed =
       moved || sized || zChanged || (pos.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) || frameChanged;
   // The window brought forward (or shown, even where it was shown already) is activated before
-  // it hears that it changed.
+  // it hears that it changed. One shown already that a caller's SWP_SHOWWINDOW activates hears
+  // its move to the top a second time, from the activation (ShowWindow's own placing does not).
   if (!(flags & SWP_NOACTIVATE) && !hiding && ((flags & SWP_SHOWWINDOW) || !(flags & SWP_NOZORDER))) {
-    activateIfTopLevel(*w);
+    activateIfTopLevel(*w, wasShown && (flags & SWP_SHOWWINDOW) && !byShowWindow);
     if (w->destroyed)
       return TRUE;
   }
@@ -411,7 +422,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       if (w->destroyed)
         return;
     }
-    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE | swp | childFlags);
+    showWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE | swp | childFlags);
   };
   switch (command) {
     case SW_HIDE: {
@@ -422,7 +433,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         return wasVisible;
       // A top-level window's hide asks for neither SWP_NOZORDER nor SWP_NOACTIVATE, as on Win32;
       // SetWindowPos neither reorders nor activates a window it hides.
-      SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW | childFlags);
+      showWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW | childFlags);
       if (w->queue && w->queue->active == hwnd) {
         Wnd* next = w->owner && (w->owner->style & WS_VISIBLE) ? w->owner : nullptr;
         SetActiveWindow(next ? next->handle : nullptr);
@@ -460,8 +471,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
       // A minimised window is not activated by the move; SW_SHOWMINIMIZED activates it after.
       RECT m = minimisedRect();
       Unreported quiet(command == SW_MINIMIZE || command == SW_FORCEMINIMIZE ? swp & ~childFlags : 0);
-      SetWindowPos(hwnd, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
-                   SWP_SHOWWINDOW | SWP_FRAMECHANGED | swp | childFlags);
+      showWindowPos(hwnd, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
+                    SWP_SHOWWINDOW | SWP_FRAMECHANGED | swp | childFlags);
       if (!w->destroyed && command == SW_SHOWMINIMIZED && !wasActive && isTopLevel(*w))
         SetActiveWindow(hwnd);
       break;
@@ -484,8 +495,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
         SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
       if (w->destroyed)
         break;
-      SetWindowPos(hwnd, HWND_TOP, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y,
-                   SWP_SHOWWINDOW | SWP_FRAMECHANGED | childFlags);
+      showWindowPos(hwnd, HWND_TOP, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x,
+                    mmi.ptMaxSize.y, SWP_SHOWWINDOW | SWP_FRAMECHANGED | childFlags);
       break;
     }
     case SW_RESTORE:
@@ -507,8 +518,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
           w->style = (w->style & ~WS_MINIMIZE) | WS_MAXIMIZE;
           geometryChanged();
           Unreported quiet(unreported);
-          SetWindowPos(hwnd, nullptr, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x,
-                       mmi.ptMaxSize.y, SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | swp);
+          showWindowPos(hwnd, nullptr, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x,
+                        mmi.ptMaxSize.y, SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | swp);
           break;
         }
         w->style &= ~WS_MINIMIZE;
@@ -519,8 +530,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
           break;
         RECT r = w->normalRect;
         Unreported quiet(unreported);
-        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                     SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | swp);
+        showWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                      SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | swp);
       } else if (w->style & WS_MAXIMIZE) {
         w->style &= ~WS_MAXIMIZE;
         geometryChanged();
@@ -530,8 +541,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
           break;
         RECT r = w->normalRect;
         Unreported quiet(unreported);
-        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                     SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | swp);
+        showWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                      SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED | swp);
       } else {
         // Shown already in its normal state: nothing changes, the activation included.
         if (wasVisible)
@@ -557,8 +568,10 @@ BOOL ShowWindow(HWND hwnd, int command) {
        command == SW_SHOWMAXIMIZED) &&
       w->queue && w->queue->active != hwnd)
     activateIfTopLevel(*w);
-  // An overlapped window hears its size and place at its first show.
-  if (!w->destroyed && w->sizeMovePending && (w->style & WS_VISIBLE))
+  // An overlapped window hears its size and place at its first show: the call that makes it
+  // visible. One shown already (by SetWindowPos) hears nothing of them from a later show, as on
+  // Win32; SW_SHOWNA of it used to send both.
+  if (!w->destroyed && !wasVisible && w->sizeMovePending && (w->style & WS_VISIBLE))
     sendSizeAndMove(*w);
   return wasVisible;
 }

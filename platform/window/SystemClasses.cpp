@@ -10,7 +10,8 @@ namespace platform {
 std::vector<SystemClassInfo>& systemClassTable() {
   static std::vector<SystemClassInfo>* table = new std::vector<SystemClassInfo>{
       {u"EDIT", CS_DBLCLKS | CS_PARENTDC, DefWindowProcW, 0, IDC_IBEAM},
-      {u"BUTTON", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, DefWindowProcW, 0},
+      // GetClassNameW reads "Button" as Win32 registers it; names are found in any case.
+      {u"Button", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, DefWindowProcW, 0},
       {u"COMBOBOX", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, DefWindowProcW, 0},
       {u"LISTBOX", CS_DBLCLKS | CS_PARENTDC, DefWindowProcW, 0},
       {u"STATIC", CS_DBLCLKS | CS_PARENTDC, DefWindowProcW, 0},

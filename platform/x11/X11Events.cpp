@@ -187,6 +187,24 @@ void refreshMonitors(State& s) {
   s.monitors = std::move(list);
 }
 
+// The keyboard as the server holds it, sent after each FocusIn and EnterNotify of our windows:
+// keys that went up while another window (or one of ours that is gone) had the focus are let go,
+// since their releases never came here. Alt+F4 closed the window the Alt went down in, and the
+// Alt stayed down for every window after it: Ctrl+A typed "a" until Alt was pressed again.
+void keymapNow(State& s, XKeymapEvent const& e) {
+  bool held[256] = {};
+  // Byte n holds keycodes 8n to 8n + 7 (Xlib puts back the first byte, which the server leaves
+  // out since keycodes start at 8).
+  for (int keycode = 8; keycode < 256; ++keycode) {
+    if (!(e.key_vector[keycode / 8] & (1 << (keycode % 8))))
+      continue;
+    KeySym sym = XkbKeycodeToKeysym(s.dpy, KeyCode(keycode), 0, 0);
+    if (int vk = virtualKeyOf(sym, unsigned(keycode - 8)); vk > 0 && vk < 256)
+      held[vk] = true;
+  }
+  inputKeysHeld(held);
+}
+
 // Key and button events another client sent (XSendEvent sets send_event; the server's own never
 // have it) carry no trusted input: any program on the display can send them to any window, with
 // any keycode, and none of them is the user's.
@@ -210,6 +228,10 @@ void handleEvent(State& s, XEvent& event) {
   if (XFilterEvent(&event, None)) {
     if (event.type == KeyPress)
       s.composing = true;
+    return;
+  }
+  if (event.type == KeymapNotify) {
+    keymapNow(s, event.xkeymap);
     return;
   }
   if (event.type == MappingNotify) {

@@ -18,7 +18,7 @@ namespace {
 
 constexpr long eventMask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                            ButtonReleaseMask | PointerMotionMask | EnterWindowMask | StructureNotifyMask |
-                           FocusChangeMask | PropertyChangeMask;
+                           FocusChangeMask | PropertyChangeMask | KeymapStateMask;
 
 // The X window's rectangle on the root: the client area of a captioned window, else all of it.
 RECT wantedRect(const TopLevelState& w, bool managed) {

@@ -245,9 +245,13 @@ LRESULT CALLBACK buttonWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         change(hwnd, 0, pressedBit | insideBit);
       return 0;
     case WM_KEYDOWN:
+      // Space holds the pointer too while it is down, as on Win32: a press elsewhere meanwhile
+      // comes here and clicks nothing else.
       if (wParam == VK_SPACE) {
-        if (!(lParam & (1 << 30)))
+        if (!(lParam & (1 << 30))) {
           change(hwnd, pressedBit | insideBit | spaceBit, 0);
+          SetCapture(hwnd);
+        }
         return 0;
       }
       return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -255,7 +259,9 @@ LRESULT CALLBACK buttonWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
       if (wParam == VK_SPACE) {
         bool click = (stateOf(hwnd) & spaceBit) != 0;
         change(hwnd, 0, pressedBit | insideBit | spaceBit);
-        if (click)
+        if (click && GetCapture() == hwnd)
+          ReleaseCapture();
+        if (click && IsWindow(hwnd))
           clicked(hwnd);
         return 0;
       }
@@ -266,8 +272,14 @@ LRESULT CALLBACK buttonWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         clicked(hwnd);
       return 0;
     case WM_KILLFOCUS:
-      // A Space held while the focus leaves clicks nothing.
-      change(hwnd, 0, focusBit | spaceBit | ((stateOf(hwnd) & spaceBit) ? pressedBit | insideBit : 0));
+      // A Space held while the focus leaves clicks nothing, and lets the pointer go.
+      if (stateOf(hwnd) & spaceBit) {
+        change(hwnd, 0, focusBit | spaceBit | pressedBit | insideBit);
+        if (GetCapture() == hwnd)
+          ReleaseCapture();
+        return 0;
+      }
+      change(hwnd, 0, focusBit);
       return 0;
     case WM_SETTEXT:
     case WM_ENABLE: {
@@ -297,7 +309,7 @@ LRESULT CALLBACK buttonWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
 }  // namespace radio
 
 void installButtonControl() {
-  setSystemClassProc(u"BUTTON", radio::buttonWindowProc, CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW,
+  setSystemClassProc(u"Button", radio::buttonWindowProc, CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW,
                      int(sizeof(LONG_PTR)));
 }
 

@@ -200,12 +200,17 @@ void onChar(ComboState& s, char16_t c) {
   if (c < 0x20 || c == 0x7F)
     return;  // Enter, Escape, Backspace and other control codes choose nothing
   int from = s.dropped ? s.hot : s.rows.current();
-  int row = s.rows.typeAhead(c, from, tickUs() / 1000);
+  int row = s.rows.typeAhead(c, from, tickUs() / 1000, (styleOf(s.hwnd) & CBS_SORT) != 0);
   if (row == ComboRows::none)
     return;
-  if (s.dropped)
+  if (s.dropped) {
+    // Typing in the open list chooses as well as highlights, as on Win32: the selection and the
+    // field follow the row.
     moveComboHot(s, row);
-  else if (row != s.rows.current())
+    s.rows.setCurrent(row);
+    showCurrentInEdit(s);
+    redraw(s);
+  } else if (row != s.rows.current())
     commitComboRow(s, row, true);
 }
 
@@ -231,11 +236,12 @@ LRESULT CALLBACK comboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lP
           return 0;
         break;
       case WM_KILLFOCUS: {
-        // The field keeps no selection while the focus is elsewhere; the caret stays.
+        // The field keeps no selection while the focus is elsewhere: it is emptied to the
+        // text's start, as on Win32 (it ended where the caret was), and the text stays.
         HWND to = reinterpret_cast<HWND>(wParam);
         s->focused = to == combo;  // passing through the combo on its way back here
         if (to != combo)
-          CallWindowProcW(editClassProc, edit, EM_SETSEL, WPARAM(-1), 0);
+          CallWindowProcW(editClassProc, edit, EM_SETSEL, 0, 0);
         if (s->dropped && to != combo)
           closeComboList(*s, false);
         break;
@@ -334,11 +340,18 @@ LRESULT handle(ComboState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       delete &s;
       return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_WINDOWPOSCHANGING: {
-      // The caller's height is the list's room; the window keeps the field's height.
+      // The caller's height is the list's room; the window keeps the field's height. A field
+      // set lower than its font (CB_SETITEMHEIGHT) grows back to the font's height when the
+      // caller sizes the combo, as on Win32.
       auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
       if (pos && !(pos->flags & SWP_NOSIZE)) {
-        if (!s.sizingSelf)
+        if (!s.sizingSelf) {
           s.askedHeight = pos->cy;
+          if (s.fieldHeight < s.textHeight) {
+            s.fieldHeight = s.textHeight + 2;
+            s.fieldHeightSet = false;
+          }
+        }
         pos->cy = comboFieldWindowHeight(s);
       }
       return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -537,9 +550,13 @@ LRESULT handle(ComboState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
-      // The edit's colours are the combo's parent's to give.
-      return reinterpret_cast<LRESULT>(
-          comboColours(hwnd, message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
+    case WM_CTLCOLORLISTBOX: {
+      // The colours of the field and of the list are the combo's parent's to give, its answer
+      // passed on as it is: a parent that gives no brush gets none from here either (the part
+      // asking falls back to its own default), as on Win32.
+      HWND parent = GetParent(hwnd);
+      return parent ? SendMessageW(parent, message, wParam, lParam) : 0;
+    }
 
     case WM_SETFOCUS:
       if (s.edit) {
@@ -673,13 +690,28 @@ RECT comboItemRect(const ComboState& s) {
 void commitComboRow(ComboState& s, int row, bool closed) {
   HWND hwnd = s.hwnd;
   s.rows.setCurrent(row);
-  combo::showCurrentInEdit(s);
-  if (s.edit)
-    SendMessageW(s.edit, EM_SETSEL, 0, -1);
   combo::redraw(s);
-  sendComboNotify(hwnd, closed ? CBN_SELENDOK : CBN_SELCHANGE);
-  if (IsWindow(hwnd))
-    sendComboNotify(hwnd, closed ? CBN_SELCHANGE : CBN_SELENDOK);
+  // The field takes the row's text right after CBN_SELCHANGE, as on Win32: a parent reads the
+  // old text there (and the new one with CB_GETCURSEL and CB_GETLBTEXT). The parent may end the
+  // combo at each notification.
+  auto showInField = [&] {
+    if (!IsWindow(hwnd) || comboStateOf(hwnd) != &s)
+      return false;
+    combo::showCurrentInEdit(s);
+    if (s.edit)
+      SendMessageW(s.edit, EM_SETSEL, 0, -1);
+    return IsWindow(hwnd) != FALSE;
+  };
+  if (closed) {
+    sendComboNotify(hwnd, CBN_SELENDOK);
+    if (IsWindow(hwnd))
+      sendComboNotify(hwnd, CBN_SELCHANGE);
+    showInField();
+    return;
+  }
+  sendComboNotify(hwnd, CBN_SELCHANGE);
+  if (showInField())
+    sendComboNotify(hwnd, CBN_SELENDOK);
 }
 
 void sendComboNotify(HWND combo, WORD code) {

@@ -93,8 +93,8 @@ bool ComboRows::setTop(int index) {
   return true;
 }
 
-int ComboRows::typeAhead(char16_t c, int from, std::uint64_t nowMs) {
-  if (typed_.empty() || nowMs - typedAtMs_ >= typePauseMs)
+int ComboRows::typeAhead(char16_t c, int from, std::uint64_t nowMs, bool words) {
+  if (typed_.empty() || nowMs - typedAtMs_ >= typePauseMs || !words)
     typed_.clear();
   typedAtMs_ = nowMs;
   typed_ += c;

@@ -43,8 +43,9 @@ class ComboRows {
   // Type-ahead: adds a character to the word typed so far (a new word after a pause) and
   // answers the row the word leads to, or none. A word's first letter looks from the row after
   // `from` on, so that one letter pressed again walks through the rows it starts; longer words
-  // look from `from` itself. Both wrap around, and letters compare without case.
-  int typeAhead(char16_t c, int from, std::uint64_t nowMs);
+  // look from `from` itself. Both wrap around, and letters compare without case. Words are for
+  // sorted rows (`words`); in unsorted ones each letter looks on its own, as on Win32.
+  int typeAhead(char16_t c, int from, std::uint64_t nowMs, bool words = true);
 
  private:
   struct Row {

@@ -333,8 +333,12 @@ bool paste(EditState& s) {
     if (end != std::u16string::npos)
       text.resize(end);
   }
-  if (text.empty())
+  if (text.empty()) {
+    // A password's selection goes even with nothing to paste, as on Win32.
+    if ((editStyle(s) & ES_PASSWORD) && s.buffer.hasSelection())
+      return changed(s, s.buffer.replaceSelection({}));
     return false;
+  }
   convertCase(s, &text);
   return insertByUser(s, text, EditBuffer::Kind::Other);
 }
@@ -647,10 +651,9 @@ LRESULT getSelection(EditState& s, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT posFromChar(EditState& s, WPARAM index) {
-  // A single-line edit has no position after its last character; a multi-line one answers the
-  // end of its text (where its empty last line starts).
-  WPARAM past = WPARAM(s.buffer.length()) + (isMultiLine(s) ? 1 : 0);
-  if (index >= past)
+  // No kind of edit has a position at or past the end of its text, as on Win32 (the multi-line
+  // one answered where its text ends).
+  if (index >= WPARAM(s.buffer.length()))
     return -1;
   RECT r = editTextRect(s);
   int pos = int(index);
@@ -689,11 +692,12 @@ LRESULT handle(EditState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       updateScrollBar(s);
       return 0;
     case WM_DESTROY:
-    case WM_NCDESTROY:
-      // Gone at WM_DESTROY already: a subclass may keep WM_NCDESTROY from the edit (the
-      // toolkit's passes nothing on once it has let its window go), and the record with it.
+      // The text is still there to read in WM_DESTROY, as on Win32; the record goes at
+      // WM_NCDESTROY (the toolkit gives a subclassed control its own procedure back for it).
       KillTimer(hwnd, blinkTimer);
       KillTimer(hwnd, dragTimer);
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_NCDESTROY:
       SetWindowLongPtrW(hwnd, 0, 0);
       delete &s;
       return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -982,13 +986,10 @@ RECT editTextRect(const EditState& s) {
   GetClientRect(s.hwnd, &r);
   r.left = std::min<LONG>(r.left + margin, r.right);
   r.right = std::max<LONG>(r.left, r.right - margin);
-  if (!(editStyle(s) & ES_MULTILINE)) {
-    // One line sits in the middle of the height.
-    int spare = (r.bottom - r.top) - s.lineHeight;
-    if (spare > 0)
-      r.top += spare / 2;
+  // One line starts at the top of the client area, however tall the edit, as on Win32 (it sat
+  // in the middle of the height).
+  if (!(editStyle(s) & ES_MULTILINE))
     r.bottom = r.top + s.lineHeight;
-  }
   return r;
 }
 

@@ -80,10 +80,21 @@ int defaultPage(const TrackState& s) {
   return std::max(1, int((long long)(s.maximum) - s.minimum) / 5);
 }
 
+// A position within the range: not below the minimum, then not above the maximum. A reversed
+// range (a maximum below the minimum) is kept as given, so std::clamp, which wants its ends in
+// order, cannot be used.
+long long inRange(const TrackState& s, long long position) {
+  if (position < s.minimum)
+    position = s.minimum;
+  if (position > s.maximum)
+    position = s.maximum;
+  return position;
+}
+
 // Positions are computed wide: a position plus a page size near INT_MAX overflowed an int.
 // Answers whether the position changed.
 bool moveTo(HWND hwnd, TrackState& s, long long position, bool redraw) {
-  int clamped = int(std::clamp<long long>(position, s.minimum, s.maximum));
+  int clamped = int(inRange(s, position));
   if (clamped == s.position)
     return false;
   s.position = clamped;
@@ -215,10 +226,11 @@ LRESULT handle(HWND hwnd, TrackState& s, UINT message, WPARAM wParam, LPARAM lPa
       moveTo(hwnd, s, (long long)(lParam), wParam != 0);
       return 0;
     case TBM_SETRANGE: {
-      // The ends are 16-bit; a maximum below the minimum is taken as an empty range there.
+      // The ends are 16-bit, kept as given even reversed (a maximum below the minimum), as on
+      // Win32; it was made an empty range at the minimum.
       s.minimum = SHORT(LOWORD(std::uintptr_t(lParam)));
-      s.maximum = std::max<int>(s.minimum, SHORT(HIWORD(std::uintptr_t(lParam))));
-      s.position = std::clamp(s.position, s.minimum, s.maximum);
+      s.maximum = SHORT(HIWORD(std::uintptr_t(lParam)));
+      s.position = int(inRange(s, s.position));
       if (!s.pageSet)
         s.page = defaultPage(s);
       if (wParam)
@@ -226,10 +238,12 @@ LRESULT handle(HWND hwnd, TrackState& s, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     }
     case TBM_SETPAGESIZE: {
-      // -1 goes back to the default, which follows the range again.
+      // -1 goes back to the default, which follows the range again; any other size is kept as
+      // given, 0 and below included, as on Win32 (they were raised to 1). The answer is the size
+      // before.
       int old = s.page;
       s.pageSet = lParam != -1;
-      s.page = s.pageSet ? int(std::clamp<LPARAM>(lParam, 1, INT_MAX)) : defaultPage(s);
+      s.page = s.pageSet ? int(std::clamp<LPARAM>(lParam, INT_MIN, INT_MAX)) : defaultPage(s);
       return old;
     }
     case TBM_GETPAGESIZE:

@@ -95,7 +95,8 @@ TEST_F(X11ControlsTest, ASheetDrivenByAnotherClientEndsInTheStateAsked) {
   // (130, 50)-(330, 74); the trackbar (10, 120)-(210, 150).
   ASSERT_EQ(clickAt(window, 40, 44), 0);
   ASSERT_EQ(clickAt(window, 200, 22), 0);
-  ASSERT_EQ(run("xdotool type --delay 20 'row 12'"), 0);
+  // The list is unsorted: each letter looks on its own, and twelve r's walk from row 0 to row 12.
+  ASSERT_EQ(run("xdotool type --delay 20 rrrrrrrrrrrr"), 0);
   ASSERT_EQ(run("xdotool key Return"), 0);
   ASSERT_EQ(run("xdotool key Up"), 0);  // the list closed: row 11 at once
   ASSERT_EQ(clickAt(window, 180, 62), 0);

@@ -31,12 +31,15 @@ class X11InputTest : public X11Test {
     X11Test::SetUp();
     if (IsSkipped() || HasFatalFailure())
       return;
+    if (managed()) {
+      std::string why;
+      if (!startWindowManager(&why))
+        GTEST_SKIP() << why;
+    }
     trace::registerClass(u"x11input", reinterpret_cast<HBRUSH>(std::uintptr_t(COLOR_WINDOW + 1)));
     Log::get().reset();
     window_ = trace::create("frame", u"x11input", WS_OVERLAPPEDWINDOW, nullptr, 100, 100, 400, 300);
-    ShowWindow(window_, SW_SHOW);
-    UpdateWindow(window_);
-    settle();
+    ASSERT_NO_FATAL_FAILURE(showFramed(window_));
     ASSERT_EQ(GetFocus(), window_);
   }
   void TearDown() override {
@@ -50,7 +53,34 @@ class X11InputTest : public X11Test {
     Log::get().clear();
     return seen;
   }
+  // Moves the pointer to a point of a window's client area (xdotool, waiting until it is there),
+  // with `then` xdotool's commands after the move; answers xdotool's status.
+  int pointAt(HWND hwnd, POINT client, const std::string& then = std::string()) {
+    ClientToScreen(hwnd, &client);
+    return run("xdotool mousemove --sync " + std::to_string(client.x) + " " + std::to_string(client.y) +
+               (then.empty() ? "" : " " + then));
+  }
+  // Shows a top-level window and lets it settle, framed by the window manager when there is one.
+  void showFramed(HWND hwnd, int command = SW_SHOW) {
+    ShowWindow(hwnd, command);
+    UpdateWindow(hwnd);
+    settle();
+    if (managed()) {
+      ASSERT_TRUE(settleUntilFramed(hwnd));
+    }
+  }
+  // Under a window manager (twm), as people run the program.
+  virtual bool managed() const { return false; }
+  void closeAWindowWithAltF4();
+  void altF4ThenCtrlA();
+  void clickOnAnInactiveWindowsButton();
+  void keysToAQuestion();
   HWND window_ = nullptr;
+};
+
+class X11ManagedInputTest : public X11InputTest {
+ protected:
+  bool managed() const override { return true; }
 };
 
 std::string describe(const std::vector<trace::Seen>& seen) {
@@ -230,6 +260,169 @@ TEST_F(X11InputTest, KeysAndButtonsAnotherClientSendsAreDropped) {
   std::vector<trace::Seen> real = take();
   ASSERT_FALSE(real.empty()) << "the window no longer answers the keyboard";
   EXPECT_EQ(real.front().message, UINT(WM_KEYDOWN));
+}
+
+// Closes a window of its own with Alt+F4, the Alt let go once the window is gone (as people
+// close the bandwidth test window), and activates the fixture's window again.
+void X11InputTest::closeAWindowWithAltF4() {
+  HWND closing = trace::create("closing", u"x11input", WS_OVERLAPPEDWINDOW, nullptr, 600, 100, 200, 150);
+  ASSERT_NO_FATAL_FAILURE(showFramed(closing));
+  ASSERT_EQ(GetFocus(), closing);
+  // The pointer on the window (a window manager that gives the focus to the window under the
+  // pointer gives it this one), where nothing of ours is left once it closes: with the focus
+  // on the root, X gives keys to the window under the pointer.
+  ASSERT_EQ(pointAt(closing, POINT{100, 75}), 0);
+  settle();
+  ASSERT_EQ(run("xdotool keydown alt key F4"), 0);
+  settle();
+  ASSERT_FALSE(IsWindow(closing)) << "Alt+F4 did not close the window";
+  ASSERT_EQ(run("xdotool keyup alt"), 0);
+  settle();
+  SetActiveWindow(window_);
+  ASSERT_EQ(pointAt(window_, POINT{200, 150}), 0);
+  settle();
+  ASSERT_EQ(GetFocus(), window_);
+}
+
+// Alt+F4 closes the window the Alt went down in, and the X focus goes with it: the Alt's
+// release reaches none of our windows. The next window to take the focus still gets Ctrl+A as
+// Ctrl+A (control code 1), not as the "a" of a keyboard that believes Alt is down.
+void X11InputTest::altF4ThenCtrlA() {
+  ASSERT_NO_FATAL_FAILURE(closeAWindowWithAltF4());
+  Log::get().only({WM_CHAR, WM_SYSKEYUP, WM_KEYUP});
+  take();
+  ASSERT_EQ(run("xdotool key ctrl+a"), 0);
+  settle();
+  std::vector<trace::Seen> seen = take();
+  std::string chars;
+  for (const trace::Seen& s : seen) {
+    EXPECT_NE(s.message, UINT(WM_SYSKEYUP)) << "a key release nobody saw go down";
+    if (s.message == WM_CHAR)
+      chars += std::to_string(s.wParam) + " ";
+  }
+  EXPECT_EQ(chars, "1 ");
+  EXPECT_GE(GetKeyState(VK_MENU), 0);
+  EXPECT_EQ(GetAsyncKeyState(VK_MENU), 0);
+}
+
+TEST_F(X11InputTest, AKeyThatWentUpAfterItsWindowClosedIsUpForTheNextWindow) {
+  altF4ThenCtrlA();
+}
+
+TEST_F(X11ManagedInputTest, AKeyThatWentUpAfterItsWindowClosedIsUpForTheNextWindow) {
+  altF4ThenCtrlA();
+}
+
+// A click on a button of an inactive window activates the window and presses the button: one
+// click, as on Win32 (WM_MOUSEACTIVATE answered MA_ACTIVATE passes the click on).
+// After a window closed with Alt+F4, as in the report that found both.
+void X11InputTest::clickOnAnInactiveWindowsButton() {
+  ASSERT_NO_FATAL_FAILURE(closeAWindowWithAltF4());
+  int clicked = 0;
+  static int* counter = nullptr;
+  counter = &clicked;
+  static bool registered = registerTestClass(
+      u"x11clickparent",
+      [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_COMMAND && HIWORD(w) == BN_CLICKED && counter)
+          ++*counter;
+        return DefWindowProcW(h, m, w, l);
+      },
+      COLOR_BTNFACE);
+  ASSERT_TRUE(registered);
+  HWND dialog = CreateWindowExW(0, u"x11clickparent", u"Question", WS_OVERLAPPED | WS_CAPTION, 600, 100, 240,
+                                120, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(dialog);
+  HWND button = CreateWindowExW(0, u"BUTTON", u"Cancel", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 60, 30, 100,
+                                30, dialog, reinterpret_cast<HMENU>(std::uintptr_t(2)), nullptr, nullptr);
+  ASSERT_TRUE(button);
+  ASSERT_NO_FATAL_FAILURE(showFramed(dialog, SW_SHOWNOACTIVATE));
+  SetActiveWindow(window_);
+  settle();
+  ASSERT_EQ(GetActiveWindow(), window_);
+  ASSERT_EQ(pointAt(button, POINT{50, 15}, "click 1"), 0);
+  settle();
+  EXPECT_EQ(GetActiveWindow(), dialog);
+  EXPECT_EQ(clicked, 1);
+  counter = nullptr;
+  DestroyWindow(dialog);
+}
+
+// After a window closed with Alt+F4, as in the report that found both: Enter, Escape, Space
+// and Tab reach the question's focused button as keys (with Alt believed down, they came as
+// system keys, which the question ignored). The pointer then leaves the question for the
+// desktop and moves onto the disabled owner: a manager whose focus follows the pointer gives
+// the owner the focus, and the question is active again (the focus given to the disabled
+// owner was dropped, and the keys with it).
+void X11InputTest::keysToAQuestion() {
+  ASSERT_NO_FATAL_FAILURE(closeAWindowWithAltF4());
+  // As a dialog does, the question hands the focus it gets to its button.
+  static bool registered = registerTestClass(
+      u"x11question",
+      [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_SETFOCUS)
+          if (HWND button = GetWindow(h, GW_CHILD)) {
+            SetFocus(button);
+            return 0;
+          }
+        return DefWindowProcW(h, m, w, l);
+      },
+      COLOR_BTNFACE);
+  ASSERT_TRUE(registered);
+  HWND question =
+      CreateWindowExW(0, u"x11question", u"Discard Changes", WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN, 650,
+                      500, 300, 120, window_, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(question);
+  HWND yes = CreateWindowExW(0, u"BUTTON", u"Yes", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 40, 40, 80, 30,
+                             question, reinterpret_cast<HMENU>(std::uintptr_t(6)), nullptr, nullptr);
+  ASSERT_TRUE(yes);
+  Log::get().name(yes, "yes");
+  EnableWindow(window_, FALSE);
+  ASSERT_NO_FATAL_FAILURE(showFramed(question));
+  SetFocus(yes);
+  settle();
+  ASSERT_EQ(pointAt(question, POINT{60, 60}), 0);
+  settle();
+  // Over nothing of ours for a moment (the focus then follows the pointer to the root).
+  ASSERT_EQ(run("xdotool mousemove --sync 1200 20"), 0);
+  settle();
+  ASSERT_EQ(pointAt(window_, POINT{200, 150}), 0);
+  settle();
+  EXPECT_EQ(GetActiveWindow(), question);
+  EXPECT_EQ(GetFocus(), yes);
+  // Recorded through a subclass of the button.
+  static std::vector<WPARAM>* keys = nullptr;
+  static WNDPROC buttonProc = nullptr;
+  std::vector<WPARAM> heard;
+  keys = &heard;
+  buttonProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+      yes, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if ((m == WM_KEYDOWN || m == WM_SYSKEYDOWN) && keys)
+          keys->push_back(m == WM_KEYDOWN ? w : 0x10000 | w);
+        return CallWindowProcW(buttonProc, h, m, w, l);
+      })));
+  ASSERT_EQ(run("xdotool key Return Escape space Tab"), 0);
+  settle();
+  EXPECT_EQ(heard, (std::vector<WPARAM>{VK_RETURN, VK_ESCAPE, VK_SPACE, VK_TAB}));
+  keys = nullptr;
+  EnableWindow(window_, TRUE);
+  DestroyWindow(question);
+}
+
+TEST_F(X11InputTest, KeysReachAQuestionOverADisabledOwner) {
+  keysToAQuestion();
+}
+
+TEST_F(X11ManagedInputTest, KeysReachAQuestionOverADisabledOwner) {
+  keysToAQuestion();
+}
+
+TEST_F(X11InputTest, OneClickOnAnInactiveWindowsButtonPressesIt) {
+  clickOnAnInactiveWindowsButton();
+}
+
+TEST_F(X11ManagedInputTest, OneClickOnAnInactiveWindowsButtonPressesIt) {
+  clickOnAnInactiveWindowsButton();
 }
 
 }  // namespace

@@ -115,7 +115,95 @@ void X11Test::TearDown() {
   if (display_)
     platform::headless::install();
   display_ = nullptr;
+  if (manager_ > 0) {
+    kill(manager_, SIGKILL);
+    int status;
+    waitpid(manager_, &status, 0);
+    manager_ = -1;
+  }
   server_.stop();
+}
+
+namespace {
+
+bool refused = false;
+
+int noteRefusal(::Display*, XErrorEvent* e) {
+  refused = refused || e->error_code == BadAccess;
+  return 0;
+}
+
+// Whether a window manager holds the root's substructure: asking for it too is refused then.
+bool managerRuns(::Display* dpy) {
+  refused = false;
+  XErrorHandler before = XSetErrorHandler(noteRefusal);
+  XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureRedirectMask);
+  XSync(dpy, False);
+  XSelectInput(dpy, DefaultRootWindow(dpy), 0);
+  XSync(dpy, False);
+  XSetErrorHandler(before);
+  return refused;
+}
+
+}  // namespace
+
+bool X11Test::settleUntilFramed(HWND hwnd) {
+  for (int i = 0; i < 3000; ++i) {
+    settle();
+    ::Display* dpy = display_->connection();
+    Window window = xWindow(hwnd), root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XWindowAttributes a{};
+    if (window && XQueryTree(dpy, window, &root, &parent, &children, &count)) {
+      if (children)
+        XFree(children);
+      if (parent != root && XGetWindowAttributes(dpy, window, &a) && a.map_state == IsViewable)
+        return true;
+    }
+    usleep(10000);
+  }
+  return false;
+}
+
+bool X11Test::startWindowManager(std::string* why) {
+  if (std::system("command -v twm >/dev/null 2>&1") != 0) {
+    *why = "twm is not installed";
+    return false;
+  }
+  std::string display = server_.name();
+  manager_ = fork();
+  if (manager_ < 0) {
+    *why = "fork failed";
+    return false;
+  }
+  if (manager_ == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    setenv("DISPLAY", display.c_str(), 1);
+    execlp("twm", "twm", nullptr);
+    _exit(127);
+  }
+  ::Display* probe = XOpenDisplay(display.c_str());
+  if (!probe) {
+    *why = "cannot open the display";
+    return false;
+  }
+  bool running = false;
+  for (int i = 0; i < 3000 && !running; ++i) {
+    running = managerRuns(probe);
+    int status;
+    if (!running && waitpid(manager_, &status, WNOHANG) == manager_) {
+      manager_ = -1;
+      break;
+    }
+    if (!running)
+      usleep(10000);
+  }
+  XCloseDisplay(probe);
+  if (!running)
+    *why = "twm did not take the screen";
+  return running;
 }
 
 void X11Test::settle() {

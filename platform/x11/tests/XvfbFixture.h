@@ -48,11 +48,18 @@ class X11Test : public ::testing::Test {
   std::string output(const std::string& command);
   // ... while this loop keeps running (for clients that wait on us, such as xclip -o).
   std::string outputWhileRunning(const std::string& command);
+  // Starts twm on the test's server, as people run the program, and waits until it manages the
+  // screen; false with the reason when it cannot (the test then skips). Stopped at TearDown.
+  bool startWindowManager(std::string* why);
+  // Settles until the window manager has framed the window and shows it; false after half a
+  // minute. A click sent before lands on nothing while the manager takes the window in.
+  bool settleUntilFramed(HWND hwnd);
   // The pixel at (x, y) of an X window, as 0xRRGGBB, read back from the server.
   std::uint32_t xPixel(unsigned long window, int x, int y);
   unsigned long xWindow(HWND hwnd) { return display_->windowOf(hwnd); }
 
   Xvfb server_;
+  pid_t manager_ = -1;
   platform::x11::X11Display* display_ = nullptr;
 };
 
