@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint32_t serviceDown = 2;
-
 ResourceImages* deviceColumnImages() {
   static ref_ptr<ResourceImages> images = createResourceImages(GetModuleHandleW(nullptr));
   return images;
@@ -55,24 +53,4 @@ int BitmapColumnValue::paint(DC* dc, BaseObject* row, int, Rect const& cell) {
 
 IDependee* BitmapColumnValue::changeEvent() {
   return nullDependee();
-}
-
-string servicesDownText(Session* session, uint32_t deviceId) {
-  AMirror* services = session ? session->getMirror<Service>() : nullptr;
-  AMirror* probes = session ? session->getMirror<Probe>() : nullptr;
-  string out;
-  if (!services)
-    return out;
-  for (BaseObject* o = services->next(nullptr); o; o = services->next(o)) {
-    auto* service = static_cast<Service*>(o);
-    if (service->deviceID != deviceId || service->status != serviceDown)
-      continue;
-    BaseObject* probe = probes ? probes->find(service->probeID) : nullptr;
-    if (!probe)
-      continue;
-    if (!out.empty())
-      out += ", ";
-    out += probe->name();
-  }
-  return out;
 }

@@ -51,6 +51,3 @@ class BitmapColumnValue final : public ColumnValue {
 
 // The program's image of the id as an icon, loaded once; null when there is none.
 Icon* deviceIcon(uint32_t id);
-
-// The names of the probes of the device's services whose status is down, joined by ", ".
-string servicesDownText(Session* session, uint32_t deviceId);

@@ -2,11 +2,13 @@
 #include "client/device/DeviceGroupTypeDialogs.h"
 
 #include "client/device/DeviceSettingsDialog.h"
+#include "client/field/ExpressionField.h"
 #include "client/files/ImageFileField.h"
 #include "common/filter/FilteredEnum.h"
 #include "common/filter/ObjectFilter.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
+#include "common/template/TemplateVariables.h"
 #include "gui/form/Form.h"
 #include "gui/view/CheckedListField.h"
 #include "gui/view/EditViews.h"
@@ -48,7 +50,9 @@ DeviceTypeSettingsDialog::DeviceTypeSettingsDialog(IBase* parent, Session* sessi
     f->addView(createTextView("Name", static_cast<string*>(BaseObject::nameMember(type)), 1, 0xFFFFFFFF));
     f->addView(createImageFileField(session, "Icon", &type->imageID));
     f->addView(createIntegerView("Scale", &type->imageScale, 10, 1, 1000), "%");
-    f->addView(createTextView("Url", &type->url, 0, 0xFFFFFFFF));
+    f->addView(createExpressionField("Url", &type->url,
+                                     sessionTemplateVariables(session, TemplateVariableSet::device), session,
+                                     BaseObject::noId));
     struct ServicePage {
       char const* page;
       char const* field;

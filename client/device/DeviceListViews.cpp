@@ -6,6 +6,7 @@
 #include "client/device/ClientDevice.h"
 #include "client/device/DeviceColumns.h"
 #include "client/device/DeviceCommands.h"
+#include "client/device/ServicesDown.h"
 #include "client/object/DeviceServices.h"
 #include "client/object/ObjectTable.h"
 #include "client/router/QenLists.h"
@@ -142,11 +143,7 @@ DeviceListView::DeviceListView(Session* session, IBase* parent, ObjectList*, boo
   addColumn(createEnumColumn(memberAccess<&Device::typeID>(), listOrEmpty(types)), "Type", 100, true, false);
   addColumn(createListColumn(memberAccess<&Device::netMapIDs>(), newSelectionConvertor(listOrEmpty(maps))),
             "Maps", 100, true, false);
-  ref_ptr<Session> held(session);
-  AMirror* services = session ? session->getMirror<Service>() : nullptr;
-  addColumn(new FunctionColumnValue([held](BaseObject* row) { return servicesDownText(held, row->getId()); },
-                                    services),
-            "Services Down", 150, true, false);
+  addColumn(createServicesDownColumn(createServicesDownIndex(session)), "Services Down", 150, true, false);
   addCustomFieldColumns(this);
   addStandardActions();
   addNotesColumn();

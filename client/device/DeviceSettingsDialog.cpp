@@ -44,6 +44,12 @@
 
 namespace {
 
+// Whether two entries reach the same server as the same user.
+bool sameNestedEntry(ServerInfo const* a, ServerInfo const* b) {
+  return a->mode == b->mode && a->address == b->address && a->port == b->port && a->userName == b->userName &&
+         a->password == b->password;
+}
+
 constexpr MapEntry lookupNames[] = {
     {0, "none"}, {1, "address to name"}, {2, "name to address"}, {0, nullptr}};
 constexpr MapEntry macLookupNames[] = {{0, "none"}, {1, "ip to mac"}, {2, "mac to ip"}, {0, nullptr}};
@@ -109,7 +115,7 @@ DeviceSettingsDialog::DeviceSettingsDialog(IBase* parent, Session* session, AMir
   if (f) {
     addPage("General");
     f->addView(createTextView("Name", static_cast<string*>(BaseObject::nameMember(device)), 1, 0xFFFFFFFF));
-    f->addView(createU32MultiEditView("Addresses", &device->addresses, newIpAddressConvertor(false), 1, 30));
+    f->addView(createAddressEditListView("Addresses", &device->addresses, 1, 30));
     f->addView(createMultiEditView("DNS Names", &device->dnsNames, newStringListAdapter(),
                                    newTextConvertor(0, 0xFFFFFFFF), 0, 30));
     f->addView(createRadioView("DNS Lookup", &device->lookup, getMapEntryEnum(lookupNames), true));
@@ -171,11 +177,13 @@ DeviceSettingsDialog::DeviceSettingsDialog(IBase* parent, Session* session, AMir
                                                false, {}));
     CheckView* use = createCheckView("Use Notifications", &device->notifyUse);
     f->addView(use);
+    // The list follows the check box: without the condition the group enabled it for good.
     EnableGroup* group = f->newEnableGroup();
+    group->addBoolCondition(use, true);
     if (AMirror* notifications = session ? session->getMirror<Notification>() : nullptr)
       f->addDependentView(
           createCheckedListField("Notifications", &device->notifyIDs, notifications, 10, session, -1), group,
-          "Notifications");
+          string());
 
     if (existing) {
       uint32_t id = objectId;
@@ -295,7 +303,9 @@ void DeviceSettingsDialog::objectChanged(BaseObject* object) {
   bool allowed = plainConfirmed_ && plainConfirmed_->address == entry->address &&
                  plainConfirmed_->userName == entry->userName;
   if (entry->mode == ServerInfo::modePlain && !allowed) {
-    if (pendingPlain_)
+    // A "No" holds for the entry it answered: every update of the device came here and asked
+    // again while the window was open.
+    if (pendingPlain_ || (declinedPlain_ && sameNestedEntry(declinedPlain_, entry)))
       return;
     pendingPlain_ = entry;
     plainListener_ = makeListener(this, &DeviceSettingsDialog::onPlainAnswer);
@@ -314,8 +324,10 @@ void DeviceSettingsDialog::onPlainAnswer(IEvent* event) {
   ref_ptr<ServerInfo> entry = pendingPlain_;
   pendingPlain_ = nullptr;
   plainQuestion_ = nullptr;
-  if (!entry || !answer || answer->getValue() != 1)
+  if (!entry || !answer || answer->getValue() != 1) {
+    declinedPlain_ = entry;
     return;
+  }
   plainConfirmed_ = entry;
   connectNested(entry);
 }

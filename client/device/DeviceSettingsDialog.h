@@ -95,6 +95,8 @@ class DeviceSettingsDialog final : public ObjectWindow {
   // The entry the nested session was last connected with; null while disconnected.
   ref_ptr<ServerInfo> connected_;
   ref_ptr<ServerInfo> pendingPlain_;
+  // The plain entry the user declined to connect to; asked again only for another entry.
+  ref_ptr<ServerInfo> declinedPlain_;
   ref_ptr<IDialog> plainQuestion_;
   ref_ptr<EventListener> plainListener_;
   // The entry the user allowed a plain login for: the answer holds for its address and user

@@ -10,6 +10,7 @@
 #include "common/filter/ObjectFilter.h"
 #include "common/object/TextConvertors.h"
 #include "common/session/Session.h"
+#include "common/template/TemplateVariables.h"
 #include "gui/control/Edit.h"
 #include "gui/control/Menu.h"
 #include "gui/control/Toolbar.h"
@@ -20,12 +21,28 @@
 #include "gui/view/EnumMenu.h"
 #include "gui/view/ViewLabel.h"
 #include "gui/window/IWindow.h"
+#include "runtime/UtfCodec.h"
 
 namespace {
 
 // A MIB path ends in the scalar instance ".0"; a walk's path is the OID itself.
 constexpr char const expressionScalarInstance[] = ".0";
 constexpr uint32_t expressionMaxPathParts = 128;
+
+// The byte offset in UTF-8 text of a position the edit counts in UTF-16 units. A position inside
+// a character (between the halves of a surrogate pair) moves to the character's end; one past the
+// end is the end.
+unsigned expressionByteOffset(string const& text, unsigned units) {
+  auto const* begin = reinterpret_cast<unsigned char const*>(text.c_str());
+  unsigned char const* at = begin;
+  unsigned char const* end = begin + text.size();
+  unsigned counted = 0;
+  while (at < end && counted < units) {
+    char16_t pair[2];
+    counted += utf::encodeUtf16(utf::decodeUtf8(at, end), pair);
+  }
+  return unsigned(at - begin);
+}
 
 }  // namespace
 
@@ -116,16 +133,20 @@ void ExpressionField::insertText(string const& text) {
   int start = 0;
   int end = 0;
   edit->getSelection(&start, &end);
+  // The edit counts its selection in UTF-16 units, the text is UTF-8: cutting the text at the
+  // unit positions put the insertion in the wrong place, or split a character into two U+FFFD
+  // that "Apply" stored, as soon as a non-ASCII character stood before the caret.
   string current = view->getText();
-  unsigned size = current.size();
-  unsigned from = start < 0 ? 0u : (unsigned(start) > size ? size : unsigned(start));
-  unsigned to = end < 0 ? from : (unsigned(end) > size ? size : unsigned(end));
+  unsigned from = expressionByteOffset(current, start < 0 ? 0u : unsigned(start));
+  unsigned to = end < 0 ? from : expressionByteOffset(current, unsigned(end));
   if (to < from)
     to = from;
   string replaced = current.substr(0, from) + text + current.substr(to);
+  unsigned firstUnit = utf::utf8ToUtf16Units(current.c_str(), from, nullptr);
+  unsigned insertedUnits = utf::utf8ToUtf16Units(text.c_str(), text.size(), nullptr);
   // The edit's own change notice marks the label; setText would mark it unchanged.
   edit->setText(replaced);
-  edit->setSelection(int(from), int(from + text.size()));
+  edit->setSelection(int(firstUnit), int(firstUnit + insertedUnits));
   if (ViewLabel* label = view->getViewLabel())
     label->setState(view->getLabelItem(), LabelState::Changed);
 }
@@ -247,4 +268,10 @@ ExpressionField* createExpressionField(string const& caption, string* variable, 
 ExpressionField* createExpressionField(string const& caption, string* variable, IEnum* variables,
                                        Session* session, uint32_t deviceId) {
   return new ExpressionField(caption, variable, variables, session, deviceId);
+}
+
+IEnum* sessionTemplateVariables(Session* session, unsigned kind) {
+  TemplateVariableSet* set = session ? session->getTemplateVars() : nullptr;
+  TemplateVariables* list = set && kind < TemplateVariableSet::count ? set->at(kind) : nullptr;
+  return list ? static_cast<IEnum*>(list) : emptyEnum();
 }

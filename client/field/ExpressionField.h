@@ -54,6 +54,8 @@ class ExpressionField final : public InnerViewField {
   void openFunctions();
 
   Toolbar* toolbar() const { return toolbar_; }
+  // The variables "Insert Variable" offers.
+  IEnum* variables() const { return variables_; }
   EditView* editView() const;
   SnmpDeviceWalker* deviceWalker() const { return walker_; }
   string const& copy() const { return copy_; }
@@ -87,3 +89,6 @@ class ExpressionField final : public InnerViewField {
                                                      IEnum* variables);
 [[nodiscard]] ExpressionField* createExpressionField(string const& caption, string* variable,
                                                      IEnum* variables, Session* session, uint32_t deviceId);
+// The session's template variables of one kind (an index of TemplateVariableSet); no entries
+// without a session or before the session has built them.
+[[nodiscard]] IEnum* sessionTemplateVariables(Session* session, unsigned kind);

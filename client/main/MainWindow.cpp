@@ -18,6 +18,7 @@
 #include "common/status/StatusEvent.h"
 #include "common/types/Config.h"
 #include "gui/control/Control.h"
+#include "gui/dialog/FileDialogs.h"
 #include "gui/draw/GdiObjects.h"
 #include "platform/WinShell.h"
 #include "runtime/Ostream.h"
@@ -607,8 +608,9 @@ void MainWindow::bringToForeground() {
 }
 
 void MainWindow::tellFileDialogs() {
-  // The file dialogs are toolkit windows on this same thread: they follow the main window's
-  // activation and visibility by themselves, so nothing needs to be passed on.
+  // The save and colour dialogs are top-level windows of their own: left alone, a pending one
+  // stayed on screen while the main window hid in the tray. They hide and show with it.
+  getToolkitFileDialogs()->showAll(false, hidden_);
 }
 
 // ---- Toolbar actions -------------------------------------------------------------------------

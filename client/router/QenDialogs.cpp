@@ -131,12 +131,17 @@ QenRouteDialog::QenRouteDialog(IBase* parent, Session* session, AMirror* mirror,
   if (Form* f = form()) {
     f->addView(createNetworkView("Destination", &route->dst, true, false));
     f->addView(createAddressListView("Gateway", &route->gw));
-    f->addView(createEnumComboView("Check Gateway", &route->checkGw, getMapEntryEnum(checkGateway), false));
-    f->addView(createCheckedIntegerView("Distance", &route->distance, 10, 0, 255));
+    // The optional values travel with their own "is set" flags: the view binds both, so that a
+    // typed value goes out marked as set and a removed one as not set.
+    f->addOptView(&route->checkGwSet,
+                  createEnumComboView("Check Gateway", &route->checkGw, getMapEntryEnum(checkGateway), false),
+                  string());
+    f->addOptView(&route->distanceSet, createIntegerView("Distance", &route->distance, 10, 0, 255), string());
     f->addView(createIntegerView("Scope", &route->scope, 10, 0, 255));
     f->addView(createIntegerView("Target Scope", &route->targetScope, 10, 0, 255));
-    f->addView(createTextView("Routing Mark", &route->routingMark, 0, 0xFFFFFFFF));
-    f->addView(createCheckedAddressView("Pref. Source", &route->prefSrc, false));
+    f->addOptView(&route->routingMarkSet, createTextView("Routing Mark", &route->routingMark, 0, 0xFFFFFFFF),
+                  string());
+    f->addOptView(&route->prefSrcSet, createAddressView("Pref. Source", &route->prefSrc, false), string());
     f->addView(
         createU32MultiEditView("Interface", &route->devs, newSelectionConvertor(interfaceChoices()), 0, 30));
   }

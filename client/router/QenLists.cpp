@@ -197,9 +197,16 @@ QenRouteList::QenRouteList(IBase* parent, Session* session, uint32_t deviceId)
     addFilter("Interface", memberAccess<&QendrovaRoute::devs>(), interfaces_, true);
   addColumn(createNetworkAddressColumn(memberAccess<&QendrovaRoute::dst>()), "Destination", 120, true, false);
   addColumn(createAddressListColumn(memberAccess<&QendrovaRoute::gw>()), "Gateway", 95, true, false);
-  addColumn(createIntegerColumn(memberAccess<&QendrovaRoute::distance>(), 10), "Distance", 80, true, false);
-  addColumn(createTextColumn(memberAccess<&QendrovaRoute::routingMark>()), "Routing Mark", 80, true, false);
-  addColumn(createIpAddressColumn(memberAccess<&QendrovaRoute::prefSrc>()), "Pref. Source", 95, true, false);
+  // Values not set show empty cells, not 0 or 0.0.0.0.
+  addColumn(createGatedColumn(memberAccess<&QendrovaRoute::distanceSet>(),
+                              createIntegerColumn(memberAccess<&QendrovaRoute::distance>(), 10)),
+            "Distance", 80, true, false);
+  addColumn(createGatedColumn(memberAccess<&QendrovaRoute::routingMarkSet>(),
+                              createTextColumn(memberAccess<&QendrovaRoute::routingMark>())),
+            "Routing Mark", 80, true, false);
+  addColumn(createGatedColumn(memberAccess<&QendrovaRoute::prefSrcSet>(),
+                              createIpAddressColumn(memberAccess<&QendrovaRoute::prefSrc>())),
+            "Pref. Source", 95, true, false);
   addColumn(createListColumn(memberAccess<&QendrovaRoute::devs>(), newSelectionConvertor(names)), "Interface",
             100, true, false);
   addColumn(createIntegerColumn(memberAccess<&QendrovaRoute::scope>(), 10), "Scope", 80, false, false);

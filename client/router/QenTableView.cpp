@@ -1,15 +1,22 @@
 // The router-system table lists' common part: reconnection, refresh and row commands.
 #include "client/router/QenTableView.h"
 
+#include <utility>
+
 #include "base/MemberListener.h"
+#include "common/confirm/ToolkitDialogs.h"
 #include "common/session/Session.h"
 #include "common/types/Device.h"
 #include "gui/table/Table.h"
 #include "gui/window/IWindow.h"
 #include "message/Ids.h"
+#include "message/ReplyStatus.h"
 
 QenTableView::QenTableView(IBase* parent, Session* session, AMirror* mirror, uint32_t deviceId)
     : ListPanel(parent, session, mirror, nullptr), deviceId_(deviceId) {
+  // The device tables ask for 16 rows.
+  if (Table* t = table())
+    t->setPreferredRows(16);
   if (IWindow* window = paneWindow())
     paneWatch_ = subscribe(window->destroyEvent(), makeListener(this, &QenTableView::onPaneGone));
   AMirror* devices = session ? session->getMirror<Device>() : nullptr;
@@ -77,11 +84,31 @@ void QenTableView::sendRowCommand(uint32_t command, vector<uint32_t> const& ids)
   Session* s = session();
   if (!mirror || !s)
     return;
+  // Commands whose replies are in are let go here, never inside their own reply.
+  vector<PendingCommand> open;
+  for (PendingCommand& c : commands_) {
+    if (!c.answered)
+      open.push_back(std::move(c));
+  }
+  commands_ = std::move(open);
   for (uint32_t id : ids) {
     ob::message msg;
     msg.set<ob::U32>(ob::SYS_CMD, command);
     msg.set<ob::U32Array>(ob::SYS_TO, mirror->path());
     msg.set<ob::U32>(ob::STD_ID, id);
-    s->request(msg, {});
+    // Sent without a reply handler, a command the device refused showed nothing and looked done.
+    uint32_t serial = ++commandSerial_;
+    ref_ptr<IBase> request =
+        s->request(msg, [this, serial](ob::message const& reply) { onCommandReply(serial, reply); });
+    commands_.push_back(PendingCommand{serial, request, false});
   }
+}
+
+void QenTableView::onCommandReply(uint32_t serial, ob::message const& reply) {
+  for (PendingCommand& c : commands_) {
+    if (c.serial == serial)
+      c.answered = true;
+  }
+  if (ob::isErrorReply(reply))
+    (void)showMessageBox(getTopWindow(), "Error", ob::replyErrorText(reply), nullptr);
 }

@@ -10,6 +10,8 @@
 #include "base/Subscription.h"
 #include "base/Timer.h"
 #include "client/panel/ListPanel.h"
+#include "message/Message.h"
+#include "runtime/Vector.h"
 
 class QenTableView : public ListPanel {
  public:
@@ -30,7 +32,8 @@ class QenTableView : public ListPanel {
   // Whether a refresh is queued (the list is shown and refreshes).
   bool refreshArmed() const { return refreshTimer_ && refreshTimer_->queued(); }
 
-  // One message per selected row, without a reply: the command to the list's path for the row.
+  // One message per selected row: the command to the list's path for the row. A refused command
+  // shows the reply's error text in an "Error" box.
   void sendRowCommand(uint32_t command);
   // The same for the given rows.
   void sendRowCommand(uint32_t command, vector<uint32_t> const& ids);
@@ -45,6 +48,14 @@ class QenTableView : public ListPanel {
   // The list's window went: no refresh may run for a list nobody sees again.
   void onPaneGone(IEvent* event);
   void arm();
+  void onCommandReply(uint32_t serial, ob::message const& reply);
+
+  // A sent row command, held until its reply is in (a dropped request hears no reply).
+  struct PendingCommand {
+    uint32_t serial;
+    ref_ptr<IBase> request;
+    bool answered;
+  };
 
   uint32_t deviceId_;
   bool connected_ = false;
@@ -54,4 +65,6 @@ class QenTableView : public ListPanel {
   ref_ptr<IBase> deviceWatch_;
   ref_ptr<Timer> refreshTimer_;
   ref_ptr<Subscription> paneWatch_;
+  vector<PendingCommand> commands_;
+  uint32_t commandSerial_ = 0;
 };

@@ -13,6 +13,7 @@
 #include "client/main/ConnectPanel.h"
 #include "client/main/MainWindow.h"
 #include "gui/control/Control.h"
+#include "gui/dialog/FileDialogs.h"
 #include "gui/window/Focus.h"
 #include "platform/headless/Headless.h"
 
@@ -374,6 +375,47 @@ TEST_F(MainWindowTest, MinimisingHidesToTheTrayOnlyWhereThereIsOne) {
     EXPECT_FALSE(IsIconic(frame));
     ASSERT_TRUE(platform::trayIconState(frame, 0, &tray));
     EXPECT_TRUE(tray.hidden) << "back to hideTrayIcon";
+  }
+}
+
+// A pending save or colour dialog hides with the main window when it goes to the tray, and shows
+// again with it.
+TEST_F(MainWindowTest, PendingDialogsHideWithTheWindowInTheTray) {
+  world_.display->setTrayAvailable(true);
+  OldMessage views;
+  views.setBool("prefs-hideOnMinimize", true);
+  make(views);
+  HWND frame = main_->window()->getHandle();
+  SetActiveWindow(frame);
+  tick();
+  class Quiet final : public RefCountedAs<EventListener> {
+   public:
+    void onEvent(IEvent*) override {}
+  };
+  ref_ptr<EventListener> quiet = new Quiet;
+  FileDialogs* dialogs = getToolkitFileDialogs();
+  auto shown = [&](uint32_t id) {
+    FileDialogRequest* request = dialogs->findRequest(id);
+    return request && request->window && IsWindowVisible(request->window->getHandle()) != FALSE;
+  };
+  // One dialog is pending at a time: each kind in turn.
+  for (bool colour : {false, true}) {
+    SCOPED_TRACE(colour ? "colour" : "save");
+    uint32_t id = colour ? dialogs->chooseColor(Color(0x336699), {}, quiet)
+                         : dialogs->saveFile("Text", "txt", "list.txt", quiet);
+    platform::pumpUntilIdle();
+    EXPECT_TRUE(shown(id));
+    SetActiveWindow(frame);
+    ShowWindow(frame, SW_MINIMIZE);
+    platform::pumpUntilIdle();
+    EXPECT_TRUE(main_->hidden());
+    EXPECT_FALSE(shown(id)) << "the dialog stayed on screen";
+    EXPECT_TRUE(platform::trayMouse(frame, 0, WM_LBUTTONDBLCLK));
+    platform::pumpUntilIdle();
+    EXPECT_FALSE(main_->hidden());
+    EXPECT_TRUE(shown(id));
+    dialogs->cancelFor(quiet);
+    platform::pumpUntilIdle();
   }
 }
 

@@ -1,11 +1,15 @@
 // The program's toolbar and menu pictures: each disabled picture is its enabled one greyed (the
 // same shape, every shown pixel a grey), the enabled ones in colour, and no two commands share a
-// picture.
+// picture; every picture the rows ask for exists.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <vector>
 
+#include "client/files/FileTypes.h"
+#include "client/router/QenRowTypes.h"
+#include "client/views/ClientTool.h"
+#include "gui/control/Control.h"
 #include "platform/Win32.h"
 #include "platform/headless/Headless.h"
 
@@ -72,6 +76,31 @@ TEST(ProgramPicturesTest, EachCommandHasAPictureOfItsOwn) {
     EXPECT_EQ(size.cy, 16) << id;
     auto [at, added] = seen.emplace(pixels, id);
     EXPECT_TRUE(added) << id << " shows the picture of " << at->second;
+  }
+}
+
+// Every picture the rows and marks ask for is among the program's images: the router files by
+// kind, the stored files by type, the tool kinds and the shared status marks.
+TEST(ProgramPicturesTest, EveryImageTheRowsAskForExists) {
+  platform::headless::install();
+  std::vector<uint32_t> asked;
+  for (uint32_t kind = 0; kind <= 8; ++kind) {
+    ref_ptr<QenFileRow> file = new QenFileRow;
+    file->type = kind;
+    asked.push_back(file->imageId());
+  }
+  for (uint32_t type = 0; type <= 14; ++type)
+    asked.push_back(fileTypeImageId(type));
+  for (uint32_t kind = 0; kind <= 11; ++kind)
+    asked.push_back(toolKindImage(kind));
+  for (uint32_t status = 2009; status <= 2013; ++status)
+    asked.push_back(status);
+  for (uint32_t id : asked) {
+    if (id == 0)
+      continue;
+    SIZE size{};
+    EXPECT_FALSE(programPicture(id, &size).empty()) << "image " << id;
+    EXPECT_TRUE(programImage(id)) << "image " << id;
   }
 }
 

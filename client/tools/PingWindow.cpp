@@ -37,13 +37,15 @@ PingWindow::PingWindow(Session* session, uint32_t target) : session_(session), t
                                               tools::createAgentChoices(session, false, true)));
     }
     leftForm_->addView(createToolAddressView("To", &target_, session));
-    leftForm_->addView(createTrackSelectEditField("Interval", &interval_, session, 10, 10000));
+    leftForm_->addView(createTrackSelectEditField("Interval", &interval_, session, 10, 10000), "ms");
     leftForm_->load();
   }
   if (rightForm_) {
-    rightForm_->addView(createTrackSelectComboListField(
-        "Packet Size", &packetSize_, session, 28, 65535, false,
-        vector<uint32_t>{28, 32, 48, 56, 64, 128, 256, 512, 1024, 1500, 2500, 5000, 10000, 65535}));
+    rightForm_->addView(
+        createTrackSelectComboListField(
+            "Packet Size", &packetSize_, session, 28, 65535, false,
+            vector<uint32_t>{28, 32, 48, 56, 64, 128, 256, 512, 1024, 1500, 2500, 5000, 10000, 65535}),
+        "bytes");
     rightForm_->addView(createTrackSelectComboListField("TTL", &ttl_, session, 0, 255, false,
                                                         vector<uint32_t>{0, 1, 2, 4, 32, 64, 128, 255}));
     rightForm_->load();

@@ -30,7 +30,7 @@ TracerouteWindow::TracerouteWindow(Session* session, uint32_t target) : session_
     form_->addView(createToolAddressView("To", &target_, session));
     form_->addView(createTrackSelectComboListField("Packet Size", &packetSize_, session, 28, 1500, false,
                                                    vector<uint32_t>{28, 32, 64, 128, 256, 512, 1024, 1500}));
-    form_->addView(createTrackSelectEditField("Timeout", &timeout_, session, 10, 10000));
+    form_->addView(createTrackSelectEditField("Timeout", &timeout_, session, 10, 10000), "ms");
     form_->load();
     frame_.setFormWidget(form_);
   }

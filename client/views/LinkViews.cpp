@@ -4,6 +4,7 @@
 #include "base/MemberListener.h"
 #include "client/field/ObjectRefField.h"
 #include "client/router/QenMirrors.h"
+#include "client/views/LinkInterfaceCards.h"
 #include "client/views/SnmpInterfaces.h"
 #include "client/views/SnmpTableView.h"
 #include "common/filter/FilteredEnum.h"
@@ -133,8 +134,10 @@ LinkSettingsDialog::LinkSettingsDialog(IBase* parent, Session* session, AMirror*
         deviceSubscription_ =
             subscribe(deviceChoice_->changeEvent(), makeListener(this, &LinkSettingsDialog::onDeviceChosen));
     }
-    f->addView(
-        createRadioView("Mastering Type", &link->masteringType, getMapEntryEnum(masteringTypes), true));
+    RadioView* mastering =
+        createRadioView("Mastering Type", &link->masteringType, getMapEntryEnum(masteringTypes), true);
+    f->addView(mastering);
+    addLinkInterfaceCards(f, mastering, &link->masterInterface, snmpInterfaces_, qenInterfaces_);
     f->addView(createCheckedNumberView("Speed", &link->speed), "bps");
     if (types) {
       ref_ptr<IEnum> typeChoices = createEnumWithEntry(types, BaseObject::noId, "unknown");

@@ -4,6 +4,7 @@
 #include "base/MemberListener.h"
 #include "base/RefCountedAs.h"
 #include "client/field/AddressField.h"
+#include "client/field/ExpressionField.h"
 #include "client/files/SoundFileField.h"
 #include "common/convert/ListConvertors.h"
 #include "common/convert/NumberConvertors.h"
@@ -13,6 +14,7 @@
 #include "common/object/TextConvertors.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
+#include "common/template/TemplateVariables.h"
 #include "gui/control/Toolbar.h"
 #include "gui/form/Form.h"
 #include "gui/form/FormSection.h"
@@ -67,12 +69,12 @@ constexpr MapEntry statusTransitions[] = {{1, "unknown -> up"},
                                           {0, nullptr}};
 
 constexpr uint32_t anyLength = 0xFFFFFFFF;
-constexpr int templateColumns = 50;
-constexpr int templateLines = 4;
 
-IView* templateView(char const* name, string* variable) {
-  return createEditView(name, variable, newTextConvertor(0, anyLength), templateColumns, templateLines, false,
-                        nullptr);
+// The notification texts name the service that changed, its device and its probe.
+IView* templateView(char const* name, string* variable, Session* session) {
+  return createExpressionField(
+      name, variable, sessionTemplateVariables(session, TemplateVariableSet::serviceWithDeviceAndProbe),
+      session, BaseObject::noId);
 }
 
 // A slider over 0 .. maximum whose two ends are named.
@@ -144,6 +146,9 @@ class TypeChoiceView final : public RefCountedAs<IView>, public IChoiceView {
 NotificationListView::NotificationListView(Session* session, IBase* parent, ObjectList*)
     : ListPanel(parent, session, session ? session->getMirror<Notification>() : nullptr, nullptr) {
   addStandardActions();
+  // The list asks for a width of 250.
+  if (Table* t = table())
+    t->setPreferredWidth(250);
   addFilter("Type", memberAccess<&Notification::typeID>(), getMapEntryEnum(notificationTypes), false);
   addColumn(createTextColumn(&BaseObject::nameMember), "Name", 100, true, false);
   addColumn(createMapEntryColumn(memberAccess<&Notification::typeID>(), notificationTypes), "Type", 100, true,
@@ -189,16 +194,16 @@ NotificationSettingsDialog::NotificationSettingsDialog(IBase* parent, Session* s
     s->addView(createTextView("From", &n->mailFrom, 0, anyLength));
     s->addView(createEmailView("To", &n->mailTo));
     s->addView(createMultiEditView("Cc", &n->mailCc, newStringListAdapter(), newEmailConvertor(), 0, 30));
-    s->addView(templateView("Subject", &n->mailSubject));
-    s->addView(templateView("Body", &n->textTemplate));
+    s->addView(templateView("Subject", &n->mailSubject, session));
+    s->addView(templateView("Body", &n->textTemplate, session));
 
     s->addCase(2);
     s->addView(createAddressField("Server", &n->syslogServer, session, false));
     s->addView(createIntegerView("Syslog Port", &n->syslogPort, 10, 1, 65535));
-    s->addView(templateView("Text", &n->textTemplate));
+    s->addView(templateView("Text", &n->textTemplate, session));
 
     s->addCase(3);
-    s->addView(templateView("Message", &n->textTemplate));
+    s->addView(templateView("Message", &n->textTemplate, session));
     s->addView(createOptView(&n->logUseColor, "Color", createColorField("Color", &n->logColor, session), ""));
 
     s->addCase(4);
@@ -209,7 +214,7 @@ NotificationSettingsDialog::NotificationSettingsDialog(IBase* parent, Session* s
 
     for (uint32_t execute : {7u, 8u}) {
       s->addCase(execute);
-      s->addView(templateView("Command", &n->textTemplate));
+      s->addView(templateView("Command", &n->textTemplate, session));
     }
 
     s->addCase(9);
@@ -224,10 +229,10 @@ NotificationSettingsDialog::NotificationSettingsDialog(IBase* parent, Session* s
 
     s->addCase(10);
     s->addView(createTextView("Log Prefix", &n->logPrefix, 0, anyLength));
-    s->addView(templateView("Text", &n->textTemplate));
+    s->addView(templateView("Text", &n->textTemplate, session));
 
     s->addCase(11);
-    s->addView(templateView("Text", &n->textTemplate));
+    s->addView(templateView("Text", &n->textTemplate, session));
     s->addView(namedSlider("Rate", &n->speakRate, session, 20, "slow", "fast"));
     s->addView(namedSlider("Volume", &n->speakVolume, session, 100, "low", "high"));
   }

@@ -135,6 +135,9 @@ IEnum* probeTypeEnum() {
 ProbeListView::ProbeListView(Session* session, IBase* parent, ObjectList*)
     : ListPanel(parent, session, session ? session->getMirror<Probe>() : nullptr, nullptr) {
   addStandardActions();
+  // The list asks for a width of 250.
+  if (Table* t = table())
+    t->setPreferredWidth(250);
   addFilter("Type", memberAccess<&Probe::typeID>(), probeTypeEnum(), false);
   addColumn(createTextColumn(&BaseObject::nameMember), "Name", 100, true, false);
   addColumn(createMapEntryColumn(memberAccess<&Probe::typeID>(), probeTypes), "Type", 100, true, false);

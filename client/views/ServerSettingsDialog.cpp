@@ -60,14 +60,6 @@ IView* lineColorElement(string const& name, void* cell, IBase* argument) {
   return createColorField(name, static_cast<uint32_t*>(cell), holder ? holder->session : nullptr);
 }
 
-// The session's variables of one kind of object for the label and tooltip expressions; none
-// while the session has not built them.
-IEnum* variablesOf(Session* session, unsigned kind) {
-  TemplateVariableSet* set = session ? session->getTemplateVars() : nullptr;
-  TemplateVariables* list = set ? set->at(kind) : nullptr;
-  return list ? static_cast<IEnum*>(list) : emptyEnum();
-}
-
 IView* listField(Session* session, char const* name, uint32_t* variable, uint32_t min, uint32_t max) {
   return createTrackSelectComboListField(name, variable, session, min, max, false, {});
 }
@@ -134,19 +126,19 @@ ServerSettingsDialog::ServerSettingsDialog(Session* session, AMirror* mirror, Ob
   f->addView(createColorField("Completely Down", &c->mapDownCompleteColor, session));
   f->addView(createColorField("Acknowledged", &c->mapAckedColor, session));
   f->addView(createExpressionField("Label", &c->mapDeviceLabel,
-                                   variablesOf(session, TemplateVariableSet::device), session,
+                                   sessionTemplateVariables(session, TemplateVariableSet::device), session,
                                    BaseObject::noId));
   f->addView(createExpressionField("Tooltip", &c->mapDeviceTooltip,
-                                   variablesOf(session, TemplateVariableSet::device), session,
+                                   sessionTemplateVariables(session, TemplateVariableSet::device), session,
                                    BaseObject::noId));
   f->addView(createEnumComboView("Shape", &c->mapDeviceShape, shapeChoices, false));
   f->addView(createFontField("Font", &c->mapDeviceFont, session));
   f->addView(createHeadingRow("Network Appearance", nullptr));
   f->addView(createColorField("Color", &c->mapNetworkColor, session));
   f->addView(createExpressionField("Label", &c->mapNetworkLabel,
-                                   variablesOf(session, TemplateVariableSet::network)));
+                                   sessionTemplateVariables(session, TemplateVariableSet::network)));
   f->addView(createExpressionField("Tooltip", &c->mapNetworkTooltip,
-                                   variablesOf(session, TemplateVariableSet::network)));
+                                   sessionTemplateVariables(session, TemplateVariableSet::network)));
   f->addView(createEnumComboView("Shape", &c->mapNetworkShape, shapeChoices, false));
   f->addView(createFontField("Font", &c->mapNetworkFont, session));
   f->addView(createHeadingRow("Submap Appearance", nullptr));
@@ -155,10 +147,10 @@ ServerSettingsDialog::ServerSettingsDialog(Session* session, AMirror* mirror, Ob
   f->addView(createColorField("Some Partially Down", &c->mapSubmapDownPartialColor, session));
   f->addView(createColorField("Some Completely Down", &c->mapSubmapDownCompleteColor, session));
   f->addView(createColorField("Some Acknowledged", &c->mapSubmapAckedColor, session));
-  f->addView(
-      createExpressionField("Label", &c->mapSubmapLabel, variablesOf(session, TemplateVariableSet::netMap)));
+  f->addView(createExpressionField("Label", &c->mapSubmapLabel,
+                                   sessionTemplateVariables(session, TemplateVariableSet::netMap)));
   f->addView(createExpressionField("Tooltip", &c->mapSubmapTooltip,
-                                   variablesOf(session, TemplateVariableSet::netMap)));
+                                   sessionTemplateVariables(session, TemplateVariableSet::netMap)));
   f->addView(createEnumComboView("Shape", &c->mapSubmapShape, shapeChoices, false));
   f->addView(createFontField("Font", &c->mapSubmapFont, session));
   f->addView(createHeadingRow("Static Appearance", nullptr));
@@ -170,10 +162,10 @@ ServerSettingsDialog::ServerSettingsDialog(Session* session, AMirror* mirror, Ob
   f->addView(createColorField("Link Label", &c->mapLinkLabelColor, session));
   f->addView(createColorField("Link Full", &c->mapLinkFullColor, session));
   f->addView(createExpressionField("Label", &c->mapLinkLabel,
-                                   variablesOf(session, TemplateVariableSet::device), session,
+                                   sessionTemplateVariables(session, TemplateVariableSet::device), session,
                                    BaseObject::noId));
   f->addView(createExpressionField("Tooltip", &c->mapLinkTooltip,
-                                   variablesOf(session, TemplateVariableSet::device), session,
+                                   sessionTemplateVariables(session, TemplateVariableSet::device), session,
                                    BaseObject::noId));
   f->addView(createFontField("Font", &c->mapLinkFont, session));
   f->addView(listField(session, "Thickness", &c->mapLinkThickness, 1, 10));

@@ -61,7 +61,8 @@ FlagLetter* serviceStatusMark(uint32_t status) {
 ServiceListView::ServiceListView(Session* session, IBase* parent, ObjectList*) : TabbedObjectView(parent) {
   IBase* host = tabHost();
   addTab("Services", new ServiceListPanel(session, host, false, 0));
-  addTab("Outages", new OutagesPanel(session, host, nullptr, AllOutages, 0));
+  // "Remove Resolved" sends the id the panel shows: all outages are -1, not 0.
+  addTab("Outages", new OutagesPanel(session, host, nullptr, AllOutages, BaseObject::noId));
 }
 
 ServiceListPanel* ServiceListView::services() const {

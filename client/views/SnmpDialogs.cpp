@@ -74,8 +74,9 @@ SnmpInterfaceDialog::SnmpInterfaceDialog(IBase* parent, Session* session, AMirro
   Form* f = form();
   if (!f || !r)
     return;
-  snmpAddAge(f, r, session);
+  // On the first page: added before it, the row stood on no page and was never shown.
   f->addPage("General", 1);
+  snmpAddAge(f, r, session);
   f->addView(createTextInfoView("Name", snmpRowText(r)));
   f->addView(createIntegerInfoView("Index", &r->ifIndex, 10));
   f->addView(createEnumInfoView("Type", &r->type, getMapEntryEnum(snmpInterfaceTypes)));
@@ -140,7 +141,7 @@ SnmpRouteDialog::SnmpRouteDialog(IBase* parent, Session* session, AMirror* mirro
   f->addView(createNetworkInfoView("Destination", &r->dest));
   f->addView(createAddressInfoView("Next Hop", &r->nextHop));
   f->addView(snmpInterfaceView("Interface", &r->ifIndex, r, session));
-  f->addView(createIntegerInfoView("Type", &r->type, 10));
+  f->addView(createEnumInfoView("Type", &r->type, getMapEntryEnum(snmpRouteTypes)));
   f->addView(createIntegerInfoView("Proto", &r->proto, 10));
   f->addView(createIntegerInfoView("Age", &r->age, 10));
   uint32_t const* metrics[] = {&r->metric1, &r->metric2, &r->metric3, &r->metric4, &r->metric5};

@@ -7,6 +7,7 @@
 #include "client/object/ObjectTable.h"
 #include "client/router/QenMirrors.h"
 #include "client/views/SnmpDialogs.h"
+#include "client/views/SnmpInterfaceIndex.h"
 #include "client/views/SnmpInterfaces.h"
 #include "client/views/SnmpRows.h"
 #include "common/convert/NumberConvertors.h"
@@ -115,6 +116,8 @@ IColumnValue* snmpNetworkColumn(MemberAccess address, MemberAccess mask) {
 }  // namespace
 
 MapEntry const snmpInterfaceStatus[] = {{1, "up"}, {2, "down"}, {3, "testing"}, {0, nullptr}};
+MapEntry const snmpRouteTypes[] = {
+    {1, "other"}, {2, "invalid"}, {3, "direct"}, {4, "indirect"}, {0, nullptr}};
 // "any" first, for filters; the plain type names follow it.
 MapEntry const snmpInterfaceTypesWithAny[] = {{0xFFFFFFFF, "any"},
                                               {1, "other"},
@@ -160,33 +163,9 @@ MapEntry const snmpInterfaceTypesWithAny[] = {{0xFFFFFFFF, "any"},
 MapEntry const* const snmpInterfaceTypes = snmpInterfaceTypesWithAny + 1;
 
 string snmpInterfaceName(Session* session, uint32_t agent, uint32_t address, uint32_t ifIndex) {
-  AMirror* interfaces = session ? session->getMirror<SnmpInterface>() : nullptr;
-  for (BaseObject* o = interfaces ? interfaces->next(nullptr) : nullptr; o; o = interfaces->next(o)) {
-    auto* row = dynamic_cast<SnmpInterface*>(o);
-    if (row && row->agentID == agent && row->addr == address && row->ifIndex == ifIndex)
-      return row->name();
-  }
-  return string();
+  ref_ptr<SnmpInterfaceIndex> index = createSnmpInterfaceIndex(session);
+  return index->name(agent, address, ifIndex);
 }
-
-namespace {
-
-// The interface name of the row's index member, among the interfaces of the row's own agent and
-// address.
-IColumnValue* snmpInterfaceColumn(Session* session, MemberAccess index) {
-  ref_ptr<Session> held = session;
-  return createFieldColumn(nullptr, newFunctionConvertor([held, index](void const* row) {
-                             auto* object = const_cast<BaseObject*>(static_cast<BaseObject const*>(row));
-                             auto* polled = dynamic_cast<SnmpObject*>(object);
-                             if (!polled)
-                               return string();
-                             return snmpInterfaceName(held, polled->agentID, polled->addr,
-                                                      *static_cast<uint32_t*>(index(object)));
-                           }),
-                           nullptr, true);
-}
-
-}  // namespace
 
 SnmpTableView::SnmpTableView(IBase* parent, Session* session, Kind kind, uint32_t deviceId)
     : ListPanel(parent, session, snmpListMirror(session, kind).get(), nullptr),
@@ -273,6 +252,9 @@ void SnmpTableView::addKindColumns() {
       rows = filterEnum(interfaces, new DeviceRowsFilter(s, deviceId_));
     names = getOtherIdEnum(rows, memberAccess<&SnmpInterface::ifIndex>(), &BaseObject::nameMember);
   }
+  // One index answers every interface cell of the list; each cell was a walk over every polled
+  // interface of the server.
+  ref_ptr<SnmpInterfaceIndex> index = createSnmpInterfaceIndex(s);
   switch (kind_) {
     case interfaces:
       addColumn(createTextColumn(&BaseObject::nameMember), "Name", 95, true, false);
@@ -288,7 +270,8 @@ void SnmpTableView::addKindColumns() {
       if (names)
         addFilter("Interface", memberAccess<&SnmpIp::ifIndex>(), names, false);
       addColumn(createIpColumn(memberAccess<&SnmpIp::address>(), s), "Address", 105, true, false);
-      addColumn(snmpInterfaceColumn(s, memberAccess<&SnmpIp::ifIndex>()), "Interface", 60, true, false);
+      addColumn(createSnmpInterfaceColumn(index, memberAccess<&SnmpIp::ifIndex>()), "Interface", 60, true,
+                false);
       addColumn(createIpAddressColumn(memberAccess<&SnmpIp::netmask>()), "Netmask", 95, true, false);
       addColumn(createIpAddressColumn(memberAccess<&SnmpIp::broadcast>()), "Broadcast", 80, false, false);
       addColumn(createIntegerColumn(memberAccess<&SnmpIp::reasmMaxSize>(), 10), "Reasm Max Size", 80, false,
@@ -301,7 +284,8 @@ void SnmpTableView::addKindColumns() {
       addColumn(snmpNetworkColumn(memberAccess<&SnmpRoute::dest>(), memberAccess<&SnmpRoute::mask>()),
                 "Destination", 110, true, false);
       addColumn(createIpColumn(memberAccess<&SnmpRoute::nextHop>(), s), "Next Hop", 80, true, false);
-      addColumn(snmpInterfaceColumn(s, memberAccess<&SnmpRoute::ifIndex>()), "Interface", 90, true, false);
+      addColumn(createSnmpInterfaceColumn(index, memberAccess<&SnmpRoute::ifIndex>()), "Interface", 90, true,
+                false);
       addDeviceAddressField(memberAccess<&SnmpRoute::nextHop>());
       break;
     case arps:
@@ -309,7 +293,8 @@ void SnmpTableView::addKindColumns() {
         addFilter("Interface", memberAccess<&SnmpArp::ifIndex>(), names, false);
       addColumn(createIpColumn(memberAccess<&SnmpArp::address>(), s), "IP", 95, true, false);
       addColumn(createPhysAddressColumn(memberAccess<&SnmpArp::physAddress>(), s), "MAC", 100, true, false);
-      addColumn(snmpInterfaceColumn(s, memberAccess<&SnmpArp::ifIndex>()), "Interface", 80, true, false);
+      addColumn(createSnmpInterfaceColumn(index, memberAccess<&SnmpArp::ifIndex>()), "Interface", 80, true,
+                false);
       addColumn(createMapEntryColumn(memberAccess<&SnmpArp::type>(), snmpArpTypes), "Type", 80, true, false);
       addDeviceAddressField(memberAccess<&SnmpArp::address>());
       break;
@@ -318,7 +303,8 @@ void SnmpTableView::addKindColumns() {
         addFilter("Port", memberAccess<&SnmpBridgeFdbEntry::port>(), names, false);
       addColumn(createPhysAddressColumn(memberAccess<&SnmpBridgeFdbEntry::address>(), s), "MAC", 100, true,
                 false);
-      addColumn(snmpInterfaceColumn(s, memberAccess<&SnmpBridgeFdbEntry::port>()), "Port", 80, true, false);
+      addColumn(createSnmpInterfaceColumn(index, memberAccess<&SnmpBridgeFdbEntry::port>()), "Port", 80, true,
+                false);
       addColumn(createMapEntryColumn(memberAccess<&SnmpBridgeFdbEntry::status>(), snmpBridgeStatus), "Status",
                 80, true, false);
       break;
@@ -338,8 +324,8 @@ void SnmpTableView::addKindColumns() {
       addColumn(createIntegerColumn(memberAccess<&SnmpCpu::load>(), 10), "Used", 90, true, false);
       break;
     case wirelessStations:
-      addColumn(snmpInterfaceColumn(s, memberAccess<&SnmpWirelessStation::idx>()), "Interface", 80, true,
-                false);
+      addColumn(createSnmpInterfaceColumn(index, memberAccess<&SnmpWirelessStation::idx>()), "Interface", 80,
+                true, false);
       addColumn(createSignedColumn(memberAccess<&SnmpWirelessStation::strength>()), "Strength", 50, true,
                 false);
       addColumn(createTextColumn(memberAccess<&SnmpWirelessStation::ssid>()), "SSID", 70, true, false);
@@ -351,8 +337,8 @@ void SnmpTableView::addKindColumns() {
         addFilter("Interface", memberAccess<&SnmpRegistrationTableEntry::iface>(), names, false);
       addColumn(createPhysAddressColumn(memberAccess<&SnmpRegistrationTableEntry::mac>(), s), "MAC", 110,
                 true, false);
-      addColumn(snmpInterfaceColumn(s, memberAccess<&SnmpRegistrationTableEntry::iface>()), "Interface", 80,
-                true, false);
+      addColumn(createSnmpInterfaceColumn(index, memberAccess<&SnmpRegistrationTableEntry::iface>()),
+                "Interface", 80, true, false);
       addColumn(createSignedColumn(memberAccess<&SnmpRegistrationTableEntry::strength>()), "Signal Strength",
                 50, true, false);
       break;

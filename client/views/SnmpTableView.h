@@ -15,10 +15,12 @@ class ObjectList;
 class Session;
 struct MapEntry;
 
-// The names of the interface types (also with "any" first) and of the interfaces' admin and oper status.
+// The names of the interface types (also with "any" first), of the interfaces' admin and oper
+// status and of the route types.
 extern MapEntry const snmpInterfaceTypesWithAny[];
 extern MapEntry const* const snmpInterfaceTypes;
 extern MapEntry const snmpInterfaceStatus[];
+extern MapEntry const snmpRouteTypes[];
 
 class SnmpTableView : public ListPanel {
  public:

@@ -1,12 +1,14 @@
 // The tool list (free or embedded in a device dialog) and the tool dialog.
 #include "client/views/ToolViews.h"
 
+#include "client/field/ExpressionField.h"
 #include "client/tools/DeviceTools.h"
 #include "client/views/ClientTool.h"
 #include "common/filter/ObjectFilter.h"
 #include "common/object/ArrayEnum.h"
 #include "common/object/EnumCombinators.h"
 #include "common/session/Session.h"
+#include "common/template/TemplateVariables.h"
 #include "common/types/Device.h"
 #include "gui/form/Form.h"
 #include "gui/table/ColumnFactories.h"
@@ -96,7 +98,11 @@ ToolSettingsDialog::ToolSettingsDialog(IBase* parent, Session* session, AMirror*
     // Several objects keep their own names.
     if (!(objects && objects->isMultiple()))
       f->addView(createTextView("Name", static_cast<string*>(BaseObject::nameMember(tool)), 1, 0xFFFFFFFF));
-    f->addView(createTextView("Command", &tool->command, 0, 0xFFFFFFFF));
+    // A command runs against one device: its fields, its type's and the user's are offered.
+    f->addView(
+        createExpressionField("Command", &tool->command,
+                              sessionTemplateVariables(session, TemplateVariableSet::deviceWithTypeAndAdmin),
+                              session, BaseObject::noId));
     auto* first = objects && !objects->empty() ? dynamic_cast<Tool*>(objects->at(0)) : nullptr;
     if (first && first->deviceID == BaseObject::noId)
       f->addView(createEnumComboView("Device", &tool->deviceID, createToolDeviceChoices(session), false));

@@ -62,6 +62,8 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   virtual void setStrictOrder(bool on);
   virtual void setPreferredWidth(int width) { preferredWidth_ = width; }
   virtual void setPreferredRows(int rows) { preferredRows_ = rows; }
+  int preferredWidth() const { return preferredWidth_; }
+  int preferredRows() const { return preferredRows_; }
   // The column takes the value (count 0 is fine); the new column's user index.
   virtual int addColumn(IColumnValue* value, string const& title, int width, bool visible);
   virtual void setColumnVisible(int userIndex, bool on);

@@ -26,6 +26,10 @@ IView* editElement(string const& name, void* cell, IBase* convertor) {
   return createConvertorEditView(name, cell, static_cast<IConvertor*>(convertor));
 }
 
+IView* addressEditElement(string const& name, void* cell, IBase* convertor) {
+  return new AddressEditView(name, static_cast<uint32_t*>(cell), static_cast<IConvertor*>(convertor));
+}
+
 IView* infoElement(string const& name, void* cell, IBase* convertor) {
   return createInfoElementView(name, cell, static_cast<IConvertor*>(convertor));
 }
@@ -354,6 +358,12 @@ MultiView* createU32MultiEditView(string const& name, vector<uint32_t>* variable
 
 MultiView* createAddressListView(string const& name, vector<uint32_t>* variable) {
   return createU32MultiEditView(name, variable, newIpAddressConvertor(true), 0, 30);
+}
+
+MultiView* createAddressEditListView(string const& name, vector<uint32_t>* variable, uint32_t minimum,
+                                     uint32_t maximum) {
+  return createMultiView(name, variable, newU32ListAdapter(), addressEditElement,
+                         newIpAddressConvertor(false), minimum, maximum);
 }
 
 MultiView* createMultiInfoView(string const& name, void* variable, IListAdapter* adapter,

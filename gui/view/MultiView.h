@@ -124,6 +124,10 @@ class MultiView final : public RefCountedAs<IView> {
                                                 IConvertor* element, uint32_t minimum, uint32_t maximum);
 // Addresses (network byte order, non-zero), 0 to 30 of them.
 [[nodiscard]] MultiView* createAddressListView(string const& name, vector<uint32_t>* variable);
+// Addresses (network byte order, non-zero), each in an address edit that resolves a typed host
+// name ("Lookup Address") and shows an address's name as its tooltip.
+[[nodiscard]] MultiView* createAddressEditListView(string const& name, vector<uint32_t>* variable,
+                                                   uint32_t minimum, uint32_t maximum);
 // Read-only: info elements, no bounds and no buttons.
 [[nodiscard]] MultiView* createMultiInfoView(string const& name, void* variable, IListAdapter* adapter,
                                              IConvertor* element);

@@ -670,6 +670,9 @@ def kind_image(ident):
             c.frame(1, 5, 14, 13, BROWN)
         elif ident == 2117:  # leaf node
             c.disc(7, 7, 4, GREEN, ring=D)
+        elif ident == 2008:  # an ordinary file of the router system: a blank page, its corner turned
+            page(c, W)
+            c.tri([(12, 1), (9, 1), (12, 4)], L)
         else:  # 2127-2133: package, ps, pdf, certificate, sound, font, image
             colours = {2127: BROWN, 2128: TEAL, 2129: RED, 2130: ORANGE, 2131: BLUE, 2132: K, 2133: GREEN}
             page(c, colours.get(ident, D))
@@ -829,7 +832,7 @@ def main():
         put("program/cursor", "%d.cur" % ident, icon_file([canvas], True, hot))
 
     # File types, MIB nodes, map shapes and the sound buttons.
-    for ident in [2047, 2053, 2054, 2055, 2056, 2057, 2058, 2059, 2060, 2068, 2069, 2070, 2074, 2115, 2117,
+    for ident in [2008, 2047, 2053, 2054, 2055, 2056, 2057, 2058, 2059, 2060, 2068, 2069, 2070, 2074, 2115, 2117,
                   2127, 2128, 2129, 2130, 2131, 2132, 2133]:
         put("program/bitmap", "%d.bmp" % ident, bmp(kind_image(ident), 4))
 

@@ -4,9 +4,13 @@
 //                     toolbar item of the settings window
 //   --list ROW        entry <row> <id> <name> per entry of that row's choices (-1 for no id)
 //   --csv FILE        writes the opened view's table as "Export CSV" does
-//   --type ROW=TEXT   (lines) types over the rows and presses Ok: invalid <row> per refused row,
-//                     else, once the server's notification is in, stored <field> <value> per field
-//                     that changed (secret fields as ***)
+//   --rows            row <name> [unit] per shown row of the settings window's current page
+//   --route DEVICE:ID opens the settings window of that router-system route (instead of --edit)
+//   --type ROW=TEXT   (lines) after --optional types over the rows, then --insert, and presses Ok:
+//                     invalid <row> per refused row, else, once the server's notification is in,
+//                     stored <field> <value> per field that changed (secret fields as ***)
+//   --optional ROW=on|off  (lines) adds or removes the optional value of the row
+//   --insert ROW=NAME (lines) inserts the variable NAME at the caret of the row's expression field
 // and done last.
 #include "ObjectViewsEditPage.h"
 
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "Page.h"
+#include "client/field/ExpressionField.h"
 #include "client/object/ObjectTable.h"
 #include "client/object/ObjectWindow.h"
 #include "client/panel/ListPanel.h"
@@ -71,6 +76,26 @@ void printWindow(ObjectWindow* window) {
   }
 }
 
+void printRows(ObjectWindow* window) {
+  for (formtyping::ShownRow const& r : formtyping::shownRows(window->form()))
+    line("row " + r.name + (r.unit.empty() ? "" : " " + r.unit));
+}
+
+// Inserts the variable of that name into the row's expression field as its menu does.
+bool insertVariable(ObjectWindow* window, std::string const& row, std::string const& name) {
+  for (formtyping::ShownRow const& r : formtyping::shownRows(window->form())) {
+    ExpressionField* field = r.name == row ? formtyping::expressionFieldOf(window->form(), r) : nullptr;
+    IEnum* variables = field ? field->variables() : nullptr;
+    for (BaseObject* v = variables ? variables->next(nullptr) : nullptr; v; v = variables->next(v)) {
+      if (variables->entryName(v) == name.c_str()) {
+        field->insertVariable(v->getId());
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // A combo box's rows (ids and texts), or a radio view's buttons, of the row's control.
 void printChoices(ObjectWindow* window, std::string const& row) {
   for (formtyping::ShownRow const& r : formtyping::shownRows(window->form())) {
@@ -78,6 +103,8 @@ void printChoices(ObjectWindow* window, std::string const& row) {
       continue;
     auto* control = dynamic_cast<Window*>(r.control);
     if (auto* combo = control ? dynamic_cast<ComboBox*>(control->getHandler()) : nullptr) {
+      // Entries of a list that is still being read arrive on the loop.
+      (void)testing_transport::runUntil([combo] { return !combo->rowIds().empty(); }, 10);
       vector<uint32_t> const& ids = combo->rowIds();
       for (uint32_t i = 0; i < ids.size(); ++i) {
         char16_t buffer[512] = {};
@@ -92,27 +119,14 @@ void printChoices(ObjectWindow* window, std::string const& row) {
       }
       return;
     }
-    for (ref_ptr<ViewGroup> const& g : window->form()->viewGroups()) {
-      std::vector<FormSection*> sections;
-      formtyping::sectionsIn(g->views(), sections);
-      std::vector<IView*> views;
-      for (ref_ptr<IView> const& v : g->views())
-        views.push_back(v);
-      for (FormSection* s : sections) {
-        if (FormCase* shown = s->currentCase()) {
-          for (ref_ptr<IView> const& v : shown->group->views())
-            views.push_back(v);
-        }
-      }
-      for (IView* v : views) {
-        auto* radio = dynamic_cast<RadioView*>(v);
-        if (!radio || radio->buttons().empty() ||
-            radio->buttons()[0].button->getWindow()->getParent() != r.control)
-          continue;
-        for (auto const& b : radio->buttons())
-          line("entry " + row + " " + idText(b.id) + " " + b.button->getWindow()->getText().c_str());
-        return;
-      }
+    for (IView* v : formtyping::allViews(window->form())) {
+      auto* radio = dynamic_cast<RadioView*>(v);
+      if (!radio || radio->buttons().empty() ||
+          radio->buttons()[0].button->getWindow()->getParent() != r.control)
+        continue;
+      for (auto const& b : radio->buttons())
+        line("entry " + row + " " + idText(b.id) + " " + b.button->getWindow()->getText().c_str());
+      return;
     }
   }
   std::fprintf(stderr, "guisampler: no choices in row \"%s\"\n", row.c_str());
@@ -147,6 +161,22 @@ std::vector<std::pair<std::string, std::string>> fieldTexts(BaseObject* object) 
 }
 
 void typeAndStore(ObjectWindow* window, std::vector<std::string> const& requests) {
+  // Optional rows first: a value is typed into the row that adding it shows.
+  for (std::string const& request : optionLines("--optional")) {
+    size_t equals = request.find('=');
+    OptView* opt = equals == std::string::npos
+                       ? nullptr
+                       : formtyping::optionalRow(window->form(), request.substr(0, equals));
+    if (!opt) {
+      std::fprintf(stderr, "guisampler: no optional row \"%s\"\n", request.c_str());
+      continue;
+    }
+    if (request.substr(equals + 1) == "on")
+      opt->add();
+    else
+      opt->remove();
+    platform::pumpUntilIdle();
+  }
   // Each row is checked as it is typed: the row that turns the form invalid (or that the form's
   // error text names) is the refused one. Applying stores into the window's copy only.
   bool refused = false;
@@ -163,6 +193,12 @@ void typeAndStore(ObjectWindow* window, std::vector<std::string> const& requests
     if (!valid)
       std::fprintf(stderr, "guisampler: %s\n", errors.c_str());
     refused = refused || !valid;
+  }
+  for (std::string const& request : optionLines("--insert")) {
+    size_t equals = request.find('=');
+    if (equals == std::string::npos ||
+        !insertVariable(window, request.substr(0, equals), request.substr(equals + 1)))
+      std::fprintf(stderr, "guisampler: cannot insert \"%s\"\n", request.c_str());
   }
   if (refused)
     return;
@@ -235,8 +271,10 @@ void run(IPanel* view, IBase* lastWindow) {
   std::string csv = sampler::pageOption("--csv");
   if (view && !csv.empty())
     writeCsv(view, csv);
+  if (window && !sampler::pageOption("--rows").empty())
+    printRows(window);
   std::vector<std::string> typed = optionLines("--type");
-  if (window && !typed.empty())
+  if (window && (!typed.empty() || !optionLines("--optional").empty() || !optionLines("--insert").empty()))
     typeAndStore(window, typed);
   line("done");
 }

@@ -13,7 +13,8 @@
 //   --press ITEM      presses Undo, Redo or Settings of that view once it is enabled (Settings:
 //                     then as --edit)
 //   --edit ID[,ID...] opens the objects' settings window through the opener (ObjectViewsEditPage.cpp
-//                     prints it and has --list, --csv and --type)
+//                     prints it and has --list, --rows, --csv, --type, --optional and --insert);
+//                     --route DEVICE:ID opens a router-system route's window in its place
 //   --tab TITLE       selects that page of the settings window (page <index> <title> <0|1> per
 //                     page first); without --edit, --tab NAME[/NAME], --select NAME,... and
 //                     --press ITEM[/ENTRY] navigate the open view (ObjectViewsNav.h)
@@ -40,6 +41,7 @@
 #include "client/object/SettingsWindows.h"
 #include "client/panel/ListPanel.h"
 #include "client/panel/ViewRegistry.h"
+#include "client/router/QenLists.h"
 #include "client/views/ChartViews.h"
 #include "client/views/LinkViews.h"
 #include "client/views/OutagesPanel.h"
@@ -303,6 +305,31 @@ void editObject(std::string const& idText) {
   showSettingsWindow();
 }
 
+// --route DEVICE:ID: the settings window of a router-system route, made by the device's route list
+// as activating the row does, kept as the page's view and window.
+void editRoute(sampler::SamplerWidget* root, std::string const& text) {
+  size_t colon = text.find(':');
+  uint32_t device = uint32_t(std::strtoul(text.substr(0, colon).c_str(), nullptr, 10));
+  uint32_t id =
+      colon == std::string::npos ? 0 : uint32_t(std::strtoul(text.substr(colon + 1).c_str(), nullptr, 10));
+  ref_ptr<QenRouteList> list = new QenRouteList(root->window(), state->session, device);
+  state->view = static_cast<IPanel*>(list.get());
+  AMirror* routes = list->collection();
+  if (!routes ||
+      !testing_transport::runUntil([routes, id] { return routes->isFresh() && routes->find(id); }, 60)) {
+    std::fprintf(stderr, "guisampler: no route %u of device %u\n", id, device);
+    return;
+  }
+  ref_ptr<BaseObject> copy = routes->createObject();
+  routes->copyObject(copy, routes->find(id));
+  ref_ptr<ObjectArray> objects = new ObjectArray(copy.get());
+  state->lastWindow = list->createWindow(objects);
+  if (!state->lastWindow)
+    return;
+  state->windows->add(state->lastWindow, "Qendrova Route", id, nullptr);
+  showSettingsWindow();
+}
+
 // The last settings window opened: the page --tab names, then the --shot picture.
 void showSettingsWindow() {
   auto* window = dynamic_cast<ObjectWindow*>(state->lastWindow.get());
@@ -391,8 +418,11 @@ void setup(sampler::SamplerWidget* root) {
   if (!outages.empty())
     showOutages(root, outages);
   std::string edit = sampler::pageOption("--edit");
+  std::string route = sampler::pageOption("--route");
   if (!edit.empty())
     editObject(edit);
+  else if (!route.empty())
+    editRoute(root, route);
   else if (sampler::pageOption("--press") == "Settings")
     showSettingsWindow();
   platform::pumpUntilIdle();

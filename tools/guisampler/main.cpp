@@ -11,7 +11,8 @@
 // --ask (the bars page asks a question over its frame), --feed FILE (the terminal page writes the
 // file's bytes into its view), --type ROW=TEXT (repeatable; the views and settings pages type over
 // the row), --click ROW (repeatable; the settings page clicks the row's check box or title),
-// --open TYPE, --outages MODE:ID, --edit ID, --tab TITLE and --shot FILE (the object views page),
+// --open TYPE, --outages MODE:ID, --edit ID, --route DEVICE:ID, --rows, --optional ROW=on|off and
+// --insert ROW=NAME (both repeatable), --tab TITLE and --shot FILE (the object views page),
 // --server ADDR:PORT and --csv FILE (the columns page's server and export), --folder DIR (the
 // values page's first folder for its save dialog).
 #include <cstdio>
@@ -41,7 +42,8 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: guisampler --page NAME --png FILE [--check] [--golden FILE] [--trace] [--export DIR]\n"
-               "                  [--feed FILE] [--type ROW=TEXT]... [--click ROW]...\n"
+               "                  [--feed FILE] [--type ROW=TEXT]... [--click ROW]... [--rows]\n"
+               "                  [--route DEVICE:ID] [--optional ROW=on|off]... [--insert ROW=NAME]...\n"
                "                  [--server ADDR:PORT] [--csv FILE] [--folder DIR] [--interval S]\n"
                "                  [--device NAME] [--tool KIND] [--seconds N] [--yes] [--to NAME]\n"
                "                  [--stop-at-once]\n"
@@ -184,6 +186,7 @@ bool isValueOption(std::string const& arg) {
       "--outages",
       "--press",
       "--range",
+      "--route",
       "--seconds",
       "--select",
       "--server",
@@ -222,11 +225,13 @@ int main(int argc, char** argv) {
     if (arg == "--check") {
       check = true;
     } else if (arg == "--ask" || arg == "--yes" || arg == "--discover" || arg == "--tour" ||
-               arg == "--stop-at-once") {
+               arg == "--stop-at-once" || arg == "--rows") {
       sampler::setPageOption(arg, "1");
     } else if (isValueOption(arg) && i + 1 < argc) {
       sampler::setPageOption(arg, argv[++i]);
-    } else if ((arg == "--type" || arg == "--click" || arg == "--hit") && i + 1 < argc) {
+    } else if ((arg == "--type" || arg == "--click" || arg == "--hit" || arg == "--optional" ||
+                arg == "--insert") &&
+               i + 1 < argc) {
       // Repeatable: the page gets every ROW=TEXT (or ROW), one a line.
       std::string typed = sampler::pageOption(arg);
       sampler::setPageOption(arg, typed.empty() ? argv[++i] : typed + "\n" + argv[++i]);

@@ -54,7 +54,7 @@ def run(sampler, port, work, *args):
                ZORV_DISPLAY="headless")
     result = subprocess.run([sampler, "--page", "objectviews", "--png", os.path.join(work, "page.png"),
                              "--server", "127.0.0.1:%d" % port] + list(args),
-                            env=env, capture_output=True, text=True, timeout=120)
+                            env=env, capture_output=True, encoding="utf-8", errors="replace", timeout=120)
     if result.returncode != 0:
         fail("%s: status %d: %s" % (" ".join(args), result.returncode, result.stderr[-2000:]))
     return result.stdout.splitlines()
@@ -120,6 +120,51 @@ def check_tour(sampler, server, work):
         fail("the tour counts %r for %d views and %d windows" % (lines[-1], len(views), len(opened)))
 
 
+def check_dialog_rows(sampler, server, work):
+    """A link's settings show the "Interface" row its mastering type asks for: none for "simple",
+    the device's SNMP interfaces for "snmp", its router-system interfaces for "qendrova". A
+    notification's "Subject" is an expression field: a variable inserted after a typed "\u00e9"
+    reaches the server intact. A route's distance, typed and then cleared, reaches the server
+    with its flag."""
+    server.control({"op": "set", "id": 1100, "fields": {"fields": {"agentID": 0, "qendrova": True}}})
+    server.control({"op": "add", "object": {"type": "Snmp Interface", "name": "ether-s",
+                                            "fields": {"addr": "10.0.0.1", "ifIndex": 3, "agentID": 0}}})
+    server.control({"op": "router", "device": 1100, "table": "interfaces", "action": "add",
+                    "rows": [{"id": 7, "name": "ether-q"}]})
+    for kind, wanted in ((0, None), (1, ["3 ether-s"]), (2, ["7 ether-q"])):
+        server.control({"op": "set", "id": 1400,
+                        "fields": {"fields": {"masteringType": kind, "masterDevice": 1100}}})
+        lines = run(sampler, server.port, work, "--edit", "1400", "--rows", "--list", "Interface")
+        rows = [line[len("row "):] for line in lines if line.startswith("row ")]
+        entries = [line.split(" ", 2)[2] for line in lines if line.startswith("entry Interface ")]
+        if ("Interface" in rows) != (wanted is not None):
+            fail("mastering type %d shows the rows %r" % (kind, rows))
+        if wanted is not None and entries != wanted:
+            fail("mastering type %d offers the interfaces %r" % (kind, entries))
+
+    answer = server.control({"op": "add", "object": {"type": "Notification", "name": "mail",
+                                                     "fields": {"typeID": 1, "mailPort": 25}}})
+    notification = answer["id"]
+    lines = run(sampler, server.port, work, "--edit", str(notification), "--rows",
+                "--type", "Subject=\u00e9", "--insert", "Subject=Device.Name")
+    if "stored mailSubject \u00e9[Device.Name]" not in lines:
+        fail("the subject reached the server as %r" % [line for line in lines if line.startswith("stored")])
+
+    server.control({"op": "router", "device": 1100, "table": "routes", "action": "add",
+                    "rows": [{"id": 31, "fields": {}}]})
+    lines = run(sampler, server.port, work, "--route", "1100:31", "--optional", "Distance=on",
+                "--type", "Distance=7")
+    stored = sorted(line for line in lines if line.startswith("stored "))
+    if "stored distance 7" not in stored or not any(l.startswith("stored distanceSet ") for l in stored):
+        fail("a typed distance reached the server as %r" % stored)
+    set_text = next(l for l in stored if l.startswith("stored distanceSet "))
+    lines = run(sampler, server.port, work, "--route", "1100:31", "--optional", "Distance=off")
+    stored = [line for line in lines if line.startswith("stored ")]
+    cleared = [l for l in stored if l.startswith("stored distanceSet ")]
+    if not cleared or cleared == [set_text]:
+        fail("a cleared distance reached the server as %r" % stored)
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__)
@@ -161,6 +206,7 @@ def main():
 
         check_contents(sampler, server, work)
         check_tour(sampler, server, work)
+        check_dialog_rows(sampler, server, work)
 
         # The link charts two data sources; each line takes the next of the configuration's
         # chart line colours.

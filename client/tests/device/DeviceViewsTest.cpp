@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/device/ClientDevice.h"
@@ -14,18 +15,26 @@
 #include "client/device/DeviceGroupTypeDialogs.h"
 #include "client/device/DeviceListViews.h"
 #include "client/device/DeviceSettingsDialog.h"
+#include "client/device/ServicesDown.h"
 #include "client/object/ObjectTable.h"
 #include "client/panel/ViewRegistry.h"
 #include "client/session/GuiSession.h"
+#include "client/tests/views/FormRowTyping.h"
 #include "client/views/Registrations.h"
 #include "client/views/StatusMarks.h"
+#include "common/mirror/LocalEnum.h"
 #include "common/object/gen/TypeClasses.h"
+#include "gui/control/AddressEdit.h"
 #include "gui/control/Menu.h"
 #include "gui/form/Form.h"
 #include "gui/table/Table.h"
 #include "gui/table/TableRow.h"
+#include "gui/view/CheckedListField.h"
+#include "gui/view/EditView.h"
+#include "gui/view/MultiView.h"
 #include "gui/window/TopWindow.h"
 #include "gui/window/TopWindowFrame.h"
+#include "platform/NameLookup.h"
 #include "platform/WinMenu.h"
 #include "support/ClientPeer.h"
 
@@ -330,6 +339,86 @@ TEST_F(DeviceViewsTest, APlainLoginAnswerHoldsForItsAddressAndUser) {
   dialog->close();
 }
 
+// "Use Notifications" enables the list under it, which carries no second "Notifications" caption;
+// "Addresses" edits each address in an address field that resolves a typed host name.
+TEST_F(DeviceViewsTest, PollingNotificationsAndAddressNames) {
+  for (bool use : {false, true}) {
+    ref_ptr<ObjectArray> objects = copies({gw});
+    static_cast<Device*>(objects->at(0))->notifyUse = use;
+    ref_ptr<DeviceSettingsDialog> dialog = new DeviceSettingsDialog(nullptr, p.session, p.devices, objects);
+    p.manager->add(static_cast<IBase*>(dialog.get()), "Device", gw, nullptr);
+    platform::pumpUntilIdle();
+    CheckedListField* list = nullptr;
+    for (IView* v : formtyping::allViews(dialog->form())) {
+      if (!list)
+        list = dynamic_cast<CheckedListField*>(v);
+    }
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->isEnabled(), use);
+    FormRow const* row = formtyping::rowHolding(
+        dialog->topWindow()->getWindow(),
+        windowOf(list->getPane() ? static_cast<IBase*>(list->getPane()) : list->getControl()));
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->extra) << "no caption right of the list";
+    // The user's check follows at once.
+    static_cast<Device*>(dialog->editObject())->notifyUse = !use;
+    dialog->form()->load();
+    EXPECT_EQ(list->isEnabled(), !use);
+
+    if (use) {
+      MultiView* addresses = nullptr;
+      for (IView* v : formtyping::allViews(dialog->form())) {
+        auto* multi = dynamic_cast<MultiView*>(v);
+        if (multi && !multi->elements().empty() &&
+            dynamic_cast<AddressEditView*>(multi->elements()[0].view.get()))
+          addresses = multi;
+      }
+      ASSERT_TRUE(addresses) << "the addresses are address fields";
+      auto* element = static_cast<AddressEditView*>(addresses->elements()[0].view.get());
+      auto* edit = dynamic_cast<AddressEdit*>(element->getEdit());
+      ASSERT_TRUE(edit);
+      edit->setText("localhost");
+      edit->lookupAddress();
+      platform::waitForNameLookups();
+      ASSERT_TRUE(testing_transport::runUntil([&] { return edit->getText() == "127.0.0.1"; }));
+      ASSERT_TRUE(dialog->form()->apply(true));
+      auto const& stored = static_cast<Device*>(dialog->editObject())->addresses;
+      ASSERT_FALSE(stored.empty());
+      EXPECT_EQ(stored[0], 0x0100007Fu);
+    }
+    dialog->close();
+    platform::pumpUntilIdle();
+  }
+}
+
+// A "No" to the plain login holds for the entry it answered: further updates of the device ask
+// nothing; a changed entry asks again.
+TEST_F(DeviceViewsTest, DeclinedPlainLoginIsNotAskedAgainForTheSameEntry) {
+  ref_ptr<DeviceSettingsDialog> dialog =
+      new DeviceSettingsDialog(nullptr, p.session, p.devices, copies({gw}));
+  ClientPeer::dialogs().clear();
+  ASSERT_TRUE(set(gw, "{\"secureMode\": false, \"zorvServer\": true, \"user\": \"one\"}"));
+  ASSERT_TRUE(testing_transport::runUntil([&] { return !ClientPeer::dialogs().empty(); }));
+  ASSERT_EQ(ClientPeer::dialogs().size(), 1u);
+  ClientPeer::dialogs()[0]->answer(0);
+  platform::pumpUntilIdle();
+  for (uint32_t status : {3u, 1u, 2u}) {
+    ASSERT_TRUE(set(gw, "{\"status\": " + std::to_string(status) + "}"));
+    ASSERT_TRUE(testing_transport::runUntil(
+        [&] { return static_cast<Device*>(p.devices->find(gw))->status == status; }));
+    platform::pumpUntilIdle();
+    EXPECT_EQ(ClientPeer::dialogs().size(), 1u) << "asked again on status " << status;
+  }
+  EXPECT_EQ(dialog->nestedConnects(), 0u);
+  ASSERT_TRUE(set(gw, "{\"user\": \"two\"}"));
+  EXPECT_TRUE(testing_transport::runUntil([&] { return ClientPeer::dialogs().size() == 2u; }))
+      << "another user is another entry";
+  ClientPeer::dialogs().back()->answer(0);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(dialog->nestedConnects(), 0u);
+  dialog->close();
+}
+
 TEST_F(DeviceViewsTest, ToolbarCommandsReachTheServer) {
   ASSERT_TRUE(set(gw, "{\"pwd\": \"stored-pw\"}"));
   ref_ptr<DeviceSettingsDialog> dialog =
@@ -448,6 +537,67 @@ TEST_F(DeviceViewsTest, ServicesDownNamesTheProbes) {
   ASSERT_TRUE(probe);
   EXPECT_EQ(servicesDownText(p.session, gw), probe->name());
   EXPECT_EQ(std::string(servicesDownText(p.session, coreSwitch).c_str()), "");
+}
+
+class ChangeCounter final : public RefCountedAs<EventListener> {
+ public:
+  void onEvent(IEvent*) override { ++count; }
+  int count = 0;
+};
+
+// The "Services Down" answers come from an index that walks the services once and then follows
+// each change: a service going down or up, moving to another device, leaving, a probe renamed.
+TEST_F(DeviceViewsTest, ServicesDownIndexFollowsChangesWithoutWalking) {
+  ref_ptr<LocalEnum<Probe>> probes = new LocalEnum<Probe>;
+  ref_ptr<LocalEnum<Service>> services = new LocalEnum<Service>;
+  for (auto [id, name] : {std::pair<uint32_t, char const*>{1, "ping"}, {2, "http"}}) {
+    ref_ptr<Probe> probe = new Probe;
+    probe->setId(id);
+    *static_cast<string*>(BaseObject::nameMember(probe)) = name;
+    ASSERT_TRUE(probes->add(probe));
+  }
+  struct Row {
+    uint32_t id, device, probe, status;
+  } const rows[] = {{10, 100, 1, 2}, {11, 100, 2, 1}, {12, 200, 2, 2}};
+  for (Row const& r : rows) {
+    ref_ptr<Service> service = new Service;
+    service->setId(r.id);
+    service->deviceID = r.device;
+    service->probeID = r.probe;
+    service->status = r.status;
+    ASSERT_TRUE(services->add(service));
+  }
+  ref_ptr<ServicesDownIndex> index = new ServicesDownIndex(services, probes);
+  ref_ptr<ChangeCounter> heard = new ChangeCounter;
+  index->changeEvent()->addListener(heard);
+  auto answers = [&] {
+    return std::string(index->text(100).c_str()) + "|" + index->text(200).c_str() + "|" +
+           index->text(300).c_str();
+  };
+  EXPECT_EQ(answers(), "ping|http|");
+  auto change = [&](uint32_t id, auto edit) {
+    edit(services->find(id));
+    services->fire(enum_change::changed, services->find(id));
+  };
+  change(11, [](Service* s) { s->status = 2; });
+  EXPECT_EQ(answers(), "ping, http|http|");
+  change(10, [](Service* s) { s->deviceID = 200; });
+  EXPECT_EQ(answers(), "http|ping, http|");
+  change(11, [](Service* s) { s->status = 1; });
+  EXPECT_EQ(answers(), "|ping, http|");
+  services->remove(12);
+  EXPECT_EQ(answers(), "|ping|");
+  *static_cast<string*>(BaseObject::nameMember(probes->find(1))) = "icmp";
+  probes->fire(enum_change::changed, probes->find(1));
+  EXPECT_EQ(answers(), "|icmp|");
+  for (int i = 0; i < 1000; ++i)
+    (void)index->text(uint32_t(i));
+  EXPECT_EQ(index->fullWalks(), 1u) << "every answer after the first came from the index";
+  EXPECT_EQ(heard->count, 5);
+  services->clear();
+  EXPECT_EQ(answers(), "||");
+  EXPECT_EQ(index->fullWalks(), 2u) << "a reset is read anew";
+  index->changeEvent()->removeListener(heard);
 }
 
 TEST_F(DeviceViewsTest, RouterSystemMenusFollowTheArchitecture) {

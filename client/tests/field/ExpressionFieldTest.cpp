@@ -181,4 +181,40 @@ TEST_F(ExpressionFieldTest, DeviceWalkIsTheOidSource) {
   EXPECT_NE(f->deviceWalker(), first.get());
 }
 
+// The edit counts positions in UTF-16 units, the text is UTF-8: characters of two, three and four
+// bytes (the last a surrogate pair in the edit) before and after the caret stay whole, the
+// insertion lands at the caret and the selection covers exactly the inserted text.
+TEST_F(ExpressionFieldTest, InsertionKeepsCharactersWhole) {
+  struct Case {
+    char const* before;
+    int from;
+    int to;
+    char const* after;
+    int selectedFrom;
+  };
+  Case const cases[] = {
+      {"\u00e9", 1, 1, "\u00e9[Device.Name]", 1},
+      {"a\u20acb", 2, 2, "a\u20ac[Device.Name]b", 2},
+      {"\U0001F600z", 2, 2, "\U0001F600[Device.Name]z", 2},
+      {"x\u00e9\u20ac\U0001F600", 1, 1, "x[Device.Name]\u00e9\u20ac\U0001F600", 1},
+      {"\u00e9\U0001F600 \u20ac", 3, 4, "\u00e9\U0001F600[Device.Name]\u20ac", 3},
+      {"a\u00e9\u20acb", 1, 3, "a[Device.Name]b", 1},
+  };
+  for (Case const& c : cases) {
+    value_ = c.before;
+    ExpressionField* f = make(nullptr);
+    select(f, c.from, c.to);
+    f->insertText("[Device.Name]");
+    EXPECT_EQ(shown(f), c.after) << c.before;
+    int start = 0;
+    int end = 0;
+    f->editView()->getEdit()->getSelection(&start, &end);
+    EXPECT_EQ(start, c.selectedFrom) << c.before;
+    EXPECT_EQ(end, c.selectedFrom + 13) << c.before;
+    ASSERT_TRUE(form_->apply(false));
+    EXPECT_EQ(text(value_), c.after) << "stored as shown";
+    TearDown();
+  }
+}
+
 }  // namespace expressionfieldtest

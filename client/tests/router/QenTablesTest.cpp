@@ -16,12 +16,14 @@
 #include "client/router/QenRowTypes.h"
 #include "client/router/QenRows.h"
 #include "client/router/QenTablesView.h"
+#include "client/tests/views/FormRowTyping.h"
 #include "common/mirror/LocalEnum.h"
 #include "common/types/QendrovaNeighbor.h"
 #include "gui/control/Toolbar.h"
 #include "gui/form/Form.h"
 #include "gui/table/Table.h"
 #include "gui/view/InfoView.h"
+#include "gui/view/OptView.h"
 #include "platform/Clock.h"
 #include "support/ClientPeer.h"
 
@@ -130,6 +132,7 @@ TEST_F(QenTablesTest, TabsHoldTheTenListsOverTheirPaths) {
     ASSERT_TRUE(list) << c.tab;
     EXPECT_EQ(list->getTitle(), c.title);
     EXPECT_EQ(list->featureFlags(), c.flags) << c.tab;
+    EXPECT_EQ(list->table()->preferredRows(), 16) << c.tab << ": the size hint of the device tables";
     ASSERT_TRUE(list->collection());
     EXPECT_EQ(list->collection()->path(), qenTablePath(c.table, gw)) << c.tab;
     EXPECT_TRUE(fresh(list->collection())) << c.tab;
@@ -259,6 +262,25 @@ TEST_F(QenTablesTest, PackageButtonsSendTheirCommandsForTheSelection) {
   }
 }
 
+// A row command the device refuses shows the reply's error text in an "Error" box; one it takes
+// shows nothing.
+TEST_F(QenTablesTest, RefusedRowCommandsShowTheError) {
+  ASSERT_TRUE(rows(gw, "packages", "[{\"id\": 51, \"name\": \"system\"}]"));
+  ref_ptr<QenPackageList> list = show(new QenPackageList(frame_, p.session, gw));
+  ASSERT_TRUE(fresh(list->collection()));
+  ClientPeer::dialogs().clear();
+  list->sendRowCommand(4, {51});
+  ASSERT_TRUE(p.settle());
+  platform::pumpUntilIdle();
+  EXPECT_TRUE(ClientPeer::dialogs().empty()) << "a command taken shows nothing";
+  list->sendRowCommand(4, {987});
+  ASSERT_TRUE(testing_transport::runUntil([] { return !ClientPeer::dialogs().empty(); }));
+  ASSERT_EQ(ClientPeer::dialogs().size(), 1u);
+  EXPECT_EQ(ClientPeer::dialogs()[0]->caption, "Error");
+  EXPECT_NE(std::string(ClientPeer::dialogs()[0]->text.c_str()).find("unknown row 987"), std::string::npos)
+      << ClientPeer::dialogs()[0]->text.c_str();
+}
+
 TEST_F(QenTablesTest, FilesFormATreeThatEndsOnCycles) {
   // 1 a directory; 2 in it; 3 and 4 each other's container; 5 in a container nobody has; 6 its own.
   ASSERT_TRUE(rows(gw, "files",
@@ -337,6 +359,79 @@ TEST_F(QenTablesTest, DynamicAddressesAndArpEntriesOpenReadOnly) {
   // The lease list opens no window on activation.
   ref_ptr<QenDhcpLeaseList> leases = new QenDhcpLeaseList(frame_, p.session, gw);
   EXPECT_FALSE(leases->featureFlags() & listactions::CanOpen);
+}
+
+// A route's distance, check gateway, routing mark and preferred source are optional: the list
+// shows empty cells for values not set, and the dialog's optional views send the value together
+// with its flag, both when a value is typed and when it is cleared.
+TEST_F(QenTablesTest, OptionalRouteValuesTravelWithTheirFlags) {
+  ASSERT_TRUE(
+      rows(gw, "routes",
+           "[{\"id\": 31, \"fields\": {\"distance\": 5, \"distanceSet\": true, \"routingMark\": \"m1\", "
+           "\"routingMarkSet\": true, \"prefSrc\": \"10.1.1.1\", \"prefSrcSet\": true}}, "
+           "{\"id\": 32, \"fields\": {}}]"));
+  ref_ptr<QenRouteList> list = show(new QenRouteList(frame_, p.session, gw));
+  AMirror* routes = list->collection();
+  ASSERT_TRUE(fresh(routes));
+  ASSERT_TRUE(routes->find(31) && routes->find(32));
+  auto cell = [&](char const* title, uint32_t id) {
+    LocalEnum<ObjectTableColumn>* columns = list->objectTable()->columns();
+    for (BaseObject* c = columns->next(nullptr); c; c = columns->next(c)) {
+      if (c->name() == title)
+        return std::string(static_cast<ObjectTableColumn*>(c)->value->text(routes->find(id)).c_str());
+    }
+    return std::string("no column");
+  };
+  struct Case {
+    char const* column;
+    char const* set;
+  } const cases[] = {{"Distance", "5"}, {"Routing Mark", "m1"}, {"Pref. Source", "10.1.1.1"}};
+  for (Case const& c : cases) {
+    EXPECT_EQ(cell(c.column, 31), c.set);
+    EXPECT_EQ(cell(c.column, 32), "") << c.column << ": not set";
+  }
+
+  // The dialog's optional rows: present and absent as the flags say.
+  auto edit = [&](uint32_t id) {
+    ref_ptr<BaseObject> copy = routes->createObject();
+    routes->copyObject(copy, routes->find(id));
+    ref_ptr<ObjectArray> objects = new ObjectArray(copy.get());
+    ref_ptr<QenRouteDialog> dialog = new QenRouteDialog(nullptr, p.session, routes, objects);
+    p.manager->add(static_cast<IBase*>(dialog.get()), "Qendrova Route", id, nullptr);
+    platform::pumpUntilIdle();
+    return dialog;
+  };
+  auto optional = [](ObjectWindow* dialog, char const* name) {
+    return formtyping::optionalRow(dialog->form(), name);
+  };
+  ref_ptr<QenRouteDialog> unset = edit(32);
+  for (char const* name : {"Check Gateway", "Distance", "Routing Mark", "Pref. Source"}) {
+    OptView* opt = optional(unset, name);
+    ASSERT_TRUE(opt) << name;
+    EXPECT_TRUE(opt->absentRow()->getWindow()->isVisible()) << name << ": absent";
+  }
+  // A typed distance goes out marked as set.
+  optional(unset, "Distance")->add();
+  platform::pumpUntilIdle();
+  ASSERT_TRUE(formtyping::typeIntoRow(unset->form(), "Distance", "7"));
+  unset->onOk();
+  ASSERT_TRUE(testing_transport::runUntil([&] {
+    auto* r = static_cast<QendrovaRoute*>(routes->find(32));
+    return r && r->distanceSet && r->distance == 7;
+  }));
+  // And a removed one as not set.
+  ref_ptr<QenRouteDialog> set = edit(32);
+  OptView* distance = optional(set, "Distance");
+  ASSERT_TRUE(distance);
+  EXPECT_TRUE(distance->presentRow()->getWindow()->isVisible());
+  distance->remove();
+  platform::pumpUntilIdle();
+  set->onOk();
+  ASSERT_TRUE(testing_transport::runUntil([&] {
+    auto* r = static_cast<QendrovaRoute*>(routes->find(32));
+    return r && !r->distanceSet;
+  }));
+  EXPECT_EQ(cell("Distance", 32), "");
 }
 
 TEST_F(QenTablesTest, RegistrationWindowShowsEachStrengthGroup) {

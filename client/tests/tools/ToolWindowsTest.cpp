@@ -4,6 +4,7 @@
 // summary's arithmetic from replies handed to a window without a session.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "ToolsTesting.h"
 #include "base/Text.h"
 #include "client/object/ObjectTable.h"
+#include "client/tests/views/FormRowTyping.h"
 #include "client/tools/PingWindow.h"
 #include "client/tools/ProbeRequest.h"
 #include "client/tools/ScanWindow.h"
@@ -163,6 +165,32 @@ TEST_F(TracerouteWindowTest, ProbePathThroughAnAgent) {
   ASSERT_TRUE(runUntil([&] { return w->frame().status() == "done"; }));
   EXPECT_EQ(hopRows(w), std::vector<std::string>{"1 0.0.0.0 < 1ms"});
   w->close();
+}
+
+// The forms name their units: the traceroute's timeout in ms, the ping's interval in ms and its
+// packet size in bytes.
+TEST_F(TracerouteWindowTest, FormsNameTheirUnits) {
+  auto units = [](TopWindow* top) {
+    std::vector<std::string> out;
+    for (formtyping::ShownRow const& row : formtyping::rowsUnder(top->getWindow()))
+      out.push_back(row.name + (row.unit.empty() ? "" : " " + row.unit));
+    return out;
+  };
+  ref_ptr<TracerouteWindow> trace = new TracerouteWindow(p.session, ip("10.0.1.13"));
+  trace->stop();
+  trace->frame().top()->getWindow()->show(true);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(units(trace->frame().top()),
+            (std::vector<std::string>{"From", "To", "Packet Size", "Timeout ms"}));
+  trace->close();
+  ref_ptr<PingWindow> ping = new PingWindow(p.session, ip("10.0.1.13"));
+  ping->stop();
+  ping->frame().top()->getWindow()->show(true);
+  platform::pumpUntilIdle();
+  std::vector<std::string> shown = units(ping->frame().top());
+  for (char const* row : {"Interval ms", "Packet Size bytes", "TTL"})
+    EXPECT_NE(std::find(shown.begin(), shown.end(), row), shown.end()) << row;
+  ping->close();
 }
 
 using PingWindowTest = ToolWindowTest;

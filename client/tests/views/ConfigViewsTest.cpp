@@ -59,50 +59,6 @@ class ConfigViewsTest : public ViewsFrameTest {
     }
     return nullptr;
   }
-  // Shows the dialog as the opener does, so that its rows are laid out and visible.
-  template <class Dialog>
-  ref_ptr<Dialog> show(Dialog* made, char const* type) {
-    ref_ptr<Dialog> dialog = made;
-    p.manager->add(static_cast<IBase*>(dialog.get()), type, dialog->editObject()->getId(), nullptr);
-    platform::pumpUntilIdle();
-    return dialog;
-  }
-  static std::vector<std::string> rowNames(ObjectWindow* dialog) {
-    std::vector<std::string> names;
-    for (formtyping::ShownRow const& r : formtyping::shownRows(dialog->form()))
-      names.push_back(r.name);
-    return names;
-  }
-  static void clickRadio(ObjectWindow* dialog, uint32_t id) {
-    for (ref_ptr<ViewGroup> const& g : dialog->form()->viewGroups()) {
-      std::vector<FormSection*> sections;
-      formtyping::sectionsIn(g->views(), sections);
-      std::vector<IView*> views;
-      for (ref_ptr<IView> const& v : g->views())
-        views.push_back(v);
-      for (FormSection* s : sections) {
-        for (ref_ptr<FormCase> const& c : s->cases()) {
-          for (ref_ptr<IView> const& v : c->group->views())
-            views.push_back(v);
-        }
-      }
-      for (IView* v : views) {
-        auto* radio = dynamic_cast<RadioView*>(v);
-        if (!radio)
-          continue;
-        for (auto const& b : radio->buttons()) {
-          if (b.id == id && b.button->getWindow()->isVisible()) {
-            Rect r = b.button->getWindow()->getClientRect();
-            Point at = b.button->getWindow()->clientToScreen(Point{6, r.bottom / 2});
-            platform::headless::click(at.x, at.y);
-            platform::pumpUntilIdle();
-            return;
-          }
-        }
-      }
-    }
-    ADD_FAILURE() << "no radio button " << id;
-  }
   template <class T>
   AMirror* freshMirror() {
     AMirror* m = p.session->getMirror<T>();
@@ -158,6 +114,8 @@ TEST_F(ConfigViewsTest, ListsHaveTheirTitlesFlagsColumnsAndRegistrations) {
     if (c.window) {
       EXPECT_TRUE(findSettingsWindow(c.window));
     }
+    // The probe list's size hint is a width of 250.
+    EXPECT_EQ(list->table()->preferredWidth(), std::string(c.type) == "Probe" ? 250 : 0);
     frame_->setCenter(nullptr);
   }
   ref_ptr<IPanel> history = open("History Action");

@@ -10,14 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "client/field/ExpressionField.h"
 #include "client/object/ObjectTable.h"
 #include "client/panel/ViewRegistry.h"
+#include "client/tests/views/FormRowTyping.h"
 #include "client/views/NotificationViews.h"
 #include "client/views/Registrations.h"
 #include "common/confirm/ToolkitDialogs.h"
 #include "common/mirror/LocalEnum.h"
 #include "common/object/ObjectInterface.h"
 #include "common/object/gen/TypeClasses.h"
+#include "common/template/TemplateVariables.h"
 #include "gui/control/Toolbar.h"
 #include "gui/form/Form.h"
 #include "gui/form/FormSection.h"
@@ -102,6 +105,7 @@ TEST_F(NotificationViewsTest, ListAndTypeCards) {
   for (BaseObject* c = columns->next(nullptr); c; c = columns->next(c))
     titles.push_back(c->name().c_str());
   EXPECT_EQ(titles, (std::vector<std::string>{"Flag", "Name", "Type", "Notes"}));
+  EXPECT_EQ(list->table()->preferredWidth(), 250) << "the list's size hint";
 
   // One card per type (flash and beep have no fields); any other value shows none and is kept.
   struct Case {
@@ -140,6 +144,63 @@ TEST_F(NotificationViewsTest, ListAndTypeCards) {
   EXPECT_FALSE(offered->find(id_));
   EXPECT_TRUE(offered->find(otherId));
   group->close();
+}
+
+// The texts of every type are expression fields over the session's variables, with the session's
+// buttons; "Subject" takes a variable after a typed "\u00e9" and the server gets both intact.
+TEST_F(NotificationViewsTest, TextsAreExpressionFields) {
+  struct Case {
+    uint32_t type;
+    std::vector<std::string> texts;
+  } const cases[] = {{1, {"Subject", "Body"}}, {2, {"Text"}},  {3, {"Message"}}, {7, {"Command"}},
+                     {8, {"Command"}},         {10, {"Text"}}, {11, {"Text"}}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.type);
+    ref_ptr<ObjectArray> objects = copies({id_});
+    static_cast<Notification*>(objects->at(0))->typeID = c.type;
+    ref_ptr<NotificationSettingsDialog> d =
+        new NotificationSettingsDialog(nullptr, p.session, notifications_, objects);
+    p.manager->add(static_cast<IBase*>(d.get()), "Notification", id_, nullptr);
+    platform::pumpUntilIdle();
+    std::vector<std::string> fields;
+    for (formtyping::ShownRow const& row : formtyping::shownRows(d->form())) {
+      ExpressionField* field = formtyping::expressionFieldOf(d->form(), row);
+      if (!field)
+        continue;
+      fields.push_back(row.name);
+      for (int item : {ExpressionField::insertVariableItem, ExpressionField::insertOidItem,
+                       ExpressionField::functionsItem}) {
+        EXPECT_TRUE(field->toolbar()->getItem(item)) << row.name << " " << item;
+      }
+    }
+    EXPECT_EQ(fields, c.texts);
+    d->close();
+    platform::pumpUntilIdle();
+  }
+
+  ref_ptr<NotificationSettingsDialog> d = dialog({id_});
+  p.manager->add(static_cast<IBase*>(d.get()), "Notification", id_, nullptr);
+  platform::pumpUntilIdle();
+  ASSERT_TRUE(formtyping::typeIntoRow(d->form(), "Subject", "\u00e9"));
+  ExpressionField* subject = nullptr;
+  for (formtyping::ShownRow const& row : formtyping::shownRows(d->form())) {
+    if (row.name == "Subject")
+      subject = formtyping::expressionFieldOf(d->form(), row);
+  }
+  ASSERT_TRUE(subject);
+  IEnum* variables = sessionTemplateVariables(p.session, TemplateVariableSet::serviceWithDeviceAndProbe);
+  uint32_t deviceName = BaseObject::noId;
+  for (BaseObject* v = variables->next(nullptr); v; v = variables->next(v)) {
+    if (variables->entryName(v) == "Device.Name")
+      deviceName = v->getId();
+  }
+  ASSERT_NE(deviceName, BaseObject::noId);
+  subject->insertVariable(deviceName);
+  d->onOk();
+  ASSERT_TRUE(testing_transport::runUntil([&] {
+    auto* stored = static_cast<Notification*>(notifications_->find(id_));
+    return stored && stored->mailSubject == "\u00e9[Device.Name]";
+  })) << static_cast<Notification*>(notifications_->find(id_))->mailSubject.c_str();
 }
 
 TEST_F(NotificationViewsTest, TestShowsOkOrTheErrorAndSavesNothing) {

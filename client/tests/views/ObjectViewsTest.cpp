@@ -4,6 +4,7 @@
 // link dialog's device choices, the built-in function and the administrator's panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "common/filter/ObjectFilter.h"
 #include "common/mirror/LocalEnum.h"
 #include "common/object/gen/TypeClasses.h"
+#include "gui/control/ComboBox.h"
 #include "gui/control/Menu.h"
 #include "gui/control/Toolbar.h"
 #include "gui/draw/FlagMarks.h"
@@ -34,6 +36,7 @@
 #include "gui/table/TableEvents.h"
 #include "gui/window/TopWindow.h"
 #include "gui/window/TopWindowFrame.h"
+#include "gui/window/WindowEvents.h"
 #include "platform/WinMenu.h"
 #include "support/ClientPeer.h"
 
@@ -345,6 +348,97 @@ TEST_F(ObjectViewsTest, LinkDialogOffersTheDevicesAtItsEnds) {
   ASSERT_TRUE(links->find(1400));
   EXPECT_EQ(offered(1323), (std::vector<uint32_t>{1100}));
   EXPECT_EQ(offered(987654).size(), p.devices->count());
+}
+
+// "Mastering Type" switches the card under it: a simple link has no "Interface" row, an "snmp"
+// link chooses among the device's SNMP interfaces, a "qendrova" link among its router-system
+// interfaces; the chosen interface is what the dialog stores.
+TEST_F(ObjectViewsTest, LinkMasteringTypeSwitchesTheInterfaceRow) {
+  AMirror* interfaces = p.session->getMirror<SnmpInterface>();
+  Config* config = p.session->getConfig();
+  ASSERT_TRUE(interfaces && config);
+  ASSERT_TRUE(p.peer->control(
+      R"({"op": "add", "object": {"type": "Snmp Interface", "name": "ether1", "fields": {"addr": "10.0.0.1", )"
+      R"("ifIndex": 3, "agentID": )" +
+      std::to_string(config->agentID) + "}}}"));
+  ASSERT_TRUE(p.set(1100, R"({"fields": {"qendrova": true}})"));
+  ASSERT_TRUE(p.peer->control(R"({"op": "router", "device": 1100, "table": "interfaces", "action": "add", )"
+                              R"("rows": [{"id": 7, "name": "qen-eth"}, {"id": 8, "name": "qen-wlan"}]})"));
+  ASSERT_TRUE(testing_transport::runUntil([interfaces] { return interfaces->isFresh(); }));
+  AMirror* links = p.session->getMirror<Link>();
+  ASSERT_TRUE(links && testing_transport::runUntil([links] { return links->isFresh(); }));
+  auto interfaceRow = [](ObjectWindow* dialog) -> ComboBox* {
+    for (formtyping::ShownRow const& r : formtyping::shownRows(dialog->form())) {
+      auto* window = dynamic_cast<Window*>(r.control);
+      if (r.name == "Interface" && window)
+        return dynamic_cast<ComboBox*>(window->getHandler());
+    }
+    return nullptr;
+  };
+  auto entries = [](ComboBox* combo) {
+    std::vector<std::string> out;
+    for (uint32_t i = 0; i < combo->rowIds().size(); ++i) {
+      char16_t buffer[64] = {};
+      SendMessageW(combo->getWindow()->getHandle(), CB_GETLBTEXT, i, LPARAM(buffer));
+      std::u16string text(buffer);
+      out.emplace_back(text.begin(), text.end());
+    }
+    return out;
+  };
+  struct Case {
+    uint32_t type;
+    std::vector<std::string> offered;
+    uint32_t chosen;
+  } const cases[] = {{0, {}, 0}, {1, {"ether1"}, 3}, {2, {"qen-eth", "qen-wlan"}, 8}};
+  for (Case const& c : cases) {
+    ref_ptr<BaseObject> copy = links->createObject();
+    links->copyObject(copy, links->find(1400));
+    auto* link = static_cast<Link*>(copy.get());
+    link->masterDevice = 1100;
+    link->masteringType = c.type;
+    link->masterInterface = BaseObject::noId;
+    ref_ptr<ObjectArray> objects = new ObjectArray(copy.get());
+    ref_ptr<LinkSettingsDialog> dialog =
+        show(new LinkSettingsDialog(nullptr, p.session, links, objects), "Link");
+    std::vector<std::string> rows = rowNames(dialog);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "Interface"), c.type == 0 ? 0 : 1) << c.type;
+    ComboBox* combo = interfaceRow(dialog);
+    if (c.type == 0) {
+      EXPECT_FALSE(combo);
+      dialog->close();
+      continue;
+    }
+    ASSERT_TRUE(combo);
+    ASSERT_TRUE(testing_transport::runUntil([&] { return combo->rowIds().size() == c.offered.size(); }))
+        << c.type;
+    EXPECT_EQ(entries(combo), c.offered);
+    // Chosen as the list's own selection is announced.
+    combo->setSelectedId(c.chosen);
+    WindowEvent chosen(combo->getWindow(), WM_COMMAND, CBN_SELENDOK);
+    getWindowEvents()->fire(combo->getWindow(), WM_COMMAND, CBN_SELENDOK, &chosen);
+    platform::pumpUntilIdle();
+    ASSERT_TRUE(dialog->form()->apply(true));
+    EXPECT_EQ(static_cast<Link*>(dialog->editObject())->masterInterface, c.chosen) << c.type;
+    dialog->close();
+  }
+  // Switching the radio buttons switches the card at once.
+  ref_ptr<BaseObject> copy = links->createObject();
+  links->copyObject(copy, links->find(1400));
+  static_cast<Link*>(copy.get())->masterDevice = 1100;
+  static_cast<Link*>(copy.get())->masteringType = 0;
+  ref_ptr<ObjectArray> objects = new ObjectArray(copy.get());
+  ref_ptr<LinkSettingsDialog> dialog =
+      show(new LinkSettingsDialog(nullptr, p.session, links, objects), "Link");
+  EXPECT_FALSE(interfaceRow(dialog));
+  clickRadio(dialog, 2);
+  ASSERT_TRUE(interfaceRow(dialog));
+  EXPECT_EQ(entries(interfaceRow(dialog)), (std::vector<std::string>{"qen-eth", "qen-wlan"}));
+  clickRadio(dialog, 1);
+  ASSERT_TRUE(interfaceRow(dialog));
+  EXPECT_EQ(entries(interfaceRow(dialog)), (std::vector<std::string>{"ether1"}));
+  clickRadio(dialog, 0);
+  EXPECT_FALSE(interfaceRow(dialog));
+  dialog->close();
 }
 
 TEST_F(ObjectViewsTest, DialogsShowWhatTheObjectAllows) {

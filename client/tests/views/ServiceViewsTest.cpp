@@ -185,6 +185,21 @@ TEST_F(ServiceViewsTest, RegistrationsTabsColumnsMenuAndMarks) {
   }
 }
 
+// The service view's "Outages" tab shows every outage: its "Remove Resolved" names no scope (-1),
+// not the id 0.
+TEST_F(ServiceViewsTest, AllOutagesTabRemovesWithoutAScope) {
+  ref_ptr<ObjectList> collection = new ObjectList;
+  collection->type = "Service";
+  ref_ptr<IPanel> view = ViewRegistry::instance()->createView(p.session, frame_, collection);
+  auto* tabbed = dynamic_cast<ServiceListView*>(view.get());
+  ASSERT_TRUE(tabbed && tabbed->outages());
+  tabbed->outages()->removeResolved();
+  EXPECT_TRUE(testing_transport::runUntil([&] {
+    std::string traffic = p.peer->controlAnswer(R"({"op": "traffic"})");
+    return traffic.find("zorv::1543=0xffffffff") != std::string::npos;
+  })) << p.peer->controlAnswer(R"({"op": "traffic"})").substr(0, 4000);
+}
+
 TEST_F(ServiceViewsTest, LimitedListShowsItsDeviceOnlyAndPresetsNewServices) {
   ref_ptr<ServiceListPanel> panel = list(true);
   EXPECT_EQ(panel->device(), BaseObject::noId);

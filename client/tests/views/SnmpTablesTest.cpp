@@ -11,10 +11,13 @@
 
 #include "client/object/ObjectTable.h"
 #include "client/object/ObjectWindow.h"
+#include "client/tests/views/FormRowTyping.h"
+#include "client/views/SnmpInterfaceIndex.h"
 #include "client/views/SnmpInterfaces.h"
 #include "client/views/SnmpRows.h"
 #include "client/views/SnmpTableView.h"
 #include "common/convert/text/AddressText.h"
+#include "common/mirror/LocalEnum.h"
 #include "gui/form/Form.h"
 #include "gui/table/ColumnValue.h"
 #include "gui/table/Table.h"
@@ -281,6 +284,102 @@ TEST_F(SnmpTablesTest, SixRowTypesOpenReadOnlyWindows) {
       }
       dialog->close();
     }
+  }
+}
+
+// The interface cells come from an index over the polled interfaces that is built once and then
+// follows each row: added, renamed, moved to another index, removed.
+TEST_F(SnmpTablesTest, InterfaceNamesComeFromAnIndexThatFollowsTheRows) {
+  ref_ptr<LocalEnum<SnmpInterface>> rows = new LocalEnum<SnmpInterface>;
+  auto row = [&](uint32_t id, uint32_t agent, uint32_t address, uint32_t ifIndex, char const* name) {
+    ref_ptr<SnmpInterface> r = new SnmpInterface;
+    r->setId(id);
+    r->agentID = agent;
+    r->addr = address;
+    r->ifIndex = ifIndex;
+    *static_cast<string*>(BaseObject::nameMember(r)) = name;
+    EXPECT_TRUE(rows->add(r));
+  };
+  row(1, 0, 10, 3, "ether1");
+  row(2, 0, 11, 3, "other-address");
+  row(3, 7, 10, 3, "other-agent");
+  ref_ptr<SnmpInterfaceIndex> index = new SnmpInterfaceIndex(rows);
+  EXPECT_EQ(index->name(0, 10, 3), "ether1");
+  EXPECT_EQ(index->name(0, 11, 3), "other-address");
+  EXPECT_EQ(index->name(7, 10, 3), "other-agent");
+  EXPECT_EQ(index->name(0, 10, 4), "");
+  row(4, 0, 10, 4, "ether2");
+  EXPECT_EQ(index->name(0, 10, 4), "ether2");
+  *static_cast<string*>(BaseObject::nameMember(rows->find(1))) = "uplink";
+  rows->fire(enum_change::changed, rows->find(1));
+  EXPECT_EQ(index->name(0, 10, 3), "uplink");
+  rows->find(1)->ifIndex = 5;
+  rows->fire(enum_change::changed, rows->find(1));
+  EXPECT_EQ(index->name(0, 10, 3), "");
+  EXPECT_EQ(index->name(0, 10, 5), "uplink");
+  rows->remove(4);
+  EXPECT_EQ(index->name(0, 10, 4), "");
+  for (uint32_t i = 0; i < 1000; ++i)
+    (void)index->name(0, 10, i);
+  EXPECT_EQ(index->fullWalks(), 1u);
+  // The list's cells ask the same index.
+  ref_ptr<ColumnValue> cells = createSnmpInterfaceColumn(index, memberAccess<&SnmpIp::ifIndex>());
+  ref_ptr<SnmpIp> ip = new SnmpIp;
+  ip->agentID = 0;
+  ip->addr = 10;
+  ip->ifIndex = 5;
+  EXPECT_EQ(cells->text(ip), "uplink");
+  EXPECT_EQ(index->fullWalks(), 1u);
+}
+
+// The detail windows begin with "Updated Before" on their first page, and a route's type reads
+// as its name.
+TEST_F(SnmpTablesTest, DetailWindowsShowTheirAgeAndRouteTypeNames) {
+  auto rowsOf = [&](SnmpTableView::Kind kind, char const* type, std::string const& fields) {
+    uint32_t id = add(type, "row", "{\"agentID\": 0, \"addr\": \"10.0.0.1\", " + fields + "}");
+    std::vector<std::pair<std::string, std::string>> out;
+    EXPECT_NE(id, BaseObject::noId);
+    ref_ptr<SnmpTableView> list = new SnmpTableView(frame_, p.session, kind, gw);
+    AMirror* mirror = list->collection();
+    EXPECT_TRUE(fresh(mirror) && runUntil([&] { return mirror->find(id) != nullptr; }));
+    ref_ptr<BaseObject> copy = mirror->createObject();
+    mirror->copyObject(copy, mirror->find(id));
+    ref_ptr<ObjectArray> objects = new ObjectArray(copy.get());
+    ref_ptr<IBase> window = list->createWindow(objects);
+    auto* dialog = dynamic_cast<ObjectWindow*>(window.get());
+    if (!dialog)
+      return out;
+    p.manager->add(window, type, id, nullptr);
+    platform::pumpUntilIdle();
+    for (formtyping::ShownRow const& row : formtyping::shownRows(dialog->form())) {
+      std::string shown;
+      for (IView* v : formtyping::allViews(dialog->form())) {
+        auto* info = dynamic_cast<InfoView*>(v);
+        if (info && windowOf(info) == row.control)
+          shown = info->getShownText().c_str();
+      }
+      out.emplace_back(row.name, shown);
+    }
+    dialog->close();
+    platform::pumpUntilIdle();
+    return out;
+  };
+  auto interfaceRows = rowsOf(SnmpTableView::interfaces, "Snmp Interface", "\"ifIndex\": 3");
+  ASSERT_GE(interfaceRows.size(), 2u);
+  EXPECT_EQ(interfaceRows[0].first, "Updated Before");
+  EXPECT_EQ(interfaceRows[1].first, "Name");
+  struct Case {
+    uint32_t type;
+    char const* name;
+  } const cases[] = {{1, "other"}, {2, "invalid"}, {3, "direct"}, {4, "indirect"}};
+  for (Case const& c : cases) {
+    auto routeRows = rowsOf(SnmpTableView::routes, "Snmp Route", "\"type\": " + std::to_string(c.type));
+    ASSERT_FALSE(routeRows.empty());
+    EXPECT_EQ(routeRows[0].first, "Updated Before");
+    auto type =
+        std::find_if(routeRows.begin(), routeRows.end(), [](auto const& r) { return r.first == "Type"; });
+    ASSERT_NE(type, routeRows.end());
+    EXPECT_EQ(type->second, c.name);
   }
 }
 
