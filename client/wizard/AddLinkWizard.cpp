@@ -4,6 +4,7 @@
 #include "base/MemberListener.h"
 #include "base/Subscription.h"
 #include "client/router/QenMirrors.h"
+#include "client/views/LinkInterfaceCards.h"
 #include "client/views/SnmpInterfaces.h"
 #include "common/filter/FilteredEnum.h"
 #include "common/filter/ObjectFilter.h"
@@ -77,18 +78,9 @@ AddLinkWizard::AddLinkWizard(Session* session, AMirror* elements, NetworkMap* ma
     // The mastering type switches three cards: nothing for a simple link, an "Interface" over the
     // chosen device's SNMP interfaces, or over its router-system interfaces. Only the shown card
     // stores its interface.
-    cards_ = f->addSection(static_cast<IView*>(typeView_.get()));
-    if (cards_) {
-      cards_->addCase(0);
-      cards_->addCase(1);
-      cards_->addView(createEnumComboView("Interface", &link_->masterInterface,
-                                          createEnumWithEntry(snmpInterfaces_, BaseObject::noId, "none"),
-                                          true));
-      cards_->addCase(2);
-      cards_->addView(createEnumComboView("Interface", &link_->masterInterface,
-                                          createEnumWithEntry(qenInterfaces_, BaseObject::noId, "none"),
-                                          true));
-    }
+    cards_ = addLinkInterfaceCards(f, typeView_.get(), &link_->masterInterface,
+                                   createEnumWithEntry(snmpInterfaces_, BaseObject::noId, "none"),
+                                   createEnumWithEntry(qenInterfaces_, BaseObject::noId, "none"));
     f->addView(createCheckedNumberView("Speed", &link_->speed), "bps");
     if (types) {
       ref_ptr<IEnum> typeChoices = createEnumWithEntry(types, BaseObject::noId, "unknown");
