@@ -195,6 +195,46 @@ TEST_F(SpectralScanWindowTest, ErrorTimeoutAndStop) {
   EXPECT_EQ(polls(before), polls(after));
 }
 
+TEST_F(SpectralScanWindowTest, PanelSettingsComeBackInANewWindow) {
+  // "Zoom", "Detail" and "Time Representation" of every panel, changed in one window, saved with
+  // it and loaded into a second.
+  ref_ptr<SpectralScanWindow> w = window();
+  struct Settings {
+    uint32_t zoom, detail, timeRep, densityTimeRep;
+  };
+  Settings const all{700, 4, 0, 1}, single{250, 7, 1, 2};
+  auto change = [](SpectralScanWindow::Panels const& panels, Settings const& s) {
+    ASSERT_TRUE(panels.waterfall && panels.density);
+    OldMessage m;
+    m.setU32("scale", s.zoom);
+    m.setU32("detail", s.detail);
+    m.setU32("timeRep", s.timeRep);
+    panels.waterfall->load(m);
+    OldMessage d;
+    d.setU32("timeRep", s.densityTimeRep);
+    panels.density->load(d);
+  };
+  change(w->allPanels(), all);
+  change(w->singlePanels(), single);
+  OldMessage saved;
+  w->save(saved);
+  ref_ptr<SpectralScanWindow> second = window();
+  second->load(saved);
+  struct Case {
+    char const* what;
+    SpectralScanWindow::Panels const* panels;
+    Settings expected;
+  };
+  for (Case const& c :
+       {Case{"All", &second->allPanels(), all}, Case{"single tabs", &second->singlePanels(), single}}) {
+    ASSERT_TRUE(c.panels->waterfall && c.panels->density) << c.what;
+    EXPECT_EQ(c.panels->waterfall->zoom(), c.expected.zoom) << c.what;
+    EXPECT_EQ(c.panels->waterfall->detail(), c.expected.detail) << c.what;
+    EXPECT_EQ(c.panels->waterfall->timeRepresentation(), c.expected.timeRep) << c.what;
+    EXPECT_EQ(c.panels->density->timeRepresentation(), c.expected.densityTimeRep) << c.what;
+  }
+}
+
 TEST_F(SpectralScanWindowTest, KeptSettingsAreClampedAlsoForAForcedStart) {
   ref_ptr<SpectralScanWindow> w = window();
   w->setBand(band24);
