@@ -357,8 +357,11 @@ void SpectralScanWindow::setTitle(string const& title) {
 
 void SpectralScanWindow::giveData() {
   for (Panels* p : {&all_, &single_}) {
-    if (p->waterfall)
-      p->waterfall->pane()->drawer()->setData(run_->history());
+    // Each waterfall reads the recording at the level of its own zoom, and follows it.
+    if (p->waterfall) {
+      spectral::SpectralHistory* history = run_->history();
+      p->waterfall->pane()->drawer()->setData(history ? history->createReader().get() : nullptr);
+    }
     if (p->density)
       p->density->pane()->drawer()->setData(run_->density());
   }

@@ -11,6 +11,7 @@
 
 #include "../ToolsTesting.h"
 #include "client/tools/SpectralScanWindow.h"
+#include "client/tools/spectral/SpectralHistory.h"
 #include "common/types/Device.h"
 #include "gui/view/EnumComboView.h"
 #include "gui/window/WindowManager.h"
@@ -20,6 +21,12 @@ namespace spectralscanwindowtest {
 
 using toolstesting::runUntil;
 using toolstesting::ToolPeer;
+
+// The recording a waterfall panel reads, through its reader.
+spectral::SpectralHistory* readerHistory(WaterfallToolbar* panel) {
+  auto* reader = dynamic_cast<spectral::SpectralHistoryReader*>(panel->pane()->drawer()->data());
+  return reader ? reader->history() : nullptr;
+}
 
 class SpectralScanWindowTest : public ::testing::Test {
  protected:
@@ -133,9 +140,12 @@ TEST_F(SpectralScanWindowTest, HistoryBeginsAtTheThirdScanAndTheCursorReadsIt) {
   for (SpectralScanWindow::Panels const* panels : {&w->allPanels(), &w->singlePanels()}) {
     double const row = panels->waterfall->pane()->drawer()->secondsPerRow();
     EXPECT_NEAR(row, 0.4, 0.01);
-    EXPECT_EQ(panels->waterfall->pane()->drawer()->data(), w->run()->history());
+    EXPECT_EQ(readerHistory(panels->waterfall), w->run()->history());
     EXPECT_EQ(panels->density->pane()->drawer()->data(), w->run()->density());
   }
+  // Each waterfall reads through a reader of its own, which follows the level of its own zoom.
+  EXPECT_NE(w->allPanels().waterfall->pane()->drawer()->data(),
+            w->singlePanels().waterfall->pane()->drawer()->data());
   // The cursor line: the level-0 line at the cursor time, the empty line at time 0.
   spectral::SpectralLineMap* level0 = w->run()->history()->levelMap(0);
   double const t = level0->lines().begin()->key;
@@ -148,7 +158,7 @@ TEST_F(SpectralScanWindowTest, HistoryBeginsAtTheThirdScanAndTheCursorReadsIt) {
   EXPECT_EQ(w->run()->history()->levelMap(0)->size(), 0u);
   EXPECT_EQ(w->memoryInUse(), 0u);
   for (SpectralScanWindow::Panels const* panels : {&w->allPanels(), &w->singlePanels()})
-    EXPECT_EQ(panels->waterfall->pane()->drawer()->data(), w->run()->history());
+    EXPECT_EQ(readerHistory(panels->waterfall), w->run()->history());
 }
 
 TEST_F(SpectralScanWindowTest, ErrorTimeoutAndStop) {
