@@ -2,7 +2,10 @@
 // persistence (NetMapWindow.h); the pointer gestures are in NetMapGestures.cpp.
 #include "client/map/NetMapWindow.h"
 
+#include <algorithm>
+
 #include "base/MemberListener.h"
+#include "client/map/DiscoverDialog.h"
 #include "client/map/MapScanStatus.h"
 #include "client/map/MapWizards.h"
 #include "client/map/NetMapOverview.h"
@@ -790,6 +793,7 @@ void NetMapWindow::teardown() {
   closeFindBar();
   findCurrent_ = nullptr;
   closeMapDialogs();
+  bottomColumn_ = nullptr;
   subscriptions_ = nullptr;
   releaseMap();
   canvas_ = nullptr;

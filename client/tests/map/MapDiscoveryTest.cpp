@@ -12,6 +12,7 @@
 #include "client/map/LayoutDialog.h"
 #include "client/map/MapScanStatus.h"
 #include "client/map/NetMapWindow.h"
+#include "client/object/FindBar.h"
 #include "client/views/Registrations.h"
 #include "common/types/ClientDiscoverInfo.h"
 #include "common/types/Config.h"
@@ -246,6 +247,90 @@ TEST_F(MapDiscoveryTest, DiscoverSendsTheRequestAndTheStatusFollowsTheScans) {
   EXPECT_TRUE(p.manager->find("layout dialog", discoverMap) || status->layoutsStarted() == 1u);
 }
 
+// The window's rectangle on the screen, its client area only.
+Rect onScreen(IWindow* w) {
+  Rect r = w->getClientRect();
+  Point a = w->clientToScreen(Point{0, 0});
+  return Rect(a.x, a.y, a.x + r.width(), a.y + r.height());
+}
+
+TEST_F(MapDiscoveryTest, FindBarAndScanStatusShowTogetherAndEachGoesAlone) {
+  ASSERT_TRUE(setConfig(R"({"localAddrs": ["192.168.1.7", "255.255.255.0"]})"));
+  ASSERT_TRUE(p.set(discoverMap, R"({"fields": {"reportScanning": true}})"));
+  ASSERT_TRUE(p.settle());
+  open();
+  MapScanStatus* status = window->scanStatus();
+  Rect const alone = onScreen(window->canvas());
+  auto scan = [&] {
+    window->openDiscovery(false);
+    auto* dialog = static_cast<DiscoverDialog*>(p.manager->find("discover dialog", discoverMap));
+    ASSERT_TRUE(dialog);
+    dialog->toolbar()->click(DiscoverDialog::discoverItem);
+    ASSERT_TRUE(runUntil([&] { return status->statusBar() != nullptr; }));
+  };
+  auto endScan = [&] {
+    ASSERT_TRUE(p.peer->control(R"({"op": "scan", "progress": 100})"));
+    ASSERT_TRUE(runUntil([&] { return status->statusBar() == nullptr; }));
+  };
+  auto findWindow = [&]() -> IWindow* {
+    return window->findBar() ? static_cast<IWindow*>(window->findBar()->getInterface(iid::window)) : nullptr;
+  };
+  // Shown: each bar visible, the find bar above the status bar, both below the canvas.
+  auto expectShown = [&](bool find, bool scanning, char const* when) {
+    Rect canvas = onScreen(window->canvas());
+    int below = canvas.bottom;
+    if (find) {
+      IWindow* f = findWindow();
+      ASSERT_TRUE(f) << when;
+      EXPECT_TRUE(f->hasVisibleStyle()) << when;
+      Rect r = onScreen(f);
+      EXPECT_GT(r.height(), 0) << when;
+      EXPECT_GE(r.top, below) << when;
+      below = r.bottom;
+    } else {
+      EXPECT_FALSE(window->findBar()) << when;
+    }
+    if (scanning) {
+      ASSERT_TRUE(status->statusBar()) << when;
+      IWindow* b = status->statusBar()->getWindow();
+      EXPECT_TRUE(b->hasVisibleStyle()) << when;
+      Rect r = onScreen(b);
+      EXPECT_GT(r.height(), 0) << when;
+      EXPECT_GE(r.top, below) << when;
+      below = r.bottom;
+    } else {
+      EXPECT_FALSE(status->statusBar()) << when;
+    }
+    // The canvas takes the rest: the last of them ends where the canvas alone ended.
+    EXPECT_LE(below, onScreen(frame->getWindow()).bottom) << when;
+    EXPECT_GE(below, alone.bottom) << when;
+    if (!find && !scanning) {
+      EXPECT_EQ(canvas, alone) << when;
+    }
+  };
+  scan();
+  expectShown(false, true, "scanning");
+  // "F" while the scan runs: both bars.
+  window->canvas()->sendMessage(WM_KEYDOWN, 'F', 0);
+  platform::pumpUntilIdle();
+  expectShown(true, true, "find while scanning");
+  // The scan ends: the find bar stays.
+  endScan();
+  platform::pumpUntilIdle();
+  expectShown(true, false, "scan ended");
+  // A new scan joins it; closing the find bar leaves the status bar.
+  scan();
+  platform::pumpUntilIdle();
+  expectShown(true, true, "scanning again");
+  window->canvas()->sendMessage(WM_KEYDOWN, 'F', 0);
+  platform::pumpUntilIdle();
+  expectShown(false, true, "find closed");
+  endScan();
+  platform::pumpUntilIdle();
+  expectShown(false, false, "all gone");
+  EXPECT_FALSE(window->bottomColumnIfAny());
+}
+
 TEST_F(MapDiscoveryTest, StatusTextListsEveryRunningScanOfTheMap) {
   ASSERT_TRUE(p.set(discoverMap, R"({"fields": {"reportScanning": false}})"));
   ASSERT_TRUE(p.settle());
@@ -460,6 +545,41 @@ TEST_F(MapDiscoveryTest, FirstConnectionOpensTheFirstRunDiscovery) {
 
 // The map window takes its dialogs with it; a map without items lays out to nothing sent but
 // its own settings.
+TEST_F(MapDiscoveryTest, AWindowClosesOnlyTheDialogsItOpened) {
+  open();
+  window->openDiscovery(false);
+  window->openLayout(false);
+  ref_ptr<DiscoverDialog> discover =
+      static_cast<DiscoverDialog*>(p.manager->find("discover dialog", discoverMap));
+  ref_ptr<LayoutDialog> layout = static_cast<LayoutDialog*>(p.manager->find("layout dialog", discoverMap));
+  ASSERT_TRUE(discover && layout);
+  // The submap tooltip's embedded preview of the map, then a window of it opened separately:
+  // each raises the dialogs and goes, and the dialogs stay with the window that opened them.
+  for (bool embedded : {true, false}) {
+    ref_ptr<TopWindow> other = createTopWindow(nullptr, "other", nullptr, 0, 0, true, Point(500, 400));
+    ASSERT_TRUE(other);
+    ref_ptr<NetMapWindow> second =
+        new NetMapWindow(p.session, other, static_cast<NetworkMap*>(maps->find(discoverMap)), embedded);
+    other->setCenter(static_cast<PanelBase*>(second.get()));
+    ASSERT_TRUE(runUntil([&] { return !second->loading(); }));
+    second->openDiscovery(false);
+    second->openLayout(false);
+    other->getWindow()->destroy();
+    platform::pumpUntilIdle();
+    EXPECT_FALSE(layout->closed()) << "embedded " << embedded;
+    EXPECT_EQ(p.manager->find("layout dialog", discoverMap), layout.get()) << "embedded " << embedded;
+    EXPECT_EQ(p.manager->find("discover dialog", discoverMap), discover.get()) << "embedded " << embedded;
+  }
+  // The window that opened them takes them along.
+  frame->getWindow()->destroy();
+  platform::pumpUntilIdle();
+  frame = nullptr;
+  window = nullptr;
+  EXPECT_TRUE(layout->closed());
+  EXPECT_FALSE(p.manager->find("layout dialog", discoverMap));
+  EXPECT_FALSE(p.manager->find("discover dialog", discoverMap));
+}
+
 TEST_F(MapDiscoveryTest, DialogsCloseWithTheWindowAndAnEmptyMapSendsNoBatch) {
   open();
   window->openDiscovery(false);
