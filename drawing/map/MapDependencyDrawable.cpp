@@ -130,7 +130,7 @@ uint32_t MapDependencyDrawable::getFillColor() {
 }
 
 double MapDependencyDrawable::thickness() {
-  return double(owner_->mapConfig()->mapDepThickness) * owner_->zoom() / 100;
+  return map_style::visibleWidth(double(owner_->mapConfig()->mapDepThickness) * owner_->zoom() / 100);
 }
 
 void MapDependencyDrawable::prepare() {
