@@ -46,9 +46,29 @@ void NetMapWindow::toggleFindBar() {
   setBottomBar(BottomPlace::find, static_cast<IBase*>(findBar_.get()));
 }
 
+namespace {
+
+// The column of bars below the map: as wide as the map pane gives it. A plain border pane with a
+// top and a bottom only asks for its bars' least width, which is 0 for a status bar: the bar
+// then had no width at all.
+class BarColumn final : public BorderPane {
+ public:
+  BarColumn() : BorderPane(0, 0) {}
+  Point getPreferredSize(int widthHint, int heightHint) override {
+    Point size = BorderPane::getPreferredSize(widthHint, heightHint);
+    return Point{widthHint > size.x ? widthHint : size.x, size.y};
+  }
+
+ private:
+  ~BarColumn() override = default;
+};
+
+}  // namespace
+
 BorderPane* NetMapWindow::bottomColumn() {
   if (!bottomColumn_ && pane() && !tornDown_) {
-    bottomColumn_ = createBorderPane(pane(), 0, 0);
+    auto* column = new BarColumn;
+    bottomColumn_ = madeOrNull<BorderPane>(column, column->createIn(pane()));
     if (bottomColumn_)
       pane()->setBottom(static_cast<IBase*>(bottomColumn_.get()));
   }

@@ -285,6 +285,7 @@ TEST_F(MapDiscoveryTest, FindBarAndScanStatusShowTogetherAndEachGoesAlone) {
       EXPECT_TRUE(f->hasVisibleStyle()) << when;
       Rect r = onScreen(f);
       EXPECT_GT(r.height(), 0) << when;
+      EXPECT_GT(r.width(), canvas.width() / 2) << when;
       EXPECT_GE(r.top, below) << when;
       below = r.bottom;
     } else {
@@ -296,6 +297,7 @@ TEST_F(MapDiscoveryTest, FindBarAndScanStatusShowTogetherAndEachGoesAlone) {
       EXPECT_TRUE(b->hasVisibleStyle()) << when;
       Rect r = onScreen(b);
       EXPECT_GT(r.height(), 0) << when;
+      EXPECT_GE(r.width(), canvas.width()) << when << ": the status bar spans the map";
       EXPECT_GE(r.top, below) << when;
       below = r.bottom;
     } else {
