@@ -146,8 +146,7 @@ void NetMapWindow::closeMapDialogs() {
   // Only the dialogs this window opened, and only while they are still open. Closing every
   // dialog of the map id closed those of other windows of the map too: the tooltip's embedded
   // preview, going with its tooltip, stopped a running layout and threw away typed discovery
-  // settings in the real window.
-  // A layout dialog belongs to the window it lays out.
+  // settings in the real window. A layout dialog belongs to the window it lays out.
   ref_ptr<DiscoverDialog> discover = std::move(discoverDialog_);
   WindowManager* manager = session() ? sessionWindowManager(session()) : nullptr;
   if (!manager)

@@ -279,27 +279,24 @@ TEST_F(MapDiscoveryTest, FindBarAndScanStatusShowTogetherAndEachGoesAlone) {
   auto expectShown = [&](bool find, bool scanning, char const* when) {
     Rect canvas = onScreen(window->canvas());
     int below = canvas.bottom;
-    if (find) {
-      IWindow* f = findWindow();
-      ASSERT_TRUE(f) << when;
-      EXPECT_TRUE(f->hasVisibleStyle()) << when;
-      Rect r = onScreen(f);
-      EXPECT_GT(r.height(), 0) << when;
-      EXPECT_GT(r.width(), canvas.width() / 2) << when;
-      EXPECT_GE(r.top, below) << when;
+    // A bar shown below the last one, about as wide as the map.
+    auto stacked = [&](IWindow* bar, int minimumWidth, char const* what) {
+      ASSERT_TRUE(bar) << when << ": " << what;
+      EXPECT_TRUE(bar->hasVisibleStyle()) << when << ": " << what;
+      Rect r = onScreen(bar);
+      EXPECT_GT(r.height(), 0) << when << ": " << what;
+      EXPECT_GE(r.width(), minimumWidth) << when << ": " << what;
+      EXPECT_GE(r.top, below) << when << ": " << what;
       below = r.bottom;
+    };
+    if (find) {
+      stacked(findWindow(), canvas.width() / 2, "the find bar");
     } else {
       EXPECT_FALSE(window->findBar()) << when;
     }
     if (scanning) {
-      ASSERT_TRUE(status->statusBar()) << when;
-      IWindow* b = status->statusBar()->getWindow();
-      EXPECT_TRUE(b->hasVisibleStyle()) << when;
-      Rect r = onScreen(b);
-      EXPECT_GT(r.height(), 0) << when;
-      EXPECT_GE(r.width(), canvas.width()) << when << ": the status bar spans the map";
-      EXPECT_GE(r.top, below) << when;
-      below = r.bottom;
+      stacked(status->statusBar() ? status->statusBar()->getWindow() : nullptr, canvas.width(),
+              "the status bar");
     } else {
       EXPECT_FALSE(status->statusBar()) << when;
     }

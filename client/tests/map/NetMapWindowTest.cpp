@@ -286,15 +286,9 @@ TEST_F(NetMapWindowTest, FitShowsALargeMapWholeAndZoomingStaysOnIt) {
                          "/tools/testpeer/data/make_store.py --devices 5000 > " + store)
                             .c_str()),
             0);
-  auto server = std::make_unique<testing_transport::TestPeer>(
-      std::vector<std::string>{"--password", "secret", "--store", store, "--page-size", "1000"});
-  ASSERT_TRUE(server->ready());
-  ref_ptr<ServerInfo> info = new ServerInfo;
-  info->mode = ServerInfo::modePlain;
-  info->address = "127.0.0.1";
-  info->port = server->port();
-  info->userName = "admin";
-  info->password = "secret";
+  std::unique_ptr<testing_transport::TestPeer> server;
+  ref_ptr<ServerInfo> info;
+  ASSERT_EQ(bench_support::startStoreServer(store, &server, &info), "");
   ref_ptr<Session> session = new Session;
   ASSERT_TRUE(bench_support::connectMapSession(session, *info));
   AMirror* stored = session->getMirror<NetworkMap>();
