@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -431,6 +432,51 @@ TEST_F(MapDiscoveryTest, LayoutOfTheSelectionMovesOnlyTheSelected) {
     selected.push_back(long(d->elementId()));
   std::sort(selected.begin(), selected.end());
   EXPECT_EQ(moved, selected);
+  for (auto const& [id, place] : others) {
+    NetworkMapElement* e = window->nodeOfElement(id)->element();
+    EXPECT_EQ((std::pair{e->itemX, e->itemY}), place) << id;
+  }
+}
+
+TEST_F(MapDiscoveryTest, ASelectedLeafStaysBesideItsNeighbour) {
+  ASSERT_TRUE(p.set(discoverMap, R"({"fields": {"layoutQuality": 1}})"));
+  ASSERT_TRUE(p.settle());
+  open();
+  // A leaf of the map (one link) and its neighbour, moved far from the corner.
+  MapNodeDrawable* leaf = nullptr;
+  MapNodeDrawable* neighbour = nullptr;
+  for (ref_ptr<MapElementDrawable> const& d : window->nodes()) {
+    auto* node = static_cast<MapNodeDrawable*>(d.get());
+    if (!leaf && node->links().size() == 1 && node->links()[0]->otherEnd(node)) {
+      leaf = node;
+      neighbour = node->links()[0]->otherEnd(node);
+    }
+  }
+  ASSERT_TRUE(leaf && neighbour);
+  uint32_t const leafId = leaf->elementId(), neighbourId = neighbour->elementId();
+  ASSERT_TRUE(p.set(leafId, R"({"fields": {"itemX": 3000, "itemY": 3000}})"));
+  ASSERT_TRUE(p.set(neighbourId, R"({"fields": {"itemX": 3100, "itemY": 3100}})"));
+  ASSERT_TRUE(p.settle());
+  ASSERT_TRUE(runUntil([&] { return window->nodeOfElement(leafId)->element()->itemX == 3000; }));
+  std::vector<std::pair<uint32_t, std::pair<uint32_t, uint32_t>>> others;
+  for (ref_ptr<MapElementDrawable> const& d : window->nodes()) {
+    if (d->elementId() != leafId)
+      others.push_back({d->elementId(), {d->element()->itemX, d->element()->itemY}});
+  }
+  // The leaf alone is laid out: it stays about where it was beside its fixed neighbour, as a
+  // leaf of the whole map lands beside its own (not at its place added to the neighbour's).
+  vector<ref_ptr<MapElementDrawable>> one;
+  one.push_back(ref_ptr<MapElementDrawable>(window->nodeOfElement(leafId)));
+  window->replaceSelection(one);
+  LayoutDialog* dialog = openLayoutDialog(window, false);
+  ASSERT_TRUE(dialog);
+  ref_ptr<LayoutDialog> keep = dialog;
+  dialog->toolbar()->click(LayoutDialog::layoutItem);
+  ASSERT_TRUE(runUntil([&] { return dialog->closed(); }));
+  ASSERT_TRUE(p.settle());
+  NetworkMapElement* laid = window->nodeOfElement(leafId)->element();
+  double const dx = double(laid->itemX) - 3100, dy = double(laid->itemY) - 3100;
+  EXPECT_LT(std::sqrt(dx * dx + dy * dy), 600) << "the leaf went to " << laid->itemX << " " << laid->itemY;
   for (auto const& [id, place] : others) {
     NetworkMapElement* e = window->nodeOfElement(id)->element();
     EXPECT_EQ((std::pair{e->itemX, e->itemY}), place) << id;
