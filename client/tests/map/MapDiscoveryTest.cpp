@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,16 @@ class MapDiscoveryTest : public ::testing::Test {
     return window;
   }
   std::string scans() { return p.peer->controlAnswer(R"({"op": "scans"})"); }
+  // The frame and its map window go, and the dialogs the window opened with them.
+  void closeWindowWithItsDialogs(LayoutDialog* layout) {
+    frame->getWindow()->destroy();
+    platform::pumpUntilIdle();
+    frame = nullptr;
+    window = nullptr;
+    EXPECT_TRUE(layout->closed());
+    EXPECT_FALSE(p.manager->find("layout dialog", discoverMap));
+    EXPECT_FALSE(p.manager->find("discover dialog", discoverMap));
+  }
   bool setConfig(std::string const& json) {
     Config* config = p.session->getConfig();
     return config && p.set(config->getId(), "{\"fields\": " + json + "}") && p.settle();
@@ -308,26 +319,23 @@ TEST_F(MapDiscoveryTest, FindBarAndScanStatusShowTogetherAndEachGoesAlone) {
       EXPECT_EQ(canvas, alone) << when;
     }
   };
-  scan();
-  expectShown(false, true, "scanning");
-  // "F" while the scan runs: both bars.
-  window->canvas()->sendMessage(WM_KEYDOWN, 'F', 0);
-  platform::pumpUntilIdle();
-  expectShown(true, true, "find while scanning");
-  // The scan ends: the find bar stays.
-  endScan();
-  platform::pumpUntilIdle();
-  expectShown(true, false, "scan ended");
-  // A new scan joins it; closing the find bar leaves the status bar.
-  scan();
-  platform::pumpUntilIdle();
-  expectShown(true, true, "scanning again");
-  window->canvas()->sendMessage(WM_KEYDOWN, 'F', 0);
-  platform::pumpUntilIdle();
-  expectShown(false, true, "find closed");
-  endScan();
-  platform::pumpUntilIdle();
-  expectShown(false, false, "all gone");
+  auto findKey = [&] { window->canvas()->sendMessage(WM_KEYDOWN, 'F', 0); };
+  struct Step {
+    std::function<void()> act;
+    bool find, scanning;
+    char const* when;
+  };
+  // "F" while a scan runs shows both; the scan's end leaves the find bar; a new scan joins it;
+  // closing the find bar leaves the status bar; the scan's end leaves nothing.
+  Step const steps[] = {{scan, false, true, "scanning"},       {findKey, true, true, "find while scanning"},
+                        {endScan, true, false, "scan ended"},  {scan, true, true, "scanning again"},
+                        {findKey, false, true, "find closed"}, {endScan, false, false, "all gone"}};
+  for (Step const& step : steps) {
+    step.act();
+    ASSERT_FALSE(HasFatalFailure()) << step.when;
+    platform::pumpUntilIdle();
+    expectShown(step.find, step.scanning, step.when);
+  }
   EXPECT_FALSE(window->bottomColumnIfAny());
 }
 
@@ -616,13 +624,7 @@ TEST_F(MapDiscoveryTest, AWindowClosesOnlyTheDialogsItOpened) {
     EXPECT_EQ(p.manager->find("discover dialog", discoverMap), discover.get()) << "embedded " << embedded;
   }
   // The window that opened them takes them along.
-  frame->getWindow()->destroy();
-  platform::pumpUntilIdle();
-  frame = nullptr;
-  window = nullptr;
-  EXPECT_TRUE(layout->closed());
-  EXPECT_FALSE(p.manager->find("layout dialog", discoverMap));
-  EXPECT_FALSE(p.manager->find("discover dialog", discoverMap));
+  closeWindowWithItsDialogs(layout);
 }
 
 TEST_F(MapDiscoveryTest, DialogsCloseWithTheWindowAndAnEmptyMapSendsNoBatch) {
@@ -634,13 +636,7 @@ TEST_F(MapDiscoveryTest, DialogsCloseWithTheWindowAndAnEmptyMapSendsNoBatch) {
   window->openLayout(false);
   EXPECT_EQ(p.manager->find("layout dialog", discoverMap), layout) << "one per map";
   ASSERT_TRUE(p.manager->find("discover dialog", discoverMap));
-  frame->getWindow()->destroy();
-  platform::pumpUntilIdle();
-  frame = nullptr;
-  window = nullptr;
-  EXPECT_TRUE(layout->closed());
-  EXPECT_FALSE(p.manager->find("layout dialog", discoverMap));
-  EXPECT_FALSE(p.manager->find("discover dialog", discoverMap));
+  closeWindowWithItsDialogs(layout);
 
   std::string added =
       p.peer->controlAnswer(R"({"op": "add", "object": {"type": "Network Map", "name": "Empty"}})");
