@@ -16,15 +16,11 @@
 
 namespace bench_support {
 
-// Writes a map of the given nodes and links to the store file and starts the test server on it;
-// the server info logs in as its admin. Returns what failed, or nothing.
-[[nodiscard]] inline std::string startMapServer(std::string const& store, size_t nodes, size_t links,
-                                                std::unique_ptr<testing_transport::TestPeer>* peer,
-                                                ref_ptr<ServerInfo>* info) {
-  std::string command = "python3 " + std::string(ZORV_SOURCE_DIR) + "/tools/testpeer/data/make_map.py " +
-                        std::to_string(nodes) + " " + std::to_string(links) + " 1 > " + store;
-  if (std::system(command.c_str()) != 0)
-    return "make_map.py failed";
+// Starts the test server on the store file; the server info logs in as its admin. Returns what
+// failed, or nothing.
+[[nodiscard]] inline std::string startStoreServer(std::string const& store,
+                                                  std::unique_ptr<testing_transport::TestPeer>* peer,
+                                                  ref_ptr<ServerInfo>* info) {
   *peer = std::make_unique<testing_transport::TestPeer>(
       std::vector<std::string>{"--password", "secret", "--store", store, "--page-size", "1000"});
   if (!(*peer)->ready())
@@ -36,6 +32,17 @@ namespace bench_support {
   (*info)->userName = "admin";
   (*info)->password = "secret";
   return std::string();
+}
+
+// Writes a map of the given nodes and links to the store file and starts the test server on it.
+[[nodiscard]] inline std::string startMapServer(std::string const& store, size_t nodes, size_t links,
+                                                std::unique_ptr<testing_transport::TestPeer>* peer,
+                                                ref_ptr<ServerInfo>* info) {
+  std::string command = "python3 " + std::string(ZORV_SOURCE_DIR) + "/tools/testpeer/data/make_map.py " +
+                        std::to_string(nodes) + " " + std::to_string(links) + " 1 > " + store;
+  if (std::system(command.c_str()) != 0)
+    return "make_map.py failed";
+  return startStoreServer(store, peer, info);
 }
 
 // Connects the session and gives it the benchmarks' font; false when it was not let in.

@@ -112,7 +112,7 @@ DiscoverDialog::DiscoverDialog(Session* session, uint32_t mapId, bool firstRun) 
                                                               false, vector<uint32_t>()));
   rows_.row("Layout Map After Discovery Complete",
             createCheckView("Layout Map After Discovery Complete", &r->layoutAfter));
-  addDiscoveryOptionRows(rows_, r, session, false);
+  addDiscoveryOptionRows(rows_, r, session);
   rows_.row("Max Simultaneous",
             createIntegerView("Max Simultaneous", &r->maxSimultaneous, 10, 0, 0xFFFFFFFFu));
   if (form_) {

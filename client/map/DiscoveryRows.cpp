@@ -39,24 +39,18 @@ ref_ptr<AMirror> startBlackListNames(Session* session) {
   return names.get();
 }
 
-void addDiscoveryOptionRows(MapFormRows& rows, DiscoverInfo* d, Session* session, bool asPages) {
-  auto heading = [&](char const* title) {
-    if (asPages)
-      rows.page(title);
-    else
-      rows.section(title);
-  };
-  heading("Services");
+void addDiscoveryOptionRows(MapFormRows& rows, DiscoverInfo* d, Session* session) {
+  rows.section("Services");
   rows.row("Services To Discover",
            createExcludeListField("Services To Discover", &d->probeIDs,
                                   mirrorOrEmptyEnum(session ? session->getMirror<Probe>() : nullptr), 10,
                                   session, -1));
-  heading("Device Types");
+  rows.section("Device Types");
   rows.row("Device Types To Discover",
            createExcludeListField("Device Types To Discover", &d->typeIDs,
                                   mirrorOrEmptyEnum(session ? session->getMirror<DeviceType>() : nullptr), 10,
                                   session, -1));
-  heading("Advanced");
+  rows.section("Advanced");
   struct Check {
     char const* label;
     bool* variable;

@@ -19,5 +19,5 @@ IEnum* mirrorOrEmptyEnum(AMirror* mirror);
 // The server's black-list names, started on the session's messenger; null without a session.
 ref_ptr<AMirror> startBlackListNames(Session* session);
 
-// "Services", "Device Types" and "Advanced" with their rows, as pages or as sections.
-void addDiscoveryOptionRows(MapFormRows& rows, DiscoverInfo* d, Session* session, bool asPages);
+// "Services", "Device Types" and "Advanced" with their rows, as sections of the current page.
+void addDiscoveryOptionRows(MapFormRows& rows, DiscoverInfo* d, Session* session);

@@ -82,7 +82,7 @@ DiscoverySettingsPanel::DiscoverySettingsPanel(IBase* parent, Session* session, 
     rows_.row("Status", createTextInfoView("Status", &d->scanString));
     rows_.row("Progress", createLevelField("Progress", &d->scanProgress, 100));
   }
-  addDiscoveryOptionRows(rows_, d, session, true);
+  addDiscoveryOptionRows(rows_, d, session);
   loadForm();
 }
 

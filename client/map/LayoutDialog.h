@@ -53,6 +53,8 @@ class LayoutDialog final : public RefCountedAs<IBase> {
   // The steps the last tick ran.
   uint32_t lastTickSteps() const { return lastTick_; }
   NetworkMap* mapCopy() const { return map_; }
+  // The map window it lays out (the one it was opened for); null once closed.
+  NetMapWindow* window() const { return window_; }
   Form* form() const { return form_; }
   Toolbar* toolbar() const { return toolbar_; }
   TopWindow* top() const { return top_; }

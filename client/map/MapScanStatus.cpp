@@ -1,6 +1,8 @@
 // The scan status of a map window, and the window's openers of its discovery dialog.
 #include "client/map/MapScanStatus.h"
 
+#include <utility>
+
 #include "base/Text.h"
 #include "client/map/DiscoverDialog.h"
 #include "client/map/LayoutDialog.h"
@@ -40,15 +42,18 @@ void MapScanStatus::update(NetMapWindow* window, BaseObject const* removing) {
   }
   NetworkMap const* map = window->netMap();
   bool const report = map && map->reportScanning;
-  if (report && !text_.empty() && !bar_ && window->pane()) {
-    bar_ = createStatusBar(window->pane());
-    if (bar_) {
-      for (int i = 0; i < parts; ++i)
-        bar_->addProgressItem(i, 100);
-      window->pane()->setBottom(static_cast<IWindow*>(bar_->getWindow()));
+  if (report && !text_.empty() && !bar_) {
+    // Below the find bar, in a place of its own: sharing the pane's one bottom slot, the find bar
+    // and the status bar pushed each other out of the layout.
+    if (BorderPane* column = window->bottomColumn()) {
+      bar_ = createStatusBar(column);
+      if (bar_) {
+        for (int i = 0; i < parts; ++i)
+          bar_->addProgressItem(i, 100);
+      }
       // Laid out at once: the parts' widths are shares of the bar's width.
-      if (auto* paneWindow = static_cast<IWindow*>(window->pane()->getInterface(1)))
-        paneWindow->layout();
+      window->setBottomBar(NetMapWindow::BottomPlace::scanStatus,
+                           bar_ ? static_cast<IWindow*>(bar_->getWindow()) : nullptr);
     }
   }
   showParts(entries);
@@ -60,7 +65,7 @@ void MapScanStatus::update(NetMapWindow* window, BaseObject const* removing) {
       if (layoutWanted_) {
         layoutWanted_ = false;
         ++layoutsStarted_;
-        (void)openLayoutDialog(window, true);
+        window->openLayout(true);
       }
     }
   } else {
@@ -69,8 +74,7 @@ void MapScanStatus::update(NetMapWindow* window, BaseObject const* removing) {
   if ((!report || text_.empty()) && bar_) {
     ref_ptr<StatusBar> bar = bar_;
     bar_ = nullptr;
-    if (window->pane())
-      window->pane()->setBottom(nullptr);
+    window->setBottomBar(NetMapWindow::BottomPlace::scanStatus, nullptr);
     if (bar->getWindow())
       bar->getWindow()->destroy();
   }
@@ -119,8 +123,15 @@ void NetMapWindow::onDiscoverInfoChanged() {
 }
 
 void NetMapWindow::openDiscovery(bool firstRun) {
-  if (DiscoverDialog* dialog = openDiscoverDialog(session(), mapId(), firstRun))
-    scanStatus()->setDialog(dialog);
+  WindowManager* manager = session() ? sessionWindowManager(session()) : nullptr;
+  bool const existed = manager && manager->find("discover dialog", mapId());
+  DiscoverDialog* dialog = openDiscoverDialog(session(), mapId(), firstRun);
+  if (!dialog)
+    return;
+  scanStatus()->setDialog(dialog);
+  // A window owns only the dialog it made: one raised here belongs to the window that opened it.
+  if (!existed && !embedded_)
+    discoverDialog_ = dialog;
 }
 
 void NetMapWindow::openLayout(bool autoStart) {
@@ -132,11 +143,17 @@ void NetMapWindow::closeMapDialogs() {
     scanStatus_ = nullptr;
     status->clear();
   }
+  // Only the dialogs this window opened, and only while they are still open. Closing every
+  // dialog of the map id closed those of other windows of the map too: the tooltip's embedded
+  // preview, going with its tooltip, stopped a running layout and threw away typed discovery
+  // settings in the real window. A layout dialog belongs to the window it lays out.
+  ref_ptr<DiscoverDialog> discover = std::move(discoverDialog_);
   WindowManager* manager = session() ? sessionWindowManager(session()) : nullptr;
   if (!manager)
     return;
-  if (auto* layout = static_cast<LayoutDialog*>(manager->find("layout dialog", mapId())))
+  auto* layout = static_cast<LayoutDialog*>(manager->find("layout dialog", mapId()));
+  if (layout && layout->window() == this)
     layout->close();
-  if (auto* discover = static_cast<DiscoverDialog*>(manager->find("discover dialog", mapId())))
+  if (discover && manager->find("discover dialog", mapId()) == static_cast<void*>(discover.get()))
     discover->close();
 }

@@ -6,9 +6,11 @@
 #include "base/MemberListener.h"
 #include "base/Subscription.h"
 #include "client/map/MapItemMenu.h"
+#include "client/map/MapScanStatus.h"
 #include "client/map/NetMapWindow.h"
 #include "client/object/FindBar.h"
 #include "common/types/Device.h"
+#include "gui/layout/BorderPane.h"
 
 string mapTooltipText(Session* session, MapElementDrawable* d) {
   if (!d || d->kind() != map_kind::dependency)
@@ -32,11 +34,69 @@ void NetMapWindow::toggleFindBar() {
   }
   if (!pane() || embedded_)
     return;
-  findBar_ = createFindBar(pane(), true);
-  if (!findBar_)
+  BorderPane* column = bottomColumn();
+  if (!column)
     return;
+  findBar_ = createFindBar(column, true);
+  if (!findBar_) {
+    setBottomBar(BottomPlace::find, nullptr);
+    return;
+  }
   findSubscription_ = subscribe(findBar_, makeListener(this, &NetMapWindow::onFind));
-  pane()->setBottom(static_cast<IBase*>(findBar_.get()));
+  setBottomBar(BottomPlace::find, static_cast<IBase*>(findBar_.get()));
+}
+
+namespace {
+
+// The column of bars below the map: as wide as the map pane gives it. A plain border pane with a
+// top and a bottom only asks for its bars' least width, which is 0 for a status bar: the bar
+// then had no width at all.
+class BarColumn final : public BorderPane {
+ public:
+  BarColumn() : BorderPane(0, 0) {}
+  Point getPreferredSize(int widthHint, int heightHint) override {
+    Point size = BorderPane::getPreferredSize(widthHint, heightHint);
+    return Point{widthHint > size.x ? widthHint : size.x, size.y};
+  }
+
+ private:
+  ~BarColumn() override = default;
+};
+
+}  // namespace
+
+BorderPane* NetMapWindow::bottomColumn() {
+  if (!bottomColumn_ && pane() && !tornDown_) {
+    auto* column = new BarColumn;
+    bottomColumn_ = madeOrNull<BorderPane>(column, column->createIn(pane()));
+    if (bottomColumn_)
+      pane()->setBottom(static_cast<IBase*>(bottomColumn_.get()));
+  }
+  return bottomColumn_;
+}
+
+void NetMapWindow::setBottomBar(BottomPlace place, IBase* bar) {
+  ref_ptr<BorderPane> column = bottomColumn_;
+  if (!column)
+    return;
+  if (place == BottomPlace::find)
+    column->setTop(bar);
+  else
+    column->setBottom(bar);
+  IWindow* columnWindow = static_cast<IWindow*>(column->getInterface(iid::window));
+  // The column goes with its last bar: the canvas takes the room back.
+  bool const findShown = place == BottomPlace::find ? bar != nullptr : findBar_ != nullptr;
+  bool const statusShown =
+      place == BottomPlace::scanStatus ? bar != nullptr : scanStatus_ && scanStatus_->statusBar();
+  if (!findShown && !statusShown) {
+    bottomColumn_ = nullptr;
+    if (pane())
+      pane()->setBottom(nullptr);
+    if (columnWindow)
+      columnWindow->destroy();
+  } else if (columnWindow) {
+    columnWindow->layout();
+  }
   if (IWindow* w = paneWindow())
     w->layout();
 }
@@ -47,12 +107,9 @@ void NetMapWindow::closeFindBar() {
   ref_ptr<FindBar> bar = findBar_;
   findBar_ = nullptr;
   findSubscription_ = nullptr;
-  if (pane())
-    pane()->setBottom(nullptr);
+  setBottomBar(BottomPlace::find, nullptr);
   if (IWindow* w = static_cast<IWindow*>(bar->getInterface(iid::window)))
     w->destroy();
-  if (IWindow* w = paneWindow())
-    w->layout();
 }
 
 void NetMapWindow::onFind(FindEvent* request) {

@@ -2,7 +2,10 @@
 // persistence (NetMapWindow.h); the pointer gestures are in NetMapGestures.cpp.
 #include "client/map/NetMapWindow.h"
 
+#include <algorithm>
+
 #include "base/MemberListener.h"
+#include "client/map/DiscoverDialog.h"
 #include "client/map/MapScanStatus.h"
 #include "client/map/MapWizards.h"
 #include "client/map/NetMapOverview.h"
@@ -22,6 +25,7 @@
 #include "gui/transfer/ClipboardTypeWatcher.h"
 #include "gui/window/WindowClasses.h"
 #include "message/Ids.h"
+#include "platform/WinGdi.h"
 #include "runtime/Ostream.h"
 
 namespace {
@@ -285,7 +289,17 @@ uint32_t NetMapWindow::heldZoom(uint32_t percent) {
 
 void NetMapWindow::zoomTo(uint32_t percent) {
   if (percent != fit) {
-    setZoom(percent, Point{});
+    // About the centre of the part of the window that the map covers. Around the window's
+    // centre, a map narrower or shorter than the window (a fitted one) was zoomed about a point
+    // past its end, and going from "Fit" to 10 % threw the view to the map's far end.
+    Point const o = origin();
+    Point const extent = viewExtent();
+    int64_t const shownX = std::min<int64_t>(visible_.x, int64_t(extent.x) - o.x);
+    int64_t const shownY = std::min<int64_t>(visible_.y, int64_t(extent.y) - o.y);
+    Point at{};
+    if (shownX > 0 && shownY > 0 && (shownX < visible_.x || shownY < visible_.y))
+      at = Point{int32_t(std::max<int64_t>(shownX / 2, 1)), int32_t(std::max<int64_t>(shownY / 2, 1))};
+    setZoom(percent, at);
     return;
   }
   Point view = viewExtent();
@@ -565,6 +579,13 @@ void NetMapWindow::onMapLoaded() {
       ShowRequest request(netMap(), BaseObject::noId, this);
       fireShow(&request);
     }
+    // Shown, the map asks for its companion: the shell then asks it for the overview
+    // (createCompanion) and puts that below the contents. Nothing asked before, and the
+    // companion place stayed empty.
+    if (!embedded_) {
+      ShowRequest companion(nullptr, BaseObject::noId, this);
+      fireCompanion(&companion);
+    }
   });
 }
 
@@ -602,8 +623,24 @@ void NetMapWindow::paint() {
   if (!dc)
     return;
   paintDc_ = dc;
-  Drawer::paint(dc, clientSize());
+  Point const drawn = clientSize();
+  Drawer::paint(dc, drawn);
   paintDc_ = nullptr;
+  // The map is drawn 2 pixels short of the client area's right and bottom: those strips take its
+  // background too. Left alone they kept what was there before, 1-pixel pieces of the scroll bars
+  // once zooming out had hidden them.
+  Point const whole = canvas_->getClientRect().size();
+  if (whole.x > drawn.x || whole.y > drawn.y) {
+    if (HBRUSH brush = CreateSolidBrush(COLORREF(NetMapDrawer::getBackgroundColor() & 0xFFFFFF))) {
+      RECT const right{drawn.x, 0, whole.x, whole.y};
+      RECT const bottom{0, drawn.y, whole.x, whole.y};
+      if (whole.x > drawn.x)
+        FillRect(dc, &right, brush);
+      if (whole.y > drawn.y)
+        FillRect(dc, &bottom, brush);
+      DeleteObject(brush);
+    }
+  }
   EndPaint(canvas_->getHandle(), &ps);
   if (overview_) {
     Point o = origin();
@@ -711,6 +748,12 @@ bool NetMapWindow::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* re
     case WM_RBUTTONUP:
       onRightUp(p, wParam);
       return true;
+    case WM_CONTEXTMENU:
+      // From the keyboard (Shift+F10, the Menu key) the position is -1, -1: the item menu opens
+      // at the selection. A click's menu came with WM_RBUTTONUP.
+      if (GET_X_LPARAM(lParam) == -1 && GET_Y_LPARAM(lParam) == -1)
+        openKeyboardMenu();
+      return true;
     case WM_MOUSEWHEEL: {
       int steps = GET_WHEEL_DELTA_WPARAM(wParam) / 120;
       Point at = canvas_ ? canvas_->screenToClient(p) : p;
@@ -726,6 +769,22 @@ bool NetMapWindow::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* re
     default:
       return false;
   }
+}
+
+void NetMapWindow::openKeyboardMenu() {
+  if (loading() || !canvas_ || canvas_->hasCapture())
+    return;
+  // The centre of the first selected drawable, kept inside the visible part; the window's centre
+  // with nothing selected.
+  Point at{visible_.x / 2, visible_.y / 2};
+  if (!selection().empty()) {
+    Rect b = selection()[0]->bounds();
+    Point o = origin();
+    at = Point{b.left + b.width() / 2 - o.x, b.top + b.height() / 2 - o.y};
+    at.x = at.x < 0 ? 0 : at.x >= visible_.x ? (visible_.x > 0 ? visible_.x - 1 : 0) : at.x;
+    at.y = at.y < 0 ? 0 : at.y >= visible_.y ? (visible_.y > 0 ? visible_.y - 1 : 0) : at.y;
+  }
+  openItemMenu(at);
 }
 
 Point NetMapWindow::getPreferredSize(int widthHint, int heightHint) {
@@ -795,6 +854,7 @@ void NetMapWindow::teardown() {
   closeFindBar();
   findCurrent_ = nullptr;
   closeMapDialogs();
+  bottomColumn_ = nullptr;
   subscriptions_ = nullptr;
   releaseMap();
   canvas_ = nullptr;

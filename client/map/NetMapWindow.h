@@ -17,7 +17,9 @@
 #include "gui/window/Window.h"
 #include "runtime/Vector.h"
 
+class BorderPane;
 class ComboBox;
+class DiscoverDialog;
 class FindBar;
 class FindEvent;
 class FlowPane;
@@ -135,10 +137,12 @@ class NetMapWindow : public NetMapDrawer, public PanelBase, public IWindowHandle
   MapScanStatus* scanStatus();
   // The map's layout dialog ("Tools" > "Layout" without auto start; MapScanStatus.cpp).
   void openLayout(bool autoStart);
-  // The map's layout and discovery dialogs and its scan status go with the window.
+  // The layout and discovery dialogs the window opened and its scan status go with the window.
   void closeMapDialogs();
   virtual void openToolsMenu(Point screenPoint);
   virtual void openItemMenu(Point clientPoint);
+  // The item menu asked for from the keyboard: at the selection.
+  void openKeyboardMenu();
   virtual void updatePaste();
   // Whether the clipboard holds what "Paste" adds to this map.
   bool pasteable() const { return pasteable_; }
@@ -149,6 +153,15 @@ class NetMapWindow : public NetMapDrawer, public PanelBase, public IWindowHandle
   // "Settings" and "Appearance" of the item menu over the selection.
   void openSelectionSettings(bool appearance);
   FindBar* findBar() const { return findBar_; }
+  // The column below the canvas that holds the find bar above the scan status bar, made with the
+  // first of them. Each bar takes its own place, so that both can show at once and each goes
+  // without the other.
+  enum class BottomPlace { find, scanStatus };
+  BorderPane* bottomColumn();
+  // Puts the bar (made in bottomColumn()) in its place, or with null clears the place; the column
+  // goes with the last bar.
+  void setBottomBar(BottomPlace place, IBase* bar);
+  BorderPane* bottomColumnIfAny() const { return bottomColumn_; }
   // The search step the find bar asks for; public for the tests' requests.
   void onFind(FindEvent* request);
   // Places a new item of the kind (0 device .. 3 static) at the view point.
@@ -263,11 +276,14 @@ class NetMapWindow : public NetMapDrawer, public PanelBase, public IWindowHandle
   bool menuForce_ = false;
   uint32_t torchDevice_ = 0xFFFFFFFFu;
   uint32_t torchInterface_ = 0xFFFFFFFFu;
+  ref_ptr<BorderPane> bottomColumn_;
   ref_ptr<FindBar> findBar_;
   ref_ptr<Subscription> findSubscription_;
   ref_ptr<MapElementDrawable> findCurrent_;
   bool pasteable_ = false;
   ref_ptr<MapScanStatus> scanStatus_;
+  // The discovery dialog this window opened (not one it only raised); closed with it.
+  ref_ptr<DiscoverDialog> discoverDialog_;
   bool tornDown_ = false;
   bool clipboardWatched_ = false;
   bool constructed_ = false;

@@ -1,7 +1,11 @@
 // The find bar: its forms, its items and the search that fires its listeners.
 #include "client/object/FindBar.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/MemberListener.h"
+#include "common/convert/EnumConvertors.h"
 #include "common/object/ArrayEnum.h"
 #include "gui/control/Toolbar.h"
 #include "gui/form/Form.h"
@@ -55,8 +59,14 @@ bool FindBar::create(IBase* parent, bool mapOptions) {
     optionsForm_->addView(createCheckView("Find In Labels", &settings_->findInLabels));
     optionsForm_->addView(createCheckView("Find In Tooltips", &settings_->findInTooltips));
   }
-  statusForm_->addView(
-      createEnumInfoView("Status", &settings_->status, getStringArrayEnum(findStatusTexts())));
+  // As wide as the longest status: sized from the blank status it shows first, the label cut
+  // "not found" to "not fo...".
+  int statusChars = 0;
+  for (char const* const* t = findStatusTexts(); *t; ++t)
+    statusChars = std::max(statusChars, int(std::strlen(*t)));
+  statusView_ = createInfoView("Status", &settings_->status,
+                               newSelectionConvertor(getStringArrayEnum(findStatusTexts())), statusChars, 0);
+  statusForm_->addView(statusView_);
   for (Form* form : {textForm_.get(), optionsForm_.get(), statusForm_.get()})
     form->load();
   if (IWindow* w = windowOf(textForm_))

@@ -13,6 +13,7 @@
 class BorderPane;
 class FlowPane;
 class Form;
+class InfoView;
 class Toolbar;
 class ToolbarEvent;
 
@@ -37,6 +38,8 @@ class FindBar : public Dependee {
   BorderPane* pane() const { return pane_.get(); }
   Toolbar* toolbar() const { return toolbar_.get(); }
   Form* textForm() const { return textForm_.get(); }
+  // The status shown ("searching...", "not found" or blank).
+  InfoView* statusView() const { return statusView_.get(); }
 
  protected:
   friend FindBar* createFindBar(IBase* parent, bool mapOptions);
@@ -52,6 +55,7 @@ class FindBar : public Dependee {
   ref_ptr<Form> textForm_;
   ref_ptr<Form> optionsForm_;
   ref_ptr<Form> statusForm_;
+  ref_ptr<InfoView> statusView_;
   ref_ptr<Toolbar> toolbar_;
   ref_ptr<SubscriptionList> subscriptions_ = new SubscriptionList;
   ref_ptr<FindSettings> settings_ = new FindSettings;

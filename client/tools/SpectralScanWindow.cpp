@@ -28,6 +28,7 @@
 #include "gui/view/RadioView.h"
 #include "gui/window/WindowManager.h"
 #include "platform/WinUser.h"
+#include "runtime/Ostream.h"
 
 namespace {
 
@@ -127,31 +128,29 @@ SpectralScanWindow::SpectralScanWindow(Session* session, BaseObject* device, uin
   tabs_ = createTabbedPane(top_);
   if (tabs_) {
     auto* tabs = static_cast<IWindowHandler*>(tabs_.get());
-    ref_ptr<SplitPane> outer = createSplitPane(tabs);
-    ref_ptr<SplitPane> inner;
-    ref_ptr<BorderPane> waterfallTab = createBorderPane(tabs, 0, 0);
-    ref_ptr<BorderPane> densityTab = createBorderPane(tabs, 0, 0);
-    ref_ptr<BorderPane> graphTab = createBorderPane(tabs, 0, 0);
-    if (outer) {
+    // The panels stand directly in the tabs and split panes, which save and load the state of
+    // their own children only: inside a plain pane of their own, "Zoom", "Detail" and "Time
+    // Representation" came back at their defaults in every new window.
+    if (ref_ptr<SplitPane> outer = createSplitPane(tabs)) {
       outer->setSplit(false, 0.7);
       splits_.push_back(outer);
       tabs_->addTab("All", outer);
-      ref_ptr<BorderPane> first = createBorderPane(outer, 0, 0);
-      inner = createSplitPane(outer);
-      if (inner) {
+      // A split pane's children are the first two windows made in it: the waterfall, then the
+      // inner split with the density and the graph.
+      (void)buildWaterfall(all_, outer);
+      if (ref_ptr<SplitPane> inner = createSplitPane(outer)) {
         inner->setSplit(true, 0.5);
         splits_.push_back(inner);
-        ref_ptr<BorderPane> second = createBorderPane(inner, 0, 0);
-        ref_ptr<BorderPane> third = createBorderPane(inner, 0, 0);
-        buildPanels(all_, first, second, third);
+        (void)buildDensity(all_, inner);
+        (void)buildGraph(all_, inner);
       }
     }
-    if (waterfallTab && densityTab && graphTab) {
-      tabs_->addTab("Waterfall", waterfallTab);
-      tabs_->addTab("Density", densityTab);
-      tabs_->addTab("Graph", graphTab);
-      buildPanels(single_, waterfallTab, densityTab, graphTab);
-    }
+    if (IBase* waterfall = buildWaterfall(single_, tabs))
+      tabs_->addTab("Waterfall", waterfall);
+    if (IBase* density = buildDensity(single_, tabs))
+      tabs_->addTab("Density", density);
+    if (IBase* graph = buildGraph(single_, tabs))
+      tabs_->addTab("Graph", graph);
     top_->setCenter(tabs);
     if (all_.waterfall)
       subscriptions_->add(all_.waterfall->pane()->hoverEvent(), new tools::FunctionListener([this] {
@@ -212,16 +211,31 @@ void SpectralScanWindow::buildForms(IBase* parent) {
   loadForms();
 }
 
-void SpectralScanWindow::buildPanels(Panels& panels, IBase* waterfallParent, IBase* densityParent,
-                                     IBase* graphParent) {
+IBase* SpectralScanWindow::buildWaterfall(Panels& panels, IBase* parent) {
   static double const levels[] = {-90, -80, -70, -60, -50, -40};
+  ref_ptr<WaterfallToolbar> waterfall = new WaterfallToolbar(session_, parent);
+  if (!waterfall->border() || !waterfall->pane()) {
+    cout << "SpectralScanWindow: the waterfall panel could not be made\n";
+    return nullptr;
+  }
+  waterfall->pane()->drawer()->setGradient(levelGradient(levels));
+  panels.waterfall = waterfall;
+  return waterfall->border();
+}
+
+IBase* SpectralScanWindow::buildDensity(Panels& panels, IBase* parent) {
   static double const shares[] = {0, 3, 6, 9, 12, 15};
-  panels.waterfall = new WaterfallToolbar(session_, waterfallParent);
-  static_cast<BorderPane*>(waterfallParent)->setCenter(panels.waterfall->border());
-  panels.waterfall->pane()->drawer()->setGradient(levelGradient(levels));
-  panels.density = new DensityToolbar(session_, densityParent);
-  static_cast<BorderPane*>(densityParent)->setCenter(panels.density->border());
-  panels.density->pane()->drawer()->setGradient(levelGradient(shares));
+  ref_ptr<DensityToolbar> density = new DensityToolbar(session_, parent);
+  if (!density->border() || !density->pane()) {
+    cout << "SpectralScanWindow: the density panel could not be made\n";
+    return nullptr;
+  }
+  density->pane()->drawer()->setGradient(levelGradient(shares));
+  panels.density = density;
+  return density->border();
+}
+
+IBase* SpectralScanWindow::buildGraph(Panels& panels, IBase* parent) {
   panels.chart = new LineChartDrawer(session_);
   panels.chart->addLine(run_->peakLine(), new LineStyle(0x000000, 80, 0x323232));
   panels.chart->addLine(run_->currentMax(), new LineStyle(0xFFFFFF, 50, 0xC0C0C0));
@@ -229,8 +243,13 @@ void SpectralScanWindow::buildPanels(Panels& panels, IBase* waterfallParent, IBa
   panels.chart->addLine(cursorLine_, new LineStyle(0x2626BF, 100));
   panels.graph = new SpectrumDrawer(session_, panels.chart);
   panels.graph->addBands(new InterfererBands(run_->interferers()), new LineStyle(0xC09B5C, 30, 0xFFFFFF));
-  panels.graphPane = new DrawerPane(graphParent, panels.graph);
-  static_cast<BorderPane*>(graphParent)->setCenter(panels.graphPane);
+  ref_ptr<DrawerPane> pane = new DrawerPane(parent, panels.graph);
+  if (!pane->getWindow()) {
+    cout << "SpectralScanWindow: the graph panel could not be made\n";
+    return nullptr;
+  }
+  panels.graphPane = pane;
+  return static_cast<IWindow*>(pane->getWindow());
 }
 
 SpectralScanWindow::~SpectralScanWindow() {
@@ -338,8 +357,11 @@ void SpectralScanWindow::setTitle(string const& title) {
 
 void SpectralScanWindow::giveData() {
   for (Panels* p : {&all_, &single_}) {
-    if (p->waterfall)
-      p->waterfall->pane()->drawer()->setData(run_->history());
+    // Each waterfall reads the recording at the level of its own zoom, and follows it.
+    if (p->waterfall) {
+      spectral::SpectralHistory* history = run_->history();
+      p->waterfall->pane()->drawer()->setData(history ? history->createReader().get() : nullptr);
+    }
     if (p->density)
       p->density->pane()->drawer()->setData(run_->density());
   }

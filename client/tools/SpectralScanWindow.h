@@ -126,7 +126,11 @@ class SpectralScanWindow final : public RefCountedAs<IBase>, public IPersistent 
 
  private:
   void buildForms(IBase* parent);
-  void buildPanels(Panels& panels, IBase* waterfallParent, IBase* densityParent, IBase* graphParent);
+  // Each builds its panel in the parent and answers the panel's window, or logs and answers null
+  // when its windows could not be made (the panel is then left out).
+  IBase* buildWaterfall(Panels& panels, IBase* parent);
+  IBase* buildDensity(Panels& panels, IBase* parent);
+  IBase* buildGraph(Panels& panels, IBase* parent);
   void giveData();
   void onRunState();
   void onScan(unsigned n, int largest);

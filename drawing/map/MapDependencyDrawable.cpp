@@ -130,7 +130,7 @@ uint32_t MapDependencyDrawable::getFillColor() {
 }
 
 double MapDependencyDrawable::thickness() {
-  return double(owner_->mapConfig()->mapDepThickness) * owner_->zoom() / 100;
+  return map_style::visibleWidth(double(owner_->mapConfig()->mapDepThickness) * owner_->zoom() / 100);
 }
 
 void MapDependencyDrawable::prepare() {
@@ -197,7 +197,12 @@ void MapDependencyDrawable::layout() {
     appendArrowHead(cr, px, py, b2x, b2y, width * 4);
   }
   arrow_ = map_style::takePath(cr);
-  bounds_ = Rect::unionOf(map_style::strokeExtents(line_, width), map_style::fillExtents(arrow_));
+  // The bounds hold all that hitTest accepts, the band too: a curved arrow's band of
+  // +-(width + 2) reaches past its stroke, and the drawer tests the bounds first, so a click beside a
+  // nearly level curve missed it.
+  bounds_ =
+      Rect::unionOf(Rect::unionOf(map_style::strokeExtents(line_, width), map_style::fillExtents(outline_)),
+                    map_style::fillExtents(arrow_));
 }
 
 void MapDependencyDrawable::paint(cairo_t* cr, double dx, double dy, uint32_t color) {

@@ -67,6 +67,8 @@ void MapLayout::addNode(uint32_t id, int32_t x, int32_t y, bool fixed) {
   node->id = id;
   node->x = px;
   node->y = py;
+  node->randomX = x == -1;
+  node->randomY = y == -1;
   node->nextX = 0;
   node->nextY = 0;
   if (!existing)
@@ -118,6 +120,8 @@ ref_ptr<MapLayout> MapLayout::reduce() {
     copy->id = n.id;
     copy->x = std::trunc(n.x);
     copy->y = std::trunc(n.y);
+    copy->randomX = n.randomX;
+    copy->randomY = n.randomY;
     reduced->all_.insert(n.id, copy);
     if (movable_.contains(n.id))
       reduced->movable_.insert(n.id, copy);
@@ -137,6 +141,19 @@ ref_ptr<MapLayout> MapLayout::reduce() {
 void MapLayout::expandFrom(MapLayout* reduced) {
   if (!reduced)
     return;
+  // Where every node stood before the reduced graph's positions come back. Adding the
+  // neighbour's new position to the leaf's own suits only leaves that started at 0..100 (the
+  // whole map); laying out a selection, whose leaves start at their places, put a leaf at
+  // (3000, 3000) beside a hub at (3100, 3100) near (6100, 6100). Such a leaf keeps its offset.
+  vector<double> beforeX, beforeY;
+  beforeX.reserve(all_.size());
+  beforeY.reserve(all_.size());
+  uint32_t slot = 0;
+  for (auto& e : all_) {
+    e.value->slot = slot++;
+    beforeX.push_back(e.value->x);
+    beforeY.push_back(e.value->y);
+  }
   for (auto& e : all_) {
     int32_t x = 0, y = 0;
     reduced->getPosition(e.key, &x, &y);
@@ -145,14 +162,17 @@ void MapLayout::expandFrom(MapLayout* reduced) {
       e.value->y = y;
     }
   }
-  for (auto& e : all_) {
+  // Fixed leaves keep their places: moved, they pulled the selection the wrong way.
+  for (auto& e : movable_) {
     Node& n = *e.value;
     if (n.edges.size() != 1)
       continue;
     Edge const& edge = *n.edges[0];
     Node const& m = edge.a.get() == &n ? *edge.b : *edge.a;
-    n.x = n.x + m.x + double(crt::rand()) * 10 / crt::randMax - 5;
-    n.y = n.y + m.y + double(crt::rand()) * 10 / crt::randMax - 5;
+    double const dx = n.randomX ? beforeX[n.slot] : beforeX[n.slot] - beforeX[m.slot];
+    double const dy = n.randomY ? beforeY[n.slot] : beforeY[n.slot] - beforeY[m.slot];
+    n.x = m.x + dx + double(crt::rand()) * 10 / crt::randMax - 5;
+    n.y = m.y + dy + double(crt::rand()) * 10 / crt::randMax - 5;
   }
 }
 

@@ -19,6 +19,9 @@ class MapLayout : public RefCounted {
     double nextX = 0, nextY = 0;
     // The node's place in a step's scratch arrays (its rank among all nodes).
     uint32_t slot = 0;
+    // Each coordinate was drawn at random (given as -1): as a leaf, the node then goes that far
+    // from its neighbour; a leaf placed by its caller keeps its offset from the neighbour instead.
+    bool randomX = false, randomY = false;
     // Owned by the graph's edge list; emptied when the graph goes.
     vector<Edge*> edges;
   };
@@ -40,7 +43,9 @@ class MapLayout : public RefCounted {
   // A copy without the leaves (nodes with at most one edge) and without gravity, or null when
   // nothing is a leaf.
   virtual ref_ptr<MapLayout> reduce();
-  // Takes the positions back from a reduced copy and puts each leaf next to its neighbour.
+  // Takes the positions back from a reduced copy and puts each movable leaf next to its
+  // neighbour (within 5 either way): a random start (0..100) is its offset from the neighbour, a
+  // given start keeps the offset it had from the neighbour. Fixed leaves keep their places.
   virtual void expandFrom(MapLayout* reduced);
   // Centroid, centring (when nothing is fixed) and clamping to 0..65535; the count is not used.
   virtual void normalize(uint32_t steps);

@@ -162,7 +162,7 @@ uint32_t MapLinkDrawable::getScale() {
 
 double MapLinkDrawable::thickness() {
   uint32_t width = element_->linkUseWidth ? element_->linkWidth : linkType ? linkType->thickness : 4;
-  return double(width) * owner_->zoom() / 100;
+  return map_style::visibleWidth(double(width) * owner_->zoom() / 100);
 }
 
 uint32_t MapLinkDrawable::style() {

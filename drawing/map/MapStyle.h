@@ -30,6 +30,13 @@ void setSourceColor(cairo_t* cr, uint32_t color);
 
 // The fill extents (stroke extents for lines) of the path on the scratch context, rounded out
 // to integers and grown by 1 on every side; empty for no path.
+// A line width at the current zoom, at least one pixel unless it is 0: scaled down to a fraction
+// of a pixel, the links of a large map fitted into the window vanished, and the map showed as a
+// block of its nodes alone.
+inline double visibleWidth(double width) {
+  return width > 0 && width < 1 ? 1 : width;
+}
+
 Rect fillExtents(cairo_path_t const* path);
 Rect strokeExtents(cairo_path_t const* path, double lineWidth);
 // Whether the point lies inside the paths (filled with the winding rule) on the scratch context.

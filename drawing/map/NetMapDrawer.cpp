@@ -466,14 +466,26 @@ void NetMapDrawer::updateDependencies(MapNodeDrawable* node, vector<uint32_t> co
   }
   // 3.
   node->parentIds = current;
-  // 4. Nodes that waited for this device.
+  // 4.
+  resolveWaiters(node);
+}
+
+void NetMapDrawer::resolveWaiters(MapNodeDrawable* node) {
+  if (!node->device)
+    return;
+  uint32_t const self = node->device->getId();
   vector<MapNodeDrawable*>* list = waiting_.get(self);
   if (!list)
     return;
   vector<MapNodeDrawable*> waiters = *list;
   waiting_.erase(self);
   for (MapNodeDrawable* child : waiters) {
-    if (child->device && holds(child->device->parentIDs, self))
+    bool names = false;
+    if (child->device) {
+      for (uint32_t v : child->device->parentIDs)
+        names = names || v == self;
+    }
+    if (names)
       addDependency(node, child);
     if (child->missingParents > 0 && --child->missingParents == 0)
       --pendingCount_;
@@ -613,6 +625,9 @@ void NetMapDrawer::onDeviceChanged(unsigned kind, BaseObject* object) {
       vector<uint32_t> previous = node->parentIds;
       updateDependencies(node, previous);
     }
+    // A child added while this device did not yet name this map in netMapIDs waits for it;
+    // without this the arrow came only when the map was opened again.
+    resolveWaiters(node);
   }
 }
 

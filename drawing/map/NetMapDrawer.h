@@ -128,6 +128,8 @@ class NetMapDrawer : public Drawer, public MapOwner {
   void addDependency(MapNodeDrawable* parent, MapNodeDrawable* child);
   void updateDependencies(MapNodeDrawable* node, vector<uint32_t> const& previous);
   void waitFor(uint32_t parentDevice, MapNodeDrawable* child);
+  // The nodes that waited for the node's device get their arrows from it.
+  void resolveWaiters(MapNodeDrawable* node);
   void stopWaiting(MapNodeDrawable* child);
   void bindNode(MapNodeDrawable* node);
   void bindLink(MapLinkDrawable* link);

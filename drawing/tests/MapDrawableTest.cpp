@@ -396,7 +396,9 @@ TEST(MapDrawable, GeometryAndHitTestsPerKind) {
        {Probe{250, 502, true}, Probe{250, 504, false}, Probe{130, 500, false}, Probe{165, 500, true},
         Probe{330, 505, true}, Probe{352, 500, true}, Probe{360, 500, false}, Probe{320, 505, false}})
     EXPECT_EQ(dep->hitTest(Point{pr.x, pr.y}), pr.hit) << pr.x << " " << pr.y;
-  EXPECT_EQ(rectText(dep->bounds()), "159 491 357 509");
+  // The bounds hold the band too, which leans a little past B' (a height difference of 0 counts
+  // as 1).
+  EXPECT_EQ(rectText(dep->bounds()), "158 491 357 509");
   EXPECT_EQ(p->dependencies().size(), 1u);
   EXPECT_EQ(q->dependencies().size(), 1u);
   dep->detach();
@@ -436,6 +438,64 @@ TEST(MapDrawable, CurvedDependenciesFollowTheLinkGraph) {
   e->prepare();
   straight->prepare();
   EXPECT_EQ(pathPoints(straight->line()).substr(0, 10), "M 100 160 ") << pathPoints(straight->line());
+}
+
+TEST(MapDrawable, DependencyBoundsHoldAllTheHitTestAccepts) {
+  // The drawer tests a point against the bounds before the hit test: whatever the hit test
+  // accepts must lie inside them, for curved arrows (whose band reaches past the stroke) as for
+  // straight ones, level, leaning and upright.
+  struct Case {
+    char const* what;
+    int style;
+    Point parent, child, via1, via2;
+  };
+  Case const cases[] = {
+      {"level curve", 1, {100, 100}, {400, 100}, {200, 100}, {300, 100}},
+      {"nearly level curve", 1, {100, 100}, {400, 104}, {200, 101}, {300, 103}},
+      {"leaning curve", 1, {100, 100}, {400, 300}, {150, 200}, {300, 150}},
+      {"upright curve", 1, {100, 100}, {100, 400}, {100, 200}, {100, 300}},
+      {"level line", 0, {100, 100}, {400, 100}, {200, 100}, {300, 100}},
+  };
+  for (Case const& c : cases) {
+    TestOwner owner;
+    owner.config->mapDepStyle = c.style;
+    owner.config->mapDepThickness = 4;
+    ref_ptr<MapNodeDrawable> a = owner.node(1, 0, uint32_t(c.parent.x), uint32_t(c.parent.y));
+    ref_ptr<MapNodeDrawable> b = owner.node(2, 0, uint32_t(c.via1.x), uint32_t(c.via1.y));
+    ref_ptr<MapNodeDrawable> m = owner.node(3, 0, uint32_t(c.via2.x), uint32_t(c.via2.y));
+    ref_ptr<MapNodeDrawable> d = owner.node(4, 0, uint32_t(c.child.x), uint32_t(c.child.y));
+    ref_ptr<MapLinkDrawable> ab = owner.link(11, 1, 2), bm = owner.link(12, 2, 3), md = owner.link(13, 3, 4);
+    for (MapNodeDrawable* n : {a.get(), b.get(), m.get(), d.get()})
+      n->prepare();
+    ref_ptr<MapDependencyDrawable> dep = new MapDependencyDrawable(&owner, a, d);
+    dep->prepare();
+    ASSERT_TRUE(dep->outline()) << c.what;
+    Rect const box = dep->bounds();
+    int hits = 0;
+    for (int y = box.top - 20; y < box.bottom + 20; ++y) {
+      for (int x = box.left - 20; x < box.right + 20; ++x) {
+        if (!dep->hitTest(Point{x, y}))
+          continue;
+        ++hits;
+        ASSERT_TRUE(box.contains(Point{x, y}))
+            << c.what << ": " << x << " " << y << " outside " << rectText(box);
+      }
+    }
+    EXPECT_GT(hits, 0) << c.what;
+  }
+  // A click 5 pixels beside the middle of a level curve of width 4 (band +-6) finds it.
+  TestOwner owner;
+  owner.config->mapDepStyle = 1;
+  owner.config->mapDepThickness = 4;
+  ref_ptr<MapNodeDrawable> a = owner.node(1, 0, 100, 100), b = owner.node(2, 0, 200, 100),
+                           m = owner.node(3, 0, 300, 100), d = owner.node(4, 0, 400, 100);
+  ref_ptr<MapLinkDrawable> ab = owner.link(11, 1, 2), bm = owner.link(12, 2, 3), md = owner.link(13, 3, 4);
+  for (MapNodeDrawable* n : {a.get(), b.get(), m.get(), d.get()})
+    n->prepare();
+  ref_ptr<MapDependencyDrawable> dep = new MapDependencyDrawable(&owner, a, d);
+  dep->prepare();
+  EXPECT_TRUE(dep->hitTest(Point{250, 105}));
+  EXPECT_TRUE(dep->bounds().contains(Point{250, 105})) << rectText(dep->bounds());
 }
 
 TEST(MapDrawable, LabelsPicturesAndBadInput) {

@@ -284,6 +284,67 @@ TEST(MapLayoutTest, GraphOperationsHandleTheEdgeCases) {
   EXPECT_EQ(star->findNode(3)->x, 300);
   star->expandFrom(nullptr);
 
+  // Leaves go beside their neighbours in both runs of the layout dialog: the whole map, whose
+  // nodes start at 0..100, and the selection, whose nodes start at their places (the others
+  // fixed). A hub (node 2, two edges) comes back from the reduced graph at `hubAfter`.
+  struct LeafCase {
+    char const* what;
+    Placed leaf, hub, other;
+    Placed hubAfter;
+    double nearX, nearY, within;
+  };
+  LeafCase const leafCases[] = {
+      {"whole map: random starts",
+       {1, -1, -1, false},
+       {2, -1, -1, false},
+       {3, -1, -1, false},
+       {2, 2000, 1500, false},
+       2000,
+       1500,
+       105},
+      {"selected leaf beside a fixed hub",
+       {1, 3000, 3000, false},
+       {2, 3100, 3100, true},
+       {3, 3200, 3100, true},
+       {2, 3100, 3100, true},
+       3000,
+       3000,
+       5},
+      {"selected leaf of a selected hub that moved",
+       {1, 3000, 3000, false},
+       {2, 3100, 3100, false},
+       {3, 3200, 3100, true},
+       {2, 3500, 3200, false},
+       3400,
+       3100,
+       5},
+      {"fixed leaf of a hub that moved",
+       {1, 50, 60, true},
+       {2, 3100, 3100, false},
+       {3, 3200, 3100, true},
+       {2, 3500, 3200, false},
+       50,
+       60,
+       0},
+  };
+  for (LeafCase const& c : leafCases) {
+    ref_ptr<MapLayout> g = new MapLayout;
+    for (Placed const& p : {c.leaf, c.hub, c.other})
+      g->addNode(p.id, int32_t(p.x), int32_t(p.y), p.fixed);
+    g->addEdge(1, 1, 2);
+    g->addEdge(2, 2, 3);
+    g->addEdge(3, 3, 2);
+    ref_ptr<MapLayout> inner = g->reduce();
+    ASSERT_TRUE(inner) << c.what;
+    inner->findNode(2)->x = c.hubAfter.x;
+    inner->findNode(2)->y = c.hubAfter.y;
+    g->expandFrom(inner.get());
+    MapLayout::Node const* leaf = g->findNode(1);
+    EXPECT_NEAR(leaf->x, c.nearX, c.within) << c.what;
+    EXPECT_NEAR(leaf->y, c.nearY, c.within) << c.what;
+    EXPECT_EQ(g->findNode(2)->x, c.hubAfter.x) << c.what;
+  }
+
   // Centring: with every node movable the smallest x becomes 75 and y 50; with a fixed node only
   // clamping happens.
   ref_ptr<MapLayout> free = build({{1, 300, 400, false}, {2, 500, 250, false}}, {});

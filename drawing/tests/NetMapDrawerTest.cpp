@@ -309,6 +309,27 @@ TEST_F(NetMapDrawerTest, DependenciesFollowTheParents) {
   EXPECT_EQ(drawer->dependencies().size(), 0u);
   EXPECT_EQ(drawer->pendingCount(), 1u);
   EXPECT_EQ(drawer->nodes().size(), 24u);
+
+  // A child whose element comes while its parent's node is on the map but the parent device does
+  // not yet name the map waits; the device naming the map brings the arrow.
+  ASSERT_TRUE(peer->control(
+      R"({"op": "add", "object": {"type": "Device", "id": 1911, "name": "parent-y", "fields": {"status": 1}}})"));
+  ASSERT_TRUE(peer->control(
+      R"({"op": "add", "object": {"type": "Network Map Element", "id": 1961, "name": "e-parent-y", "fields": {"mapID": 1040, "type": 0, "itemType": 0, "itemID": 1911, "itemX": 800, "itemY": 600}}})"));
+  ASSERT_TRUE(peer->control(
+      R"({"op": "add", "object": {"type": "Device", "id": 1910, "name": "child-y", "fields": {"parentIDs": [1911], "netMapIDs": [1040], "netMapElementIDs": [1960], "status": 1}}})"));
+  ASSERT_TRUE(peer->control(
+      R"({"op": "add", "object": {"type": "Network Map Element", "id": 1960, "name": "e-child-y", "fields": {"mapID": 1040, "type": 0, "itemType": 0, "itemID": 1910, "itemX": 600, "itemY": 600}}})"));
+  settle();
+  EXPECT_EQ(drawer->pendingCount(), 2u);
+  EXPECT_EQ(drawer->dependencies().size(), 0u);
+  ASSERT_TRUE(set(1911, R"({"netMapIDs": [1040], "netMapElementIDs": [1961]})"));
+  settle();
+  EXPECT_EQ(drawer->pendingCount(), 1u);
+  ASSERT_EQ(drawer->dependencies().size(), 1u);
+  dep = static_cast<MapDependencyDrawable*>(drawer->dependencies().front().get());
+  EXPECT_EQ(dep->parent()->elementId(), 1961u);
+  EXPECT_EQ(dep->child()->elementId(), 1960u);
 }
 
 TEST_F(NetMapDrawerTest, DragWinsOverTheServerAndRemovalsLeaveTheSelection) {

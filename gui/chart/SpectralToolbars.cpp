@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/Debug.h"
 #include "common/object/ArrayEnum.h"
 #include "drawing/TimeAxisLabelLayout.h"
 #include "gui/layout/FormPane.h"
@@ -37,8 +38,10 @@ uint32_t WaterfallToolbar::positionOf(double secondsPerRow) {
 
 WaterfallToolbar::WaterfallToolbar(Session* session, IBase* parent) {
   border_ = createBorderPane(parent, 0, 0);
-  if (!border_)
+  if (!border_) {
+    debugLog("WaterfallToolbar: the panel's window could not be made");
     return;
+  }
   persistence_ = createPersistentDependence(border_, this);
   row_ = createFlowPane(border_, 6);
   border_->setTop(row_);
@@ -49,6 +52,11 @@ WaterfallToolbar::WaterfallToolbar(Session* session, IBase* parent) {
   for (ref_ptr<IView> const& v : views_)
     addCell(row_, v);
   pane_ = new WaterfallPane(session, border_);
+  if (!pane_->getWindow()) {
+    debugLog("WaterfallToolbar: the waterfall's window could not be made");
+    pane_ = nullptr;
+    return;
+  }
   border_->setCenter(pane_);
   arm();
 }
@@ -70,6 +78,8 @@ void WaterfallToolbar::tick() {
     if (v->isChanged())
       v->store();
   }
+  if (!pane_)
+    return;
   WaterfallDrawer* d = pane_->drawer();
   if (d->detail() != 11.0 - detail_)
     d->setDetail(11 - int(detail_));
@@ -87,8 +97,12 @@ void WaterfallToolbar::setScale(double secondsPerRow) {
   if (s > 100)
     s = 100;
   zoom_ = positionOf(s);
-  views_[0]->load();
-  pane_->drawer()->setSecondsPerRow(scaleOf(zoom_));
+  // A panel whose windows could not be made has neither the control nor the drawer: it keeps
+  // the value only.
+  if (!views_.empty())
+    views_[0]->load();
+  if (pane_)
+    pane_->drawer()->setSecondsPerRow(scaleOf(zoom_));
 }
 
 void WaterfallToolbar::load(OldMessage const& message) {
@@ -108,20 +122,29 @@ void WaterfallToolbar::save(OldMessage& message) {
 }
 
 DensityToolbar::DensityToolbar(Session* session, IBase* parent)
-    : session_(session), window_(5, 0.0), labels_(new ProxyAxisLabelLayout) {
+    : session_(session),
+      window_(5, 0.0),
+      labels_(new ProxyAxisLabelLayout),
+      repView_(new RadioView("Time Representation", &timeRep_, getStringArrayEnum(representations), true)) {
   window_[4] = 1;
   labels_->setLayout(new TimeAxisLabelLayout(session));
+  timeView_ = new TrackField("Time", &window_, labels_, session);
   border_ = createBorderPane(parent, 0, 0);
-  if (!border_)
+  if (!border_) {
+    debugLog("DensityToolbar: the panel's window could not be made");
     return;
+  }
   persistence_ = createPersistentDependence(border_, this);
   row_ = createFlowPane(border_, 6);
   border_->setTop(row_);
-  timeView_ = new TrackField("Time", &window_, labels_, session);
-  repView_ = new RadioView("Time Representation", &timeRep_, getStringArrayEnum(representations), true);
   addCell(row_, timeView_);
   addCell(row_, repView_);
   pane_ = new DensityPane(session, border_);
+  if (!pane_->getWindow()) {
+    debugLog("DensityToolbar: the density's window could not be made");
+    pane_ = nullptr;
+    return;
+  }
   border_->setCenter(pane_);
   arm();
 }
@@ -155,6 +178,8 @@ void DensityToolbar::exchangeLabels() {
 }
 
 void DensityToolbar::tick() {
+  if (!pane_)
+    return;
   DensityDrawer* d = pane_->drawer();
   SpectralDensity* data = d->data();
   if (!data)

@@ -5,8 +5,9 @@
 // Once loaded, and again after each commit, it prints
 //   rect canvas L T R B, rect overview L T R B, rect <item text> L T R B per toolbar item (frame
 //   client pixels) and node <elem> X Y per node (canvas client coordinates);
-// with --trace also selected <elems>, tool <id>, zoom <percent>, origin <x> <y> and
-// marker L T R B whenever one of them changes, and menu <entry>|<entry>... each time the item
+// with --trace also selected <elems>, tool <id>, zoom <percent>, origin <x> <y>,
+// marker L T R B and bars canvas <place> find <place> status <place> (each place L T R B in frame
+// client pixels, or none) whenever one of them changes, and menu <entry>|<entry>... each time the item
 // menu opens, tooltip none or tooltip <piece> ... each time a tooltip is asked for, and
 // find <status> after each search. --select, --layout and --discover: MapWindowDialogs.h.
 #include <cstdio>
@@ -19,9 +20,11 @@
 #include "base/BaseContext.h"
 #include "base/Timer.h"
 #include "client/map/MapItemMenu.h"
+#include "client/map/MapScanStatus.h"
 #include "client/map/MapWizards.h"
 #include "client/map/NetMapOverview.h"
 #include "client/map/NetMapWindow.h"
+#include "client/object/FindBar.h"
 #include "common/confirm/Confirmer.h"
 #include "common/object/TypeRegistry.h"
 #include "common/session/ServerInfo.h"
@@ -87,15 +90,36 @@ void printLayout() {
   std::fflush(stdout);
 }
 
+// A window's client area in frame client pixels as "L T R B", or "none" without a shown window.
+std::string placeOf(IWindow* w) {
+  if (!w || !w->hasVisibleStyle() || !mapWindow->root)
+    return "none";
+  Rect r = w->getClientRect();
+  Point a = mapWindow->root->screenToClient(w->clientToScreen(Point{r.left, r.top}));
+  return std::to_string(a.x) + " " + std::to_string(a.y) + " " + std::to_string(a.x + r.width()) + " " +
+         std::to_string(a.y + r.height());
+}
+
+// The bars below the map: "bars canvas <place> find <place> status <place>".
+std::string barsLine(NetMapWindow* w) {
+  IWindow* find = w->findBar() ? static_cast<IWindow*>(w->findBar()->getInterface(iid::window)) : nullptr;
+  StatusBar* status = w->scanStatus()->statusBar();
+  return "bars canvas " + placeOf(w->canvas()) + " find " + placeOf(find) + " status " +
+         placeOf(status ? status->getWindow() : nullptr);
+}
+
 // The trace lines of the state now; printed when they differ from the last ones.
 void pollTrace() {
   NetMapWindow* w = mapWindow->window;
   std::string selected = "selected";
   for (ref_ptr<MapElementDrawable> const& d : w->selection())
     selected += " " + std::to_string(d->elementId());
-  std::string lines[5] = {
-      selected, "tool " + std::to_string(w->toolMode()), "zoom " + std::to_string(w->zoom()),
-      "origin " + std::to_string(w->origin().x) + " " + std::to_string(w->origin().y), "marker"};
+  std::string lines[6] = {selected,
+                          "tool " + std::to_string(w->toolMode()),
+                          "zoom " + std::to_string(w->zoom()),
+                          "origin " + std::to_string(w->origin().x) + " " + std::to_string(w->origin().y),
+                          "marker",
+                          barsLine(w)};
   if (NetMapOverview* o = w->overview()) {
     Rect m = o->marker();
     lines[4] += " " + std::to_string(m.left) + " " + std::to_string(m.top) + " " + std::to_string(m.right) +

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "client/map/LayoutDialog.h"
 #include "client/map/MapScanStatus.h"
 #include "client/map/NetMapWindow.h"
+#include "client/object/FindBar.h"
 #include "client/views/Registrations.h"
 #include "common/types/ClientDiscoverInfo.h"
 #include "common/types/Config.h"
@@ -76,6 +79,16 @@ class MapDiscoveryTest : public ::testing::Test {
     return window;
   }
   std::string scans() { return p.peer->controlAnswer(R"({"op": "scans"})"); }
+  // The frame and its map window go, and the dialogs the window opened with them.
+  void closeWindowWithItsDialogs(LayoutDialog* layout) {
+    frame->getWindow()->destroy();
+    platform::pumpUntilIdle();
+    frame = nullptr;
+    window = nullptr;
+    EXPECT_TRUE(layout->closed());
+    EXPECT_FALSE(p.manager->find("layout dialog", discoverMap));
+    EXPECT_FALSE(p.manager->find("discover dialog", discoverMap));
+  }
   bool setConfig(std::string const& json) {
     Config* config = p.session->getConfig();
     return config && p.set(config->getId(), "{\"fields\": " + json + "}") && p.settle();
@@ -246,6 +259,86 @@ TEST_F(MapDiscoveryTest, DiscoverSendsTheRequestAndTheStatusFollowsTheScans) {
   EXPECT_TRUE(p.manager->find("layout dialog", discoverMap) || status->layoutsStarted() == 1u);
 }
 
+// The window's rectangle on the screen, its client area only.
+Rect onScreen(IWindow* w) {
+  Rect r = w->getClientRect();
+  Point a = w->clientToScreen(Point{0, 0});
+  return Rect(a.x, a.y, a.x + r.width(), a.y + r.height());
+}
+
+TEST_F(MapDiscoveryTest, FindBarAndScanStatusShowTogetherAndEachGoesAlone) {
+  ASSERT_TRUE(setConfig(R"({"localAddrs": ["192.168.1.7", "255.255.255.0"]})"));
+  ASSERT_TRUE(p.set(discoverMap, R"({"fields": {"reportScanning": true}})"));
+  ASSERT_TRUE(p.settle());
+  open();
+  MapScanStatus* status = window->scanStatus();
+  Rect const alone = onScreen(window->canvas());
+  auto scan = [&] {
+    window->openDiscovery(false);
+    auto* dialog = static_cast<DiscoverDialog*>(p.manager->find("discover dialog", discoverMap));
+    ASSERT_TRUE(dialog);
+    dialog->toolbar()->click(DiscoverDialog::discoverItem);
+    ASSERT_TRUE(runUntil([&] { return status->statusBar() != nullptr; }));
+  };
+  auto endScan = [&] {
+    ASSERT_TRUE(p.peer->control(R"({"op": "scan", "progress": 100})"));
+    ASSERT_TRUE(runUntil([&] { return status->statusBar() == nullptr; }));
+  };
+  auto findWindow = [&]() -> IWindow* {
+    return window->findBar() ? static_cast<IWindow*>(window->findBar()->getInterface(iid::window)) : nullptr;
+  };
+  // Shown: each bar visible, the find bar above the status bar, both below the canvas.
+  auto expectShown = [&](bool find, bool scanning, char const* when) {
+    Rect canvas = onScreen(window->canvas());
+    int below = canvas.bottom;
+    // A bar shown below the last one, about as wide as the map.
+    auto stacked = [&](IWindow* bar, int minimumWidth, char const* what) {
+      ASSERT_TRUE(bar) << when << ": " << what;
+      EXPECT_TRUE(bar->hasVisibleStyle()) << when << ": " << what;
+      Rect r = onScreen(bar);
+      EXPECT_GT(r.height(), 0) << when << ": " << what;
+      EXPECT_GE(r.width(), minimumWidth) << when << ": " << what;
+      EXPECT_GE(r.top, below) << when << ": " << what;
+      below = r.bottom;
+    };
+    if (find) {
+      stacked(findWindow(), canvas.width() / 2, "the find bar");
+    } else {
+      EXPECT_FALSE(window->findBar()) << when;
+    }
+    if (scanning) {
+      stacked(status->statusBar() ? status->statusBar()->getWindow() : nullptr, canvas.width(),
+              "the status bar");
+    } else {
+      EXPECT_FALSE(status->statusBar()) << when;
+    }
+    // The canvas takes the rest: the last of them ends where the canvas alone ended.
+    EXPECT_LE(below, onScreen(frame->getWindow()).bottom) << when;
+    EXPECT_GE(below, alone.bottom) << when;
+    if (!find && !scanning) {
+      EXPECT_EQ(canvas, alone) << when;
+    }
+  };
+  auto findKey = [&] { window->canvas()->sendMessage(WM_KEYDOWN, 'F', 0); };
+  struct Step {
+    std::function<void()> act;
+    bool find, scanning;
+    char const* when;
+  };
+  // "F" while a scan runs shows both; the scan's end leaves the find bar; a new scan joins it;
+  // closing the find bar leaves the status bar; the scan's end leaves nothing.
+  Step const steps[] = {{scan, false, true, "scanning"},       {findKey, true, true, "find while scanning"},
+                        {endScan, true, false, "scan ended"},  {scan, true, true, "scanning again"},
+                        {findKey, false, true, "find closed"}, {endScan, false, false, "all gone"}};
+  for (Step const& step : steps) {
+    step.act();
+    ASSERT_FALSE(HasFatalFailure()) << step.when;
+    platform::pumpUntilIdle();
+    expectShown(step.find, step.scanning, step.when);
+  }
+  EXPECT_FALSE(window->bottomColumnIfAny());
+}
+
 TEST_F(MapDiscoveryTest, StatusTextListsEveryRunningScanOfTheMap) {
   ASSERT_TRUE(p.set(discoverMap, R"({"fields": {"reportScanning": false}})"));
   ASSERT_TRUE(p.settle());
@@ -347,6 +440,51 @@ TEST_F(MapDiscoveryTest, LayoutOfTheSelectionMovesOnlyTheSelected) {
     selected.push_back(long(d->elementId()));
   std::sort(selected.begin(), selected.end());
   EXPECT_EQ(moved, selected);
+  for (auto const& [id, place] : others) {
+    NetworkMapElement* e = window->nodeOfElement(id)->element();
+    EXPECT_EQ((std::pair{e->itemX, e->itemY}), place) << id;
+  }
+}
+
+TEST_F(MapDiscoveryTest, ASelectedLeafStaysBesideItsNeighbour) {
+  ASSERT_TRUE(p.set(discoverMap, R"({"fields": {"layoutQuality": 1}})"));
+  ASSERT_TRUE(p.settle());
+  open();
+  // A leaf of the map (one link) and its neighbour, moved far from the corner.
+  MapNodeDrawable* leaf = nullptr;
+  MapNodeDrawable* neighbour = nullptr;
+  for (ref_ptr<MapElementDrawable> const& d : window->nodes()) {
+    auto* node = static_cast<MapNodeDrawable*>(d.get());
+    if (!leaf && node->links().size() == 1 && node->links()[0]->otherEnd(node)) {
+      leaf = node;
+      neighbour = node->links()[0]->otherEnd(node);
+    }
+  }
+  ASSERT_TRUE(leaf && neighbour);
+  uint32_t const leafId = leaf->elementId(), neighbourId = neighbour->elementId();
+  ASSERT_TRUE(p.set(leafId, R"({"fields": {"itemX": 3000, "itemY": 3000}})"));
+  ASSERT_TRUE(p.set(neighbourId, R"({"fields": {"itemX": 3100, "itemY": 3100}})"));
+  ASSERT_TRUE(p.settle());
+  ASSERT_TRUE(runUntil([&] { return window->nodeOfElement(leafId)->element()->itemX == 3000; }));
+  std::vector<std::pair<uint32_t, std::pair<uint32_t, uint32_t>>> others;
+  for (ref_ptr<MapElementDrawable> const& d : window->nodes()) {
+    if (d->elementId() != leafId)
+      others.push_back({d->elementId(), {d->element()->itemX, d->element()->itemY}});
+  }
+  // The leaf alone is laid out: it stays about where it was beside its fixed neighbour, as a
+  // leaf of the whole map lands beside its own (not at its place added to the neighbour's).
+  vector<ref_ptr<MapElementDrawable>> one;
+  one.push_back(ref_ptr<MapElementDrawable>(window->nodeOfElement(leafId)));
+  window->replaceSelection(one);
+  LayoutDialog* dialog = openLayoutDialog(window, false);
+  ASSERT_TRUE(dialog);
+  ref_ptr<LayoutDialog> keep = dialog;
+  dialog->toolbar()->click(LayoutDialog::layoutItem);
+  ASSERT_TRUE(runUntil([&] { return dialog->closed(); }));
+  ASSERT_TRUE(p.settle());
+  NetworkMapElement* laid = window->nodeOfElement(leafId)->element();
+  double const dx = double(laid->itemX) - 3100, dy = double(laid->itemY) - 3100;
+  EXPECT_LT(std::sqrt(dx * dx + dy * dy), 600) << "the leaf went to " << laid->itemX << " " << laid->itemY;
   for (auto const& [id, place] : others) {
     NetworkMapElement* e = window->nodeOfElement(id)->element();
     EXPECT_EQ((std::pair{e->itemX, e->itemY}), place) << id;
@@ -460,6 +598,35 @@ TEST_F(MapDiscoveryTest, FirstConnectionOpensTheFirstRunDiscovery) {
 
 // The map window takes its dialogs with it; a map without items lays out to nothing sent but
 // its own settings.
+TEST_F(MapDiscoveryTest, AWindowClosesOnlyTheDialogsItOpened) {
+  open();
+  window->openDiscovery(false);
+  window->openLayout(false);
+  ref_ptr<DiscoverDialog> discover =
+      static_cast<DiscoverDialog*>(p.manager->find("discover dialog", discoverMap));
+  ref_ptr<LayoutDialog> layout = static_cast<LayoutDialog*>(p.manager->find("layout dialog", discoverMap));
+  ASSERT_TRUE(discover && layout);
+  // The submap tooltip's embedded preview of the map, then a window of it opened separately:
+  // each raises the dialogs and goes, and the dialogs stay with the window that opened them.
+  for (bool embedded : {true, false}) {
+    ref_ptr<TopWindow> other = createTopWindow(nullptr, "other", nullptr, 0, 0, true, Point(500, 400));
+    ASSERT_TRUE(other);
+    ref_ptr<NetMapWindow> second =
+        new NetMapWindow(p.session, other, static_cast<NetworkMap*>(maps->find(discoverMap)), embedded);
+    other->setCenter(static_cast<PanelBase*>(second.get()));
+    ASSERT_TRUE(runUntil([&] { return !second->loading(); }));
+    second->openDiscovery(false);
+    second->openLayout(false);
+    other->getWindow()->destroy();
+    platform::pumpUntilIdle();
+    EXPECT_FALSE(layout->closed()) << "embedded " << embedded;
+    EXPECT_EQ(p.manager->find("layout dialog", discoverMap), layout.get()) << "embedded " << embedded;
+    EXPECT_EQ(p.manager->find("discover dialog", discoverMap), discover.get()) << "embedded " << embedded;
+  }
+  // The window that opened them takes them along.
+  closeWindowWithItsDialogs(layout);
+}
+
 TEST_F(MapDiscoveryTest, DialogsCloseWithTheWindowAndAnEmptyMapSendsNoBatch) {
   open();
   window->openDiscovery(false);
@@ -469,13 +636,7 @@ TEST_F(MapDiscoveryTest, DialogsCloseWithTheWindowAndAnEmptyMapSendsNoBatch) {
   window->openLayout(false);
   EXPECT_EQ(p.manager->find("layout dialog", discoverMap), layout) << "one per map";
   ASSERT_TRUE(p.manager->find("discover dialog", discoverMap));
-  frame->getWindow()->destroy();
-  platform::pumpUntilIdle();
-  frame = nullptr;
-  window = nullptr;
-  EXPECT_TRUE(layout->closed());
-  EXPECT_FALSE(p.manager->find("layout dialog", discoverMap));
-  EXPECT_FALSE(p.manager->find("discover dialog", discoverMap));
+  closeWindowWithItsDialogs(layout);
 
   std::string added =
       p.peer->controlAnswer(R"({"op": "add", "object": {"type": "Network Map", "name": "Empty"}})");

@@ -18,6 +18,8 @@
 #include "common/types/Config.h"
 #include "common/types/Device.h"
 #include "gui/control/Toolbar.h"
+#include "gui/form/Form.h"
+#include "gui/layout/TabbedPane.h"
 #include "gui/table/Table.h"
 #include "gui/table/TableEvents.h"
 #include "gui/window/TopWindow.h"
@@ -237,11 +239,11 @@ TEST_F(MapSettingsTest, DiscoveryWindowRowsAndNewEntryDefaults) {
                                            "Scanning",
                                            "Status",
                                            "Progress",
-                                           "page:Services",
+                                           "section:Services",
                                            "Services To Discover",
-                                           "page:Device Types",
+                                           "section:Device Types",
                                            "Device Types To Discover",
-                                           "page:Advanced",
+                                           "section:Advanced",
                                            "Identify Device Types",
                                            "Add Networks",
                                            "Add Links",
@@ -250,6 +252,10 @@ TEST_F(MapSettingsTest, DiscoveryWindowRowsAndNewEntryDefaults) {
                                            "Graph Service Poll Times",
                                            "Graph Link Bit Rate",
                                            "Add Serviceless"}));
+  // What the user sees: one tab, "General", the options being sections of it.
+  TabbedPane* tabs = dialog->form()->getTabbedPane();
+  ASSERT_TRUE(tabs);
+  EXPECT_EQ(tabs->getTabCount(), 1);
   dialog->close();
   // An existing entry keeps its own values; two entries show no scan state.
   uint32_t existing = infos->next(nullptr)->getId();

@@ -23,6 +23,7 @@
 #include "gui/transfer/ClipboardTypeWatcher.h"
 #include "gui/window/TopWindow.h"
 #include "gui/window/TopWindowFrame.h"
+#include "platform/headless/Headless.h"
 #include "support/ClientPeer.h"
 
 using clientpeer::ClientPeer;
@@ -335,6 +336,58 @@ TEST_F(NetMapActionsTest, MenuBySelectionAndLayer) {
   static_cast<Device*>(p.devices->find(core))->qenArch = "";
   menuOf({drawable(eCore)}, 0);
   EXPECT_TRUE(texts(GetSubMenu(lastMenu->getHandle(), 6)).empty());
+}
+
+TEST_F(NetMapActionsTest, KeyboardOpensTheMenuAtTheSelection) {
+  namespace hl = platform::headless;
+  open();
+  SetFocus(window->canvas()->getHandle());
+  platform::pumpUntilIdle();
+  // Shift+F10 and the Menu key, each over a selected node and over nothing.
+  struct Case {
+    char const* keys;
+    uint32_t element;  // 0: nothing selected
+    char const* menu;
+  };
+  Case const cases[] = {
+      {"Shift+F10", eGw, "menu Settings|Appearance|Tools|Reprobe|Ack|Unack|Notes|Remove|Select Adjacent"},
+      {"Menu", eGw, "menu Settings|Appearance|Tools|Reprobe|Ack|Unack|Notes|Remove|Select Adjacent"},
+      {"Shift+F10", 0, "menu Add Device|Add Network|Add Submap|Add Static|Add Link"},
+      {"Menu", 0, "menu Add Device|Add Network|Add Submap|Add Static|Add Link"},
+  };
+  for (Case const& c : cases) {
+    std::vector<MapElementDrawable*> items;
+    if (c.element)
+      items.push_back(drawable(c.element));
+    select(items);
+    traced.clear();
+    // The keys as the canvas receives them (Shift held through the headless keyboard); what the
+    // platform makes of them unhandled is the context menu request. No pumping once the menu is
+    // queued: on the loop's next idle pass it would pop up modally.
+    bool const shiftF10 = std::string(c.keys) == "Shift+F10";
+    if (shiftF10) {
+      hl::keyDown(VK_SHIFT);
+      platform::pumpUntilIdle();
+      window->canvas()->sendMessage(WM_SYSKEYDOWN, VK_F10, 0);
+    } else {
+      window->canvas()->sendMessage(WM_KEYDOWN, VK_APPS, 0);
+      window->canvas()->sendMessage(WM_KEYUP, VK_APPS, LPARAM(0xC0000001u));
+    }
+    bool const pending = popupPending();
+    Point const shownAt = pendingPopupPoint();
+    if (pending)
+      cancelPendingPopup(pendingPopupRequest());
+    if (shiftF10) {
+      hl::keyUp(VK_SHIFT);
+      platform::pumpUntilIdle();
+    }
+    ASSERT_TRUE(pending) << c.keys << " " << c.element;
+    EXPECT_EQ(traced.empty() ? std::string() : traced.back(), c.menu) << c.keys;
+    // At the selection's centre; with nothing selected, the view's centre.
+    Point expected = c.element ? clientPointOf(drawable(c.element))
+                               : Point{window->visibleSize().x / 2, window->visibleSize().y / 2};
+    EXPECT_EQ(shownAt, window->canvas()->clientToScreen(expected)) << c.keys << " " << c.element;
+  }
 }
 
 TEST_F(NetMapActionsTest, EntriesSendAndOpen) {

@@ -3,15 +3,25 @@
 // cursors and keys, and the pointer gestures as message scripts checked in the server's edits.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "base/MemberListener.h"
+#include "bench/support/MapServer.h"
 #include "client/map/MapWizards.h"
 #include "client/map/NetMapOverview.h"
 #include "client/map/NetMapWindow.h"
+#include "client/panel/PanelLeaf.h"
+#include "client/panel/PanelSplit.h"
+#include "client/panel/PanelView.h"
 #include "client/panel/ViewRegistry.h"
 #include "client/tools/DeviceTools.h"
 #include "client/views/Registrations.h"
@@ -265,6 +275,79 @@ struct BarCase {
   bool vertical;
 };
 
+TEST_F(NetMapWindowTest, FitShowsALargeMapWholeAndZoomingStaysOnIt) {
+  // The large store's first map: 5,000 devices in a block at its top, their 750 networks in a
+  // long column below (4,700 x 18,500 units), each device linked to a network. Fitted into the
+  // window it is a narrow strip at 2 %.
+  char dir[] = "/tmp/zmapfitXXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  std::string const store = std::string(dir) + "/store.json";
+  ASSERT_EQ(std::system(("python3 " + std::string(ZORV_SOURCE_DIR) +
+                         "/tools/testpeer/data/make_store.py --devices 5000 > " + store)
+                            .c_str()),
+            0);
+  std::unique_ptr<testing_transport::TestPeer> server;
+  ref_ptr<ServerInfo> info;
+  ASSERT_EQ(bench_support::startStoreServer(store, &server, &info), "");
+  ref_ptr<Session> session = new Session;
+  ASSERT_TRUE(bench_support::connectMapSession(session, *info));
+  AMirror* stored = session->getMirror<NetworkMap>();
+  ASSERT_TRUE(stored && runUntil([&] { return stored->isFresh(); }, 300));
+  NetworkMap* map = static_cast<NetworkMap*>(stored->find(sampleMap));
+  ASSERT_TRUE(map);
+  ref_ptr<NetMapWindow> big = new NetMapWindow(session, frame, map, false);
+  frame->setCenter(static_cast<PanelBase*>(big.get()));
+  frame->getWindow()->layout();
+  ASSERT_TRUE(runUntil([&] { return !big->loading(); }, 300));
+  auto repaint = [&] {
+    big->canvas()->invalidate(false);
+    big->canvas()->update();
+    platform::pumpUntilIdle();
+  };
+  // As the zoom selector's choices are kept and brought back.
+  auto choose = [&](uint32_t zoom) {
+    OldMessage choice;
+    choice.setU32("zoomLevel", zoom);
+    big->load(choice);
+    repaint();
+    repaint();
+  };
+  repaint();
+  choose(NetMapWindow::fit);
+  Point const fitted = big->viewExtent();
+  EXPECT_LE(fitted.x, big->visibleSize().x);
+  EXPECT_LE(fitted.y, big->visibleSize().y);
+  // The whole map is drawn: the links reach the networks at its bottom, not only the block of
+  // devices at its top.
+  HWND canvas = big->canvas()->getHandle();
+  COLORREF const background = COLORREF(big->NetMapDrawer::getBackgroundColor() & 0xFFFFFF);
+  int lowest = 0;
+  for (int y = 0; y < fitted.y; ++y) {
+    for (int x = 0; x < fitted.x; ++x) {
+      // Window coordinates: the canvas's edge lies around its client area.
+      if (platform::headless::pixel(canvas, x + 2, y + 2) != background) {
+        lowest = y;
+        break;
+      }
+    }
+  }
+  EXPECT_GT(lowest, fitted.y * 8 / 10)
+      << "drawn down to " << lowest << " of " << fitted.y << " at " << big->zoom() << " %";
+  // From "Fit" to 10 %: the view stays on the middle of what was shown, not at the map's end.
+  choose(10);
+  EXPECT_EQ(big->zoom(), 10u);
+  int const end = big->viewExtent().y - big->visibleSize().y;
+  EXPECT_LT(big->origin().y, end * 3 / 4) << "the end is " << end;
+  EXPECT_GT(big->origin().y, end / 4) << "the end is " << end;
+  frame->setCenter(nullptr);
+  big->canvas()->destroy();
+  big = nullptr;
+  session->disconnect();
+  server.reset();
+  unlink(store.c_str());
+  rmdir(dir);
+}
+
 TEST_F(NetMapWindowTest, ScrollBarsFollowTheExtent) {
   open();
   // Measured with both bars hidden.
@@ -332,6 +415,36 @@ struct PersistCase {
   uint32_t wantChoice;
   int wantLayer;
 };
+
+TEST_F(NetMapWindowTest, NothingOfTheScrollBarsStaysAfterZoomingOut) {
+  open();
+  window->zoomTo(400);
+  paint();
+  Rect const withBars = window->canvas()->getClientRect();
+  window->zoomTo(10);
+  paint();
+  Rect client = window->canvas()->getClientRect();
+  ASSERT_GT(client.width(), withBars.width()) << "the bars showed at 400 % and went at 10 %";
+  ASSERT_GT(client.height(), withBars.height());
+  HWND canvas = window->canvas()->getHandle();
+  COLORREF const background = COLORREF(window->NetMapDrawer::getBackgroundColor() & 0xFFFFFF);
+  // The whole client area is the map's: its last columns and rows show the background, not what
+  // the bars left there.
+  std::vector<std::string> wrong;
+  for (int x : {client.right - 1, client.right - 2, client.right - 3}) {
+    for (int y = client.height() / 2; y < client.height() / 2 + 20; ++y) {
+      if (platform::headless::pixel(canvas, x, y) != background)
+        wrong.push_back("column " + std::to_string(x) + " row " + std::to_string(y));
+    }
+  }
+  for (int y : {client.bottom - 1, client.bottom - 2, client.bottom - 3}) {
+    for (int x = client.width() / 2; x < client.width() / 2 + 20; ++x) {
+      if (platform::headless::pixel(canvas, x, y) != background)
+        wrong.push_back("row " + std::to_string(y) + " column " + std::to_string(x));
+    }
+  }
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " pixels, first " << (wrong.empty() ? "" : wrong[0]);
+}
 
 TEST_F(NetMapWindowTest, ZoomAndLayerPersist) {
   open();
@@ -738,6 +851,62 @@ TEST_F(NetMapWindowTest, LinkDependencyAndAddGestures) {
   EXPECT_EQ(window->toolMode(), map_tool::select);
   send(WM_RBUTTONUP, 0, 10, 10);
   EXPECT_EQ(window->menus, 1);
+}
+
+// What the session does with a panel's companion request: asks the panel for its companion and
+// shows it below the contents.
+class CompanionShell final : public RefCountedAs<EventListener> {
+ public:
+  explicit CompanionShell(PanelView* view) : view_(view) {}
+  void onEvent(IEvent* event) override {
+    auto* request = static_cast<ShowRequest*>(event);
+    ++asked;
+    if (ref_ptr<IPanel> companion = request->panel->createCompanion(view_->canvas()))
+      view_->showCompanion(companion);
+  }
+  int asked = 0;
+
+ private:
+  PanelView* view_;
+};
+
+TEST_F(NetMapWindowTest, AShownMapPutsItsOverviewInTheCompanionPlace) {
+  ref_ptr<PanelView> view = new PanelView(p.session, frame);
+  frame->setCenter(static_cast<IPanel*>(view.get()));
+  frame->getWindow()->layout();
+  ref_ptr<CompanionShell> shell = new CompanionShell(view);
+  view->setCompanionHook(shell);
+  ref_ptr<IPanel> panel = view->createPanelFor(maps->find(sampleMap));
+  auto* map = dynamic_cast<NetMapWindow*>(panel.get());
+  ASSERT_TRUE(map);
+  view->setUserPanel(panel);
+  ASSERT_TRUE(runUntil([&] { return !map->loading(); }));
+  advance(1);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(shell->asked, 1) << "the map asks once it is shown";
+  NetMapOverview* overview = map->overview();
+  ASSERT_TRUE(overview);
+  PanelLeaf* leaf = view->root()->findPanel(overview);
+  ASSERT_TRUE(leaf) << "the overview stands in the companion place";
+  IWindow* canvas = overview->canvas();
+  ASSERT_TRUE(runUntil([&] { return !overview->loading(); }));
+  canvas->invalidate(false);
+  canvas->update();
+  platform::pumpUntilIdle();
+  Rect r = canvas->getClientRect();
+  ASSERT_GT(r.width(), 20);
+  ASSERT_GT(r.height(), 20);
+  // The overview shows the map: the nodes' colours, not just the background.
+  COLORREF const background = platform::headless::pixel(canvas->getHandle(), r.width() - 2, r.height() - 2);
+  int other = 0;
+  for (int y = 0; y < r.height(); ++y) {
+    for (int x = 0; x < r.width(); ++x) {
+      COLORREF c = platform::headless::pixel(canvas->getHandle(), x, y);
+      if (c != background && c != CLR_INVALID)
+        ++other;
+    }
+  }
+  EXPECT_GT(other, 50) << "the map's items are drawn";
 }
 
 TEST_F(NetMapWindowTest, OverviewFollowsTheMainView) {

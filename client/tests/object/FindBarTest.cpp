@@ -15,6 +15,7 @@
 #include "client/object/ObjectTable.h"
 #include "common/confirm/ToolkitDialogs.h"
 #include "common/mirror/LocalEnum.h"
+#include "gui/control/Label.h"
 #include "gui/control/MessageDialog.h"
 #include "gui/control/Toolbar.h"
 #include "gui/form/Form.h"
@@ -22,6 +23,7 @@
 #include "gui/table/ColumnFactories.h"
 #include "gui/table/InfoBarStack.h"
 #include "gui/table/Table.h"
+#include "gui/view/InfoView.h"
 #include "gui/window/Focus.h"
 #include "gui/window/WindowClasses.h"
 
@@ -122,6 +124,32 @@ TEST_F(FindBarTest, KeysAndItemsFireRequestsWithTheirDirection) {
   }
   EXPECT_EQ(heard[0].statusDuring, FindSettings::statusSearching) << "searching... while the listeners run";
   EXPECT_EQ(bar->settings()->status, FindSettings::statusNone) << "then what they set";
+}
+
+TEST_F(FindBarTest, EveryStatusIsShownWhole) {
+  // The map's bar, options and all, in a wide window: each status shows uncut.
+  ref_ptr<FindBar> bar = createFindBar(frame_->window, true);
+  ASSERT_TRUE(bar);
+  bar->pane()->getWindow()->setRect(nullptr, Rect(0, 0, 900, 40), 0);
+  bar->pane()->getWindow()->layout();
+  drain();
+  uint32_t answer = FindSettings::statusNotFound;
+  ref_ptr<Subscription> s = subscribe(bar, new objbench::CallListener([&](IEvent* e) {
+                                        static_cast<FindEvent*>(e)->settings()->status = answer;
+                                      }));
+  type(u"core");
+  auto* window = static_cast<IWindow*>(bar->statusView()->getInterface(iid::window));
+  ASSERT_TRUE(window);
+  auto* label = static_cast<Label*>(static_cast<ILabel*>(window->getInterface(ILabel::id)));
+  ASSERT_TRUE(label);
+  for (uint32_t status :
+       {FindSettings::statusNotFound, FindSettings::statusSearching, FindSettings::statusNone}) {
+    answer = status;
+    key(VK_RETURN);
+    std::string const text = findStatusTexts()[status];
+    EXPECT_EQ(std::string(label->getText().c_str()), text);
+    EXPECT_EQ(std::string(label->getDisplayedText().c_str()), text) << "cut";
+  }
 }
 
 // The message boxes asked for, recorded through the toolkit's dialog hook; none is shown.

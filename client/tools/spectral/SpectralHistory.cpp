@@ -79,6 +79,8 @@ void SpectralHistory::emit(unsigned index) {
   l.timeSum = 0;
   if (index == selected_)
     notifier_.fire();
+  for (SpectralHistoryReader* reader : readers_)
+    reader->levelEmitted(index);
   if (above && levels_[index + 1].count >= levels_[index + 1].factor)
     emit(index + 1);
 }
@@ -122,6 +124,39 @@ void SpectralHistory::seek(double time, double secondsPerRow) {
 SpectralScans::Scan SpectralHistory::next() {
   SpectralLineMap::Entry e = levels_[selected_].map->next();
   return Scan{e.time, ref_ptr<ChartData>(e.line)};
+}
+
+ref_ptr<SpectralHistoryReader> SpectralHistory::createReader() {
+  return ref_ptr<SpectralHistoryReader>(new SpectralHistoryReader(this));
+}
+
+SpectralHistoryReader::SpectralHistoryReader(SpectralHistory* history) : history_(history) {
+  history_->readers_.push_back(this);
+}
+
+SpectralHistoryReader::~SpectralHistoryReader() {
+  vector<SpectralHistoryReader*>& readers = history_->readers_;
+  for (unsigned i = 0; i < readers.size(); ++i) {
+    if (readers[i] == this) {
+      readers.erase(readers.begin() + i);
+      break;
+    }
+  }
+}
+
+void SpectralHistoryReader::seek(double time, double secondsPerRow) {
+  selected_ = history_->levelFor(secondsPerRow);
+  history_->levelMap(selected_)->seekAtOrBefore(time);
+}
+
+SpectralScans::Scan SpectralHistoryReader::next() {
+  SpectralLineMap::Entry e = history_->levelMap(selected_)->next();
+  return Scan{e.time, ref_ptr<ChartData>(e.line)};
+}
+
+void SpectralHistoryReader::levelEmitted(unsigned level) {
+  if (level == selected_)
+    notifier_.fire();
 }
 
 uint64_t SpectralHistory::scanCost(unsigned bins) {

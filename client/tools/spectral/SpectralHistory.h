@@ -8,14 +8,23 @@
 #include "base/RefPtr.h"
 #include "client/tools/spectral/SpectralLineMap.h"
 #include "drawing/chart/SpectralScans.h"
+#include "runtime/Vector.h"
 
 namespace spectral {
 
 inline constexpr unsigned historyLevels = 6;
 
+class SpectralHistoryReader;
+
 class SpectralHistory final : public SpectralScans {
  public:
   SpectralHistory();
+
+  // A reader for one drawer, with a level choice of its own and a notifier that fires when its
+  // level emits. Drawers at different zooms share the recording through readers: sharing the
+  // history's one selection, the waterfall that painted last decided which level's lines were
+  // announced, so a waterfall zoomed to a coarse level stopped the other from following new scans.
+  ref_ptr<SpectralHistoryReader> createReader();
 
   IDependee* changed() override { return notifier_.target(); }
   string getUnit() { return "s"; }
@@ -61,6 +70,8 @@ class SpectralHistory final : public SpectralScans {
     double lastTime = 0;
   };
 
+  friend class SpectralHistoryReader;
+
   ~SpectralHistory() override = default;
   // Emits the level's line (when it gathered any scan) and passes it to the level above, which
   // emits in turn once it holds its factor of scans.
@@ -74,6 +85,30 @@ class SpectralHistory final : public SpectralScans {
   unsigned selected_ = 0;
   bool dropOldest_ = false;
   uint64_t memory_ = 0;
+  SpectralNotifier notifier_;
+  // Not counted: each reader leaves the list when it goes.
+  vector<SpectralHistoryReader*> readers_;
+};
+
+class SpectralHistoryReader final : public SpectralScans {
+ public:
+  explicit SpectralHistoryReader(SpectralHistory* history);
+
+  IDependee* changed() override { return notifier_.target(); }
+  ChartRange getTimeSpan() override { return history_->getTimeSpan(); }
+  // Selects this reader's level for the seconds per row and positions its reader.
+  void seek(double time, double secondsPerRow) override;
+  Scan next() override;
+  unsigned selectedLevel() const { return selected_; }
+  SpectralHistory* history() const { return history_; }
+  // The history's word that a level emitted a line.
+  void levelEmitted(unsigned level);
+
+ private:
+  ~SpectralHistoryReader() override;
+
+  ref_ptr<SpectralHistory> history_;
+  unsigned selected_ = 0;
   SpectralNotifier notifier_;
 };
 

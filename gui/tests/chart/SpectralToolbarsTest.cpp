@@ -35,6 +35,33 @@ TEST_F(SpectralToolbarsTest, ZoomScaleAndSetScale) {
   }
 }
 
+TEST_F(SpectralToolbarsTest, PanelsWhoseWindowsCouldNotBeMadeKeepGoing) {
+  // No parent window to make the panels in: no windows, no crash, the values still kept.
+  ref_ptr<WaterfallToolbar> bar = new WaterfallToolbar(nullptr, nullptr);
+  EXPECT_FALSE(bar->border());
+  EXPECT_FALSE(bar->pane());
+  bar->setScale(1);
+  EXPECT_EQ(bar->zoom(), 500u);
+  bar->tick();
+  OldMessage kept;
+  kept.setU32("scale", 700);
+  kept.setU32("detail", 3);
+  bar->load(kept);
+  OldMessage saved;
+  bar->save(saved);
+  EXPECT_EQ(saved.getU32("scale"), 700u);
+  EXPECT_EQ(saved.getU32("detail"), 3u);
+  ref_ptr<DensityToolbar> density = new DensityToolbar(nullptr, nullptr);
+  EXPECT_FALSE(density->border());
+  EXPECT_FALSE(density->pane());
+  density->tick();
+  density->selectTimes(1, 2);
+  OldMessage rep;
+  rep.setU32("timeRep", 2);
+  density->load(rep);
+  EXPECT_EQ(density->timeRepresentation(), 2u);
+}
+
 TEST_F(SpectralToolbarsTest, TickHandsTheControlsToTheDrawer) {
   ref_ptr<WaterfallToolbar> bar = new WaterfallToolbar(nullptr, frame->window);
   WaterfallDrawer* d = bar->pane()->drawer();

@@ -504,4 +504,46 @@ TEST_F(SpectralDataTest, HistoryNotifiesWhenTheSelectedLevelEmits) {
   EXPECT_EQ(fired, 1);
 }
 
+TEST_F(SpectralDataTest, EachReaderIsToldOfItsOwnLevel) {
+  // Two waterfalls over one recording: one reads the finest level, the other, zoomed out, a
+  // coarse one. New scans reach the fine reader whichever read last; the coarse one hears only
+  // of its level's lines.
+  ref_ptr<SpectralHistory> h(new SpectralHistory);
+  for (int i = 0; i < 300; ++i)
+    h->addScan(i * 0.1, 0, 100, bins({-50}));
+  world.advance(100);
+  ref_ptr<SpectralHistoryReader> fine = h->createReader();
+  ref_ptr<SpectralHistoryReader> coarse = h->createReader();
+  struct Count {
+    int n = 0;
+    void onEvent(IEvent*) { ++n; }
+  } fineHeard, coarseHeard;
+  ref_ptr<Subscription> a(subscribe(fine->changed(), makeListener(&fineHeard, &Count::onEvent)));
+  ref_ptr<Subscription> b(subscribe(coarse->changed(), makeListener(&coarseHeard, &Count::onEvent)));
+  fine->seek(0, 0.01);
+  coarse->seek(0, 3);
+  EXPECT_EQ(fine->selectedLevel(), 0u);
+  EXPECT_EQ(coarse->selectedLevel(), 3u);
+  // The coarse reader read last; one more scan is a line of level 0 only.
+  h->addScan(300 * 0.1, 0, 100, bins({-50}));
+  world.advance(30);
+  EXPECT_EQ(fineHeard.n, 1);
+  EXPECT_EQ(coarseHeard.n, 0);
+  // Each reads its own level.
+  SpectralScans::Scan s = fine->next();
+  ASSERT_TRUE(s.data);
+  coarse->seek(0, 3);
+  fine->seek(h->levelMap(0)->getTimeSpan().max, 0.01);
+  EXPECT_DOUBLE_EQ(fine->next().time, h->levelMap(0)->getTimeSpan().max);
+  // Enough scans for a level-3 line (27 scans): the coarse reader hears of it.
+  for (int i = 301; i < 301 + 27; ++i)
+    h->addScan(i * 0.1, 0, 100, bins({-50}));
+  world.advance(30);
+  EXPECT_GE(coarseHeard.n, 1);
+  // A reader that goes leaves the history.
+  a = nullptr;
+  fine = nullptr;
+  h->addScan(400, 0, 100, bins({-50}));
+}
+
 }  // namespace spectraldatatest

@@ -11,6 +11,7 @@
 
 #include "../ToolsTesting.h"
 #include "client/tools/SpectralScanWindow.h"
+#include "client/tools/spectral/SpectralHistory.h"
 #include "common/types/Device.h"
 #include "gui/view/EnumComboView.h"
 #include "gui/window/WindowManager.h"
@@ -20,6 +21,12 @@ namespace spectralscanwindowtest {
 
 using toolstesting::runUntil;
 using toolstesting::ToolPeer;
+
+// The recording a waterfall panel reads, through its reader.
+spectral::SpectralHistory* readerHistory(WaterfallToolbar* panel) {
+  auto* reader = dynamic_cast<spectral::SpectralHistoryReader*>(panel->pane()->drawer()->data());
+  return reader ? reader->history() : nullptr;
+}
 
 class SpectralScanWindowTest : public ::testing::Test {
  protected:
@@ -133,9 +140,12 @@ TEST_F(SpectralScanWindowTest, HistoryBeginsAtTheThirdScanAndTheCursorReadsIt) {
   for (SpectralScanWindow::Panels const* panels : {&w->allPanels(), &w->singlePanels()}) {
     double const row = panels->waterfall->pane()->drawer()->secondsPerRow();
     EXPECT_NEAR(row, 0.4, 0.01);
-    EXPECT_EQ(panels->waterfall->pane()->drawer()->data(), w->run()->history());
+    EXPECT_EQ(readerHistory(panels->waterfall), w->run()->history());
     EXPECT_EQ(panels->density->pane()->drawer()->data(), w->run()->density());
   }
+  // Each waterfall reads through a reader of its own, which follows the level of its own zoom.
+  EXPECT_NE(w->allPanels().waterfall->pane()->drawer()->data(),
+            w->singlePanels().waterfall->pane()->drawer()->data());
   // The cursor line: the level-0 line at the cursor time, the empty line at time 0.
   spectral::SpectralLineMap* level0 = w->run()->history()->levelMap(0);
   double const t = level0->lines().begin()->key;
@@ -148,7 +158,7 @@ TEST_F(SpectralScanWindowTest, HistoryBeginsAtTheThirdScanAndTheCursorReadsIt) {
   EXPECT_EQ(w->run()->history()->levelMap(0)->size(), 0u);
   EXPECT_EQ(w->memoryInUse(), 0u);
   for (SpectralScanWindow::Panels const* panels : {&w->allPanels(), &w->singlePanels()})
-    EXPECT_EQ(panels->waterfall->pane()->drawer()->data(), w->run()->history());
+    EXPECT_EQ(readerHistory(panels->waterfall), w->run()->history());
 }
 
 TEST_F(SpectralScanWindowTest, ErrorTimeoutAndStop) {
@@ -193,6 +203,46 @@ TEST_F(SpectralScanWindowTest, ErrorTimeoutAndStop) {
   EXPECT_NE(after.find("\"stops\": 3"), std::string::npos) << after;
   auto polls = [](std::string const& s) { return s.substr(s.find("\"polls\"")).substr(0, 14); };
   EXPECT_EQ(polls(before), polls(after));
+}
+
+TEST_F(SpectralScanWindowTest, PanelSettingsComeBackInANewWindow) {
+  // "Zoom", "Detail" and "Time Representation" of every panel, changed in one window, saved with
+  // it and loaded into a second.
+  ref_ptr<SpectralScanWindow> w = window();
+  struct Settings {
+    uint32_t zoom, detail, timeRep, densityTimeRep;
+  };
+  Settings const all{700, 4, 0, 1}, single{250, 7, 1, 2};
+  auto change = [](SpectralScanWindow::Panels const& panels, Settings const& s) {
+    ASSERT_TRUE(panels.waterfall && panels.density);
+    OldMessage m;
+    m.setU32("scale", s.zoom);
+    m.setU32("detail", s.detail);
+    m.setU32("timeRep", s.timeRep);
+    panels.waterfall->load(m);
+    OldMessage d;
+    d.setU32("timeRep", s.densityTimeRep);
+    panels.density->load(d);
+  };
+  change(w->allPanels(), all);
+  change(w->singlePanels(), single);
+  OldMessage saved;
+  w->save(saved);
+  ref_ptr<SpectralScanWindow> second = window();
+  second->load(saved);
+  struct Case {
+    char const* what;
+    SpectralScanWindow::Panels const* panels;
+    Settings expected;
+  };
+  for (Case const& c :
+       {Case{"All", &second->allPanels(), all}, Case{"single tabs", &second->singlePanels(), single}}) {
+    ASSERT_TRUE(c.panels->waterfall && c.panels->density) << c.what;
+    EXPECT_EQ(c.panels->waterfall->zoom(), c.expected.zoom) << c.what;
+    EXPECT_EQ(c.panels->waterfall->detail(), c.expected.detail) << c.what;
+    EXPECT_EQ(c.panels->waterfall->timeRepresentation(), c.expected.timeRep) << c.what;
+    EXPECT_EQ(c.panels->density->timeRepresentation(), c.expected.densityTimeRep) << c.what;
+  }
 }
 
 TEST_F(SpectralScanWindowTest, KeptSettingsAreClampedAlsoForAForcedStart) {
