@@ -45,8 +45,11 @@ void EnumComboView::select() {
     return;
   combo_->setSelectedId(*variable_);
   uint32_t id = 0;
-  if (!combo_->getSelectedId(&id))
-    combo_->selectFirst();
+  // A stored value that is not among the entries shows as unknown. The first entry shown in its
+  // place read as the object's value (a notification of a type the client does not know showed
+  // "email" and a form without fields), and the row was marked changed though nobody touched it.
+  if (!combo_->getSelectedId(&id) || id != *variable_)
+    combo_->clearSelection();
 }
 
 uint32_t EnumComboView::getValue() {
@@ -72,8 +75,9 @@ void EnumComboView::load() {
     WindowEvent event(window, WM_COMMAND, CBN_SELCHANGE);
     getWindowEvents()->fire(window, WM_COMMAND, CBN_SELCHANGE, &event);
   }
-  missing_ = *variable_ != getValue();
-  setState(missing_ ? LabelState::Changed : LabelState::Unchanged);
+  uint32_t shown = 0;
+  missing_ = !combo_->getSelectedId(&shown) || shown != *variable_;
+  setState(LabelState::Unchanged);
   loading_ = false;
   change_->fire(nullptr);
 }
@@ -83,7 +87,7 @@ void EnumComboView::store() {
     return;
   if (!missing_)
     *variable_ = getValue();
-  setState(missing_ ? LabelState::Changed : LabelState::Unchanged);
+  setState(LabelState::Unchanged);
 }
 
 void EnumComboView::refresh() {
