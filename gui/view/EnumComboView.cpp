@@ -33,7 +33,11 @@ IBase* EnumComboView::createWidget(IBase* parent, IBase* label) {
   combo_ = createComboBox(parent, enum_, false, sorted_, nullptr, -1, -1);
   if (!combo_)
     return nullptr;
-  combo_->setAutoSelect(true);
+  // No row is chosen for the user: a value not among the entries shows as unknown, and one
+  // whose entry goes stays what it was. The combo's own choice of a first row, when the entries
+  // were reset under such a value, counted as the user's and was stored (a link's device became
+  // the first device of the list as its map's elements arrived).
+  combo_->setAutoSelect(false);
   EventListener* listener = makeListener(this, &EnumComboView::onChanged);
   selectionSubscription_ = subscribe(combo_->selectionEvent(), listener);
   editSubscription_ = subscribe(combo_->editChangeEvent(), listener);
@@ -85,8 +89,9 @@ void EnumComboView::load() {
 void EnumComboView::store() {
   if (!combo_)
     return;
-  if (!missing_)
-    *variable_ = getValue();
+  uint32_t id = 0;
+  if (!missing_ && combo_->getSelectedId(&id))
+    *variable_ = id;
   setState(LabelState::Unchanged);
 }
 

@@ -713,7 +713,8 @@ TEST_F(ConfigViewsTest, OkOnAnUnchangedWindowSendsNothing) {
     dialog->toolbar()->click(ObjectWindow::OkItem);
     ASSERT_TRUE(p.settle());
     EXPECT_TRUE(dialog->isClosed());
-    EXPECT_TRUE(p.edits().empty());
+    std::vector<clientpeer::Edit> sent = p.edits();
+    EXPECT_TRUE(sent.empty()) << ::testing::PrintToString(sent);
   }
 }
 

@@ -311,9 +311,7 @@ TEST_F(EnumComboViewTest, AMissingIdIsKeptAndShownOnceItsEntryArrives) {
       {"missing then stored", false, false, false, "", true, "window text", 7},
       {"the user picks", true, false, false, "alpha", false, "blue", 1},
       {"the entry arrives", false, true, false, "delta", false, "window text", 7},
-      // The view does not reload under an open list; the combo itself shows the entry it was
-      // asked for once it arrives, as nothing else was shown.
-      {"an open list is not reloaded", false, true, true, "delta", true, "window text", 7},
+      {"an open list is not reloaded", false, true, true, "", true, "window text", 7},
   };
   for (Case const& c : cases) {
     uint32_t kind = 7;
