@@ -244,7 +244,9 @@ void MainWindow::showDisconnected() {
   setTitle(title);
   setTrayTooltip(title);
   setDisconnectEnabled(false);
-  if (!connectPanel_ && barStack_) {
+  // A close ends the program next: a login panel built now was never shown, and its edit
+  // fields, which free what they hold only when their windows are destroyed, leaked at exit.
+  if (!connectPanel_ && barStack_ && !closing_) {
     connectPanel_ = new ConnectPanel(barStack_->getPane(), entry_);
     barStack_->add(connectPanel_);
   }

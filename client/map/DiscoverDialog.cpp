@@ -94,7 +94,7 @@ DiscoverDialog::DiscoverDialog(Session* session, uint32_t mapId, bool firstRun) 
   blackLists_ = startBlackListNames(session);
   blackListChoices_ = createEnumWithEntry(mirrorOrEmptyEnum(blackLists_), 0xFFFFFFFFu, "");
   DiscoverRequest* r = request_;
-  form_ = createForm(top_, r, false);
+  form_ = createScrolledForm(top_, r, false);
   rows_ = MapFormRows(form_);
   rows_.section("General");
   rows_.note("Enter subnet number you want to scan for devices");

@@ -43,6 +43,8 @@ class ToolbarEvent;
 // exported and printed as "***".
 bool columnShowsSecret(IColumnValue* value, BaseObject* row);
 
+class TablePrintBlock;
+
 class ObjectTableColumn final : public BaseObject {
  public:
   ObjectTableColumn() = default;
@@ -107,6 +109,8 @@ class ObjectTable : public RefCountedAs<IDropHandler>, public IPersistent {
   // The tool actions. Find shows the find bar, or removes it when shown.
   void onFind();
   void onPrint();
+  // What Print prints: the rows as the table shows them, under its visible columns.
+  ref_ptr<TablePrintBlock> printBlock();
   void onExportCsv();
   void onSelectColumns(Point screenPoint);
   // Flips the visibility of the column whose id is the item id.

@@ -170,10 +170,11 @@ void ObjectTable::findNext(FindEvent* request) {
   settings->status = FindSettings::statusNotFound;
 }
 
-void ObjectTable::onPrint() {
-  if (!session_ || !table_)
-    return;
-  ref_ptr<TablePrintBlock> block = new TablePrintBlock(table_->getObjects());
+ref_ptr<TablePrintBlock> ObjectTable::printBlock() {
+  // The rows as the table shows them, as the CSV export takes them: the enumeration's order
+  // printed a sorted list unsorted, and rows the filters hid.
+  ref_ptr<IEnum> rows = new DisplayedRows(table_);
+  ref_ptr<TablePrintBlock> block = new TablePrintBlock(rows);
   for (BaseObject* c = columns_->next(nullptr); c; c = columns_->next(c)) {
     auto* column = static_cast<ObjectTableColumn*>(c);
     if (!column->visible || !column->value)
@@ -183,8 +184,14 @@ void ObjectTable::onPrint() {
                              Rect const& cell) { value->printPaint(cr, row, index, cell); },
                      column->name(), column->width);
   }
+  return block;
+}
+
+void ObjectTable::onPrint() {
+  if (!session_ || !table_)
+    return;
   printDocument_ = new PrintDrawer(session_, title_, false);
-  printDocument_->addBlock(block);
+  printDocument_->addBlock(printBlock());
   printDocument_->exportImage(export_format::pdf, printDocument_->pageSize(), title_, paneHandle());
 }
 

@@ -46,7 +46,7 @@ ObjectWindow::ObjectWindow(IBase* parent, Session* session, AMirror* mirror, Obj
   subscriptions_->add(window->setFocusEvent(), makeListener(this, &ObjectWindow::onWindowFocus));
 
   persistence_ = createPersistentDependence(top_, static_cast<IPersistent*>(this));
-  form_ = createForm(top_, edit_, tabbed);
+  form_ = createScrolledForm(top_, edit_, tabbed);
   if (form_)
     top_->setCenter(form_);
 
@@ -137,9 +137,9 @@ void ObjectWindow::setInAll(ObjectProperty const* property, string const& value)
   objectmerge::setInAll(property, objects_, value);
 }
 
-void ObjectWindow::propagateChanges() {
+uint32_t ObjectWindow::propagateChanges() {
   ref_ptr<BaseObject> fresh = mirror_->createObject();
-  objectmerge::propagateChanges(edit_, fresh, objects_, touched_);
+  return objectmerge::propagateChanges(edit_, fresh, objects_, touched_);
 }
 
 void ObjectWindow::refreshTitle() {
@@ -229,14 +229,15 @@ void ObjectWindow::onOk(IEvent*) {
   ref_ptr<ObjectWindow> self = this;
   if (closed_ || !takeForm())
     return;
-  apply(bind_member(this, &ObjectWindow::onOkReply));
+  if (!apply(bind_member(this, &ObjectWindow::onOkReply)))
+    close();
 }
 
 void ObjectWindow::onApply(IEvent*) {
   ref_ptr<ObjectWindow> self = this;
   if (closed_ || !takeForm())
     return;
-  apply(bind_member(this, &ObjectWindow::onApplyReply));
+  (void)apply(bind_member(this, &ObjectWindow::onApplyReply));
 }
 
 void ObjectWindow::setSending(bool sending) {
@@ -259,28 +260,36 @@ void ObjectWindow::showError(string const& text) {
   setSending(false);
 }
 
-void ObjectWindow::apply(Reply const& reply) {
-  propagateChanges();
+bool ObjectWindow::apply(Reply const& reply) {
+  uint32_t written = propagateChanges();
+  BaseObject* first = objects_->at(0);
+  // Nothing changed sends nothing: a set of the unchanged copies wrote the client's defaults
+  // for fields the server did not hold, and gave the server's undo an edit nobody made.
+  if (first->getId() != BaseObject::noId && written == 0 && !unsent_)
+    return false;
+  // Stored in the objects, so no longer different from them: until the server takes them,
+  // another Ok sends them again.
+  unsent_ = true;
   setSending(true);
   refreshTitle();
-  BaseObject* first = objects_->at(0);
   if (first->getId() == BaseObject::noId) {
     pendingAdd_ = mirror_->sendCommand(ob::CMD_ADDOBJ, reply, first, true);
     // Nothing was sent, so no reply will come: the window must not wait for one with its
     // buttons off.
     if (!pendingAdd_)
       showError("not connected");
-    return;
+    return true;
   }
   Confirmer* c = confirmer();
   if (!c) {
     showError("not connected");
-    return;
+    return true;
   }
   c->begin(nullptr, reply);
   for (ref_ptr<BaseObject> const& object : *objects_)
     c->add(mirror_, ob::CMD_SETOBJ, object, BaseObject::noId);
   c->commitAsk(top_ ? top_->getWindow() : nullptr);
+  return true;
 }
 
 void ObjectWindow::onOkReply(ob::message const& reply) {
@@ -300,6 +309,7 @@ void ObjectWindow::onReply(ob::message const& reply, bool ok) {
     showError(ob::replyErrorText(reply));
     return;
   }
+  unsent_ = false;
   if (ok) {
     close();
     return;

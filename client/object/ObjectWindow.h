@@ -98,12 +98,13 @@ class ObjectWindow : public RefCountedAs<IBase>, public IPersistent {
   void mergeObjects();
   string commonValue(ObjectProperty const* property, string const& fallback) const;
   string makeTitle() const;
-  // Writes the user's changes from the edit object into every object.
-  void propagateChanges();
+  // Writes the user's changes from the edit object into every object; answers how many fields
+  // it wrote.
+  uint32_t propagateChanges();
   void setInAll(ObjectProperty const* property, string const& value);
   // Sends the objects: the add command for a new object, else set commands; the reply goes to
-  // the callback.
-  void apply(function<void(ob::message const&)> const& reply);
+  // the callback. False, nothing sent, when the existing objects have nothing to take.
+  bool apply(function<void(ob::message const&)> const& reply);
   // Sets the status bar's text item, in red when asked, else in the normal colour.
   void setStatus(string const& text, bool error);
 
@@ -137,6 +138,8 @@ class ObjectWindow : public RefCountedAs<IBase>, public IPersistent {
   string statusText_;
   bool closed_ = false;
   bool polling_ = false;
+  // Changes taken from the form whose sending the server has not confirmed.
+  bool unsent_ = false;
   ref_ptr<IBase> pendingAdd_;
   ref_ptr<Session> session_;
   ref_ptr<AMirror> mirror_;

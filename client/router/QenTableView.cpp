@@ -22,8 +22,10 @@ QenTableView::QenTableView(IBase* parent, Session* session, AMirror* mirror, uin
   AMirror* devices = session ? session->getMirror<Device>() : nullptr;
   if (!devices)
     return;
-  if (auto* device = dynamic_cast<Device*>(devices->find(deviceId)))
+  if (auto* device = dynamic_cast<Device*>(devices->find(deviceId))) {
     connected_ = device->qenConnected;
+    status_ = device->status;
+  }
   deviceWatch_ =
       devices->subscribe([this](unsigned kind, BaseObject* entry) { onDeviceChange(kind, entry); });
 }
@@ -45,11 +47,28 @@ void QenTableView::onDeviceChange(unsigned, BaseObject* entry) {
   if (!device || device->getId() != deviceId_)
     return;
   bool now = device->qenConnected;
+  bool changed = now != connected_ || device->status != status_;
   // Only a new connection makes the device's tables worth reading again; the device list reports
   // every other change of the device too.
   if (now && !connected_ && collection())
     collection()->start(collection()->path(), false, BaseObject::noId);
+  else if (refused_ && changed && collection())
+    collection()->start(collection()->path(), false, BaseObject::noId);
   connected_ = now;
+  status_ = device->status;
+  if (refused_ && changed) {
+    refused_ = false;
+    if (shown_ && refreshMs_ && !refreshArmed())
+      arm();
+  }
+}
+
+bool QenTableView::pathRefused() const {
+  AMirror* mirror = collection();
+  if (!mirror || mirror->isRefreshing())
+    return false;
+  uint32_t code = mirror->readErrorCode();
+  return code == ob::ERROR_BRKPATH || code == ob::ERROR_NOTIMP;
 }
 
 void QenTableView::setActive(bool active) {
@@ -66,6 +85,12 @@ void QenTableView::arm() {
   refreshTimer_ = new Timer(refreshMs_, [this] {
     if (!shown_)
       return;
+    // A device that is no router system has no such table: asking again every period only
+    // brought the same refusal. The list waits for a change of the device.
+    if (pathRefused()) {
+      refused_ = true;
+      return;
+    }
     if (AMirror* mirror = collection())
       mirror->refresh(AMirror::defaultFilter);
     arm();

@@ -48,6 +48,8 @@ class QenTableView : public ListPanel {
   // The list's window went: no refresh may run for a list nobody sees again.
   void onPaneGone(IEvent* event);
   void arm();
+  // The server refused the table's path at the last read (no such path, or not served).
+  bool pathRefused() const;
   void onCommandReply(uint32_t serial, ob::message const& reply);
 
   // A sent row command, held until its reply is in (a dropped request hears no reply).
@@ -61,6 +63,9 @@ class QenTableView : public ListPanel {
   bool connected_ = false;
   bool shown_ = false;
   bool gone_ = false;
+  // The path was refused: no refresh until the device's connection or status changes.
+  bool refused_ = false;
+  uint32_t status_ = 0;
   uint32_t refreshMs_ = 0;
   ref_ptr<IBase> deviceWatch_;
   ref_ptr<Timer> refreshTimer_;

@@ -180,6 +180,9 @@ TEST_F(MainWindowPeerTest, ClosingWithWorkInProgressAsksFirst) {
   EXPECT_TRUE(testing_main::openQuestions().empty());
   EXPECT_TRUE(takePeerRunQuit());
   EXPECT_EQ(main_->session()->state(), SessionState::Disconnected);
+  // The program ends: no login panel is built for it.
+  EXPECT_FALSE(main_->connectPanel());
+  EXPECT_EQ(main_->barStack()->barCount(), 0u);
 }
 
 }  // namespace

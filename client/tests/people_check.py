@@ -3,6 +3,7 @@
 
 - the keyboard: any number of Tab and Shift+Tab presses, disconnected (the connect panel shown)
   and connected to the test server, leave the program running;
+- the exit: closing the main window while connected ends the program with no leak report;
 - the placement: under a reparenting window manager (twm) the window comes back where it was
   left, start after start, instead of moving by the manager's border and title each time;
 - the title menu: after a list is chosen from a panel's title menu with the mouse, a click on one
@@ -94,6 +95,35 @@ def check_keyboard(zorv, work, display):
                     run.kill()
                 run.wait()
             print("ok keyboard " + name)
+    finally:
+        peer.kill()
+        peer.wait()
+
+
+def check_exit_leaks(zorv, work, display):
+    """Closing the main window while connected ends the program without a leak report."""
+    env = x11_env(display)
+    env["ASAN_OPTIONS"] = "detect_leaks=1"
+    peer, port = start_peer()
+    try:
+        program = install(zorv, os.path.join(work, "leaks"))
+        run = subprocess.Popen([program, "--connect", "127.0.0.1:" + port, "admin", "secret"], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        try:
+            wid = find_window(env, "^admin@127.0.0.1 - The Zorv 6.43$")
+            time.sleep(1)
+            xdotool(env, "windowfocus", "--sync", wid)
+            xdotool(env, "key", "alt+F4")
+            _, err = run.communicate(timeout=60)
+        finally:
+            if run.poll() is None:
+                run.kill()
+                run.wait()
+        if "LeakSanitizer" in err:
+            fail("closing while connected leaked:\n" + err[-4000:])
+        if run.returncode != 0:
+            fail("the program ended with status %d:\n%s" % (run.returncode, err[-4000:]))
+        print("ok exit while connected leaves no leak")
     finally:
         peer.kill()
         peer.wait()
@@ -297,6 +327,7 @@ def main():
         fail("Xvfb did not start")
     try:
         check_keyboard(zorv, work, display)
+        check_exit_leaks(zorv, work, display)
         check_title_menu(zorv, work, display)
         check_placement(zorv, work, display)
         check_demo_picture(zorv, work)

@@ -134,8 +134,10 @@ ServiceSettingsDialog::ServiceSettingsDialog(IBase* parent, Session* session, AM
     f->addView(createEnumInfoView("Status", &service->status, getMapEntryEnum(serviceStatusNames)));
     f->addView(createTextInfoView("Problem", &service->problemDescription));
     f->addView(createIntegerInfoView("Probes Down", &service->probesDown, 10));
-    f->addView(createServerTimeInfoView("Time Last Up", &service->timeLastUp, session));
-    f->addView(createServerTimeInfoView("Time Last Down", &service->timeLastDown, session));
+    // A time of 0 is "never" (a service that was never up or down): shown empty, not as the
+    // first second of 1970 in the server's time zone.
+    f->addView(createOptionalServerTimeInfoView("Time Last Up", &service->timeLastUp, session));
+    f->addView(createOptionalServerTimeInfoView("Time Last Down", &service->timeLastDown, session));
     statusCards_ = f->addSection(&service->status);
     if (statusCards_) {
       // Up or unstable: up since the last change; down or acked: down since then. The other
@@ -151,12 +153,12 @@ ServiceSettingsDialog::ServiceSettingsDialog(IBase* parent, Session* session, AM
                          {statusUnstable, true, false}};
       for (Card const& card : cards) {
         statusCards_->addCase(card.status);
-        statusCards_->addView(card.upIsAge
-                                  ? createTimeIntervalInfoView("Time Up", &timeUp_, 1)
-                                  : createServerTimeInfoView("Time Up", &service->timePrevUp, session));
-        statusCards_->addView(card.downIsAge
-                                  ? createTimeIntervalInfoView("Time Down", &timeDown_, 1)
-                                  : createServerTimeInfoView("Time Down", &service->timePrevDown, session));
+        statusCards_->addView(
+            card.upIsAge ? createTimeIntervalInfoView("Time Up", &timeUp_, 1)
+                         : createOptionalServerTimeInfoView("Time Up", &service->timePrevUp, session));
+        statusCards_->addView(
+            card.downIsAge ? createTimeIntervalInfoView("Time Down", &timeDown_, 1)
+                           : createOptionalServerTimeInfoView("Time Down", &service->timePrevDown, session));
       }
     }
   }

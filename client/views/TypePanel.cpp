@@ -92,8 +92,11 @@ void TypePanel::showIfBehaviour(BaseObject* row, bool click) {
   if (!row || singleClick != click)
     return;
   ref_ptr<TypePanel> self = this;
+  // The open hook: whoever holds the contents panel opens the collection as the setting says.
+  // The show hook asked the panel's own leaf to show it, and in the workspace, which sets no
+  // show hook, nothing listened: a click opened nothing.
   ShowRequest request(row, BaseObject::noId, this);
-  fireShow(&request);
+  fireOpen(&request);
 }
 
 void TypePanel::onClick(IEvent* event) {

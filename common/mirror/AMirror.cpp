@@ -51,6 +51,7 @@ void AMirror::start(vector<uint32_t> const& path, bool orderedList, uint32_t sin
   earlyBytes_ = 0;
   earlyDropped_ = false;
   readError_ = string();
+  readErrorCode_ = 0;
   askedCursor_ = BaseObject::noId;
   askedCursors_.clear();
   if (&path != &path_)
@@ -118,7 +119,9 @@ void AMirror::getall(uint32_t cursor) {
 void AMirror::onGetall(ob::message const& reply) {
   // Replies reach a mirror that a listener may let go of; it stays alive to the end of this.
   ref_ptr<AMirror> keep(this);
-  if (ob::isErrorReply(reply)) {
+  uint32_t code = 0;
+  if (ob::isErrorReply(reply, &code)) {
+    readErrorCode_ = code;
     readError_ = ob::replyErrorText(reply);
     cout << logPrefix() << "onGetall: " << readError_ << '\n';
     // A busy server or a lost page is often gone the next moment; ending the read here left a
@@ -144,6 +147,7 @@ void AMirror::onGetall(ob::message const& reply) {
   if (cursor != BaseObject::noId)
     cout << logPrefix() << "cursor " << cursor << " came again; the read ends\n";
   readError_ = string();
+  readErrorCode_ = 0;
   endPass();
 }
 
@@ -313,6 +317,19 @@ void AMirror::applyMessageObjects(ob::message const& msg, bool notified) {
   }
 }
 
+ob::message AMirror::wholeObject(ob::message const& msg, uint32_t mask) {
+  if (!defaultsMask_ || defaultsMask_ != mask) {
+    defaults_ = ob::message();
+    defaultsMask_ = mask;
+    ref_ptr<BaseObject> blank = createObject();
+    if (blank)
+      blank->writeFields(defaults_, mask);
+  }
+  ob::message whole = defaults_;
+  whole.merge(msg);
+  return whole;
+}
+
 void AMirror::applyObject(ob::message& msg, bool notified) {
   uint32_t id = msg.get<ob::U32>(ob::STD_ID);
   uint32_t dead = msg.get<ob::U32>(ob::STD_DEAD);
@@ -334,7 +351,12 @@ void AMirror::applyObject(ob::message& msg, bool notified) {
   }
   if (known) {
     known->setFlags(known->flags() & ~BaseObject::staleFlag);
-    known->takeFields(msg, 7);
+    // The server sends an object with the fields it holds, and leaves out a field it does not
+    // hold (an undo takes back a field the object did not have before). Read in place, such a
+    // field kept its old value here, and every window that wrote the object back sent it again.
+    // A page holds the fields of the read's filter, a notification all of them.
+    ob::message whole = wholeObject(msg, notified ? 7 : (filter_ & 7));
+    known->takeFields(whole, 7);
     // The object's id is its key in the tree; a message that names another id there would
     // leave the tree out of order.
     known->setId(id);

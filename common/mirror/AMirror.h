@@ -79,6 +79,8 @@ class AMirror : public ObjectEnum {
   vector<uint32_t> const& path() const { return path_; }
   // The text of the last failed read (an error reply to a page), empty after a good read.
   string const& readError() const { return readError_; }
+  // The error code of that reply, 0 after a good read.
+  uint32_t readErrorCode() const { return readErrorCode_; }
   // "AMirror-<type>-[a, b]-<ordered>: ", the start of the mirror's log lines.
   string logPrefix() const;
 
@@ -102,6 +104,9 @@ class AMirror : public ObjectEnum {
   // Applies one decoded element, which the caller drops next: its texts and lists are taken.
   // A notified one that adds, removes or moves an object while a read runs marks the pass.
   void applyObject(ob::message& msg, bool notified);
+  // The message of a held object with every field of the mask that it leaves out set to the
+  // type's default.
+  ob::message wholeObject(ob::message const& msg, uint32_t mask);
   void applyMessageObjects(ob::message const& msg, bool notified);
   void applyEarly();
   // Whether held notification objects remove an object or move one that the pages brought.
@@ -146,4 +151,8 @@ class AMirror : public ObjectEnum {
   bool stale_ = false;
   Callbacks<void()> readCallbacks_;
   string readError_;
+  uint32_t readErrorCode_ = 0;
+  // A default object's fields under defaultsMask_, made once per mask.
+  ob::message defaults_;
+  uint32_t defaultsMask_ = 0;
 };

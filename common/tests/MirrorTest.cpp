@@ -362,6 +362,38 @@ TEST_F(MirrorTest, RefreshRemovesWhatTheServerNoLongerReturns) {
     EXPECT_EQ(o->flags() & BaseObject::staleFlag, 0u);
 }
 
+// A device as the server sends it: a custom field and a computed status only when given.
+ob::bytes device(uint32_t id, char const* note, uint32_t status) {
+  ob::message m;
+  m.set<ob::U32>(ob::STD_ID, id);
+  m.set<ob::String>(ob::STD_NAME, string("gw"));
+  if (note)
+    m.set<ob::String>(0x101F59, string(note));
+  if (status)
+    m.set<ob::U32>(0x101F5B, status);
+  return m.flatten();
+}
+
+TEST_F(MirrorTest, AFieldTheServerNoLongerSendsIsGone) {
+  ref_ptr<Mirror<Device>> m = make<Device>();
+  m->onGetall(page({device(1, "edited", 3)}));
+  Device* gw = m->find(1);
+  ASSERT_NE(gw, nullptr);
+  ASSERT_EQ(gw->customField2, "edited");
+  // An undo brings the device back without the field it did not have before.
+  m->onNotify(notify({device(1, nullptr, 3)}));
+  EXPECT_EQ(m->find(1), gw);
+  EXPECT_EQ(gw->customField2, "");
+  EXPECT_EQ(gw->name(), "gw");
+  EXPECT_EQ(gw->status, 3u);
+  // A read of the stored fields only leaves the computed ones as they were.
+  m->onNotify(notify({device(1, "again", 2)}));
+  m->refresh(5);
+  m->onGetall(page({device(1, nullptr, 0)}));
+  EXPECT_EQ(gw->customField2, "");
+  EXPECT_EQ(gw->status, 2u);
+}
+
 TEST_F(MirrorTest, FailedPageKeepsTheObjectsAndReportsTheError) {
   ref_ptr<Mirror<Device>> m = make<Device>();
   m->onGetall(page({object(1, "a"), object(2, "b")}));

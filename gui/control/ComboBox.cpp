@@ -126,6 +126,11 @@ void ComboBox::selectFirst() {
     setSelectedId(ids_[0]);
 }
 
+void ComboBox::clearSelection() {
+  if (window_)
+    window_->sendMessage(CB_SETCURSEL, WPARAM(-1), 0);
+}
+
 bool ComboBox::getSelectedId(uint32_t* id) {
   if (!window_)
     return false;

@@ -38,6 +38,8 @@ class ComboBox : public RefCountedAs<IWindowHandler> {
   // Selects the entry's row; an id without a row waits until its entry is added.
   virtual void setSelectedId(uint32_t id);
   virtual void selectFirst();
+  // No row selected: the field shows "(unknown)". The next reset selects by autoSelect again.
+  void clearSelection();
   // The selected row's entry id; false when no row is selected.
   [[nodiscard]] virtual bool getSelectedId(uint32_t* id);
   // The selected entry's name when it has one, else the window text.

@@ -7,16 +7,22 @@
 #include "gui/form/FormRows.h"
 #include "gui/view/OptView.h"
 
-Form::Form(IBase* parent, IBase* context, bool tabbed) : context_(context) {
+Form::Form(IBase* parent, IBase* context, bool tabbed, bool scrolled)
+    : scrolled_(scrolled), context_(context) {
   IWindow* outer = nullptr;
   if (tabbed) {
     tabs_ = createTabbedPane(parent);
     outer = windowOf(tabsBase());
   } else {
+    if (scrolled_) {
+      scroll_ = createScrollPane(parent);
+      if (scroll_)
+        parent = static_cast<IWindowHandler*>(scroll_.get());
+    }
     pane_ = createFormPane(parent);
     if (pane_)
       pane_->setMargins(6, 6, 5, 5);
-    outer = windowOf(pane_.get());
+    outer = scroll_ ? scroll_->getWindow() : windowOf(pane_.get());
   }
   if (outer)
     destroySubscription_ = subscribe(outer->destroyEvent(), makeListener(this, &Form::onOuterDestroyed));
@@ -34,7 +40,16 @@ void* Form::getInterface(uint32_t id) {
     return this;
   if (tabs_)
     return tabs_->getInterface(id);
+  if (scroll_ && id == iid::window)
+    return static_cast<IWindow*>(scroll_->getWindow());
   return pane_ ? pane_->getInterface(id) : nullptr;
+}
+
+IBase* Form::pageParent() {
+  if (!scrolled_)
+    return tabsBase();
+  ScrollPane* scroll = createScrollPane(tabsBase());
+  return scroll ? static_cast<IBase*>(static_cast<IWindowHandler*>(scroll)) : tabsBase();
 }
 
 void Form::onOuterDestroyed(IEvent*) {
@@ -164,18 +179,21 @@ string Form::errorText() {
 void Form::addPage(string const& title, int columns) {
   if (!tabs_)
     return;
+  IBase* parent = pageParent();
+  // The page is what the tabbed pane holds: the scroll pane when there is one.
+  IBase* page = parent != tabsBase() ? parent : nullptr;
   if (columns == 1) {
-    newPane(tabsBase(), 6);
+    newPane(parent, 6);
     if (pane_)
-      tabs_->addTab(title, pane_);
+      tabs_->addTab(title, page ? page : static_cast<IBase*>(pane_.get()));
     return;
   }
-  ref_ptr<GridPane> grid = createGridPane(tabsBase(), 6, 6);
+  ref_ptr<GridPane> grid = createGridPane(parent, 6, 6);
   if (!grid)
     return;
   grid_ = grid;
   grid_->setColumns(columns);
-  tabs_->addTab(title, grid_);
+  tabs_->addTab(title, page ? page : static_cast<IBase*>(grid_.get()));
   // The grid takes every window made inside it as its next cell: this pane is the first column.
   newPane(grid_, 6);
 }
@@ -212,4 +230,8 @@ CollapsibleGroup* Form::addCollapsibleGroup(string const& title, bool* open) {
 
 Form* createForm(IBase* parent, IBase* context, bool tabbed) {
   return new Form(parent, context, tabbed);
+}
+
+Form* createScrolledForm(IBase* parent, IBase* context, bool tabbed) {
+  return new Form(parent, context, tabbed, true);
 }

@@ -14,6 +14,7 @@
 #include "gui/form/FormSection.h"
 #include "gui/layout/FormPane.h"
 #include "gui/layout/GridPane.h"
+#include "gui/layout/ScrollPane.h"
 #include "gui/layout/TabbedPane.h"
 #include "gui/view/IView.h"
 #include "gui/view/ViewGroup.h"
@@ -22,7 +23,9 @@
 
 class Form : public RefCountedAs<IBase> {
  public:
-  Form(IBase* parent, IBase* context, bool tabbed);
+  // A scrolled form puts each page (or its one pane) in a ScrollPane: it may be made lower than
+  // its rows, and scrolls them.
+  Form(IBase* parent, IBase* context, bool tabbed, bool scrolled = false);
 
   // 21 answers the form; every other id goes to the tabbed pane, or without tabs to the current
   // pane (so 1 gives the outer window and the form stands in a pane like any widget).
@@ -75,11 +78,17 @@ class Form : public RefCountedAs<IBase> {
  private:
   // A shown FormPane in the parent with the margins, now the current pane.
   void newPane(IBase* parent, int margin);
+  // Where a page's content goes: a scroll pane in the tabbed pane for a scrolled form, else the
+  // tabbed pane itself.
+  IBase* pageParent();
   void onOuterDestroyed(IEvent* event);
   // The tabbed pane as one IBase (it has several).
   IBase* tabsBase() const { return static_cast<IWindowHandler*>(tabs_.get()); }
 
   ref_ptr<TabbedPane> tabs_;
+  bool scrolled_ = false;
+  // The scroll pane around the one pane of a scrolled form without tabs.
+  ref_ptr<ScrollPane> scroll_;
   ref_ptr<GridPane> grid_;
   ref_ptr<FormPane> pane_;
   ref_ptr<Subscription> destroySubscription_;
@@ -92,3 +101,6 @@ class Form : public RefCountedAs<IBase> {
 // A new form (count 0) under the parent: with tabs it has no pane until the first page; without,
 // one pane with the margins 6, 6, 5, 5.
 [[nodiscard]] Form* createForm(IBase* parent, IBase* context, bool tabbed);
+// The same, scrolled: for the body of a window, which then fits the screen however many rows it
+// has.
+[[nodiscard]] Form* createScrolledForm(IBase* parent, IBase* context, bool tabbed);

@@ -20,6 +20,16 @@ int larger(int a, int b) {
   return a > b ? a : b;
 }
 
+// A row's natural size (width hint -1). A widget without a width of its own (a toolbar) answers
+// "no limit" there, and a settings window holding one in a row opened the screen's whole width:
+// such a row counts with its least width instead.
+Point naturalRowSize(IWindow* window, int widthHint, int heightHint) {
+  Point size = preferredSizeOf(window, widthHint, heightHint);
+  if (widthHint == -1 && size.x >= unboundedSize)
+    size = preferredSizeOf(window, 0, heightHint);
+  return size;
+}
+
 }  // namespace
 
 void* FormPane::getInterface(uint32_t id) {
@@ -209,14 +219,14 @@ Point FormPane::getPreferredSize(int widthHint, int heightHint) {
       Point es = row.extra ? preferredSizeOf(row.extra, 0, 0) : Point{};
       int ew = row.extra ? es.x + extraGap : 0;
       int hint = isConcreteHint(controlWidth) ? larger(controlWidth - ew, 0) : controlWidth;
-      Point cs = preferredSizeOf(row.control, hint, 0);
+      Point cs = naturalRowSize(row.control, hint, 0);
       widestControlRow = larger(widestControlRow, cs.x + ew);
       int labelHeight = row.label ? preferredSizeOf(row.label, 0, 0).y : 0;
       height = larger(labelHeight, larger(es.y, cs.y));
     } else if (!row.label && row.extra) {
       if (!row.extra->hasVisibleStyle())
         continue;
-      Point ws = preferredSizeOf(row.extra, wideWidth, 0);
+      Point ws = naturalRowSize(row.extra, wideWidth, 0);
       widestWideRow = larger(widestWideRow, ws.x);
       height = ws.y;
     } else if (row.label) {

@@ -33,7 +33,11 @@ IBase* EnumComboView::createWidget(IBase* parent, IBase* label) {
   combo_ = createComboBox(parent, enum_, false, sorted_, nullptr, -1, -1);
   if (!combo_)
     return nullptr;
-  combo_->setAutoSelect(true);
+  // No row is chosen for the user: a value not among the entries shows as unknown, and one
+  // whose entry goes stays what it was. The combo's own choice of a first row, when the entries
+  // were reset under such a value, counted as the user's and was stored (a link's device became
+  // the first device of the list as its map's elements arrived).
+  combo_->setAutoSelect(false);
   EventListener* listener = makeListener(this, &EnumComboView::onChanged);
   selectionSubscription_ = subscribe(combo_->selectionEvent(), listener);
   editSubscription_ = subscribe(combo_->editChangeEvent(), listener);
@@ -45,8 +49,11 @@ void EnumComboView::select() {
     return;
   combo_->setSelectedId(*variable_);
   uint32_t id = 0;
-  if (!combo_->getSelectedId(&id))
-    combo_->selectFirst();
+  // A stored value that is not among the entries shows as unknown. The first entry shown in its
+  // place read as the object's value (a notification of a type the client does not know showed
+  // "email" and a form without fields), and the row was marked changed though nobody touched it.
+  if (!combo_->getSelectedId(&id) || id != *variable_)
+    combo_->clearSelection();
 }
 
 uint32_t EnumComboView::getValue() {
@@ -72,8 +79,9 @@ void EnumComboView::load() {
     WindowEvent event(window, WM_COMMAND, CBN_SELCHANGE);
     getWindowEvents()->fire(window, WM_COMMAND, CBN_SELCHANGE, &event);
   }
-  missing_ = *variable_ != getValue();
-  setState(missing_ ? LabelState::Changed : LabelState::Unchanged);
+  uint32_t shown = 0;
+  missing_ = !combo_->getSelectedId(&shown) || shown != *variable_;
+  setState(LabelState::Unchanged);
   loading_ = false;
   change_->fire(nullptr);
 }
@@ -81,9 +89,10 @@ void EnumComboView::load() {
 void EnumComboView::store() {
   if (!combo_)
     return;
-  if (!missing_)
-    *variable_ = getValue();
-  setState(missing_ ? LabelState::Changed : LabelState::Unchanged);
+  uint32_t id = 0;
+  if (!missing_ && combo_->getSelectedId(&id))
+    *variable_ = id;
+  setState(LabelState::Unchanged);
 }
 
 void EnumComboView::refresh() {

@@ -70,6 +70,11 @@ bool tryFocus(IWindow* window, bool forward, bool tabStopsOnly) {
   }
   if (dialogCode(window) & DLGC_HASSETSEL)
     window->sendMessage(EM_SETSEL, 0, LPARAM(-1));
+  // A row below a scrolled page's edge took the focus out of sight.
+  Rect shown(window->clientToScreen(Point{}), window->getRect().size());
+  for (IWindow* above = window->getParent(); above && !above->isTopLevel(); above = above->getParent())
+    if (auto* area = interfaceOf<IScrollArea>(above))
+      area->showArea(shown);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/IBase.h"
+#include "gui/draw/Geometry.h"
 
 // Interface 22: a widget that holds the dialog's default and cancel buttons (the toolbar).
 class IDialogButtons : public IBase {
@@ -28,4 +29,14 @@ class IFocusDelegate : public IBase {
   static constexpr uint32_t id = iid::toolbarPart2;
   // True when the focus moved inside the widget.
   virtual bool moveFocus(bool forward) = 0;
+};
+
+// Interface 30: a window that scrolls what it holds; the focus moved by the keyboard into a
+// part out of view asks it to scroll that part into view.
+class IScrollArea : public IBase {
+ public:
+  // The next id after those of base/IBase.h.
+  static constexpr uint32_t id = 30;
+  // The rectangle in screen coordinates.
+  virtual void showArea(Rect const& screenRect) = 0;
 };

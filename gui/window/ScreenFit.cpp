@@ -44,3 +44,15 @@ void clampToMonitor(Rect& r, int margin) {
   bound.shrink(Rect(margin, margin, margin, margin));
   fitRectOnScreen(r, r.size(), bound);
 }
+
+Rect workAreaAt(Point p) {
+  RECT corner{p.x, p.y, p.x + 1, p.y + 1};
+  HMONITOR monitor = MonitorFromRect(&corner, MONITOR_DEFAULTTONEAREST);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (monitor && GetMonitorInfoW(monitor, &info))
+    return Rect(info.rcWork);
+  Rect desktop;
+  GetWindowRect(GetDesktopWindow(), desktop.asRECT());
+  return desktop;
+}

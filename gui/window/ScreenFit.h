@@ -11,3 +11,5 @@
 void fitRectOnScreen(Rect& r, Point minimum, Rect const& bounds);
 // fitRectOnScreen within the work area (shrunk by margin) of the monitor nearest to r's corner.
 void clampToMonitor(Rect& r, int margin);
+// The work area of the monitor nearest to the point; the whole desktop when there is no monitor.
+Rect workAreaAt(Point p);

@@ -77,13 +77,14 @@ void WindowManager::add(IBase* widget, string const& name, uint32_t id, void* da
   string key = name.empty() ? window->getTrimmedText() : name;
   WINDOWPLACEMENT placement{};
   placement.length = placementSize;
-  Rect desktop;
-  GetWindowRect(GetDesktopWindow(), desktop.asRECT());
   if (!key.empty())
     if (string const* stored = placements_.find(key))
       if (WINDOWPLACEMENT read{}; decodePlacement(*stored, &read))
         placement = read;
   Rect r(placement.rcNormalPosition);
+  // The work area, not the whole screen: a window sized to the screen ran under the desktop's
+  // panels.
+  Rect desktop = workAreaAt(r.topLeft());
   if (r.width() == 0 && r.height() == 0) {
     Point s = window->getPreferredSize(-1, -1);
     int left = (desktop.width() - s.x) / 2, top = (desktop.height() - s.y) / 2;

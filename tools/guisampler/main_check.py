@@ -2,9 +2,9 @@
 """Outside check of the sampler's main page: the program's real main window under a private Xvfb
 against the test server (TLS) on loopback.
 
-xdotool finds the window by its title "not connected - The Zorv 6.43", fills the connect panel's
-server, port, user name and password fields (their rectangles are printed by the page) and
-presses Connect; the title becomes "admin@127.0.0.1 - The Zorv 6.43" and the test server holds a
+xdotool finds the window by its title "not connected - The Zorv 6.43", clicks the connect panel's
+server field (the page prints the fields' rectangles), types the server, and with Tab between
+them the port (past the "Mode" row), user name and password, and presses Connect; the title becomes "admin@127.0.0.1 - The Zorv 6.43" and the test server holds a
 logged-in connection (read through its control channel). Alt+F4 then ends the
 program with status 0, and the views file it wrote holds "info-def" and no password in the
 clear (read by the independent views reader).
@@ -36,6 +36,13 @@ def fill(run, rect, text):
     run.xdotool("key", "--repeat", "40", "--delay", "5", "BackSpace")
     if text:
         run.xdotool("type", "--delay", "20", text)
+
+
+def retype(run, text):
+    """Empties the focused field from its end and types the text."""
+    run.xdotool("key", "End")
+    run.xdotool("key", "--repeat", "40", "--delay", "5", "BackSpace")
+    run.xdotool("type", "--delay", "20", text)
 
 
 def title_seen(env, title, seconds):
@@ -88,10 +95,13 @@ def main():
         for name in ("edit0", "edit1", "edit2", "edit3", "connect"):
             if name not in run.rects:
                 fail("the page printed no rectangle for %s: %r" % (name, run.seen[-20:]))
+        # As a person types a login: the server, then Tab to each next field ("Mode" is one
+        # stop between "Server" and "Port").
         fill(run, run.rects["edit0"], "127.0.0.1")
-        fill(run, run.rects["edit1"], str(server.port))
-        fill(run, run.rects["edit2"], "admin")
-        fill(run, run.rects["edit3"], PASSWORD)
+        for keys, text in ((["Tab", "Tab"], str(server.port)), (["Tab"], "admin"), (["Tab"], PASSWORD)):
+            for key in keys:
+                run.xdotool("key", key)
+            retype(run, text)
         click(run, run.rects["connect"])
         connected = title_seen(env, "admin@127.0.0.1 - The Zorv 6.43", 60)
         if not connected:

@@ -74,10 +74,10 @@ def main():
         if "invalid Packet Size" not in lines or field(server, 1090, "icmpSize") != 1500:
             fail("a refused packet size: %s, server %s" % (lines, field(server, 1090, "icmpSize")))
         # Two probes edited at once: each keeps its name and both take the typed value.
-        lines, _ = run(sampler, server.port, work, "--edit", "1021,1022", "--type", "TTL=70")
-        if lines.count("stored icmpTtl 70") != 2 or "window http, ssh - 2 Probes" not in lines:
+        lines, _ = run(sampler, server.port, work, "--edit", "1020,1090", "--type", "TTL=70")
+        if lines.count("stored icmpTtl 70") != 2 or "window ping, echo - 2 Probes" not in lines:
             fail("two probes at once: %s" % lines)
-        for oid, name in ((1021, "http"), (1022, "ssh")):
+        for oid, name in ((1020, "ping"), (1090, "echo")):
             got = server.control({"op": "get", "id": oid})["object"]
             if got["name"] != name or got["fields"].get("icmpTtl") != 70:
                 fail("probe %d after the common edit: %s" % (oid, got))

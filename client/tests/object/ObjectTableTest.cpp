@@ -21,6 +21,9 @@
 #include "common/object/ArrayEnum.h"
 #include "common/session/Session.h"
 #include "drawing/FileDialogs.h"
+#include "drawing/print/PrintDrawer.h"
+#include "drawing/print/TablePrintBlock.h"
+#include "drawing/tests/DrawingTesting.h"
 #include "gui/control/ComboBox.h"
 #include "gui/control/Toolbar.h"
 #include "gui/layout/BorderPane.h"
@@ -627,6 +630,44 @@ TEST_F(ObjectTableTest, TheCsvExportWritesTheVisibleColumnsInTheDisplayedOrder) 
   table_ = nullptr;
   settle();
   EXPECT_EQ(dialogs_.cancelled, cancelledBefore + 2) << "the pending export and print go with the table";
+}
+
+// A print document with a font of the sampler's and without a server.
+class PrintedTable final : public PrintDrawer {
+ public:
+  explicit PrintedTable(ScaledFont* font) : PrintDrawer(nullptr, "Hosts", false), font_(font) {}
+
+ protected:
+  ref_ptr<ScaledFont> reportFont() override { return font_; }
+  uint32_t serverLocalTime() override { return 1773480400; }
+
+ private:
+  ref_ptr<ScaledFont> font_;
+};
+
+TEST_F(ObjectTableTest, PrintTakesTheRowsAsTheTableShowsThem) {
+  ref_ptr<Session> session = new Session;
+  make(session);
+  table_->addFilter("Kind", memberAccess<&Host::kind>(), getMapEntryEnum(hostKinds), false);
+  table_->filterBox(0)->setSelectedId(1);
+  table_->applyFilters();
+  table_->table()->setSortOrder(vector<uint32_t>{3, 0});
+  ref_ptr<FontManager> fonts = new FontManager(drawing_testing::samplerFontFiles());
+  ref_ptr<PrintedTable> document =
+      new PrintedTable(fonts->getScaledFont(fonts->getFace("DejaVu Sans", false, false), 10));
+  document->addBlock(table_->printBlock());
+  char dir[] = "/tmp/zot-XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  std::string path = std::string(dir) + "/hosts.pdf";
+  ASSERT_TRUE(document->saveAs(string(path.c_str()), export_format::pdf, document->pageSize()));
+  std::string text = drawing_testing::runCommand("pdftotext -layout " + path + " -").output;
+  unlink(path.c_str());
+  rmdir(dir);
+  size_t backup = text.find("backup-gw"), edge = text.find("edge-gw");
+  ASSERT_NE(backup, std::string::npos) << text;
+  ASSERT_NE(edge, std::string::npos) << text;
+  EXPECT_LT(backup, edge) << "sorted as shown: " << text;
+  EXPECT_EQ(text.find("core-sw"), std::string::npos) << "a row the filter hides: " << text;
 }
 
 }  // namespace

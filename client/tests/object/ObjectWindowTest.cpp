@@ -55,6 +55,28 @@ class DeviceSettings final : public ObjectWindow {
   ref_ptr<CheckView> probe;
 };
 
+// A settings window of a field the sample's devices do not hold: "Name" and "Custom Field 2".
+class NoteSettings final : public ObjectWindow {
+ public:
+  NoteSettings(Session* session, AMirror* mirror, ObjectArray* objects)
+      : ObjectWindow(nullptr, session, mirror, objects, false, false, false, false) {
+    auto* device = static_cast<Device*>(editObject());
+    name = createTextView("Name", static_cast<string*>(BaseObject::nameMember(device)), 1, 64);
+    note = createTextView("Custom Field 2", &device->customField2, 0, 200);
+    if (Form* f = form()) {
+      f->addView(name);
+      f->addView(note);
+    }
+    loadForm();
+  }
+  std::string shown(EditView* view) const {
+    return view->getEdit() ? view->getEdit()->getText().c_str() : "?";
+  }
+
+  ref_ptr<EditView> name;
+  ref_ptr<EditView> note;
+};
+
 class ObjectWindowTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(p.start()); }
@@ -132,11 +154,10 @@ TEST_F(ObjectWindowTest, SeveralObjectsShowCommonValuesAndApplyLeavesWhatWasNotT
   EXPECT_FALSE(present(w, ObjectWindow::NotesItem));
   EXPECT_FALSE(present(w, ObjectWindow::CopyItem));
 
+  // Untouched, Apply sends nothing.
   p.mark();
   press(w, ObjectWindow::ApplyItem);
-  EXPECT_EQ(p.edits(),
-            (std::vector<Edit>{
-                {"SETOBJ", 1104, -1, true}, {"SETOBJ", 1105, -1, true}, {"SETOBJ", 1106, -1, true}}));
+  EXPECT_TRUE(p.edits().empty());
   EXPECT_EQ(p.field(1104, "name"), "srv-1");
   EXPECT_EQ(p.field(1105, "name"), "srv-2");
   EXPECT_EQ(p.field(1106, "name"), "srv-3");
@@ -368,6 +389,44 @@ TEST_F(ObjectWindowTest, TabWalksEveryFieldAndButtonBothWays) {
   walker.check(frame, "device settings");
   // The three rows and at least Ok and Cancel.
   EXPECT_GE(walker.stops.size(), 5u);
+}
+
+TEST_F(ObjectWindowTest, AWindowWhoseFormIsUnchangedSendsNothing) {
+  ref_ptr<DeviceSettings> w = open({1104});
+  p.mark();
+  press(w, ObjectWindow::ApplyItem);
+  EXPECT_FALSE(w->isClosed());
+  w->toolbar()->click(ObjectWindow::OkItem);
+  EXPECT_TRUE(w->isClosed());
+  ASSERT_TRUE(p.settle());
+  EXPECT_TRUE(p.edits().empty());
+}
+
+TEST_F(ObjectWindowTest, AnUndoneFieldLeavesTheWindowAndIsNotSentAgain) {
+  ASSERT_EQ(p.field(1108, "customField2", "absent"), "absent");
+  ref_ptr<ObjectArray> objects = new ObjectArray;
+  objects->append(p.copyOf(1108));
+  ref_ptr<NoteSettings> w = new NoteSettings(p.session, p.devices, objects);
+  p.manager->add(w, "Device", 1108, nullptr);
+  platform::pumpUntilIdle();
+  typeOver(w->note, u"edited");
+  press(w, ObjectWindow::ApplyItem);
+  ASSERT_EQ(p.field(1108, "customField2", "absent"), "edited");
+
+  // The server takes the edit back: the device has no such field again.
+  p.session->confirmer()->undo();
+  ASSERT_TRUE(runUntil([&] { return p.field(1108, "customField2", "absent") == "absent"; }));
+  ASSERT_TRUE(p.settle());
+  platform::pumpUntilIdle();
+  EXPECT_EQ(static_cast<Device*>(p.devices->find(1108))->customField2, "");
+  EXPECT_EQ(w->shown(w->note), "");
+
+  // The next change of another field does not bring the undone value back.
+  typeOver(w->name, u"renamed");
+  press(w, ObjectWindow::OkItem);
+  EXPECT_TRUE(runUntil([&] { return w->isClosed(); }));
+  EXPECT_EQ(p.field(1108, "name"), "renamed");
+  EXPECT_NE(p.field(1108, "customField2", "absent"), "edited");
 }
 
 }  // namespace objectwindowtest

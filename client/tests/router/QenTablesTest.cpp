@@ -234,6 +234,39 @@ TEST_F(QenTablesTest, TheShownListRefreshesOnItsPeriod) {
   EXPECT_EQ(reads(interfaces), before);
 }
 
+TEST_F(QenTablesTest, AListWhosePathIsRefusedWaitsForTheDevice) {
+  // 1101 is no router system: the server has no tables for it.
+  constexpr uint32_t plain = 1101;
+  platform::ScopedVirtualClock clock(uint64_t(1) << 40);
+  ref_ptr<QenTablesView> view = show(new QenTablesView(p.session, frame_, nullptr, plain));
+  auto* interfaces = dynamic_cast<QenTableView*>(view->child(0));
+  ASSERT_TRUE(interfaces);
+  view->selectTab(0);
+  view->setActive(true);
+  ASSERT_TRUE(fresh(interfaces->collection()));
+  ASSERT_EQ(interfaces->collection()->readErrorCode(), ob::ERROR_BRKPATH);
+  vector<uint32_t> path = qenTablePath(QenTable::Interfaces, plain);
+  ASSERT_TRUE(p.settle());
+  int before = reads(path);
+  for (int second = 0; second < 10; ++second) {
+    clock->advanceMs(1000);
+    platform::pumpUntilIdle();
+  }
+  ASSERT_TRUE(p.settle());
+  EXPECT_EQ(reads(path), before) << "a refused path is not asked again";
+  // The device becomes a connected router system: the list reads again and goes on refreshing.
+  ASSERT_TRUE(setDevice(plain, "{\"qendrova\": true, \"qenConnected\": true}"));
+  ASSERT_TRUE(testing_transport::runUntil([&] { return interfaces->deviceConnected(); }));
+  ASSERT_TRUE(fresh(interfaces->collection()));
+  EXPECT_EQ(interfaces->collection()->readErrorCode(), 0u);
+  ASSERT_TRUE(p.settle());
+  before = reads(path);
+  clock->advanceMs(1000);
+  platform::pumpUntilIdle();
+  ASSERT_TRUE(p.settle());
+  EXPECT_EQ(reads(path) - before, 1);
+}
+
 TEST_F(QenTablesTest, PackageButtonsSendTheirCommandsForTheSelection) {
   ASSERT_TRUE(
       rows(gw, "packages", "[{\"id\": 51, \"name\": \"system\"}, {\"id\": 52, \"name\": \"wireless\"}]"));

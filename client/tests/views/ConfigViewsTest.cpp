@@ -638,4 +638,42 @@ TEST_F(ConfigViewsTest, SnmpSecretsStayOutOfEveryOutput) {
   EXPECT_EQ(leaks(copied), "") << copied;
 }
 
+// Ok on a window whose form nobody changed sends nothing: no view writes a value of its own,
+// and no default the object did not hold goes to the server.
+TEST_F(ConfigViewsTest, OkOnAnUnchangedWindowSendsNothing) {
+  struct Case {
+    char const* type;
+    uint32_t id;
+    AMirror* mirror;
+  } const cases[] = {{"Snmp Profile", 1001, p.session->getMirror<SnmpProfile>()},
+                     {"Snmp Profile", 1002, p.session->getMirror<SnmpProfile>()},
+                     {"Probe", 1020, p.session->getMirror<Probe>()},
+                     {"Probe", 1021, p.session->getMirror<Probe>()},
+                     {"Link", 1400, p.session->getMirror<Link>()},
+                     {"Link Type", 1030, p.session->getMirror<LinkType>()}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.id));
+    AMirror* mirror = c.mirror;
+    ASSERT_TRUE(mirror);
+    ASSERT_TRUE(testing_transport::runUntil([&] { return mirror->isFresh() && mirror->find(c.id); }));
+    ref_ptr<BaseObject> copy = mirror->createObject();
+    mirror->copyObject(copy, mirror->find(c.id));
+    ref_ptr<ObjectArray> objects = new ObjectArray(copy.get());
+    SettingsWindowFactory const* factory = findSettingsWindow(c.type);
+    ASSERT_TRUE(factory);
+    ref_ptr<IBase> made = (*factory)(nullptr, p.session, mirror, objects);
+    ref_ptr<ObjectWindow> dialog = dynamic_cast<ObjectWindow*>(made.get());
+    ASSERT_TRUE(dialog);
+    if (!p.manager->find(c.type, c.id))
+      p.manager->add(static_cast<IBase*>(dialog.get()), c.type, c.id, nullptr);
+    platform::pumpUntilIdle();
+    p.mark();
+    dialog->toolbar()->click(ObjectWindow::OkItem);
+    ASSERT_TRUE(p.settle());
+    EXPECT_TRUE(dialog->isClosed());
+    std::vector<clientpeer::Edit> sent = p.edits();
+    EXPECT_TRUE(sent.empty()) << ::testing::PrintToString(sent);
+  }
+}
+
 }  // namespace configviewstest

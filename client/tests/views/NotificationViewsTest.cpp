@@ -203,6 +203,24 @@ TEST_F(NotificationViewsTest, TextsAreExpressionFields) {
   })) << static_cast<Notification*>(notifications_->find(id_))->mailSubject.c_str();
 }
 
+TEST_F(NotificationViewsTest, TheWindowOpensNoWiderThanItsRows) {
+  // The "Advanced" page's rows hold sliders, and other rows widgets without a width of their own:
+  // the window took the screen's whole width.
+  ref_ptr<NotificationSettingsDialog> d = dialog({id_});
+  p.manager->add(static_cast<IBase*>(d.get()), "Notification", id_, nullptr);
+  platform::pumpUntilIdle();
+  IWindow* frame = d->topWindow()->getWindow();
+  RECT corner{0, 0, 1, 1};
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromRect(&corner, MONITOR_DEFAULTTONEAREST), &monitor));
+  int screenWidth = monitor.rcWork.right - monitor.rcWork.left;
+  Rect r = frame->getRect();
+  EXPECT_LT(frame->getPreferredSize(-1, -1).x, screenWidth);
+  EXPECT_LT(r.width(), screenWidth);
+  EXPECT_GE(r.width(), frame->getPreferredSize(0, 0).x) << "wide enough for its controls";
+}
+
 TEST_F(NotificationViewsTest, TestShowsOkOrTheErrorAndSavesNothing) {
   ref_ptr<NotificationSettingsDialog> several = dialog({id_, id_});
   EXPECT_FALSE(several->toolbar()->getItem(NotificationSettingsDialog::testItem));

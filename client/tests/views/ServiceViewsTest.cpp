@@ -4,6 +4,9 @@
 // and the status cards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <regex>
 #include <string>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "common/object/gen/TypeClasses.h"
 #include "common/types/ClientService.h"
 #include "gui/control/ComboBox.h"
+#include "gui/control/Label.h"
 #include "gui/control/Menu.h"
 #include "gui/control/Toolbar.h"
 #include "gui/draw/FlagMarks.h"
@@ -33,6 +37,7 @@
 #include "gui/view/CheckView.h"
 #include "gui/window/TopWindow.h"
 #include "gui/window/TopWindowFrame.h"
+#include "gui/window/Window.h"
 #include "platform/Clock.h"
 #include "platform/WinMenu.h"
 #include "platform/headless/Headless.h"
@@ -513,6 +518,32 @@ TEST_F(ServiceViewsTest, StatusCardsFollowTheStatus) {
   uint32_t before = p.session->getConfig()->getServerTime();
   clock->advanceMs(5000);
   EXPECT_EQ(p.session->getConfig()->getServerTime(), before + 5);
+}
+
+// Times of 0 ("never": the sample's services hold none) show empty, not as the first second of
+// 1970.
+TEST_F(ServiceViewsTest, TimesNeverReachedShowEmpty) {
+  ref_ptr<ServiceSettingsDialog> dialog =
+      new ServiceSettingsDialog(nullptr, p.session, services_, copies({gwPing}));
+  p.manager->add(static_cast<IBase*>(dialog.get()), "Service", gwPing, nullptr);
+  platform::pumpUntilIdle();
+  ASSERT_EQ(mirrored(gwPing)->timeLastDown, 0u);
+  std::vector<std::string> texts;
+  std::function<void(IWindow*)> walk = [&](IWindow* w) {
+    for (IWindow* c = w->getFirstChild(); c; c = c->getNextSibling()) {
+      if (!c->isVisible())
+        continue;
+      auto* window = dynamic_cast<Window*>(c);
+      auto* label = window ? dynamic_cast<Label*>(window->getHandler()) : nullptr;
+      texts.push_back(label ? label->getText().c_str() : c->getText().c_str());
+      walk(c);
+    }
+  };
+  walk(dialog->topWindow()->getWindow());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Time Last Down:"), texts.end());
+  for (std::string const& text : texts)
+    EXPECT_EQ(text.find("1970"), std::string::npos) << text;
+  dialog->close();
 }
 
 }  // namespace serviceviewstest

@@ -35,6 +35,7 @@
 #include "gui/view/IView.h"
 #include "gui/view/MultiView.h"
 #include "gui/view/ViewGroup.h"
+#include "gui/window/Focus.h"
 #include "gui/window/TopWindow.h"
 #include "gui/window/TopWindowFrame.h"
 #include "platform/WinMenu.h"
@@ -196,8 +197,12 @@ TEST_F(TypePanelTest, IconsByElementType) {
 
 TEST_F(TypePanelTest, ClickActivationAndDragFollowTheBehaviourAtEachEvent) {
   ASSERT_TRUE(open());
+  // The collection opens through the open hook; the show hook (the leaf holding the contents
+  // panel) is never asked to replace the contents.
+  ref_ptr<ShowRecorder> open = new ShowRecorder;
   ref_ptr<ShowRecorder> show = new ShowRecorder;
   ref_ptr<ShowRecorder> drag = new ShowRecorder;
+  panel_->setOpenHook(open);
   panel_->setShowHook(show);
   panel_->setDragHook(drag);
   BaseObject* devices = panel_->table()->getObjects()->find(15);
@@ -210,15 +215,16 @@ TEST_F(TypePanelTest, ClickActivationAndDragFollowTheBehaviourAtEachEvent) {
   for (Case const& c : cases) {
     ASSERT_TRUE(setConfig("{\"contentsPaneBehavior\": " + std::to_string(c.behaviour) + "}"));
     ASSERT_TRUE(runUntil([&] { return config->contentsPaneBehavior == c.behaviour; }));
-    show->shown.clear();
+    open->shown.clear();
     drag->shown.clear();
     TableEvent event(devices, 0, 0);
     panel_->table()->clickEvent()->fire(&event);
-    EXPECT_EQ(show->shown.size(), c.byClick) << "click, behaviour " << c.behaviour;
+    EXPECT_EQ(open->shown.size(), c.byClick) << "click, behaviour " << c.behaviour;
     panel_->table()->activateEvent()->fire(&event);
-    EXPECT_EQ(show->shown.size(), c.byClick + c.byActivation) << "activation, behaviour " << c.behaviour;
+    EXPECT_EQ(open->shown.size(), c.byClick + c.byActivation) << "activation, behaviour " << c.behaviour;
     panel_->table()->dragEvent()->fire(&event);
     EXPECT_EQ(drag->shown, std::vector<uint32_t>{15}) << "drag, behaviour " << c.behaviour;
+    EXPECT_TRUE(show->shown.empty());
   }
 }
 
@@ -367,6 +373,52 @@ TEST_F(TypePanelTest, SettingsOpensOneConfigWindow) {
   EXPECT_FALSE(ViewRegistry::instance()->isListed("Snmp Profile"));
   EXPECT_TRUE(dialog->profiles());
   EXPECT_TRUE(dialog->blackLists() && dialog->blackLists()->find(0xFFFFFFFF)) << "the empty entry";
+}
+
+TEST_F(TypePanelTest, TheSettingsWindowOpensInsideTheScreenAndScrollsToTheFocus) {
+  ASSERT_TRUE(open());
+  bar()->click(TypePanel::SettingsItem);
+  platform::pumpUntilIdle();
+  auto* dialog = static_cast<ServerSettingsDialog*>(static_cast<IBase*>(p.manager->find("config", configId)));
+  ASSERT_TRUE(dialog);
+  IWindow* frame = dialog->topWindow()->getWindow();
+  RECT corner{0, 0, 1, 1};
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromRect(&corner, MONITOR_DEFAULTTONEAREST), &monitor));
+  RECT const& screen = monitor.rcWork;
+  Rect r = frame->getRect();
+  EXPECT_GE(r.left, screen.left);
+  EXPECT_GE(r.top, screen.top);
+  EXPECT_LE(r.right, screen.right) << r.width();
+  EXPECT_LE(r.bottom, screen.bottom) << r.height();
+  // Big enough to show its controls: the toolbar's buttons and some rows.
+  EXPECT_GE(r.height(), 300);
+  EXPECT_GE(r.width(), frame->getPreferredSize(0, 0).x);
+  // Every row of every page is reached with Tab, and scrolled into the window when it is.
+  Rect client(frame->clientToScreen(Point{}), frame->getClientRect().size());
+  TabbedPane* tabs = dialog->form()->getTabbedPane();
+  ASSERT_TRUE(tabs);
+  int outside = 0, stops = 0;
+  for (int page = 0; page < tabs->getTabCount(); ++page) {
+    dialog->form()->selectPage(page);
+    platform::pumpUntilIdle();
+    for (int press = 0; press < 80; ++press) {
+      moveFocus(frame, true, true);
+      platform::pumpUntilIdle();
+      RECT at{};
+      GetWindowRect(GetFocus(), &at);
+      ++stops;
+      if (at.bottom > client.bottom || at.top < client.top) {
+        ++outside;
+        ADD_FAILURE() << "page " << page << ": focus at " << at.top << ".." << at.bottom << " outside "
+                      << client.top << ".." << client.bottom;
+        break;
+      }
+    }
+  }
+  EXPECT_GT(stops, 0);
+  EXPECT_EQ(outside, 0) << "the focus went out of sight";
 }
 
 TEST_F(TypePanelTest, WithoutAConfigurationSettingsDoesNothing) {

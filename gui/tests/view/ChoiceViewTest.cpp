@@ -306,23 +306,26 @@ TEST_F(EnumComboViewTest, AMissingIdIsKeptAndShownOnceItsEntryArrives) {
     char const* colourAfter;
     uint32_t stored;
   } const cases[] = {
-      // The first entry is shown, but storing keeps the id the user never replaced.
-      {"missing then stored", false, false, false, "alpha", true, "blue", 7},
-      {"the user picks", true, false, false, "beta", false, "blue", 2},
+      // No entry is shown (the field reads "(unknown)"), nothing counts as changed, and storing
+      // keeps the id the user never replaced.
+      {"missing then stored", false, false, false, "", true, "window text", 7},
+      {"the user picks", true, false, false, "alpha", false, "blue", 1},
       {"the entry arrives", false, true, false, "delta", false, "window text", 7},
-      {"an open list is not reloaded", false, true, true, "alpha", true, "blue", 7},
+      {"an open list is not reloaded", false, true, true, "", true, "window text", 7},
   };
   for (Case const& c : cases) {
     uint32_t kind = 7;
+    uint32_t shownId = 0;
     ref_ptr<EntryEnum> entries = new EntryEnum;
     entries->add(1, "alpha");
     entries->add(2, "beta");
     EnumComboView* view = createEnumComboView("Kind", &kind, entries, false);
     IWindow* combo = build(view);
     ASSERT_TRUE(combo) << c.name;
-    EXPECT_EQ(shown(view), "alpha") << c.name;
+    EXPECT_EQ(shown(view), "") << c.name;
+    EXPECT_FALSE(view->getCombo()->getSelectedId(&shownId)) << c.name;
     EXPECT_TRUE(view->isMissing()) << c.name;
-    EXPECT_TRUE(view->isChanged()) << c.name;
+    EXPECT_FALSE(view->isChanged()) << c.name;
     EXPECT_TRUE(view->isValid()) << c.name;
     if (c.pick)
       choose(combo, VK_DOWN);

@@ -18,10 +18,10 @@ obj("Snmp Profile", 1001, "public", version=1, community="public", port=161)
 obj("Snmp Profile", 1002, "none", version=-1)
 for i, n in enumerate(["Router", "Switch", "Server", "Some Device"]):
     obj("Device Type", 1010 + i, n)
-obj("Probe", 1020, "ping", typeID=0)
-obj("Probe", 1021, "http", typeID=1, defaultPort=80,
+obj("Probe", 1020, "ping", typeID=1)
+obj("Probe", 1021, "http", typeID=3, defaultPort=80,
     tcpSend1="GET / HTTP/1.0\r\n\r\n", tcpReceive1="HTTP/1.*")
-obj("Probe", 1022, "ssh", typeID=1, defaultPort=22)
+obj("Probe", 1022, "ssh", typeID=3, defaultPort=22)
 obj("Link Type", 1030, "Ethernet", style=0, thickness=2)
 obj("Link Type", 1031, "Wireless", style=1, thickness=1)
 obj("Network Map", 1040, "Main", type="Network Map Element", defaultZoom=100)
