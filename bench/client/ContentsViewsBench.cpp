@@ -13,6 +13,8 @@
 #include "base/BaseContext.h"
 #include "base/RefCountedAs.h"
 #include "bench/runtime/SideBySide.h"
+#include "bench/support/AppHold.h"
+#include "bench/support/ContextHold.h"
 #include "client/panel/ListPanel.h"
 #include "client/panel/ViewRegistry.h"
 #include "client/views/Registrations.h"
@@ -141,8 +143,8 @@ struct ViewsWorld {
   }
 
   testing_transport::CoutCapture quiet;
-  std::optional<BaseContext> context;
-  std::optional<AppContext> app;
+  std::optional<bench_support::BaseHold> context;
+  std::optional<bench_support::AppHold> app;
   std::unique_ptr<testing_transport::TestPeer> peer;
   ref_ptr<ViewsBenchFrame> frameHandler;
   ref_ptr<Window> frame;

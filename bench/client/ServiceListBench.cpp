@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/runtime/SideBySide.h"
+#include "bench/support/AppHold.h"
 #include "bench/support/HeadlessClient.h"
 #include "client/views/ServiceListPanel.h"
 #include "client/views/ServiceViews.h"
@@ -92,9 +93,12 @@ struct ServiceWorld {
     }
     platform::pumpUntilIdle();
   }
-  testing_transport::CoutCapture quiet;
+  // No capture of the log here: this world lives to the program's end, so a capture would keep the
+  // whole run's log in memory (counted as the client's heap by the memory figures) and would
+  // outlast, out of order, the captures of the worlds that come and go. The log goes to standard
+  // error.
   bench_support::HeadlessClient client;
-  std::optional<AppContext> app;
+  std::optional<bench_support::AppHold> app;
   std::unique_ptr<testing_transport::TestPeer> peer;
   ref_ptr<Session> session;
   ref_ptr<TopWindow> frame;

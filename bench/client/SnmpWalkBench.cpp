@@ -15,11 +15,15 @@
 #include <string>
 
 #include "bench/runtime/SideBySide.h"
+#include "bench/support/ContextHold.h"
 #include "client/snmpwalk/SnmpResultWalker.h"
 #include "client/snmpwalk/SnmpWalkType.h"
 #include "common/object/TypeRegistry.h"
-#include "common/tests/SessionPeer.h"
+#include "common/session/ServerInfo.h"
+#include "common/session/Session.h"
 #include "message/ReplyStatus.h"
+#include "message/tests/LoopWait.h"
+#include "message/tests/TestPeer.h"
 
 namespace {
 
@@ -54,18 +58,28 @@ std::string writeStore() {
 void SnmpWalkBesideRoundTrips(benchmark::State& state) {
   registerObjectTypes();
   std::string store = writeStore();
-  std::optional<testing_session::SessionPeer> peer;
-  peer.emplace(std::vector<std::string>{"--store", store});
+  // The program's shared contexts: a test fixture's own base context would take the place of the
+  // one other benchmarks' worlds still hold, and leave none behind when it goes.
+  bench_support::BaseHold context;
+  std::optional<testing_transport::TestPeer> peer;
+  peer.emplace(std::vector<std::string>{"--password", "secret", "--store", store}, 600);
   if (!peer->ready()) {
     state.SkipWithError("the test server did not start");
     return;
   }
-  peer->connect();
-  if (!peer->runUntilState(2)) {
+  ref_ptr<ServerInfo> info = new ServerInfo;
+  info->mode = ServerInfo::modePlain;
+  info->address = "127.0.0.1";
+  info->port = peer->port();
+  info->userName = "admin";
+  info->password = "secret";
+  ref_ptr<Session> session = new Session;
+  int connectState = 1;
+  session->connect(*info, [&](int s) { connectState = s; });
+  if (!testing_transport::runUntil([&] { return connectState != 1; }, 600) || connectState != 2) {
     state.SkipWithError("no session");
     return;
   }
-  Session* session = peer->session.get();
   uint32_t walked = 0;
   uint32_t trips = 0;
   sideBySide(
