@@ -17,6 +17,7 @@
 #include "bench/runtime/SideBySide.h"
 #include "bench/support/AppHold.h"
 #include "bench/support/HeadlessClient.h"
+#include "bench/support/PlainLogin.h"
 #include "client/views/ServiceListPanel.h"
 #include "client/views/ServiceViews.h"
 #include "common/app/AppContext.h"
@@ -67,16 +68,8 @@ struct ServiceWorld {
       std::fprintf(stderr, "bench: the test server did not start\n");
       return;
     }
-    ref_ptr<ServerInfo> info = new ServerInfo;
-    info->mode = ServerInfo::modePlain;
-    info->address = "127.0.0.1";
-    info->port = peer->port();
-    info->userName = "admin";
-    info->password = "secret";
     session = new Session;
-    int state = 1;
-    session->connect(*info, [&](int s) { state = s; });
-    if (!testing_transport::runUntil([&] { return state != 1; }, 600) || state != 2) {
+    if (!bench_support::connectPlain(session, peer->port())) {
       std::fprintf(stderr, "bench: no connection (%s)\n", session->stateText().c_str());
       return;
     }

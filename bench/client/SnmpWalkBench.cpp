@@ -16,11 +16,10 @@
 
 #include "bench/runtime/SideBySide.h"
 #include "bench/support/ContextHold.h"
+#include "bench/support/PlainLogin.h"
 #include "client/snmpwalk/SnmpResultWalker.h"
 #include "client/snmpwalk/SnmpWalkType.h"
 #include "common/object/TypeRegistry.h"
-#include "common/session/ServerInfo.h"
-#include "common/session/Session.h"
 #include "message/ReplyStatus.h"
 #include "message/tests/LoopWait.h"
 #include "message/tests/TestPeer.h"
@@ -67,16 +66,8 @@ void SnmpWalkBesideRoundTrips(benchmark::State& state) {
     state.SkipWithError("the test server did not start");
     return;
   }
-  ref_ptr<ServerInfo> info = new ServerInfo;
-  info->mode = ServerInfo::modePlain;
-  info->address = "127.0.0.1";
-  info->port = peer->port();
-  info->userName = "admin";
-  info->password = "secret";
   ref_ptr<Session> session = new Session;
-  int connectState = 1;
-  session->connect(*info, [&](int s) { connectState = s; });
-  if (!testing_transport::runUntil([&] { return connectState != 1; }, 600) || connectState != 2) {
+  if (!bench_support::connectPlain(session, peer->port())) {
     state.SkipWithError("no session");
     return;
   }
