@@ -7,7 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "base/LogOutput.h"
+
 int main(int argc, char** argv) {
+  // The benchmarks' own lines and a JSON report on standard output stay whole: the log of the
+  // code under test goes to standard error.
+  sendLogToStandardError();
   // Fixed thresholds: by default glibc moves them as blocks come and go (a freed large block
   // raises the mmap threshold), so a later round allocates differently from the first. Nothing
   // below 64 MB is mapped on its own, and freed memory stays with the process.

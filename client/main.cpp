@@ -13,6 +13,7 @@
 #include "base/BaseContext.h"
 #include "base/Crash.h"
 #include "base/Debug.h"
+#include "base/LogOutput.h"
 #include "base/RefCountedAs.h"
 #include "base/RefPtr.h"
 #include "client/crash/CrashReportWindow.h"
@@ -132,6 +133,8 @@ int runUpdatePath(vector<string> const& args) {
 
 int main(int argc, char** argv) {
   char stackTop = 0;
+  // The log goes to standard error: standard output is left to what scripts read.
+  sendLogToStandardError();
   if (!keepOutOfCoreDumps())
     std::fprintf(stderr, "zorv: cannot keep the program out of core dumps\n");
   vector<string> args;

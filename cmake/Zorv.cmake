@@ -125,8 +125,12 @@ function(zorv_library name)
     set_property(DIRECTORY PROPERTY ZORV_TEST_COSTS ON)
     cmake_language(DEFER CALL zorv_test_costs)
   endif()
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  list(FILTER srcs EXCLUDE REGEX "/(tests|fuzz|bench)/")
+  # Matched below the library's directory only: a checkout that itself lies under a folder named
+  # like one of these lost every source to the filter.
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  list(FILTER srcs EXCLUDE REGEX "(^|/)(tests|fuzz|bench)/")
+  list(TRANSFORM srcs PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   foreach(rx ${ARG_EXCLUDE})
     list(FILTER srcs EXCLUDE REGEX "${rx}")
   endforeach()

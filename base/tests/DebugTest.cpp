@@ -2,13 +2,17 @@
 // traces.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/BaseContext.h"
 #include "base/Debug.h"
+#include "base/LogOutput.h"
 #include "runtime/StringBuf.h"
 
 namespace {
@@ -119,6 +123,77 @@ TEST(Backtrace, StartsAtTheCaller) {
   vector<ModuleRecord> modules = getModules(cout);
   uintptr_t first = std::stoull(s.substr(11), nullptr, 16);
   EXPECT_TRUE(modules[0].base <= first && first <= modules[0].end) << s;
+}
+
+// Each write on a packet socket arrives as one packet: the writes a buffer made, one by one.
+std::vector<std::string> packets(int fd) {
+  std::vector<std::string> got;
+  char data[200000];
+  for (;;) {
+    ssize_t n = recv(fd, data, sizeof data, MSG_DONTWAIT);
+    if (n <= 0)
+      return got;
+    got.emplace_back(data, size_t(n));
+  }
+}
+
+TEST(LogOutput, EachLineIsOneWriteWhateverItsLength) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+  {
+    LineWriteBuf buf(fds[1]);
+    ostream os(&buf);
+    std::string const long1(1000, 'a'), long2(5000, 'b'), short1 = "short";
+    os << "start " << long1.c_str() << endl;
+    os << short1.c_str() << endl;
+    EXPECT_TRUE(packets(fds[0]) == (std::vector<std::string>{"start " + long1 + "\n", "short\n"}));
+    // Two lines with no flush between them, the second unfinished when the area fills: the
+    // finished one goes, the other waits for its end.
+    os << "one\n" << long2.c_str();
+    EXPECT_TRUE(packets(fds[0]) == (std::vector<std::string>{"one\n"}));
+    os << "!" << endl;
+    EXPECT_TRUE(packets(fds[0]) == (std::vector<std::string>{long2 + "!\n"}));
+    // Beyond the limit a line goes in pieces of the limit, nothing lost.
+    std::string const huge(LineWriteBuf::lineLimit + 10, 'c');
+    os << huge.c_str() << endl;
+    std::string joined;
+    for (std::string const& p : packets(fds[0]))
+      joined += p;
+    EXPECT_EQ(joined, huge + "\n");
+  }
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(LogOutput, SentToStandardErrorLeavesStandardOutputToTheProgram) {
+  int out[2], err[2];
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, err), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    sendLogToStandardError();
+    std::string const text(700, 'x');
+    debugLog(text.c_str());
+    (void)!write(1, "page 0 General 1\n", 17);
+    cout << "Session " << text.c_str() << endl;
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  close(out[1]);
+  char data[4096];
+  ssize_t n = read(out[0], data, sizeof data);
+  EXPECT_EQ(std::string(data, size_t(n > 0 ? n : 0)), "page 0 General 1\n");
+  std::string const text(700, 'x');
+  EXPECT_TRUE(packets(err[0]) ==
+              (std::vector<std::string>{"DEBUG: " + text + "\n", "Session " + text + "\n"}));
+  close(out[0]);
+  close(err[0]);
+  close(err[1]);
 }
 
 }  // namespace

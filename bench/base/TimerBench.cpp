@@ -18,6 +18,7 @@
 #include "base/TimerManager.h"
 #include "bench/base/NewCounter.h"
 #include "bench/runtime/SideBySide.h"
+#include "bench/support/ContextHold.h"
 #include "platform/Clock.h"
 #include "platform/Loop.h"
 #include "runtime/Alloc.h"
@@ -48,7 +49,7 @@ uint64_t allocationsNow() {
 
 void TimerManagerAddCancelFire(benchmark::State& state) {
   platform::ScopedVirtualClock clock(1000000);
-  BaseContext context;
+  bench_support::BaseHold context;
   std::vector<uint32_t> const& delay = delays();
   std::vector<ref_ptr<Timer>> timers(timerCount);
   long fired = 0;
@@ -132,7 +133,7 @@ uint32_t steadyDelay(unsigned i) {
 
 void TimerManagerSteady(benchmark::State& state) {
   platform::ScopedVirtualClock clock(1000000);
-  BaseContext context;
+  bench_support::BaseHold context;
   // Slots are reused 200 ms later, after their timers have fired or been cancelled.
   std::vector<ref_ptr<Timer>> timers(ring);
   long fired = 0;
@@ -312,7 +313,7 @@ char const* disagree(long ours, long theirs) {
 void RandomBesidePriorityQueue(benchmark::State& state) {
   unsigned count = unsigned(state.range(0));
   platform::ScopedVirtualClock clock(1000000);
-  BaseContext context;
+  bench_support::BaseHold context;
   std::vector<ref_ptr<Timer>> timers(count);
   std::vector<std::unique_ptr<PlainTimer>> plain(count);
   uint64_t now = 1000;
@@ -332,7 +333,7 @@ void SteadyBesidePriorityQueue(benchmark::State& state) {
   constexpr unsigned stretch = 200;
   uint32_t fixed = uint32_t(state.range(0));
   platform::ScopedVirtualClock clock(1000000);
-  BaseContext context;
+  bench_support::BaseHold context;
   std::vector<ref_ptr<Timer>> timers(ring);
   std::vector<std::unique_ptr<PlainTimer>> plain(ring);
   uint64_t now = 1000;

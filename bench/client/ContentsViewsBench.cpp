@@ -13,6 +13,8 @@
 #include "base/BaseContext.h"
 #include "base/RefCountedAs.h"
 #include "bench/runtime/SideBySide.h"
+#include "bench/support/AppHold.h"
+#include "bench/support/ContextHold.h"
 #include "client/panel/ListPanel.h"
 #include "client/panel/ViewRegistry.h"
 #include "client/views/Registrations.h"
@@ -141,8 +143,8 @@ struct ViewsWorld {
   }
 
   testing_transport::CoutCapture quiet;
-  std::optional<BaseContext> context;
-  std::optional<AppContext> app;
+  std::optional<bench_support::BaseHold> context;
+  std::optional<bench_support::AppHold> app;
   std::unique_ptr<testing_transport::TestPeer> peer;
   ref_ptr<ViewsBenchFrame> frameHandler;
   ref_ptr<Window> frame;
@@ -157,15 +159,23 @@ void OpenEachViewBesidePlainListPanel(benchmark::State& state) {
     state.SkipWithError("no session");
     return;
   }
-  // A first round fills the session's mirrors, which stay for the session's life.
-  world.eachView();
-  world.eachFloor();
+  // A first round fills the session's mirrors, which stay for the session's life. A panel's
+  // elements arrive after its view has gone, and went into the measured rounds' count as blocks
+  // the views left: rounds go on until one leaves nothing behind (at most five).
+  int warmRounds = 0;
+  for (bool settled = false; !settled && warmRounds < 5; ++warmRounds) {
+    AllocProbe round;
+    world.eachView();
+    world.eachFloor();
+    settled = warmRounds > 0 && round.live() <= 0;
+  }
   AllocProbe probe;
   sideBySide(
       state, [&] { world.eachView(); }, [&] { world.eachFloor(); });
   platform::pumpUntilIdle();
   state.counters["views"] = double(world.collections.size());
   state.counters["live_after"] = double(probe.live());
+  state.counters["warm_rounds"] = double(warmRounds);
   state.SetLabel("goal: ratio <= 2, live_after 0");
 }
 

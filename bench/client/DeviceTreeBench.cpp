@@ -10,6 +10,7 @@
 
 #include "base/BaseContext.h"
 #include "bench/runtime/SideBySide.h"
+#include "bench/support/ContextHold.h"
 #include "client/device/ClientDevice.h"
 #include "client/device/DeviceListViews.h"
 #include "client/object/ObjectTable.h"
@@ -64,7 +65,7 @@ struct DeviceTreeBench {
     platform::pumpUntilIdle();
   }
 
-  std::optional<BaseContext> context;
+  std::optional<bench_support::BaseHold> context;
   ref_ptr<LocalEnum<ClientDevice>> devices;
   ref_ptr<IEnum> tree;
   ref_ptr<TreeFrame> frame;

@@ -13,6 +13,8 @@
 
 #include "base/BaseContext.h"
 #include "base/Timer.h"
+#include "bench/support/AppHold.h"
+#include "bench/support/ContextHold.h"
 #include "client/main/MainWindow.h"
 #include "client/session/GuiSession.h"
 #include "common/app/AppContext.h"
@@ -88,8 +90,8 @@ struct ConnectWorld {
     context.reset();
   }
   testing_transport::CoutCapture quiet;
-  std::optional<BaseContext> context;
-  std::optional<AppContext> app;
+  std::optional<bench_support::BaseHold> context;
+  std::optional<bench_support::AppHold> app;
   std::unique_ptr<testing_transport::TestPeer> peer;
   ref_ptr<BenchWidget> widget;
   ref_ptr<Window> parent;
@@ -189,8 +191,8 @@ struct IdleWorld {
   }
   testing_transport::CoutCapture quiet;
   platform::ScopedVirtualClock clock;
-  std::optional<BaseContext> context;
-  std::optional<AppContext> app;
+  std::optional<bench_support::BaseHold> context;
+  std::optional<bench_support::AppHold> app;
   std::string dir;
 };
 

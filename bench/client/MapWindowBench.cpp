@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/BaseContext.h"
+#include "bench/support/ContextHold.h"
 #include "bench/support/MapServer.h"
 #include "client/map/NetMapWindow.h"
 #include "common/object/TypeRegistry.h"
@@ -116,7 +117,7 @@ struct MapWindowWorld {
     store.clear();
   }
 
-  std::optional<BaseContext> context;
+  std::optional<bench_support::BaseHold> context;
   std::string store;
   std::string error;
   std::unique_ptr<testing_transport::TestPeer> peer;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/BaseContext.h"
+#include "bench/support/ContextHold.h"
 #include "client/object/ObjectTable.h"
 #include "common/mirror/LocalEnum.h"
 #include "common/object/ArrayEnum.h"
@@ -98,7 +99,7 @@ struct TableBench {
     platform::pumpUntilIdle();
   }
 
-  std::optional<BaseContext> context;
+  std::optional<bench_support::BaseHold> context;
   ref_ptr<LocalEnum<BenchRow>> rows;
   ref_ptr<BenchFrame> frame;
   ref_ptr<ObjectTable> table;

@@ -11,6 +11,7 @@
 #include "base/BaseContext.h"
 #include "base/RefPtr.h"
 #include "bench/runtime/SideBySide.h"
+#include "bench/support/ContextHold.h"
 #include "client/object/ObjectWindow.h"
 #include "common/mirror/Mirror.h"
 #include "common/object/ObjectInterface.h"
@@ -35,7 +36,7 @@ struct Bench {
       state.SkipWithError(error.c_str());
     installToolkitServices();
     registerObjectTypes();
-    context = new BaseContext;
+    context = new bench_support::BaseHold;
     devices = new Mirror<Device>;
   }
   ~Bench() {
@@ -43,7 +44,7 @@ struct Bench {
     platform::pumpUntilIdle();
     delete context;
   }
-  BaseContext* context;
+  bench_support::BaseHold* context;
   ref_ptr<AMirror> devices;
 };
 

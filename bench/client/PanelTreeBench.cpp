@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/BaseContext.h"
+#include "bench/support/ContextHold.h"
 #include "client/panel/AllObjects.h"
 #include "client/panel/PanelBase.h"
 #include "client/panel/PanelLeaf.h"
@@ -68,7 +69,7 @@ struct Desk {
     frame = createTopWindow(nullptr, "bench", nullptr, 0, 0, true, Point(1100, 800));
     frame->getWindow()->setRect(nullptr, Rect(0, 0, 1100, 800), 0);
   }
-  std::optional<BaseContext> context;
+  std::optional<bench_support::BaseHold> context;
   ref_ptr<TopWindow> frame;
 };
 Desk& desk() {

@@ -8,6 +8,8 @@
 #include "base/BaseContext.h"
 #include "base/Text.h"
 #include "bench/runtime/SideBySide.h"
+#include "bench/support/AppHold.h"
+#include "bench/support/ContextHold.h"
 #include "client/tools/PingWindow.h"
 #include "client/tools/ProbeRequest.h"
 #include "common/app/AppContext.h"
@@ -33,8 +35,8 @@ ob::message pingAnswer(uint32_t i) {
 void PingRepliesBesideLocalEnum(benchmark::State& state) {
   platform::headless::install();
   installToolkitServices();
-  std::optional<BaseContext> base;
-  std::optional<AppContext> app;
+  std::optional<bench_support::BaseHold> base;
+  std::optional<bench_support::AppHold> app;
   base.emplace();
   app.emplace();
   registerObjectTypes();

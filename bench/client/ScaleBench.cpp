@@ -29,6 +29,8 @@
 #include "base/Timer.h"
 #include "base/Utf.h"
 #include "bench/runtime/SideBySide.h"
+#include "bench/support/AppHold.h"
+#include "bench/support/ContextHold.h"
 #include "client/object/ObjectTable.h"
 #include "client/panel/ListPanel.h"
 #include "client/session/GuiSession.h"
@@ -101,9 +103,12 @@ struct ScaleWorld {
     info->port = peer->port();
     info->password = "secret";
   }
-  testing_transport::CoutCapture quiet;
-  std::optional<BaseContext> context;
-  std::optional<AppContext> app;
+  // No capture of the log here: this world lives to the program's end, so a capture would keep the
+  // whole run's log in memory (counted as the client's heap by the memory figures) and would
+  // outlast, out of order, the captures of the worlds that come and go. The log goes to standard
+  // error.
+  std::optional<bench_support::BaseHold> context;
+  std::optional<bench_support::AppHold> app;
   std::unique_ptr<testing_transport::TestPeer> peer;
   ref_ptr<ScaleWidget> frame;
   ref_ptr<ServerInfo> info;

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "bench/runtime/SideBySide.h"
+#include "bench/support/AppHold.h"
 #include "bench/support/HeadlessClient.h"
+#include "bench/support/PlainLogin.h"
 #include "client/views/ServiceListPanel.h"
 #include "client/views/ServiceViews.h"
 #include "common/app/AppContext.h"
@@ -66,16 +68,8 @@ struct ServiceWorld {
       std::fprintf(stderr, "bench: the test server did not start\n");
       return;
     }
-    ref_ptr<ServerInfo> info = new ServerInfo;
-    info->mode = ServerInfo::modePlain;
-    info->address = "127.0.0.1";
-    info->port = peer->port();
-    info->userName = "admin";
-    info->password = "secret";
     session = new Session;
-    int state = 1;
-    session->connect(*info, [&](int s) { state = s; });
-    if (!testing_transport::runUntil([&] { return state != 1; }, 600) || state != 2) {
+    if (!bench_support::connectPlain(session, peer->port())) {
       std::fprintf(stderr, "bench: no connection (%s)\n", session->stateText().c_str());
       return;
     }
@@ -92,9 +86,12 @@ struct ServiceWorld {
     }
     platform::pumpUntilIdle();
   }
-  testing_transport::CoutCapture quiet;
+  // No capture of the log here: this world lives to the program's end, so a capture would keep the
+  // whole run's log in memory (counted as the client's heap by the memory figures) and would
+  // outlast, out of order, the captures of the worlds that come and go. The log goes to standard
+  // error.
   bench_support::HeadlessClient client;
-  std::optional<AppContext> app;
+  std::optional<bench_support::AppHold> app;
   std::unique_ptr<testing_transport::TestPeer> peer;
   ref_ptr<Session> session;
   ref_ptr<TopWindow> frame;

@@ -15,11 +15,14 @@
 #include <string>
 
 #include "bench/runtime/SideBySide.h"
+#include "bench/support/ContextHold.h"
+#include "bench/support/PlainLogin.h"
 #include "client/snmpwalk/SnmpResultWalker.h"
 #include "client/snmpwalk/SnmpWalkType.h"
 #include "common/object/TypeRegistry.h"
-#include "common/tests/SessionPeer.h"
 #include "message/ReplyStatus.h"
+#include "message/tests/LoopWait.h"
+#include "message/tests/TestPeer.h"
 
 namespace {
 
@@ -54,18 +57,20 @@ std::string writeStore() {
 void SnmpWalkBesideRoundTrips(benchmark::State& state) {
   registerObjectTypes();
   std::string store = writeStore();
-  std::optional<testing_session::SessionPeer> peer;
-  peer.emplace(std::vector<std::string>{"--store", store});
+  // The program's shared contexts: a test fixture's own base context would take the place of the
+  // one other benchmarks' worlds still hold, and leave none behind when it goes.
+  bench_support::BaseHold context;
+  std::optional<testing_transport::TestPeer> peer;
+  peer.emplace(std::vector<std::string>{"--password", "secret", "--store", store}, 600);
   if (!peer->ready()) {
     state.SkipWithError("the test server did not start");
     return;
   }
-  peer->connect();
-  if (!peer->runUntilState(2)) {
+  ref_ptr<Session> session = new Session;
+  if (!bench_support::connectPlain(session, peer->port())) {
     state.SkipWithError("no session");
     return;
   }
-  Session* session = peer->session.get();
   uint32_t walked = 0;
   uint32_t trips = 0;
   sideBySide(

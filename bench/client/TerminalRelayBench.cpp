@@ -8,6 +8,8 @@
 
 #include "base/BaseContext.h"
 #include "bench/runtime/SideBySide.h"
+#include "bench/support/AppHold.h"
+#include "bench/support/ContextHold.h"
 #include "client/tools/TerminalWindow.h"
 #include "common/app/AppContext.h"
 #include "common/object/TypeRegistry.h"
@@ -65,8 +67,8 @@ vector<unsigned char> receiverRecords(std::string const& bytes, uint32_t receive
 void TerminalRelayBesideFeed(benchmark::State& state) {
   platform::headless::install();
   installToolkitServices();
-  std::optional<BaseContext> base;
-  std::optional<AppContext> app;
+  std::optional<bench_support::BaseHold> base;
+  std::optional<bench_support::AppHold> app;
   base.emplace();
   app.emplace();
   registerObjectTypes();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/BaseContext.h"
+#include "bench/support/ContextHold.h"
 #include "bench/support/MapServer.h"
 #include "common/object/TypeRegistry.h"
 #include "common/session/ServerInfo.h"
@@ -65,7 +66,7 @@ struct MapWorld {
   }
 
   MapWorld() {
-    static BaseContext* context = base ? nullptr : new BaseContext;
+    static bench_support::BaseHold* context = new bench_support::BaseHold;
     (void)context;
     registerObjectTypes();
     store = "/tmp/zorv-bench-map-" + std::to_string(getpid()) + ".json";

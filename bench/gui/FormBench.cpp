@@ -10,6 +10,7 @@
 #include "base/RefCountedAs.h"
 #include "base/RefPtr.h"
 #include "bench/runtime/SideBySide.h"
+#include "bench/support/ContextHold.h"
 #include "common/convert/NumberConvertors.h"
 #include "gui/form/Form.h"
 #include "gui/view/EditViews.h"
@@ -38,7 +39,7 @@ struct FormBenchScene {
     std::string error;
     if (!platform::pinTestFonts(&error))
       state.SkipWithError(error.c_str());
-    context = new BaseContext;
+    context = new bench_support::BaseHold;
     host = new FormBenchHost;
     top = createCanvasWindow(nullptr, host, WS_POPUP | WS_VISIBLE, 0, false, false);
     top->setRect(nullptr, r, 0);
@@ -48,7 +49,7 @@ struct FormBenchScene {
     platform::pumpUntilIdle();
     delete context;
   }
-  BaseContext* context;
+  bench_support::BaseHold* context;
   ref_ptr<FormBenchHost> host;
   ref_ptr<Window> top;
 };

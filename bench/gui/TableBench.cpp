@@ -15,6 +15,7 @@
 #include "base/BaseContext.h"
 #include "base/CallbackList.h"
 #include "bench/runtime/SideBySide.h"
+#include "bench/support/ContextHold.h"
 #include "common/filter/ObjectFilter.h"
 #include "common/object/IEnum.h"
 #include "common/object/TextConvertors.h"
@@ -96,7 +97,7 @@ struct Scene {
     top->destroy();
     platform::pumpUntilIdle();
   }
-  BaseContext context;
+  bench_support::BaseHold context;
   ref_ptr<Host> host;
   ref_ptr<Window> top;
   ref_ptr<Table> table;

@@ -14,6 +14,7 @@
 #include "base/BaseContext.h"
 #include "base/RefCountedAs.h"
 #include "bench/runtime/SideBySide.h"
+#include "bench/support/ContextHold.h"
 #include "gui/draw/DC.h"
 #include "gui/draw/GdiObjects.h"
 #include "gui/terminal/TerminalScreen.h"
@@ -115,7 +116,7 @@ struct Run {
 };
 
 void TerminalRepaintBesideTextOutOfItsRuns(benchmark::State& state) {
-  BaseContext context;
+  bench_support::BaseHold context;
   ref_ptr<ViewHost> host = new ViewHost;
   TerminalView* view = host->view;
   std::string listing = colouredListing(8000);
@@ -179,7 +180,7 @@ LRESULT CALLBACK countingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 void TerminalWriteOf4KB(benchmark::State& state) {
-  BaseContext context;
+  bench_support::BaseHold context;
   ref_ptr<ViewHost> host = new ViewHost;
   HWND hwnd = host->view->getWindow()->getHandle();
   viewProc = reinterpret_cast<WNDPROC>(

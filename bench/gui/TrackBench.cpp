@@ -15,6 +15,7 @@
 #include "base/BaseContext.h"
 #include "base/RefCountedAs.h"
 #include "bench/runtime/SideBySide.h"
+#include "bench/support/ContextHold.h"
 #include "common/object/TypeRegistry.h"
 #include "common/session/Session.h"
 #include "drawing/Drawer.h"
@@ -63,7 +64,7 @@ std::string const fontDir = "/usr/share/fonts/truetype/dejavu/";
 
 void MarkerDragBesideBareCairoRepaint(benchmark::State& state) {
   platform::headless::install();
-  static BaseContext* context = base ? nullptr : new BaseContext;
+  static bench_support::BaseHold* context = new bench_support::BaseHold;
   (void)context;
   registerObjectTypes();
   testing_transport::TestPeer peer({"--password", "secret"});

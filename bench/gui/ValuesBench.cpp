@@ -18,6 +18,7 @@
 #include "base/RefPtr.h"
 #include "base/Utf.h"
 #include "bench/runtime/SideBySide.h"
+#include "bench/support/ContextHold.h"
 #include "gui/dialog/FileDialogWindow.h"
 #include "gui/dialog/FileDialogs.h"
 #include "gui/draw/GdiObjects.h"
@@ -64,7 +65,7 @@ void SaveDialogOnLargeFolderBesideReaddir(benchmark::State& state) {
   std::string error;
   if (!platform::pinTestFonts(&error))
     state.SkipWithError(error.c_str());
-  BaseContext context;
+  bench_support::BaseHold context;
   FileFolder folder;
   if (folder.path.empty())
     state.SkipWithError("no temporary folder");
@@ -136,7 +137,7 @@ void ScheduleDragBesideFillRect(benchmark::State& state) {
   std::string error;
   if (!platform::pinTestFonts(&error))
     state.SkipWithError(error.c_str());
-  BaseContext context;
+  bench_support::BaseHold context;
   // Each press logs its cell; the log's terminal output is not what is measured here.
   streambuf* log = cout.rdbuf(nullptr);
   ref_ptr<BenchHost> host = new BenchHost;

@@ -12,6 +12,7 @@
 #include "base/RefCountedAs.h"
 #include "base/RefPtr.h"
 #include "bench/runtime/SideBySide.h"
+#include "bench/support/ContextHold.h"
 #include "common/convert/NumberConvertors.h"
 #include "common/object/IEnum.h"
 #include "gui/view/EditViews.h"
@@ -38,7 +39,7 @@ struct Bench {
     std::string error;
     if (!platform::pinTestFonts(&error))
       state.SkipWithError(error.c_str());
-    context = new BaseContext;
+    context = new bench_support::BaseHold;
     host = new ViewHost;
     top = createCanvasWindow(nullptr, host, WS_POPUP | WS_VISIBLE, 0, false, false);
     top->setRect(nullptr, Rect(0, 0, 600, 400), 0);
@@ -48,7 +49,7 @@ struct Bench {
     platform::pumpUntilIdle();
     delete context;
   }
-  BaseContext* context;
+  bench_support::BaseHold* context;
   ref_ptr<ViewHost> host;
   ref_ptr<Window> top;
 };

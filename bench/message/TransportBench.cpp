@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/BaseContext.h"
+#include "bench/support/ContextHold.h"
 #include "message/Medium.h"
 #include "message/PlainConn.h"
 #include "message/SecConn.h"
@@ -335,7 +336,7 @@ double median(std::vector<double> values) {
 }
 
 struct Setup {
-  std::optional<BaseContext> base;
+  std::optional<bench_support::BaseHold> base;
   Setup() { base.emplace(); }
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/BaseContext.h"
+#include "bench/support/ContextHold.h"
 #include "common/object/TypeRegistry.h"
 #include "gui/window/TopWindow.h"
 #include "gui/window/TopWindowFrame.h"
@@ -25,7 +26,7 @@ struct HeadlessClient {
     registerObjectTypes();
     installToolkitServices();
   }
-  std::optional<BaseContext> context;
+  std::optional<bench_support::BaseHold> context;
 };
 
 // A top window of the size, shown, its creation's messages handled.

@@ -96,13 +96,13 @@ def check_password_environment(zorv, work):
     env = no_screen_env()
     env["ZORV_DISPLAY"] = "headless"
     env["ZORV_PASSWORD"] = secret.decode()
-    run = subprocess.Popen([program, "--connect", "127.0.0.1:9", "admin"], env=env, stdout=subprocess.PIPE,
-                           stderr=subprocess.DEVNULL)
+    run = subprocess.Popen([program, "--connect", "127.0.0.1:9", "admin"], env=env, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE)
     try:
-        # The main window's start comes after the password is read: its first line says so.
+        # The main window's start comes after the password is read: its first log line says so.
         line = b""
         while b"prog dir: " not in line:
-            line = run.stdout.readline()
+            line = run.stderr.readline()
             if not line:
                 fail("zorv ended before it started: status %s" % run.poll())
         deadline = time.monotonic() + 60

@@ -8,3 +8,7 @@
 class Window;
 
 set<Window*>& liveWindows();
+
+// Called whenever a Window joins or leaves the set, or binds to or lets go of a native window:
+// windowFromHandle forgets the answers it keeps.
+void windowBindingsChanged();

@@ -18,12 +18,14 @@
 Window::Window(IWindowHandler* handler, IWindow* parent)
     : handler_(handler), previousProc_(DefWindowProcW), parent_(parent) {
   liveWindows().insert(this);
+  windowBindingsChanged();
 }
 
 Window::~Window() {
   HWND handle = handle_;
   ZORV_ASSERT(handle == 0);
   liveWindows().erase(this);
+  windowBindingsChanged();
 }
 
 void Window::release() {
@@ -51,6 +53,7 @@ void Window::attach(HWND hwnd) {
     return;
   detach();
   handle_ = hwnd;
+  windowBindingsChanged();
   if (hwnd)
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
@@ -66,6 +69,7 @@ void Window::detach() {
       SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousProc_));
   }
   handle_ = nullptr;
+  windowBindingsChanged();
 }
 
 // ---- messages -------------------------------------------------------------------------------

@@ -1,6 +1,9 @@
 // windowProc, windowFromHandle, createWindow and the set of live Windows.
 #include "gui/window/WindowProc.h"
 
+#include <atomic>
+#include <cstdint>
+
 #include "base/Debug.h"
 #include "base/Text.h"
 #include "base/Utf.h"
@@ -13,14 +16,44 @@ set<Window*>& liveWindows() {
   return *live;
 }
 
+namespace {
+
+// The last handle windowFromHandle answered for, per thread, with the bindings' generation then.
+// Each message of a Window asks for it (the procedure, then the calls its handling makes), and
+// each ask of the window long is a handle look-up of the platform's: a mouse move paid twice the
+// look-ups of a bare window procedure.
+std::atomic<uint64_t> bindingsGeneration{1};
+
+struct LastWindow {
+  HWND hwnd = nullptr;
+  Window* window = nullptr;
+  uint64_t generation = 0;
+};
+thread_local LastWindow lastWindow;
+
+}  // namespace
+
+void windowBindingsChanged() {
+  bindingsGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
 Window* windowFromHandle(HWND hwnd) {
   if (!hwnd)
     return nullptr;
+  uint64_t const generation = bindingsGeneration.load(std::memory_order_relaxed);
+  if (lastWindow.hwnd == hwnd && lastWindow.generation == generation)
+    return lastWindow.window;
   auto* window = reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!window)
     return nullptr;
   set<Window*>& live = liveWindows();
-  return live.find(window) != live.end() ? window : nullptr;
+  if (live.find(window) == live.end())
+    return nullptr;
+  // Kept only while the Window is bound to this very handle: a destroyed handle's Window lets go
+  // of it (a new generation) before the handle could be asked for again.
+  if (window->getHandle() == hwnd)
+    lastWindow = LastWindow{hwnd, window, generation};
+  return window;
 }
 
 LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

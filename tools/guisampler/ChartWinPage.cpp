@@ -49,8 +49,6 @@ struct ChartWinState : RefCounted {
     if (line == last)
       return;
     last = line;
-    // The series' log lines go through the runtime's buffer: out first, so that lines never mix.
-    cout.flush();
     std::printf("%s\n", line);
     std::fflush(stdout);
   }
@@ -63,7 +61,6 @@ void printRect(char const* name, IWindow* window) {
     return;
   Rect const client = window->getClientRect();
   Point const topLeft = chartWin->root->screenToClient(window->clientToScreen(Point{0, 0}));
-  cout.flush();
   std::printf("rect %s %d %d %d %d\n", name, topLeft.x, topLeft.y, topLeft.x + client.right - client.left,
               topLeft.y + client.bottom - client.top);
   std::fflush(stdout);

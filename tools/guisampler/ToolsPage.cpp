@@ -58,14 +58,11 @@
 #include "message/tests/LoopWait.h"
 #include "platform/Loop.h"
 #include "platform/headless/Headless.h"
-#include "runtime/Ostream.h"
 
 namespace {
 
-// The program's log lines share the output: what they hold so far goes first, so that no line of
-// the page lands inside one of theirs.
+// One printed line of the page, whole at once (the program's log goes to standard error).
 void say(std::string const& line) {
-  cout.flush();
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
 }

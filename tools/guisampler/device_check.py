@@ -42,8 +42,12 @@ def main():
 
         lines = run(sampler, server.port, work, "--edit", "1100")
         everything += lines
-        # Log lines of the session may run into the page's lines: search each line.
-        pages = [m.group(2) for m in (re.search(r"page (\d+) (\S+) ([01])$", line) for line in lines) if m]
+        # Each page line whole and on its own: the session's log goes to standard error and never
+        # runs into them.
+        torn = [line for line in lines if "page " in line and not re.fullmatch(r"page \d+ \S+ [01]", line)]
+        if torn:
+            fail("torn page lines: %r" % torn)
+        pages = [m.group(1) for m in (re.fullmatch(r"page \d+ (\S+) [01]", line) for line in lines) if m]
         if pages != NINE:
             fail("pages of one device: %r" % pages)
 
@@ -70,6 +74,8 @@ def main():
         for line in everything:
             if SECRET in line:
                 fail("the password in the output: %r" % line)
+            if line.startswith("DEBUG: "):
+                fail("a log line among the page's lines: %r" % line)
         print("device views: ok")
     finally:
         server.stop()

@@ -25,6 +25,7 @@
 #include "SamplerTrace.h"
 #include "X11Mode.h"
 #include "base/BaseContext.h"
+#include "base/LogOutput.h"
 #include "base/RefCountedAs.h"
 #include "base/RefPtr.h"
 #include "client/main/GuiLoop.h"
@@ -208,6 +209,8 @@ bool isValueOption(std::string const& arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The pages' printed lines are read by the checks on standard output; the log keeps apart.
+  sendLogToStandardError();
   std::string pageName, png, golden, displayName;
   bool check = false;
   for (int i = 1; i < argc; ++i) {

@@ -15,6 +15,7 @@ import socket
 import struct
 import subprocess
 import sys
+import threading
 import time
 import zlib
 
@@ -165,8 +166,17 @@ class Sampler:
         self.command = [sampler, option, page] + list(args)
         self.program = subprocess.Popen(self.command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         self.out = Lines(self.program.stdout)
+        # The program's log goes to standard error: read as it comes, or a full pipe would stop the
+        # program; its last part is kept for a failure's report.
+        self.log = b""
+        self.log_reader = threading.Thread(target=self.read_log, daemon=True)
+        self.log_reader.start()
         self.seen = []
         self.rects = {}
+
+    def read_log(self):
+        for chunk in iter(lambda: self.program.stderr.read1(65536), b""):
+            self.log = (self.log + chunk)[-65536:]
 
     def next_line(self, deadline):
         line = self.out.next(deadline)
@@ -207,12 +217,24 @@ class Sampler:
     def finish(self, seconds=15):
         """Waits for the program's end; fails unless its status is 0. Answers the lines it printed
         after the last one read."""
+        deadline = time.monotonic() + seconds
+        rest = b""
+        while True:
+            ready, _, _ = select.select([self.program.stdout], [], [], max(0, deadline - time.monotonic()))
+            if not ready:
+                fail("%s did not end; seen: %r" % (" ".join(self.command), self.seen[-40:]))
+            chunk = os.read(self.program.stdout.fileno(), 65536)
+            if not chunk:
+                break
+            rest += chunk
         try:
-            rest, errors = self.program.communicate(timeout=seconds)
+            self.program.wait(timeout=max(1, deadline - time.monotonic()))
         except subprocess.TimeoutExpired:
             fail("%s did not end; seen: %r" % (" ".join(self.command), self.seen[-40:]))
+        self.log_reader.join(timeout=10)
         if self.program.returncode != 0:
-            fail("%s: status %d: %s" % (" ".join(self.command), self.program.returncode, errors.decode()))
+            fail("%s: status %d: %s" % (" ".join(self.command), self.program.returncode,
+                                        self.log.decode(errors="replace")))
         lines = (self.out.buffer + rest).decode().splitlines()
         self.out.buffer = b""
         self.seen += lines

@@ -107,7 +107,7 @@ class Output:
             self.lines += [d.decode(errors="replace") for d in done]
 
 
-# The program's own log shares the output and may leave a line unfinished before a tour line.
+# The tour's lines among the sampler's other printed lines.
 TOUR_LINE = re.compile(r"(collection \d+ -?\d+ .*|view [A-Z].* \S+|opened [A-Z].*|tour \d+ \d+)$")
 
 
