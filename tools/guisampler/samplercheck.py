@@ -1,6 +1,6 @@
 """Helpers the sampler's outside checks share: a private Xvfb, the sampler run under it with its
-printed lines read against a deadline, xdotool and xwininfo, a PNG reader (zlib only), and the test
-server on loopback with its JSON control channel.
+printed lines read against a deadline, xdotool and xwininfo, xwd's window pictures, a PNG reader
+(zlib only), and the test server on loopback with its JSON control channel.
 
 A check imports what it needs:
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -19,6 +19,7 @@ import threading
 import time
 import zlib
 
+XWD2PNG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "zorvdemo", "xwd2png.py")
 RECT = re.compile(r"rect (\S+) (-?\d+) (-?\d+) (-?\d+) (-?\d+)$")
 
 
@@ -254,6 +255,22 @@ def run_headless(sampler, page, args=(), timeout=60):
     if result.returncode != 0:
         fail("%s: status %d: %s" % (" ".join(command), result.returncode, result.stderr))
     return result.stdout.splitlines()
+
+
+def grab(env, wid, rect, path):
+    """What the X server shows of the window's rectangle (L, T, R, B in window pixels): xwd reads
+    the window, the demo tools' xwd2png cuts the rectangle out into the PNG at `path`. Answers its
+    rows of (r, g, b) tuples."""
+    left, top, right, bottom = rect
+    shot = subprocess.run(["xwd", "-silent", "-id", str(wid), "-out", path + ".xwd"], env=env,
+                          capture_output=True, timeout=20)
+    if shot.returncode != 0:
+        fail("xwd could not read window %s: %s" % (wid, shot.stderr.decode(errors="replace")))
+    cut = subprocess.run([sys.executable, XWD2PNG, path + ".xwd", path, "--crop",
+                          "%d,%d,%d,%d" % (left, top, right - left, bottom - top)], capture_output=True, timeout=60)
+    if cut.returncode != 0:
+        fail("xwd2png could not cut %r out: %s" % (rect, cut.stderr.decode(errors="replace")))
+    return read_png(path)[2]
 
 
 def read_png(path):
