@@ -44,6 +44,12 @@ ObjectWindow::ObjectWindow(IBase* parent, Session* session, AMirror* mirror, Obj
   Window* window = top_->getWindow();
   subscriptions_->add(window->destroyEvent(), makeListener(this, &ObjectWindow::onWindowDestroyed));
   subscriptions_->add(window->setFocusEvent(), makeListener(this, &ObjectWindow::onWindowFocus));
+  // Alt+F4 and the close box ask as Cancel does: the frame destroyed itself and unsaved edits went
+  // without a word.
+  top_->setCloseRequest([this] {
+    onCancel(nullptr);
+    return true;
+  });
 
   persistence_ = createPersistentDependence(top_, static_cast<IPersistent*>(this));
   form_ = createScrolledForm(top_, edit_, tabbed);
@@ -441,6 +447,8 @@ void ObjectWindow::close() {
 }
 
 void ObjectWindow::detach() {
+  if (top_)
+    top_->setCloseRequest(function<bool()>());
   validationTimer_ = nullptr;
   mirrorSubscription_ = nullptr;
   pendingAdd_ = nullptr;

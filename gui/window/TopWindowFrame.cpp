@@ -79,11 +79,14 @@ bool TopWindow::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* resul
         }
       }
       return BorderPane::onMessage(msg, wParam, lParam, result);
-    case WM_CLOSE:
-      if (window_)
+    case WM_CLOSE: {
+      // A copy: the request may close the frame, and with it its owner and this function.
+      function<bool()> request = closeRequest_;
+      if ((!request || !request()) && window_)
         window_->destroy();
       *result = 0;
       return true;
+    }
     case WM_KEYDOWN:
       if (!toggleFullScreen(wParam))
         return false;

@@ -6,6 +6,7 @@
 // shows it.
 #pragma once
 
+#include "base/Function.h"
 #include "gui/layout/BorderPane.h"
 
 class TopWindow : public BorderPane {
@@ -17,6 +18,10 @@ class TopWindow : public BorderPane {
   static Icon* defaultIcon();
   // Null removes the hook. The hook never sees WM_CLOSE, WM_SETFOCUS or WM_KEYDOWN.
   void setMessageHook(MessageHook hook) override { hook_ = hook; }
+  // Asked on WM_CLOSE (Alt+F4, the close box, SC_CLOSE); true when it took the close over (asked
+  // a question, or closed the frame its own way). Without it, or on false, the frame destroys
+  // itself. An empty function removes it.
+  void setCloseRequest(function<bool()> const& request) { closeRequest_ = request; }
   // The default size for (-1, -1) when there is one, else the BorderPane's answer.
   Point getPreferredSize(int widthHint, int heightHint) override;
   bool onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
@@ -35,6 +40,7 @@ class TopWindow : public BorderPane {
   DWORD savedStyle_ = 0;
   Rect savedRect_;
   MessageHook hook_ = nullptr;
+  function<bool()> closeRequest_;
   // The focus inside the frame when it was last deactivated, given back at its next activation.
   HWND lastFocus_ = nullptr;
 };

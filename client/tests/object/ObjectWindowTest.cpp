@@ -1,7 +1,8 @@
 // The object window against the test server: merged values and titles, what Ok and Apply send
 // (the exact commands the server logs), a new object added and then set, error replies, removal
-// asked and declined, the server changing and removing edited objects, Cancel asking before
-// unsaved edits go, the validation poll, the notes window, and nothing reaching a closed window.
+// asked and declined, the server changing and removing edited objects, Cancel and the frame's
+// close (Alt+F4) asking before unsaved edits go, the validation poll, the notes window, and
+// nothing reaching a closed window.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -333,6 +334,35 @@ TEST_F(ObjectWindowTest, CancelAsksBeforeUnsavedEditsGo) {
   EXPECT_FALSE(question->open);
   third = nullptr;
   question->answer(1);
+}
+
+// Alt+F4 and the close box reach the frame as SC_CLOSE: the frame destroyed itself on the WM_CLOSE
+// that follows, and unsaved edits went without the question Cancel asks.
+TEST_F(ObjectWindowTest, ClosingTheFrameAsksBeforeUnsavedEditsGo) {
+  std::string before = p.field(1108, "customField1");
+  auto askToClose = [](ObjectWindow* w) {
+    w->topWindow()->getWindow()->sendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    platform::pumpUntilIdle();
+  };
+  ref_ptr<DeviceSettings> unchanged = open({1109});
+  askToClose(unchanged);
+  EXPECT_TRUE(unchanged->isClosed());
+  EXPECT_TRUE(p.dialogs().empty());
+
+  ref_ptr<DeviceSettings> w = open({1108});
+  typeOver(w->comment, u"unsaved");
+  askToClose(w);
+  ASSERT_EQ(p.dialogs().size(), 1u);
+  EXPECT_TRUE(p.dialogs()[0]->question);
+  EXPECT_FALSE(w->isClosed());
+  p.dialogs()[0]->answer(0);
+  EXPECT_FALSE(w->isClosed());
+  askToClose(w);
+  ASSERT_EQ(p.dialogs().size(), 2u);
+  p.dialogs()[1]->answer(1);
+  EXPECT_TRUE(w->isClosed());
+  ASSERT_TRUE(p.settle());
+  EXPECT_EQ(p.field(1108, "customField1"), before);
 }
 
 TEST_F(ObjectWindowTest, TheValidationPollShowsErrorsAndHoldsOkAndApply) {
