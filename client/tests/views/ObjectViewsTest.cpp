@@ -430,12 +430,17 @@ TEST_F(ObjectViewsTest, LinkMasteringTypeSwitchesTheInterfaceRow) {
   ref_ptr<LinkSettingsDialog> dialog =
       show(new LinkSettingsDialog(nullptr, p.session, links, objects), "Link");
   EXPECT_FALSE(interfaceRow(dialog));
+  // The new dialog's interface lists fill as their replies come in: wait for them, not a time.
+  auto offers = [&](std::vector<std::string> const& expected) {
+    return testing_transport::runUntil([&] {
+      ComboBox* combo = interfaceRow(dialog);
+      return combo && entries(combo) == expected;
+    });
+  };
   clickRadio(dialog, 2);
-  ASSERT_TRUE(interfaceRow(dialog));
-  EXPECT_EQ(entries(interfaceRow(dialog)), (std::vector<std::string>{"qen-eth", "qen-wlan"}));
+  EXPECT_TRUE(offers({"qen-eth", "qen-wlan"}));
   clickRadio(dialog, 1);
-  ASSERT_TRUE(interfaceRow(dialog));
-  EXPECT_EQ(entries(interfaceRow(dialog)), (std::vector<std::string>{"ether1"}));
+  EXPECT_TRUE(offers({"ether1"}));
   clickRadio(dialog, 0);
   EXPECT_FALSE(interfaceRow(dialog));
   dialog->close();
