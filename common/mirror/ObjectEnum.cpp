@@ -117,8 +117,11 @@ BaseObject* ObjectEnum::next(BaseObject* entry) {
   if (!entry) {
     if (ids_.empty())
       return nullptr;
-    if (walk_.empty())
+    if (walk_.empty()) {
+      if (!walkedToEnd_)
+        return objectOfNode(ids_.leftmost());
       walk_.push_back(objectOfNode(ids_.leftmost()));
+    }
     walkAt_ = 0;
     return walk_[0];
   }
@@ -127,7 +130,11 @@ BaseObject* ObjectEnum::next(BaseObject* entry) {
   if (!intrusive_tree::linked(entry->idNode()))
     return nullptr;
   tree_node_base* after = tree_ops::next(entry->idNode());
-  return after == ids_.end() ? nullptr : objectOfNode(after);
+  if (after == ids_.end()) {
+    walkedToEnd_ = true;
+    return nullptr;
+  }
+  return objectOfNode(after);
 }
 
 BaseObject* ObjectEnum::walkOn() {

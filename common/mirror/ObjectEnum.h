@@ -91,6 +91,9 @@ class ObjectEnum : public IEnum {
   vector<BaseObject*> walk_;
   // Whether walk_ reaches the last object.
   bool walkWhole_ = false;
+  // Whether a walk has reached the end through the tree: only a list walked again keeps its
+  // order, so that lists walked once (most, at login) hold no array beside their tree.
+  bool walkedToEnd_ = false;
   // The index in walk_ of the object the last walking step returned.
   uint32_t walkAt_ = 0;
   void forgetWalk();
