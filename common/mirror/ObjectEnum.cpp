@@ -114,12 +114,53 @@ BaseObject* ObjectEnum::next(BaseObject* entry) {
       return nullptr;
     return objectOfLink(link->next);
   }
-  if (!entry)
-    return ids_.empty() ? nullptr : objectOfNode(ids_.leftmost());
+  if (!entry) {
+    if (ids_.empty())
+      return nullptr;
+    if (walk_.empty()) {
+      if (!walkedToEnd_)
+        return objectOfNode(ids_.leftmost());
+      walk_.push_back(objectOfNode(ids_.leftmost()));
+    }
+    walkAt_ = 0;
+    return walk_[0];
+  }
+  if (walkAt_ < walk_.size() && walk_[walkAt_] == entry)
+    return walkOn();
   if (!intrusive_tree::linked(entry->idNode()))
     return nullptr;
   tree_node_base* after = tree_ops::next(entry->idNode());
-  return after == ids_.end() ? nullptr : objectOfNode(after);
+  if (after == ids_.end()) {
+    walkedToEnd_ = true;
+    return nullptr;
+  }
+  return objectOfNode(after);
+}
+
+BaseObject* ObjectEnum::walkOn() {
+  uint32_t at = walkAt_ + 1;
+  if (at < walk_.size()) {
+    walkAt_ = at;
+    return walk_[at];
+  }
+  if (walkWhole_)
+    return nullptr;
+  tree_node_base* after = tree_ops::next(walk_.back()->idNode());
+  if (after == ids_.end()) {
+    walkWhole_ = true;
+    return nullptr;
+  }
+  if (walk_.capacity() == walk_.size())
+    walk_.reserve(ids_.size());
+  walk_.push_back(objectOfNode(after));
+  walkAt_ = at;
+  return walk_[at];
+}
+
+void ObjectEnum::forgetWalk() {
+  walk_.clear();
+  walkWhole_ = false;
+  walkAt_ = 0;
 }
 
 BaseObject* ObjectEnum::prev(BaseObject* entry) {
@@ -141,6 +182,7 @@ IBase* ObjectEnum::subscribe(EnumCallback callback) {
 }
 
 void ObjectEnum::insert(BaseObject* object) {
+  forgetWalk();
   object->addRef();
   if (ids_.insert_unique(IdOrder{}, object->idNode()).inserted)
     indexAdd(object);
@@ -227,6 +269,9 @@ void ObjectEnum::clear() {
   // destructor must not find it through the index.
   byId_ = vector<IdSlot>();
   byIdCount_ = 0;
+  walk_ = vector<BaseObject*>();
+  walkWhole_ = false;
+  walkAt_ = 0;
   while (!ids_.empty()) {
     BaseObject* object = objectOfNode(ids_.leftmost());
     if (OrderLink* link = linkOf(object))
@@ -252,6 +297,7 @@ BaseObject* ObjectEnum::findByName(string const& name, uint32_t skipId) {
 }
 
 void ObjectEnum::removeObject(BaseObject* object) {
+  forgetWalk();
   unlinkOrder(object);
   indexRemove(object);
   ids_.erase_node(object->idNode());

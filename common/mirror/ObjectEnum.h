@@ -83,4 +83,20 @@ class ObjectEnum : public IEnum {
   // there is free.
   bool indexPlace(IdSlot entry);
   void indexRemove(BaseObject* object);
+
+  // The id order as far as walks from the start have gone, flat: the tree's successor is a load
+  // from the next object, so a walk through 100,000 objects was one long chain of cache misses
+  // that the processor could not overlap; from this array the next objects are known ahead.
+  // Held while the tree keeps its shape: an insert, a removal or a clear forgets it.
+  vector<BaseObject*> walk_;
+  // Whether walk_ reaches the last object.
+  bool walkWhole_ = false;
+  // Whether a walk has reached the end through the tree: only a list walked again keeps its
+  // order, so that lists walked once (most, at login) hold no array beside their tree.
+  bool walkedToEnd_ = false;
+  // The index in walk_ of the object the last walking step returned.
+  uint32_t walkAt_ = 0;
+  void forgetWalk();
+  // The object after the one at walkAt_, taken from walk_ or (extending it) from the tree.
+  BaseObject* walkOn();
 };

@@ -142,3 +142,69 @@ TEST_F(LocalEnumTest, TheTypeNameIsTheObjectClasss) {
 }
 
 }  // namespace
+
+TEST_F(LocalEnumTest, AWalkSeesChangesMadeWhileItRuns) {
+  // Walks after the first have the order at hand; a change in the middle of a walk must show in
+  // the rest of it as it did when each step asked the tree. Each case: the id a walk has reached,
+  // the change there (add or remove an id), and what the walk meets after that id.
+  struct Case {
+    uint32_t reached;
+    bool add;
+    uint32_t id;
+    std::vector<uint32_t> rest;
+  };
+  Case const cases[] = {
+      {4, false, 5, {6, 7, 8}},   {4, true, 10, {5, 6, 7, 8, 10}},
+      {4, true, 0, {5, 6, 7, 8}}, {8, true, 9, {9}},
+      {4, false, 4, {}},          {1, false, 8, {2, 3, 4, 5, 6, 7}},
+      {7, false, 8, {}},          {3, true, 9, {4, 5, 6, 7, 8, 9}},
+  };
+  for (Case const& c : cases) {
+    for (BaseObject* o = list_->next(nullptr); o;) {
+      BaseObject* after = list_->next(o);
+      list_->remove(o->getId());
+      o = after;
+    }
+    std::vector<ref_ptr<Device>> held;
+    for (uint32_t id = 1; id <= 8; ++id)
+      held.push_back(add(id));
+    // Once whole, once as far as the reached id: the second walk runs over the kept order.
+    EXPECT_EQ(ids(), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    BaseObject* at = list_->next(nullptr);
+    while (at && at->getId() != c.reached)
+      at = list_->next(at);
+    ASSERT_TRUE(at);
+    if (c.add)
+      held.push_back(add(c.id));
+    else
+      list_->remove(c.id);
+    std::vector<uint32_t> rest;
+    for (BaseObject* o = list_->next(at); o; o = list_->next(o))
+      rest.push_back(o->getId());
+    EXPECT_EQ(rest, c.rest) << "reached " << c.reached << (c.add ? " add " : " remove ") << c.id;
+  }
+}
+
+TEST_F(LocalEnumTest, InterleavedWalksEachKeepTheirPlace) {
+  std::vector<ref_ptr<Device>> held;
+  for (uint32_t id : {3u, 1u, 7u, 5u, 9u})
+    held.push_back(add(id));
+  EXPECT_EQ(ids(), (std::vector<uint32_t>{1, 3, 5, 7, 9}));
+  // Two walks step in turn: each step of one comes after a step of the other.
+  std::vector<uint32_t> first, second;
+  BaseObject* a = list_->next(nullptr);
+  BaseObject* b = list_->next(nullptr);
+  b = list_->next(b);
+  while (a || b) {
+    if (a) {
+      first.push_back(a->getId());
+      a = list_->next(a);
+    }
+    if (b) {
+      second.push_back(b->getId());
+      b = list_->next(b);
+    }
+  }
+  EXPECT_EQ(first, (std::vector<uint32_t>{1, 3, 5, 7, 9}));
+  EXPECT_EQ(second, (std::vector<uint32_t>{3, 5, 7, 9}));
+}

@@ -99,6 +99,8 @@ int Label::cutWidth(int clientWidth) const {
 
 void Label::computeDisplayed(DC* dc, int clientWidth) {
   displayed_ = dc->ellipsize(text_, cutWidth(clientWidth), nullptr);
+  cutClientWidth_ = clientWidth;
+  laidOutSinceCut_ = false;
   // The line's height comes with the cut, so that a paint measures nothing more.
   TEXTMETRICW metrics{};
   dc->getTextMetrics(&metrics);
@@ -109,15 +111,27 @@ void Label::computeDisplayed(DC* dc, int clientWidth) {
 void Label::layout() {
   // A new size needs a new cut. The next paint makes it with its own DC (or the first reader of
   // the displayed text with a measuring one), so that a layout and the paint after it open one
-  // DC between them instead of two.
-  displayedValid_ = false;
+  // DC between them instead of two. The same width cuts the same text with the same font the
+  // same way: the cut held is kept then, which spares every label a measuring of its text on
+  // each layout of its window.
+  laidOutSinceCut_ = true;
+}
+
+bool Label::cutHolds(int clientWidth) {
+  if (!displayedValid_ || (laidOutSinceCut_ && clientWidth != cutClientWidth_))
+    return false;
+  laidOutSinceCut_ = false;
+  return true;
 }
 
 string const& Label::getDisplayedText() {
-  if (!displayedValid_ && window_) {
-    ref_ptr<DC> dc = createMeasureDC(window_);
-    if (dc)
-      computeDisplayed(dc, window_->getClientRect().width());
+  if ((!displayedValid_ || laidOutSinceCut_) && window_) {
+    int width = window_->getClientRect().width();
+    if (!cutHolds(width)) {
+      ref_ptr<DC> dc = createMeasureDC(window_);
+      if (dc)
+        computeDisplayed(dc, width);
+    }
   }
   return displayed_;
 }
@@ -133,14 +147,14 @@ void Label::paint(DC* dc, Rect const& client) {
   dc->selectFont(getDefaultFont());
   dc->setBkMode(TRANSPARENT);
   dc->setTextColor(textColor_);
-  fillWithColor(dc, client, backgroundColor_);
+  background_.fill(dc, client, backgroundColor_);
   if (wrap_) {
     Rect inner = client;
     inner.shrink(Rect(labelWrapPadding, labelWrapPadding, labelWrapPadding, labelWrapPadding));
     dc->drawText(inner, text_, DT_WORDBREAK | DT_NOPREFIX);
     return;
   }
-  if (!displayedValid_)
+  if (!cutHolds(client.width()))
     computeDisplayed(dc, client.width());
   if (selectable_)
     drawSunkenFrame(dc, client);

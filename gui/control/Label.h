@@ -7,6 +7,7 @@
 #include "base/RefPtr.h"
 #include "gui/control/Control.h"
 #include "gui/control/ILabel.h"
+#include "gui/control/KeptFill.h"
 #include "runtime/String.h"
 
 class PopupRequest;
@@ -47,6 +48,8 @@ class Label : public Control, public ILabel {
   int cutWidth(int clientWidth) const;
   // Cuts the text to the client width with the DC's font.
   void computeDisplayed(DC* dc, int clientWidth);
+  // Whether the cut held stands for a client area that wide; a layout's check is done with it.
+  bool cutHolds(int clientWidth);
   void paint(DC* dc, Rect const& client);
   void openContextMenu();
   void onMenuEvent(MenuEvent* event);
@@ -61,6 +64,11 @@ class Label : public Control, public ILabel {
   string displayed_;
   // The displayed text is valid: a text cut to nothing is empty too.
   bool displayedValid_ = false;
+  // The client width the text was cut for, and whether a layout came since: the cut then holds
+  // while the width is the same, as the font and the text are.
+  int cutClientWidth_ = 0;
+  bool laidOutSinceCut_ = false;
+  KeptFill background_;
   // The font's line height, taken with the cut.
   int textHeight_ = 0;
   int widthInChars_;

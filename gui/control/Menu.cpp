@@ -7,6 +7,7 @@
 #include "base/Timer.h"
 #include "base/Utf.h"
 #include "common/confirm/ToolkitDialogs.h"
+#include "gui/window/IWindow.h"
 
 namespace {
 

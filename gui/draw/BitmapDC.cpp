@@ -113,15 +113,26 @@ class BitmapDC final : public DC {
       saved_.clip = CreateRectRgn(0, 0, 0, 0);
     saved_.clipped = saved_.clip && GetClipRgn(dc, saved_.clip) == 1;
 
-    // A fresh context's state, as a buffer of its own would start with.
-    SelectObject(dc, GetStockObject(BLACK_PEN));
-    SelectObject(dc, GetStockObject(WHITE_BRUSH));
-    SelectObject(dc, GetStockObject(SYSTEM_FONT));
-    SetBkMode(dc, OPAQUE);
-    SetBkColor(dc, RGB(255, 255, 255));
-    SetTextColor(dc, RGB(0, 0, 0));
-    SetROP2(dc, R2_COPYPEN);
-    MoveToEx(dc, 0, 0, nullptr);
+    // A fresh context's state, as a buffer of its own would start with. A value the context has
+    // already (a paint's context starts fresh) is not set again: each call looks the context up.
+    auto selectStock = [dc](HGDIOBJ current, int stock) {
+      HGDIOBJ fresh = GetStockObject(stock);
+      if (current != fresh)
+        SelectObject(dc, fresh);
+    };
+    selectStock(saved_.pen, BLACK_PEN);
+    selectStock(saved_.brush, WHITE_BRUSH);
+    selectStock(saved_.font, SYSTEM_FONT);
+    if (saved_.bkMode != OPAQUE)
+      SetBkMode(dc, OPAQUE);
+    if (saved_.background != RGB(255, 255, 255))
+      SetBkColor(dc, RGB(255, 255, 255));
+    if (saved_.text != RGB(0, 0, 0))
+      SetTextColor(dc, RGB(0, 0, 0));
+    if (saved_.rop2 != R2_COPYPEN)
+      SetROP2(dc, R2_COPYPEN);
+    if (saved_.position.x != 0 || saved_.position.y != 0)
+      MoveToEx(dc, 0, 0, nullptr);
     // The part in device units; patterns start at its corner, as they would in a buffer.
     Rect device;
     if (!part.isEmpty()) {

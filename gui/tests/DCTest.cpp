@@ -267,6 +267,7 @@ TEST_F(DCTest, OverAWindowTheBufferIsTheWindowsSurfaceAndTheContextGetsItsStateB
   ASSERT_TRUE(windowDc->selectFont(callerFont));
   windowDc->setTextColor(Color::fromColorRef(blue));
   windowDc->setBkMode(TRANSPARENT);
+  windowDc->setBkColor(Color::fromColorRef(red));
   windowDc->setROP2(R2_XORPEN);
   windowDc->offsetWindowOrigin(-4, -2);  // logical (-4, -2) is the client's corner
   MoveToEx(handle, 7, 8, nullptr);
@@ -276,7 +277,12 @@ TEST_F(DCTest, OverAWindowTheBufferIsTheWindowsSurfaceAndTheContextGetsItsStateB
     EXPECT_EQ(dc->getClipBox(), Rect(16, 8, 36, 28)) << "drawing is in the target's coordinates";
     EXPECT_EQ(GetTextColor(handle), black);
     EXPECT_EQ(GetBkMode(handle), OPAQUE);
+    EXPECT_EQ(GetBkColor(handle), white);
     EXPECT_EQ(GetROP2(handle), R2_COPYPEN);
+    POINT start;
+    GetCurrentPositionEx(handle, &start);
+    EXPECT_EQ(start.x, 0);
+    EXPECT_EQ(start.y, 0);
     EXPECT_EQ(GetCurrentObject(handle, OBJ_PEN), GetStockObject(BLACK_PEN));
     EXPECT_EQ(GetCurrentObject(handle, OBJ_FONT), GetStockObject(SYSTEM_FONT));
     ASSERT_TRUE(dc->fillRect(Rect(-100, -100, 300, 300), redBrush));
@@ -301,6 +307,7 @@ TEST_F(DCTest, OverAWindowTheBufferIsTheWindowsSurfaceAndTheContextGetsItsStateB
     }
   EXPECT_EQ(GetTextColor(handle), blue);
   EXPECT_EQ(GetBkMode(handle), TRANSPARENT);
+  EXPECT_EQ(GetBkColor(handle), red);
   EXPECT_EQ(GetROP2(handle), R2_XORPEN);
   EXPECT_EQ(GetCurrentObject(handle, OBJ_PEN), callerPen->getHandle());
   EXPECT_EQ(GetCurrentObject(handle, OBJ_FONT), callerFont->getHandle());

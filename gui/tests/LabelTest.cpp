@@ -79,6 +79,49 @@ TEST_F(LabelTest, ANewTextIsCutInsideTheFrameWhetherPaintedOrReadFirst) {
   }
 }
 
+TEST_F(LabelTest, EachLayoutCutsToTheWidthItLeaves) {
+  // A layout at the width of the cut keeps it; one at another width cuts again, for the paint
+  // after it as for a reader of the displayed text.
+  Label* label = createLabel(frame->window, sentence, false);
+  label_ = label;
+  int whole = textWidth(sentence);
+  struct Step {
+    int width;
+    bool readFirst;
+  };
+  Step const steps[] = {{whole + 10, false}, {60, false}, {60, true},         {120, true},
+                        {120, false},        {60, true},  {whole + 10, true}, {whole + 10, false}};
+  for (Step const& s : steps) {
+    // A read first comes between the layout and the paint; otherwise the paint cuts.
+    label->getWindow()->setRect(nullptr, Rect(10, 10, 10 + s.width, 30), 0);
+    if (!s.readFirst)
+      settle();
+    std::string shown = label->getDisplayedText().c_str();
+    if (s.width > whole) {
+      EXPECT_EQ(shown, sentence) << s.width;
+      continue;
+    }
+    ASSERT_GT(shown.size(), 3u) << s.width;
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...") << s.width;
+    EXPECT_LE(textWidth(shown.c_str()), s.width) << s.width << ": " << shown;
+    std::string longer = std::string(sentence).substr(0, shown.size() - 2) + "...";
+    EXPECT_GT(textWidth(longer.c_str()), s.width) << s.width << ": one character more would not fit";
+    settle();
+  }
+}
+
+TEST_F(LabelTest, ANewBackgroundColourIsPaintedAtTheNextPaint) {
+  Label* label = createLabel(frame->window, "", false);
+  label_ = label;
+  place(label->getWindow(), Rect(10, 10, 110, 30));
+  for (Color colour :
+       {Color::rgb(200, 30, 40), Color::rgb(200, 30, 40), Color::rgb(10, 120, 220), Color::rgb(0, 0, 0)}) {
+    label->setBackgroundColor(colour);
+    settle();
+    EXPECT_EQ(hl::pixel(label->getHandle(), 50, 10), colour.colorRef()) << std::hex << colour.colorRef();
+  }
+}
+
 TEST_F(LabelTest, ADoubleClickCopiesTheWholeTextOfACutLabel) {
   clearClipboard();
   selectable(sentence);
