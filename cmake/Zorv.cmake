@@ -42,9 +42,9 @@ set(ZORV_UNITY_TEST_BATCH 16 CACHE STRING "Sources per unity batch of a test pro
 # TESTS, for a test program: batches of ZORV_UNITY_TEST_BATCH, the files named by ALONE (relative
 # to the directory's tests/, or absolute) compiled by themselves, and a precompiled header:
 # GoogleTest, the standard headers most tests use and, where TARGET links the runtime, its common
-# headers. Test programs share that header: the first of each kind (with or without the runtime)
-# builds it and the later ones reuse it, as they are compiled with the same options; OWN_PCH gives
-# a program with options of its own (another sanitizer) a header of its own. Applied by
+# headers. Test programs share that header, one for those with the runtime and one for those
+# without, as they are compiled with the same options; OWN_PCH gives a program with options of
+# its own (another sanitizer) a header of its own. Applied by
 # zorv_library() and zorv_tests(); a test program made by hand calls it itself.
 function(zorv_fast_build target)
   cmake_parse_arguments(ARG "TESTS;OWN_PCH" "" "ALONE" ${ARGN})
@@ -75,24 +75,49 @@ function(zorv_fast_build target)
     if(with_runtime)
       set(kind runtime)
     endif()
-    get_property(owner GLOBAL PROPERTY ZORV_TEST_PCH_${kind})
-    if(owner AND NOT ARG_OWN_PCH)
-      # Built once (about three seconds of compiling a program) instead of once per program.
-      target_precompile_headers(${target} REUSE_FROM ${owner})
+    if(ARG_OWN_PCH)
+      zorv_test_pch(${target} ${with_runtime})
     else()
-      target_precompile_headers(${target} PRIVATE
-        <gtest/gtest.h> <algorithm> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map>
-        <memory> <random> <string> <thread> <vector>)
-      if(with_runtime)
-        target_precompile_headers(${target} PRIVATE
-          ${PROJECT_SOURCE_DIR}/runtime/Alloc.h ${PROJECT_SOURCE_DIR}/runtime/String.h
-          ${PROJECT_SOURCE_DIR}/runtime/StringBuf.h)
-      endif()
-      if(NOT ARG_OWN_PCH)
-        set_property(GLOBAL PROPERTY ZORV_TEST_PCH_${kind} ${target})
-      endif()
+      zorv_shared_test_pch(${kind} ${with_runtime} owner)
+      target_precompile_headers(${target} REUSE_FROM ${owner})
     endif()
   endif()
+endfunction()
+
+# zorv_test_pch(TARGET WITH_RUNTIME): the test programs' precompiled header on TARGET.
+function(zorv_test_pch target with_runtime)
+  target_precompile_headers(${target} PRIVATE
+    <gtest/gtest.h> <algorithm> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map>
+    <memory> <random> <string> <thread> <vector>)
+  if(with_runtime)
+    target_precompile_headers(${target} PRIVATE
+      ${PROJECT_SOURCE_DIR}/runtime/Alloc.h ${PROJECT_SOURCE_DIR}/runtime/String.h
+      ${PROJECT_SOURCE_DIR}/runtime/StringBuf.h)
+  endif()
+endfunction()
+
+# zorv_shared_test_pch(KIND WITH_RUNTIME OUT): OUT is the target whose precompiled header the test
+# programs of KIND (runtime or platform) reuse, made on first use. It is a target of its own, not
+# the first test program: the compiler refuses a header made with other definitions than the
+# file's (each program's ZORV_TEST_DATA), and accepts one made without them.
+function(zorv_shared_test_pch kind with_runtime out)
+  set(owner zorv_test_pch_${kind})
+  if(NOT TARGET ${owner})
+    set(src ${PROJECT_BINARY_DIR}/${owner}.cpp)
+    if(NOT EXISTS ${src})
+      file(WRITE ${src} "// Compiles nothing: its target builds the test programs' precompiled header.\n")
+    endif()
+    add_library(${owner} OBJECT EXCLUDE_FROM_ALL ${src})
+    target_link_libraries(${owner} PRIVATE GTest::gtest_main GTest::gmock)
+    if(with_runtime)
+      target_link_libraries(${owner} PRIVATE runtime)
+    endif()
+    if(ZORV_SANITIZE)
+      target_compile_options(${owner} PRIVATE ${ZORV_SANITIZE_TEST_OPT})
+    endif()
+    zorv_test_pch(${owner} ${with_runtime})
+  endif()
+  set(${out} ${owner} PARENT_SCOPE)
 endfunction()
 
 # zorv_links(LIB TARGET OUT): OUT is true where TARGET links LIB, directly or through others.
