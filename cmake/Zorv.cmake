@@ -70,6 +70,9 @@ function(zorv_fast_build target)
     target_compile_options(${target} PRIVATE ${ZORV_SANITIZE_TEST_OPT})
   endif()
   if(ARG_TESTS)
+    # Every test program with -pthread (most have it from the platform's libraries), so that
+    # the shared header, made with it, serves all of them.
+    target_compile_options(${target} PRIVATE -pthread)
     zorv_links(runtime ${target} with_runtime)
     set(kind platform)
     if(with_runtime)
@@ -99,7 +102,8 @@ endfunction()
 # zorv_shared_test_pch(KIND WITH_RUNTIME OUT): OUT is the target whose precompiled header the test
 # programs of KIND (runtime or platform) reuse, made on first use. It is a target of its own, not
 # the first test program: the compiler refuses a header made with other definitions than the
-# file's (each program's ZORV_TEST_DATA), and accepts one made without them.
+# file's (each program's ZORV_TEST_DATA), and accepts one made without them; it also refuses one
+# made without _REENTRANT (-pthread) for a file with it.
 function(zorv_shared_test_pch kind with_runtime out)
   set(owner zorv_test_pch_${kind})
   if(NOT TARGET ${owner})
@@ -112,6 +116,7 @@ function(zorv_shared_test_pch kind with_runtime out)
     if(with_runtime)
       target_link_libraries(${owner} PRIVATE runtime)
     endif()
+    target_compile_options(${owner} PRIVATE -pthread)
     if(ZORV_SANITIZE)
       target_compile_options(${owner} PRIVATE ${ZORV_SANITIZE_TEST_OPT})
     endif()
