@@ -1,9 +1,15 @@
 # Helpers shared by every library directory: warnings, sanitizers, libraries, their tests.
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# Optimisation in the sanitizer build. Compiling was most of `make test`, and nearly all of a
+# compile is the optimiser's work on the instrumented code: libraries and programs at -Og took a
+# third less than at -O1, the tests run about as fast (3 % more test time); test files at -O0 a
+# tenth less than at -Og.
+set(ZORV_SANITIZE_OPT -Og CACHE STRING "Optimisation of libraries and programs in the sanitizer build")
+set(ZORV_SANITIZE_TEST_OPT -O0 CACHE STRING "Optimisation of test files in the sanitizer build")
 if(ZORV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer -O1)
+                      -fno-omit-frame-pointer ${ZORV_SANITIZE_OPT})
   # Not position-independent: each ctest entry is a start of its program, and a position-
   # independent test program applied over a million relocations, most of them for the
   # sanitizers' own data, at every start: a quarter of the processor time a start took.
@@ -28,15 +34,20 @@ endif()
 # the file is named in the program's ALONE list, which compiles it by itself.
 option(ZORV_UNITY "Compile libraries and test programs in unity batches" ON)
 set(ZORV_UNITY_BATCH 8 CACHE STRING "Sources per unity batch of a library")
-set(ZORV_UNITY_TEST_BATCH 8 CACHE STRING "Sources per unity batch of a test program, 0 for none")
+# Test programs take larger batches: their files share GoogleTest's and the fixtures' inline code,
+# which every batch compiles again (16 took a sixth less than 8).
+set(ZORV_UNITY_TEST_BATCH 16 CACHE STRING "Sources per unity batch of a test program, 0 for none")
 
-# zorv_fast_build(TARGET [TESTS] [ALONE file...]): the unity batches for TARGET. With TESTS, for
-# a test program: batches of ZORV_UNITY_TEST_BATCH, the files named by ALONE (relative to the
-# directory's tests/, or absolute) compiled by themselves, and a precompiled header: GoogleTest,
-# the standard headers most tests use and, where TARGET links the runtime, its common headers.
-# Applied by zorv_library() and zorv_tests(); a test program made by hand calls it itself.
+# zorv_fast_build(TARGET [TESTS] [OWN_PCH] [ALONE file...]): the unity batches for TARGET. With
+# TESTS, for a test program: batches of ZORV_UNITY_TEST_BATCH, the files named by ALONE (relative
+# to the directory's tests/, or absolute) compiled by themselves, and a precompiled header:
+# GoogleTest, the standard headers most tests use and, where TARGET links the runtime, its common
+# headers. Test programs share that header, one for those with the runtime and one for those
+# without, as they are compiled with the same options; OWN_PCH gives a program with options of
+# its own (another sanitizer) a header of its own. Applied by
+# zorv_library() and zorv_tests(); a test program made by hand calls it itself.
 function(zorv_fast_build target)
-  cmake_parse_arguments(ARG "TESTS" "" "ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "TESTS;OWN_PCH" "" "ALONE" ${ARGN})
   set(batch ${ZORV_UNITY_BATCH})
   if(ARG_TESTS)
     set(batch ${ZORV_UNITY_TEST_BATCH})
@@ -52,21 +63,66 @@ function(zorv_fast_build target)
     set_source_files_properties(${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
   if(ARG_TESTS AND ZORV_SANITIZE)
-    # Test files are mostly expectations around calls into the libraries, which keep -O1:
-    # optimised under the sanitizers' checks they took twice the compile time.
-    target_compile_options(${target} PRIVATE -Og)
+    # Test files are mostly expectations around calls into the libraries, which keep theirs:
+    # optimised under the sanitizers' checks they took twice the compile time. A test file that
+    # needs the optimiser (a frame of a known shape) sets COMPILE_OPTIONS -Og on itself, which
+    # also keeps it out of the unity batches, and SKIP_PRECOMPILE_HEADERS (the header is -O0's).
+    target_compile_options(${target} PRIVATE ${ZORV_SANITIZE_TEST_OPT})
   endif()
   if(ARG_TESTS)
-    target_precompile_headers(${target} PRIVATE
-      <gtest/gtest.h> <algorithm> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map>
-      <memory> <random> <string> <thread> <vector>)
+    # Every test program with -pthread (most have it from the platform's libraries), so that
+    # the shared header, made with it, serves all of them.
+    target_compile_options(${target} PRIVATE -pthread)
     zorv_links(runtime ${target} with_runtime)
+    set(kind platform)
     if(with_runtime)
-      target_precompile_headers(${target} PRIVATE
-        ${PROJECT_SOURCE_DIR}/runtime/Alloc.h ${PROJECT_SOURCE_DIR}/runtime/String.h
-        ${PROJECT_SOURCE_DIR}/runtime/StringBuf.h)
+      set(kind runtime)
+    endif()
+    if(ARG_OWN_PCH)
+      zorv_test_pch(${target} ${with_runtime})
+    else()
+      zorv_shared_test_pch(${kind} ${with_runtime} owner)
+      target_precompile_headers(${target} REUSE_FROM ${owner})
     endif()
   endif()
+endfunction()
+
+# zorv_test_pch(TARGET WITH_RUNTIME): the test programs' precompiled header on TARGET.
+function(zorv_test_pch target with_runtime)
+  target_precompile_headers(${target} PRIVATE
+    <gtest/gtest.h> <algorithm> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map>
+    <memory> <random> <string> <thread> <vector>)
+  if(with_runtime)
+    target_precompile_headers(${target} PRIVATE
+      ${PROJECT_SOURCE_DIR}/runtime/Alloc.h ${PROJECT_SOURCE_DIR}/runtime/String.h
+      ${PROJECT_SOURCE_DIR}/runtime/StringBuf.h)
+  endif()
+endfunction()
+
+# zorv_shared_test_pch(KIND WITH_RUNTIME OUT): OUT is the target whose precompiled header the test
+# programs of KIND (runtime or platform) reuse, made on first use. It is a target of its own, not
+# the first test program: the compiler refuses a header made with other definitions than the
+# file's (each program's ZORV_TEST_DATA), and accepts one made without them; it also refuses one
+# made without _REENTRANT (-pthread) for a file with it.
+function(zorv_shared_test_pch kind with_runtime out)
+  set(owner zorv_test_pch_${kind})
+  if(NOT TARGET ${owner})
+    set(src ${PROJECT_BINARY_DIR}/${owner}.cpp)
+    if(NOT EXISTS ${src})
+      file(WRITE ${src} "// Compiles nothing: its target builds the test programs' precompiled header.\n")
+    endif()
+    add_library(${owner} OBJECT EXCLUDE_FROM_ALL ${src})
+    target_link_libraries(${owner} PRIVATE GTest::gtest_main GTest::gmock)
+    if(with_runtime)
+      target_link_libraries(${owner} PRIVATE runtime)
+    endif()
+    target_compile_options(${owner} PRIVATE -pthread)
+    if(ZORV_SANITIZE)
+      target_compile_options(${owner} PRIVATE ${ZORV_SANITIZE_TEST_OPT})
+    endif()
+    zorv_test_pch(${owner} ${with_runtime})
+  endif()
+  set(${out} ${owner} PARENT_SCOPE)
 endfunction()
 
 # zorv_links(LIB TARGET OUT): OUT is true where TARGET links LIB, directly or through others.
@@ -115,11 +171,14 @@ function(zorv_test_costs)
   endforeach()
 endfunction()
 
-# zorv_library(NAME [DEPS lib...] [EXCLUDE regex...])
+# zorv_library(NAME [DEPS lib...] [EXCLUDE regex...] [ALONE file...])
 # A static library of every .cpp below the current directory, except tests/, fuzz/ and bench/.
-# Include paths are rooted at the project: #include "runtime/String.h".
+# Include paths are rooted at the project: #include "runtime/String.h". ALONE names files
+# (relative to the directory) that keep out of unity batches: one whose batch took several times
+# the compile time of its files one by one (the optimiser's work on a function grows faster than
+# its size once the batch's other files are inlined into it).
 function(zorv_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE;ALONE" ${ARGN})
   get_property(costs DIRECTORY PROPERTY ZORV_TEST_COSTS)
   if(NOT costs)
     set_property(DIRECTORY PROPERTY ZORV_TEST_COSTS ON)
@@ -138,7 +197,8 @@ function(zorv_library name)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-    zorv_fast_build(${name})
+    list(TRANSFORM ARG_ALONE PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    zorv_fast_build(${name} ALONE ${ARG_ALONE})
   else()
     # Headers only, so far.
     add_library(${name} INTERFACE)

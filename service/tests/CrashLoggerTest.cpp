@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "message/Message.h"
@@ -43,6 +44,14 @@ ChildResult runChild(F body) {
   return r;
 }
 
+// The report's first line: this program's path as the kernel gives it, cut at the 200 bytes the
+// report keeps of it (a deep checkout's build folder gives a longer one).
+std::string reportedProgram() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+  return n > 0 ? std::string(path, size_t(std::min<ssize_t>(n, 200))) : std::string();
+}
+
 bool matches(std::string const& text, char const* pattern) {
   regex_t rx;
   if (regcomp(&rx, pattern, REG_EXTENDED | REG_NOSUB) != 0)
@@ -76,7 +85,7 @@ TEST(CrashLogger, SegmentationFaultReportThenDeathBySameSignal) {
   struct Expect {
     char const* pattern;
   } const expected[] = {
-      {"\n\n/.*service_tests\n--- signal=11 -{44}\n\n"},
+      {"\n\n/.*\n--- signal=11 -{44}\n\n"},
       {"rip=0x[0-9a-f]{16} eflags=0x[0-9a-f]{16}\n"},
       {"rdi=0x[0-9a-f]{16} rsi=0x[0-9a-f]{16} rbp=0x[0-9a-f]{16} rsp=0x[0-9a-f]{16}\n"},
       {"rax=0x[0-9a-f]{16} rbx=0x[0-9a-f]{16} rcx=0x[0-9a-f]{16} rdx=0x[0-9a-f]{16}\n"},
@@ -89,6 +98,9 @@ TEST(CrashLogger, SegmentationFaultReportThenDeathBySameSignal) {
   };
   for (Expect const& e : expected)
     EXPECT_TRUE(matches(out, e.pattern)) << e.pattern << "\n--- report:\n" << out;
+  std::string const program = reportedProgram();
+  ASSERT_FALSE(program.empty());
+  EXPECT_NE(out.find("\n\n" + program + "\n--- signal=11 "), std::string::npos) << program << "\n" << out;
   // The dispatched message's dump follows its record.
   EXPECT_NE(out.find("[SYS_CMD]=CMD_GETALL"), std::string::npos) << out;
   // Memory maps list only code.

@@ -43,6 +43,40 @@ build_target() {
   cmake --build "$build" -j "$jobs" --target "$@"
 }
 
+# Where the build folder's ninja logs ended before this run's builds: only the steps after it
+# are this run's (a log that shrank was compacted by ninja and is read whole).
+ninja_logs=("$build/.ninja_log" "$build/static/.ninja_log")
+declare -A log_start
+for f in "${ninja_logs[@]}"; do
+  log_start[$f]=$(stat -c %s "$f" 2>/dev/null || echo 0)
+done
+
+# The steps this run built (compiles, links, custom commands): "seconds<TAB>output" each, the
+# wall time ninja logged for it while the other jobs ran beside it.
+run_steps() {
+  local f start
+  for f in "${ninja_logs[@]}"; do
+    [ -f "$f" ] || continue
+    start=${log_start[$f]}
+    [ "$(stat -c %s "$f")" -ge "$start" ] || start=0
+    tail -c +"$((start + 1))" "$f" |
+      awk -F'\t' -v dir="${f%/.ninja_log}/" 'NF >= 4 && !/^#/ {
+        out = $4; sub("^" dir, "", out); if (dir ~ /static\/$/) out = "static/" out
+        printf "%.1f\t%s\n", ($2 - $1) / 1000, out }'
+  done
+}
+
+# The ten heaviest steps and the sum over all, so that a step or a build that grows shows.
+print_heaviest() {
+  local steps
+  steps=$(run_steps)
+  [ -n "$steps" ] || return 0
+  echo "$steps" | awk -F'\t' '{ s += $1; n++ } END {
+    printf "Build steps of this run: %d, their wall times summed %.1f s; the ten heaviest:\n", n, s }'
+  echo "$steps" | sort -t"$(printf '\t')" -k1,1 -rn | head -10 |
+    awk -F'\t' '{ printf "  %8.1f s  %s\n", $1, $2 }'
+}
+
 print_table() {
   {
     echo
@@ -61,6 +95,7 @@ print_table() {
     fi
     printf '%-40s %8s s\n' "total" "$(seconds "$start_all" "$(now)")"
     [ -n "$failed" ] && echo "stopped at: $failed"
+    print_heaviest
   } | tee "$table"
 }
 

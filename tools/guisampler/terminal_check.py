@@ -13,10 +13,11 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shortpath"))
 from samplercheck import Sampler, fail, missing_tools, run_headless, start_xvfb, stop_xvfb, x11_env  # noqa: E402
+from shortpath import short_dir  # noqa: E402
 
 
 def page_screen(sampler, work, feed):
@@ -34,7 +35,7 @@ def page_screen(sampler, work, feed):
 
 
 def tmux_screen(feed):
-    folder = tempfile.mkdtemp(prefix="zt-", dir="/tmp")
+    folder = short_dir("zt-")
     tmux = ["tmux", "-S", os.path.join(folder, "s")]
     try:
         with open(os.path.join(folder, "conf"), "w") as conf:

@@ -25,7 +25,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shortpath"))
 from samplercheck import Sampler, TestServer, fail  # noqa: E402
+from shortpath import short_folder  # noqa: E402
 
 PAGE_LINE = re.compile(r"(window|hop|ping|status|ask|tool|screen|rate|poll|flow|scan|history|picture|plot|cell) |end$")
 SUMMARY = re.compile(r"status (\d+) transmitted, (\d+) received, (\d+)% packet loss, "
@@ -80,8 +82,13 @@ def console_in_tmux(peer_dir, work, typed):
     capture-pane prints them; None without tmux."""
     if not shutil.which("tmux"):
         return None
-    socket_path = os.path.join(work, "tmux.sock")
-    tmux = ["tmux", "-S", socket_path]
+    # tmux's socket in a short private folder: under `work` its path grew with the checkout's
+    # depth, and from a deep clone tmux could not make it ("File name too long").
+    with short_folder("zk-") as folder:
+        return console_in_tmux_at(["tmux", "-S", os.path.join(folder, "s")], peer_dir, typed)
+
+
+def console_in_tmux_at(tmux, peer_dir, typed):
     console = os.path.join(peer_dir, "testpeer", "console.py")
     subprocess.run(tmux + ["new-session", "-d", "-x", "80", "-y", "24", sys.executable, console, "0", ""],
                    check=True)

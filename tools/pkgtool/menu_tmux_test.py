@@ -11,6 +11,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shortpath"))
+from shortpath import short_dir  # noqa: E402
+
 PACKAGES = [  # name, depends, description
     ("system", ["libc"], "The base system: kernel, loader and the configuration store."),
     ("ppp", ["system"], "Point-to-point links over serial lines and tunnels."),
@@ -59,8 +62,17 @@ def expected_screen(selected, cursor):
 
 
 class Tmux:
-    def __init__(self, work):
-        self.socket = os.path.join(work, "tmux.sock")
+    """A private tmux server whose socket lies in a short folder of its own (a socket path under
+    the temporary folder of a deep TMPDIR passes the 107 bytes a Unix socket's path may hold);
+    close() ends the server and removes the folder."""
+
+    def __init__(self):
+        self.folder = short_dir("zm-")
+        self.socket = os.path.join(self.folder, "s")
+
+    def close(self):
+        self.run("kill-server", check=False)
+        shutil.rmtree(self.folder, ignore_errors=True)
 
     def run(self, *args, check=True):
         return subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null"] + list(args), check=check,
@@ -121,7 +133,7 @@ def main():
         print("tmux is missing (packages.txt lists it)")
         return 1
     work = tempfile.mkdtemp(prefix="zorv-menu-")
-    tmux = Tmux(work)
+    tmux = Tmux()
     try:
         medium = os.path.join(work, "floppy")
         os.mkdir(medium)
@@ -186,7 +198,7 @@ def main():
         print("menu screens as expected")
         return 0
     finally:
-        tmux.run("kill-server", check=False)
+        tmux.close()
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -26,8 +26,10 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shortpath"))
+import shortpath  # noqa: E402
 
 KERNEL_PACKAGE = "linux-image-cloud-amd64"
 
@@ -273,13 +275,8 @@ CDROM_MODULES = ["sr_mod", "ata_piix", "isofs"]
 
 
 def socket_dir(prefix="zq-"):
-    """A new private (mode 0700) folder for UNIX sockets, whose paths hold at most 107 bytes:
-    one under the build folder grows with the depth of the checkout, so it lies in the system's
-    temporary folder, or in /tmp where that is itself long. The caller removes it."""
-    base = tempfile.gettempdir()
-    if len(base) > 40:
-        base = "/tmp"
-    return tempfile.mkdtemp(prefix=prefix, dir=base)
+    """A new private folder for UNIX sockets (shortpath.short_dir); the caller removes it."""
+    return shortpath.short_dir(prefix)
 
 
 # ---------------------------------------------------------------------------------------------
