@@ -243,15 +243,13 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  DcPtr src = findDcPtr(source);
-  if (!src) {
-    SetLastError(ERROR_INVALID_HANDLE);
+  DeviceContext* src = findDc(source);
+  if (!src)
     return FALSE;
-  }
   if (width <= 0 || height <= 0 || !dc->surface || !src->surface)
     return TRUE;
-  GdiObjectPtr srcBitmap = findGdiObject(src->bitmap, GdiObject::Kind::Bitmap);
-  GdiObjectPtr dstBitmap = findGdiObject(dc->bitmap, GdiObject::Kind::Bitmap);
+  GdiObject* srcBitmap = findGdiObjectPlain(src->bitmap, GdiObject::Kind::Bitmap);
+  GdiObject* dstBitmap = findGdiObjectPlain(dc->bitmap, GdiObject::Kind::Bitmap);
   bool srcMono = srcBitmap && srcBitmap->monochrome();
   bool dstMono = dstBitmap && dstBitmap->monochrome();
   std::uint32_t textPixel = raster::pixelOf(dc->text), bkPixel = raster::pixelOf(dc->background);

@@ -45,7 +45,7 @@ void DeviceContext::setClip(cairo_region_t* newClip) {
 }
 
 DeviceContext* findDc(HDC dc) {
-  DeviceContext* found = dcs().find(dc).get();  // the table keeps it alive until released
+  DeviceContext* found = dcs().findPlain(dc);  // the table keeps it alive until released
   if (!found)
     SetLastError(ERROR_INVALID_HANDLE);
   return found;
@@ -314,7 +314,7 @@ HDC CreateCompatibleDC(HDC other) {
   DeviceContext* made = findDc(handle);
   HGDIOBJ first = made->bitmap;
   made->bitmap = nullptr;
-  if (GdiObjectPtr b = findGdiObject(first)) {
+  if (GdiObject* b = findGdiObjectPlain(first)) {
     --b->selections;
     selectInto(*made, handle, first, *b);
   }

@@ -13,7 +13,7 @@ namespace {
 
 // The pen's colour and width, or false for the null pen.
 bool penOf(const DeviceContext& dc, std::uint32_t* pixel, int* width) {
-  GdiObjectPtr pen = findGdiObject(dc.pen, GdiObject::Kind::Pen);
+  GdiObject* pen = findGdiObjectPlain(dc.pen, GdiObject::Kind::Pen);
   if (!pen || pen->penStyle == PS_NULL)
     return false;
   *pixel = pixelOf(pen->color);

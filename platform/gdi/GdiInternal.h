@@ -72,6 +72,10 @@ using GdiObjectPtr = std::shared_ptr<GdiObject>;
 
 GdiObjectPtr findGdiObject(HGDIOBJ handle);
 GdiObjectPtr findGdiObject(HGDIOBJ handle, GdiObject::Kind kind);  // null for another kind
+// The same without a counted reference, for a call that uses the object only until it returns
+// and lets no other code run meanwhile (the table keeps it alive for that long).
+GdiObject* findGdiObjectPlain(HGDIOBJ handle);
+GdiObject* findGdiObjectPlain(HGDIOBJ handle, GdiObject::Kind kind);
 HGDIOBJ addGdiObject(GdiObjectPtr object);
 // A fresh bitmap object with a cleared RGB24 surface of this size; `bitsPixel` (1, 24 or 32) is
 // what it reports and how it converts in blits.

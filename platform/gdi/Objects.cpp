@@ -66,7 +66,7 @@ SharedHandles& shared() {
 }
 
 void countSelection(HGDIOBJ handle, int delta) {
-  if (GdiObjectPtr o = findGdiObject(handle))
+  if (GdiObject* o = findGdiObjectPlain(handle))
     o->selections += delta;
 }
 
@@ -85,6 +85,15 @@ GdiObjectPtr findGdiObject(HGDIOBJ handle) {
 
 GdiObjectPtr findGdiObject(HGDIOBJ handle, GdiObject::Kind kind) {
   GdiObjectPtr o = objects().find(handle);
+  return o && o->kind == kind ? o : nullptr;
+}
+
+GdiObject* findGdiObjectPlain(HGDIOBJ handle) {
+  return objects().findPlain(handle);
+}
+
+GdiObject* findGdiObjectPlain(HGDIOBJ handle, GdiObject::Kind kind) {
+  GdiObject* o = objects().findPlain(handle);
   return o && o->kind == kind ? o : nullptr;
 }
 
@@ -128,7 +137,7 @@ HGDIOBJ selectInto(DeviceContext& dc, HDC handle, HGDIOBJ object, GdiObject& o) 
       HGDIOBJ old = dc.bitmap;
       if (old == object)
         return old;
-      if (GdiObjectPtr previous = findGdiObject(old))
+      if (GdiObject* previous = findGdiObjectPlain(old))
         previous->selectedIn = nullptr;
       if (!o.shared)
         o.selectedIn = handle;
@@ -171,7 +180,7 @@ void initialSelection(DeviceContext& dc) {
 void releaseSelection(DeviceContext& dc) {
   for (HGDIOBJ h : {dc.pen, dc.brush, dc.font, dc.bitmap})
     countSelection(h, -1);
-  if (GdiObjectPtr b = findGdiObject(dc.bitmap))
+  if (GdiObject* b = findGdiObjectPlain(dc.bitmap))
     b->selectedIn = nullptr;
   dc.pen = dc.brush = dc.font = dc.bitmap = nullptr;
 }
@@ -182,7 +191,7 @@ bool brushColor(HBRUSH brush, COLORREF* color) {
     *color = GetSysColor(int(v - 1));
     return true;
   }
-  GdiObjectPtr o = findGdiObject(brush, GdiObject::Kind::Brush);
+  GdiObject* o = findGdiObjectPlain(brush, GdiObject::Kind::Brush);
   if (!o || o->hollow || o->pattern)
     return false;
   *color = o->sysColor >= 0 ? GetSysColor(o->sysColor) : o->color;
@@ -268,7 +277,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   DeviceContext* dc = findDc(hdc);
   if (!dc)
     return nullptr;
-  GdiObjectPtr o = findGdiObject(object);
+  GdiObject* o = findGdiObjectPlain(object);
   if (!o) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -298,7 +307,7 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
 }
 
 DWORD GetObjectType(HGDIOBJ object) {
-  if (GdiObjectPtr o = findGdiObject(object)) {
+  if (GdiObject* o = findGdiObjectPlain(object)) {
     switch (o->kind) {
       case GdiObject::Kind::Pen:
         return OBJ_PEN;
@@ -312,7 +321,7 @@ DWORD GetObjectType(HGDIOBJ object) {
         return OBJ_REGION;
     }
   }
-  if (DcPtr dc = findDcPtr(static_cast<HDC>(object)))
+  if (DeviceContext* dc = findDc(static_cast<HDC>(object)))
     return dc->kind == DeviceContext::Kind::Memory ? OBJ_MEMDC : OBJ_DC;
   SetLastError(ERROR_INVALID_HANDLE);
   return 0;
@@ -335,7 +344,7 @@ int answer(const T& value, int size, void* buffer) {
 }  // namespace
 
 int GetObjectW(HGDIOBJ object, int size, void* buffer) {
-  GdiObjectPtr o = findGdiObject(object);
+  GdiObject* o = findGdiObjectPlain(object);
   if (!o || size < 0) {
     SetLastError(o ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     return 0;

@@ -142,7 +142,7 @@ bool fillWithBrush(DeviceContext& dc, const RECT& logical, HBRUSH brush) {
     fillSolid(dc, dc.toSurface(logical), color);
     return true;
   }
-  GdiObjectPtr b = findGdiObject(brush, GdiObject::Kind::Brush);
+  GdiObject* b = findGdiObjectPlain(brush, GdiObject::Kind::Brush);
   if (!b)
     return false;
   if (b->hollow || !b->pattern)

@@ -5,6 +5,8 @@
 // while it is held), so callers may hold their own locks around these calls. A found object
 // stays alive for whoever holds its pointer after it leaves the table: a wait or a paint that
 // started before CloseHandle, DeleteObject or DestroyWindow ends on the object it started with.
+// findPlain gives no such hold: it is for the GDI calls, which run nothing of the caller's and
+// are made on the thread that owns their objects.
 //
 // A call on a window looks its handle up many times (the call, each message sent, each call the
 // procedure makes), so each thread remembers the objects it found last; any removal from the
@@ -51,14 +53,15 @@ class HandleTable {
   Ptr find(Handle handle, std::uint64_t* removalsSeen = nullptr) const {
     Recent* recent = recentFinds();
     std::uint64_t removals = removals_.load(std::memory_order_acquire);
-    if (recent)
-      for (RecentFind const& r : recent->entries)
-        if (r.table == id_ && r.handle == handle && r.removals == removals)
-          if (Ptr object = r.object.lock()) {
-            if (removalsSeen)
-              *removalsSeen = removals;
-            return object;
-          }
+    if (recent) {
+      RecentFind const& r = recent->entries[slotOf(handle)];
+      if (r.table == id_ && r.handle == handle && r.removals == removals)
+        if (Ptr object = r.object.lock()) {
+          if (removalsSeen)
+            *removalsSeen = removals;
+          return object;
+        }
+    }
     Ptr object;
     {
       std::lock_guard lock(mutex_);
@@ -68,13 +71,27 @@ class HandleTable {
       object = it->second;
       removals = removals_.load(std::memory_order_relaxed);
     }
-    if (recent) {
-      recent->entries[recent->next] = RecentFind{id_, handle, removals, object};
-      recent->next = (recent->next + 1) % recentCount;
-    }
+    if (recent)
+      recent->entries[slotOf(handle)] = RecentFind{id_, handle, removals, object, object.get()};
     if (removalsSeen)
       *removalsSeen = removals;
     return object;
+  }
+
+  // The object itself, without taking a reference: for a call that uses it only until it returns
+  // and runs nothing meanwhile that could remove it (no callback, no message). The table's own
+  // reference keeps it alive for that long; counting one more per look-up was most of a look-up's
+  // cost, a paint making dozens of them.
+  T* findPlain(Handle handle) const {
+    Recent* recent = recentFinds();
+    std::uint64_t removals = removals_.load(std::memory_order_acquire);
+    if (recent) {
+      RecentFind const& r = recent->entries[slotOf(handle)];
+      if (r.table == id_ && r.handle == handle && r.removals == removals && r.plain)
+        return r.plain;  // no take since it was found: still in the table
+    }
+    Ptr object = find(handle);
+    return object.get();  // the table still holds it
   }
 
   // Removes the handle and answers its object, which the caller releases outside any lock.
@@ -113,16 +130,20 @@ class HandleTable {
 
   // What this thread found last. Weak, so that a remembered object dies with its last holder;
   // keyed by the table's number rather than its address, which a later table may reuse.
-  static constexpr unsigned recentCount = 4;
+  // A slot per handle value: handles are given out 4 apart, so the objects a paint uses (a few
+  // stock ones, its context, its font, brush and bitmap) rarely share one, where 4 entries
+  // taken in turn were each overwritten before they were asked again.
+  static constexpr unsigned recentCount = 16;
+  static unsigned slotOf(Handle handle) { return unsigned(toValue(handle) >> 2) % recentCount; }
   struct RecentFind {
     std::uint64_t table = 0;
     Handle handle{};
     std::uint64_t removals = 0;
     std::weak_ptr<T> object;
+    T* plain = nullptr;  // valid while `removals` is the table's: the table then still holds it
   };
   struct Recent {
     RecentFind entries[recentCount];
-    unsigned next = 0;
   };
   // Null once the thread's memory is gone: destructors that run after it (the thread or the
   // program ending) still find objects, through the table.

@@ -52,4 +52,27 @@ TEST(HandleTable, ALaterTableAtTheSameAddressFindsOnlyItsOwn) {
   EXPECT_EQ(slot->find(second)->value, 8);
 }
 
+TEST(HandleTable, APlainFindCountsNoReferenceAndForgetsTakenHandles) {
+  Table table(0x7000);
+  auto thing = std::make_shared<Thing>(Thing{3});
+  std::weak_ptr<Thing> watch = thing;
+  void* a = table.add(std::move(thing));
+  ASSERT_EQ(table.findPlain(a)->value, 3);
+  ASSERT_EQ(table.findPlain(a)->value, 3);  // now remembered
+  EXPECT_EQ(watch.use_count(), 1);          // the table's own reference only
+  // Handles 16 slots apart share the thread's memory slot; each is still found as itself.
+  void* others[17];
+  for (int i = 0; i < 17; ++i)
+    others[i] = table.add(std::make_shared<Thing>(Thing{10 + i}));
+  for (int i = 0; i < 17; ++i)
+    ASSERT_EQ(table.findPlain(others[i])->value, 10 + i);
+  EXPECT_EQ(table.findPlain(a)->value, 3);
+
+  std::shared_ptr<Thing> held = table.take(a);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(table.findPlain(a), nullptr);
+  std::thread([&] { EXPECT_EQ(table.findPlain(a), nullptr); }).join();
+  EXPECT_EQ(table.findPlain(nullptr), nullptr);
+}
+
 }  // namespace

@@ -42,7 +42,7 @@ bool badText(LPCWSTR text, int count) {
 }  // namespace
 
 std::shared_ptr<LogicalFont> fontOf(HGDIOBJ handle) {
-  GdiObjectPtr o = findGdiObject(handle, GdiObject::Kind::Font);
+  GdiObject* o = findGdiObjectPlain(handle, GdiObject::Kind::Font);
   if (!o)
     return nullptr;
   if (auto* p = dynamic_cast<FontPayload*>(o->payload.get()))
