@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/LogOutput.h"
+#include "runtime/LogOutput.h"
 
 int main(int argc, char** argv) {
   // The benchmarks' own lines and a JSON report on standard output stay whole: the log of the

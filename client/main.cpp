@@ -13,7 +13,6 @@
 #include "base/BaseContext.h"
 #include "base/Crash.h"
 #include "base/Debug.h"
-#include "base/LogOutput.h"
 #include "base/RefCountedAs.h"
 #include "base/RefPtr.h"
 #include "client/crash/CrashReportWindow.h"
@@ -42,6 +41,7 @@
 #include "platform/headless/Headless.h"
 #include "platform/text/FontMatch.h"
 #include "platform/x11/X11Display.h"
+#include "runtime/LogOutput.h"
 
 namespace {
 

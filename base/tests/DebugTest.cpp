@@ -12,7 +12,7 @@
 
 #include "base/BaseContext.h"
 #include "base/Debug.h"
-#include "base/LogOutput.h"
+#include "runtime/LogOutput.h"
 #include "runtime/StringBuf.h"
 
 namespace {

@@ -25,7 +25,6 @@
 #include "SamplerTrace.h"
 #include "X11Mode.h"
 #include "base/BaseContext.h"
-#include "base/LogOutput.h"
 #include "base/RefCountedAs.h"
 #include "base/RefPtr.h"
 #include "client/main/GuiLoop.h"
@@ -37,6 +36,7 @@
 #include "platform/Loop.h"
 #include "platform/headless/Headless.h"
 #include "platform/text/FontMatch.h"
+#include "runtime/LogOutput.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The log's line-whole output to a descriptor, and sending the log to standard error.
-#include "base/LogOutput.h"
+#include "runtime/LogOutput.h"
 
 #include <unistd.h>
 #include <cerrno>
