@@ -37,6 +37,7 @@
 #include "gui/view/CheckView.h"
 #include "gui/view/CheckedListField.h"
 #include "gui/view/EditViews.h"
+#include "gui/view/HeadingRow.h"
 #include "gui/view/InfoViews.h"
 #include "gui/view/MultiView.h"
 #include "gui/view/RadioView.h"
@@ -146,6 +147,7 @@ DeviceSettingsDialog::DeviceSettingsDialog(IBase* parent, Session* session, AMir
     f->addView(createCheckView("Qendrova", &device->qendrova));
     f->addView(createCheckView("Zorv Server", &device->zorvServer));
     if (FormPane* page = f->getFormPane()) {
+      f->addView(createHeadingRow("Services", nullptr));
       pie_ = new PiePane(session, page);
       Config* config = session ? session->getConfig() : nullptr;
       // The edit object lives as long as the window, and takes the server's changes.
@@ -160,7 +162,6 @@ DeviceSettingsDialog::DeviceSettingsDialog(IBase* parent, Session* session, AMir
                           {"Acked", &device->servicesAcked, &Config::mapAckedColor}};
       for (Slice const& s : slices)
         pie_->drawer()->addItem(s.value, s.name, config ? config->*s.colour : 0x808080);
-      pie_->drawer()->setCaption("Services");
       f->addWideRow(static_cast<IWindowHandler*>(pie_.get()));
     }
     f->addView(createEnumInfoView("Status", &device->status, getMapEntryEnum(deviceStatusNames)));

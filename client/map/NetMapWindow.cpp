@@ -56,6 +56,7 @@ NetMapWindow::NetMapWindow(Session* session, IBase* parent, NetworkMap* map, boo
     : NetMapDrawer(session, map ? map->getId() : BaseObject::noId),
       PanelBase(parent),
       embedded_(embedded),
+      openedName_(map ? map->name() : string()),
       defaultZoomPending_(!embedded),
       subscriptions_(createSubscriptionList()),
       zoomChoice_(embedded ? fit : 100) {
@@ -98,7 +99,11 @@ NetMapWindow::NetMapWindow(Session* session, IBase* parent, NetworkMap* map, boo
 NetMapWindow::~NetMapWindow() = default;
 
 string NetMapWindow::getTitle() {
-  return netMap() ? string(netMap()->name()) : string("Network Map");
+  // One map has one title, its name: before its object was found the type's name showed
+  // ("Network Map"), and the panel's caption kept it after the map had loaded.
+  if (netMap())
+    return netMap()->name();
+  return openedName_.empty() ? string("Network Map") : openedName_;
 }
 
 void NetMapWindow::buildToolbar(IBase* parent) {

@@ -231,6 +231,9 @@ class NetMapWindow : public NetMapDrawer, public PanelBase, public IWindowHandle
   void closeFindBar();
 
   bool embedded_;
+  // The map's name as the window was opened for it: the title until the map's own object is
+  // found in the session's list of maps.
+  string openedName_;
   bool defaultZoomPending_;
   ref_ptr<SubscriptionList> subscriptions_;
   ref_ptr<FlowPane> toolRow_;

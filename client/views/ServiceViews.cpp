@@ -9,7 +9,9 @@
 #include "client/views/OutagesPanel.h"
 #include "client/views/ServiceListPanel.h"
 #include "client/views/StatusMarks.h"
+#include "common/convert/text/TimeText.h"
 #include "common/object/ArrayEnum.h"
+#include "common/object/ObjectConvertors.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
 #include "common/types/ClientService.h"
@@ -27,6 +29,15 @@
 #include "gui/view/InfoViews.h"
 
 namespace {
+
+// A duration as "1d 02:03:04", or empty when it is not known.
+InfoView* serviceAgeInfoView(string const& name, ServiceSettingsDialog::Age const* age) {
+  return createInfoView(name, age, newFunctionConvertor([](void const* value) -> string {
+                          auto const* a = static_cast<ServiceSettingsDialog::Age const*>(value);
+                          return a->known ? formatTimeInterval(a->seconds, 1) : string();
+                        }),
+                        11, 0);
+}
 
 constexpr MapEntry serviceStatusNames[] = {{0, "unknown"}, {1, "up"},       {2, "down"},
                                            {3, "acked"},   {4, "unstable"}, {0, nullptr}};
@@ -154,10 +165,10 @@ ServiceSettingsDialog::ServiceSettingsDialog(IBase* parent, Session* session, AM
       for (Card const& card : cards) {
         statusCards_->addCase(card.status);
         statusCards_->addView(
-            card.upIsAge ? createTimeIntervalInfoView("Time Up", &timeUp_, 1)
+            card.upIsAge ? serviceAgeInfoView("Time Up", &timeUp_)
                          : createOptionalServerTimeInfoView("Time Up", &service->timePrevUp, session));
         statusCards_->addView(
-            card.downIsAge ? createTimeIntervalInfoView("Time Down", &timeDown_, 1)
+            card.downIsAge ? serviceAgeInfoView("Time Down", &timeDown_)
                            : createOptionalServerTimeInfoView("Time Down", &service->timePrevDown, session));
       }
     }
@@ -204,8 +215,10 @@ void ServiceSettingsDialog::recomputeTimes() {
   // Counted on the server's clock, as the times were.
   Config* config = session() ? session()->getConfig() : nullptr;
   times.recomputeTimes(config ? config->getServerTime() : getTimeSec());
-  timeUp_ = times.timeUp;
-  timeDown_ = times.timeDown;
+  // Counted from a time of 0 ("never"), the difference is the time since 1970: such an age is
+  // not known and shows empty.
+  timeUp_ = {times.timeUp, times.timePrevUp != 0};
+  timeDown_ = {times.timeDown, times.timePrevDown != 0};
 }
 
 void ServiceSettingsDialog::objectChanged(BaseObject*) {

@@ -47,9 +47,14 @@ class ServiceSettingsDialog final : public ObjectWindow {
   FormSection* statusCards() const { return statusCards_; }
   OutagesPanel* outages() const { return outages_; }
   SourceChart* history() const { return history_; }
-  // How long the service has been up and down, as the cards show them.
-  uint32_t timeUp() const { return timeUp_; }
-  uint32_t timeDown() const { return timeDown_; }
+  // How long the service has been up and down, as the cards show them; known only when the
+  // time it is counted from was ever reached.
+  struct Age {
+    uint32_t seconds = 0;
+    bool known = false;
+  };
+  uint32_t timeUp() const { return timeUp_.seconds; }
+  uint32_t timeDown() const { return timeDown_.seconds; }
 
   void objectChanged(BaseObject* object) override;
 
@@ -60,8 +65,8 @@ class ServiceSettingsDialog final : public ObjectWindow {
   void onCommandItem(IEvent* event);
   void recomputeTimes();
 
-  uint32_t timeUp_ = 0;
-  uint32_t timeDown_ = 0;
+  Age timeUp_;
+  Age timeDown_;
   FormSection* statusCards_ = nullptr;
   ref_ptr<OutagesPanel> outages_;
   ref_ptr<SourceChart> history_;

@@ -44,6 +44,7 @@ class PieDrawer : public Drawer {
   // Keys beyond the limit go to "other"; callers keep it at or below the number of colours.
   void setSliceLimit(int limit) { sliceLimit_ = limit; }
   void setCaption(string const& caption) { caption_ = caption; }
+  string const& caption() const { return caption_; }
   // A fixed item shown while no list is set: the value is read at every paint (the caller keeps
   // it alive as long as the drawer); the colour becomes a new colour entry, used by this item.
   void addItem(uint32_t const* value, string const& name, uint32_t color);
@@ -71,6 +72,8 @@ class PieDrawer : public Drawer {
     uint32_t color;
   };
   map<string, Slice> const& slices() const { return slices_; }
+  // Takes the current items (or list) into slices(), as a paint does first.
+  void updateSlices();
   vector<DrawnSlice> const& drawnSlices() const { return drawn_; }
   // The disc of the last paint (centre and radius; radius 0 when none was drawn).
   double discX() const { return discX_; }
@@ -98,7 +101,6 @@ class PieDrawer : public Drawer {
     uint32_t const* value;
     int color;
   };
-  void updateSlices();
   void mergeSlices(map<string, Slice>& fresh);
 
   Session* session_;

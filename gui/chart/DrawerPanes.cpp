@@ -1,6 +1,8 @@
 // The drawer panes: painting, the pointer and the focus.
 #include "gui/chart/DrawerPanes.h"
 
+#include <algorithm>
+
 #include "gui/draw/DC.h"
 #include "gui/window/WindowClasses.h"
 #include "platform/WinInput.h"
@@ -84,4 +86,26 @@ bool ListDrawerPane<D>::onMessage(UINT msg, WPARAM, LPARAM, LRESULT* result) {
 }
 
 template class ListDrawerPane<PieDrawer>;
+
+Point PiePane::getPreferredSize(int widthHint, int heightHint) {
+  Point size = ListDrawerPane::getPreferredSize(widthHint, heightHint);
+  ChartLook const l = drawer_->look();
+  if (!l.font)
+    return size;
+  // The drawing's own measures: margins of half a line, legend swatches of 2.5 lines with gaps
+  // of a third, a pie of at most 4 lines' radius inside a further half-line margin.
+  int const fh = int(l.font->getHeight()), g = fh / 3, swatch = fh * 5 / 2, disc = 8 * fh;
+  drawer_->updateSlices();
+  int widest = 0, count = 0;
+  for (auto const& [key, slice] : drawer_->slices()) {
+    widest = std::max(widest, int(l.font->getTextWidth(key + " - 0000")));
+    ++count;
+  }
+  int const legendWidth = count ? swatch + widest + 2 * g : 0;
+  int const legendHeight = count ? count * fh + (count + 1) * g : 0;
+  int const caption = drawer_->caption().empty() ? 0 : fh * 3 / 2;
+  int const width = fh + legendWidth + fh + disc;
+  int const height = fh + std::max(legendHeight, fh + disc + caption);
+  return Point{std::max(size.x, width), std::max(size.y, height)};
+}
 template class ListDrawerPane<BarDrawer>;

@@ -74,6 +74,9 @@ class ListDrawerPane : public Control {
 class PiePane final : public ListDrawerPane<PieDrawer> {
  public:
   PiePane(Session* session, IBase* parent) : ListDrawerPane(session, parent, 0) {}
+  // Room for the legend beside a pie of the full radius the drawing allows (the minimum alone
+  // left a dot of a pie and broke the caption into syllables), never less than the minimum.
+  Point getPreferredSize(int widthHint, int heightHint) override;
 
  private:
   ~PiePane() override = default;

@@ -105,7 +105,9 @@ ColumnValue* createServerTimeColumn(MemberAccess field, Session* session) {
   // shown as UTC rather than read through a null configuration.
   IServerSettings* config = configOf(session);
   IConvertor* convertor = config ? newServerDateConvertor(config, false) : newDateConvertor();
-  return sessionColumn(field, plain, right, convertor, nullptr, session, ObjectTooltipKind::none);
+  // A time of 0 is "never" (a file, log line or note without a time): an empty cell, not the
+  // first second of 1970.
+  return sessionColumn(field, optional, right, convertor, nullptr, session, ObjectTooltipKind::none);
 }
 
 ColumnValue* createDeviceColumn(MemberAccess field, Session* session) {

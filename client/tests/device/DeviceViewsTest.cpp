@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,7 +25,10 @@
 #include "client/views/StatusMarks.h"
 #include "common/mirror/LocalEnum.h"
 #include "common/object/gen/TypeClasses.h"
+#include "drawing/tests/ChartDrawTesting.h"
+#include "gui/chart/DrawerPanes.h"
 #include "gui/control/AddressEdit.h"
+#include "gui/control/Label.h"
 #include "gui/control/Menu.h"
 #include "gui/form/Form.h"
 #include "gui/table/Table.h"
@@ -34,6 +38,7 @@
 #include "gui/view/MultiView.h"
 #include "gui/window/TopWindow.h"
 #include "gui/window/TopWindowFrame.h"
+#include "gui/window/Window.h"
 #include "platform/NameLookup.h"
 #include "platform/WinMenu.h"
 #include "support/ClientPeer.h"
@@ -710,6 +715,41 @@ TEST_F(DeviceViewsTest, DeviceViewTabsAndMacRefresh) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_NE(sent[0].find(to), std::string::npos) << sent[0];
   panel = nullptr;
+}
+
+// The services pie opened at its pane's least size (100 x 70): the legend took most of it, the
+// caption "Services" broke into syllables and the pie was a dot. The pie now has room for its
+// full radius beside the legend, under a heading of its own.
+TEST_F(DeviceViewsTest, ServicesPieShowsWholeUnderItsHeading) {
+  ref_ptr<DeviceSettingsDialog> dialog =
+      new DeviceSettingsDialog(nullptr, p.session, p.devices, copies({gw}));
+  PiePane* pie = dialog->servicesPie();
+  ASSERT_NE(pie, nullptr);
+  // The test session has no font manager, so the pie is drawn in the sampler's chart font.
+  ChartLook look = pie->drawer()->look();
+  look.font = chart_draw_testing::chartFont();
+  pie->drawer()->fixedLook = &look;
+  p.manager->add(static_cast<IBase*>(dialog.get()), "Device", gw, nullptr);
+  platform::pumpUntilIdle();
+  UpdateWindow(pie->getWindow()->getHandle());
+  // The drawing caps the radius at four whole lines of its font.
+  double const fullRadius = 4 * int(look.font->getHeight());
+  EXPECT_GE(pie->drawer()->discRadius(), fullRadius);
+  EXPECT_TRUE(pie->drawer()->caption().empty());
+  bool heading = false;
+  std::function<void(IWindow*)> walk = [&](IWindow* w) {
+    for (IWindow* c = w->getFirstChild(); c; c = c->getNextSibling()) {
+      auto* win = dynamic_cast<Window*>(c);
+      auto* label = win ? dynamic_cast<Label*>(win->getHandler()) : nullptr;
+      if (c->isVisible() && label && std::string(label->getText().c_str()) == "Services:")
+        heading = true;
+      walk(c);
+    }
+  };
+  walk(dialog->topWindow()->getWindow());
+  EXPECT_TRUE(heading);
+  dialog->close();
+  platform::pumpUntilIdle();
 }
 
 }  // namespace devicetest

@@ -168,6 +168,17 @@ class NetMapWindowTest : public ::testing::Test {
   ref_ptr<TestMapWindow> window;
 };
 
+// A map the session's list does not hold yet is titled by its name from the start, not by the
+// type's name.
+TEST_F(NetMapWindowTest, TitleIsTheMapsNameBeforeItLoads) {
+  ref_ptr<NetworkMap> lab = new NetworkMap;
+  lab->setId(4242);
+  lab->setName("Lab");
+  window = new TestMapWindow(p.session, frame, lab, false);
+  EXPECT_TRUE(window->loading());
+  EXPECT_EQ(window->getTitle(), string("Lab"));
+}
+
 TEST_F(NetMapWindowTest, BuildsTheToolbarAndTheCanvas) {
   open();
   Toolbar* t = window->toolbar();

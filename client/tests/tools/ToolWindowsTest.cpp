@@ -372,4 +372,34 @@ TEST(ScanWindowTest, OpensEmptyAndRaisesOnTheSecondOpen) {
   EXPECT_EQ(p.window<ScanWindow>("scan", ip("10.0.1.13")), nullptr);
 }
 
+// The window opens big enough for its controls: its empty form gave it no width, so it opened
+// narrower than its table's columns and its toolbar.
+TEST(ScanWindowTest, OpensWideEnoughForItsColumnsAndToolbar) {
+  ToolPeer p;
+  ASSERT_TRUE(p.startTools());
+  openScan(p.session, ip("10.0.1.14"));
+  platform::pumpUntilIdle();
+  auto* w = p.window<ScanWindow>("scan", ip("10.0.1.14"));
+  ASSERT_NE(w, nullptr);
+  HWND frame = w->frame().top()->getWindow()->getHandle();
+  ASSERT_TRUE(IsWindowVisible(frame));
+  RECT client{}, table{}, bar{};
+  GetClientRect(frame, &client);
+  Table* t = w->frame().table();
+  ASSERT_NE(t, nullptr);
+  GetClientRect(t->getWindow()->getHandle(), &table);
+  EXPECT_GE(table.right - table.left, t->columns()->totalWidth());
+  EXPECT_GE(table.bottom - table.top, t->headerHeight() + 5 * Table::rowHeight);
+  // "Start", "Stop" and "Close" one under the other, all inside the toolbar.
+  Toolbar* toolbar = w->frame().toolbar();
+  GetClientRect(toolbar->getWindow()->getHandle(), &bar);
+  Rect start = toolbar->itemRect(ToolFrame::startItem), close = toolbar->itemRect(ToolFrame::closeItem);
+  EXPECT_EQ(close.left, start.left);
+  EXPECT_LE(close.right, bar.right);
+  EXPECT_LE(close.bottom, bar.bottom);
+  EXPECT_GE(client.right - client.left, t->columns()->totalWidth());
+  w->close();
+  platform::pumpUntilIdle();
+}
+
 }  // namespace toolwindowstest

@@ -48,6 +48,23 @@ namespace serviceviewstest {
 using clientpeer::ClientPeer;
 namespace hl = platform::headless;
 
+// The texts of the visible windows under the window, in order: a label's text, else the window's.
+std::vector<std::string> visibleTexts(IWindow* top) {
+  std::vector<std::string> texts;
+  std::function<void(IWindow*)> walk = [&](IWindow* w) {
+    for (IWindow* c = w->getFirstChild(); c; c = c->getNextSibling()) {
+      if (!c->isVisible())
+        continue;
+      auto* window = dynamic_cast<Window*>(c);
+      auto* label = window ? dynamic_cast<Label*>(window->getHandler()) : nullptr;
+      texts.push_back(label ? label->getText().c_str() : c->getText().c_str());
+      walk(c);
+    }
+  };
+  walk(top);
+  return texts;
+}
+
 constexpr uint32_t gw = 1100;
 constexpr uint32_t coreSwitch = 1101;
 constexpr uint32_t gwPing = 1200;
@@ -528,22 +545,52 @@ TEST_F(ServiceViewsTest, TimesNeverReachedShowEmpty) {
   p.manager->add(static_cast<IBase*>(dialog.get()), "Service", gwPing, nullptr);
   platform::pumpUntilIdle();
   ASSERT_EQ(mirrored(gwPing)->timeLastDown, 0u);
-  std::vector<std::string> texts;
-  std::function<void(IWindow*)> walk = [&](IWindow* w) {
-    for (IWindow* c = w->getFirstChild(); c; c = c->getNextSibling()) {
-      if (!c->isVisible())
-        continue;
-      auto* window = dynamic_cast<Window*>(c);
-      auto* label = window ? dynamic_cast<Label*>(window->getHandler()) : nullptr;
-      texts.push_back(label ? label->getText().c_str() : c->getText().c_str());
-      walk(c);
-    }
-  };
-  walk(dialog->topWindow()->getWindow());
+  std::vector<std::string> texts = visibleTexts(dialog->topWindow()->getWindow());
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Time Last Down:"), texts.end());
   for (std::string const& text : texts)
     EXPECT_EQ(text.find("1970"), std::string::npos) << text;
   dialog->close();
+}
+
+// A service up since it was first seen has no previous up time (0): its "Time Up" counted from
+// 0 was the time since 1970 ("20804d ..."); it shows empty, as does "Time Down" of a service never
+// down. A known age still shows.
+TEST_F(ServiceViewsTest, AgesCountedFromNeverShowEmpty) {
+  struct Case {
+    uint32_t status;
+    uint32_t prevUp, prevDown;
+    char const* up;
+    char const* down;
+  } const cases[] = {
+      {1, 0, 0, "", ""},
+      {2, 0, 0, "", ""},
+      {1, 1, 0, "00:00:59", ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.status);
+    ref_ptr<ObjectArray> objects = copies({gwPing});
+    auto* s = static_cast<ClientService*>(objects->at(0));
+    s->status = c.status;
+    s->timeSinceChanged = 60;
+    s->timePrevUp = c.prevUp;
+    s->timePrevDown = c.prevDown;
+    ref_ptr<ServiceSettingsDialog> dialog = new ServiceSettingsDialog(nullptr, p.session, services_, objects);
+    p.manager->add(static_cast<IBase*>(dialog.get()), "Service", gwPing, nullptr);
+    platform::pumpUntilIdle();
+    std::vector<std::string> texts = visibleTexts(dialog->topWindow()->getWindow());
+    auto after = [&](char const* caption) {
+      auto at = std::find(texts.begin(), texts.end(), caption);
+      return at == texts.end() || at + 1 == texts.end() ? std::string("(none)") : *(at + 1);
+    };
+    if (c.status == 1)
+      EXPECT_EQ(after("Time Up:"), c.up);
+    else
+      EXPECT_EQ(after("Time Down:"), c.down);
+    for (std::string const& text : texts)
+      EXPECT_EQ(text.find("d "), std::string::npos) << text;
+    dialog->close();
+    platform::pumpUntilIdle();
+  }
 }
 
 }  // namespace serviceviewstest

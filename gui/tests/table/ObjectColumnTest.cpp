@@ -151,6 +151,8 @@ TEST_F(ObjectColumnTest, EachFactoryShowsItsFieldOverTheServersObjects) {
   MemberAccess addresses = memberAccess<&Device::addresses>();
   MemberAccess deviceId = memberAccess<&Service::deviceID>();
   MemberAccess added = memberAccess<&Note::timeAdded>();
+  ref_ptr<Note> never = new Note;
+  never->timeAdded = 0;
   Case const cases[] = {
       {"a MAC of a known manufacturer", createMacColumn(macs, session), device(1100), compact, knownFull,
        true, ObjectTooltipKind::macAddress},
@@ -184,6 +186,12 @@ TEST_F(ObjectColumnTest, EachFactoryShowsItsFieldOverTheServersObjects) {
     // one that shows all there is have none.
     EXPECT_EQ(tooltipOf(c.column.get(), c.row), !c.text.empty() && c.full != c.text ? c.full : "(none)");
   }
+
+  // A time of 0 is "never": an empty cell without a tooltip, not the first second of 1970 in the
+  // server's zone.
+  ref_ptr<ColumnValue> time = createServerTimeColumn(added, session);
+  EXPECT_EQ(s(time->text(never.get())), "");
+  EXPECT_EQ(tooltipOf(time.get(), never.get()), "(none)");
 
   // Ages count from the server's clock, right-aligned and sorted by the time.
   ref_ptr<ColumnValue> age = createAgeColumn(added, session);
