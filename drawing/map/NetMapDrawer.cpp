@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "base/LogText.h"
 #include "common/files/FileOperator.h"
 #include "common/types/ClientDiscoverInfo.h"
 #include "common/types/Config.h"
@@ -432,7 +433,7 @@ void NetMapDrawer::updateDependencies(MapNodeDrawable* node, vector<uint32_t> co
       MapNodeDrawable* from = dep->parent();
       if (dep->child() != node || !from->device || from->device->getId() != parent)
         continue;
-      cout << "rem dep: " << from->device->name() << "->" << node->device->name() << '\n';
+      cout << "rem dep: " << logSafe(from->device->name()) << "->" << logSafe(node->device->name()) << '\n';
       removeDependency(dep);
     }
   }
