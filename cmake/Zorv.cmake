@@ -35,8 +35,8 @@ endif()
 option(ZORV_UNITY "Compile libraries and test programs in unity batches" ON)
 set(ZORV_UNITY_BATCH 8 CACHE STRING "Sources per unity batch of a library")
 # Test programs take larger batches: their files share GoogleTest's and the fixtures' inline code,
-# which every batch compiles again (16 took a sixth less than 8).
-set(ZORV_UNITY_TEST_BATCH 16 CACHE STRING "Sources per unity batch of a test program, 0 for none")
+# which every batch compiles again (16 took a sixth less than 8, 32 less again).
+set(ZORV_UNITY_TEST_BATCH 32 CACHE STRING "Sources per unity batch of a test program, 0 for none")
 
 # zorv_fast_build(TARGET [TESTS] [OWN_PCH] [ALONE file...]): the unity batches for TARGET. With
 # TESTS, for a test program: batches of ZORV_UNITY_TEST_BATCH, the files named by ALONE (relative
