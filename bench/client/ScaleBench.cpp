@@ -499,12 +499,17 @@ void ScaleDeviceTableBurst100k(benchmark::State& state) {
   for (uint32_t id : ids)
     statuses[id] = 1;
   uint32_t round = 0;
-  // One notification per device of a stride through the list, each changing its status.
+  // One notification per device of a stride through the list, each changing its status. A
+  // notification carries the whole object, as the server sends it: the mirror takes a field the
+  // notice leaves out as gone.
   auto burst = [&](uint32_t r) {
     std::vector<ob::message> out;
     for (int i = 0; i < notificationBurst; ++i) {
+      uint32_t id = ids[(size_t(r) * 7919 + size_t(i) * 97) % ids.size()];
       ob::message obj;
-      obj.set<ob::U32>(ob::STD_ID, ids[(size_t(r) * 7919 + size_t(i) * 97) % ids.size()]);
+      if (BaseObject* device = t.devices->find(id))
+        device->writeFields(obj, 7);
+      obj.set<ob::U32>(ob::STD_ID, id);
       obj.set<ob::U32>(0x101F5B, 1 + (r % 3));  // the device's status
       ob::message n;
       n.set<ob::U32>(ob::SYS_CMD, ob::CMD_NOTIFY);
