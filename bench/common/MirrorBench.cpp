@@ -1,6 +1,7 @@
 // Mirror speed: 10,000 devices read in pages of 100 (as get-all replies) and then 10,000
-// single-field notifications applied, beside the bare parse of the same records in the same run
-// (the limit: what the messenger must do anyway). Goals: the counters bare_over_mirror stay
+// notifications applied, each the whole device with its status changed (as the server sends it), beside the
+// bare parse of the same records in the same run (the limit: what the messenger must do anyway). Goals: the
+// counters bare_over_mirror stay
 // >= 0.5 (the mirror costs at most as much again as parsing), and loading allocates at most a
 // few runtime blocks per object (allocs_per_object).
 #include <benchmark/benchmark.h>
@@ -21,6 +22,19 @@ namespace {
 constexpr unsigned DEVICES = 10000;
 constexpr unsigned PAGE = 100;
 
+// Device i as the server sends it.
+ob::message device(unsigned i) {
+  ref_ptr<Device> d = new Device;
+  d->setId(0x1000 + i);
+  d->setName(string("router-") + to_string(i));
+  d->dnsNames = {string("r") + to_string(i) + ".example"};
+  d->addresses = {ipv4Address(10, uint8_t(i >> 8), uint8_t(i), 1)};
+  d->customField1 = string("rack 4, building B");
+  ob::message m;
+  d->writeFields(m, field::maskRead);
+  return m;
+}
+
 // The get-all replies: pages of 100 devices, each naming the next page's cursor.
 vector<ob::bytes> const& pages() {
   static vector<ob::bytes> out = [] {
@@ -28,17 +42,8 @@ vector<ob::bytes> const& pages() {
     vector<ob::bytes> result;
     for (unsigned first = 0; first < DEVICES; first += PAGE) {
       vector<ob::bytes> objs;
-      for (unsigned i = first; i < first + PAGE; ++i) {
-        ref_ptr<Device> d = new Device;
-        d->setId(0x1000 + i);
-        d->setName(string("router-") + to_string(i));
-        d->dnsNames = {string("r") + to_string(i) + ".example"};
-        d->addresses = {ipv4Address(10, uint8_t(i >> 8), uint8_t(i), 1)};
-        d->customField1 = string("rack 4, building B");
-        ob::message m;
-        d->writeFields(m, field::maskRead);
-        objs.push_back(m.flatten());
-      }
+      for (unsigned i = first; i < first + PAGE; ++i)
+        objs.push_back(device(i).flatten());
       ob::message reply;
       reply.set<ob::MessageArray>(ob::STD_OBJS, objs);
       if (first + PAGE < DEVICES)
@@ -50,13 +55,13 @@ vector<ob::bytes> const& pages() {
   return out;
 }
 
-// One notification per device, each changing its status.
+// One notification per device, each the whole device with its status changed: the mirror takes a
+// field a notice leaves out as gone.
 vector<ob::bytes> const& notifications() {
   static vector<ob::bytes> out = [] {
     vector<ob::bytes> result;
     for (unsigned i = 0; i < DEVICES; ++i) {
-      ob::message obj;
-      obj.set<ob::U32>(ob::STD_ID, 0x1000 + i);
+      ob::message obj = device(i);
       obj.set<ob::U32>(0x101F5B, 2);  // the device's status
       ob::message n;
       n.set<ob::U32>(ob::SYS_CMD, ob::CMD_NOTIFY);
