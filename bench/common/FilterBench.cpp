@@ -20,21 +20,25 @@ constexpr unsigned PAGE = 100;
 // The naive view costs a whole walk per change: a sample of the changes is enough to know it.
 constexpr unsigned NAIVE_CHANGES = 200;
 
+// Device i as the server sends it, with the given status.
+ob::message device(unsigned i, uint32_t status) {
+  ref_ptr<Device> d = new Device;
+  d->setId(0x1000 + i);
+  d->setName(string("router-") + to_string(i));
+  d->status = status;
+  ob::message msg;
+  d->writeFields(msg, field::maskRead);
+  return msg;
+}
+
 ref_ptr<Mirror<Device>> loadedMirror() {
   registerObjectTypes();
   ref_ptr<Mirror<Device>> m = new Mirror<Device>;
   m->start(vector<uint32_t>{103, 15}, false);
   for (unsigned first = 0; first < DEVICES; first += PAGE) {
     vector<ob::bytes> objs;
-    for (unsigned i = first; i < first + PAGE; ++i) {
-      ref_ptr<Device> d = new Device;
-      d->setId(0x1000 + i);
-      d->setName(string("router-") + to_string(i));
-      d->status = i % 3;
-      ob::message msg;
-      d->writeFields(msg, field::maskRead);
-      objs.push_back(msg.flatten());
-    }
+    for (unsigned i = first; i < first + PAGE; ++i)
+      objs.push_back(device(i, i % 3).flatten());
     ob::message reply;
     reply.set<ob::MessageArray>(ob::STD_OBJS, objs);
     if (first + PAGE < DEVICES)
@@ -46,15 +50,14 @@ ref_ptr<Mirror<Device>> loadedMirror() {
   return m;
 }
 
-// One notification per device, moving its status between 1 and 2.
+// One notification per device, moving its status between 1 and 2; each carries the whole device,
+// as the server sends it (the mirror takes a field a notice leaves out as gone).
 vector<ob::message> const& changes() {
   static vector<ob::message> out = [] {
     vector<ob::message> result;
     for (unsigned i = 0; i < DEVICES; ++i) {
-      unsigned device = (i * 7919) % DEVICES;
-      ob::message obj;
-      obj.set<ob::U32>(ob::STD_ID, 0x1000 + device);
-      obj.set<ob::U32>(0x101F5B, 1 + (i & 1));  // the device's status
+      unsigned which = (i * 7919) % DEVICES;
+      ob::message obj = device(which, 1 + (i & 1));
       ob::message n;
       n.set<ob::U32>(ob::SYS_CMD, ob::CMD_NOTIFY);
       n.set<ob::MessageArray>(ob::STD_OBJS, vector<ob::bytes>{obj.flatten()});
