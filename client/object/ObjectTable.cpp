@@ -110,7 +110,10 @@ void ObjectTable::addPrintAndExport() {
 }
 
 void ObjectTable::relayout() {
-  if (pane_ && pane_->getWindow())
+  // A view adds its columns, filters and tools before it is first sized, and that first size
+  // lays the whole pane out: laying it out after each addition to a pane with no area yet only
+  // repeated the work (tens of child moves per view opened).
+  if (pane_ && pane_->getWindow() && !pane_->getWindow()->getClientRect().isEmpty())
     pane_->getWindow()->layout();
 }
 

@@ -153,7 +153,10 @@ int Table::addColumn(IColumnValue* value, string const& title, int width, bool v
     sortKeys_.push_back(SortKey{index, true});
     resort();
   }
-  updateScrollBars();
+  // A view adds its columns before it is first laid out, and its first layout sets the bars from
+  // the whole set: setting them for each column of a window with no area yet only repeated work.
+  if (window_ && !window_->getClientRect().isEmpty())
+    updateScrollBars();
   if (window_)
     window_->invalidate(false);
   return index - ColumnList::internalCount;

@@ -266,6 +266,8 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   void paintInsertionMark(DC* dc);
   Rect insertionMarkArea() const;
   void loadImages();
+  // The tree's expand box for a row, loaded on first use.
+  Icon* treeBox(bool expanded);
 
   // Drag and drop (TableDrop.cpp).
   void autoscroll(Point p);
@@ -358,6 +360,7 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   ref_ptr<Icon> arrowCursor_;
   ref_ptr<Icon> expandedIcon_;
   ref_ptr<Icon> collapsedIcon_;
+  bool treeBoxesLoaded_ = false;
   ref_ptr<Brush> focusBrush_;
   ref_ptr<Brush> selectionBrush_;
   ref_ptr<Brush> dropTargetBrush_;

@@ -12,13 +12,25 @@ void Table::loadImages() {
   HINSTANCE program = platform::programInstance();
   sizingCursor_ = loadSystemCursor(IDC_SIZEWE);
   arrowCursor_ = loadSystemCursor(IDC_ARROW);
-  expandedIcon_ = loadIconFromBitmap(program, 312);
-  collapsedIcon_ = loadIconFromBitmap(program, 311);
+  // Most tables never show a tree: the boxes are made when a row first draws one.
+  expandedIcon_ = nullptr;
+  collapsedIcon_ = nullptr;
+  treeBoxesLoaded_ = false;
   focusBrush_ = createPatternBrush(program, 305);
   selectionBrush_ = createSolidBrush(selectionColor);
   dropTargetBrush_ = createSolidBrush(selectionColor.scaled(80));
   windowBrush_ = createSolidBrush(Color(COLOR_WINDOW));
   gridPen_ = createSolidPen(Color(COLOR_3DLIGHT));
+}
+
+Icon* Table::treeBox(bool expanded) {
+  if (!treeBoxesLoaded_) {
+    HINSTANCE program = platform::programInstance();
+    expandedIcon_ = loadIconFromBitmap(program, 312);
+    collapsedIcon_ = loadIconFromBitmap(program, 311);
+    treeBoxesLoaded_ = true;
+  }
+  return expanded ? expandedIcon_.get() : collapsedIcon_.get();
 }
 
 void Table::onSysColorChange() {
@@ -210,7 +222,7 @@ void Table::paintRow(DC* dc, Rect const& r, TableRow* row, int line) {
       int depth = row->depth();
       int level = treeMode_ ? depth + 1 : depth;
       if (treeMode_ && !row->children.empty() && level * indent < w) {
-        Icon* box = row->expanded ? expandedIcon_.get() : collapsedIcon_.get();
+        Icon* box = treeBox(row->expanded);
         if (box)
           dc->drawIcon(x + indent * depth, r.top, box, 0);
       }
