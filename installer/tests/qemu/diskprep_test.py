@@ -6,7 +6,8 @@ process; it prepares the virtio disk and reboots. The images are then checked fr
 sfdisk reads the tables, e2fsck checks the partitions (cut out with dd) and debugfs reads the
 kept configuration that a second preparation with "keep" wrote back, and the script a
 self-installing FAT medium (mkfs.vfat, mcopy) carried over to its own new system. A CD image
-(xorriso) is found in the IDE drive. Logs and images stay in --output."""
+(xorriso) is found in the IDE drive. Logs stay in --output, and the images of a scenario that
+failed."""
 
 import argparse
 import concurrent.futures
@@ -44,15 +45,26 @@ def partition_table(image):
 
 
 def cut(image, start, count, out):
+    """Copies `count` sectors from `start` into `out`, leaving runs of zeros as holes: the images
+    are mostly empty, and a dense copy of each would fill the disk the tests run on."""
+    zeros = bytes(1 << 20)
     with open(image, "rb") as src, open(out, "wb") as dst:
         src.seek(start * SECTOR)
         left = count * SECTOR
         while left:
-            chunk = src.read(min(left, 1 << 20))
+            chunk = src.read(min(left, len(zeros)))
             if not chunk:
                 break
-            dst.write(chunk)
+            if chunk == zeros[:len(chunk)]:
+                dst.seek(len(chunk), os.SEEK_CUR)
+            else:
+                dst.write(chunk)
             left -= len(chunk)
+        dst.truncate()
+
+
+def copy_image(image, out):
+    cut(image, 0, os.path.getsize(image) // SECTOR, out)
 
 
 def paste(image, start, part):
@@ -153,7 +165,7 @@ def keep(args, kernel, previous):
     """The first image again, with an old configuration and package database put on it."""
     s = Scenario(args, kernel, "keep-256M")
     image = s.path(".img")
-    shutil.copyfile(previous, image)
+    copy_image(previous, image)
     data = s.path("-p2.img")
     start, count = 1 + BOOT_SECTORS, (256 << 20) // SECTOR - 1 - BOOT_SECTORS
     cut(image, start, count, data)
@@ -217,7 +229,7 @@ def keep_bad_entries(args, kernel, previous):
     configuration before the disk was repartitioned."""
     s = Scenario(args, kernel, "keep-bad-entries")
     image = s.path(".img")
-    shutil.copyfile(previous, image)
+    copy_image(previous, image)
     data = s.path("-p2.img")
     start, count = 1 + BOOT_SECTORS, (256 << 20) // SECTOR - 1 - BOOT_SECTORS
     cut(image, start, count, data)
@@ -358,13 +370,34 @@ def cdrom(args, kernel):
     return s
 
 
-def report(scenarios):
-    """Prints each scenario's problems (or "ok") and the count; the exit status."""
+IMAGE_SUFFIXES = (".img", ".iso", ".cpio", ".ulm")
+
+
+def tidy(output, scenarios):
+    """Deletes the disk, CD and boot images of the scenarios that passed; their logs stay, and a
+    failed scenario keeps everything for a look."""
+    passed = [s.name for s in scenarios if not s.problems]
+    for entry in os.listdir(output):
+        owner = next((name for name in passed if entry.startswith(name)), None)
+        if owner is None:
+            continue
+        path = os.path.join(output, entry)
+        if os.path.isdir(path) and entry.endswith(("-work", "-serve", "-dump", "-packages")):
+            shutil.rmtree(path, ignore_errors=True)
+        elif entry.endswith(IMAGE_SUFFIXES):
+            os.unlink(path)
+
+
+def report(scenarios, output=None):
+    """Prints each scenario's problems (or "ok") and the count; the exit status. With `output`,
+    the images of the scenarios that passed go."""
     failed = 0
     for s in scenarios:
         print("%s: %s" % (s.name, "ok" if not s.problems else "\n  ".join([""] + s.problems)))
         failed += bool(s.problems)
     print("%d passed, %d failed" % (len(scenarios) - failed, failed))
+    if output:
+        tidy(output, scenarios)
     return 1 if failed else 0
 
 
@@ -381,7 +414,7 @@ def main():
     kernel = qemuharness.fetch_kernel(args.kernel_cache)
     if args.only == "keep_bad_entries":
         first, image = fresh_large(args, kernel)
-        return report([first, keep_bad_entries(args, kernel, image)])
+        return report([first, keep_bad_entries(args, kernel, image)], args.output)
     if args.only:
         print("%s: %s" % (args.only, globals()[args.only](args, kernel).problems))
         return 0
@@ -395,7 +428,7 @@ def main():
             pool.submit(lambda f=f: [f(args, kernel)])
             for f in (small, medium_own_boot_record, medium_virtual_machine, cdrom)]
         scenarios = [s for job in jobs for s in job.result()]
-    return report(scenarios)
+    return report(scenarios, args.output)
 
 
 if __name__ == "__main__":

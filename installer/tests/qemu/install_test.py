@@ -6,7 +6,8 @@ table, e2fsck checks the data partition (cut out with dd), debugfs reads the pac
 database records, the medium's script, and the record that the test "/bin/milo" (a package
 file) left when post-install ran it inside the new system. The CD installation (an ISO made by
 xorriso) runs with the menu and prompts answered on the serial console; answering "n" to
-"Continue?" leaves the disk byte for byte as it was. Logs and images stay in --output."""
+"Continue?" leaves the disk byte for byte as it was. Logs stay in --output, and the images of a
+scenario that failed."""
 
 import argparse
 import concurrent.futures
@@ -395,7 +396,7 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
         jobs = [pool.submit(run) for run in runs]
         scenarios = [job.result() for job in jobs]
-    return prep.report(scenarios)
+    return prep.report(scenarios, args.output)
 
 
 if __name__ == "__main__":

@@ -11,8 +11,8 @@ way. Checked from outside: the serial console's order, the pcap that qemu's filt
 and acknowledgement, resends), sfdisk, `e2fsck -fn` and debugfs (files, modes, contents).
 Further boots: "keep" over the first installation keeps its configuration store, while a
 second server forges a copy of every answer; a 100 MiB disk (one partition, RESET written); a
-stream altered after signing installs nothing and fails the installation. Logs, pcaps and
-images stay in --output."""
+stream altered after signing installs nothing and fails the installation. Logs and pcaps stay
+in --output, and the images of a boot that failed."""
 
 import argparse
 import collections
@@ -494,7 +494,7 @@ def keep(args, kernel, system, driver, previous):
     sender) before the real one: the installer takes none of them."""
     b = Boot(args, kernel, "remote-keep", "52:54:00:0a:0b:0d")
     disk = b.path(".img")
-    shutil.copyfile(previous, disk)
+    prep.copy_image(previous, disk)
     data = b.path("-p2.img")
     prep.cut(disk, DATA_START, DATA_COUNT, data)
     config = b.path("-net.cfg")
@@ -646,6 +646,7 @@ def main():
                                    getattr(b, "seconds", 0)))
         failed += bool(b.problems)
     print("%d passed, %d failed, %.0f s" % (len(boots) - failed, failed, time.monotonic() - start))
+    prep.tidy(args.output, boots)
     return 1 if failed else 0
 
 
