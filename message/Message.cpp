@@ -102,21 +102,7 @@ void message::setPath3(uint32_t id, uint32_t a, uint32_t b, uint32_t c) {
 
 vector<uint32_t> message::keys() const {
   vector<uint32_t> out;
-  MessageBody const& b = *body_;
-  if (b.boolTable) {
-    for (auto const& e : *b.boolTable)
-      if (FieldTable::isLive(e.key))
-        out.push_back(e.key);
-  } else if (b.inlineBoolKey != MessageBody::NO_BOOL) {
-    out.push_back(b.inlineBoolKey);
-  }
-  for (auto const& e : b.u32s)
-    if (FieldTable::isLive(e.key))
-      out.push_back(e.key);
-  for (Node* n = b.scalars; n; n = n->next)
-    out.push_back(n->key);
-  for (Node* n = b.arrays; n; n = n->next)
-    out.push_back(n->key);
+  forEachKey([&](uint32_t key) { out.push_back(key); });
   return out;
 }
 

@@ -86,6 +86,9 @@ class message {
   uint32_t fieldCount() const { return body_->fieldCount(); }
   bool empty() const { return fieldCount() == 0; }
   vector<uint32_t> keys() const;
+  // Calls f(key) for each storage key, as keys() lists them, without making the list.
+  template <class F>
+  void forEachKey(F&& f) const;
   // Keys of b's fields that a holds under the same key with an equal value.
   static vector<uint32_t> equalKeys(message const& a, message const& b);
   bool operator==(message const& other) const;
@@ -287,6 +290,25 @@ uint32_t message::count(uint32_t id) const {
   static_assert(Tag::kind & ARRAY_BIT, "count() is for array kinds");
   auto* v = body_->findValue<Tag>(storageKey(Tag::kind, id));
   return v ? v->size() : 0;
+}
+
+template <class F>
+void message::forEachKey(F&& f) const {
+  MessageBody const& b = *body_;
+  if (b.boolTable) {
+    for (auto const& e : *b.boolTable)
+      if (FieldTable::isLive(e.key))
+        f(e.key);
+  } else if (b.inlineBoolKey != MessageBody::NO_BOOL) {
+    f(b.inlineBoolKey);
+  }
+  for (auto const& e : b.u32s)
+    if (FieldTable::isLive(e.key))
+      f(e.key);
+  for (Node* n = b.scalars; n; n = n->next)
+    f(n->key);
+  for (Node* n = b.arrays; n; n = n->next)
+    f(n->key);
 }
 
 }  // namespace ob

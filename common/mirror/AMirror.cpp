@@ -317,14 +317,62 @@ void AMirror::applyMessageObjects(ob::message const& msg, bool notified) {
   }
 }
 
-ob::message AMirror::wholeObject(ob::message const& msg, uint32_t mask) {
-  if (!defaultsMask_ || defaultsMask_ != mask) {
-    defaults_ = ob::message();
-    defaultsMask_ = mask;
-    ref_ptr<BaseObject> blank = createObject();
-    if (blank)
-      blank->writeFields(defaults_, mask);
+void AMirror::defaultsFor(uint32_t mask) {
+  if (defaultsMask_ && defaultsMask_ == mask)
+    return;
+  defaults_ = ob::message();
+  defaultsMask_ = mask;
+  ref_ptr<BaseObject> blank = createObject();
+  if (blank)
+    blank->writeFields(defaults_, mask);
+  defaultKeys_ = defaults_.keys();
+  shellSort(defaultKeys_.data(), defaultKeys_.size());
+  wholeKeys_.clear();
+}
+
+bool AMirror::holdsEveryDefault(ob::message const& msg) const {
+  uint32_t total = defaultKeys_.size();
+  if (msg.fieldCount() < total)
+    return false;
+  // The messages of one list come with their keys in one order: a message whose keys run as
+  // those of the last whole one is whole too, without a search.
+  uint32_t position = 0;
+  bool same = msg.fieldCount() == wholeKeys_.size();
+  if (same) {
+    msg.forEachKey([&](uint32_t key) {
+      same = same && wholeKeys_[position] == key;
+      ++position;
+    });
+    if (same)
+      return true;
   }
+  // A message may hold a node key twice: each default counts once.
+  constexpr uint32_t limit = 512;
+  if (total > limit)
+    return false;
+  uint64_t met[limit / 64] = {};
+  uint32_t found = 0;
+  uint32_t const* begin = defaultKeys_.data();
+  uint32_t const* end = begin + total;
+  msg.forEachKey([&](uint32_t key) {
+    uint32_t const* at = ::lower_bound(begin, end, key, [](uint32_t a, uint32_t b) { return a < b; });
+    if (at == end || *at != key)
+      return;
+    uint32_t i = uint32_t(at - begin);
+    uint64_t bit = uint64_t(1) << (i & 63);
+    if (met[i >> 6] & bit)
+      return;
+    met[i >> 6] |= bit;
+    ++found;
+  });
+  if (found != total)
+    return false;
+  wholeKeys_ = msg.keys();
+  return true;
+}
+
+ob::message AMirror::wholeObject(ob::message const& msg, uint32_t mask) {
+  defaultsFor(mask);
   ob::message whole = defaults_;
   whole.merge(msg);
   return whole;
@@ -355,8 +403,15 @@ void AMirror::applyObject(ob::message& msg, bool notified) {
     // hold (an undo takes back a field the object did not have before). Read in place, such a
     // field kept its old value here, and every window that wrote the object back sent it again.
     // A page holds the fields of the read's filter, a notification all of them.
-    ob::message whole = wholeObject(msg, notified ? 7 : (filter_ & 7));
-    known->takeFields(whole, 7);
+    // The server's own messages are whole: those are read as they stand.
+    uint32_t mask = notified ? 7 : (filter_ & 7);
+    defaultsFor(mask);
+    if (holdsEveryDefault(msg)) {
+      known->takeFields(msg, 7);
+    } else {
+      ob::message whole = wholeObject(msg, mask);
+      known->takeFields(whole, 7);
+    }
     // The object's id is its key in the tree; a message that names another id there would
     // leave the tree out of order.
     known->setId(id);

@@ -10,6 +10,7 @@
 #include "common/mirror/Mirror.h"
 #include "common/mirror/MirrorRefresher.h"
 #include "common/object/TypeRegistry.h"
+#include "common/object/ValueCodes.h"
 #include "common/tests/MirrorRecords.h"
 #include "message/ReplyStatus.h"
 #include "message/tests/TransportFakes.h"
@@ -392,6 +393,50 @@ TEST_F(MirrorTest, AFieldTheServerNoLongerSendsIsGone) {
   m->onGetall(page({device(1, nullptr, 0)}));
   EXPECT_EQ(gw->customField2, "");
   EXPECT_EQ(gw->status, 2u);
+}
+
+// A whole device as the server sends it. With `unknownForNote`, the note is left out and a field
+// the type does not know stands in its place: as many fields as a whole one, but not whole.
+ob::bytes wholeDevice(uint32_t id, char const* note, uint32_t status, bool unknownForNote = false) {
+  ref_ptr<Device> d = new Device;
+  d->setId(id);
+  d->setName(string("gw"));
+  d->customField2 = string(note);
+  d->status = status;
+  ob::message m;
+  d->writeFields(m, field::maskRead);
+  if (unknownForNote) {
+    EXPECT_TRUE(m.erase<ob::String>(0x101F59));
+    m.set<ob::String>(0x10FFF1, string("spare"));
+  }
+  return m.flatten();
+}
+
+TEST_F(MirrorTest, AWholeNoticeIsReadAsItStandsAndAShortOneStillLosesItsField) {
+  ref_ptr<Mirror<Device>> m = make<Device>();
+  m->onGetall(page({wholeDevice(1, "first", 3)}));
+  Device* gw = m->find(1);
+  ASSERT_NE(gw, nullptr);
+  struct Case {
+    char const* what;
+    ob::bytes notice;
+    char const* note;
+    uint32_t status;
+  } const cases[] = {
+      {"whole", wholeDevice(1, "second", 2), "second", 2},
+      {"whole again, the same keys", wholeDevice(1, "third", 4), "third", 4},
+      {"the note swapped for an unknown field", wholeDevice(1, "ignored", 5, true), "", 5},
+      {"whole after it", wholeDevice(1, "fourth", 6), "fourth", 6},
+      {"only some fields", device(1, nullptr, 7), "", 7},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    m->onNotify(notify({c.notice}));
+    ASSERT_EQ(m->find(1), gw);
+    EXPECT_EQ(gw->customField2, c.note);
+    EXPECT_EQ(gw->status, c.status);
+    EXPECT_EQ(gw->name(), "gw");
+  }
 }
 
 TEST_F(MirrorTest, FailedPageKeepsTheObjectsAndReportsTheError) {
