@@ -331,21 +331,19 @@ void AMirror::defaultsFor(uint32_t mask) {
 }
 
 bool AMirror::holdsEveryDefault(ob::message const& msg) const {
-  uint32_t total = defaultKeys_.size();
-  if (msg.fieldCount() < total)
-    return false;
   // The messages of one list come with their keys in one order: a message whose keys run as
   // those of the last whole one is whole too, without a search.
+  uint32_t total = defaultKeys_.size();
   uint32_t position = 0;
-  bool same = msg.fieldCount() == wholeKeys_.size();
-  if (same) {
-    msg.forEachKey([&](uint32_t key) {
-      same = same && wholeKeys_[position] == key;
-      ++position;
-    });
-    if (same)
-      return true;
-  }
+  bool same = !wholeKeys_.empty();
+  msg.forEachKey([&](uint32_t key) {
+    same = same && position < wholeKeys_.size() && wholeKeys_[position] == key;
+    ++position;
+  });
+  if (same && position == wholeKeys_.size())
+    return true;
+  if (position < total)
+    return false;
   // A message may hold a node key twice: each default counts once.
   constexpr uint32_t limit = 512;
   if (total > limit)
