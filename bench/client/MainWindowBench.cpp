@@ -29,6 +29,7 @@
 #include "platform/Clock.h"
 #include "platform/Loop.h"
 #include "platform/headless/Headless.h"
+#include "runtime/tests/TempDir.h"
 
 namespace {
 
@@ -39,12 +40,11 @@ class BenchWidget final : public RefCountedAs<IWindowHandler> {
   Point getPreferredSize(int, int) override { return {0, 0}; }
 };
 
-// The sample network with devices added up to 10,000, written once.
+// The sample network with devices added up to 10,000, written once and removed at the end.
 std::string const& bigStore() {
+  static TempDir folder("mainwindow-bench");
   static std::string path = [] {
-    char name[] = "/tmp/zmwbXXXXXX";
-    std::string dir = mkdtemp(name);
-    std::string out = dir + "/store.json";
+    std::string out = folder.file("store.json");
     std::string script =
         "import json,sys\n"
         "d=json.load(open(sys.argv[1]))\n"
@@ -172,15 +172,12 @@ struct IdleWorld {
     platform::headless::install();
     context.emplace();
     app.emplace();
-    char name[] = "/tmp/zmwiXXXXXX";
-    dir = mkdtemp(name);
-    appContext->dataDirectory = string((dir + "/").c_str());
+    appContext->dataDirectory = string((dir.path() + "/").c_str());
   }
   ~IdleWorld() {
     platform::pumpUntilIdle();
     app.reset();
     context.reset();
-    std::system(("rm -rf " + dir).c_str());
   }
   // A minute of the virtual clock in 100 ms steps.
   void minute() {
@@ -193,14 +190,14 @@ struct IdleWorld {
   platform::ScopedVirtualClock clock;
   std::optional<bench_support::BaseHold> context;
   std::optional<bench_support::AppHold> app;
-  std::string dir;
+  TempDir dir{"idle-bench"};
 };
 
 double pollSeconds = 0, timerSeconds = 0;
 
 void BM_IdleMainWindowMinute(benchmark::State& state) {
   IdleWorld world;
-  ref_ptr<MainWindow> main = new MainWindow(string((world.dir + "/zorv.viw").c_str()));
+  ref_ptr<MainWindow> main = new MainWindow(string((world.dir.file("zorv.viw")).c_str()));
   OldMessage views;
   views.setBool("prefs-autoConnect", false);
   main->load(views);

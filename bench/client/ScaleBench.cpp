@@ -55,17 +55,22 @@
 #include "platform/WinFont.h"
 #include "platform/WinGdi.h"
 #include "platform/headless/Headless.h"
+#include "runtime/tests/TempDir.h"
 
 namespace {
 
 constexpr unsigned scaleDevices = 100000;
 constexpr int notificationBurst = 1000;
 
-// The generated store, written once per run.
+// The generated store, written once per run and removed with its directory at the end.
 std::string const& scaleStore() {
+  static TempDir folder("scale");
   static std::string path = [] {
-    char name[] = "/tmp/zscaleXXXXXX";
-    std::string out = std::string(mkdtemp(name)) + "/store.json";
+    if (folder.path().empty()) {
+      std::fprintf(stderr, "bench: no temporary directory\n");
+      return std::string();
+    }
+    std::string out = folder.file("store.json");
     std::string command = "python3 " ZORV_SOURCE_DIR "/tools/testpeer/data/make_store.py --devices " +
                           std::to_string(scaleDevices) + " --seed 1 > " + out;
     if (std::system(command.c_str()) != 0)

@@ -30,6 +30,7 @@
 #include "message/tests/TestPeer.h"
 #include "message/tests/TransportFakes.h"
 #include "platform/Loop.h"
+#include "runtime/tests/TempDir.h"
 
 namespace {
 
@@ -39,10 +40,11 @@ constexpr uint32_t firstDevice = 100000;
 constexpr uint32_t firstService = 200000;
 
 // The store: the server's configuration, the devices, then their services spread over them in turn.
+// Removed with its directory at the program's end.
 std::string const& serviceStore() {
+  static TempDir folder("services-bench");
   static std::string path = [] {
-    char name[] = "/tmp/zservicesXXXXXX";
-    std::string out = std::string(mkdtemp(name)) + "/store.json";
+    std::string out = folder.file("store.json");
     std::ofstream file(out);
     file << "{\"objects\": [{\"type\": \"Server Configuration\", \"id\": 1000, \"name\": \"config\", "
             "\"fields\": {\"version\": 1}},";

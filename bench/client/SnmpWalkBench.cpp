@@ -5,10 +5,6 @@
 // walk service.
 #include <benchmark/benchmark.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -23,6 +19,7 @@
 #include "message/ReplyStatus.h"
 #include "message/tests/LoopWait.h"
 #include "message/tests/TestPeer.h"
+#include "runtime/tests/TempDir.h"
 
 namespace {
 
@@ -31,9 +28,8 @@ constexpr uint32_t bindingCount = 10000;
 constexpr uint32_t agentAddress = 192u | 0u << 8 | 2u << 16 | 9u << 24;
 
 // The sample store with the agent's walk file: the walk is too long for one control request.
-std::string writeStore() {
-  std::string dir = "/tmp/zorv-snmpwalk-bench-" + std::to_string(getpid());
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+std::string writeStore(std::string const& dir) {
+  if (dir.empty())
     return std::string();
   std::string walk = dir + "/walk.txt";
   std::ofstream(walk) << [] {
@@ -56,7 +52,9 @@ std::string writeStore() {
 
 void SnmpWalkBesideRoundTrips(benchmark::State& state) {
   registerObjectTypes();
-  std::string store = writeStore();
+  // Removed when the benchmark ends, whichever way (after the server below).
+  TempDir folder("snmpwalk-bench");
+  std::string store = writeStore(folder.path());
   // The program's shared contexts: a test fixture's own base context would take the place of the
   // one other benchmarks' worlds still hold, and leave none behind when it goes.
   bench_support::BaseHold context;
@@ -118,10 +116,6 @@ void SnmpWalkBesideRoundTrips(benchmark::State& state) {
   state.SetLabel("goal: ratio <= 1.2 (10,000 bindings)");
   session->disconnect();
   peer.reset();
-  std::string dir = store.substr(0, store.rfind('/'));
-  ::unlink(store.c_str());
-  ::unlink((dir + "/walk.txt").c_str());
-  ::rmdir(dir.c_str());
 }
 BENCHMARK(SnmpWalkBesideRoundTrips)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/tests/TempDir.h"
+
 extern char** environ;
 
 namespace {
@@ -175,16 +177,13 @@ ScreenWatch& screen() {
 
 // A program directory of zorv's own, so that its data folder starts empty; removed at the end.
 struct ZorvCopy {
-  std::string dir, program;
+  TempDir folder{"startup-bench"};
+  std::string dir = folder.path(), program = dir + "/zorv";
   ZorvCopy() {
-    char name[] = "/tmp/zsbXXXXXX";
-    dir = mkdtemp(name);
-    program = dir + "/zorv";
     std::string command = "mkdir -p '" + dir + "/data' && cp '" ZORV_PROGRAM "' '" + program + "'";
     if (std::system(command.c_str()) != 0)
       std::fprintf(stderr, "bench: cannot copy zorv\n");
   }
-  ~ZorvCopy() { std::system(("rm -rf '" + dir + "'").c_str()); }
 };
 
 ZorvCopy& zorvCopy() {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "client/update/UpdatePackage.h"
+#include "runtime/tests/TempDir.h"
 
 namespace {
 
@@ -29,16 +30,12 @@ constexpr size_t packageSize = 20u << 20;
 
 // A throwaway key and a signed 20 MB file, made once.
 struct SignedPackage {
-  std::string dir, archive, signature, publicKey;
+  TempDir dir{"update-bench"};
+  std::string archive = dir.file("zorv.tgz"), signature = archive + ".sig", publicKey = dir.file("key.pem");
   std::vector<unsigned char> bytes, sig;
   EVP_PKEY* key = nullptr;
 
   SignedPackage() {
-    char name[] = "/tmp/zubXXXXXX";
-    dir = mkdtemp(name);
-    archive = dir + "/zorv.tgz";
-    signature = archive + ".sig";
-    publicKey = dir + "/key.pem";
     bytes.resize(packageSize);
     uint32_t x = 12345;
     for (auto& b : bytes) {
@@ -67,10 +64,7 @@ struct SignedPackage {
     PEM_write_PUBKEY(f, key);
     std::fclose(f);
   }
-  ~SignedPackage() {
-    EVP_PKEY_free(key);
-    std::system(("rm -rf " + dir).c_str());
-  }
+  ~SignedPackage() { EVP_PKEY_free(key); }
 };
 
 SignedPackage& package() {

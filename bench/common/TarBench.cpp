@@ -14,6 +14,7 @@
 
 #include "common/tar/Tar.h"
 #include "runtime/Ostream.h"
+#include "runtime/tests/TempDir.h"
 
 namespace {
 
@@ -21,11 +22,15 @@ constexpr unsigned fileCount = 1000;
 constexpr unsigned fileSize = 100 * 1000;
 
 // Text-like data (words from a small vocabulary), which compresses about as well as the
-// packages and trees the client packs.
+// packages and trees the client packs. The directory goes at the program's end: a handler
+// registered with std::atexit inside this initialiser ran after the directory's name was
+// destroyed and removed nothing, leaving the 100 MB tree and the archives after every run.
 std::string const& work() {
+  static TempDir folder("tar-bench");
   static std::string dir = [] {
-    char tmpl[] = "/tmp/zorv-tar-bench-XXXXXX";
-    std::string root = ::mkdtemp(tmpl);
+    std::string const& root = folder.path();
+    if (root.empty())
+      return root;
     static char const* const words[] = {"alpha ", "router ", "42 ",   "link-up ", "0x1f ",   "interface ",
                                         "\n",     "bridge ", "zorv ", "7 ",       "ether1 ", "status "};
     uint32_t x = 12345;
@@ -40,7 +45,6 @@ std::string const& work() {
       data.resize(fileSize);
       std::ofstream(sub + "/f" + std::to_string(f), std::ios::binary).write(data.data(), fileSize);
     }
-    std::atexit([] { std::filesystem::remove_all(dir); });
     return root;
   }();
   return dir;
@@ -56,6 +60,10 @@ void quiet() {
 
 void BM_TarCreateGz(benchmark::State& state) {
   std::string root = work();
+  if (root.empty()) {
+    state.SkipWithError("no temporary directory");
+    return;
+  }
   quiet();
   double ours = 0, gnu = 0;
   for (auto _ : state) {
@@ -77,6 +85,10 @@ void BM_TarCreateGz(benchmark::State& state) {
 
 void BM_TarExtractGz(benchmark::State& state) {
   std::string root = work();
+  if (root.empty()) {
+    state.SkipWithError("no temporary directory");
+    return;
+  }
   quiet();
   std::string archive = root + "/in.tar.gz";
   if (std::system(("tar -czf '" + archive + "' -C '" + root + "' tree").c_str()) != 0) {

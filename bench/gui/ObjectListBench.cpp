@@ -20,6 +20,7 @@
 #include "common/types/Device.h"
 #include "gui/enum/SortedEnum.h"
 #include "runtime/Alloc.h"
+#include "runtime/tests/TempDir.h"
 
 namespace {
 
@@ -114,13 +115,13 @@ void CsvExportBesideFwrite(benchmark::State& state) {
   for (size_t i = 0; i < texts.size(); ++i)
     cells[i] = string(texts[i].c_str());
   ref_ptr<Rows> rows = new Rows(rowCount);
-  char folder[] = "/tmp/zorv-csv-bench-XXXXXX";
-  if (!mkdtemp(folder)) {
+  TempDir folder("csv-bench");
+  if (folder.path().empty()) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  std::string ours = std::string(folder) + "/ours.csv";
-  std::string plain = std::string(folder) + "/plain.csv";
+  std::string ours = folder.file("ours.csv");
+  std::string plain = folder.file("plain.csv");
   static std::vector<string> const* table = nullptr;
   table = &cells;
   static int64_t peakLive = 0;
@@ -178,9 +179,6 @@ void CsvExportBesideFwrite(benchmark::State& state) {
       [](uint64_t a, uint64_t b) -> char const* { return a == b ? nullptr : "the export failed"; },
       "goal: ratio <= 1.5 (50,000 x 10, both synced), peak live blocks bounded by one row");
   state.counters["peak_live_blocks"] = double(peakLive);
-  std::remove(ours.c_str());
-  std::remove(plain.c_str());
-  rmdir(folder);
 }
 BENCHMARK(CsvExportBesideFwrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -29,6 +29,7 @@
 #include "platform/Loop.h"
 #include "platform/Sound.h"
 #include "platform/headless/Headless.h"
+#include "runtime/tests/TempDir.h"
 
 extern char** environ;
 
@@ -179,12 +180,12 @@ void SoundsBesidePosixSpawn(benchmark::State& state) {
     state.SkipWithError("aplay is not installed");
     return;
   }
-  char dir[] = "/tmp/zorv-bench-XXXXXX";
-  if (!mkdtemp(dir)) {
+  TempDir dir("track-bench");
+  if (dir.path().empty()) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  std::string wave = std::string(dir) + "/quiet.wav";
+  std::string wave = dir.file("quiet.wav");
   if (!writeWave(wave)) {
     state.SkipWithError("cannot write the wave file");
     return;
@@ -224,8 +225,6 @@ void SoundsBesidePosixSpawn(benchmark::State& state) {
   for (pid_t pid : children)
     waitpid(pid, nullptr, 0);
   (void)testing_transport::runUntil([&] { return pending <= 0; }, 60);
-  std::remove(wave.c_str());
-  rmdir(dir);
   state.SetLabel("goal: ratio <= 1.1");
 }
 BENCHMARK(SoundsBesidePosixSpawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

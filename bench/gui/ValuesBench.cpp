@@ -29,6 +29,7 @@
 #include "platform/headless/Headless.h"
 #include "platform/text/FontMatch.h"
 #include "runtime/Ostream.h"
+#include "runtime/tests/TempDir.h"
 
 namespace {
 
@@ -39,25 +40,19 @@ class BenchHost : public RefCountedAs<IWindowHandler> {
 
 constexpr int fileCount = 10000;
 
-// A private folder of 10,000 empty files, removed when the run ends.
-class FileFolder {
- public:
+// A private folder of 10,000 empty files, removed when the benchmark ends.
+struct FileFolder {
   FileFolder() {
-    char made[] = "/tmp/zvbXXXXXX";
-    if (!mkdtemp(made))
+    if (path.empty())
       return;
-    path = made;
     for (int i = 0; i < fileCount; ++i) {
       std::string name = path + "/export-" + std::to_string((i * 7919) % 100003) + ".csv";
       if (FILE* f = std::fopen(name.c_str(), "w"))
         std::fclose(f);
     }
   }
-  ~FileFolder() {
-    if (!path.empty())
-      std::system(("rm -rf '" + path + "'").c_str());
-  }
-  std::string path;
+  TempDir dir{"values-bench"};
+  std::string path = dir.path();
 };
 
 void SaveDialogOnLargeFolderBesideReaddir(benchmark::State& state) {

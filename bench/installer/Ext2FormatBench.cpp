@@ -2,6 +2,7 @@
 // mke2fs -t ext3 on the same size in the same directory ($TMPDIR, else /tmp). Goal: the
 // formatter is no slower than mke2fs.
 #include "installer/ext2/Ext2Formatter.h"
+#include "runtime/tests/TempDir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,15 +15,10 @@
 
 namespace {
 
+// In a directory of its own, removed at the program's end.
 std::string imagePath() {
-  static std::string dir = [] {
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/ext2bench-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-      return std::string();
-    return pattern;
-  }();
-  return dir.empty() ? std::string() : dir + "/image";
+  static TempDir dir("ext2-bench");
+  return dir.path().empty() ? std::string() : dir.file("image");
 }
 
 std::string mke2fsPath() {

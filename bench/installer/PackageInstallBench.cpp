@@ -8,6 +8,7 @@
 #include "installer/package/PackageSigner.h"
 #include "runtime/ByteOrder.h"
 #include "runtime/StringBuf.h"
+#include "runtime/tests/TempDir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -92,10 +93,9 @@ const Fixture& fixture() {
     unhex(testPrivateHex, key);
     if (signPackageImage(image, key))
       made.package.assign(image.data(), image.size());
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/pkgbench-XXXXXX";
-    if (mkdtemp(pattern.data()))
-      made.directory = pattern;
+    // Removed with what the last round installed at the program's end.
+    static TempDir scratch("pkg-bench");
+    made.directory = scratch.path();
     return made;
   }();
   return f;

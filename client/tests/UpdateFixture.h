@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/tests/TempDir.h"
+
 namespace update_testing {
 
 inline int run(std::string const& command) {
@@ -58,24 +60,23 @@ inline std::string makeTempDir(char const* stem) {
   return name.data();
 }
 
-// Two throwaway RSA keys (the trusted one and a stranger's), made once and shared.
+// Two throwaway RSA keys (the trusted one and a stranger's), made once and shared; their
+// directory goes at the program's end (it used to stay in /tmp after every run).
 struct Keys {
-  std::string dir, privateKey, publicKey, otherPrivateKey;
+  TempDir dir{"update-keys"};
+  std::string privateKey = dir.file("signer.pem"), publicKey = dir.file("signer.pub.pem"),
+              otherPrivateKey = dir.file("other.pem");
   static Keys const& get() {
-    static Keys const keys = [] {
-      Keys k;
-      k.dir = makeTempDir("zkey");
-      k.privateKey = k.dir + "/signer.pem";
-      k.publicKey = k.dir + "/signer.pub.pem";
-      k.otherPrivateKey = k.dir + "/other.pem";
-      run("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " + k.privateKey +
-          " 2>/dev/null");
-      run("openssl pkey -in " + k.privateKey + " -pubout -out " + k.publicKey + " 2>/dev/null");
-      run("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " + k.otherPrivateKey +
-          " 2>/dev/null");
-      return k;
-    }();
+    static Keys const keys;
     return keys;
+  }
+
+ private:
+  Keys() {
+    run("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " + privateKey + " 2>/dev/null");
+    run("openssl pkey -in " + privateKey + " -pubout -out " + publicKey + " 2>/dev/null");
+    run("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " + otherPrivateKey +
+        " 2>/dev/null");
   }
 };
 

@@ -8,15 +8,17 @@
 #include <cstdlib>
 
 #include "common/session/PasswordVault.h"
+#include "runtime/tests/TempDir.h"
 
 namespace {
 
+// The vault's key file lives in a directory removed at the fuzzer's normal end.
 PasswordVault& vault() {
+  static TempDir folder("vault-fuzz");
   static PasswordVault* v = [] {
-    char tmpl[] = "/tmp/zorv-vault-fuzz-XXXXXX";
-    if (!mkdtemp(tmpl))
+    if (folder.path().empty())
       std::abort();
-    auto* made = new PasswordVault(string(tmpl) + "/key");
+    auto* made = new PasswordVault(string(folder.file("key").c_str()));
     string out, error;
     if (!made->protect(string("seed"), out, error))
       std::abort();

@@ -14,6 +14,7 @@
 #include "common/tar/Tar.h"
 #include "runtime/StringBuf.h"
 #include "runtime/ZlibBuf.h"
+#include "runtime/tests/TempDir.h"
 
 // The file helpers log the system's error text; the diagnostics library it lives in brings the
 // whole base context along, which this target does not need.
@@ -23,12 +24,13 @@ string getLastErrorText(uint32_t) {
 
 namespace {
 
+// Removed with what the last input unpacked at the fuzzer's normal end.
 string const& scratch() {
+  static TempDir folder("tar-fuzz");
   static string* dir = [] {
-    char tmpl[] = "/tmp/zorv-tar-fuzz-XXXXXX";
-    if (!mkdtemp(tmpl))
+    if (folder.path().empty())
       std::abort();
-    return new string(string(tmpl) + "/");
+    return new string(string(folder.path().c_str()) + "/");
   }();
   return *dir;
 }

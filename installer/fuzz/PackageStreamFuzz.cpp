@@ -38,6 +38,21 @@ void writeMap(const char* file, const char* text) {
   }
 }
 
+// The new root's mount point in /tmp and the real root, opened before the chroot.
+char rootPath[64];
+int realRoot = -1;
+
+// At the normal end: back out of the chroot through the real root, the private root's mounts
+// detached and its mount point removed. The mount point used to be one fixed directory per user
+// that stayed in /tmp for good; a fixed one cannot be removed safely (a run at the same time may
+// be using it), so each run makes its own and takes it away again.
+void removeRoot() {
+  if (realRoot < 0 || fchdir(realRoot) != 0 || chroot(".") != 0)
+    return;
+  (void)umount2(rootPath, MNT_DETACH);
+  (void)rmdir(rootPath);
+}
+
 // A new root: a tmpfs holding every top-level entry of the real root (directories bound in,
 // links copied), so that the fuzzer's own paths still work, plus tmpfs "/flash" and "/ram".
 void enterPrivateRoot() {
@@ -55,16 +70,13 @@ void enterPrivateRoot() {
   writeMap("/proc/self/gid_map", map);
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
     die("private mounts");
-  // One empty directory per user, made once and reused: the tmpfs goes over it in this private
-  // namespace only, so every run (and every run at the same time) sees a root of its own, and
-  // nothing is left behind in /tmp.
-  char root[64];
-  snprintf(root, sizeof root, "/tmp/zorv-stream-fuzz-%u", uid);
-  mkdir(root, 0700);
-  struct stat rootStatus;
-  if (lstat(root, &rootStatus) != 0 || !S_ISDIR(rootStatus.st_mode) || rootStatus.st_uid != getuid() ||
-      mount("fuzzroot", root, "tmpfs", 0, "size=1m") != 0)
+  // An empty directory of this run's own: the tmpfs goes over it in this private namespace only,
+  // and the directory goes at the end (removeRoot).
+  snprintf(rootPath, sizeof rootPath, "/tmp/zorv-stream-fuzz-XXXXXX");
+  char const* root = rootPath;
+  if (!mkdtemp(rootPath) || mount("fuzzroot", root, "tmpfs", 0, "size=1m") != 0)
     die("root");
+  std::atexit(removeRoot);
   DIR* top = opendir("/");
   if (!top)
     die("opendir /");
@@ -99,7 +111,8 @@ void enterPrivateRoot() {
     die("tmpfs");
   if (!getcwd(cwd, sizeof cwd))
     die("getcwd");
-  if (chroot(root) != 0 || chdir(cwd) != 0)
+  realRoot = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (realRoot < 0 || chroot(root) != 0 || chdir(cwd) != 0)
     die("chroot");
 }
 

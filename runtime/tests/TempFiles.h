@@ -1,38 +1,12 @@
-// A temporary directory for file tests, removed with everything in it, and whole-file helpers
-// that go through the C++ library rather than the streams under test.
+// The temporary directory of the file tests (TempDir.h) and whole-file helpers that go through the
+// C++ library rather than the streams under test.
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 
-#include <stdlib.h>
-
-class TempDir {
- public:
-  explicit TempDir(char const* tag = "files") {
-    char const* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zorv-" + tag + "-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    char* made = mkdtemp(buf.data());
-    path_ = made ? made : "";
-  }
-  ~TempDir() {
-    if (!path_.empty())
-      std::filesystem::remove_all(path_);
-  }
-  TempDir(TempDir const&) = delete;
-  TempDir& operator=(TempDir const&) = delete;
-
-  std::string file(char const* name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+#include "runtime/tests/TempDir.h"
 
 inline std::string readFile(std::string const& path) {
   std::ifstream in(path, std::ios::binary);

@@ -224,7 +224,11 @@ def main(argv=None):
                     help="run each program's benchmarks once, shuffled, in one process")
     args, extra = ap.parse_known_args(argv)
     if args.check:
-        return 1 if check(args.check, args.out or tempfile.mkdtemp(prefix="benchcheck"), extra) else 0
+        if args.out:
+            return 1 if check(args.check, args.out, extra) else 0
+        # The reports are read and dropped: their folder goes with the run.
+        with tempfile.TemporaryDirectory(prefix="benchcheck") as out:
+            return 1 if check(args.check, out, extra) else 0
     if args.from_json:
         results = [read_result(os.path.basename(path)[:-5], path)
                    for path in sorted(glob.glob(os.path.join(args.from_json, "bench_*.json")))]

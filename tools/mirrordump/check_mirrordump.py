@@ -7,6 +7,7 @@ usage: check_mirrordump.py MIRRORDUMP TESTPEER_DIR"""
 import json
 import os
 import secrets
+import shutil
 import signal
 import socket
 import subprocess
@@ -30,7 +31,7 @@ def check(cond, what):
 
 class Server:
     def __init__(self, *options):
-        self.dir = tempfile.mkdtemp()
+        self.dir = tempfile.mkdtemp(prefix="zorv-mirrordump-")
         ready = os.path.join(self.dir, "ready")
         self.proc = subprocess.Popen(
             [sys.executable, "-B", PEER, "--port", "0", "--control-port", "0", "--password", PASSWORD,
@@ -51,6 +52,7 @@ class Server:
     def stop(self):
         self.proc.terminate()
         self.proc.wait(timeout=30)
+        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 def env(server, password=PASSWORD):

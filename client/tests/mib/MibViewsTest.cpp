@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -289,6 +290,8 @@ TEST_F(MibViewsTest, ImagePreviewOfGoodAndHostileFiles) {
   cairo_surface_destroy(surface);
   std::ifstream in(png, std::ios::binary);
   std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::remove(png.c_str());
   std::string huge =
       std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\0\0\x0a\x08\x02\0\0\0\0\0\0\0", 33);
   struct Case {
