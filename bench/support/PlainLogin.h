@@ -5,24 +5,15 @@
 #include "base/RefPtr.h"
 #include "common/session/ServerInfo.h"
 #include "common/session/Session.h"
+#include "common/tests/PlainTestServer.h"
 #include "message/tests/LoopWait.h"
 
 namespace bench_support {
 
-inline ref_ptr<ServerInfo> plainServerInfo(int port) {
-  ref_ptr<ServerInfo> info = new ServerInfo;
-  info->mode = ServerInfo::modePlain;
-  info->address = "127.0.0.1";
-  info->port = port;
-  info->userName = "admin";
-  info->password = "secret";
-  return info;
-}
-
 // Connects the session to the server on the port and runs the loop until the session is
 // connected (true) or has given up.
 inline bool connectPlain(Session* session, int port) {
-  ref_ptr<ServerInfo> info = plainServerInfo(port);
+  ref_ptr<ServerInfo> info = testing_session::plainTestServer(uint32_t(port));
   int state = 1;
   session->connect(*info, [&](int s) { state = s; });
   return testing_transport::runUntil([&] { return state != 1; }, 600) && state == 2;

@@ -10,6 +10,7 @@
 #include "common/app/AppContext.h"
 #include "common/confirm/ToolkitDialogs.h"
 #include "common/session/ServerInfo.h"
+#include "common/tests/PlainTestServer.h"
 #include "common/tests/ScratchDir.h"
 #include "gui/window/IWindowHandler.h"
 #include "message/tests/LoopWait.h"
@@ -68,15 +69,6 @@ inline std::vector<toolkit_fakes::FakeDialog*> openQuestions() {
   return out;
 }
 
-// The entry of a plain login as "admin" with the test servers' password "secret" on this machine.
-inline ref_ptr<ServerInfo> plainTestServer(uint32_t port) {
-  ref_ptr<ServerInfo> info = new ServerInfo;
-  info->mode = ServerInfo::modePlain;
-  info->address = "127.0.0.1";
-  info->port = port;
-  info->userName = "admin";
-  info->password = "secret";
-  return info;
-}
+using testing_session::plainTestServer;
 
 }  // namespace testing_main
