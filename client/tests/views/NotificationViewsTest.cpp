@@ -74,6 +74,12 @@ class NotificationViewsTest : public ::testing::Test {
   ref_ptr<NotificationSettingsDialog> dialog(std::vector<uint32_t> const& ids) {
     return new NotificationSettingsDialog(nullptr, p.session, notifications_, copies(ids));
   }
+  // The dialog of a copy of the notification made to be of another type.
+  ref_ptr<NotificationSettingsDialog> dialogOfType(uint32_t type) {
+    ref_ptr<ObjectArray> objects = copies({id_});
+    static_cast<Notification*>(objects->at(0))->typeID = type;
+    return new NotificationSettingsDialog(nullptr, p.session, notifications_, objects);
+  }
 
   // What reached the server, for a failure's message.
   std::string traffic() {
@@ -117,10 +123,7 @@ TEST_F(NotificationViewsTest, ListAndTypeCards) {
                      {11, true, 3}, {0, false, 0}, {12, false, 0}, {0xFFFFFFFF, false, 0}};
   for (Case const& c : cases) {
     SCOPED_TRACE(c.type);
-    ref_ptr<ObjectArray> objects = copies({id_});
-    static_cast<Notification*>(objects->at(0))->typeID = c.type;
-    ref_ptr<NotificationSettingsDialog> d =
-        new NotificationSettingsDialog(nullptr, p.session, notifications_, objects);
+    ref_ptr<NotificationSettingsDialog> d = dialogOfType(c.type);
     FormSection* cards = d->typeCards();
     ASSERT_TRUE(cards);
     EXPECT_EQ(cards->cases().size(), 11u);
@@ -156,10 +159,7 @@ TEST_F(NotificationViewsTest, TextsAreExpressionFields) {
                      {8, {"Command"}},         {10, {"Text"}}, {11, {"Text"}}};
   for (Case const& c : cases) {
     SCOPED_TRACE(c.type);
-    ref_ptr<ObjectArray> objects = copies({id_});
-    static_cast<Notification*>(objects->at(0))->typeID = c.type;
-    ref_ptr<NotificationSettingsDialog> d =
-        new NotificationSettingsDialog(nullptr, p.session, notifications_, objects);
+    ref_ptr<NotificationSettingsDialog> d = dialogOfType(c.type);
     p.manager->add(static_cast<IBase*>(d.get()), "Notification", id_, nullptr);
     platform::pumpUntilIdle();
     std::vector<std::string> fields;
