@@ -778,9 +778,6 @@ IPanel* createPanelElementView(Session* session, IBase* parent, ObjectList* coll
   return new PanelView(session, parent, panel);
 }
 
-// Registered beside the view it makes: every panel shown in a panel element is a nested view.
-static ViewRegistration panelElementViews("Panel Element", &createPanelElementView, true);
-
 void PanelView::setDragHook(EventListener* hook) {
   PanelBase::setDragHook(hook);
   passedDrag_ = hook;

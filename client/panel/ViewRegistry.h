@@ -1,8 +1,9 @@
 // ViewRegistry: the process-wide table of which panel shows a collection of a given object
 // type, and which types' lists the contents panel offers. Every place that turns a server
-// collection into something visible asks it. Source units register their factories through
-// static ViewRegistration objects; the registry exists from the first registration to the
-// program's end. GUI thread only.
+// collection into something visible asks it. The factories are entered by the start-up table
+// (client/views/Registrations.h), never by static initialisers, which a static library drops with
+// any unit nobody calls; the registry exists from its first use to the program's end. GUI thread
+// only.
 #pragma once
 
 #include "base/IBase.h"
@@ -48,13 +49,4 @@ class ViewRegistry : public RefCounted {
   // Both ordered by byte-wise comparison of the names.
   map<string, PanelFactory> factories_;
   set<string> listed_;
-};
-
-// A static registration: `static ViewRegistration deviceViews("Device", &makeDeviceList, true);`
-// in the source unit that defines the factory. A static library links a unit only when the
-// program uses something else of it, so a registration belongs beside code that is used.
-struct ViewRegistration {
-  ViewRegistration(char const* typeName, PanelFactory factory, bool listed) {
-    ViewRegistry::instance()->add(typeName, factory, listed);
-  }
 };

@@ -1,5 +1,5 @@
 // The view registry (factories by exact type name, listed marks that only remove clears, the
-// standard listed names, static registrations) and the panel base (its pane's window as
+// standard listed names, what is added to the instance) and the panel base (its pane's window as
 // interface 1, its saved-state registration, its five hooks held and released).
 #include <gtest/gtest.h>
 
@@ -42,9 +42,6 @@ IPanel* makeSecondView(Session*, IBase* parent, ObjectList*) {
 IPanel* makeStaticView(Session*, IBase* parent, ObjectList* collection) {
   return new NamedPanel("static " + std::string(collection->type.c_str()), parent);
 }
-
-// Registered as the program's views are: by a static object of the source unit.
-ViewRegistration registryTestViews("Registry Test Kind", &makeStaticView, true);
 
 ref_ptr<ObjectList> collectionOf(char const* typeName) {
   ref_ptr<ObjectList> list = new ObjectList;
@@ -113,7 +110,7 @@ TEST(ViewRegistryTest, RegistrationsReplaceFactoriesAndKeepListedMarksUntilRemov
   EXPECT_FALSE(registry->isListed("tool"));
 }
 
-TEST(ViewRegistryTest, TheInstanceHoldsTheStandardListedNamesAndStaticRegistrations) {
+TEST(ViewRegistryTest, TheInstanceHoldsTheStandardListedNamesAndWhatIsAddedToIt) {
   ViewRegistry* registry = ViewRegistry::instance();
   ASSERT_EQ(registry, ViewRegistry::instance());
   struct Case {
@@ -153,9 +150,14 @@ TEST(ViewRegistryTest, TheInstanceHoldsTheStandardListedNamesAndStaticRegistrati
   for (Case const& c : cases)
     EXPECT_EQ(registry->isListed(c.type), c.listed) << c.type;
 
+  // What a start-up function adds to the instance is found there; the test takes its name out
+  // again so that no later test meets it.
+  registry->add("Registry Test Kind", &makeStaticView, true);
   EXPECT_TRUE(registry->isListed("Registry Test Kind"));
   ref_ptr<ObjectList> list = collectionOf("Registry Test Kind");
   EXPECT_EQ(viewTitle(registry, list), "static Registry Test Kind");
+  registry->remove("Registry Test Kind");
+  EXPECT_FALSE(registry->isListed("Registry Test Kind"));
 }
 
 // A counted panel over the base, with the hooks' firing opened to the test.
