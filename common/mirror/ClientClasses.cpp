@@ -16,6 +16,10 @@ void registerClientMirrorMaker(uint32_t typeId, ClientMirrorMaker make) {
   clientMakers()[typeId] = make;
 }
 
+void forgetClientMirrorMaker(uint32_t typeId) {
+  clientMakers().erase(typeId);
+}
+
 ClientMirrorMaker clientMirrorMaker(uint32_t typeId) {
   ClientMirrorMaker const* found = clientMakers().get(typeId);
   return found ? *found : nullptr;

@@ -18,6 +18,8 @@ using ClientMirrorMaker = AMirror* (*)();
 
 // Enters the maker for the type id; a second registration of the id replaces the first.
 void registerClientMirrorMaker(uint32_t typeId, ClientMirrorMaker make);
+// Takes the type id out of the table (tests that enter a class leave the table as they found it).
+void forgetClientMirrorMaker(uint32_t typeId);
 // The maker registered for the type id, or null.
 ClientMirrorMaker clientMirrorMaker(uint32_t typeId);
 // How many types have a client class.

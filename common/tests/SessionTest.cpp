@@ -437,10 +437,31 @@ TEST(SessionTest, ALookupWithAnotherClassIsRefused) {
 
 // A type with a client class in the table: its list holds client objects whoever asks first,
 // and requests for the registered class get the same mirror.
+// Enters a client class for the test's life and leaves the table as it was.
+template <class T>
+class ScopedClientClass {
+ public:
+  explicit ScopedClientClass(uint32_t typeId) : typeId_(typeId), previous_(clientMirrorMaker(typeId)) {
+    registerClientClass<T>();
+  }
+  ~ScopedClientClass() {
+    if (previous_)
+      registerClientMirrorMaker(typeId_, previous_);
+    else
+      forgetClientMirrorMaker(typeId_);
+  }
+
+ private:
+  uint32_t typeId_;
+  ClientMirrorMaker previous_;
+};
+
 TEST(SessionTest, AClientClassInTheTableIsMirroredWhoeverAsksFirst) {
-  registerClientClass<ClientService>();
+  // Run alone, nothing has entered the types yet: a Service would have no interface.
+  registerObjectTypes();
   ref_ptr<BaseObject> service = new Service;
   ASSERT_TRUE(service->getIface());
+  ScopedClientClass<ClientService> clientClass(service->getIface()->typeId);
   EXPECT_TRUE(clientMirrorMaker(service->getIface()->typeId));
   ref_ptr<BaseObject> device = new Device;
   EXPECT_FALSE(clientMirrorMaker(device->getIface()->typeId));
