@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ObjectBench.h"
@@ -47,6 +48,13 @@ class OpenerTest : public objbench::ObjectTest {
     objbench::ObjectTest::SetUp();
     windows_ = createWindowManager();
     opener_ = new Opener(session(), windows_);
+    // The table is the process's: an earlier test may have entered the program's windows. Keep
+    // them aside, so that "Network" has no factory here, and put them back afterwards.
+    for (char const* type : {"Device", "Device Group", "Network"}) {
+      SettingsWindowFactory const* found = findSettingsWindow(type);
+      saved_.push_back({type, found ? *found : SettingsWindowFactory()});
+      registerSettingsWindow(type, nullptr);
+    }
     for (char const* type : {"Device", "Device Group"}) {
       registerSettingsWindow(type,
                              [this, type](IWindow* parent, Session* s, IBase* context, ObjectArray* objects) {
@@ -60,8 +68,9 @@ class OpenerTest : public objbench::ObjectTest {
     ASSERT_TRUE(owner_->create());
   }
   void TearDown() override {
-    registerSettingsWindow("Device", nullptr);
-    registerSettingsWindow("Device Group", nullptr);
+    for (auto const& [type, factory] : saved_)
+      registerSettingsWindow(type, factory);
+    saved_.clear();
     opener_ = nullptr;
     windows_ = nullptr;
     built_.clear();
@@ -77,6 +86,7 @@ class OpenerTest : public objbench::ObjectTest {
     return ids;
   }
 
+  std::vector<std::pair<string, SettingsWindowFactory>> saved_;
   ref_ptr<WindowManager> windows_;
   ref_ptr<Opener> opener_;
   ref_ptr<RecordingSettings> owner_;
