@@ -186,6 +186,9 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   // changeRow for a row in hand.
   bool changePlacedRow(TableRow* row);
   void sortSiblings(vector<TableRow*>& rows) const;
+  // Sorts by the keys the rows noted, when the sort has a place key and every row holds its key;
+  // false, leaving the rows alone, otherwise.
+  bool sortByNotedKeys(vector<TableRow*>& rows) const;
   // Puts the row with its expanded descendants into the display at its place.
   void insertDisplayed(TableRow* row);
   // Takes the row with its displayed descendants out; the count taken.

@@ -89,8 +89,31 @@ void Table::refreshStrictPositions() {
   }
 }
 
+bool Table::sortByNotedKeys(vector<TableRow*>& rows) const {
+  if (!syncPlaceKey())
+    return false;
+  for (TableRow* row : rows)
+    if (!row->placeKeyKnown)
+      return false;
+  // Whole keys order exactly as the values do, and equal keys are equal values: ties go by id as
+  // in siblingLess. No object is read, so a reload's rebuild costs no cache miss per row.
+  bool ascending = sortKeys_[0].ascending;
+  auto before = [ascending](TableRow* a, TableRow* b) {
+    if (a->placeKeyHigh != b->placeKeyHigh)
+      return (a->placeKeyHigh < b->placeKeyHigh) == ascending;
+    if (a->placeKeyLow != b->placeKeyLow)
+      return (a->placeKeyLow < b->placeKeyLow) == ascending;
+    return ascending ? a->id < b->id : b->id < a->id;
+  };
+  if (!std::is_sorted(rows.begin(), rows.end(), before))
+    std::sort(rows.begin(), rows.end(), before);
+  return true;
+}
+
 void Table::sortSiblings(vector<TableRow*>& rows) const {
   if (rows.size() < 2)
+    return;
+  if (sortByNotedKeys(rows))
     return;
   // Rows often come in their order already (a reload from an enumeration kept in the shown
   // order, as outages arrive newest first under a sort by time descending). One pass of
@@ -236,9 +259,10 @@ void Table::collectSubtree(TableRow* row, vector<TableRow*>& out) const {
   out.push_back(row);
   if (!row->expanded || row->children.empty())
     return;
-  vector<TableRow*> children = row->children;
-  sortSiblings(children);
-  for (TableRow* child : children)
+  // The children are kept in the order they were last shown: the next rebuild (every reload of a
+  // tree does one) then finds them sorted in one pass instead of ranking every row again.
+  sortSiblings(row->children);
+  for (TableRow* child : row->children)
     collectSubtree(child, out);
 }
 
@@ -536,7 +560,12 @@ bool Table::changePlacedRow(TableRow* row) {
   // A reload rebuilds the whole display once its rows are placed: moving the row now would be
   // undone by that, at a search and a rotation of the display per row.
   if (!row->displayed() || bulkLoading_) {
-    row->placeKeyKnown = false;
+    // A reload notes the key while the object is at hand (the enumeration's order walks memory
+    // in order): the rebuild that follows then sorts the siblings by the noted keys alone.
+    if (bulkLoading_)
+      notePlaceKey(row);
+    else
+      row->placeKeyKnown = false;
     return false;
   }
   if (samePlaceKey(row)) {
