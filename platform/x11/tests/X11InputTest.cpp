@@ -321,7 +321,7 @@ void X11InputTest::clickOnAnInactiveWindowsButton() {
   int clicked = 0;
   static int* counter = nullptr;
   counter = &clicked;
-  static bool registered = registerTestClass(
+  bool registered = registerTestClass(
       u"x11clickparent",
       [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         if (m == WM_COMMAND && HIWORD(w) == BN_CLICKED && counter)
@@ -357,7 +357,7 @@ void X11InputTest::clickOnAnInactiveWindowsButton() {
 void X11InputTest::keysToAQuestion() {
   ASSERT_NO_FATAL_FAILURE(closeAWindowWithAltF4());
   // As a dialog does, the question hands the focus it gets to its button.
-  static bool registered = registerTestClass(
+  bool registered = registerTestClass(
       u"x11question",
       [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         if (m == WM_SETFOCUS)

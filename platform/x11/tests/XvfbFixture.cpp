@@ -25,6 +25,9 @@ bool registerTestClass(const char16_t* name, WNDPROC proc, int systemColour) {
   wc.lpszClassName = name;
   if (systemColour >= 0)
     wc.hbrBackground = reinterpret_cast<HBRUSH>(std::uintptr_t(systemColour + 1));
+  // Classes outlive the test that registered them, and two tests may use one name with their own
+  // procedures: the test's own replaces whatever an earlier test left, in any order of tests.
+  (void)UnregisterClassW(name, nullptr);
   return RegisterClassW(&wc) != 0;
 }
 

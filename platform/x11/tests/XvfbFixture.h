@@ -29,7 +29,8 @@ class Xvfb {
 };
 
 // Registers a test's window class: PROC handles its messages, and a system colour index other
-// than -1 gives it that colour's background brush. False when the class cannot be registered.
+// than -1 gives it that colour's background brush, replacing a class of that name an earlier test
+// registered. False when the class cannot be registered.
 bool registerTestClass(const char16_t* name, WNDPROC proc = DefWindowProcW, int systemColour = -1);
 
 class X11Test : public ::testing::Test {
