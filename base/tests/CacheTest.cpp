@@ -6,6 +6,7 @@
 
 #include "base/CacheBase.h"
 #include "base/RefPtr.h"
+#include "runtime/tests/StdoutCapture.h"
 
 namespace {
 
@@ -52,14 +53,14 @@ TEST(Cache, EqualKeysShareTheLiveValue) {
 }
 
 TEST(Cache, DyingCacheLeavesValuesInUse) {
-  testing::internal::CaptureStdout();
+  stdout_capture::begin();
   ref_ptr<Value> survivor;
   {
     ref_ptr<ValueCache> cache(new ValueCache);
     survivor = get(*cache, 3, 4);
     ref_ptr<Value> gone(get(*cache, 5, 6));
   }
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = stdout_capture::end();
   EXPECT_NE(out.find("CacheBase: destructing cache that is not empty 1 "), std::string::npos) << out;
   EXPECT_EQ(survivor->cache(), nullptr);
   EXPECT_EQ(liveValues, 1);
@@ -68,13 +69,13 @@ TEST(Cache, DyingCacheLeavesValuesInUse) {
 }
 
 TEST(Cache, ADyingCacheDeletesTheValuesNobodyTook) {
-  testing::internal::CaptureStdout();
+  stdout_capture::begin();
   {
     ref_ptr<ValueCache> cache(new ValueCache);
     get(*cache, 7, 8);  // made, never referenced: only the cache knows it
     ref_ptr<Value> gone(get(*cache, 5, 6));
   }
-  testing::internal::GetCapturedStdout();
+  stdout_capture::end();
   EXPECT_EQ(liveValues, 0);
 }
 

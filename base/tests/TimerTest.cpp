@@ -13,6 +13,7 @@
 #include "base/TimerManager.h"
 #include "platform/Clock.h"
 #include "platform/Loop.h"
+#include "runtime/tests/StdoutCapture.h"
 
 namespace {
 
@@ -172,9 +173,9 @@ TEST_F(TimerTest, OrderHoldsAfterFiftyDaysWithoutAFiring) {
 
 // A delay of 2^31 ms or more waits its time instead of counting as due at once.
 TEST_F(TimerTest, DelaysPastHalfTheTickRangeWait) {
-  testing::internal::CaptureStdout();
+  stdout_capture::begin();
   ref_ptr<Timer> far = make(0x90000000u, 'F');
-  testing::internal::GetCapturedStdout();
+  stdout_capture::end();
   advance(1);
   EXPECT_EQ(log, "");
   advance(0x7FFFFFFFu);
@@ -184,9 +185,9 @@ TEST_F(TimerTest, DelaysPastHalfTheTickRangeWait) {
 }
 
 TEST_F(TimerTest, FarFutureIsLoggedAndQueued) {
-  testing::internal::CaptureStdout();
+  stdout_capture::begin();
   ref_ptr<Timer> t = make(2000000001u, 'F');
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = stdout_capture::end();
   // Output other tests left in cout's buffer may come first.
   EXPECT_NE(out.find("TIMER: adding timer very far in future 2000000001\n"), std::string::npos) << out;
   EXPECT_TRUE(t->queued());

@@ -21,6 +21,7 @@
 #include "common/mirror/LocalEnum.h"
 #include "common/object/TypeRegistry.h"
 #include "common/types/Device.h"
+#include "runtime/tests/StdoutCapture.h"
 
 namespace {
 
@@ -362,9 +363,9 @@ TEST_F(CsvWriterTest, AFailedExportIsReportedAndLeavesTheOldFile) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::internal::CaptureStdout();
+    stdout_capture::begin();
     CsvResult result = exportRows(c.target, {{"a"}}, 1);
-    std::string log = testing::internal::GetCapturedStdout();
+    std::string log = stdout_capture::end();
     EXPECT_FALSE(result.ok);
     EXPECT_NE(s(result.error).find(c.errorPart), std::string::npos) << s(result.error);
     EXPECT_NE(log.find("ERROR: CSV export to " + c.target + " failed: " + s(result.error)), std::string::npos)

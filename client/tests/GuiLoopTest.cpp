@@ -21,6 +21,7 @@
 #include "gui/window/WindowManager.h"
 #include "platform/Loop.h"
 #include "platform/headless/Headless.h"
+#include "runtime/tests/StdoutCapture.h"
 
 namespace {
 
@@ -130,9 +131,9 @@ TEST_F(ViewsTest, WritesArePrivateAtomicAndKeepThePreviousFile) {
 
   // A write that fails after the new content is written, before it replaces the file.
   failViewsWriteBeforeRenameForTesting(true);
-  testing::internal::CaptureStdout();
+  stdout_capture::begin();
   EXPECT_FALSE(writeViewsFile(path_.c_str(), first));
-  testing::internal::GetCapturedStdout();
+  stdout_capture::end();
   EXPECT_EQ(readViewsFile(path_.c_str()), second) << "the old file is untouched";
   EXPECT_FALSE(exists(path_ + ".new")) << "no temporary file is left";
 }
@@ -213,9 +214,9 @@ TEST_F(GuiLoopTest, TheFrameIsPlacedFromTheViewsAndItsPlacementSavedOnTheWayOut)
 }
 
 TEST_F(GuiLoopTest, AnUnwritableDirectoryIsSaidAndTheQuitPostedAnyway) {
-  testing::internal::CaptureStdout();
+  stdout_capture::begin();
   saveViewsAndQuit((dir_ + "/missing/zorv.viw").c_str());
-  std::string said = testing::internal::GetCapturedStdout();
+  std::string said = stdout_capture::end();
   EXPECT_NE(said.find("cannot write the views file"), std::string::npos) << said;
   MSG m;
   ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
@@ -224,9 +225,9 @@ TEST_F(GuiLoopTest, AnUnwritableDirectoryIsSaidAndTheQuitPostedAnyway) {
 
 TEST_F(GuiLoopTest, WithoutATopWindowTheLoopEndsAtOnce) {
   ref_ptr<NoFrame> factory = new NoFrame;
-  testing::internal::CaptureStdout();
+  stdout_capture::begin();
   EXPECT_EQ(runGuiLoop(factory, OldMessage()), 1);
-  testing::internal::GetCapturedStdout();
+  stdout_capture::end();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "drawing/chart/Gradient.h"
 #include "drawing/chart/PixelBuffer.h"
+#include "runtime/tests/StdoutCapture.h"
 
 namespace gradient_test {
 
@@ -87,9 +88,9 @@ TEST(SpectralBufferTest, SizesBeyondTheLimitsGiveAnEmptyBuffer) {
                                    {32768, 1, false},     {32767, 1, true},       {32768, 32768, false},
                                    {20000, 20000, false}, {-65536, -65536, false}};
   for (Case const& c : cases) {
-    testing::internal::CaptureStdout();
+    stdout_capture::begin();
     ref_ptr<PixelBuffer> b = new PixelBuffer(c.width, c.height);
-    testing::internal::GetCapturedStdout();
+    stdout_capture::end();
     EXPECT_EQ(b->valid(), c.valid) << c.width << "x" << c.height;
     EXPECT_EQ(b->surface() != nullptr, c.valid);
     if (!c.valid) {

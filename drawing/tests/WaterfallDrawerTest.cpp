@@ -11,6 +11,7 @@
 #include "SpectralTesting.h"
 #include "drawing/chart/WaterfallDrawer.h"
 #include "runtime/Ostream.h"
+#include "runtime/tests/StdoutCapture.h"
 
 namespace waterfall_test {
 
@@ -108,10 +109,10 @@ TEST(WaterfallDrawerTest, NewScansFillFromTheLastOne) {
   int const height = w.fall->buffer()->height(), width = w.fall->buffer()->width();
   EXPECT_EQ(w.row(9), w.expected(none));
   int const before = w.fall->changes;
-  testing::internal::CaptureStdout();
+  stdout_capture::begin();
   w.scans->add(10.5, f);
   cout.flush();
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = stdout_capture::end();
   EXPECT_NE(
       log.find("WaterfallDrawer: fill 8-11, " + std::to_string(width) + "," + std::to_string(height) + "\n"),
       std::string::npos)
@@ -145,10 +146,10 @@ TEST(WaterfallDrawerTest, ScrollingMovesRowsAndFillsTheUncovered) {
   EXPECT_EQ(w.row(1), w.expected(value(2)));
   EXPECT_EQ(w.row(2), w.expected(value(3)));
   // By more than the height: every row is filled again.
-  testing::internal::CaptureStdout();
+  stdout_capture::begin();
   w.fall->scrollRows(h + 5);
   cout.flush();
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = stdout_capture::end();
   EXPECT_NE(log.find("fill 0-" + std::to_string(h) + ","), std::string::npos) << log;
   EXPECT_EQ(w.row(0), w.expected(h + 6 < 40 ? value(h + 6) : none));
   // To a time: whole row periods nearest to it.

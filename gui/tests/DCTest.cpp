@@ -16,6 +16,7 @@
 #include "platform/Loop.h"
 #include "platform/headless/Headless.h"
 #include "runtime/Alloc.h"
+#include "runtime/tests/StdoutCapture.h"
 
 namespace {
 
@@ -186,9 +187,9 @@ TEST_F(DCTest, SelectionsHoldTheirObjectsAndTheReleaseSelectsTheFirstBack) {
   HFONT gone = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
   DeleteObject(gone);
   ref_ptr<Font> stale = wrapFont(gone);
-  testing::internal::CaptureStdout();
+  stdout_capture::begin();
   EXPECT_FALSE(dc->selectFont(stale));
-  std::string said = testing::internal::GetCapturedStdout();
+  std::string said = stdout_capture::end();
   EXPECT_EQ(said.rfind("WARNING: DC::selectFont failed f=", 0), 0u) << said;
   EXPECT_EQ(dc->getFont(), first.get());
   EXPECT_EQ(GetCurrentObject(canvas.dc, OBJ_FONT), first->getHandle());

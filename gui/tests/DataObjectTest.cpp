@@ -21,6 +21,7 @@
 #include "platform/Loop.h"
 #include "platform/Win32.h"
 #include "runtime/Ostream.h"
+#include "runtime/tests/StdoutCapture.h"
 
 namespace {
 
@@ -416,10 +417,10 @@ TEST_F(DataObjectTest, DropFileListsGiveEachPathThenNothing) {
 TEST_F(DataObjectTest, TargetsNeedAWindowAndOneTargetPerWindow) {
   guitest::TestWidget* owner = widget("owner");
   ref_ptr<RecordingHandler> handler = new RecordingHandler;
-  testing::internal::CaptureStdout();
+  stdout_capture::begin();
   EXPECT_FALSE(registerDropTarget(owner, handler.get()));
   EXPECT_FALSE(revokeDropTarget(owner));
-  std::string said = testing::internal::GetCapturedStdout();
+  std::string said = stdout_capture::end();
   EXPECT_NE(said.find("TARGET IS NOT A WINDOW!"), std::string::npos) << said;
   ASSERT_TRUE(owner->createCanvas(nullptr, WS_POPUP));
   int before = handler->refCount();

@@ -6,6 +6,7 @@
 #include "base/RefPtr.h"
 #include "gui/draw/GdiObjects.h"
 #include "gui/draw/Region.h"
+#include "runtime/tests/StdoutCapture.h"
 
 namespace {
 
@@ -35,10 +36,10 @@ TEST_F(GdiObjectsTest, CreatorsAnswerWrappersOverTheirHandles) {
   LOGFONTW info{};
   EXPECT_NE(GetObjectW(own, sizeof info, &info), 0);
   DeleteObject(own);
-  testing::internal::CaptureStdout();
+  stdout_capture::begin();
   EXPECT_EQ(ref_ptr<Bitmap>(loadBitmap(module(), 9298)), nullptr);
   EXPECT_EQ(ref_ptr<Brush>(createPatternBrush(module(), 9298)), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Bitmap not found id=9298\nBitmap not found id=9298\n");
+  EXPECT_EQ(stdout_capture::end(), "Bitmap not found id=9298\nBitmap not found id=9298\n");
 }
 
 TEST_F(GdiObjectsTest, ADetachedBitmapIsLeftToItsNewOwner) {

@@ -12,6 +12,7 @@
 #include "gui/draw/BitmapResource.h"
 #include "gui/draw/GdiObjects.h"
 #include "gui/draw/ResourceImages.h"
+#include "runtime/tests/StdoutCapture.h"
 
 namespace {
 
@@ -139,10 +140,10 @@ TEST_F(ImageLoaderTest, OtherFormatsAndMissingIdsAreRefusedWithTheirReports) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing::internal::CaptureStdout();
+    stdout_capture::begin();
     bool made = c.icon ? ref_ptr<Icon>(loadIconFromBitmap(module(), c.id)) != nullptr
                        : ref_ptr<Bitmap>(loadMenuBitmap(module(), c.id)) != nullptr;
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = stdout_capture::end();
     EXPECT_FALSE(made);
     EXPECT_EQ(out.substr(0, std::string(c.printed).size()), c.printed);
   }
@@ -150,13 +151,13 @@ TEST_F(ImageLoaderTest, OtherFormatsAndMissingIdsAreRefusedWithTheirReports) {
 
 TEST_F(ImageLoaderTest, TheCacheLoadsEachIdOnceAndRemembersFailures) {
   ref_ptr<ResourceImages> images = createResourceImages(module());
-  testing::internal::CaptureStdout();
+  stdout_capture::begin();
   Icon* first = images->getIcon(9201);
   Icon* again = images->getIcon(9201);
   EXPECT_EQ(images->getIcon(9299), nullptr);
   EXPECT_EQ(images->getIcon(9299), nullptr);
   Bitmap* menu = images->getMenuBitmap(9201);
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = stdout_capture::end();
   ASSERT_TRUE(first);
   EXPECT_EQ(first, again);
   EXPECT_TRUE(menu);

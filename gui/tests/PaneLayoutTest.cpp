@@ -18,6 +18,7 @@
 #include "gui/layout/GridPane.h"
 #include "gui/layout/TriplePane.h"
 #include "gui/window/WindowClasses.h"
+#include "runtime/tests/StdoutCapture.h"
 
 namespace {
 
@@ -144,10 +145,10 @@ TEST_F(PaneLayoutTest, FlowPaneHoldsAChildThatTakesMoreThanOfferedAndSaysSoOnce)
   pane->add(wide->window);
   pane->add(next->window);
   rearmFlowPaneOverflowReportForTesting();
-  testing::internal::CaptureStdout();
+  stdout_capture::begin();
   place(pane, Rect(0, 0, 100, 30));
   place(pane, Rect(0, 0, 90, 30));
-  std::string said = testing::internal::GetCapturedStdout();
+  std::string said = stdout_capture::end();
   // Offered 10 + 68 at 100 wide, then 10 + 58: held there, the next one keeps its minimum.
   EXPECT_EQ(rectOf(wide), Rect(0, 10, 68, 20));
   EXPECT_EQ(rectOf(next), Rect(70, 10, 90, 20));

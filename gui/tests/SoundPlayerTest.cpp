@@ -18,6 +18,7 @@
 #include "gui/sound/Speaker.h"
 #include "platform/Loop.h"
 #include "platform/Sound.h"
+#include "runtime/tests/StdoutCapture.h"
 
 namespace {
 
@@ -101,11 +102,11 @@ TEST_F(SoundPlayerTest, AStoppedSoundTellsNobodyAndAFailedOneTellsFailure) {
 TEST_F(SoundPlayerTest, AFileThatCannotPlayAnswersMinusOne) {
   Ends ends;
   ref_ptr<EventListener> listener = makeListener(&ends, &Ends::onEnd);
-  testing::internal::CaptureStdout();
+  stdout_capture::begin();
   EXPECT_EQ(getSoundPlayer()->play((dir_ + "/missing.wav").c_str(), listener.get()), -1);
   std::ofstream(dir_ + "/notes.txt") << "not a sound";
   EXPECT_EQ(getSoundPlayer()->play((dir_ + "/notes.txt").c_str(), listener.get()), -1);
-  std::string printed = testing::internal::GetCapturedStdout();
+  std::string printed = stdout_capture::end();
   EXPECT_EQ(printed, "err: The file does not exist.\nerr: The file is not a wave file, or cannot be read.\n");
   platform::pumpUntilIdle();
   EXPECT_TRUE(ends.heard.empty());

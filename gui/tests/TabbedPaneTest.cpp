@@ -19,6 +19,7 @@
 #include "gui/window/WindowClasses.h"
 #include "platform/Loop.h"
 #include "platform/headless/Headless.h"
+#include "runtime/tests/StdoutCapture.h"
 
 namespace {
 
@@ -376,9 +377,9 @@ TEST_F(TabbedPaneTest, SavedStateRestoresTheTabAndOnlyNonEmptyPageStates) {
   EXPECT_EQ(std::string(saved.getCompactMessage("tab-Gamma").getString("v").c_str()), "Gamma");
   EXPECT_EQ(saved.find("tab-Plain"), nullptr) << "a page without saved state";
   EXPECT_EQ(saved.size(), 4u) << "the active tab and three pages; the long name's page is left out";
-  testing::internal::CaptureStdout();
+  stdout_capture::begin();
   pane_->save(saved);
-  std::string said = testing::internal::GetCapturedStdout();
+  std::string said = stdout_capture::end();
   EXPECT_EQ(said, "") << "reported once";
 
   pane_->select(0);

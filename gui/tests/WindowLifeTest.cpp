@@ -11,6 +11,7 @@
 #include "gui/window/WindowEvents.h"
 #include "gui/window/WindowProc.h"
 #include "platform/Loop.h"
+#include "runtime/tests/StdoutCapture.h"
 
 namespace {
 
@@ -142,16 +143,16 @@ TEST_F(WindowLifeTest, CreationRefusesABadParentAndIsSilentForAnUnregisteredClas
   struct NoWindow : RefCounted {};
   ref_ptr<NoWindow> notAWindow = new NoWindow;
   guitest::TestWidget* w = widget("w");
-  testing::internal::CaptureStdout();
+  stdout_capture::begin();
   Window* made = createWindow(notAWindow, w, "qendrova_pane", "", WS_CHILD, 0);
   EXPECT_EQ(made, nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: createWindow parent is not IWindow\n");
-  testing::internal::CaptureStdout();
+  EXPECT_EQ(stdout_capture::end(), "ERROR: createWindow parent is not IWindow\n");
+  stdout_capture::begin();
   made = createWindow(nullptr, w, "gui_test_never_registered", "", WS_POPUP, 0);
   DWORD error = GetLastError();
   EXPECT_EQ(made, nullptr);
   EXPECT_EQ(error, ERROR_CANNOT_FIND_WND_CLASS);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(stdout_capture::end(), "");
   EXPECT_EQ(w->refCount(), 1);  // no Window kept the widget
 }
 
@@ -161,9 +162,9 @@ TEST_F(WindowLifeTest, ARefusedCreationIsReportedAndKeepsNeitherWindowNorWidget)
     return m == WM_NCCREATE ? std::optional<LRESULT>(FALSE) : std::nullopt;
   };
   std::size_t liveBefore = liveWindows().size();
-  testing::internal::CaptureStdout();
+  stdout_capture::begin();
   EXPECT_EQ(w->createCanvas(nullptr, WS_POPUP), nullptr);
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = stdout_capture::end();
   EXPECT_EQ(out.rfind("ERROR: createWindow failed error=", 0), 0u) << out;
   EXPECT_EQ(liveWindows().size(), liveBefore);
   EXPECT_EQ(w->refCount(), 1);

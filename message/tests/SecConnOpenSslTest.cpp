@@ -14,6 +14,7 @@
 #include "message/Medium.h"
 #include "message/SecConn.h"
 #include "runtime/Ostream.h"
+#include "runtime/tests/StdoutCapture.h"
 
 using namespace testing_transport;
 
@@ -126,11 +127,11 @@ TEST_F(SecConnOpenSslTest, AServerWithA1024BitGroupIsServedWithAWarning) {
   std::vector<std::string> reasons;
   ref_ptr<IBase> sub = conn->closedCallbacks().connect([&](string r) { reasons.push_back(r.c_str()); });
   Bytes hello = pattern(100, 3);
-  testing::internal::CaptureStdout();
+  stdout_capture::begin();
   conn->send(hello.data(), unsigned(hello.size()));
   bool settled = runUntil([&] { return echoed.size() >= hello.size() || !reasons.empty(); });
   cout << flush;
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = stdout_capture::end();
   ASSERT_TRUE(settled);
   EXPECT_NE(log.find("WARNING: weak DH group of 1024 bits"), std::string::npos) << log;
   EXPECT_TRUE(reasons.empty()) << reasons[0];

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Loop.h"
 #include "runtime/Ostream.h"
+#include "runtime/tests/StdoutCapture.h"
 
 using testing_transport::FakeMedium;
 using testing_transport::parseFrames;
@@ -92,11 +93,11 @@ TEST_F(SecConnTest, OurServerEndOffersAGroupTheClientTakesWithoutAWarning) {
   server->setReceiveCallback(
       [&](unsigned char const* d, unsigned n) { atServer.insert(atServer.end(), d, d + n); });
   Bytes hello = pattern(10, 4);
-  testing::internal::CaptureStdout();
+  stdout_capture::begin();
   client->send(hello.data(), unsigned(hello.size()));
   pipe.run();
   cout << flush;
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = stdout_capture::end();
   EXPECT_EQ(atServer, hello);
   EXPECT_EQ(log.find("DH group"), std::string::npos) << log;
 }

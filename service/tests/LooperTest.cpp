@@ -11,6 +11,7 @@
 
 #include "LinkPeer.h"
 #include "message/ReplyStatus.h"
+#include "runtime/tests/StdoutCapture.h"
 
 namespace {
 
@@ -724,9 +725,9 @@ TEST(LooperDeathTest, LoaderThatClosesEndsTheProcess) {
 TEST(Looper, VerbosityLogsFrames) {
   setenv("LOOPER_VERBOSE", "1", 1);
   LinkPeer peer;
-  testing::internal::CaptureStdout();
+  stdout_capture::begin();
   peer.start();
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = stdout_capture::end();
   unsetenv("LOOPER_VERBOSE");
   EXPECT_EQ(peer.looper->verbosity(), 1);
   EXPECT_NE(out.find("tx: "), std::string::npos) << out;

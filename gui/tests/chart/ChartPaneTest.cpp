@@ -19,6 +19,7 @@
 #include "platform/WinInput.h"
 #include "platform/WinMenu.h"
 #include "platform/WinUser.h"
+#include "runtime/tests/StdoutCapture.h"
 
 namespace chart_pane_test {
 
@@ -336,10 +337,10 @@ TEST_F(ChartPaneTest, ContextMenuAndItsChoices) {
   EXPECT_EQ(chart_->getLegendPosition(), legend_position::hidden);
   window_->onMenuChoice(-9);
   EXPECT_EQ(chart_->getLegendPosition(), legend_position::right);
-  testing::internal::CaptureStdout();
+  stdout_capture::begin();
   window_->onMenuChoice(600);
   cout.flush();
-  std::string log = testing::internal::GetCapturedStdout();
+  std::string log = stdout_capture::end();
   EXPECT_NE(log.find("id: 600\n"), std::string::npos) << log;
   EXPECT_EQ(window_->pane()->interval(), 600);
   EXPECT_EQ(boxText(), "00:10:00");
