@@ -61,6 +61,14 @@ Found findPaintable(Wnd& w, std::size_t index, HWND filter) {
   return {};
 }
 
+// Whether a parent of the window, up to its top-level window, has a paint of its own pending.
+bool parentWaits(const Wnd& w) {
+  for (const Wnd* p = w.parent; p && p->parent; p = p->parent)
+    if (p->update && !cairo_region_is_empty(p->update) && (p->style & WS_VISIBLE))
+      return true;
+  return false;
+}
+
 // Goes on with the walk findPaintable makes after the window painted last: its children, then
 // what follows it among its siblings, then what follows its parent, up to its top-level window.
 // Restarting at the root for every paint made a deep tree's painting quadratic in its depth.
@@ -400,8 +408,14 @@ bool takePaintMessage(ThreadQueue& q, HWND filter, MSG* msg) {
     WndPtr t = findQuiet(h);
     if (!t)
       continue;
-    if (Found found = findPaintable(*t, 0, filter); found.window)
+    if (Found found = findPaintable(*t, 0, filter); found.window) {
+      // No window is painted before a parent of it that waits for its own paint, as on Win32:
+      // a loop for the child alone took the child's WM_PAINT first, and the parent then painted
+      // over it.
+      if (filter && parentWaits(*found.window))
+        return false;
       return take(found);
+    }
   }
   q.paintCursor = nullptr;
   if (!filter) {

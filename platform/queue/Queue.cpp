@@ -364,15 +364,16 @@ void removeMessagesFor(ThreadQueue& q, HWND hwnd) {
   // What was posted or routed to the window goes with it, as on Win32: a loop that posted
   // WM_CLOSE, a message of its own and its quit hears the close and then the quit, not a message
   // to a window that is gone in between. A WM_QUIT posted to the window asks the thread, not the
-  // window, to end, and so becomes the thread's quit (no window, its code kept, lParam 0).
-  std::erase_if(q.posted,
-                [&](const QueuedMessage& m) { return m.msg.hwnd == hwnd && m.msg.message != WM_QUIT; });
+  // window, to end, and so becomes the thread's quit (no window, its code kept, lParam 0): the
+  // first one only, the loop ending there; the quits after it went on to a second loop.
   for (QueuedMessage& m : q.posted) {
     if (m.msg.hwnd == hwnd && m.msg.message == WM_QUIT) {
       m.msg.hwnd = nullptr;
       m.msg.lParam = 0;
+      break;
     }
   }
+  std::erase_if(q.posted, [&](const QueuedMessage& m) { return m.msg.hwnd == hwnd; });
 }
 
 void processSentMessages(ThreadQueue& q) {

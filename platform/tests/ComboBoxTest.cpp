@@ -458,8 +458,9 @@ TEST_F(ComboBoxTest, TypeAheadChoosesByTheStoredStrings) {
 }
 
 // Where the combo once answered otherwise than Win32's: a field set lower than its font grows
-// back when the combo is sized, the field shows the old text in CBN_SELCHANGE, and the colours
-// of the field and the list are the parent's answer as it stands, no brush included.
+// back when the combo is sized, the field shows the old text in CBN_SELCHANGE, and every colour
+// the combo is asked for (WM_CTLCOLORMSGBOX to WM_CTLCOLORSTATIC) is the parent's answer as it
+// stands, no brush included.
 TEST_F(ComboBoxTest, TheComboAnswersAsWin32sDoes) {
   HDC dc = GetDC(form_);
   SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
@@ -494,29 +495,31 @@ TEST_F(ComboBoxTest, TheComboAnswersAsWin32sDoes) {
   EXPECT_TRUE(text(edit_) == u"row 1");
   onCommand_ = nullptr;
 
-  // The colours: asked of the combo, told by its parent.
+  // The colours: every kind asked of the combo is told by its parent.
   HBRUSH given = nullptr;
   Log::get().react = [&](HWND hwnd, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
-    if (hwnd == form_ && (m == WM_CTLCOLOREDIT || m == WM_CTLCOLORLISTBOX))
+    if (hwnd == form_ && m >= WM_CTLCOLORMSGBOX && m <= WM_CTLCOLORSTATIC)
       return reinterpret_cast<LRESULT>(given);
     return std::nullopt;
   };
-  Log::get().only({WM_CTLCOLOREDIT, WM_CTLCOLORLISTBOX});
+  const UINT kinds[] = {WM_CTLCOLORMSGBOX, WM_CTLCOLOREDIT,      WM_CTLCOLORLISTBOX, WM_CTLCOLORBTN,
+                        WM_CTLCOLORDLG,    WM_CTLCOLORSCROLLBAR, WM_CTLCOLORSTATIC};
+  Log::get().only({WM_CTLCOLORMSGBOX, WM_CTLCOLOREDIT, WM_CTLCOLORLISTBOX, WM_CTLCOLORBTN, WM_CTLCOLORDLG,
+                   WM_CTLCOLORSCROLLBAR, WM_CTLCOLORSTATIC});
   HWND field = GetWindow(edit_, GW_CHILD);
   HDC fieldDc = GetDC(field);
   for (HBRUSH brush : {static_cast<HBRUSH>(nullptr), GetSysColorBrush(COLOR_INFOBK)}) {
     SCOPED_TRACE(brush ? "a brush" : "no brush");
     given = brush;
+    std::vector<trace::Expect> asked;
     Log::get().clear();
-    EXPECT_EQ(SendMessageW(edit_, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(fieldDc),
-                           reinterpret_cast<LPARAM>(field)),
-              reinterpret_cast<LRESULT>(brush));
-    EXPECT_EQ(SendMessageW(edit_, WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(fieldDc),
-                           reinterpret_cast<LPARAM>(field)),
-              reinterpret_cast<LRESULT>(brush));
-    expectSequence("the parent is asked",
-                   {{"form", WM_CTLCOLOREDIT, Parent | CheckL, 0, reinterpret_cast<LPARAM>(field)},
-                    {"form", WM_CTLCOLORLISTBOX, Parent | CheckL, 0, reinterpret_cast<LPARAM>(field)}});
+    for (UINT kind : kinds) {
+      EXPECT_EQ(SendMessageW(edit_, kind, reinterpret_cast<WPARAM>(fieldDc), reinterpret_cast<LPARAM>(field)),
+                reinterpret_cast<LRESULT>(brush))
+          << trace::messageName(kind);
+      asked.push_back({"form", kind, Parent | CheckL, 0, reinterpret_cast<LPARAM>(field)});
+    }
+    expectSequence(trace::Scenario{"the parent is asked", asked});
   }
   ReleaseDC(field, fieldDc);
   Log::get().react = nullptr;

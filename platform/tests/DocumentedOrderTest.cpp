@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -17,6 +18,7 @@ using trace::CheckW;
 using trace::DefProc;
 using trace::expectSequence;
 using trace::Log;
+using trace::messageName;
 using trace::Optional;
 using trace::Parent;
 using trace::PosFlags;
@@ -412,12 +414,14 @@ TEST_F(DocumentedOrderTest, ActivationMovesBetweenWindowsAndTakesTheFocus) {
   EXPECT_EQ(GetFocus(), b);
 }
 
-// Activating a hidden window brings it to the top through one WM_WINDOWPOSCHANGING that does
-// not activate it, before the thread hears that it became active.
+// SetActiveWindow of a hidden window brings it to the top, told twice (without activating it,
+// then as a plain move to the top), before the thread hears that it became active; SetFocus on
+// a child of a hidden window tells the move once.
 const Scenario activateHidden{
     "SetActiveWindow of a hidden popup",
     {
         {"hidden", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE},
+        {"hidden", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE},
         {"hidden", WM_ACTIVATEAPP, CheckW, TRUE},
         {"hidden", WM_NCACTIVATE, CheckW, TRUE},
         {"hidden", WM_ACTIVATE, CheckW, WA_ACTIVE},
@@ -601,6 +605,39 @@ TEST_F(DocumentedOrderTest, TheLoopHearsTheCloseThenTheQuitAndNotTheMessagesOfAW
   expectSequence(closeThenQuit);
 }
 
+// A window that, in its WM_CLOSE, posts to itself a message of its own and two quits, then is
+// destroyed: the first quit is the thread's, the rest goes with the window.
+TEST_F(DocumentedOrderTest, AWindowClosingWithQuitsPostedLeavesTheFirstQuit) {
+  HWND popup = make("popup", WS_POPUP, nullptr);
+  Log::get().react = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (h == popup && m == WM_CLOSE) {
+      PostMessageW(popup, WM_USER, 0, 0);
+      PostMessageW(popup, WM_QUIT, 0x1234, 0x55);
+      PostMessageW(popup, WM_QUIT, 0x4321, 0x66);
+    }
+    return std::nullopt;  // the default procedure destroys the window
+  };
+  Log::get().only({WM_CLOSE, WM_USER, WM_QUIT});
+  Log::get().clear();
+  PostMessageW(popup, WM_CLOSE, 0, 0);
+  std::vector<MSG> taken;
+  MSG msg{};
+  while (GetMessageW(&msg, nullptr, 0, 0)) {
+    taken.push_back(msg);
+    DispatchMessageW(&msg);
+  }
+  taken.push_back(msg);
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0].message, WM_CLOSE);
+  EXPECT_EQ(taken[1].message, WM_QUIT);
+  EXPECT_EQ(taken[1].hwnd, nullptr);
+  EXPECT_EQ(taken[1].wParam, 0x1234u);
+  EXPECT_EQ(taken[1].lParam, 0);
+  EXPECT_FALSE(IsWindow(popup));
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) << messageName(msg.message);
+  expectSequence("the close alone reaches the window", {{"popup", WM_CLOSE, Posted}});
+}
+
 // A child painted now while its parent's paint is pending: a parent that paints over its
 // children (no WS_CLIPCHILDREN) paints first; one that clips them waits for its own turn, and
 // the child with it: no child paints before a parent that waits.
@@ -627,6 +664,29 @@ TEST_F(DocumentedOrderTest, AChildPaintedNowWaitsForAParentThatPaintsOverIt) {
     Log::get().ignore(WM_ERASEBKGND);
     DestroyWindow(parent);
   }
+}
+
+// The queue paints no child before a parent that paints over it: a PeekMessageW for the child
+// alone finds no WM_PAINT while the parent's waits, and the parent's turn comes first.
+TEST_F(DocumentedOrderTest, TheQueuePaintsAParentBeforeTheChildItPaintsOver) {
+  HWND parent = make("parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 30, 40, 300, 200);
+  HWND child = make("child", WS_CHILD | WS_VISIBLE | WS_BORDER, parent, 10, 10, 100, 100);
+  UpdateWindow(parent);
+  Log::get().keep(WM_PAINT);
+  Log::get().keep(WM_ERASEBKGND);
+  Log::get().only({WM_PAINT, WM_ERASEBKGND});
+  Log::get().clear();
+  RECT r{20, 20, 30, 30};
+  RedrawWindow(parent, &r, nullptr, RDW_INVALIDATE | RDW_ERASE);
+  MSG msg;
+  EXPECT_FALSE(PeekMessageW(&msg, child, WM_PAINT, WM_PAINT, PM_REMOVE));
+  while (PeekMessageW(&msg, parent, WM_PAINT, WM_PAINT, PM_REMOVE))
+    DispatchMessageW(&msg);
+  expectSequence("the parent's queue", {{"parent", WM_PAINT, Posted},
+                                        {"parent", WM_ERASEBKGND, DefProc},
+                                        {"child", WM_PAINT, Posted},
+                                        {"child", WM_ERASEBKGND, DefProc}});
+  EXPECT_FALSE(GetUpdateRect(child, nullptr, FALSE));
 }
 
 // RedrawWindow with RDW_FRAME and RDW_ERASENOW draws the invalid frame before it returns, even

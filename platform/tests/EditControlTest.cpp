@@ -734,9 +734,10 @@ TEST_F(EditTest, DialogCodesAndStyles) {
   EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(one, WM_GETFONT, 0, 0)), font_);
 }
 
-// Where the edit once answered otherwise than Win32's: the text lives until WM_NCDESTROY, a
-// WS_BORDER edit's client area is the window less the border, no kind has a position at the end
-// of its text, and one line starts at the top of a tall edit.
+// Where the edit once answered otherwise than Win32's: the text lives until WM_NCDESTROY (sent
+// by DestroyWindow or by anyone), a WS_BORDER edit draws its border inside and its client area is
+// the whole window, however small, no kind has a position at the end of its text, and one line
+// starts at the top of a tall edit.
 WNDPROC editBeforeFacts = nullptr;
 LRESULT lengthInDestroy = -2, lengthAfterNcDestroy = -2;
 
@@ -760,17 +761,45 @@ TEST_F(EditTest, TheEditAnswersAsWin32sDoes) {
   EXPECT_EQ(lengthInDestroy, 4) << "the text in WM_DESTROY";
   EXPECT_EQ(lengthAfterNcDestroy, 0) << "the text after WM_NCDESTROY";
 
-  HWND bordered = makeEdit(single | WS_BORDER, 10, 10, 200, 24, 0);
-  RECT window{}, client{};
-  GetWindowRect(bordered, &window);
-  GetClientRect(bordered, &client);
-  int border = GetSystemMetrics(SM_CXBORDER);
-  EXPECT_EQ(client.right, window.right - window.left - 2 * border);
-  EXPECT_EQ(client.bottom, window.bottom - window.top - 2 * border);
-  POINT origin{0, 0};
-  ClientToScreen(bordered, &origin);
-  EXPECT_EQ(origin.x - window.left, border);
-  EXPECT_EQ(origin.y - window.top, border);
+  // Its end told by messages alone: WM_DESTROY keeps the text, WM_NCDESTROY frees it.
+  HWND told = CreateWindowExW(0, u"EDIT", u"Test", single, 10, 10, 200, 24, form_, nullptr, nullptr, nullptr);
+  char16_t got[16] = u"unread";
+  SendMessageW(told, WM_DESTROY, 0, 0);
+  EXPECT_EQ(SendMessageW(told, WM_GETTEXT, 16, reinterpret_cast<LPARAM>(got)), 4);
+  EXPECT_TRUE(std::u16string(got) == u"Test") << platform::toU8(std::u16string(got));
+  SendMessageW(told, WM_NCDESTROY, 0, 0);
+  EXPECT_EQ(SendMessageW(told, WM_GETTEXT, 16, reinterpret_cast<LPARAM>(got)), 0);
+  EXPECT_TRUE(std::u16string(got).empty()) << platform::toU8(std::u16string(got));
+  EXPECT_EQ(GetWindowTextLengthW(told), 0);
+  DestroyWindow(told);
+
+  for (SIZE size : {SIZE{200, 24}, SIZE{1, 1}}) {
+    SCOPED_TRACE(size.cx);
+    HWND bordered = makeEdit(single | WS_BORDER, 10, 10, size.cx, size.cy, 0);
+    RECT window{}, client{};
+    GetWindowRect(bordered, &window);
+    GetClientRect(bordered, &client);
+    RECT whole{0, 0, size.cx, size.cy};
+    EXPECT_TRUE(EqualRect(&client, &whole))
+        << client.left << "," << client.top << "-" << client.right << "," << client.bottom;
+    POINT origin{0, 0};
+    ClientToScreen(bordered, &origin);
+    EXPECT_EQ(origin.x, window.left);
+    EXPECT_EQ(origin.y, window.top);
+    EXPECT_FALSE(GetWindowLongW(bordered, GWL_STYLE) & WS_BORDER);
+    // The line the edit draws along its edge, the ground inside it.
+    UpdateWindow(bordered);
+    COLORREF line = GetSysColor(COLOR_WINDOWFRAME);
+    EXPECT_EQ(input::pixel(bordered, 0, 0), line);
+    EXPECT_EQ(input::pixel(bordered, size.cx - 1, size.cy - 1), line);
+    if (size.cx > 2) {
+      EXPECT_EQ(input::pixel(bordered, size.cx / 2, 0), line);
+      EXPECT_EQ(input::pixel(bordered, 0, size.cy / 2), line);
+      EXPECT_EQ(input::pixel(bordered, size.cx / 2, size.cy - 1), line);
+      EXPECT_NE(input::pixel(bordered, 1, 1), line);
+    }
+    DestroyWindow(bordered);
+  }
 
   for (DWORD style : {single, multi}) {
     SCOPED_TRACE(style == single ? "single-line" : "multi-line");

@@ -51,20 +51,21 @@ TEST_F(ShowCommandOrderTest, MinimisingAHiddenWindowWithoutActivationLeavesTheAc
 
 // The active window minimised: it is deactivated with its minimised flag set, the next window
 // in z order takes the activation and the focus, then the window goes to its minimised place.
-const Scenario minimiseActive{"minimise the active window",
-                              {
-                                  {"frame", WM_NCACTIVATE, CheckW, FALSE},
-                                  {"frame", WM_ACTIVATE, CheckW, MAKEWPARAM(WA_INACTIVE, 1)},
-                                  {"other", WM_NCACTIVATE, CheckW, TRUE},
-                                  {"other", WM_ACTIVATE, CheckW, WA_ACTIVE},
-                                  {"frame", WM_KILLFOCUS, DefProc},
-                                  {"other", WM_SETFOCUS, DefProc},
-                                  {"frame", WM_WINDOWPOSCHANGING},
-                                  {"frame", WM_NCCALCSIZE, CheckW, TRUE},
-                                  {"frame", WM_WINDOWPOSCHANGED},
-                                  {"frame", WM_MOVE, DefProc},
-                                  {"frame", WM_SIZE, DefProc | CheckW | CheckL, SIZE_MINIMIZED, 0},
-                              }};
+const Scenario minimiseActive{
+    "minimise the active window",
+    {
+        {"frame", WM_NCACTIVATE, CheckW, FALSE},
+        {"frame", WM_ACTIVATE, CheckW, MAKEWPARAM(WA_INACTIVE, 1)},
+        {"other", WM_NCACTIVATE, CheckW, TRUE},
+        {"other", WM_ACTIVATE, CheckW, WA_ACTIVE},
+        {"frame", WM_KILLFOCUS, DefProc},
+        {"other", WM_SETFOCUS, DefProc},
+        {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOACTIVATE | SWP_SHOWWINDOW},
+        {"frame", WM_NCCALCSIZE, CheckW, TRUE},
+        {"frame", WM_WINDOWPOSCHANGED, PosFlags, 0, SWP_NOACTIVATE},
+        {"frame", WM_MOVE, DefProc},
+        {"frame", WM_SIZE, DefProc | CheckW | CheckL, SIZE_MINIMIZED, 0},
+    }};
 
 TEST_F(ShowCommandOrderTest, MinimisingTheActiveWindowHandsTheActivationOn) {
   for (int command : {SW_MINIMIZE, SW_SHOWMINNOACTIVE, SW_FORCEMINIMIZE}) {
@@ -177,11 +178,10 @@ TEST_F(ShowCommandOrderTest, ShowDefaultShowsAndRestoresAsShowNormal) {
 // WM_SHOWWINDOW comes only where the visibility changes (SW_SHOWNA excepted: it always tells);
 // the WINDOWPOS flags are the command's own, and maximising asks the limits before anything.
 constexpr UINT showInPlace = SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE;
-// SW_MINIMIZE asks a top-level window for no SWP_NOACTIVATE or SWP_NOZORDER (it hands the
-// activation on itself); SW_SHOWMINNOACTIVE does.
-constexpr UINT minimise = SWP_SHOWWINDOW | SWP_FRAMECHANGED;
-constexpr UINT minimiseQuietly = SWP_NOACTIVATE | SWP_NOZORDER | SWP_SHOWWINDOW | SWP_FRAMECHANGED;
-constexpr UINT maximise = SWP_SHOWWINDOW | SWP_FRAMECHANGED;
+// A change of state is told as SWP_SHOWWINDOW, with SWP_NOACTIVATE where the command does not
+// activate: never SWP_FRAMECHANGED or SWP_NOZORDER.
+constexpr UINT minimise = SWP_NOACTIVATE | SWP_SHOWWINDOW;
+constexpr UINT maximise = SWP_SHOWWINDOW;
 
 const std::vector<trace::Expect> firstSizeAndMove = {
     {"frame", WM_SIZE, CheckW, SIZE_RESTORED},
@@ -258,7 +258,7 @@ const ShowCase showCases[] = {
     {"SW_MINIMIZE of a visible inactive window", true, SW_MINIMIZE,
      join({{{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, minimise}}, toMinimisedPlace})},
     {"SW_SHOWMINNOACTIVE of a visible inactive window", true, SW_SHOWMINNOACTIVE,
-     join({{{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, minimiseQuietly}}, toMinimisedPlace})},
+     join({{{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, minimise}}, toMinimisedPlace})},
     {"SW_SHOWMAXIMIZED of a hidden window", false, SW_SHOWMAXIMIZED,
      join({{{"frame", WM_GETMINMAXINFO},
             {"frame", WM_SHOWWINDOW, CheckW, TRUE},
@@ -303,12 +303,12 @@ TEST_F(ShowCommandOrderTest, ShowingAWindowShownAlreadyTellsNoFirstSizeOrPlace) 
   }
 }
 
-// Out of the minimised or maximised state: the restoring commands ask for the frame and the
-// show only, SW_SHOWNOACTIVATE for no activation and no move up as well; a child's restore never
-// activates or reorders. The WINDOWPOS flags of WM_WINDOWPOSCHANGING say so.
+// Out of the minimised or maximised state: the restoring commands ask for the show only,
+// SW_SHOWNOACTIVATE for no activation as well; a child's restore never activates or reorders.
+// The WINDOWPOS flags of WM_WINDOWPOSCHANGING say so.
 TEST_F(ShowCommandOrderTest, RestoringTellsTheFlagsOfItsCommand) {
-  constexpr UINT restore = SWP_SHOWWINDOW | SWP_FRAMECHANGED;
-  constexpr UINT quiet = SWP_NOACTIVATE | SWP_NOZORDER;
+  constexpr UINT restore = SWP_SHOWWINDOW;
+  constexpr UINT quiet = SWP_NOACTIVATE;
   struct Case {
     const char* name;
     DWORD state;  // WS_MINIMIZE or WS_MAXIMIZE
@@ -320,7 +320,7 @@ TEST_F(ShowCommandOrderTest, RestoringTellsTheFlagsOfItsCommand) {
       {"SW_SHOWNORMAL of a minimised window", WS_MINIMIZE, SW_SHOWNORMAL, false, restore},
       {"SW_SHOWNOACTIVATE of a minimised window", WS_MINIMIZE, SW_SHOWNOACTIVATE, false, restore | quiet},
       {"SW_RESTORE of a maximised window", WS_MAXIMIZE, SW_RESTORE, false, restore},
-      {"SW_RESTORE of a minimised child", WS_MINIMIZE, SW_RESTORE, true, restore | quiet},
+      {"SW_RESTORE of a minimised child", WS_MINIMIZE, SW_RESTORE, true, restore | quiet | SWP_NOZORDER},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -342,6 +342,46 @@ TEST_F(ShowCommandOrderTest, RestoringTellsTheFlagsOfItsCommand) {
   }
 }
 
+// A visible window put in another state: its visibility does not change, so no WM_SHOWWINDOW,
+// and the one WM_WINDOWPOSCHANGING tells the show, SWP_NOACTIVATE where the command does not
+// activate.
+TEST_F(ShowCommandOrderTest, AVisibleWindowChangingStateHearsNoShowWindow) {
+  struct Case {
+    const char* name;
+    int before;  // the command that puts the shown window in its first state
+    int command;
+    UINT flags;
+  } const cases[] = {
+      {"SW_SHOWMINIMIZED of a normal window", SW_SHOWNOACTIVATE, SW_SHOWMINIMIZED, SWP_SHOWWINDOW},
+      {"SW_SHOWMAXIMIZED of a minimised window", SW_SHOWMINNOACTIVE, SW_SHOWMAXIMIZED, SWP_SHOWWINDOW},
+      {"SW_SHOWNOACTIVATE of a minimised window", SW_SHOWMINNOACTIVE, SW_SHOWNOACTIVATE,
+       SWP_SHOWWINDOW | SWP_NOACTIVATE},
+      {"SW_SHOWNOACTIVATE of a maximised window", SW_SHOWMAXIMIZED, SW_SHOWNOACTIVATE,
+       SWP_SHOWWINDOW | SWP_NOACTIVATE},
+      {"SW_SHOWMINNOACTIVE of a maximised window", SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE,
+       SWP_SHOWWINDOW | SWP_NOACTIVATE},
+      {"SW_RESTORE of a maximised window", SW_SHOWMAXIMIZED, SW_RESTORE, SWP_SHOWWINDOW},
+      {"SW_RESTORE of a minimised window", SW_SHOWMINNOACTIVE, SW_RESTORE, SWP_SHOWWINDOW},
+      {"SW_MINIMIZE of a maximised window", SW_SHOWMAXIMIZED, SW_MINIMIZE, SWP_SHOWWINDOW | SWP_NOACTIVATE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND other = make("other", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 50, 50);
+    HWND frame = make("frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 30, 40, 300, 200);
+    ShowWindow(frame, c.before);
+    SetActiveWindow(other);
+    Log::get().clear();
+    Log::get().only({WM_SHOWWINDOW, WM_WINDOWPOSCHANGING});
+    EXPECT_TRUE(ShowWindow(frame, c.command));
+    expectSequence(trace::Scenario{c.name, {{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, c.flags}}});
+    EXPECT_TRUE(IsWindowVisible(frame));
+    Log::get().reset();
+    trace::registerClass(u"trace");
+    DestroyWindow(frame);
+    DestroyWindow(other);
+  }
+}
+
 // The maximised window fills what WM_GETMINMAXINFO offers.
 TEST_F(ShowCommandOrderTest, MaximisingFollowsTheLimitsTheWindowGives) {
   HWND frame = make("frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 30, 40, 300, 200);
@@ -359,6 +399,25 @@ TEST_F(ShowCommandOrderTest, MaximisingFollowsTheLimitsTheWindowGives) {
   RECT want{7, 8, 407, 308};
   EXPECT_TRUE(EqualRect(&r, &want));
   EXPECT_TRUE(IsZoomed(frame));
+}
+
+// A window maximised (and restored) where it stands already hears its new state all the same.
+TEST_F(ShowCommandOrderTest, AStateChangeIsToldWhereTheSizeStays) {
+  HWND frame = make("frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 30, 40, 300, 200);
+  Log::get().react = [&](HWND, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+    if (m == WM_GETMINMAXINFO) {
+      auto* mmi = reinterpret_cast<MINMAXINFO*>(l);
+      mmi->ptMaxPosition = {30, 40};
+      mmi->ptMaxSize = {300, 200};
+    }
+    return std::nullopt;
+  };
+  Log::get().only({WM_SIZE});
+  Log::get().clear();
+  ShowWindow(frame, SW_SHOWMAXIMIZED);
+  expectSequence("maximised in place", {{"frame", WM_SIZE, DefProc | CheckW, SIZE_MAXIMIZED}});
+  ShowWindow(frame, SW_RESTORE);
+  expectSequence("restored in place", {{"frame", WM_SIZE, DefProc | CheckW, SIZE_RESTORED}});
 }
 
 }  // namespace

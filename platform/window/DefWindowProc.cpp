@@ -144,10 +144,15 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         POINT origin{w->rect.left + w->client.left, w->rect.top + w->client.top};
         SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(WORD(origin.x), WORD(origin.y)));
       }
+      // A minimised, maximised or restored window hears its new state even where its size
+      // stayed.
+      bool sizeTold = !(pos->flags & SWP_NOSIZE) || (pos->flags & SWP_FRAMECHANGED) ||
+                      (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) != w->sizeStateTold;
       // Told both here, a window not yet shown has nothing left to hear at its first show.
-      if (!(pos->flags & SWP_NOMOVE) && (!(pos->flags & SWP_NOSIZE) || (pos->flags & SWP_FRAMECHANGED)))
+      if (!(pos->flags & SWP_NOMOVE) && sizeTold)
         w->sizeMovePending = false;
-      if (!(pos->flags & SWP_NOSIZE) || (pos->flags & SWP_FRAMECHANGED)) {
+      if (sizeTold) {
+        w->sizeStateTold = w->style & (WS_MINIMIZE | WS_MAXIMIZE);
         WPARAM kind = (w->style & WS_MINIMIZE)   ? SIZE_MINIMIZED
                       : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED
                                                  : SIZE_RESTORED;

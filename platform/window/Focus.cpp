@@ -1,6 +1,7 @@
 // Focus, activation and capture per thread. Activation by a click tells WA_CLICKACTIVE; the
 // thread of the window activated last takes the keyboard, the capturing thread the pointer.
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "platform/kernel/Kernel.h"
@@ -83,7 +84,9 @@ HWND SetFocus(HWND hwnd) {
     }
     Wnd* top = topLevelOf(*w);
     if (q.active != top->handle && isTopLevel(*top)) {
-      SetActiveWindow(top->handle);
+      // Not SetActiveWindow: a hidden window activated for its focus hears its move to the top
+      // once.
+      activateWindow(top->handle, WORD(WA_ACTIVE));
       if (w->destroyed)
         return nullptr;
     }
@@ -103,9 +106,17 @@ HWND GetFocus() {
   return currentQueue().focus;
 }
 
+namespace {
+
+// Set by SetActiveWindow for the activateWindow it calls next, which takes it back at once.
+thread_local bool activationAsked = false;
+
+}  // namespace
+
 namespace platform {
 
 HWND activateWindow(HWND hwnd, WORD how, bool tellMove) {
+  bool asked = std::exchange(activationAsked, false);
   ThreadQueue& q = currentQueue();
   if (hwnd) {
     WndPtr w = find(hwnd);
@@ -138,19 +149,24 @@ HWND activateWindow(HWND hwnd, WORD how, bool tellMove) {
   if (q.active != hwnd || !IsWindow(hwnd))
     return old;
   // The active window comes to the top of the others (its topmost state kept), before the
-  // thread hears that it is active. A hidden window is told through one WM_WINDOWPOSCHANGING
-  // that neither sizes, moves nor activates it, as on Win32 (which used to be sent twice here,
-  // the second time without SWP_NOACTIVATE); so is a shown one that SetWindowPos showed again
-  // and activates. Nothing on screen changes, so no WM_WINDOWPOSCHANGED.
+  // thread hears that it is active. A hidden window is told through a WM_WINDOWPOSCHANGING
+  // that neither sizes, moves nor activates it; so is a shown one that SetWindowPos showed again
+  // and activates. SetActiveWindow of a hidden window tells the move to the top a second time,
+  // without SWP_NOACTIVATE, as on Win32; a hidden window activated for SetFocus or by the window
+  // system hears it once. Nothing on screen changes, so no WM_WINDOWPOSCHANGED.
   if (WndPtr w = findQuiet(hwnd)) {
-    if (!(w->style & WS_VISIBLE) || tellMove) {
+    bool hidden = !(w->style & WS_VISIBLE);
+    int tellings = hidden && asked ? 2 : hidden || tellMove ? 1 : 0;
+    for (UINT flags : {SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE, SWP_NOSIZE | SWP_NOMOVE}) {
+      if (tellings-- <= 0)
+        break;
       WINDOWPOS pos{hwnd,
                     HWND_TOP,
                     w->rect.left,
                     w->rect.top,
                     w->rect.right - w->rect.left,
                     w->rect.bottom - w->rect.top,
-                    SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE};
+                    flags};
       SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
       if (w->destroyed || q.active != hwnd)
         return old;
@@ -183,6 +199,7 @@ HWND activateWindow(HWND hwnd, WORD how, bool tellMove) {
 }  // namespace platform
 
 HWND SetActiveWindow(HWND hwnd) {
+  activationAsked = true;
   return activateWindow(hwnd, WORD(WA_ACTIVE));
 }
 

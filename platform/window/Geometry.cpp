@@ -84,6 +84,7 @@ void computeClientAtCreation(Wnd& w) {
 
 void sendSizeAndMove(Wnd& w) {
   w.sizeMovePending = false;
+  w.sizeStateTold = w.style & (WS_MINIMIZE | WS_MAXIMIZE);
   HWND hwnd = w.handle;
   WPARAM kind = (w.style & WS_MINIMIZE)   ? SIZE_MINIMIZED
                 : (w.style & WS_MAXIMIZE) ? SIZE_MAXIMIZED
@@ -242,8 +243,9 @@ using namespace platform;
 
 namespace {
 // Flags a ShowWindow command's SetWindowPos acts on but does not tell the window in its
-// WINDOWPOS: Win32 minimises and restores a top-level window with flags that lack SWP_NOZORDER and
-// SWP_NOACTIVATE, and does the activation itself. Taken by the next SetWindowPos only.
+// WINDOWPOS: Win32 tells a change of state as SWP_SHOWWINDOW alone (SWP_NOACTIVATE added where
+// the command does not activate), never SWP_FRAMECHANGED or a top-level window's SWP_NOZORDER,
+// and does the activation itself. Taken by the next SetWindowPos only.
 thread_local UINT unreportedFlags = 0;
 
 struct Unreported {
@@ -451,6 +453,9 @@ BOOL ShowWindow(HWND hwnd, int command) {
           showInPlace(swp);
         break;
       }
+      // The change of state tells SWP_NOACTIVATE alone of these; SWP_NOZORDER and
+      // SWP_FRAMECHANGED are acted on untold (they were told, unlike Win32's).
+      UINT untold = SWP_FRAMECHANGED | ((swp & SWP_NOZORDER) & ~childFlags);
       w->restoreMaximized = w->style & WS_MAXIMIZE;
       if (!(w->style & WS_MAXIMIZE))
         w->normalRect = w->rect;
@@ -470,7 +475,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       // To the minimised place, with no client area: WM_SIZE says SIZE_MINIMIZED and 0 x 0.
       // A minimised window is not activated by the move; SW_SHOWMINIMIZED activates it after.
       RECT m = minimisedRect();
-      Unreported quiet(command == SW_MINIMIZE || command == SW_FORCEMINIMIZE ? swp & ~childFlags : 0);
+      Unreported quiet(untold);
       showWindowPos(hwnd, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
                     SWP_SHOWWINDOW | SWP_FRAMECHANGED | swp | childFlags);
       if (!w->destroyed && command == SW_SHOWMINIMIZED && !wasActive && isTopLevel(*w))
@@ -495,6 +500,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
       if (w->destroyed)
         break;
+      Unreported quiet(SWP_FRAMECHANGED);
       showWindowPos(hwnd, HWND_TOP, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x,
                     mmi.ptMaxSize.y, SWP_SHOWWINDOW | SWP_FRAMECHANGED | childFlags);
       break;
@@ -505,10 +511,12 @@ BOOL ShowWindow(HWND hwnd, int command) {
     case SW_SHOWDEFAULT: {
       // Out of the minimised or maximised state, the activation comes once the window is in
       // its new one (below), so that WM_ACTIVATE carries no minimised flag. Only
-      // SW_SHOWNOACTIVATE (and a child's restore) tells the window it neither activates nor
-      // moves up.
+      // SW_SHOWNOACTIVATE (and a child's restore) tells the window it does not activate, and
+      // only a child that it does not move up.
       UINT swp = SWP_NOACTIVATE;
-      UINT unreported = command == SW_SHOWNOACTIVATE ? 0 : (SWP_NOACTIVATE | SWP_NOZORDER) & ~childFlags;
+      UINT unreported =
+          SWP_FRAMECHANGED |
+          ((command == SW_SHOWNOACTIVATE ? SWP_NOZORDER : SWP_NOACTIVATE | SWP_NOZORDER) & ~childFlags);
       if (w->style & WS_MINIMIZE) {
         if (w->restoreMaximized) {
           // Back to the maximised place, which the limits give as when maximising.

@@ -65,6 +65,9 @@ struct Wnd {
   RECT client{};      // client rectangle in window coordinates
   RECT normalRect{};  // restored rectangle while minimised or maximised
   bool restoreMaximized = false;  // minimised from the maximised state
+  // WS_MINIMIZE or WS_MAXIMIZE as the last WM_SIZE told them: a change of state is told even
+  // where the size stays, now that ShowWindow's WINDOWPOS no longer says SWP_FRAMECHANGED.
+  DWORD sizeStateTold = 0;
   DWORD threadId = 0;
   std::shared_ptr<ThreadQueue> queue;  // null for the desktop and the message root
   bool messageOnly = false;

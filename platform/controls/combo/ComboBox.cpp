@@ -548,12 +548,17 @@ LRESULT handle(ComboState& s, UINT message, WPARAM wParam, LPARAM lParam) {
       if (s.edit && reinterpret_cast<HWND>(lParam) == s.edit && HIWORD(wParam) == EN_CHANGE && !s.settingEdit)
         sendComboNotify(hwnd, CBN_EDITCHANGE);
       return 0;
+    case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORLISTBOX: {
-      // The colours of the field and of the list are the combo's parent's to give, its answer
-      // passed on as it is: a parent that gives no brush gets none from here either (the part
-      // asking falls back to its own default), as on Win32.
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+      // Every colour the combo is asked for is its parent's to give, its answer passed on as it
+      // is: a parent that gives no brush gets none from here either (the part asking falls
+      // back to its own default), as on Win32. The kinds no part of the combo asks for were
+      // answered by the default procedure, past the parent.
       HWND parent = GetParent(hwnd);
       return parent ? SendMessageW(parent, message, wParam, lParam) : 0;
     }

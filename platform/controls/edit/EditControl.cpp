@@ -677,6 +677,13 @@ LRESULT onCreate(HWND hwnd, const CREATESTRUCTW* cs) {
   SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(s));
   if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName))
     s->buffer.setText(cs->lpszName);
+  // A plain WS_BORDER is the edit's own to draw, as on Win32: the window system's frame took
+  // the border out of the client area, all of it in a small edit.
+  DWORD style = editStyle(*s);
+  if ((style & WS_BORDER) && !(GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) {
+    s->ownBorder = true;
+    SetWindowLongW(hwnd, GWL_STYLE, LONG(style & ~WS_BORDER));
+  }
   if (editStyle(*s) & ES_PASSWORD)
     s->passwordChar = u'*';
   takeFont(*s, nullptr);
@@ -984,6 +991,12 @@ DWORD editStyle(const EditState& s) {
 RECT editTextRect(const EditState& s) {
   RECT r{};
   GetClientRect(s.hwnd, &r);
+  if (s.ownBorder) {
+    r.left = std::min<LONG>(r.left + 1, r.right);
+    r.top = std::min<LONG>(r.top + 1, r.bottom);
+    r.right = std::max<LONG>(r.left, r.right - 1);
+    r.bottom = std::max<LONG>(r.top, r.bottom - 1);
+  }
   r.left = std::min<LONG>(r.left + margin, r.right);
   r.right = std::max<LONG>(r.left, r.right - margin);
   // One line starts at the top of the client area, however tall the edit, as on Win32 (it sat
@@ -1000,8 +1013,15 @@ int editVisibleLines(const EditState& s) {
 
 LRESULT CALLBACK editWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
-    onCreate(hwnd, reinterpret_cast<const CREATESTRUCTW*>(lParam));
-    return DefWindowProcW(hwnd, message, wParam, lParam);
+    auto const* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    onCreate(hwnd, cs);
+    // The text lives in the edit's buffer alone: a copy kept by the default procedure answered
+    // WM_GETTEXT with the creation text once WM_NCDESTROY had freed the buffer.
+    if (!cs)
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    CREATESTRUCTW nameless = *cs;
+    nameless.lpszName = nullptr;
+    return DefWindowProcW(hwnd, message, wParam, reinterpret_cast<LPARAM>(&nameless));
   }
   EditState* s = stateOf(hwnd);
   if (!s)

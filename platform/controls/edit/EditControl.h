@@ -45,6 +45,9 @@ struct EditState {
   bool caretOn = true;
   bool blinking = false;  // the blink timer runs
   bool dragging = false;
+  // WS_BORDER without WS_EX_CLIENTEDGE: the edit draws the line inside its client area, which
+  // is the whole window, and keeps the text within it.
+  bool ownBorder = false;
   POINT dragPoint{};          // client point of the pointer during a drag
   std::vector<int> lineEnds;  // WM_SETTEXT's: where the new text's CRs and LFs stand
 };

@@ -78,6 +78,10 @@ void paintEdit(EditState& s, HDC dc) {
   GetClientRect(hwnd, &client);
   if (brush)
     FillRect(dc, &client, brush);
+  if (s.ownBorder) {
+    HBRUSH line = GetSysColorBrush(COLOR_WINDOWFRAME);
+    FrameRect(dc, &client, line);
+  }
 
   RECT area = editTextRect(s);
   HRGN clip = CreateRectRgn(area.left, area.top, area.right, area.bottom);
