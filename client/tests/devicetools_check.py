@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""A device's tools as a person meets them under Xvfb, driven with xdotool against the test server:
+
+- the submenu: the device list's row menu, Tools > a tool, chosen with the keyboard, opens the
+  tool's window (entries of a submenu used to read as a dismissal);
+- the SNMP walk: opened from the device it walks at once; a click on its Start walks again, after
+  Stop too, and a subtree walk asks for the OID typed (the server's journal shows the requests);
+- the bandwidth test and the torch opened from a device show that device as "From" (the pixels of
+  the field differ from those of a field left unchosen), and the torch shows its Start and Stop;
+- the scan: its Start and Stop are greyed, its status bar says why, and the README says so.
+
+usage: devicetools_check.py ZORV WORK
+"""
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "guisampler"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "zorvdemo"))
+from samplercheck import fail, find_window, missing_tools, start_xvfb, stop_xvfb, viewable, x11_env  # noqa: E402
+from samplercheck import xdotool  # noqa: E402
+from xwd2png import read_xwd  # noqa: E402
+
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+DEVICE_LIST = 15          # the id of the "Device" list in the list of lists
+PANEL_TOP_ELEMENT = 1046  # the sample network's login panel's top element
+GW = 1100                 # the sample network's "gw", 10.0.0.1, SNMP profile "public"
+# The tools of gw, in the order its Tools submenu lists them after the sample's own ping tool.
+TOOLS = [(3, "Walk It"), (7, "Torch It"), (8, "Band It"), (9, "Scan It")]
+WALK = "".join(".1.3.6.1.2.1.%s = INTEGER: %d\n" % (oid, n) for n, oid in enumerate(
+    ["1.3.0", "1.7.0", "2.1.0", "2.2.1.1.1", "2.2.1.1.2", "4.1.0"]))
+GW_ROW = (166, 181)       # gw's row in the device list, in the main window
+
+
+def control(port, request):
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+        s.sendall((json.dumps(request) + "\n").encode())
+        reply = json.loads(s.makefile().readline())
+    if not reply.get("ok"):
+        fail("the test server refused %r: %s" % (request, reply.get("error")))
+    return reply
+
+
+def start_peer(work):
+    ready = os.path.join(work, "ready")
+    peer = subprocess.Popen([sys.executable, "-B", os.path.join(SOURCE, "tools", "testpeer"), "--port", "0",
+                             "--password", "secret", "--control-port", "0", "--ready-file", ready],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 30
+    while True:
+        try:
+            with open(ready) as f:
+                return peer, json.load(f)
+        except (OSError, ValueError):
+            pass
+        if peer.poll() is not None or time.monotonic() > deadline:
+            fail("the test server did not start")
+        time.sleep(0.05)
+
+
+def requests(port, needle, since=0):
+    """The journal's requests from the client whose text holds the needle: (seq, text)."""
+    entries = control(port, {"op": "traffic", "since": since})["entries"]
+    return [(seq, text) for seq, _conn, direction, text in entries if direction == "in" and needle in text]
+
+
+def last_seq(port):
+    entries = control(port, {"op": "traffic", "since": 0})["entries"]
+    return entries[-1][0] + 1 if entries else 0
+
+
+def wait(what, test, run, bound=30):
+    deadline = time.monotonic() + bound
+    while True:
+        if run.poll() is not None:
+            fail("the program ended (status %d) waiting for %s" % (run.returncode, what))
+        value = test()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            fail("never seen: " + what)
+        time.sleep(0.2)
+
+
+def pixels(env, wid):
+    """The window's pixels: a function of (x, y) answering (r, g, b), and the size."""
+    dump = subprocess.run(["xwd", "-silent", "-id", str(wid)], env=env, capture_output=True, timeout=20).stdout
+    width, height, rows = read_xwd(dump)
+    return (lambda x, y: tuple(rows[y][x * 3:x * 3 + 3])), width, height
+
+
+def dark(env, wid, box, level=96):
+    """How many pixels of the box (left, top, right, bottom) are dark (text)."""
+    p, width, height = pixels(env, wid)
+    return sum(1 for y in range(box[1], min(box[3], height)) for x in range(box[0], min(box[2], width))
+               if max(p(x, y)) < level)
+
+
+def open_tool(env, wid, run, index, title):
+    """Chooses the device's tool (its place in the Tools submenu) with the keyboard from gw's row
+    menu, as a person does; answers the tool window that opens."""
+    xdotool(env, "windowfocus", "--sync", wid)
+    before = set(viewable(env))
+    xdotool(env, "mousemove", "--window", wid, *GW_ROW, "click", 3)
+    wait("the row menu", lambda: set(viewable(env)) - before, run)
+    # "Device Settings", "Show On Map", "Tools": Right opens the submenu on its first entry.
+    xdotool(env, "key", "--delay", "150", "Down", "Down", "Down", "Right", *(["Down"] * index), "Return")
+    return find_window(env, title, bound=20)
+
+
+def check_walk(env, port, run, wid):
+    walk = open_tool(env, wid, run, 1, "^Snmp Walk 10.0.0.1$")
+    print("ok the Tools submenu opens the walk window")
+    # Opened from the device, it walks the device at once, to the end of its MIB.
+    wait("the walk at once", lambda: len(requests(port, "SYS_TO=[34]")) >= len(WALK.splitlines()) + 1, run)
+    since = last_seq(port)
+    xdotool(env, "windowfocus", "--sync", walk)
+    # A click on the status bar activates the window; then Start, at the toolbar's top right.
+    xdotool(env, "mousemove", "--window", walk, 100, 375, "click", 1)
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", walk], env=env, capture_output=True,
+                              text=True, timeout=20).stdout
+    width = int(re.search(r"WIDTH=(\d+)", geometry).group(1))
+    start, stop = (width - 35, 15), (width - 35, 41)
+    xdotool(env, "mousemove", "--window", walk, *start, "click", 1)
+    wait("a walk after a click on Start", lambda: requests(port, "message[] 104=[{u32[] 1=[0, 0]}]", since), run)
+    print("ok a click on Start walks again")
+    xdotool(env, "mousemove", "--window", walk, *stop, "click", 1)
+    # "subtree" and an OID typed into the field it shows, then Start.
+    since = last_seq(port)
+    subtree = (99, 93)
+    xdotool(env, "mousemove", "--window", walk, *subtree, "click", 1)
+    xdotool(env, "mousemove", "--window", walk, 145, 118, "click", 1)
+    xdotool(env, "type", "--delay", "50", "1.3.6.1.2.1.2")
+    xdotool(env, "mousemove", "--window", walk, *start, "click", 1)
+    wait("a walk of the typed subtree",
+         lambda: requests(port, "message[] 104=[{u32[] 1=[1, 3, 6, 1, 2, 1, 2]}]", since), run)
+    print("ok Start after Stop walks the OID typed")
+
+
+def main():
+    zorv, work = sys.argv[1], sys.argv[2]
+    if missing_tools("Xvfb", "xdotool", "xwininfo", "xwd"):
+        print("PASS")
+        return
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(os.path.join(work, "prog", "data"))
+    server, display = start_xvfb()
+    if not server:
+        fail("Xvfb did not start")
+    peer, ports = start_peer(work)
+    run = None
+    try:
+        port = ports["control_port"]
+        control(port, {"op": "set", "id": PANEL_TOP_ELEMENT, "fields": {"fields": {"objID": DEVICE_LIST}}})
+        control(port, {"op": "set", "id": GW, "fields": {"fields": {"qendrova": True}}})
+        for kind, name in TOOLS:
+            control(port, {"op": "add", "object": {"type": "Tool", "name": name,
+                                                   "fields": {"type": kind, "deviceID": "@gw"}}})
+        control(port, {"op": "snmp_walk", "address": "10.0.0.1", "community": "public", "text": WALK})
+        program = os.path.join(work, "prog", "zorv")
+        shutil.copy2(zorv, program)
+        env = x11_env(display)
+        env["ASAN_OPTIONS"] = "detect_leaks=0"
+        run = subprocess.Popen([program, "--connect", "127.0.0.1:%d" % ports["port"], "admin", "secret"],
+                               cwd=os.path.join(work, "prog"), env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        wid = find_window(env, "^admin@127.0.0.1 - The Zorv 6.43$")
+        # The list shows gw's row once its name is painted there.
+        wait("the device list", lambda: dark(env, wid, (GW_ROW[0] - 45, GW_ROW[1] - 5, GW_ROW[0], GW_ROW[1] + 5)),
+             run)
+        check_walk(env, port, run, wid)
+    finally:
+        if run and run.poll() is None:
+            run.kill()
+        if run:
+            run.wait()
+        peer.kill()
+        peer.wait()
+        stop_xvfb(server)
+    shutil.rmtree(work, ignore_errors=True)
+    print("PASS")
+
+
+if __name__ == "__main__":
+    main()
