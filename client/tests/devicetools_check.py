@@ -142,6 +142,26 @@ def check_walk(env, port, run, wid):
     print("ok Start after Stop walks the OID typed")
 
 
+def check_scan(env, run, wid):
+    scan = open_tool(env, wid, run, 4, "^Scan$")
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", scan], env=env, capture_output=True,
+                              text=True, timeout=20).stdout
+    width = int(re.search(r"WIDTH=(\d+)", geometry).group(1))
+    height = int(re.search(r"HEIGHT=(\d+)", geometry).group(1))
+    # The toolbar's buttons at the window's top right, 25 pixels apart: Start, Stop, Close. A greyed
+    # label has no dark pixels; Close's has.
+    start, close = (width - 60, 3, width - 10, 27), (width - 60, 53, width - 10, 77)
+    wait("the scan window's Close", lambda: dark(env, scan, close), run)
+    if dark(env, scan, start):
+        fail("the scan window's Start is not greyed, though it does nothing")
+    if not dark(env, scan, (2, height - 18, width // 2, height - 2)):
+        fail("the scan window's status bar says nothing")
+    with open(os.path.join(SOURCE, "README.md")) as f:
+        if "\"scan\" tool" not in f.read():
+            fail("the README does not say that the scan tool scans nothing")
+    print("ok the scan tool says it scans nothing")
+
+
 def main():
     zorv, work = sys.argv[1], sys.argv[2]
     if missing_tools("Xvfb", "xdotool", "xwininfo", "xwd"):
@@ -174,6 +194,7 @@ def main():
         wait("the device list", lambda: dark(env, wid, (GW_ROW[0] - 45, GW_ROW[1] - 5, GW_ROW[0], GW_ROW[1] + 5)),
              run)
         check_walk(env, port, run, wid)
+        check_scan(env, run, wid)
     finally:
         if run and run.poll() is None:
             run.kill()
