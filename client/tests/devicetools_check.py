@@ -5,9 +5,10 @@
   tool's window (entries of a submenu used to read as a dismissal);
 - the SNMP walk: opened from the device it walks at once; a click on its Start walks again, after
   Stop too, and a subtree walk asks for the OID typed (the server's journal shows the requests);
-- the bandwidth test and the torch opened from a device show that device as "From" (the pixels of
-  the field differ from those of a field left unchosen), and the torch shows its Start and Stop;
-- the scan: its Start and Stop are greyed, its status bar says why, and the README says so.
+- the bandwidth test and the torch opened from the device dialog show that device as "From" (the
+  field has far fewer dark pixels than one showing "(unknown)"), and the torch shows Start and Stop;
+- the scan: its Start and Stop are greyed, its status bar says why, and the README says so;
+- the device dialog of a router-system device whose interface list is empty asks for it once.
 
 usage: devicetools_check.py ZORV WORK
 """
@@ -142,6 +143,70 @@ def check_walk(env, port, run, wid):
     print("ok Start after Stop walks the OID typed")
 
 
+def geometry(env, wid):
+    shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=env, capture_output=True,
+                           text=True, timeout=20).stdout
+    return int(re.search(r"WIDTH=(\d+)", shell).group(1)), int(re.search(r"HEIGHT=(\d+)", shell).group(1))
+
+
+def dialog_tool(env, run, dialog, index, title):
+    """Runs the device's tool (its place in the menu) from the device dialog's "Tools" button."""
+    xdotool(env, "windowfocus", "--sync", dialog)
+    width, _ = geometry(env, dialog)
+    before = set(viewable(env))
+    # The dialog's buttons at its right, 26 pixels apart: Ok, Cancel, Apply, Notes, Remove, Tools.
+    xdotool(env, "mousemove", "--window", dialog, width - 48, 157, "click", 1)
+    wait("the Tools menu", lambda: set(viewable(env)) - before, run)
+    xdotool(env, "key", "--delay", "150", *(["Down"] * (index + 1)), "Return")
+    tool = find_window(env, title, bound=20)
+    # The focus leaves the first field, whose text shows selected until then.
+    xdotool(env, "windowfocus", "--sync", tool)
+    xdotool(env, "key", "Tab")
+    return tool
+
+
+def check_preselected(env, run, wid):
+    xdotool(env, "windowfocus", "--sync", wid)
+    before = set(viewable(env))
+    xdotool(env, "mousemove", "--window", wid, *GW_ROW, "click", 3)
+    wait("the row menu", lambda: set(viewable(env)) - before, run)
+    xdotool(env, "key", "--delay", "150", "Down", "Return")
+    dialog = find_window(env, "^gw - Device$", bound=20)
+    # A field's text: "gw" has far fewer dark pixels than "(unknown)".
+    band = dialog_tool(env, run, dialog, 3, "^Bandwidth Test$")
+    from_box, to_box = (72, 28, 230, 42), (390, 28, 550, 42)
+    wait("the bandwidth test's To field", lambda: dark(env, band, to_box), run)
+    wait("the bandwidth test's From device", lambda: 0 < dark(env, band, from_box) < dark(env, band, to_box) // 2,
+         run, bound=10)
+    print("ok the bandwidth test opened from the device dialog shows the device as From")
+    torch = dialog_tool(env, run, dialog, 2, "^Torch$")
+    from_box, interface_box = (70, 28, 190, 42), (70, 55, 190, 69)
+    wait("the torch's Interface field", lambda: dark(env, torch, interface_box), run)
+    wait("the torch's From device",
+         lambda: 0 < dark(env, torch, from_box) < dark(env, torch, interface_box) // 2, run, bound=10)
+    width, _ = geometry(env, torch)
+    for name, top in (("Start", 3), ("Stop", 29)):
+        if not dark(env, torch, (width - 60, top, width - 10, top + 24)):
+            fail("the torch shows no %s" % name)
+    print("ok the torch opened from the device dialog shows the device as From, and its Start and Stop")
+    return dialog
+
+
+def check_interface_reads(env, port, run):
+    """gw's dialog is open; the server has no interface for gw. Its interface list is read, and
+    read again only when the device changes: over the next three of the program's keep-alive
+    requests (seconds apart) the list is asked for at most once."""
+    interfaces = "SYS_TO=[103, 78, %d, 20, 0]" % GW
+    keepalive = "SYS_TO=[103, 3];"
+    wait("the interface list read", lambda: requests(port, interfaces), run)
+    since = last_seq(port)
+    wait("three keep-alives", lambda: len(requests(port, keepalive, since)) >= 3, run, bound=60)
+    asked = len(requests(port, interfaces, since))
+    if asked > 1:
+        fail("the empty interface list was asked for %d times while the device did not change" % asked)
+    print("ok the empty interface list is not asked for again")
+
+
 def check_scan(env, run, wid):
     scan = open_tool(env, wid, run, 4, "^Scan$")
     geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", scan], env=env, capture_output=True,
@@ -195,6 +260,8 @@ def main():
              run)
         check_walk(env, port, run, wid)
         check_scan(env, run, wid)
+        check_preselected(env, run, wid)
+        check_interface_reads(env, port, run)
     finally:
         if run and run.poll() is None:
             run.kill()
