@@ -102,6 +102,13 @@ def dark(env, wid, box, level=96):
                if max(p(x, y)) < level)
 
 
+def geometry(env, wid):
+    """The window's (width, height)."""
+    shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=env, capture_output=True,
+                           text=True, timeout=20).stdout
+    return int(re.search(r"WIDTH=(\d+)", shell).group(1)), int(re.search(r"HEIGHT=(\d+)", shell).group(1))
+
+
 def open_tool(env, wid, run, index, title):
     """Chooses the device's tool (its place in the Tools submenu) with the keyboard from gw's row
     menu, as a person does; answers the tool window that opens."""
@@ -122,10 +129,8 @@ def check_walk(env, port, run, wid):
     since = last_seq(port)
     xdotool(env, "windowfocus", "--sync", walk)
     # A click on the status bar activates the window; then Start, at the toolbar's top right.
-    xdotool(env, "mousemove", "--window", walk, 100, 375, "click", 1)
-    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", walk], env=env, capture_output=True,
-                              text=True, timeout=20).stdout
-    width = int(re.search(r"WIDTH=(\d+)", geometry).group(1))
+    width, height = geometry(env, walk)
+    xdotool(env, "mousemove", "--window", walk, 100, height - 10, "click", 1)
     start, stop = (width - 35, 15), (width - 35, 41)
     xdotool(env, "mousemove", "--window", walk, *start, "click", 1)
     wait("a walk after a click on Start", lambda: requests(port, "message[] 104=[{u32[] 1=[0, 0]}]", since), run)
@@ -141,12 +146,6 @@ def check_walk(env, port, run, wid):
     wait("a walk of the typed subtree",
          lambda: requests(port, "message[] 104=[{u32[] 1=[1, 3, 6, 1, 2, 1, 2]}]", since), run)
     print("ok Start after Stop walks the OID typed")
-
-
-def geometry(env, wid):
-    shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=env, capture_output=True,
-                           text=True, timeout=20).stdout
-    return int(re.search(r"WIDTH=(\d+)", shell).group(1)), int(re.search(r"HEIGHT=(\d+)", shell).group(1))
 
 
 def dialog_tool(env, run, dialog, index, title):
@@ -209,10 +208,7 @@ def check_interface_reads(env, port, run):
 
 def check_scan(env, run, wid):
     scan = open_tool(env, wid, run, 4, "^Scan$")
-    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", scan], env=env, capture_output=True,
-                              text=True, timeout=20).stdout
-    width = int(re.search(r"WIDTH=(\d+)", geometry).group(1))
-    height = int(re.search(r"HEIGHT=(\d+)", geometry).group(1))
+    width, height = geometry(env, scan)
     # The toolbar's buttons at the window's top right, 25 pixels apart: Start, Stop, Close. A greyed
     # label has no dark pixels; Close's has.
     start, close = (width - 60, 3, width - 10, 27), (width - 60, 53, width - 10, 77)
