@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """A device's tools as a person meets them under Xvfb, driven with xdotool against the test server:
 
-- the submenu: the device list's row menu, Tools > a tool, chosen with the keyboard, opens the
-  tool's window (entries of a submenu used to read as a dismissal);
+- the submenu: the device list's row menu, Tools > a tool, chosen with the keyboard or the mouse,
+  opens the tool's window (entries of a submenu used to read as a dismissal);
 - the SNMP walk: opened from the device it walks at once; a click on its Start walks again, after
   Stop too, and a subtree walk asks for the OID typed (the server's journal shows the requests);
 - the bandwidth test and the torch opened from the device dialog show that device as "From" (the
@@ -121,6 +121,23 @@ def open_tool(env, wid, run, index, title):
     return find_window(env, title, bound=20)
 
 
+def open_tool_by_mouse(env, wid, run, index, title):
+    """The same with the mouse: the row menu opens at the pointer, its entries 20 pixels apart;
+    the pointer rests on Tools (the third) until the submenu shows beside it, goes right into it
+    along Tools' row and down to the tool, and clicks."""
+    xdotool(env, "windowfocus", "--sync", wid)
+    before = set(viewable(env))
+    xdotool(env, "mousemove", "--window", wid, *GW_ROW, "click", 3)
+    wait("the row menu", lambda: set(viewable(env)) - before, run)
+    menus = set(viewable(env))
+    tools = (GW_ROW[0] + 38, GW_ROW[1] + 51)
+    xdotool(env, "mousemove", "--window", wid, *tools)
+    wait("the Tools submenu", lambda: set(viewable(env)) - menus, run)
+    xdotool(env, "mousemove", "--window", wid, tools[0] + 138, tools[1])
+    xdotool(env, "mousemove", "--window", wid, tools[0] + 138, tools[1] + 20 * index, "click", 1)
+    return find_window(env, title, bound=20)
+
+
 def check_walk(env, port, run, wid):
     walk = open_tool(env, wid, run, 1, "^Snmp Walk 10.0.0.1$")
     print("ok the Tools submenu opens the walk window")
@@ -207,7 +224,8 @@ def check_interface_reads(env, port, run):
 
 
 def check_scan(env, run, wid):
-    scan = open_tool(env, wid, run, 4, "^Scan$")
+    scan = open_tool_by_mouse(env, wid, run, 4, "^Scan$")
+    print("ok the Tools submenu chosen with the mouse opens the scan window")
     width, height = geometry(env, scan)
     # The toolbar's buttons at the window's top right, 25 pixels apart: Start, Stop, Close. A greyed
     # label has no dark pixels; Close's has.
