@@ -382,7 +382,17 @@ bool DeviceSettingsDialog::runChosenTool(uint32_t toolId) {
     return false;
   f->store();
   cout << "selected tool: " << toolId << endl;
-  runTool(session(), editObject(), toolId);
+  // The tool gets the dialog's copy under the device's id: the copy itself is a new object
+  // without the device's id, so a bandwidth test or a torch opened from here chose no device.
+  ref_ptr<BaseObject> target = editObject();
+  ObjectArray* list = objects();
+  if (list && list->size() == 1 && target->getId() != list->at(0)->getId() && mirror()) {
+    ref_ptr<BaseObject> copy = mirror()->createObject();
+    mirror()->copyObject(copy, target);
+    copy->setId(list->at(0)->getId());
+    target = copy;
+  }
+  runTool(session(), target, toolId);
   return true;
 }
 

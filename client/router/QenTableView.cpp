@@ -71,6 +71,11 @@ bool QenTableView::pathRefused() const {
   return code == ob::ERROR_BRKPATH || code == ob::ERROR_NOTIMP;
 }
 
+bool QenTableView::answeredEmpty() const {
+  AMirror* mirror = collection();
+  return mirror && mirror->isFresh() && !mirror->isRefreshing() && !mirror->next(nullptr);
+}
+
 void QenTableView::setActive(bool active) {
   shown_ = active && !gone_;
   if (!active) {
@@ -86,8 +91,10 @@ void QenTableView::arm() {
     if (!shown_)
       return;
     // A device that is no router system has no such table: asking again every period only
-    // brought the same refusal. The list waits for a change of the device.
-    if (pathRefused()) {
+    // brought the same refusal. An empty table is an answer too: an open device dialog asked for
+    // the empty interface list of its device every second. The list waits for a change of the
+    // device.
+    if (pathRefused() || answeredEmpty()) {
       refused_ = true;
       return;
     }

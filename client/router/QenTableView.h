@@ -50,6 +50,8 @@ class QenTableView : public ListPanel {
   void arm();
   // The server refused the table's path at the last read (no such path, or not served).
   bool pathRefused() const;
+  // The last read is in and brought no row.
+  bool answeredEmpty() const;
   void onCommandReply(uint32_t serial, ob::message const& reply);
 
   // A sent row command, held until its reply is in (a dropped request hears no reply).
@@ -63,7 +65,8 @@ class QenTableView : public ListPanel {
   bool connected_ = false;
   bool shown_ = false;
   bool gone_ = false;
-  // The path was refused: no refresh until the device's connection or status changes.
+  // The path was refused or the table came back empty: no refresh until the device's connection
+  // or status changes.
   bool refused_ = false;
   uint32_t status_ = 0;
   uint32_t refreshMs_ = 0;

@@ -112,7 +112,9 @@ SnmpWalkWindow::SnmpWalkWindow(Session* session, uint32_t address, uint32_t prof
   ref_ptr<BorderPane> upper = createBorderPane(top_, 2, 2);
   if (upper)
     top_->setTop(upper);
-  ref_ptr<Toolbar> toolbar = createToolbar(top_, true);
+  // The bar is the pane's child: made on the window and only placed in the pane, it lay under
+  // the pane, which took every click meant for Start, Stop and Close.
+  ref_ptr<Toolbar> toolbar = createToolbar(upper ? static_cast<IBase*>(upper.get()) : top_.get(), true);
   if (toolbar && upper) {
     toolbar->setMargins(5, 4, 3, 3);
     toolbar->addItem(startItem, "Start", nullptr, nullptr, string());

@@ -3,6 +3,7 @@
 
 #include "client/panel/PanelWindow.h"
 #include "common/filter/ObjectFilter.h"
+#include "gui/control/Toolbar.h"
 #include "gui/table/ColumnFactories.h"
 #include "gui/table/ObjectColumns.h"
 #include "gui/table/Table.h"
@@ -38,7 +39,13 @@ ScanWindow::ScanWindow(Session* session) : session_(session) {
     }
   }
   frame_.focusOnActivation(form_);
-  // "Start" and "Stop" have no action: what a scan covers is not settled.
+  // "Start" and "Stop" have no action: what a scan covers is not settled. They are greyed and the
+  // status bar says so: a person pressed Start and waited for rows that never came.
+  if (Toolbar* bar = frame_.toolbar()) {
+    bar->setItemEnabled(ToolFrame::startItem, false);
+    bar->setItemEnabled(ToolFrame::stopItem, false);
+  }
+  frame_.setStatus("scanning is not available in this version");
   subscribeToolbar(frame_, [this](int item) {
     if (item == ToolFrame::closeItem)
       close();

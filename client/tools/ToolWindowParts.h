@@ -45,7 +45,9 @@ inline ref_ptr<BorderPane> addStartStopClosePane(BorderPane* top, SubscriptionLi
   ref_ptr<BorderPane> upper = createBorderPane(top, 2, 2);
   if (upper)
     top->setTop(upper);
-  *toolbar = createToolbar(top, true);
+  // The bar is the upper pane's child: made on the window and only placed in the pane, it lay
+  // under the pane, which hid its buttons and took their clicks.
+  *toolbar = createToolbar(upper ? static_cast<IBase*>(upper.get()) : static_cast<IBase*>(top), true);
   if (*toolbar && upper) {
     Toolbar* bar = toolbar->get();
     bar->setMargins(5, 4, 3, 3);

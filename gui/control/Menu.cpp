@@ -222,7 +222,15 @@ void Menu::clear() {
 }
 
 bool Menu::hasItem(unsigned commandId) const {
-  return commandIds_.find(commandId) != commandIds_.end();
+  if (commandIds_.find(commandId) != commandIds_.end())
+    return true;
+  // A submenu's entry is chosen through the menu it hangs from: the popup answers its command,
+  // and without this every entry of a submenu read as a dismissal.
+  for (ref_ptr<IMenu> const& sub : submenus_) {
+    if (sub && sub->hasItem(commandId))
+      return true;
+  }
+  return false;
 }
 
 unsigned Menu::trackPopup(Point screenPoint, unsigned* commandId) {
@@ -243,7 +251,7 @@ unsigned Menu::trackPopup(Point screenPoint, unsigned* commandId) {
                                            screenPoint.x, screenPoint.y, owner, nullptr));
   if (commandId)
     *commandId = command;
-  // Only this menu's own commands count: a stale id answers no item.
+  // Only this menu's own commands and its submenus' count: a stale id answers no item.
   return command != 0 && hasItem(command) ? itemIdOfCommand(command) : 0;
 }
 

@@ -35,7 +35,7 @@ class IMenu : public IBase {
   virtual void deleteItem(unsigned itemId) = 0;
   virtual void clear() = 0;
   virtual int getItemCount() const = 0;
-  // Whether the command id (not an item id) is one of this menu's items.
+  // Whether the command id (not an item id) is one of this menu's items or of its submenus'.
   virtual bool hasItem(unsigned commandId) const = 0;
   // Shows the popup at the screen point until a choice or a dismissal; answers the chosen item
   // id, 0 when dismissed. The command id goes to `commandId` when given (0 when dismissed).

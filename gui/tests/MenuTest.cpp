@@ -156,6 +156,41 @@ TEST_F(MenuTest, TrackPopupAnswersTheChosenItemAndZeroWhenDismissed) {
   }
 }
 
+TEST_F(MenuTest, AnEntryOfASubmenuIsChosenThroughItsParent) {
+  // "Alpha", "Beta", "Gamma", then "More" holding "Deep" 41 and "Deeper" 42, which holds
+  // "Deepest" 43: an entry chosen at any depth answers its own item id and command.
+  Menu* menu = threeItems();
+  ref_ptr<Menu> more = createPopupMenu();
+  ref_ptr<Menu> deeper = createPopupMenu();
+  more->addItem(41, "Deep", false);
+  deeper->addItem(43, "Deepest", false);
+  more->addSubmenu(42, "Deeper", deeper, nullptr);
+  menu->addSubmenu(40, "More", more, nullptr);
+  struct Case {
+    std::vector<int> keys;
+    unsigned item;
+    Menu* owner;
+  } const cases[] = {
+      {{VK_UP, VK_RIGHT, VK_RETURN}, 41, more},
+      {{VK_UP, VK_RIGHT, VK_DOWN, VK_RIGHT, VK_RETURN}, 43, deeper},
+      {{VK_UP, VK_RIGHT, VK_ESCAPE, VK_ESCAPE}, 0, nullptr},
+      {{VK_DOWN, VK_RETURN}, 10, menu},
+  };
+  for (Case const& c : cases) {
+    ref_ptr<Timer> keys = pressInMenu(c.keys);
+    unsigned command = 12345;
+    unsigned item = menu->trackPopup(Point{200, 200}, &command);
+    EXPECT_EQ(item, c.item);
+    EXPECT_EQ(command, c.owner ? c.owner->commandIdOf(c.item) : 0u);
+    settle();
+  }
+  // A command of another menu answers no item.
+  ref_ptr<Menu> other = createPopupMenu();
+  other->addItem(50, "Elsewhere", false);
+  EXPECT_FALSE(menu->hasItem(other->commandIdOf(50)));
+  EXPECT_TRUE(menu->hasItem(deeper->commandIdOf(43)));
+}
+
 TEST_F(MenuTest, AMenuEndsTheCaptureHeldBeforeIt) {
   // A widget that held the pointer when its menu opened (a hovered title) has it no more
   // afterwards, whether the menu was dismissed or an item chosen: the next click goes where the

@@ -177,6 +177,9 @@ TEST_F(QenTablesTest, OnlyANewConnectionRereadsTheTable) {
 
 TEST_F(QenTablesTest, TheShownListRefreshesOnItsPeriod) {
   platform::ScopedVirtualClock clock(uint64_t(1) << 40);
+  // A row in each refreshed list: an empty list is not read again (below).
+  for (char const* table : {"interfaces", "registrations", "queues"})
+    ASSERT_TRUE(rows(gw, table, "[{\"id\": 1}]")) << table;
   ref_ptr<QenTablesView> view = show(new QenTablesView(p.session, frame_, nullptr, gw));
   for (uint32_t i = 0; i < view->childCount(); ++i)
     ASSERT_TRUE(fresh(static_cast<ListPanel*>(view->child(i))->collection()));
@@ -254,8 +257,10 @@ TEST_F(QenTablesTest, AListWhosePathIsRefusedWaitsForTheDevice) {
   }
   ASSERT_TRUE(p.settle());
   EXPECT_EQ(reads(path), before) << "a refused path is not asked again";
-  // The device becomes a connected router system: the list reads again and goes on refreshing.
+  // The device becomes a connected router system with an interface: the list reads again and
+  // goes on refreshing.
   ASSERT_TRUE(setDevice(plain, "{\"qendrova\": true, \"qenConnected\": true}"));
+  ASSERT_TRUE(rows(plain, "interfaces", "[{\"id\": 1, \"name\": \"ether1\", \"fields\": {}}]"));
   ASSERT_TRUE(testing_transport::runUntil([&] { return interfaces->deviceConnected(); }));
   ASSERT_TRUE(fresh(interfaces->collection()));
   EXPECT_EQ(interfaces->collection()->readErrorCode(), 0u);
@@ -265,6 +270,37 @@ TEST_F(QenTablesTest, AListWhosePathIsRefusedWaitsForTheDevice) {
   platform::pumpUntilIdle();
   ASSERT_TRUE(p.settle());
   EXPECT_EQ(reads(path) - before, 1);
+}
+
+// An empty interface list is an answer: the shown list reads it once and asks again only when
+// the device changes (its connection or status), then keeps its period while it has rows.
+TEST_F(QenTablesTest, AnEmptyListWaitsForTheDevice) {
+  platform::ScopedVirtualClock clock(uint64_t(1) << 40);
+  ref_ptr<QenTablesView> view = show(new QenTablesView(p.session, frame_, nullptr, ap));
+  auto* interfaces = dynamic_cast<QenTableView*>(view->child(0));
+  ASSERT_TRUE(interfaces);
+  view->selectTab(0);
+  view->setActive(true);
+  ASSERT_TRUE(fresh(interfaces->collection()));
+  vector<uint32_t> path = qenTablePath(QenTable::Interfaces, ap);
+  ASSERT_TRUE(p.settle());
+  auto readsOver = [&](int seconds) {
+    int before = reads(path);
+    for (int second = 0; second < seconds; ++second) {
+      clock->advanceMs(1000);
+      platform::pumpUntilIdle();
+      EXPECT_TRUE(p.settle());
+    }
+    return reads(path) - before;
+  };
+  EXPECT_EQ(readsOver(30), 0) << "an empty list was asked for again";
+  // The device connects, with an interface now: read again, then refreshed every second.
+  ASSERT_TRUE(rows(ap, "interfaces", "[{\"id\": 1, \"name\": \"wlan1\", \"fields\": {}}]"));
+  ASSERT_TRUE(setDevice(ap, "{\"qenConnected\": true}"));
+  ASSERT_TRUE(testing_transport::runUntil([&] { return interfaces->deviceConnected(); }));
+  ASSERT_TRUE(fresh(interfaces->collection()));
+  ASSERT_TRUE(p.settle());
+  EXPECT_EQ(readsOver(3), 3);
 }
 
 TEST_F(QenTablesTest, PackageButtonsSendTheirCommandsForTheSelection) {

@@ -21,6 +21,7 @@
 #include "gui/control/Toolbar.h"
 #include "gui/draw/Bitmap.h"
 #include "gui/layout/FormPane.h"
+#include "platform/headless/Headless.h"
 #include "runtime/StringBuf.h"
 #include "tools/ToolsTesting.h"
 
@@ -416,6 +417,36 @@ TEST_F(SnmpWalkWindowTest, SpecificOidIsTypedOrChosen) {
   ASSERT_TRUE(field);
   field->toolbar()->click(OidField::selectId);
   EXPECT_TRUE(field->chooser()) << "the chooser did not open";
+  window->close();
+}
+
+// The buttons take the pointer: a click on "Start" after a walk that failed walks again, and a
+// click on "Stop" stops it. The bar lay under the pane that shows it, which took every click.
+TEST_F(SnmpWalkWindowTest, ClicksOnTheButtonsStartAndStopTheWalk) {
+  uint32_t silent = address(10, 0, 0, 9);
+  ref_ptr<SnmpWalkWindow> window = new SnmpWalkWindow(client_.session, silent, BaseObject::noId);
+  window->top()->getWindow()->setRect(nullptr, Rect(0, 0, 620, 385), 0);
+  window->top()->getWindow()->show(true);
+  ASSERT_TRUE(runUntil([&] { return !window->walking(); }));
+  EXPECT_EQ(text(window->statusText()), "no answer from the device (13)");
+  platform::pumpUntilIdle();
+  Toolbar* bar = window->stateToolbar;
+  ASSERT_TRUE(bar);
+  auto clickItem = [&](int item) {
+    Rect r = bar->itemRect(item);
+    Point at = bar->getWindow()->clientToScreen(Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    platform::headless::click(at.x, at.y);
+    platform::pumpUntilIdle();
+  };
+  ASSERT_TRUE(client_.peer->control("{\"op\": \"hold\", \"path\": [34], \"count\": -1}"));
+  clickItem(SnmpWalkWindow::startItem);
+  EXPECT_TRUE(window->walking()) << "the click on Start did not walk";
+  clickItem(SnmpWalkWindow::stopItem);
+  EXPECT_FALSE(window->walking()) << "the click on Stop did not stop";
+  EXPECT_EQ(text(window->statusText()), "stopped");
+  clickItem(SnmpWalkWindow::startItem);
+  EXPECT_TRUE(window->walking()) << "the click on Start after Stop did not walk";
+  ASSERT_TRUE(client_.peer->control("{\"op\": \"release\"}"));
   window->close();
 }
 

@@ -8,7 +8,9 @@
 
 #include "ToolsTesting.h"
 #include "base/Text.h"
+#include "client/device/DeviceSettingsDialog.h"
 #include "client/object/DeviceServices.h"
+#include "client/object/ObjectArray.h"
 #include "client/tools/PingWindow.h"
 #include "client/tools/ScanWindow.h"
 #include "client/tools/TracerouteWindow.h"
@@ -222,6 +224,36 @@ TEST_F(ToolLauncherTest, AgentChoicesAndShowOnMapHook) {
   tools::showOnMap(p.session, agent);
   EXPECT_TRUE(shown.empty());
   tools::setMapElementShower(before);
+}
+
+// A tool run from the device dialog's "Tools" is given the device the dialog shows (its id
+// chooses "From" in the bandwidth test and the torch), with the dialog's edits.
+TEST_F(ToolLauncherTest, TheDeviceDialogsToolsAreGivenItsDevice) {
+  uint32_t edge = p.add<Device>("Device", "edge-d", "{\"qendrova\": true, \"addresses\": [\"10.9.0.1\"]}");
+  ASSERT_NE(edge, BaseObject::noId);
+  std::vector<std::pair<uint32_t, uint32_t>> opened;
+  struct Kind {
+    uint32_t kind;
+    tools::ToolOpener before;
+  };
+  std::vector<Kind> kinds{{tools::toolTorch, {}}, {tools::toolBandwidthTest, {}}};
+  for (Kind& k : kinds)
+    k.before =
+        tools::setToolOpener(k.kind, [&opened, kind = k.kind](Session*, tools::ToolTarget const& target) {
+          opened.emplace_back(kind, target.device ? target.device->getId() : 0u);
+        });
+  ref_ptr<ObjectArray> objects = new ObjectArray(p.devices->find(edge));
+  ref_ptr<DeviceSettingsDialog> dialog = new DeviceSettingsDialog(nullptr, p.session, p.devices, objects);
+  for (Kind const& k : kinds) {
+    uint32_t tool = p.addTool(k.kind, "", -1);
+    ASSERT_NE(tool, BaseObject::noId);
+    EXPECT_TRUE(dialog->runChosenTool(tool));
+  }
+  EXPECT_EQ(opened, (std::vector<std::pair<uint32_t, uint32_t>>{{tools::toolTorch, edge},
+                                                                {tools::toolBandwidthTest, edge}}));
+  for (Kind& k : kinds)
+    (void)tools::setToolOpener(k.kind, std::move(k.before));
+  dialog->close();
 }
 
 }  // namespace toollaunchertest

@@ -360,7 +360,12 @@ TEST(ScanWindowTest, OpensEmptyAndRaisesOnTheSecondOpen) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->rows()->count(), 0u);
   EXPECT_EQ(w->frame().title(), "Scan");
-  // Start and Stop do nothing; a second open raises the first window.
+  // Start and Stop do nothing: they are greyed and the status bar says why. A second open raises
+  // the first window.
+  for (int item : {ToolFrame::startItem, ToolFrame::stopItem})
+    EXPECT_FALSE(w->frame().toolbar()->getItem(item)->enabled) << item;
+  EXPECT_TRUE(w->frame().toolbar()->getItem(ToolFrame::closeItem)->enabled);
+  EXPECT_EQ(w->frame().status(), "scanning is not available in this version");
   w->frame().toolbar()->click(ToolFrame::startItem);
   w->frame().toolbar()->click(ToolFrame::stopItem);
   openScan(p.session, ip("10.0.1.13"));

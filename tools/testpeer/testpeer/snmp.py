@@ -152,15 +152,25 @@ class SnmpAgents:
             }}
         return None
 
-    def get(self, store, msg):
-        addr = msg.u32(SNMP_ADDRESS)
-        if addr is None:
-            return error_reply(consts.ERROR_MISSING, "no address")
+    def _agent(self, store, addr):
         agent = self._from_store(store, addr) or {"community": None, "values": {}}
         extra = self.agents.get(addr)
         if extra is not None:
             agent = {"community": extra["community"] or agent["community"],
                      "values": {**agent["values"], **extra["values"]}}
+        return agent
+
+    def values_of(self, store, addr):
+        """(community, {oid tuple: value message or None}) of the address, None when nothing
+        answers there."""
+        agent = self._agent(store, addr)
+        return None if agent["community"] is None else (agent["community"], agent["values"])
+
+    def get(self, store, msg):
+        addr = msg.u32(SNMP_ADDRESS)
+        if addr is None:
+            return error_reply(consts.ERROR_MISSING, "no address")
+        agent = self._agent(store, addr)
         if agent["community"] is None or msg.string(SNMP_COMMUNITY) != agent["community"]:
             # A wrong community gets no SNMP answer; the server reports the time-out.
             return error_reply(consts.ERROR_TIMEOUT, "no answer from the device")

@@ -2,7 +2,8 @@
 through an agent as [103, 78, agent, 34], over an agent's sorted bindings.
 
 Agents are loaded from the text `snmpwalk -On` prints (control op
-"snmp_walk", or a store "snmp" entry's "walk" file).  Past the last binding
+"snmp_walk", or a store "snmp" entry's "walk" file); a store device without one
+walks the values its SNMP get answers.  Past the last binding
 the agent answers one binding of the asked OID with tag 0x82 (end of the MIB
 view); the agent's "end" fault changes that answer: "view" (the same, named),
 "error" (an error reply), "wrap" (the first binding again), "empty" (a reply
@@ -140,11 +141,15 @@ class WalkAgents:
         self.agents[m2.ipv4(address)] = {"community": community, "bindings": bindings, "end": end}
         return len(bindings)
 
-    def walk(self, msg):
+    def walk(self, msg, fallback=None):
+        """The reply to a walk request; `fallback(addr)` answers the agent of an address no
+        walk was loaded for (or None)."""
         addr = msg.u32(SNMP_ADDRESS)
         if addr is None:
             return error_reply(consts.ERROR_MISSING, "no address")
         agent = self.agents.get(addr)
+        if agent is None and fallback is not None:
+            agent = fallback(addr)
         if agent is None or msg.string(SNMP_COMMUNITY) != agent["community"]:
             # As for a get: a device that does not answer is the server's time-out.
             return error_reply(consts.ERROR_TIMEOUT, "no answer from the device")
@@ -179,6 +184,20 @@ def agents(server):
     return server.snmp_walk_agents
 
 
+def device_agent(server, addr):
+    """The walkable agent of a store device without a loaded walk: the values its SNMP get
+    answers (the system group with its profile's community, and the store's canned values)."""
+    known = server.snmp.values_of(server.store, addr)
+    if known is None:
+        return None
+    community, values = known
+    bindings = []
+    for oid, value in sorted(values.items()):
+        if value is not None:
+            bindings.append((oid, value.copy().set_u32s(V_OID, list(oid))))
+    return {"community": community, "bindings": bindings, "end": None}
+
+
 def handle(server, path, cmd, msg):
     """The reply to a request on a walk path, or None when the path is not one."""
     known = walk_path(server.store, path)
@@ -188,7 +207,7 @@ def handle(server, path, cmd, msg):
         return error_reply(consts.ERROR_BRKPATH, "unknown agent")
     if cmd != WALK_CMD:
         return error_reply(consts.ERROR_NOTIMP)
-    return agents(server).walk(msg)
+    return agents(server).walk(msg, lambda addr: device_agent(server, addr))
 
 
 def mask_secrets(msg, path):

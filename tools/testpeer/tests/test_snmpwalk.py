@@ -109,6 +109,16 @@ class Walks(PeerTest):
         self.assertError(ask(c, start, addr="192.0.2.10"), ERROR_TIMEOUT)
         self.assertTrue(pc.is_error(ask(c, start, cmd=3)))
 
+    def test_a_device_without_a_loaded_walk_walks_what_its_get_answers(self):
+        # gw (10.0.0.1) has the sample's "public" profile; pc-1 (10.0.0.101) has none.
+        seen, last = self.walk(self.client(), addr="10.0.0.1")
+        self.assertEqual([b[(UA, 1)] for b in seen],
+                         [oid("1.3.6.1.2.1.1.1.0"), oid("1.3.6.1.2.1.1.3.0"), oid("1.3.6.1.2.1.1.5.0")])
+        self.assertEqual(seen[2][(S, 5)], "gw")
+        self.assertEqual((last[(U, 2)], last[(UA, 1)]), (0x82, oid("1.3.6.1.2.1.1.5.0")))
+        self.assertError(ask(self.client(), [0, 0], addr="10.0.0.1", community="wrong"), ERROR_TIMEOUT)
+        self.assertError(ask(self.client(), [0, 0], addr="10.0.0.101"), ERROR_TIMEOUT)
+
     def test_bad_text_is_refused(self):
         r = self.call(control.handle, self.server, dict(
             op="snmp_walk", address="192.0.2.9", community="public", text=".1.3.6 = Weird: 5\n"))
