@@ -30,6 +30,8 @@ std::ostream& operator<<(std::ostream& os, Heard const& h) {
 class GuiSessionTest : public ::testing::Test {
  protected:
   void start(std::vector<std::string> options = {}) {
+    // As the program does before its first session: the login panel is shown by the table's view.
+    registerClientViews();
     options.insert(options.end(), {"--password", "secret"});
     peer_ = std::make_unique<testing_transport::TestPeer>(options);
     ASSERT_TRUE(peer_->ready());

@@ -17,6 +17,7 @@
 #include "client/panel/PanelView.h"
 #include "client/panel/PanelWindow.h"
 #include "client/panel/ViewRegistry.h"
+#include "client/views/Registrations.h"
 #include "common/mirror/ObjectEnum.h"
 #include "common/object/EnumCombinators.h"
 #include "common/object/TypeRegistry.h"
@@ -106,6 +107,8 @@ class PanelServerViewTest : public ::testing::Test {
     platform::headless::install();
     installToolkitServices();
     registerObjectTypes();
+    // The panels shown inside panel elements, as the program enters them at start-up.
+    registerPanelViews();
     peer_.emplace();
     ASSERT_TRUE(peer_->ready());
     peer_->connect();
