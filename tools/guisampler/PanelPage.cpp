@@ -22,6 +22,7 @@
 #include "client/panel/PanelLeaf.h"
 #include "client/panel/PanelView.h"
 #include "client/panel/PanelWindow.h"
+#include "client/views/Registrations.h"
 #include "common/object/EnumCombinators.h"
 #include "common/object/TypeRegistry.h"
 #include "common/session/Session.h"
@@ -103,6 +104,8 @@ void setup(sampler::SamplerWidget*) {
   static BaseContext* context = base ? nullptr : new BaseContext;
   (void)context;
   registerObjectTypes();
+  // The panels shown inside panel elements are the start-up table's, as in the program.
+  registerPanelViews();
   ref_ptr<ServerInfo> info = new ServerInfo;
   if (!sampler::pageServerInfo("panel", *info))
     return;
