@@ -1,9 +1,9 @@
 // Mirror speed: 10,000 devices read in pages of 100 (as get-all replies) and then 10,000
-// notifications applied, each the whole device with its status changed (as the server sends it), beside the
-// bare parse of the same records in the same run (the limit: what the messenger must do anyway). Goals: the
-// counters bare_over_mirror stay
-// >= 0.5 (the mirror costs at most as much again as parsing), and loading allocates at most a
-// few runtime blocks per object (allocs_per_object).
+// single-field notifications applied, beside the bare parse of the same records in the same run
+// (the limit: what the messenger must do anyway). Goals: the counters bare_over_mirror stay
+// >= 0.75 (the mirror costs at most a third as much again as parsing), and loading allocates at
+// most a few runtime blocks per object (allocs_per_object). The notifications are also applied
+// as whole devices (a server may send either), whose figures stand beside as whole_*.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -55,22 +55,28 @@ vector<ob::bytes> const& pages() {
   return out;
 }
 
-// One notification per device, each the whole device with its status changed: the mirror takes a
-// field a notice leaves out as gone.
-vector<ob::bytes> const& notifications() {
-  static vector<ob::bytes> out = [] {
-    vector<ob::bytes> result;
-    for (unsigned i = 0; i < DEVICES; ++i) {
-      ob::message obj = device(i);
-      obj.set<ob::U32>(0x101F5B, 2);  // the device's status
-      ob::message n;
-      n.set<ob::U32>(ob::SYS_CMD, ob::CMD_NOTIFY);
-      n.set<ob::MessageArray>(ob::STD_OBJS, vector<ob::bytes>{obj.flatten()});
-      result.push_back(n.flatten());
-    }
-    return result;
-  }();
-  return out;
+// One notification per device, each changing its status: only the status, or with `whole` the
+// whole device with the new status.
+vector<ob::bytes> makeNotifications(bool whole) {
+  vector<ob::bytes> result;
+  for (unsigned i = 0; i < DEVICES; ++i) {
+    ob::message obj;
+    if (whole)
+      obj = device(i);
+    obj.set<ob::U32>(ob::STD_ID, 0x1000 + i);
+    obj.set<ob::U32>(0x101F5B, 2);  // the device's status
+    ob::message n;
+    n.set<ob::U32>(ob::SYS_CMD, ob::CMD_NOTIFY);
+    n.set<ob::MessageArray>(ob::STD_OBJS, vector<ob::bytes>{obj.flatten()});
+    result.push_back(n.flatten());
+  }
+  return result;
+}
+
+vector<ob::bytes> const& notifications(bool whole = false) {
+  static vector<ob::bytes> single = makeNotifications(false);
+  static vector<ob::bytes> entire = makeNotifications(true);
+  return whole ? entire : single;
 }
 
 // The limit: each record parsed, and each object in it parsed on its own.
@@ -102,9 +108,9 @@ double loadSeconds(Mirror<Device>* m) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double notifySeconds(Mirror<Device>* m) {
+double notifySeconds(Mirror<Device>* m, bool whole = false) {
   auto start = std::chrono::steady_clock::now();
-  for (ob::bytes const& r : notifications()) {
+  for (ob::bytes const& r : notifications(whole)) {
     ob::message n;
     if (!n.parse(r.data(), r.size()))
       std::abort();
@@ -121,7 +127,8 @@ ref_ptr<Mirror<Device>> newMirror() {
 }
 
 // Both sides must agree before anything is timed: every object the bare side parses is in the
-// mirror with the same fields, and after the notifications every device shows the new status.
+// mirror with the same fields, and after the notifications every device shows the new status and
+// keeps every other field.
 void checkLoadAgrees() {
   ref_ptr<Mirror<Device>> m = newMirror();
   loadSeconds(m);
@@ -147,7 +154,7 @@ void checkLoadAgrees() {
     m->onNotify(n);
   }
   for (Device* d = m->find(0x1000); d; d = static_cast<Device*>(m->next(d)))
-    if (d->status != 2)
+    if (d->status != 2 || d->customField1 != "rack 4, building B" || d->addresses.size() != 1)
       std::abort();
   if (seen != DEVICES || m->count() != DEVICES)
     std::abort();
@@ -195,7 +202,7 @@ void BM_MirrorApplyNotifications(benchmark::State& state) {
   loadSeconds(m);
   notifications();
   state.SetLabel("goal bare_over_mirror >= 0.75");
-  double bare = 0, mirror = 0;
+  double bare = 0, mirror = 0, wholeBare = 0, wholeMirror = 0;
   bool bareFirst = true;
   for (auto _ : state) {
     if (bareFirst)
@@ -203,12 +210,20 @@ void BM_MirrorApplyNotifications(benchmark::State& state) {
     double t = notifySeconds(m);
     if (!bareFirst)
       bare += bareSeconds(notifications());
+    // The same changes as whole devices: their own figure, outside the iteration time.
+    if (bareFirst)
+      wholeBare += bareSeconds(notifications(true));
+    wholeMirror += notifySeconds(m, true);
+    if (!bareFirst)
+      wholeBare += bareSeconds(notifications(true));
     bareFirst = !bareFirst;
     mirror += t;
     state.SetIterationTime(t);
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * DEVICES);
   state.counters["bare_over_mirror"] = mirror > 0 ? bare / mirror : 0;
+  state.counters["whole_bare_over_mirror"] = wholeMirror > 0 ? wholeBare / wholeMirror : 0;
+  state.counters["whole_ms"] = wholeMirror * 1000 / double(state.iterations());
 }
 BENCHMARK(BM_MirrorApplyNotifications)->UseManualTime()->Unit(benchmark::kMillisecond);
 

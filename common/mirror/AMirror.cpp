@@ -317,65 +317,6 @@ void AMirror::applyMessageObjects(ob::message const& msg, bool notified) {
   }
 }
 
-void AMirror::defaultsFor(uint32_t mask) {
-  if (defaultsMask_ && defaultsMask_ == mask)
-    return;
-  defaults_ = ob::message();
-  defaultsMask_ = mask;
-  ref_ptr<BaseObject> blank = createObject();
-  if (blank)
-    blank->writeFields(defaults_, mask);
-  defaultKeys_ = defaults_.keys();
-  shellSort(defaultKeys_.data(), defaultKeys_.size());
-  wholeKeys_.clear();
-}
-
-bool AMirror::holdsEveryDefault(ob::message const& msg) const {
-  // The messages of one list come with their keys in one order: a message whose keys run as
-  // those of the last whole one is whole too, without a search.
-  uint32_t total = defaultKeys_.size();
-  uint32_t position = 0;
-  bool same = !wholeKeys_.empty();
-  msg.forEachKey([&](uint32_t key) {
-    same = same && position < wholeKeys_.size() && wholeKeys_[position] == key;
-    ++position;
-  });
-  if (same && position == wholeKeys_.size())
-    return true;
-  if (position < total)
-    return false;
-  // A message may hold a node key twice: each default counts once.
-  constexpr uint32_t limit = 512;
-  if (total > limit)
-    return false;
-  uint64_t met[limit / 64] = {};
-  uint32_t found = 0;
-  uint32_t const* begin = defaultKeys_.data();
-  uint32_t const* end = begin + total;
-  msg.forEachKey([&](uint32_t key) {
-    uint32_t const* at = ::lower_bound(begin, end, key, [](uint32_t a, uint32_t b) { return a < b; });
-    if (at == end || *at != key)
-      return;
-    uint32_t i = uint32_t(at - begin);
-    uint64_t bit = uint64_t(1) << (i & 63);
-    if (met[i >> 6] & bit)
-      return;
-    met[i >> 6] |= bit;
-    ++found;
-  });
-  if (found != total)
-    return false;
-  wholeKeys_ = msg.keys();
-  return true;
-}
-
-ob::message AMirror::wholeObject(ob::message const& msg, uint32_t mask) {
-  defaultsFor(mask);
-  ob::message whole = defaults_;
-  whole.merge(msg);
-  return whole;
-}
-
 void AMirror::applyObject(ob::message& msg, bool notified) {
   uint32_t id = msg.get<ob::U32>(ob::STD_ID);
   uint32_t dead = msg.get<ob::U32>(ob::STD_DEAD);
@@ -397,19 +338,12 @@ void AMirror::applyObject(ob::message& msg, bool notified) {
   }
   if (known) {
     known->setFlags(known->flags() & ~BaseObject::staleFlag);
-    // The server sends an object with the fields it holds, and leaves out a field it does not
-    // hold (an undo takes back a field the object did not have before). Read in place, such a
-    // field kept its old value here, and every window that wrote the object back sent it again.
-    // A page holds the fields of the read's filter, a notification all of them.
-    // The server's own messages are whole: those are read as they stand.
-    uint32_t mask = notified ? 7 : (filter_ & 7);
-    defaultsFor(mask);
-    if (holdsEveryDefault(msg)) {
-      known->takeFields(msg, 7);
-    } else {
-      ob::message whole = wholeObject(msg, mask);
-      known->takeFields(whole, 7);
-    }
+    // Read in place: a field the message leaves out keeps its value. A server may send only
+    // what changed (a status poll, a rename), and a page read with a narrower filter only its
+    // fields; taking a missing field as gone blanked the name, the custom fields and the maps
+    // of every device such a notice named, and the next Ok of an open window wrote the blanks
+    // back. A field that became empty comes with its empty value.
+    known->takeFields(msg, 7);
     // The object's id is its key in the tree; a message that names another id there would
     // leave the tree out of order.
     known->setId(id);

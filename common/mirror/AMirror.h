@@ -104,13 +104,6 @@ class AMirror : public ObjectEnum {
   // Applies one decoded element, which the caller drops next: its texts and lists are taken.
   // A notified one that adds, removes or moves an object while a read runs marks the pass.
   void applyObject(ob::message& msg, bool notified);
-  // The message of a held object with every field of the mask that it leaves out set to the
-  // type's default.
-  ob::message wholeObject(ob::message const& msg, uint32_t mask);
-  // Makes defaults_ (and its keys) for a mask, once per mask.
-  void defaultsFor(uint32_t mask);
-  // Whether msg holds every field of defaults_: then it is whole as it stands.
-  bool holdsEveryDefault(ob::message const& msg) const;
   void applyMessageObjects(ob::message const& msg, bool notified);
   void applyEarly();
   // Whether held notification objects remove an object or move one that the pages brought.
@@ -156,9 +149,4 @@ class AMirror : public ObjectEnum {
   Callbacks<void()> readCallbacks_;
   string readError_;
   uint32_t readErrorCode_ = 0;
-  // A default object's fields under defaultsMask_, made once per mask.
-  ob::message defaults_;
-  uint32_t defaultsMask_ = 0;
-  vector<uint32_t> defaultKeys_;        // defaults_' storage keys, sorted
-  mutable vector<uint32_t> wholeKeys_;  // the keys of the last message found whole, in its order
 };

@@ -363,79 +363,71 @@ TEST_F(MirrorTest, RefreshRemovesWhatTheServerNoLongerReturns) {
     EXPECT_EQ(o->flags() & BaseObject::staleFlag, 0u);
 }
 
-// A device as the server sends it: a custom field and a computed status only when given.
-ob::bytes device(uint32_t id, char const* note, uint32_t status) {
-  ob::message m;
-  m.set<ob::U32>(ob::STD_ID, id);
-  m.set<ob::String>(ob::STD_NAME, string("gw"));
-  if (note)
-    m.set<ob::String>(0x101F59, string(note));
-  if (status)
-    m.set<ob::U32>(0x101F5B, status);
-  return m.flatten();
-}
-
-TEST_F(MirrorTest, AFieldTheServerNoLongerSendsIsGone) {
-  ref_ptr<Mirror<Device>> m = make<Device>();
-  m->onGetall(page({device(1, "edited", 3)}));
-  Device* gw = m->find(1);
-  ASSERT_NE(gw, nullptr);
-  ASSERT_EQ(gw->customField2, "edited");
-  // An undo brings the device back without the field it did not have before.
-  m->onNotify(notify({device(1, nullptr, 3)}));
-  EXPECT_EQ(m->find(1), gw);
-  EXPECT_EQ(gw->customField2, "");
-  EXPECT_EQ(gw->name(), "gw");
-  EXPECT_EQ(gw->status, 3u);
-  // A read of the stored fields only leaves the computed ones as they were.
-  m->onNotify(notify({device(1, "again", 2)}));
-  m->refresh(5);
-  m->onGetall(page({device(1, nullptr, 0)}));
-  EXPECT_EQ(gw->customField2, "");
-  EXPECT_EQ(gw->status, 2u);
-}
-
-// A whole device as the server sends it. With `unknownForNote`, the note is left out and a field
-// the type does not know stands in its place: as many fields as a whole one, but not whole.
-ob::bytes wholeDevice(uint32_t id, char const* note, uint32_t status, bool unknownForNote = false) {
-  ref_ptr<Device> d = new Device;
-  d->setId(id);
-  d->setName(string("gw"));
-  d->customField2 = string(note);
-  d->status = status;
-  ob::message m;
-  d->writeFields(m, field::maskRead);
-  if (unknownForNote) {
-    EXPECT_TRUE(m.erase<ob::String>(0x101F59));
-    m.set<ob::String>(0x10FFF1, string("spare"));
-  }
-  return m.flatten();
-}
-
-TEST_F(MirrorTest, AWholeNoticeIsReadAsItStandsAndAShortOneStillLosesItsField) {
-  ref_ptr<Mirror<Device>> m = make<Device>();
-  m->onGetall(page({wholeDevice(1, "first", 3)}));
-  Device* gw = m->find(1);
-  ASSERT_NE(gw, nullptr);
+// A server may send only the fields that changed. Each partial notice changes what it carries
+// and leaves every other field of the object as it was, on the same object, with one changed
+// event; a field the type does not know changes nothing.
+TEST_F(MirrorTest, APartialNoticeChangesOnlyTheFieldsItCarries) {
+  ref_ptr<Device> whole = new Device;
+  whole->setId(1);
+  whole->setName(string("gw"));
+  whole->addresses = {ipv4Address(10, 0, 0, 1)};
+  whole->netMapIDs = {40, 41};
+  whole->customField2 = string("rack 7");
+  whole->status = 3;
+  ob::message wholeMsg;
+  whole->writeFields(wholeMsg, field::maskRead);
+  ob::message rename, status, unknown, next;
+  rename.set<ob::String>(ob::STD_NAME, string("edge"));
+  status.set<ob::U32>(0x101F5B, 1);
+  unknown.set<ob::String>(0x10FFF1, string("spare"));
+  next.set<ob::U32>(ob::STD_NEXTID, 10);
   struct Case {
     char const* what;
-    ob::bytes notice;
-    char const* note;
-    uint32_t status;
+    bool ordered;  // a list of device types, ordered, instead of devices
+    ob::message const& change;
+    bool seen;  // the object's fields show the change
+    std::vector<uint32_t> order;
   } const cases[] = {
-      {"whole", wholeDevice(1, "second", 2), "second", 2},
-      {"whole again, the same keys", wholeDevice(1, "third", 4), "third", 4},
-      {"the note swapped for an unknown field", wholeDevice(1, "ignored", 5, true), "", 5},
-      {"whole after it", wholeDevice(1, "fourth", 6), "fourth", 6},
-      {"only some fields", device(1, nullptr, 7), "", 7},
+      {"status only", false, status, true, {}},
+      {"name only", false, rename, true, {}},
+      {"a field unknown to the type", false, unknown, false, {}},
+      {"next id only", true, next, false, {11, 10, 12}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
-    m->onNotify(notify({c.notice}));
-    ASSERT_EQ(m->find(1), gw);
-    EXPECT_EQ(gw->customField2, c.note);
-    EXPECT_EQ(gw->status, c.status);
-    EXPECT_EQ(gw->name(), "gw");
+    ref_ptr<AMirror> m;
+    if (c.ordered) {
+      m = make<DeviceType>(true).get();
+      m->onGetall(
+          page({object(10, "a", 11, true), object(11, "b", 12, true), object(12, "c", 0xFFFFFFFF, true)}));
+      ASSERT_EQ(walk(m), (std::vector<uint32_t>{10, 11, 12}));
+    } else {
+      m = make<Device>().get();
+      m->onGetall(page({wholeMsg.flatten()}));
+    }
+    uint32_t id = c.ordered ? 11 : 1;
+    BaseObject* held = m->find(id);
+    ASSERT_NE(held, nullptr);
+    ob::message before;
+    held->writeFields(before, field::maskRead);
+    if (!c.ordered) {
+      EXPECT_EQ(before, wholeMsg);
+    }
+    Recorder<Device> rec(m);
+    ob::message notice = c.change;
+    notice.set<ob::U32>(ob::STD_ID, id);
+    m->onNotify(notify({notice.flatten()}));
+    ASSERT_EQ(m->find(id), held);
+    EXPECT_EQ(rec.events, (std::vector<Event>{{1, id}}));
+    ob::message expected = before;
+    if (c.seen)
+      expected.merge(c.change);
+    ob::message after;
+    held->writeFields(after, field::maskRead);
+    EXPECT_EQ(after, expected);
+    if (c.ordered) {
+      EXPECT_EQ(walk(m), c.order);
+    }
   }
 }
 

@@ -433,7 +433,8 @@ TEST_F(ObjectWindowTest, AWindowWhoseFormIsUnchangedSendsNothing) {
 }
 
 TEST_F(ObjectWindowTest, AnUndoneFieldLeavesTheWindowAndIsNotSentAgain) {
-  ASSERT_EQ(p.field(1108, "customField2", "absent"), "absent");
+  // The server holds every field of a device; this one empty.
+  ASSERT_EQ(p.field(1108, "customField2", "absent"), "");
   ref_ptr<ObjectArray> objects = new ObjectArray;
   objects->append(p.copyOf(1108));
   ref_ptr<NoteSettings> w = new NoteSettings(p.session, p.devices, objects);
@@ -443,9 +444,9 @@ TEST_F(ObjectWindowTest, AnUndoneFieldLeavesTheWindowAndIsNotSentAgain) {
   press(w, ObjectWindow::ApplyItem);
   ASSERT_EQ(p.field(1108, "customField2", "absent"), "edited");
 
-  // The server takes the edit back: the device has no such field again.
+  // The server takes the edit back: its notice carries the field empty again.
   p.session->confirmer()->undo();
-  ASSERT_TRUE(runUntil([&] { return p.field(1108, "customField2", "absent") == "absent"; }));
+  ASSERT_TRUE(runUntil([&] { return p.field(1108, "customField2", "absent") == ""; }));
   ASSERT_TRUE(p.settle());
   platform::pumpUntilIdle();
   EXPECT_EQ(static_cast<Device*>(p.devices->find(1108))->customField2, "");
@@ -456,7 +457,7 @@ TEST_F(ObjectWindowTest, AnUndoneFieldLeavesTheWindowAndIsNotSentAgain) {
   press(w, ObjectWindow::OkItem);
   EXPECT_TRUE(runUntil([&] { return w->isClosed(); }));
   EXPECT_EQ(p.field(1108, "name"), "renamed");
-  EXPECT_NE(p.field(1108, "customField2", "absent"), "edited");
+  EXPECT_EQ(p.field(1108, "customField2", "absent"), "");
 }
 
 }  // namespace objectwindowtest

@@ -124,7 +124,7 @@ class ClientPeer {
   bool settle() { return peer->settle(); }
 
   // A field of the server's object ("name" or one of its type's fields), as the control channel
-  // writes it; the fallback when the object does not hold it (the server leaves out defaults).
+  // writes it; the fallback when there is no such object or field.
   std::string field(uint32_t id, std::string const& name, std::string const& fallback = std::string()) {
     std::string o = peer->controlAnswer("{\"op\": \"get\", \"id\": " + std::to_string(id) + "}");
     std::smatch m;

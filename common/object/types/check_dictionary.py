@@ -2,7 +2,8 @@
 """Checks the field dictionary on its own: each type's field lines against its typed own-field
 count and the expected totals, unique field names and message ids within every type (inherited
 fields included), bases that stand earlier, defaults that parse for their value code, and
-agreement with the test server's own type table (message ids, codecs, codes and flags).
+agreement with the test server's own type table (message ids, codecs, codes, flags and, where
+the table gives them, defaults).
 Prints every disagreement and exits 1 when there is one."""
 
 import os
@@ -198,7 +199,8 @@ def compare_with_peer(by_name, peer_table):
         if len(fields) != len(t.fields):
             errors.append("type %r: %d fields here, %d in the test server" % (name, len(t.fields), len(fields)))
         for mine, peer in zip(t.fields, fields):
-            pname, pfid, pcodec, pcode, pflags = peer
+            # The served types' rows end with the default the server fills an object with.
+            pname, pfid, pcodec, pcode, pflags = peer[:5]
             if mine.name != pname:
                 errors.append("line %d: field %r here, %r in the test server" % (mine.line, mine.name, pname))
                 continue
@@ -213,6 +215,9 @@ def compare_with_peer(by_name, peer_table):
             if mine.flags != pflags:
                 errors.append("line %d: %r flags %#x here, %#x in the test server" % (
                     mine.line, mine.name, mine.flags, pflags))
+            if len(peer) > 5 and mine.default != peer[5]:
+                errors.append("line %d: %r default %s here, %s in the test server" % (
+                    mine.line, mine.name, mine.default, peer[5]))
     return errors
 
 

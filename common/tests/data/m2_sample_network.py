@@ -7,7 +7,8 @@
   m2_sample_network.py PEER_DIR check OUT_DIR
       decodes OUT_DIR/<id>.back (the objects as the client writes them for a command, one flat
       message each, each record a u32 little-endian length and the bytes) and checks that every
-      stored field of every sample object came back with the value the server holds."""
+      stored field of every sample object came back with the value the server sent in the page
+      (every field of the object's type, those the sample leaves out with their defaults)."""
 
 import os
 import struct
@@ -39,13 +40,18 @@ def main(argv):
     for lst in lists:
         with open(os.path.join(out_dir, "%d.back" % lst.list_id), "rb") as fh:
             data = fh.read()
+        # What the server sent, read back from the page: a field stamped with the time when the
+        # store was loaded holds the pages run's time.
+        with open(os.path.join(out_dir, "%d.page" % lst.list_id), "rb") as fh:
+            page = m2.Message.decode(fh.read())
+        sent = {o.u32(consts.STD_ID): o for o in page.get(m2.MESSAGE_ARRAY, consts.STD_OBJS, [])}
         pos = 0
         while pos < len(data):
             (n,) = struct.unpack_from("<I", data, pos)
             msg = m2.Message.decode(data[pos + 4:pos + 4 + n])
             pos += 4 + n
             oid = msg.u32(consts.STD_ID)
-            held = lst.objects.get(oid)
+            held = sent.get(oid) if oid in lst.objects else None
             if held is None:
                 errors.append("%s: object %s is not in the list" % (lst.elem_type.name, oid))
                 continue

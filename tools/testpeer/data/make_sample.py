@@ -156,7 +156,7 @@ for tname, type_id, _base, fields in TYPE_TABLE:
         continue
     given = SAMPLE_FIELDS.get(tname, {})
     values = {}
-    for k, (fname, fid, codec, code, flags) in enumerate(fields):
+    for k, (fname, fid, codec, code, flags, _default) in enumerate(fields):
         if fid is None or flags & 0x80000000:
             continue
         value = given.get(fname, sample_value(fname, codec, code, k))

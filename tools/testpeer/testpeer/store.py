@@ -4,13 +4,21 @@ Every object lives in one list, addressed by [103, list id].  The list of a
 type has the type's id as list id; the root list [103, 1] names the type
 lists as "Object List" objects.  Ordered lists (types derived from "Base
 Object") keep the server's order, which clients learn from STD_NEXTID.
+
+Objects are typed: an object has every field of its type, those it was not
+given with the type's default (the types table's), and goes out so.  Every
+page, notice and read carries each field with its value, and an undo that
+takes a field back sends it with its old, maybe empty, value instead of
+leaving it out.  The list keeps only what an object was given (the rest is
+the same for every object of the type): a store of 100,000 devices would take
+gigabytes otherwise.
 """
 
 import json
 import time
 
 from . import consts, m2
-from .types import TYPES_BY_ID, lookup
+from .types import NOW, TYPES_BY_ID, lookup
 
 FIRST_OBJECT_ID = 1000
 
@@ -43,6 +51,12 @@ class ObjList:
 
 # Lists that undo leaves alone: the history of edits records undo itself.
 UNVERSIONED = (2,)
+
+# Fields the store never holds: the id is the object's key, the next id its place in the order.
+UNSTORED = (consts.STD_ID, consts.STD_NEXTID)
+# The configuration's clock (seconds and milliseconds): read from the server's clock when sent,
+# unless a store file fixes them.
+CLOCK_FIELDS = (0x101013, 0x101014)
 
 
 class Store:
@@ -97,23 +111,46 @@ class Store:
         lst = self.lists[lid]
         return lst, lst.objects[oid]
 
+    def whole(self, lst, oid):
+        """The object with every field of its type, in the type's field
+        order: what it was given, the type's default for the rest."""
+        return self._typed(lst, oid, 0xFFFFFFFF)
+
+    def _typed(self, lst, oid, filter_bits):
+        t = lst.elem_type
+        template, chosen, lists = _defaults(t, filter_bits)
+        src = lst.objects[oid].fields
+        out = m2.Message()
+        out.fields = fields = dict(template)
+        by_key = None
+        for key, value in src.items():
+            if key in chosen:
+                fields[key] = value
+            elif key not in _DEFAULTS[t, 0xFFFFFFFF][1]:
+                # A field without a default (the clock a store file fixes), by the filter.
+                by_key = by_key or t.by_key
+                f = by_key.get(key)
+                if f is None or f.flags & filter_bits & 0x7FFFFFFF:
+                    fields[key] = value
+        for key in lists:
+            if key not in src:
+                fields[key] = []
+        return out
+
     def object_message(self, lst, oid, filter_bits=7):
         """The object as it travels: STD_ID, the type's fields chosen by the
         filter (flags sharing a bit with it) and, for ordered lists, STD_NEXTID."""
+        typed = self._typed(lst, oid, filter_bits)
         src = lst.objects[oid]
         m = m2.Message()
         m.set_u32(consts.STD_ID, oid)
-        for (kind, fid), value in src.fields.items():
-            f = lst.elem_type.by_key.get((kind, fid))
-            if f is not None and not (f.flags & filter_bits & 0x7FFFFFFF):
-                continue
-            m.fields[(kind, fid)] = value
+        m.fields.update(typed.fields)
         if lst.elem_type.name == "Server Configuration" and filter_bits & 2:
             now = self.clock if self.clock is not None else time.time()
-            if not src.has(m2.U32, 0x101013):
-                m.set_u32(0x101013, int(now) & 0xFFFFFFFF)
-            if not src.has(m2.U32, 0x101014):
-                m.set_u32(0x101014, int(now * 1000) % 1000)
+            if not src.has(m2.U32, CLOCK_FIELDS[0]):
+                m.set_u32(CLOCK_FIELDS[0], int(now) & 0xFFFFFFFF)
+            if not src.has(m2.U32, CLOCK_FIELDS[1]):
+                m.set_u32(CLOCK_FIELDS[1], int(now * 1000) % 1000)
         if lst.ordered:
             m.set_u32(consts.STD_NEXTID, lst.next_of(oid))
         return m
@@ -130,6 +167,18 @@ class Store:
         oid = self.next_id
         self.next_id += 1
         return oid
+
+    def _stamp(self, t, msg):
+        """Fields whose default is the moment an object is made get it now."""
+        stamped = _STAMPED.get(t)
+        if stamped is None:
+            stamped = _STAMPED[t] = [f for f in t.fields if f.default == NOW and f.kind is not None]
+        if stamped:
+            now = self.clock if self.clock is not None else time.time()
+            for f in stamped:
+                if not msg.has(f.kind, f.fid):
+                    msg.fields[(f.kind, f.fid)] = f.initial(now)
+        return msg
 
     def _clean_fields(self, lst, msg):
         """The fields of a command message that belong to the list's type."""
@@ -152,7 +201,7 @@ class Store:
             raise StoreError(consts.ERROR_EXISTS, "object id %d in use" % oid)
         if before != consts.BADID and before not in lst.objects:
             raise StoreError(consts.ERROR_UNKNOWNNEXTID, "unknown next id")
-        lst.objects[oid] = self._clean_fields(lst, fields)
+        lst.objects[oid] = self._stamp(lst.elem_type, self._clean_fields(lst, fields))
         self.where[oid] = list_id
         changed = [oid]
         if before == consts.BADID:
@@ -289,7 +338,7 @@ class Store:
             lst = self.add_list(list_id, t)
             if lst.elem_type is not t:
                 raise ValueError("object %d: list %d holds %s" % (oid, list_id, lst.elem_type.name))
-            lst.objects[oid] = self.fields_from_json(t, desc, names)
+            lst.objects[oid] = self._stamp(t, self.fields_from_json(t, desc, names))
             lst.order.append(oid)
             self.where[oid] = list_id
         self.next_id = max([self.next_id] + [o + 1 for o in self.where if o < 0x7FFFFFFF])
@@ -333,7 +382,7 @@ class Store:
             return None
         t = lst.elem_type
         out = {"type": t.name, "id": oid, "list": lst.list_id, "fields": {}}
-        for (kind, fid), value in obj.fields.items():
+        for (kind, fid), value in self.whole(lst, oid).fields.items():
             f = t.by_key.get((kind, fid))
             if f is None or f.name == "sys-id":
                 continue
@@ -348,6 +397,38 @@ class Store:
             data = json.load(f)
         self.load(data)
         return data
+
+
+_DEFAULTS = {}
+_STAMPED = {}
+
+
+def _defaults(t, filter_bits):
+    """The type's fields that pass the filter with their defaults, made once
+    per type and filter: (key -> default in the type's field order, the keys,
+    the keys of lists, which each object gets a list of its own for)."""
+    made = _DEFAULTS.get((t, filter_bits))
+    if made is None:
+        template, lists = {}, []
+        for f in t.fields:
+            if f.kind is None or f.fid in UNSTORED or not f.flags & filter_bits & 0x7FFFFFFF or (
+                    t.name == "Server Configuration" and f.fid in CLOCK_FIELDS):
+                continue
+            # The moment an object is made is stamped into it then (_stamp).
+            value = f.initial(0)
+            # A collection type holds a list of its element type: that is its own default.
+            if t.element_type is not None and f.fid == consts.FIELD_LIST_TYPE:
+                value = t.element_type
+            elif t.element_type is not None and f.fid == consts.FIELD_LIST_ORDERED:
+                value = lookup(t.element_type).ordered
+            if value is not None:
+                template[(f.kind, f.fid)] = value
+                if isinstance(value, list):
+                    lists.append((f.kind, f.fid))
+        made = _DEFAULTS[t, filter_bits] = (template, frozenset(template), lists)
+        if filter_bits != 0xFFFFFFFF:
+            _defaults(t, 0xFFFFFFFF)
+    return made
 
 
 def _resolve(ref, names):

@@ -2,6 +2,7 @@
 message kinds, and converts JSON values of a store file into field values."""
 
 import ipaddress
+import struct
 
 from . import m2
 from .types_table import TYPE_TABLE
@@ -31,12 +32,77 @@ ELEMENT_TYPES = {
 IPV4_CODES = (1013, 1015)
 
 
-class Field:
-    __slots__ = ("name", "fid", "codec", "code", "flags", "kind")
+# The faces and heights of the default font records ("font A", "font B", "font C").
+FONTS = {"A": (11, "Bitstream Vera Sans"), "B": (9, "Bitstream Vera Sans"),
+         "C": (9, "Bitstream Vera Sans Mono")}
 
-    def __init__(self, name, fid, codec, code, flags):
+# Default texts of the table that need the server's clock.
+NOW = "the current time"
+
+_ESCAPES = {"n": "\n", "r": "\r", "t": "\t", '"': '"', "\\": "\\", "0": "\0"}
+
+
+def font_record(letter):
+    """The 60-byte font record: height, width, escapement, orientation and
+    weight as signed 32-bit little-endian values, eight option bytes (the
+    character set the fourth), then the face name NUL-padded to 32 bytes."""
+    height, face = FONTS[letter]
+    out = bytearray(60)
+    out[0:20] = struct.pack("<5i", height, 0, 0, 0, 400)
+    out[23] = 1
+    out[28:28 + len(face)] = face.encode("ascii")
+    return bytes(out)
+
+
+def _c_text(text):
+    body, out, i = text[1:-1], [], 0
+    while i < len(body):
+        if body[i] == "\\" and i + 1 < len(body):
+            out.append(_ESCAPES[body[i + 1]])
+            i += 2
+        else:
+            out.append(body[i])
+            i += 1
+    return "".join(out)
+
+
+class Field:
+    __slots__ = ("name", "fid", "codec", "code", "flags", "kind", "default")
+
+    def __init__(self, name, fid, codec, code, flags, default=None):
         self.name, self.fid, self.codec, self.code, self.flags = name, fid, codec, code, flags
         self.kind = CODEC_KIND.get(codec)
+        self.default = default
+
+    def initial(self, now):
+        """The field's value in an object that was not given it, from the
+        table's default text; None for a field without a message form or a
+        default. `now` (seconds) stands for the current time."""
+        d = self.default
+        if self.kind is None or d is None:
+            return None
+        if d == NOW:
+            return int(now) & 0xFFFFFFFF
+        if self.kind == m2.BOOL:
+            return d == "true"
+        if self.kind in (m2.U32, m2.U64):
+            if "." in d:
+                return m2.ipv4(d)
+            return (1 << (64 if self.kind == m2.U64 else 32)) - 1 if d == "-1" else int(d, 0)
+        if self.kind == m2.STRING:
+            return "" if d == "empty" else _c_text(d)
+        if self.kind == m2.RAW:
+            return font_record(d[-1]) if d.startswith("font ") else b""
+        if self.kind == m2.ADDR6:
+            return bytes(16)
+        if self.kind == m2.U32_ARRAY:
+            if d == "empty":
+                return []
+            items = d[len("list: "):].split(", ")
+            return [m2.ipv4(i) if "." in i else (0xFFFFFFFF if i == "-1" else int(i, 0)) for i in items]
+        if self.kind == m2.STRING_ARRAY:
+            return []
+        return None
 
     def from_json(self, value):
         """Field value from its JSON form: IPv4 addresses as dotted text (or a

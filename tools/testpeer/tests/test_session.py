@@ -52,7 +52,8 @@ class Login(PeerTest):
         self.assertEqual([o[(U, pc.ID)] for o in objs], [15])
         c.get_all(DEVICES, single=1100)
         texts = [e.text for e in self.server.traffic.since()]
-        self.assertFalse(any("pw" in t for t in texts))
+        # The password as a value (a device's field named "pwd" is no leak).
+        self.assertFalse(any("'pw'" in t for t in texts))
         self.assertTrue(any("string 3='***'" in t for t in texts))
         self.assertTrue(any("""u32[] "addresses"=['10.0.0.1']""" in t for t in texts))
         self.assertTrue(any('bool "ordered"=false' in t for t in texts))

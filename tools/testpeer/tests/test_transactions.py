@@ -6,7 +6,7 @@ from testpeer import server as server_module
 from tests.common import PeerTest, pc
 from tests.test_session import ids, relink
 
-U, S, B, UA, MA, RA = pc.U, pc.S, pc.B, pc.UA, pc.MA, pc.RA
+U, S, B, R, UA, MA, RA = pc.U, pc.S, pc.B, pc.R, pc.UA, pc.MA, pc.RA
 ROOT, DEVICES, DEVICE_TYPES = [103, 1], [103, 15], [103, 14]
 BATCH_ID, BATCH_DONE, BATCH_COPY, BATCH_PASTE = 0x1003EF, 0x1003F0, 0x1003F1, 0x1003F2
 DESCR = 0xFE0009
@@ -149,6 +149,37 @@ class Transactions(PeerTest):
         self.assertEqual(self.name_of(1100), "edge")
         names = [w.recv()[(MA, pc.OBJS)][0].get((S, pc.NAME)) for _ in range(5)]
         self.assertEqual(names, ["edge", None, "core-switch", "gw", "edge"])
+
+    def test_every_field_goes_out_with_its_value_and_an_undone_one_empty(self):
+        custom2, status, lookup_interval, font = 0x101F59, 0x101F5B, 0x101F43, 0x100FD0
+        w = self.watch(DEVICES)
+        device = self.c.get_all(DEVICES, single=1108)[0][0]
+        # Fields the sample never gave: the type's defaults, empty or not.
+        self.assertEqual((device[(S, custom2)], device[(U, lookup_interval)]), ("", 60))
+        config = self.c.get_all([103, 3])[0][0]
+        self.assertEqual(len(config[(R, font)]), 60)
+        self.assertFalse(pc.is_error(self.c.request(DEVICES, pc.SETOBJ,
+                                                    {(U, pc.ID): 1108, (S, custom2): "edited"})))
+        self.assertFalse(pc.is_error(self.c.request(ROOT, 10)))
+        self.assertFalse(pc.is_error(self.c.request(ROOT, 11)))
+        self.assertFalse(pc.is_error(self.c.request(ROOT, 10)))
+        notices = [w.recv()[(MA, pc.OBJS)][0] for _ in range(4)]
+        # The set, the undo, the redo and the undo: each the whole device, the field given.
+        self.assertEqual([n[(S, custom2)] for n in notices], ["edited", "", "edited", ""])
+        for n in notices:
+            self.assertEqual(set(n), set(device))
+            self.assertEqual((n[(S, pc.NAME)], n[(U, status)]), ("srv-5", device[(U, status)]))
+        self.assertEqual(self.c.get_all(DEVICES, single=1108)[0][0], device)
+        # A page read with the stored fields only leaves the computed ones out.
+        stored = self.c.get_all(DEVICES, filt=5, single=1108)[0][0]
+        self.assertNotIn((U, status), stored)
+        self.assertEqual(stored[(S, custom2)], "")
+        # A collection's own default is its element type and that type's order.
+        for path, element, ordered in (([103, 10], "Network Map Element", False), ([103, 42], "Chart Line", True)):
+            r = self.c.request(path, pc.ADDOBJ, {(S, pc.NAME): "new"})
+            self.assertFalse(pc.is_error(r), r)
+            made = self.c.get_all(path, single=r[(U, pc.ID)])[0][0]
+            self.assertEqual((made[(S, 0x1007D0)], made[(B, 0x1007D1)]), (element, ordered))
 
     def test_error_at_any_step_applies_nothing(self):
         ops = [op(DEVICES, pc.SETOBJ, id=1100, name="edge"), op(DEVICES, pc.REMOVEOBJ, id=1101)]
