@@ -249,6 +249,11 @@ void MainWindow::showDisconnected() {
   if (!connectPanel_ && barStack_ && !closing_) {
     connectPanel_ = new ConnectPanel(barStack_->getPane(), entry_);
     barStack_->add(connectPanel_);
+    // The server field takes what is typed into the window from the start. The frame had
+    // passed its focus on before the panel stood, to a control that takes no text: the first
+    // keys typed were lost, and the port went into the server field, the password into the port.
+    if (window_ && GetActiveWindow() == window_->getHandle())
+      connectPanel_->focusForm();
   }
   disconnectedShown_ = true;
 }
