@@ -487,6 +487,14 @@ void MainWindow::endSession() {
       ended_ = true;
       saveViewsAndQuit(viewsPath_);
     }
+    // The program ends with the frame standing: the connect panel goes now, since its edit
+    // fields free what they hold only when their windows are destroyed (closed from the login
+    // form, they leaked at exit).
+    if (connectPanel_ && barStack_) {
+      ref_ptr<ConnectPanel> panel = connectPanel_;
+      connectPanel_ = nullptr;
+      barStack_->remove(panel);
+    }
     return;
   }
   stopReconnect();
