@@ -52,6 +52,11 @@ def dark_in(p, box, limit=100):
     return sum(1 for y in range(box[1], box[3]) for x in range(box[0], box[2]) if max(p(x, y)) < limit)
 
 
+def box(at, r):
+    """The square of side 2r + 1 around a point, as (left, top, right, bottom)."""
+    return (at[0] - r, at[1] - r, at[0] + r + 1, at[1] + r + 1)
+
+
 def shown(env, name):
     """Id of the viewable window with this exact name, or None."""
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=env,
@@ -117,10 +122,6 @@ def check_other_windows(zorv, work, env, server, mode):
         print("ok other windows after the main window, " + mode)
     finally:
         program.stop()
-
-
-def box(at, r):
-    return (at[0] - r, at[1] - r, at[0] + r + 1, at[1] + r + 1)
 
 
 def check_new_window(zorv, work, env, server, mode):
