@@ -9,6 +9,12 @@ namespace platform {
 
 // The pointer moved to a screen point.
 void inputPointerMove(POINT screen);
+// The top-level window the display shows under the pointer, told before the pointer input it
+// reports (null: none of ours, or the display cannot say). That input goes to this window while
+// the point lies in it, whatever the window system's own stacking says: what the person sees is
+// what the display stacks, and a click on a dialog the window system had put under its owner
+// reached the owner.
+void inputPointerOver(HWND topLevel);
 // A button went down or up where the pointer is: 0 left, 1 right, 2 middle.
 void inputButton(int button, bool down);
 // The wheel turned; 120 per notch, positive away from the user.

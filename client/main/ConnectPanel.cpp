@@ -9,6 +9,7 @@
 #include "gui/view/CheckView.h"
 #include "gui/view/EditViews.h"
 #include "gui/view/RadioView.h"
+#include "gui/window/Focus.h"
 
 namespace {
 
@@ -86,6 +87,11 @@ bool ConnectPanel::applyForm() {
 void ConnectPanel::reload() {
   if (form_)
     form_->load();
+}
+
+void ConnectPanel::focusForm() {
+  if (form_)
+    focusFirstChild(static_cast<IWindow*>(form_->getInterface(iid::window)));
 }
 
 void ConnectPanel::connect() {

@@ -39,6 +39,8 @@ class ConnectPanel : public RefCounted {
   void remove();
   // Shows the entry's current settings again (after something other than the form changed them).
   void reload();
+  // The keyboard focus to the form's first field (the server).
+  void focusForm();
 
   BorderPane* pane() const { return pane_; }
   Toolbar* toolbar() const { return toolbar_; }

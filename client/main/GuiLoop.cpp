@@ -83,7 +83,12 @@ int runGuiLoop(TopWindowFactory* factory, OldMessage const& views) {
   if (IPersistent* persistent = getPersistent(top))
     persistent->load(views);
   top->update();
-  top->setFocus();
+  // A control the window focused while it was built keeps the focus (the login form's server
+  // field): focused again, the frame passed it on to its first tab stop, the toolbar, and what
+  // was typed into the window from the start was lost.
+  HWND focus = GetFocus();
+  if (!focus || !IsChild(top->getHandle(), focus))
+    top->setFocus();
 
   int code = -1;
   while (code == -1)

@@ -249,6 +249,11 @@ void MainWindow::showDisconnected() {
   if (!connectPanel_ && barStack_ && !closing_) {
     connectPanel_ = new ConnectPanel(barStack_->getPane(), entry_);
     barStack_->add(connectPanel_);
+    // The server field takes what is typed into the window from the start. The frame had
+    // passed its focus on before the panel stood, to a control that takes no text: the first
+    // keys typed were lost, and the port went into the server field, the password into the port.
+    if (window_ && GetActiveWindow() == window_->getHandle())
+      connectPanel_->focusForm();
   }
   disconnectedShown_ = true;
 }
@@ -481,6 +486,14 @@ void MainWindow::endSession() {
     if (!ended_) {
       ended_ = true;
       saveViewsAndQuit(viewsPath_);
+    }
+    // The program ends with the frame standing: the connect panel goes now, since its edit
+    // fields free what they hold only when their windows are destroyed (closed from the login
+    // form, they leaked at exit).
+    if (connectPanel_ && barStack_) {
+      ref_ptr<ConnectPanel> panel = connectPanel_;
+      connectPanel_ = nullptr;
+      barStack_->remove(panel);
     }
     return;
   }

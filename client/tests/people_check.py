@@ -3,7 +3,8 @@
 
 - the keyboard: any number of Tab and Shift+Tab presses, disconnected (the connect panel shown)
   and connected to the test server, leave the program running;
-- the exit: closing the main window while connected ends the program with no leak report;
+- the exit: closing the main window ends the program with no leak report, connected and on the
+  login form (after a refused login, and after the try of the local server at start);
 - the placement: under a reparenting window manager (twm) the window comes back where it was
   left, start after start, instead of moving by the manager's border and title each time;
 - the title menu: after a list is chosen from a panel's title menu with the mouse, a click on one
@@ -24,8 +25,8 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "guisampler"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "zorvdemo"))
-from samplercheck import (corner, fail, find_window, missing_tools, start_xvfb, viewable, x11_env,  # noqa: E402
-                          xdotool)
+from samplercheck import (TestServer, corner, fail, find_window, missing_tools, start_xvfb, viewable,  # noqa: E402
+                          x11_env, xdotool)
 from xwd2png import read_xwd  # noqa: E402
 from samplercheck import read_png  # noqa: E402
 
@@ -101,32 +102,44 @@ def check_keyboard(zorv, work, display):
 
 
 def check_exit_leaks(zorv, work, display):
-    """Closing the main window while connected ends the program without a leak report."""
-    env = x11_env(display)
-    env["ASAN_OPTIONS"] = "detect_leaks=1"
-    peer, port = start_peer()
+    """Closing the main window ends the program without a leak report: connected, on the login
+    form after a login the server refused (a wrong ZORV_PASSWORD), and on the login form after
+    the try of the local server at start."""
+    peer = TestServer(os.path.join(SOURCE, "tools", "testpeer"), work, "secret")
+    connect = ["--connect", "127.0.0.1:%d" % peer.port, "admin"]
+    cases = [("while connected", connect + ["secret"], {}, "^admin@127.0.0.1 - The Zorv 6.43$", None),
+             ("after a refused login", connect, {"ZORV_PASSWORD": "wrong"}, "The Zorv 6.43$", "ERROR_NOTALLOWED"),
+             ("from the login form", [], {}, "The Zorv 6.43$", None)]
     try:
-        program = install(zorv, os.path.join(work, "leaks"))
-        run = subprocess.Popen([program, "--connect", "127.0.0.1:" + port, "admin", "secret"], env=env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        try:
-            wid = find_window(env, "^admin@127.0.0.1 - The Zorv 6.43$")
-            time.sleep(1)
-            xdotool(env, "windowfocus", "--sync", wid)
-            xdotool(env, "key", "alt+F4")
-            _, err = run.communicate(timeout=60)
-        finally:
-            if run.poll() is None:
-                run.kill()
-                run.wait()
-        if "LeakSanitizer" in err:
-            fail("closing while connected leaked:\n" + err[-4000:])
-        if run.returncode != 0:
-            fail("the program ended with status %d:\n%s" % (run.returncode, err[-4000:]))
-        print("ok exit while connected leaves no leak")
+        for name, args, extra, title, refusal in cases:
+            env = x11_env(display)
+            env.update(extra)
+            env["ASAN_OPTIONS"] = "detect_leaks=1"
+            since = peer.control({"op": "traffic"})["entries"]
+            since = since[-1][0] + 1 if since else 0
+            program = install(zorv, os.path.join(work, "leaks"))
+            run = subprocess.Popen([program] + args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                   text=True)
+            try:
+                wid = find_window(env, title)
+                if refusal:
+                    peer.control({"op": "wait", "since": since, "contains": refusal, "direction": "out",
+                                  "timeout": 15})
+                time.sleep(1)
+                xdotool(env, "windowfocus", "--sync", wid)
+                xdotool(env, "key", "alt+F4")
+                _, err = run.communicate(timeout=60)
+            finally:
+                if run.poll() is None:
+                    run.kill()
+                    run.wait()
+            if "LeakSanitizer" in err:
+                fail("closing %s leaked:\n%s" % (name, err[-4000:]))
+            if run.returncode != 0:
+                fail("closing %s: the program ended with status %d:\n%s" % (name, run.returncode, err[-4000:]))
+            print("ok exit %s leaves no leak" % name)
     finally:
-        peer.kill()
-        peer.wait()
+        peer.stop()
 
 
 def pixel_reader(env, wid):

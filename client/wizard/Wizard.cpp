@@ -175,6 +175,15 @@ void Wizard::onWindowDestroyed(IEvent*) {
 }
 
 void Wizard::onWindowFocus(IEvent*) {
+  // The page shown takes it, and passes it on to its first field. The card pane keeps a focus
+  // given to it: the frame focused once more after it was shown (as every window the window
+  // list opens is) left the wizard opened from the map taking no keys until a field was clicked.
+  if (Form* form = page(shown_)) {
+    if (auto* window = static_cast<IWindow*>(form->getInterface(iid::window))) {
+      SetFocus(window->getHandle());
+      return;
+    }
+  }
   if (!cards_)
     return;
   if (auto* window = static_cast<IWindow*>(cards_->getInterface(iid::window)))

@@ -36,6 +36,7 @@ struct RawInput {
   std::uint64_t us = 0;   // when it happened, on the platform clock
   int hops = 0;           // times handed on to another thread's queue
   HWND window = nullptr;  // the top-level window of a window-manager event
+  HWND over = nullptr;    // pointer input: the top-level window the display saw under the pointer
   RECT rect{};            // Placed: the client area on the screen
 };
 
@@ -51,6 +52,7 @@ struct InputState {
   std::atomic<WPARAM> buttons{0};  // MK_ bits of the mouse buttons down
   std::atomic<HCURSOR> cursor{nullptr};
   std::atomic<int> cursorShowCount{0};
+  std::atomic<HWND> over{nullptr};        // inputPointerOver's window
   std::mutex mutex;                       // guards the two below
   std::weak_ptr<ThreadQueue> foreground;  // the thread of the last activated window
   std::weak_ptr<ThreadQueue> capturing;   // the thread whose window holds the capture

@@ -44,6 +44,9 @@ std::shared_ptr<ThreadQueue> pointerQueue(POINT pt) {
     if (auto q = live(s.capturing))
       return q;
   }
+  // The routing finds the window again there, and hands the event on when it lies elsewhere.
+  if (WndPtr w = findQuiet(s.over.load()); w && w->queue)
+    return w->queue;
   if (HWND hit = WindowFromPoint(pt))
     if (WndPtr w = findQuiet(hit); w && w->queue)
       return w->queue;
@@ -65,6 +68,7 @@ RawInput stamped(RawInput::Kind kind) {
   RawInput e;
   e.kind = kind;
   e.pt = POINT{s.cursorX.load(), s.cursorY.load()};
+  e.over = s.over.load();
   e.us = tickUs();
   e.alt = s.keys[VK_MENU].load();
   e.control = s.keys[VK_CONTROL].load();
@@ -123,6 +127,10 @@ void inputPointerMove(POINT screen) {
   RawInput e = stamped(RawInput::Kind::Move);
   e.mouseKeys = mouseKeys();
   queueRawInput(pointerQueue(screen), e);
+}
+
+void inputPointerOver(HWND topLevel) {
+  inputState().over = topLevel;
 }
 
 void inputButton(int button, bool down) {

@@ -30,14 +30,21 @@ bool takesPointer(const Wnd& w) {
 // The window that takes the pointer at a screen point. A disabled child belongs to its parent
 // for input, so the walk stops there; a disabled top-level window (an owner under a modal
 // dialog) is reported as such. Only WS_CHILD parents count: an owned popup is a top-level
-// window of its own and keeps its input while its owner is disabled.
-Hit windowAt(POINT pt) {
+// window of its own and keeps its input while its owner is disabled. `over` is the top-level
+// window the display saw under the pointer: it is taken while the point lies in it, since the
+// display's stacking is what the person sees (the window system's own order may differ from it
+// for a moment, or for good under a window manager that stacks by itself).
+Hit windowAt(POINT pt, HWND over) {
   Globals& g = globals();
   std::lock_guard lock(g.mutex);
   Hit hit;
   Wnd* cur = nullptr;
   for (Wnd* top : g.desktop->children) {
-    if (takesPointer(*top) && contains(top->rect, pt)) {
+    if (!takesPointer(*top) || !contains(top->rect, pt))
+      continue;
+    if (!cur)
+      cur = top;
+    if (top->handle == over || !over) {
       cur = top;
       break;
     }
@@ -129,7 +136,7 @@ bool routePointer(ThreadQueue& q, const RawInput& e, MSG* out) {
     return false;
   UINT message = clientMessage(e);
   HWND captured = q.capture && IsWindow(q.capture) ? q.capture : nullptr;
-  Hit where = windowAt(e.pt);
+  Hit where = windowAt(e.pt, e.over);
   HWND target = captured ? captured : where.window;
   if (!target) {
     checkLeave(q, nullptr, false);
@@ -276,7 +283,7 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
   q.trackFlags = track->dwFlags & TME_NONCLIENT;
   // Not there now: the leave is reported at once.
   InputState& s = inputState();
-  Hit where = windowAt(POINT{s.cursorX.load(), s.cursorY.load()});
+  Hit where = windowAt(POINT{s.cursorX.load(), s.cursorY.load()}, s.over.load());
   checkLeave(q, where.window, where.inClient);
   return TRUE;
 }

@@ -5,6 +5,7 @@
 
 #include "MessageTrace.h"
 #include "platform/Clock.h"
+#include "platform/Input.h"
 #include "platform/Loop.h"
 #include "platform/Win32.h"
 #include "platform/headless/Headless.h"
@@ -179,6 +180,39 @@ TEST_F(InputTest, AModalDialogOverItsDisabledOwnerGetsItsClicks) {
                                  });
   EnableWindow(top_, TRUE);
   DestroyWindow(dialog);
+}
+
+// The display tells the window it sees under the pointer (X: the window the press came in): the
+// press goes there while the point lies in it, over the window system's own stacking, and by
+// that stacking when it does not (or when the display tells none).
+TEST_F(InputTest, AClickGoesToTheWindowTheDisplaySeesUnderThePointer) {
+  HWND under = trace::create("under", u"plain", WS_POPUP | WS_VISIBLE, nullptr, 150, 150, 200, 150);
+  SetWindowPos(top_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  platform::pumpUntilIdle();
+  struct Case {
+    HWND over;
+    POINT pt;
+    const char* hears;
+  };
+  const Case cases[] = {
+      {under, {250, 200}, "under"},  // both contain the point: the display's window
+      {under, {120, 125}, "child"},  // outside it: the window system's
+      {nullptr, {250, 200}, "top"},  // none told: the window system's top window
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hears);
+    platform::inputPointerOver(c.over);
+    Log::get().clear();
+    input::click(c.pt.x, c.pt.y);
+    platform::pumpUntilIdle();
+    std::string pressed;
+    for (const trace::Seen& seen : Log::get().seen())
+      if (seen.message == WM_LBUTTONDOWN)
+        pressed += seen.window;
+    EXPECT_EQ(pressed, c.hears);
+  }
+  platform::inputPointerOver(nullptr);
+  DestroyWindow(under);
 }
 
 TEST_F(InputTest, ADisabledChildLeavesItsClicksToItsParent) {

@@ -224,6 +224,34 @@ TEST_F(TopLevelTest, TopmostWindowsStayAboveTheRest) {
   }
 }
 
+// As on Win32, the windows an activated window owns (directly or through others) come along
+// in front of it, in their order among themselves; the rest keep theirs.
+TEST_F(TopLevelTest, ActivatingAnOwnerKeepsTheWindowsItOwnsInFrontOfIt) {
+  HWND owner = make("o", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+  HWND other = make("x", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+  HWND owned = make("d", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, 0, owner);
+  HWND ownedByOwned = make("e", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, 0, owned);
+  HWND all[] = {owner, other, owned, ownedByOwned};
+  auto order = [&] {
+    std::string names;
+    for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+      for (int i = 0; i < 4; ++i)
+        if (h == all[i])
+          names += "oxde"[i];
+    return names;
+  };
+  SetActiveWindow(owned);
+  SetActiveWindow(ownedByOwned);
+  SetActiveWindow(other);
+  EXPECT_EQ(order(), "xedo");
+  SetActiveWindow(owner);
+  EXPECT_EQ(order(), "edox");
+  SetActiveWindow(owned);
+  EXPECT_EQ(order(), "edox");
+  SetActiveWindow(other);
+  EXPECT_EQ(order(), "xedo");
+}
+
 TEST_F(TopLevelTest, FullScreenAndBackRestoreStyleAndRectangleExactly) {
   for (int monitor = 0; monitor < 2; ++monitor) {
     SCOPED_TRACE(monitor);

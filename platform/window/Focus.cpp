@@ -1,5 +1,6 @@
 // Focus, activation and capture per thread. Activation by a click tells WA_CLICKACTIVE; the
 // thread of the window activated last takes the keyboard, the capturing thread the pointer.
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -63,6 +64,29 @@ void tellActivateApp(ThreadQueue& q, BOOL active) {
   for (HWND h : tops)
     if (IsWindow(h))
       SendMessageW(h, WM_ACTIVATEAPP, WPARAM(active), 0);
+}
+
+// The windows `owner` owns (directly or through others) stand in front of it, in their order
+// among themselves, as on Win32: activating the owner brings them along. Raised alone, the
+// owner covered its dialogs and tool windows, which the screen still showed on top. Only
+// windows of the owner's band (topmost or not) move. The caller holds the globals' mutex.
+void keepOwnedAbove(std::vector<Wnd*>& list, Wnd& owner) {
+  auto owned = [&](Wnd const* c) {
+    if ((c->exStyle & WS_EX_TOPMOST) != (owner.exStyle & WS_EX_TOPMOST))
+      return false;
+    for (Wnd const* up = c->owner; up; up = up->owner)
+      if (up == &owner)
+        return true;
+    return false;
+  };
+  std::vector<Wnd*> moved;
+  for (Wnd* c : list)
+    if (owned(c))
+      moved.push_back(c);
+  if (moved.empty())
+    return;
+  std::erase_if(list, owned);
+  list.insert(std::find(list.begin(), list.end(), &owner), moved.begin(), moved.end());
 }
 
 }  // namespace
@@ -181,6 +205,7 @@ HWND activateWindow(HWND hwnd, WORD how, bool tellMove) {
       while (it != list.end() && ((*it)->exStyle & WS_EX_TOPMOST))
         ++it;
     list.insert(it, w.get());
+    keepOwnedAbove(list, *w);
   }
   if (!old)
     tellActivateApp(q, TRUE);

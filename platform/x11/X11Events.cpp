@@ -171,9 +171,11 @@ void grabbedInput(State& s, XEvent& event) {
       break;
     case ButtonPress:
     case ButtonRelease:
+      inputPointerOver(nullptr);
       button(event.xbutton, event.type == ButtonPress);
       break;
     case MotionNotify:
+      inputPointerOver(nullptr);
       pointerTo(event.xmotion.x_root, event.xmotion.y_root);
       break;
     default:
@@ -310,6 +312,10 @@ void handleEvent(State& s, XEvent& event) {
       break;
     case ButtonPress:
     case ButtonRelease:
+      // The window X reported the press in is the one the person sees under the pointer (the
+      // window system's own stacking is not asked: a click on a dialog reached the owner that
+      // the window system had raised over it, while the screen still showed the dialog on top).
+      inputPointerOver(t->hwnd);
       button(event.xbutton, event.type == ButtonPress);
       break;
     case MotionNotify: {
@@ -323,10 +329,12 @@ void handleEvent(State& s, XEvent& event) {
           break;
         XNextEvent(s.dpy, &event);
       }
+      inputPointerOver(t->hwnd);
       pointerTo(event.xmotion.x_root, event.xmotion.y_root);
       break;
     }
     case EnterNotify:
+      inputPointerOver(t->hwnd);
       pointerTo(event.xcrossing.x_root, event.xcrossing.y_root);
       break;
     default:

@@ -110,6 +110,8 @@ struct State {
   bool grabbed = false;  // pointer and keyboard held for a popup (grabInput)
   bool lost = false;
   HWND focusTold = nullptr;  // the window X focus was last given to or reported on
+  // Our mapped windows, top first, in the order the X server was last asked to stack them.
+  std::vector<HWND> stackTold;
   bool focusOutPending = false;
   // An input method took a key press (XFilterEvent): the text it composes comes back as a key
   // press with keycode 0, the only one that may be looked up.

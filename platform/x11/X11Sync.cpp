@@ -258,6 +258,51 @@ void syncFocus(State& s) {
   s.focusTold = active;
 }
 
+// The X server stacks our windows as the window system does. Nothing else raised them without
+// a window manager, and under one that leaves stacking to the program: a window activated by a
+// click stayed under the one that covered it, and the owner clicked came over its own dialogs
+// in the window system's order while the screen kept them on top, so later clicks on the
+// dialogs reached the owner. Only windows whose place changed are raised, from the lowest up;
+// the popups (menus, lists, tips: not framed) go on top again after the framed windows.
+void syncStacking(State& s) {
+  std::vector<HWND> order;
+  for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    auto it = s.windows.find(h);
+    if (it != s.windows.end() && it->second.xid && it->second.mapped && !it->second.iconicTold)
+      order.push_back(h);
+  }
+  if (order == s.stackTold)
+    return;
+  // What the server holds now: the windows told before (those still there) under those mapped
+  // since, which the server put on top.
+  std::vector<HWND> held;
+  for (HWND h : order)
+    if (std::find(s.stackTold.begin(), s.stackTold.end(), h) == s.stackTold.end())
+      held.push_back(h);
+  for (HWND h : s.stackTold)
+    if (std::find(order.begin(), order.end(), h) != order.end())
+      held.push_back(h);
+  // The first place from the bottom where the two differ: everything above it is raised.
+  std::size_t same = 0;
+  while (same < order.size() && order[order.size() - 1 - same] == held[held.size() - 1 - same])
+    ++same;
+  bool raisedFramed = false;
+  for (std::size_t i = order.size() - same; i-- > 0;) {
+    TopWindow& t = s.windows[order[i]];
+    if (!t.managed)
+      continue;
+    XRaiseWindow(s.dpy, t.xid);
+    raisedFramed = true;
+  }
+  if (raisedFramed)
+    for (std::size_t i = order.size(); i-- > 0;) {
+      TopWindow& t = s.windows[order[i]];
+      if (!t.managed)
+        XRaiseWindow(s.dpy, t.xid);
+    }
+  s.stackTold = std::move(order);
+}
+
 void syncCursor(State& s) {
   HCURSOR cursor = GetCursor();
   for (auto& [hwnd, t] : s.windows) {
@@ -310,6 +355,7 @@ void syncWindows(State& s) {
       return;
     syncShown(s, t, t.state);
   }
+  syncStacking(s);
   syncFocus(s);
   syncCursor(s);
 }

@@ -4,6 +4,9 @@
 // key and button events another client sends (keycode 0 among them) are dropped.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <functional>
 
 #include "MessageTrace.h"
@@ -75,6 +78,8 @@ class X11InputTest : public X11Test {
   void altF4ThenCtrlA();
   void clickOnAnInactiveWindowsButton();
   void keysToAQuestion();
+  void clicksOnAnOwnedWindowAfterItsOwner();
+  void aClickedWindowComesOverTheOneThatCoveredIt();
   HWND window_ = nullptr;
 };
 
@@ -407,6 +412,112 @@ void X11InputTest::keysToAQuestion() {
   keys = nullptr;
   EnableWindow(window_, TRUE);
   DestroyWindow(question);
+}
+
+// The top-level windows of the window system from the top down.
+std::vector<HWND> stacking() {
+  std::vector<HWND> out;
+  for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    out.push_back(h);
+  return out;
+}
+
+bool stackedAbove(HWND upper, HWND lower) {
+  std::vector<HWND> order = stacking();
+  auto u = std::find(order.begin(), order.end(), upper), l = std::find(order.begin(), order.end(), lower);
+  return u != order.end() && l != order.end() && u < l;
+}
+
+// An owned window stands over its owner; the owner is clicked (activated), then the owned
+// window's button, where the owner lies under it. The owner's activation keeps the window it
+// owns over it, and the click reaches the button the screen shows: it reached the owner, which
+// the window system alone had raised over its dialog, and every later click on the dialog too.
+void X11InputTest::clicksOnAnOwnedWindowAfterItsOwner() {
+  int clicked = 0;
+  static int* counter = nullptr;
+  counter = &clicked;
+  static bool registered = registerTestClass(
+      u"x11ownedclick",
+      [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_COMMAND && HIWORD(w) == BN_CLICKED && counter)
+          ++*counter;
+        return DefWindowProcW(h, m, w, l);
+      },
+      COLOR_BTNFACE);
+  ASSERT_TRUE(registered);
+  HWND dialog = CreateWindowExW(0, u"x11ownedclick", u"Owned", WS_POPUP | WS_CAPTION, 200, 160, 240, 120,
+                                window_, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(dialog);
+  HWND button = CreateWindowExW(0, u"BUTTON", u"Cancel", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 60, 30, 100,
+                                30, dialog, reinterpret_cast<HMENU>(std::uintptr_t(2)), nullptr, nullptr);
+  ASSERT_TRUE(button);
+  ASSERT_NO_FATAL_FAILURE(showFramed(dialog));
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(pointAt(window_, POINT{20, 20}, "click 1"), 0);
+    settle();
+    ASSERT_EQ(GetActiveWindow(), window_);
+    EXPECT_TRUE(stackedAbove(dialog, window_)) << "round " << round;
+    ASSERT_EQ(pointAt(button, POINT{50, 15}, "click 1"), 0);
+    settle();
+    EXPECT_EQ(GetActiveWindow(), dialog) << "round " << round;
+    EXPECT_EQ(clicked, round + 1);
+  }
+  counter = nullptr;
+  DestroyWindow(dialog);
+}
+
+// Two windows of their own, the second over the first: a click on the part of the first that
+// shows brings it over the second on the screen too (nothing raised it, with or without a window
+// manager), where the window system had already put it.
+void X11InputTest::aClickedWindowComesOverTheOneThatCoveredIt() {
+  static bool registered = registerTestClass(u"x11cover", DefWindowProcW, COLOR_BTNFACE);
+  ASSERT_TRUE(registered);
+  HWND cover = CreateWindowExW(0, u"x11cover", u"Cover", WS_OVERLAPPED | WS_CAPTION, 300, 200, 300, 200,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(cover);
+  ASSERT_NO_FATAL_FAILURE(showFramed(cover));
+  // A point of the first window's client area that the second covers.
+  POINT onScreen{400, 300};
+  POINT shared = onScreen;
+  ScreenToClient(window_, &shared);
+  Window root = DefaultRootWindow(display_->connection());
+  std::uint32_t white = 0xFFFFFF;
+  ASSERT_NE(xPixel(root, onScreen.x, onScreen.y), white);
+  ASSERT_EQ(pointAt(window_, POINT{20, 20}, "click 1"), 0);
+  settle();
+  ASSERT_EQ(GetActiveWindow(), window_);
+  ASSERT_TRUE(stackedAbove(window_, cover));
+  for (int i = 0; i < 300 && xPixel(root, onScreen.x, onScreen.y) != white; ++i) {
+    usleep(10000);
+    settle();
+  }
+  EXPECT_EQ(xPixel(root, onScreen.x, onScreen.y), white);
+  // ... and a click there reaches the first window, which the screen shows there.
+  Log::get().clear();
+  ASSERT_EQ(pointAt(window_, shared, "click 1"), 0);
+  settle();
+  EXPECT_EQ(GetActiveWindow(), window_);
+  bool pressed = false;
+  for (const trace::Seen& seen : take())
+    pressed |= seen.window == "frame" && seen.message == WM_LBUTTONDOWN;
+  EXPECT_TRUE(pressed);
+  DestroyWindow(cover);
+}
+
+TEST_F(X11InputTest, ClicksOnAnOwnedWindowAfterItsOwnerReachIt) {
+  clicksOnAnOwnedWindowAfterItsOwner();
+}
+
+TEST_F(X11ManagedInputTest, ClicksOnAnOwnedWindowAfterItsOwnerReachIt) {
+  clicksOnAnOwnedWindowAfterItsOwner();
+}
+
+TEST_F(X11InputTest, AClickedWindowComesOverTheOneThatCoveredIt) {
+  aClickedWindowComesOverTheOneThatCoveredIt();
+}
+
+TEST_F(X11ManagedInputTest, AClickedWindowComesOverTheOneThatCoveredIt) {
+  aClickedWindowComesOverTheOneThatCoveredIt();
 }
 
 TEST_F(X11InputTest, KeysReachAQuestionOverADisabledOwner) {
