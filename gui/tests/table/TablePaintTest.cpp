@@ -1,4 +1,5 @@
 // The table's pixels on the headless display: the one-pixel frame its non-client painting adds,
+// the sort arrow pointing up for an ascending key,
 // row backgrounds (plain, selected, drop target, selection hidden), grid lines, the blank below
 // the last row, the focus frame only while focused, a repaint of one row drawing only the cells
 // in the clip, a window that always shows what a whole repaint shows, and a changed row
@@ -102,6 +103,28 @@ TEST_F(TablePaintTest, TheFrameIsOnePixelOfButtonShadow) {
   platform::pumpUntilIdle();
   EXPECT_EQ(hl::pixel(hwnd(), 299, 149), shadow);
   EXPECT_EQ(hl::pixel(hwnd(), 299, 0), shadow);
+}
+
+TEST_F(TablePaintTest, TheSortArrowPointsUpForAscending) {
+  fill();
+  vector<uint32_t> order;
+  table_->getSortOrder(order);
+  ASSERT_EQ(order.size(), 2u) << "the \"Name\" column is the key";
+  // The key's arrow stands at its column's right end (16 by 14); a triangle pointing up is
+  // narrower in its upper rows than in its lower ones.
+  auto dark = [this](int row) {
+    int n = 0;
+    for (int x = 0; x < 16; ++x)
+      n += at(120 - 15 + x, 2 + row) == RGB(0, 0, 0) ? 1 : 0;
+    return n;
+  };
+  for (uint32_t ascending : {1u, 0u}) {
+    table_->setSortOrder(vector<uint32_t>{order[0], ascending});
+    paint();
+    int upper = dark(5), lower = dark(8);
+    ASSERT_GT(upper + lower, 0) << "an arrow is drawn";
+    EXPECT_EQ(upper < lower, ascending == 1) << ascending << ": " << upper << " above, " << lower << " below";
+  }
 }
 
 TEST_F(TablePaintTest, RowGroundsGridAndTheBlankBelow) {
