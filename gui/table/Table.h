@@ -49,6 +49,8 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   static constexpr DWORD dropInsertionMark = 0x80;
   static constexpr uint32_t layoutDelayMs = 5000;
   static constexpr uint32_t autoscrollStepMs = 100;
+  // Header room a column gives beside its title: the margins (4) and a sort arrow (16).
+  static constexpr int titleRoom = 20;
   static constexpr Color selectionColor = Color::rgb(157, 192, 234);
 
   // Interface 5 is the table, 1 its window.

@@ -1,5 +1,5 @@
 // The table's pixels on the headless display: the one-pixel frame its non-client painting adds,
-// the sort arrow pointing up for an ascending key,
+// the sort arrow pointing up for an ascending key, a column as wide as its title needs,
 // row backgrounds (plain, selected, drop target, selection hidden), grid lines, the blank below
 // the last row, the focus frame only while focused, a repaint of one row drawing only the cells
 // in the clip, a window that always shows what a whole repaint shows, and a changed row
@@ -10,6 +10,8 @@
 #include <random>
 
 #include "TableTesting.h"
+#include "gui/draw/DC.h"
+#include "gui/draw/GdiObjects.h"
 #include "gui/transfer/DataObject.h"
 #include "platform/headless/Headless.h"
 
@@ -125,6 +127,22 @@ TEST_F(TablePaintTest, TheSortArrowPointsUpForAscending) {
     ASSERT_GT(upper + lower, 0) << "an arrow is drawn";
     EXPECT_EQ(upper < lower, ascending == 1) << ascending << ": " << upper << " above, " << lower << " below";
   }
+}
+
+TEST_F(TablePaintTest, AColumnStartsWideEnoughForItsTitle) {
+  fill();
+  table_->addColumn(createIntegerColumn(countField(), 10), "Reply Size", 30, true);
+  table_->addColumn(createIntegerColumn(countField(), 10), "TTL", 60, true);
+  ref_ptr<DC> dc = createWindowDC(table_->getWindow());
+  ASSERT_TRUE(dc);
+  dc->selectFont(getDefaultFont());
+  vector<uint32_t> widths;
+  table_->getColumnWidths(widths);
+  ASSERT_EQ(widths.size(), 4u);
+  // Room for the title, its margins and a sort arrow; a column wider than that keeps its width.
+  EXPECT_EQ(int(widths[2]), dc->getTextExtent("Reply Size").x + Table::titleRoom);
+  EXPECT_EQ(widths[3], 60u);
+  EXPECT_EQ(widths[0], 120u);
 }
 
 TEST_F(TablePaintTest, RowGroundsGridAndTheBlankBelow) {
