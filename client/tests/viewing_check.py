@@ -7,7 +7,8 @@ xdotool, read from the window's pixels and the server's store:
 - zoom steps of the wheel over the login panel's map and a click on a contents entry (the panel
   now shows that list) change the panel element on the server without becoming edits: the
   contents' Undo then undoes the user's last edit, a device renamed, and the panel keeps showing
-  the list the user chose.
+  the list the user chose;
+- the map's overview below the contents goes once the map's place shows the list.
 
 usage: viewing_check.py ZORV WORK
 """
@@ -30,6 +31,8 @@ UNDO_BOX = (82, 38, 98, 54)  # where the contents' Undo image lies in the main w
 MAP_POINT = (500, 300)       # over the login panel's map
 DEVICE_ENTRY = (55, 123)     # "Device" in the contents
 TITLE_MARKER = (152, 47)     # the login panel's title marker, black once the map is shown
+OVERVIEW_SPOT = (120, 440)   # the overview's white ground below the contents, away from the map's lines
+WHITE = (255, 255, 255)
 TOP_ELEMENT, DEVICE_LIST, DEVICE = 1046, 15, 1100
 
 
@@ -94,14 +97,16 @@ def check_viewing(zorv, work, display):
         # gives the map the focus, which the wheel goes to.
         xdotool(env, "mousemove", "--window", wid, *MAP_POINT, "click", 1, "click", 4, "click", 4, "click", 5)
         wait_for(lambda: element_writes(server, since), "the zoom kept in the panel element", run)
+        wait_pixels(env, wid, run, lambda p: p(*OVERVIEW_SPOT) == WHITE, "the map's overview")
         xdotool(env, "mousemove", "--window", wid, *DEVICE_ENTRY, "click", 1)
         wait_for(lambda: field(server, TOP_ELEMENT, "objID") == DEVICE_LIST, "the device list kept in the element",
                  run)
+        wait_pixels(env, wid, run, lambda p: p(*OVERVIEW_SPOT) != WHITE, "the overview gone with its map")
         xdotool(env, "mousemove", "--window", wid, UNDO_BOX[0] + 8, UNDO_BOX[1] + 8, "click", 1)
         wait_for(lambda: field(server, DEVICE, "name") == name, "the rename undone by Undo", run)
         if field(server, TOP_ELEMENT, "objID") != DEVICE_LIST:
             fail("Undo took back the list the panel shows")
-        print("ok viewing makes no edits")
+        print("ok viewing makes no edits, and the overview goes with its map")
     finally:
         if run.poll() is None:
             run.kill()
