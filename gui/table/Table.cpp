@@ -186,6 +186,7 @@ void Table::setColumnVisible(int userIndex, bool on) {
 }
 
 void Table::setColumnWidths(vector<uint32_t> const& widths) {
+  widthsFitted_ = true;
   (void)columns_->setWidths(widths);
   widthsSnapshot_ = widths;
   updateScrollBars();

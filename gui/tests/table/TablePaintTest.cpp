@@ -1,5 +1,5 @@
 // The table's pixels on the headless display: the one-pixel frame its non-client painting adds,
-// the sort arrow pointing up for an ascending key, a column as wide as its title needs,
+// the sort arrow pointing up for an ascending key, a column as wide as its title and first values need,
 // row backgrounds (plain, selected, drop target, selection hidden), grid lines, the blank below
 // the last row, the focus frame only while focused, a repaint of one row drawing only the cells
 // in the clip, a window that always shows what a whole repaint shows, and a changed row
@@ -143,6 +143,39 @@ TEST_F(TablePaintTest, AColumnStartsWideEnoughForItsTitle) {
   EXPECT_EQ(int(widths[2]), dc->getTextExtent("Reply Size").x + Table::titleRoom);
   EXPECT_EQ(widths[3], 60u);
   EXPECT_EQ(widths[0], 120u);
+}
+
+TEST_F(TablePaintTest, ColumnsStartWideEnoughForTheirFirstValues) {
+  // (widths given before the rows come, as a saved layout gives them; the widths afterwards)
+  for (bool given : {false, true}) {
+    SCOPED_TRACE(given);
+    TearDown();
+    SetUp();
+    table_->addColumn(createTextColumn(nameField()), "N", 20, true);
+    table_->addColumn(createIntegerColumn(countField(), 10), "C", 30, true);
+    table_->addColumn(createTextColumn(nameField()), "Wide", 200, true);
+    if (given)
+      table_->setColumnWidths(vector<uint32_t>{20, 30, 200});
+    objects_->add(1, "resolved", 1234567);
+    objects_->add(2, "active", 5);
+    show();
+    ref_ptr<DC> dc = createWindowDC(table_->getWindow());
+    ASSERT_TRUE(dc);
+    dc->selectFont(getDefaultFont());
+    vector<uint32_t> widths;
+    table_->getColumnWidths(widths);
+    // The text's room: 2 pixels before and 5 after; the first column also holds the indent.
+    std::vector<uint32_t> fitted = {uint32_t(dc->getTextExtent("resolved").x + Table::indent + 9),
+                                    uint32_t(dc->getTextExtent("1234567").x + 7), 200};
+    EXPECT_EQ(std::vector<uint32_t>(widths.begin(), widths.end()),
+              given ? std::vector<uint32_t>({20, 30, 200}) : fitted);
+    // More rows later leave the widths as they are.
+    objects_->add(3, "a name much longer than the others", 1);
+    paint();
+    vector<uint32_t> later;
+    table_->getColumnWidths(later);
+    EXPECT_TRUE(later == widths);
+  }
 }
 
 TEST_F(TablePaintTest, RowGroundsGridAndTheBlankBelow) {
