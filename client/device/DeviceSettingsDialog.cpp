@@ -169,13 +169,14 @@ DeviceSettingsDialog::DeviceSettingsDialog(IBase* parent, Session* session, AMir
 
     addPage("Polling");
     // 0 is the server's default, as the server keeps it for devices nobody set: shown as
-    // "default" and accepted, or no such device could be saved.
+    // "default" and accepted, or no such device could be saved. The down count too: it showed
+    // a bare "0" beside the intervals' "default".
     f->addView(createCheckView("Enabled", &device->probeEnabled));
     f->addView(
         createTrackSelectComboField("Probe Interval", &device->probeInterval, session, 1, 86400, true));
     f->addView(createTrackSelectComboField("Probe Timeout", &device->probeTimeout, session, 1, 86400, true));
-    f->addView(createTrackSelectComboListField("Probe Down Count", &device->probeDownCount, session, 0, 100,
-                                               false, {}));
+    f->addView(createTrackSelectComboListField("Probe Down Count", &device->probeDownCount, session, 1, 100,
+                                               true, {}));
     CheckView* use = createCheckView("Use Notifications", &device->notifyUse);
     f->addView(use);
     // The list follows the check box: without the condition the group enabled it for good.

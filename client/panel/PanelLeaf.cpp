@@ -84,6 +84,7 @@ PanelLeaf::~PanelLeaf() {
 
 void PanelLeaf::setPanel(IPanel* panel) {
   ref_ptr<IPanel> keep = panel;
+  windowGone_ = nullptr;
   if (window_) {
     window_->destroy();
     window_ = nullptr;
@@ -95,12 +96,27 @@ void PanelLeaf::setPanel(IPanel* panel) {
   stateListener_ = nullptr;
   if (panel_) {
     window_ = static_cast<IWindow*>(panel_->getInterface(iid::window));
-    if (window_)
+    if (window_) {
       window_->show(true);
+      windowGone_ =
+          subscribe(window_->destroyEvent(), makeListener(this, &PanelLeaf::onPanelWindowDestroyed));
+    }
     stateListener_ = makeListener(this, &PanelLeaf::onPanelStateChanged);
     panel_->setStateHook(stateListener_);
   }
   dropTitle();
+}
+
+// A panel may close its own window: a map's overview goes with its map when the map's place shows
+// a list. Holding on to it, the leaf left its place unpainted, showing the last picture of the
+// overview for as long as the workspace lasted.
+void PanelLeaf::onPanelWindowDestroyed(IEvent*) {
+  ref_ptr<PanelLeaf> hold = this;
+  windowGone_ = nullptr;
+  window_ = nullptr;
+  setPanel(nullptr);
+  if (owner())
+    owner()->redraw();
 }
 
 void PanelLeaf::setPreviewText(string const& text) {

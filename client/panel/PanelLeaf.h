@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/EventListener.h"
+#include "base/Subscription.h"
 #include "client/panel/PanelGeometry.h"
 #include "client/panel/PanelNode.h"
 
@@ -25,6 +26,8 @@ class PanelLeaf final : public PanelNode {
   string const& previewText() const { return preview_; }
   // The panel's state hook: its element is saved (once the element has a server id).
   void onPanelStateChanged(IEvent* event);
+  // The panel's window went without the leaf letting it go: the leaf empties.
+  void onPanelWindowDestroyed(IEvent* event);
   // The choice of the object menu: the chosen object is shown here (0, a dismissed menu, nothing).
   void onMenuChoice(MenuEvent* event);
   // Offers or withdraws one button, then takes away what the owner's lock, the panel's hidden
@@ -94,6 +97,7 @@ class PanelLeaf final : public PanelNode {
   bool titlePressed_ = false;
   ref_ptr<PopupRequest> menuRequest_;
   ref_ptr<EventListener> stateListener_;
+  ref_ptr<Subscription> windowGone_;
   Rect lastRect_;
   // The rectangle the leaf last gave the panel's window, while that placement is known to stand.
   bool placed_ = false;

@@ -10,7 +10,8 @@
 - the title menu: after a list is chosen from a panel's title menu with the mouse, a click on one
   of the panel's rows selects it at once (the pointer never crossing the title again);
 - the pictures: in `make demo`'s picture, the main toolbar's and the list's enabled buttons show
-  the Tango icon theme's images for their commands, not stand-ins.
+  the Tango icon theme's images for their commands, not stand-ins; the demo prints its lines in
+  the README's order and passes the program's log on.
 
 usage: people_check.py ZORV WORK
 """
@@ -285,6 +286,15 @@ def check_demo_picture(zorv, work):
                           env=env, capture_output=True, text=True, timeout=240)
     if done.returncode != 0 or not os.path.exists(png):
         fail("the demo wrote no picture: %s %s" % (done.stdout, done.stderr))
+    # What it prints, in the order the README gives: the title, the connect time with its unit,
+    # the picture's path; the program's own log (where a sanitizer report at its exit would
+    # stand) on standard error.
+    lines = done.stdout.splitlines()
+    if (len(lines) < 3 or not lines[0].startswith("admin@")
+            or not re.match(r"connect time: \d+ microseconds \(\d+\.\d ms\)$", lines[1]) or lines[2] != png):
+        fail("the demo printed %r" % lines[:3])
+    if not re.search(r"^connect time: \d+$", done.stderr, re.M):
+        fail("the program's log is not on the demo's standard error: %r" % done.stderr[-2000:])
     _width, _height, shot = read_png(png)
     for name, image, box in DEMO_BUTTONS:
         d = likeness(shot, read_rgba(os.path.join(TANGO, image)), box)

@@ -143,6 +143,14 @@ void Table::setStrictOrder(bool on) {
 
 int Table::addColumn(IColumnValue* value, string const& title, int width, bool visible) {
   ref_ptr<IColumnValue> hold(value);
+  // A column starts wide enough for its title beside a sort arrow (the header's margins and the
+  // arrow take titleRoom): widths chosen for a narrower font cut "Reply Size" to "Reply Si...".
+  if (window_ && !title.empty()) {
+    if (ref_ptr<DC> dc = createWindowDC(window_)) {
+      dc->selectFont(getDefaultFont());
+      width = std::max(width, dc->getTextExtent(title).x + titleRoom);
+    }
+  }
   ref_ptr<TableColumn> column = new TableColumn(value, title, width);
   column->setVisible(visible);
   int index = columns_->size();
@@ -178,6 +186,7 @@ void Table::setColumnVisible(int userIndex, bool on) {
 }
 
 void Table::setColumnWidths(vector<uint32_t> const& widths) {
+  widthsFitted_ = true;
   (void)columns_->setWidths(widths);
   widthsSnapshot_ = widths;
   updateScrollBars();

@@ -49,6 +49,10 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   static constexpr DWORD dropInsertionMark = 0x80;
   static constexpr uint32_t layoutDelayMs = 5000;
   static constexpr uint32_t autoscrollStepMs = 100;
+  // Header room a column gives beside its title: the margins (4) and a sort arrow (16).
+  static constexpr int titleRoom = 20;
+  static constexpr uint32_t fitRows = 50;
+  static constexpr int fitLimit = 300;
   static constexpr Color selectionColor = Color::rgb(157, 192, 234);
 
   // Interface 5 is the table, 1 its window.
@@ -256,6 +260,8 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
 
   // Painting (TablePaint.cpp).
   void onPaint();
+  // Widens the columns, once, to the texts of the first rows shown (fitRows, at most fitLimit).
+  void fitWidthsToValues(DC* dc);
   // The row on the screen line `line` (its display index less top_).
   void paintRow(DC* dc, Rect const& r, TableRow* row, int line);
   Color textColor(BaseObject* object) const;
@@ -343,6 +349,9 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   int borderUnderMouse_ = -1;
   int wheelRemainder_ = 0;
   vector<uint32_t> widthsSnapshot_;
+  // The columns were fitted to their first values, or given widths by the user or a saved
+  // layout: no fitting (any more).
+  bool widthsFitted_ = false;
   vector<uint32_t> sortSnapshot_;
   ref_ptr<Dependee> layoutChanged_ = new Dependee;
   ref_ptr<DelayedNotifier> layoutNotifier_;

@@ -367,6 +367,7 @@ void Table::onLButtonUp(WPARAM, Point p) {
   getColumnWidths(widths);
   if (widths != widthsSnapshot_) {
     widthsSnapshot_ = widths;
+    widthsFitted_ = true;
     notifyLayout();
     updateScrollBars();
     window_->invalidate(false);

@@ -148,6 +148,8 @@ void Table::onPaint() {
   ref_ptr<DC> paint = createPaintDC(window_);
   if (!paint)
     return;
+  if (!widthsFitted_ && !display_.empty())
+    fitWidthsToValues(paint);
   Rect client = clientRect();
   ref_ptr<DC> dc = createBitmapDC(paint, client);
   if (!dc)
@@ -192,6 +194,36 @@ void Table::onPaint() {
       dc->frameRect(frame, focusBrush_);
   }
   paintInsertionMark(dc);
+}
+
+// A column starts wide enough for the values it first shows, as for its title (addColumn): widths
+// chosen for a narrower font cut an outage's "resolved" to "resol..." and its time short. Only
+// widened, only once, and never over widths the user or a saved layout gave.
+void Table::fitWidthsToValues(DC* dc) {
+  widthsFitted_ = true;
+  dc->selectFont(getDefaultFont());
+  bool first = true, changed = false;
+  for (int i = ColumnList::internalCount; i < columns_->size(); ++i) {
+    TableColumn* column = columns_->at(i);
+    if (!column->visible())
+      continue;
+    // A cell's text stands 2 pixels in and ends 5 before the next column; the first column also
+    // holds the tree's indent and the row's icon.
+    int room = first ? indent + 2 + 7 : 7;
+    first = false;
+    int widest = 0;
+    for (uint32_t r = 0; r < display_.size() && r < fitRows; ++r)
+      widest = std::max(widest, dc->getTextExtent(column->value()->text(display_[r]->object)).x);
+    int wanted = std::min(widest + room, fitLimit);
+    if (widest > 0 && wanted > column->width()) {
+      column->setWidth(wanted);
+      changed = true;
+    }
+  }
+  if (changed) {
+    updateScrollBars();
+    window_->invalidate(false);
+  }
 }
 
 void Table::paintRow(DC* dc, Rect const& r, TableRow* row, int line) {

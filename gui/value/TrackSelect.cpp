@@ -157,14 +157,22 @@ bool TrackSelect::drawScale(cairo_t* cr, track::Style const& style, Point size) 
   cairo_stroke(cr);
 
   // Label texts centred on their values, kept inside the window. They lie below the marker,
-  // which is drawn over the scale afterwards.
+  // which is drawn over the scale afterwards. The layout spaces the labels as centred; one
+  // pushed inside the window moves towards its neighbour, so a label that would then stand
+  // closer than half a unit to the one before is left out ("unlimited512k" otherwise).
+  double previousEnd = -1e9;
   for (unsigned i = 0; i < labels; ++i) {
     AxisLabel label = layout_->getLabel(i);
-    int half = measureText(cr, label.text).x / 2;
+    int width = measureText(cr, label.text).x;
+    int half = width / 2;
     double left = u + (label.value - min) * scale - half;
     left = std::fmax(0, std::fmin(left, double(W - 2 * half)));
+    if (width > 0 && left < previousEnd + h)
+      continue;
     cairo_move_to(cr, left, t + 2 * u);
     cairo_show_text(cr, cleanText(label.text).c_str());
+    if (width > 0)
+      previousEnd = left + width;
   }
   cairo_restore(cr);
   return true;

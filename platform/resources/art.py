@@ -761,8 +761,10 @@ def main():
     put("program/icon", "200.ico", icon_file([program_icon(32), program_icon(16)]))
     put("program/bitmap", "201.bmp", bmp(small(lambda c: c.disc(7, 7, 6, GREEN, ring=D)), 4))
     put("program/bitmap", "202.bmp", bmp(small(lambda c: c.disc(7, 7, 6, RED, ring=D)), 4))
+    # Sort keys: 300 descending and 301 ascending for the first key, 302 and 303 for the second
+    # (lighter). Ascending points up, as people read it; it pointed down at first.
     for i, ident in enumerate(range(300, 304)):
-        put("program/bitmap", "%d.bmp" % ident, bmp(sort_arrow(i % 2 == 0, i >= 2), 4))
+        put("program/bitmap", "%d.bmp" % ident, bmp(sort_arrow(i % 2 == 1, i >= 2), 4))
     put("program/bitmap", "304.bmp", bmp(small(drop_arrow, 5, 4), 4))
     put("program/bitmap", "305.bmp", bmp(pattern_305(), 4))
     for i, ident in enumerate(range(306, 310)):

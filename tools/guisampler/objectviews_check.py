@@ -80,7 +80,7 @@ def check_contents(sampler, server, work):
     if "state 500 1 Undo: Change Device gw" not in lines:
         fail("the edit does not name Undo: %r" % states(lines))
     lines = run(sampler, server.port, work, "--open", "Object List", "--press", "Undo")
-    if states(lines)[-2:] != ["state 500 1 Undo: sample History Action", "state 501 1 Redo: Change Device gw"]:
+    if states(lines)[-2:] != ["state 500 0 Nothing to undo", "state 501 1 Redo: Change Device gw"]:
         fail("Undo: %r" % states(lines))
     lines = run(sampler, server.port, work, "--open", "Object List", "--press", "Redo")
     if states(lines)[-2:] != ["state 500 1 Undo: Change Device gw", "state 501 0 Nothing to redo"]:

@@ -6,10 +6,14 @@ second), points the login panel's top element at the "Device" list through the s
 channel, and runs `zorv --connect 127.0.0.1:<port> admin --secure` (the password in
 ZORV_PASSWORD) from a temporary program directory. With DISPLAY set the window shows there for
 the given seconds; otherwise it runs under a private Xvfb and a PNG of the window is written.
-Prints the window title xdotool finds, the program's "connect time: " line and the PNG's path,
-then closes the window. Given the sampler, its object views page then tours every collection,
-view and settings window headless against the same server and its lines are printed. Last the
-server is stopped.
+Then the window is closed. Prints the window title xdotool finds, the time from the start of the
+connection to the login panel shown (the program's "connect time: " line, in microseconds, here
+also in milliseconds) and the PNG's path. Everything the program writes (its log and, at its
+exit, any sanitizer report) goes to standard error as it comes; a program that ends with a
+failure status fails the demo. Given the sampler, its object views page then tours every
+collection, view and settings window headless against the same server and its lines are
+printed, the last one "tour V W": V views made and W settings windows opened. Last the server is
+stopped.
 
 usage: demo.py ZORV SECONDS [PNG [GUISAMPLER]]
 """
@@ -23,6 +27,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -82,29 +87,38 @@ def start_xvfb():
 
 
 class Output:
-    """The program's output lines, read as they come."""
+    """The program's output lines, passed on to standard error as they come (a sanitizer report
+    at the program's exit included) and kept for matching."""
 
     def __init__(self, stream):
         self.stream = stream
-        self.buffer = b""
         self.lines = []
+        self.done = threading.Event()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for raw in iter(self.stream.readline, b""):
+            line = raw.decode(errors="replace").rstrip("\n")
+            sys.stderr.write(line + "\n")
+            sys.stderr.flush()
+            self.lines.append(line)
+        self.done.set()
 
     def wait_match(self, pattern, seconds):
         deadline = time.monotonic() + seconds
         while True:
-            for line in self.lines:
+            for line in list(self.lines):
                 m = re.search(pattern, line)
                 if m:
                     return m
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([self.stream], [], [], left)[0]:
+            if self.done.is_set() or time.monotonic() > deadline:
                 return None
-            chunk = os.read(self.stream.fileno(), 65536)
-            if not chunk:
-                return None
-            self.buffer += chunk
-            *done, self.buffer = self.buffer.split(b"\n")
-            self.lines += [d.decode(errors="replace") for d in done]
+            time.sleep(0.05)
+
+    def finish(self, seconds):
+        """Waits until the program's output has ended (it closed its end of the pipe)."""
+        self.done.wait(seconds)
 
 
 # The tour's lines among the sampler's other printed lines.
@@ -186,17 +200,25 @@ def main():
             subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "zorvdemo", "xwd2png.py"), dump, png,
                             "--crop", "%s,%s,%s,%s" % (g["X"], g["Y"], g["WIDTH"], g["HEIGHT"])], check=True,
                            timeout=120)
-            say(png)
         # Ctrl+F4 closes the main window through its own close path. Typed on the real keyboard
         # (XTEST) into the focused window: keys sent to a window are no input for the program.
         subprocess.run(["xdotool", "windowfocus", "--sync", wid, "key", "ctrl+F4"], env=env, timeout=20)
-        # The program writes its output in blocks: its lines are all there once it has ended.
-        connected = out.wait_match(r"connect time: .*", 30)
-        say(connected.group(0) if connected else "connect time: (not reported)")
+        connected = out.wait_match(r"connect time: (\d+)", 30)
+        if connected:
+            micros = int(connected.group(1))
+            say("connect time: %d microseconds (%.1f ms)" % (micros, micros / 1000.0))
+        else:
+            say("connect time: (not reported)")
+        if not shown:
+            say(png)
         try:
-            program.wait(timeout=20)
+            status = program.wait(timeout=20)
         except subprocess.TimeoutExpired:
-            pass
+            status = None
+        if status is not None:
+            out.finish(10)
+            if status != 0:
+                raise SystemExit("demo: zorv ended with status %d (its output is above)" % status)
         if sampler:
             tour(sampler, ports["port"], password, work)
     finally:

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,7 +34,9 @@
 #include "gui/form/Form.h"
 #include "gui/table/Table.h"
 #include "gui/table/TableRow.h"
+#include "gui/value/TrackSelectComposites.h"
 #include "gui/view/CheckedListField.h"
+#include "gui/view/ComboView.h"
 #include "gui/view/EditView.h"
 #include "gui/view/MultiView.h"
 #include "gui/window/TopWindow.h"
@@ -394,6 +397,33 @@ TEST_F(DeviceViewsTest, PollingNotificationsAndAddressNames) {
     dialog->close();
     platform::pumpUntilIdle();
   }
+}
+
+// A device nobody set polls with the server's defaults (0): its interval, timeout and down count
+// all show "default", and the dialog stores them back unchanged.
+TEST_F(DeviceViewsTest, PollingDefaultsShowAsDefault) {
+  ref_ptr<ObjectArray> objects = copies({gw});
+  auto* device = static_cast<Device*>(objects->at(0));
+  device->probeInterval = device->probeTimeout = device->probeDownCount = 0;
+  ref_ptr<DeviceSettingsDialog> dialog = new DeviceSettingsDialog(nullptr, p.session, p.devices, objects);
+  platform::pumpUntilIdle();
+  std::map<std::string, std::string> shown;
+  for (IView* v : formtyping::allViews(dialog->form())) {
+    auto* field = dynamic_cast<TrackSelectComboField*>(v);
+    auto* composite = field ? dynamic_cast<TrackSelectWithCombo*>(field->getControl()) : nullptr;
+    if (composite)
+      shown[field->getName().c_str()] =
+          static_cast<ComboView*>(composite->comboView())->getCombo()->getText().c_str();
+  }
+  EXPECT_EQ(shown, (std::map<std::string, std::string>{{"Probe Interval", "default"},
+                                                       {"Probe Timeout", "default"},
+                                                       {"Probe Down Count", "default"}}));
+  ASSERT_TRUE(dialog->form()->apply(true));
+  auto* stored = static_cast<Device*>(dialog->editObject());
+  EXPECT_EQ(std::vector<uint32_t>({stored->probeInterval, stored->probeTimeout, stored->probeDownCount}),
+            std::vector<uint32_t>({0, 0, 0}));
+  dialog->close();
+  platform::pumpUntilIdle();
 }
 
 // A "No" to the plain login holds for the entry it answered: further updates of the device ask

@@ -439,10 +439,13 @@ TEST_F(PanelServerViewTest, LeafStatesTravelInTheirElements) {
   ASSERT_TRUE(panel);
   EXPECT_EQ(panel->loaded, -1) << "no state stored yet";
   StatePanel::stateSize = 300;
+  std::string const history = peer_->controlAnswer(R"({"op": "list", "list": 2})");
   panel->changed();
   settle();
   EXPECT_NE(get(topLeaf).find("\"objMeta\": \""), std::string::npos);
   EXPECT_EQ(get(topLeaf).find("\"objMeta\": \"\""), std::string::npos) << "the state is stored";
+  // A view's state is no edit of the user's: the server's history names no new action to undo.
+  EXPECT_EQ(peer_->controlAnswer(R"({"op": "list", "list": 2})"), history);
   // A view opened now loads it.
   view_ = nullptr;
   ASSERT_TRUE(open());

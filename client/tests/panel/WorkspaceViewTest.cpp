@@ -130,6 +130,14 @@ TEST_F(WorkspaceViewTest, ThePlacesAndWhereTheirPanelsGo) {
   EXPECT_EQ(map->window()->getHandle(), nullptr);
   EXPECT_EQ(leafShowing(chart)->lastRect(), Rect(0, 282, 119, 400));
   EXPECT_EQ(view_->leaves().size(), 3u);
+
+  // A companion that closes its own window (an overview whose map went) leaves its place empty.
+  PanelLeaf* place = leafShowing(chart);
+  chart->window()->destroy();
+  platform::pumpUntilIdle();
+  EXPECT_EQ(place->panel(), nullptr);
+  EXPECT_EQ(place->panelWindow(), nullptr);
+  EXPECT_EQ(leafShowing(chart), nullptr);
 }
 
 TEST_F(WorkspaceViewTest, ButtonsChangeTheLocalTree) {

@@ -257,23 +257,22 @@ TEST_F(TypePanelTest, OpenSeparatelyOpensTheRowInAPanelWindow) {
 TEST_F(TypePanelTest, UndoAndRedoFollowTheHistory) {
   // Steps: "e" renames a device through the control channel, "u" and "r" press the buttons.
   // After each sequence the buttons as the notifications left them, and as a new panel works
-  // them out from the whole history. The sample's own action (of a status that means nothing)
-  // stands first and is the action before the first undone one when nothing else is.
+  // them out from the whole history. The server starts with nothing to undo.
   struct Case {
     char const* steps;
     ItemState undo, redo;
   } const cases[] = {
-      {"", {"Undo: sample History Action", true}, {"Nothing to redo", false}},
+      {"", {"Nothing to undo", false}, {"Nothing to redo", false}},
       {"e", {"Undo: Change Device gw", true}, {"Nothing to redo", false}},
       {"ee", {"Undo: Change Device n1", true}, {"Nothing to redo", false}},
       {"eeu", {"Undo: Change Device gw", true}, {"Redo: Change Device n1", true}},
-      {"eeuu", {"Undo: sample History Action", true}, {"Redo: Change Device gw", true}},
+      {"eeuu", {"Nothing to undo", false}, {"Redo: Change Device gw", true}},
       {"eeuur", {"Undo: Change Device gw", true}, {"Redo: Change Device n1", true}},
       {"eeuurr", {"Undo: Change Device n1", true}, {"Nothing to redo", false}},
       {"eeue", {"Undo: Change Device n1", true}, {"Nothing to redo", false}},
   };
   for (Case const& c : cases) {
-    // A new server per case: its history starts from the sample's.
+    // A new server per case, with an empty history.
     TearDown();
     p.~ClientPeer();
     new (&p) ClientPeer;
@@ -306,15 +305,15 @@ TEST_F(TypePanelTest, UndoAndRedoFollowTheHistory) {
 
 TEST_F(TypePanelTest, SingleNotificationsAndStatusesWithoutMeaning) {
   ASSERT_TRUE(open());
-  ASSERT_TRUE(rename("n1") && rename("n2"));
-  ASSERT_TRUE(runUntil([&] { return state(500).tooltip == "Undo: Change Device n1"; }));
-  // The mirror's actions: the sample's, "gw" and "n1"; each case sets one action's status and
+  ASSERT_TRUE(rename("n1") && rename("n2") && rename("n3"));
+  ASSERT_TRUE(runUntil([&] { return state(500).tooltip == "Undo: Change Device n2"; }));
+  // The mirror's actions: the renames of "gw", "n1" and "n2"; each case sets one action's status and
   // tells the panel, as the mirror would.
   AMirror* history = panel_->historyMirror();
-  auto* sample = static_cast<HistoryAction*>(history->next(nullptr));
-  auto* x = static_cast<HistoryAction*>(history->next(sample));
+  auto* first = static_cast<HistoryAction*>(history->next(nullptr));
+  auto* x = static_cast<HistoryAction*>(history->next(first));
   auto* y = static_cast<HistoryAction*>(history->next(x));
-  ASSERT_TRUE(y && std::string(y->name().c_str()) == "Change Device n1");
+  ASSERT_TRUE(y && std::string(y->name().c_str()) == "Change Device n2");
   ref_ptr<HistoryAction> fresh = new HistoryAction;
   fresh->setName("fresh");
   struct Case {
@@ -323,14 +322,14 @@ TEST_F(TypePanelTest, SingleNotificationsAndStatusesWithoutMeaning) {
     uint32_t status;
     ItemState undo, redo;
   } const cases[] = {
-      {1, y, 1, {"Undo: Change Device gw", true}, {"Redo: Change Device n1", true}},       // undone
-      {1, x, 1, {"Undo: sample History Action", true}, {"Redo: Change Device gw", true}},  // undone
-      {1, x, 0, {"Undo: Change Device gw", true}, {"Redo: Change Device n1", true}},       // redone
-      {1, y, 0, {"Undo: Change Device n1", true}, {"Nothing to redo", false}},             // redone, last
-      {1, y, 5, {"Undo: Change Device n1", true}, {"Nothing to redo", false}},             // no meaning
-      {2, x, 0, {"Undo: Change Device n1", true}, {"Nothing to redo", false}},             // removed
-      {0, fresh.get(), 1, {"Undo: Change Device n1", true}, {"Nothing to redo", false}},   // added undone
-      {0, fresh.get(), 0, {"Undo: fresh", true}, {"Nothing to redo", false}},              // added
+      {1, y, 1, {"Undo: Change Device n1", true}, {"Redo: Change Device n2", true}},      // undone
+      {1, x, 1, {"Undo: Change Device gw", true}, {"Redo: Change Device n1", true}},      // undone
+      {1, x, 0, {"Undo: Change Device n1", true}, {"Redo: Change Device n2", true}},      // redone
+      {1, y, 0, {"Undo: Change Device n2", true}, {"Nothing to redo", false}},            // redone, last
+      {1, y, 5, {"Undo: Change Device n2", true}, {"Nothing to redo", false}},            // no meaning
+      {2, x, 0, {"Undo: Change Device n2", true}, {"Nothing to redo", false}},            // removed
+      {0, fresh.get(), 1, {"Undo: Change Device n2", true}, {"Nothing to redo", false}},  // added undone
+      {0, fresh.get(), 0, {"Undo: fresh", true}, {"Nothing to redo", false}},             // added
   };
   for (Case const& c : cases) {
     uint32_t kept = c.action->status;

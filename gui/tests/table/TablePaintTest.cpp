@@ -1,4 +1,5 @@
 // The table's pixels on the headless display: the one-pixel frame its non-client painting adds,
+// the sort arrow pointing up for an ascending key, a column as wide as its title and first values need,
 // row backgrounds (plain, selected, drop target, selection hidden), grid lines, the blank below
 // the last row, the focus frame only while focused, a repaint of one row drawing only the cells
 // in the clip, a window that always shows what a whole repaint shows, and a changed row
@@ -9,6 +10,8 @@
 #include <random>
 
 #include "TableTesting.h"
+#include "gui/draw/DC.h"
+#include "gui/draw/GdiObjects.h"
 #include "gui/transfer/DataObject.h"
 #include "platform/headless/Headless.h"
 
@@ -102,6 +105,77 @@ TEST_F(TablePaintTest, TheFrameIsOnePixelOfButtonShadow) {
   platform::pumpUntilIdle();
   EXPECT_EQ(hl::pixel(hwnd(), 299, 149), shadow);
   EXPECT_EQ(hl::pixel(hwnd(), 299, 0), shadow);
+}
+
+TEST_F(TablePaintTest, TheSortArrowPointsUpForAscending) {
+  fill();
+  vector<uint32_t> order;
+  table_->getSortOrder(order);
+  ASSERT_EQ(order.size(), 2u) << "the \"Name\" column is the key";
+  // The key's arrow stands at its column's right end (16 by 14); a triangle pointing up is
+  // narrower in its upper rows than in its lower ones.
+  auto dark = [this](int row) {
+    int n = 0;
+    for (int x = 0; x < 16; ++x)
+      n += at(120 - 15 + x, 2 + row) == RGB(0, 0, 0) ? 1 : 0;
+    return n;
+  };
+  for (uint32_t ascending : {1u, 0u}) {
+    table_->setSortOrder(vector<uint32_t>{order[0], ascending});
+    paint();
+    int upper = dark(5), lower = dark(8);
+    ASSERT_GT(upper + lower, 0) << "an arrow is drawn";
+    EXPECT_EQ(upper < lower, ascending == 1) << ascending << ": " << upper << " above, " << lower << " below";
+  }
+}
+
+TEST_F(TablePaintTest, AColumnStartsWideEnoughForItsTitle) {
+  fill();
+  table_->addColumn(createIntegerColumn(countField(), 10), "Reply Size", 30, true);
+  table_->addColumn(createIntegerColumn(countField(), 10), "TTL", 60, true);
+  ref_ptr<DC> dc = createWindowDC(table_->getWindow());
+  ASSERT_TRUE(dc);
+  dc->selectFont(getDefaultFont());
+  vector<uint32_t> widths;
+  table_->getColumnWidths(widths);
+  ASSERT_EQ(widths.size(), 4u);
+  // Room for the title, its margins and a sort arrow; a column wider than that keeps its width.
+  EXPECT_EQ(int(widths[2]), dc->getTextExtent("Reply Size").x + Table::titleRoom);
+  EXPECT_EQ(widths[3], 60u);
+  EXPECT_EQ(widths[0], 120u);
+}
+
+TEST_F(TablePaintTest, ColumnsStartWideEnoughForTheirFirstValues) {
+  // (widths given before the rows come, as a saved layout gives them; the widths afterwards)
+  for (bool given : {false, true}) {
+    SCOPED_TRACE(given);
+    TearDown();
+    SetUp();
+    table_->addColumn(createTextColumn(nameField()), "N", 20, true);
+    table_->addColumn(createIntegerColumn(countField(), 10), "C", 30, true);
+    table_->addColumn(createTextColumn(nameField()), "Wide", 200, true);
+    if (given)
+      table_->setColumnWidths(vector<uint32_t>{20, 30, 200});
+    objects_->add(1, "resolved", 1234567);
+    objects_->add(2, "active", 5);
+    show();
+    ref_ptr<DC> dc = createWindowDC(table_->getWindow());
+    ASSERT_TRUE(dc);
+    dc->selectFont(getDefaultFont());
+    vector<uint32_t> widths;
+    table_->getColumnWidths(widths);
+    // The text's room: 2 pixels before and 5 after; the first column also holds the indent.
+    std::vector<uint32_t> fitted = {uint32_t(dc->getTextExtent("resolved").x + Table::indent + 9),
+                                    uint32_t(dc->getTextExtent("1234567").x + 7), 200};
+    EXPECT_EQ(std::vector<uint32_t>(widths.begin(), widths.end()),
+              given ? std::vector<uint32_t>({20, 30, 200}) : fitted);
+    // More rows later leave the widths as they are.
+    objects_->add(3, "a name much longer than the others", 1);
+    paint();
+    vector<uint32_t> later;
+    table_->getColumnWidths(later);
+    EXPECT_TRUE(later == widths);
+  }
 }
 
 TEST_F(TablePaintTest, RowGroundsGridAndTheBlankBelow) {

@@ -1,7 +1,8 @@
 // The track bar and the track select with the chart font of a session against the test server:
 // normalising (and the change event only when it had to change the value), page clicks, marker
 // and bar drags with their limits, two markers on one spot, the wheel, a scale of one value that
-// keeps the value, the page step, the scaled kind and the field labelled at both ends.
+// keeps the value, the page step, the scaled kind and the field labelled at both ends, and labels
+// kept inside the window clear of their neighbours.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "GuiBench.h"
 #include "common/object/TypeRegistry.h"
 #include "common/tests/SessionPeer.h"
+#include "drawing/AxisLabelLayout.h"
 #include "drawing/Cairo.h"
 #include "drawing/FontManager.h"
 #include "drawing/ValueAxisLabelLayout.h"
@@ -407,6 +409,65 @@ TEST_F(TrackTest, APaintedTrackSelectShowsWhatItsWholeDrawingShows) {
     select_->draw(smallCr, Point{90, height});
     cairo_destroy(smallCr);
     cairo_surface_destroy(small);
+  }
+}
+
+// The columns that hold ink in the label rows of a track select drawn with these labels at the
+// positions 0, 1, ... (an empty label after the last), the marker at the far end.
+std::vector<int> labelInk(guitest::TestWidget* host, Session* session, std::vector<char const*> const& texts,
+                          int width) {
+  ref_ptr<ExplicitAxisLabelLayout> labels = new ExplicitAxisLabelLayout;
+  for (size_t i = 0; i < texts.size(); ++i)
+    labels->setLabel(double(i), texts[i]);
+  labels->setLabel(double(texts.size()), "");
+  ref_ptr<TrackSelect> select = new TrackSelect(host->window, labels, session, true);
+  int height = select->getPreferredSize(0, 0).y, unit = select->getPreferredSize(0, 0).x / 12;
+  select->getWindow()->setRect(nullptr, Rect(0, 0, width, height), 0);
+  vector<double> value{0, double(texts.size()), double(texts.size()), 1};  // range, value, step
+  select->setValue(&value);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_t* cr = cairo_create(surface);
+  select->draw(cr, Point{width, height});
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  unsigned char const* data = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  auto at = [&](int x, int y) {
+    return reinterpret_cast<uint32_t const*>(data + size_t(y) * size_t(stride))[x];
+  };
+  uint32_t ground = at(0, height - 1);
+  std::vector<int> ink;
+  for (int x = 0; x < width; ++x) {
+    for (int y = 3 * unit + 1; y < height; ++y) {
+      if (at(x, y) != ground) {
+        ink.push_back(x);
+        break;
+      }
+    }
+  }
+  cairo_surface_destroy(surface);
+  select->getWindow()->destroy();
+  return ink;
+}
+
+// The width of the first run of ink whose columns lie less than a few pixels apart: the first
+// label's text as drawn.
+int firstWord(std::vector<int> const& ink) {
+  size_t i = 1;
+  while (i < ink.size() && ink[i] - ink[i - 1] < 4)
+    ++i;
+  return ink.empty() ? 0 : ink[i - 1] - ink[0] + 1;
+}
+
+TEST_F(TrackTest, LabelsKeptInsideTheWindowDoNotRunIntoTheirNeighbours) {
+  // The bandwidth test's speeds: "unlimited", pushed right to stay inside the window, once stood
+  // against the next label drawn ("unlimited512k").
+  std::vector<char const*> const speeds = {"unlimited", "64k", "128k", "256k", "512k", "1M",
+                                           "2M",        "5M",  "10M",  "20M",  "50M",  "100M"};
+  for (int width = 120; width <= 420; width += 10) {
+    int alone = firstWord(labelInk(host_, session(), {"unlimited"}, width));
+    ASSERT_GT(alone, 20) << width;
+    EXPECT_EQ(firstWord(labelInk(host_, session(), speeds, width)), alone) << "width " << width;
   }
 }
 

@@ -3,9 +3,10 @@
 Each edit adds an action named after its command and object (status 0, the
 server's clock as its time); an undo marks the newest undoable action 1, a
 redo the oldest undone one 0; a new edit drops the undone ones; the list
-keeps the configuration's undo queue size.  The list stays out of the
-store's snapshots, so that an undo does not undo the history itself, and
-every change is announced to the list's subscribers.
+keeps the configuration's undo queue size and starts empty, as the undo
+stacks do.  The list stays out of the store's snapshots, so that an undo
+does not undo the history itself, and every change is announced to the
+list's subscribers.
 """
 
 import time
@@ -57,6 +58,15 @@ class History:
 
     def _set_status(self, lst, oid, status):
         lst.objects[oid].set_u32(FIELD_STATUS, status)
+
+    def start_empty(self):
+        """A server starts with empty undo stacks, so with no action to name: an
+        action from the store file would offer an undo that can only fail."""
+        lst = self._list()
+        if lst is None:
+            return
+        for oid in list(lst.order):
+            self._drop(lst, oid)
 
     def record(self, text):
         """A new edit: the undone actions go, the action is added, the oldest

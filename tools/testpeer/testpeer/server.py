@@ -75,6 +75,7 @@ class Server:
         self.router = router.RouterTables(self)
         charts.install(self)
         self.history = history.History(self)
+        self.history.start_empty()
 
     # -- life cycle --------------------------------------------------------------
     async def start(self):
@@ -305,6 +306,14 @@ class Server:
             if oid not in lst.objects:
                 return error_reply(consts.ERROR_UNKNOWNID)
             return store.object_message(lst, oid, filt)
+        if cmd in EDIT_COMMANDS and not msg.boolean(consts.FIELD_COMMAND_FLAG, True):
+            # The command flag off: a write that is no edit of the user's (a view's state, a
+            # follow-up of a wizard): applied, but neither undone nor named in the history.
+            reply, changed, dead = self.edit(lst, cmd, msg)
+            if cmd == consts.CMD_SETOBJ:
+                self.keep_in_stacks(msg.u32(consts.STD_ID), msg)
+            after.append(lambda: self.announce(lst, changed, dead))
+            return reply
         if cmd in EDIT_COMMANDS:
             before = store.snapshot()
             text = history.describe(store, cmd, lst, msg.u32(consts.STD_ID, consts.BADID))
@@ -355,6 +364,12 @@ class Server:
         del self.undo_stack[:-history.depth(self.store)]
         self.redo_stack.clear()
         self.history.record(text)
+
+    def keep_in_stacks(self, oid, msg):
+        """An unrecorded change of an object also reaches the states that undo and
+        redo go back to, so that undoing an edit leaves it in place."""
+        for snap in self.undo_stack + self.redo_stack:
+            self.store.set_in_snapshot(snap, oid, msg)
 
     def announce_changes(self, snapshot):
         for lid, (dead, changed) in self.store.changes_since(snapshot).items():

@@ -271,6 +271,15 @@ class Store:
             "next_id": self.next_id,
         }
 
+    def set_in_snapshot(self, snap, oid, fields):
+        """Merges a change of an object into a snapshot that holds it."""
+        for lid, (_order, objects) in snap["lists"].items():
+            if oid in objects:
+                lst = self.lists.get(lid)
+                if lst is not None:
+                    objects[oid].merge(self._clean_fields(lst, fields))
+                return
+
     def restore(self, snap):
         for lid, lst in self.lists.items():
             if lid in UNVERSIONED:

@@ -1,15 +1,18 @@
 """The "History Action" list following the undo stacks: names, statuses,
 times, the queue size, a new edit dropping undone actions, the
-notifications, and undo leaving the list itself alone; and the black lists
-the server settings suggest."""
+notifications, undo leaving the list itself alone, an empty list at start,
+writes without the command flag kept out of undo; and the black lists the
+server settings suggest."""
 
 import unittest
 
 from tests.common import PeerTest, pc
 
 U, S, MA = pc.U, pc.S, pc.MA
-ROOT, DEVICES, HISTORY, CONFIG = [103, 1], [103, 15], [103, 2], [103, 3]
+ROOT, DEVICES, HISTORY, CONFIG, ELEMENTS = [103, 1], [103, 15], [103, 2], [103, 3], [103, 77]
 STATUS, TIME, UNDO_QUEUE_SIZE = 0x100BB8, 0x100BB9, 0x10100C
+COMMAND_FLAG, OBJ_ID = 0x1003EA, 0x104A3E
+TOP_ELEMENT = 1046  # the sample panel's top element, showing the map 1040
 
 
 class History(PeerTest):
@@ -18,10 +21,17 @@ class History(PeerTest):
         self.c = self.client()
 
     def actions(self):
-        # The sample's own action has a status of neither kind and stays as it is.
         objs, _ = self.c.get_all(HISTORY)
-        return [(o[(S, pc.NAME)], o.get((U, STATUS), 0)) for o in objs
-                if o.get((U, STATUS), 0) in (0, 1)]
+        return [(o[(S, pc.NAME)], o.get((U, STATUS), 0)) for o in objs]
+
+    def shown(self):
+        """What the sample panel's top element shows."""
+        objs, _ = self.c.get_all(ELEMENTS)
+        return next(o[(U, OBJ_ID)] for o in objs if o[(U, pc.ID)] == TOP_ELEMENT)
+
+    def device_name(self):
+        objs, _ = self.c.get_all(DEVICES)
+        return next(o[(S, pc.NAME)] for o in objs if o[(U, pc.ID)] == 1100)
 
     def edit(self, oid, name):
         r = self.c.request(DEVICES, pc.SETOBJ, {(U, pc.ID): oid, (S, pc.NAME): name})
@@ -49,6 +59,30 @@ class History(PeerTest):
                     else:
                         self.edit(1100, step)
                 self.assertEqual(self.actions(), expected)
+
+    def test_starts_empty(self):
+        # The store file holds an action of its own; the server has nothing to undo at start, so
+        # it names none, and an undo is refused.
+        self.assertEqual(self.actions(), [])
+        self.assertTrue(pc.is_error(self.c.request(ROOT, 10)))
+
+    def test_writes_without_the_command_flag_stay_out_of_undo(self):
+        # (flag of the element's write, actions, what undo then redo leave shown and named)
+        cases = [(False, [("Change Device gw", 0)], (15, "gw"), (15, "e1")),
+                 (True, [("Change Device gw", 0), ("Change Panel Element main-panel-top", 0)],
+                  (1040, "e1"), (15, "e1"))]
+        for flag, actions, undone, redone in cases:
+            with self.subTest(flag=flag):
+                self.setUp()
+                self.edit(1100, "e1")
+                r = self.c.request(ELEMENTS, pc.SETOBJ, {(U, pc.ID): TOP_ELEMENT, (U, OBJ_ID): 15,
+                                                         (pc.B, COMMAND_FLAG): flag})
+                self.assertFalse(pc.is_error(r), r)
+                self.assertEqual(self.actions(), actions)
+                self.assertFalse(pc.is_error(self.c.request(ROOT, 10)))
+                self.assertEqual((self.shown(), self.device_name()), undone)
+                self.assertFalse(pc.is_error(self.c.request(ROOT, 11)))
+                self.assertEqual((self.shown(), self.device_name()), redone)
 
     def test_time_is_the_server_clock_and_changes_are_announced(self):
         self.call(lambda: setattr(self.server.store, "clock", 1700000000))
