@@ -78,7 +78,7 @@ bool FontManager::ScaledKey::operator<(ScaledKey const& o) const {
 }
 
 FontManager::FontManager(Session* session, FileOperator* files) : families_(new FontFamilyEnum) {
-  cache_ = new FileCache(session, files, 12);
+  cache_ = new FileCache(session, files, FileOperator::fontFileType);
   createConfig();
   cacheSubscription_ = cache_->subscribeHot([this] { reload(); });
 }

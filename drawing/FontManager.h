@@ -13,6 +13,7 @@
 #include "base/Function.h"
 #include "base/RefCounted.h"
 #include "base/RefPtr.h"
+#include "common/files/FileOperator.h"
 #include "common/object/IEnum.h"
 #include "drawing/FontFace.h"
 #include "runtime/Map.h"
@@ -20,7 +21,6 @@
 #include "runtime/Vector.h"
 
 class FileCache;
-class FileOperator;
 class FontFamilyEnum;
 class Session;
 
@@ -72,7 +72,7 @@ class FontManager : public RefCounted {
 
   static constexpr int32_t maxHeight = 2048;
   // Font files larger than this are refused before FreeType parses them.
-  static constexpr uint64_t maxFileBytes = 64u << 20;
+  static constexpr uint64_t maxFileBytes = FileOperator::fontFileBytes;
 
  protected:
   ~FontManager() override;
