@@ -33,7 +33,7 @@ unsigned sequenceLength(unsigned char lead) {
 
 }  // namespace
 
-unsigned escapeLogBytes(char const* in, unsigned n, char* out) {
+unsigned escapeLogBytes(char const* in, unsigned n, char* out, bool keepTab) {
   auto const* p = reinterpret_cast<unsigned char const*>(in);
   auto const* end = p + n;
   char* start = out;
@@ -44,7 +44,8 @@ unsigned escapeLogBytes(char const* in, unsigned n, char* out) {
     // The decoder answers U+FFFD for what is not well-formed; a real U+FFFD is its three bytes.
     bool illFormed = cp == utf::REPLACEMENT_CHARACTER &&
                      !(length == 3 && from[0] == 0xEF && from[1] == 0xBF && from[2] == 0xBD);
-    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || illFormed) {
+    bool control = (cp < 0x20 && !(keepTab && cp == '\t')) || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F);
+    if (control || illFormed) {
       for (unsigned i = 0; i < length; ++i)
         escapeByte(from[i], out);
       continue;
@@ -93,7 +94,7 @@ bool LineWriteBuf::writeFirst(unsigned n) {
   char* out = room <= sizeof small ? small : static_cast<char*>(std::malloc(room));
   bool ok = out != nullptr;
   if (ok) {
-    unsigned length = escapeLogBytes(area_, text, out);
+    unsigned length = escapeLogBytes(area_, text, out, true);
     if (newline)
       out[length++] = '\n';
     unsigned done = 0;

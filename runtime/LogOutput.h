@@ -14,8 +14,9 @@
 // each byte of a C0 control (newline included), DEL, a C1 control written in UTF-8 (U+0080 to
 // U+009F), or of anything that is not well-formed UTF-8 (a lone 0x9B is a C1 control to an 8-bit
 // terminal) becomes "\xNN" (two upper-case hex digits); every other byte, the rest of UTF-8
-// included, stays as it is.
-unsigned escapeLogBytes(char const* in, unsigned n, char* out);
+// included, stays as it is. keepTab leaves tabs as they are (the sink: a tab moves the cursor
+// and commands nothing, and the program's own lines, its module list, use it).
+unsigned escapeLogBytes(char const* in, unsigned n, char* out, bool keepTab = false);
 
 // How many of the n bytes at text end before a UTF-8 sequence that the bytes cut short (n when
 // none is): a long line split there keeps each character whole in one piece.
@@ -23,7 +24,7 @@ unsigned wholeUtf8Prefix(char const* text, unsigned n);
 
 // A line-whole, escaping output to a descriptor. It has no put area of its own, so that every byte
 // comes through overflow or xsputn: a line leaves in one write when its newline arrives, escaped
-// (escapeLogBytes) but for that newline. A flush writes the unfinished line too. A single line
+// (escapeLogBytes) but for that newline and tabs. A flush writes the unfinished line too. A single line
 // longer than lineLimit goes out in pieces of at most that size.
 class LineWriteBuf : public streambuf {
  public:

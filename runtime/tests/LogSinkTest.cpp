@@ -49,12 +49,12 @@ TEST(LogSink, EscapesEveryLineAndWritesItWhenItEnds) {
                "31m\n";
        },
        {"x\\x9B31m\n"}},
-      {"carriage return, tab, bell and DEL inside a line",
+      {"carriage return, bell, DEL and the other C0 controls inside a line; a tab stays",
        [](ostream& os) {
          os << "a\rb\tc\x07"
-               "d\x7f\n";
+               "d\x7f\x01\x1b[2J\n";
        },
-       {"a\\x0Db\\x09c\\x07d\\x7F\n"}},
+       {"a\\x0Db\tc\\x07d\\x7F\\x01\\x1B[2J\n"}},
       {"a C1 control split across two writes",
        [](ostream& os) {
          os << "a\xc2";
