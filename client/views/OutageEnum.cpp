@@ -83,7 +83,8 @@ void OutageEnum::onRowsFetched(ob::bytes const& rows) {
   for (; good < n; ++good) {
     (void)unpackOutageRow(rows.data() + good * OUTAGE_ROW_SIZE, OUTAGE_ROW_SIZE, columns);
     uint32_t service = columns[OutageService], time = columns[OutageTime];
-    bool after = time < cursorTime_ || (time == cursorTime_ && !servicesAtCursor_.contains(service));
+    bool after = time < cursorTime_ ||
+                 (time == cursorTime_ && service != cursorService_ && !servicesAtCursor_.contains(service));
     if (!after) {
       pageError_ = formatString(
           "the page's row %u (service %u, time %u) does not come after the last row read (service %u, time "
@@ -91,9 +92,14 @@ void OutageEnum::onRowsFetched(ob::bytes const& rows) {
           good + 1, service, time, cursorService_, cursorTime_);
       break;
     }
-    if (time < cursorTime_)
-      servicesAtCursor_.clear();
-    servicesAtCursor_.insert(service);
+    // The set holds only the other services of the cursor's time: rows of distinct times, the
+    // usual page, cost no set node each.
+    if (time < cursorTime_) {
+      if (!servicesAtCursor_.empty())
+        servicesAtCursor_.clear();
+    } else {
+      servicesAtCursor_.insert(cursorService_);
+    }
     cursorService_ = service;
     cursorTime_ = time;
   }

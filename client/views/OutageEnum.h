@@ -99,9 +99,9 @@ class OutageEnum final : public DBRecordEnum {
   ref_ptr<Dependee> fetched_;
   // Why the last page broke the read; empty when it did not.
   string pageError_;
-  // The services of the rows read at the cursor's time. The order of rows of one time is the
-  // server's own (by service, one way or the other): a row of that time is new when its service
-  // is not among these.
+  // The services of the rows read at the cursor's time, but the cursor's own. The order of rows
+  // of one time is the server's own (by service, one way or the other): a row of that time is
+  // new when its service is neither the cursor's nor among these.
   set<uint32_t> servicesAtCursor_;
   uint32_t rowLimit_ = maxRows;
 };

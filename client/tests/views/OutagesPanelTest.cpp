@@ -122,6 +122,51 @@ TEST(OutageEnumTest, RowsAreKeptOncePerServiceAndTime) {
   }
 }
 
+// The rows of a page must come after the last row read, newest first: rows of one time in either
+// order of services, each once. A row read already ends the read there; the rows before it stay.
+TEST(OutageEnumTest, APageMustGoOnAfterTheLastRowRead) {
+  struct Case {
+    char const* what;
+    std::vector<std::vector<Row>> pages;
+    size_t held;
+    bool refused;
+  } const cases[] = {
+      {"services of one time, falling",
+       {{{{2, 0, 0, 100, 0, 0}}, {{1, 0, 0, 100, 0, 0}}, {{3, 0, 0, 100, 0, 0}}}},
+       3,
+       false},
+      {"a service twice at one time",
+       {{{{1, 0, 0, 100, 0, 0}}, {{2, 0, 0, 100, 0, 0}}, {{1, 0, 0, 100, 0, 0}}}},
+       2,
+       true},
+      {"a newer row", {{{{1, 0, 0, 100, 0, 0}}, {{1, 0, 0, 90, 0, 0}}, {{1, 0, 0, 95, 0, 0}}}}, 2, true},
+      {"the next page repeats the last row",
+       {{{{1, 0, 0, 100, 0, 0}}, {{1, 0, 0, 90, 0, 0}}}, {{{1, 0, 0, 90, 0, 0}}, {{1, 0, 0, 80, 0, 0}}}},
+       2,
+       true},
+      {"the next page goes on",
+       {{{{1, 0, 0, 100, 0, 0}}}, {{{2, 0, 0, 100, 0, 0}}, {{1, 0, 0, 80, 0, 0}}}},
+       3,
+       false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    ref_ptr<OutageEnum> outages = new OutageEnum(AllOutages, 0xFFFFFFFF);
+    bool refused = false;
+    for (std::vector<Row> const& page : c.pages) {
+      ob::bytes bytes;
+      for (Row const& r : page) {
+        for (uint8_t b : rows({r}))
+          bytes.push_back(b);
+      }
+      outages->onRowsFetched(bytes);
+      refused = refused || !outages->pageError().empty();
+    }
+    EXPECT_EQ(outages->count(), c.held);
+    EXPECT_EQ(refused, c.refused);
+  }
+}
+
 // A load is told as one reset after its last page and the notices held for it; later notices are
 // told row by row.
 TEST(OutageEnumTest, ALoadIsToldOnceWhenComplete) {
