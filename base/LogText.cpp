@@ -1,20 +1,18 @@
 // Escaping of outside text for log lines (LogText.h).
 #include "base/LogText.h"
 
+#include "runtime/LogOutput.h"
+
 string logSafe(string const& text) {
-  static constexpr char hex[] = "0123456789ABCDEF";
   string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      out.push_back(c);
-      continue;
-    }
-    out.push_back('\\');
-    out.push_back('x');
-    out.push_back(hex[byte >> 4]);
-    out.push_back(hex[byte & 0xF]);
+  // Short texts escape on the stack; a long one gets room for its worst case.
+  char small[1024];
+  unsigned n = text.size();
+  if (4 * n <= sizeof small) {
+    out.assign(small, escapeLogBytes(text.c_str(), n, small));
+    return out;
   }
+  out.resize(4 * n);
+  out.resize(escapeLogBytes(text.c_str(), n, out.data()));
   return out;
 }

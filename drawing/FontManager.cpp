@@ -78,7 +78,8 @@ bool FontManager::ScaledKey::operator<(ScaledKey const& o) const {
 }
 
 FontManager::FontManager(Session* session, FileOperator* files) : families_(new FontFamilyEnum) {
-  cache_ = new FileCache(session, files, 12);
+  cache_ = new FileCache(session, files, FileOperator::fontFileType);
+  localPaths_ = cache_->localPaths();
   createConfig();
   cacheSubscription_ = cache_->subscribeHot([this] { reload(); });
 }
@@ -98,18 +99,50 @@ bool FontManager::loaded() const {
 }
 
 vector<string> FontManager::fontPaths() const {
-  return cache_ ? cache_->localPaths() : localPaths_;
+  return localPaths_;
 }
 
 void FontManager::createConfig() {
   config_ = FcConfigCreate();
+  configPaths_.clear();
+  fontsSeen_ = 0;
   if (!config_) {
     cout << "FontManager: FcConfigCreate failed\n";
     return;
   }
-  for (string const& path : fontPaths())
-    addFontFile(path);
+  for (string const& path : fontPaths()) {
+    if (configPaths_.insert(path).inserted)
+      addFontFile(path);
+  }
   loadFamilies();
+}
+
+void FontManager::useFiles(vector<string> const& paths) {
+  ref_ptr<FontManager> hold = refCount() > 0 ? this : nullptr;
+  localPaths_ = paths;
+  set<string> wanted;
+  for (string const& path : paths)
+    wanted.insert(path);
+  bool gone = !config_;
+  for (string const& path : configPaths_)
+    gone = gone || !wanted.contains(path);
+  if (gone) {
+    // fontconfig cannot take one file out: the configuration is built again.
+    families_->reset();
+    if (config_)
+      FcConfigDestroy(config_);
+    config_ = nullptr;
+    createConfig();
+  } else {
+    // Files listed one after another used to build the whole configuration again each time,
+    // parsing every font file once per file listed (400 files: 80,000 parses on this thread).
+    for (string const& path : paths) {
+      if (configPaths_.insert(path).inserted)
+        addFontFile(path);
+    }
+    loadFamilies();
+  }
+  fireLoaded();
 }
 
 void FontManager::addFontFile(string const& path) {
@@ -119,6 +152,7 @@ void FontManager::addFontFile(string const& path) {
     cout << "FontManager: font file skipped: " << logSafe(path) << '\n';
     return;
   }
+  ++filesParsed_;
   if (!FcConfigAppFontAddFile(config_, reinterpret_cast<FcChar8 const*>(path.c_str())))
     cout << "FontManager: font file refused: " << logSafe(path) << '\n';
 }
@@ -127,7 +161,8 @@ void FontManager::loadFamilies() {
   FcFontSet* set = config_ ? FcConfigGetFonts(config_, FcSetApplication) : nullptr;
   if (!set)
     return;
-  for (int i = 0; i < set->nfont; ++i) {
+  // Fonts added to a configuration join the end of its application set.
+  for (int i = fontsSeen_; i < set->nfont; ++i) {
     FcPattern* pattern = set->fonts[i];
     FcChar8* family = nullptr;
     if (FcPatternGetString(pattern, FC_FAMILY, 0, &family) != FcResultMatch || !family)
@@ -151,16 +186,11 @@ void FontManager::loadFamilies() {
     entry->styles |= 1u << bit;
     families_->changed(entry);
   }
+  fontsSeen_ = set->nfont;
 }
 
 void FontManager::reload() {
-  ref_ptr<FontManager> hold = refCount() > 0 ? this : nullptr;
-  families_->reset();
-  if (config_)
-    FcConfigDestroy(config_);
-  config_ = nullptr;
-  createConfig();
-  fireLoaded();
+  useFiles(cache_->localPaths());
 }
 
 void FontManager::fireLoaded() {

@@ -13,14 +13,15 @@
 #include "base/Function.h"
 #include "base/RefCounted.h"
 #include "base/RefPtr.h"
+#include "common/files/FileOperator.h"
 #include "common/object/IEnum.h"
 #include "drawing/FontFace.h"
 #include "runtime/Map.h"
+#include "runtime/Set.h"
 #include "runtime/String.h"
 #include "runtime/Vector.h"
 
 class FileCache;
-class FileOperator;
 class FontFamilyEnum;
 class Session;
 
@@ -69,10 +70,16 @@ class FontManager : public RefCounted {
 
   // Whether the font files are loaded (always for local files).
   bool loaded() const;
+  // Brings the configuration to exactly these font files: files not in it yet are parsed and
+  // added one by one, and only a file that went away builds it again from all of them. The
+  // cache's files go through it whenever they change.
+  void useFiles(vector<string> const& paths);
+  // How many font files were handed to fontconfig so far (each parses the file).
+  uint32_t filesParsed() const { return filesParsed_; }
 
   static constexpr int32_t maxHeight = 2048;
   // Font files larger than this are refused before FreeType parses them.
-  static constexpr uint64_t maxFileBytes = 64u << 20;
+  static constexpr uint64_t maxFileBytes = FileOperator::fontFileBytes;
 
  protected:
   ~FontManager() override;
@@ -93,11 +100,12 @@ class FontManager : public RefCounted {
 
   void createConfig();
   void addFontFile(string const& path);
+  // Adds the families of the fonts the configuration gained since the last call.
   void loadFamilies();
   void reload();
   void fireLoaded();
   FcPattern* matchFont(string const& family, bool bold, bool italic);
-  // The local paths of the font files in the order they are loaded.
+  // The local paths of the font files in the order they are loaded (the last given to useFiles).
   vector<string> fontPaths() const;
 
   ref_ptr<FileCache> cache_;
@@ -106,6 +114,10 @@ class FontManager : public RefCounted {
   ref_ptr<FontFamilyEnum> families_;
   map<string, uint32_t> familyIds_;
   FcConfig* config_ = nullptr;
+  // The files in the configuration, and how many of its fonts the family list has seen.
+  set<string> configPaths_;
+  int fontsSeen_ = 0;
+  uint32_t filesParsed_ = 0;
   ref_ptr<FontFace> fallback_;
   map<FaceKey, ref_ptr<FontFace>> faces_;
   map<ScaledKey, ref_ptr<ScaledFont>> scaled_;

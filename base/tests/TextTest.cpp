@@ -91,18 +91,32 @@ TEST(LogSafe, EscapesControlBytesAndKeepsTheRest) {
       {"a\r\nb\tc\x7f", "a\\x0D\\x0Ab\\x09c\\x7F"},
       {std::string("n\0ul", 4), "n\\x00ul"},
       {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
+      // C1 controls written in UTF-8 act as ESC [, OSC and ST on a terminal.
+      {"a\xc2\x9b"
+       "2Jb",
+       "a\\xC2\\x9B2Jb"},
+      {"\xc2\x9d"
+       "0;owned\xc2\x9c",
+       "\\xC2\\x9D0;owned\\xC2\\x9C"},
+      {"\xc2\x80\xc2\x9f\xc2\xa0", "\\xC2\\x80\\xC2\\x9F\xc2\xa0"},
+      // Bytes outside well-formed UTF-8: a lone 0x9B is CSI to an 8-bit terminal.
+      {"\x9b"
+       "2J \xc2",
+       "\\x9B2J \\xC2"},
+      {"\xef\xbf\xbd", "\xef\xbf\xbd"},
       {"", ""},
   };
   for (Case const& c : cases) {
     string in(c.in.data(), unsigned(c.in.size()));
     EXPECT_EQ(std::string(logSafe(in).c_str()), c.out) << c.in;
   }
-  // Every byte: only printable ASCII and bytes from 0x80 up pass as they are.
+  // Every byte alone: only printable ASCII passes as it is (from 0x80 up a single byte is not
+  // well-formed UTF-8).
   for (int b = 0; b < 256; ++b) {
     char one = char(b);
     std::string got = logSafe(string(&one, 1)).c_str();
     char want[8];
-    if (b < 0x20 || b == 0x7F)
+    if (b < 0x20 || b >= 0x7F)
       std::snprintf(want, sizeof want, "\\x%02X", b);
     else
       std::snprintf(want, sizeof want, "%c", one);

@@ -2,6 +2,7 @@
 // buttons as panel commands, shown objects, dragged collections, and the canvas.
 #include "client/panel/PanelView.h"
 
+#include "base/LogText.h"
 #include "base/MemberListener.h"
 #include "base/OldMessage.h"
 #include "base/Subscription.h"
@@ -577,7 +578,7 @@ void PanelView::sendPanelCommand(uint32_t elementId, PanelCommand const& command
     if (!ob::isErrorReply(reply))
       return;
     string text = ob::replyErrorText(reply);
-    cout << "PanelView: panel command refused: " << text << '\n';
+    cout << "PanelView: panel command refused: " << logSafe(text) << '\n';
     if (commandFailed_)
       commandFailed_(text);
   });

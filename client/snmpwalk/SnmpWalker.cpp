@@ -2,6 +2,7 @@
 #include "client/snmpwalk/SnmpWalker.h"
 
 #include "base/Assert.h"
+#include "base/Text.h"
 #include "client/snmpwalk/SnmpWalkType.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
@@ -58,6 +59,7 @@ void SnmpWalker::showState(int item) {
 
 void SnmpWalker::start() {
   stop();
+  results_ = 0;
   if (walkType == snmpWalkAll)
     currentOid = Oid();
   else
@@ -153,6 +155,12 @@ void SnmpWalker::onReply(ob::message const& reply) {
     stop();
     return;
   }
+  if (results_ >= resultLimit) {
+    setStatus(formatString("stopped after %u results", resultLimit));
+    stop();
+    return;
+  }
+  ++results_;
   onResult(binding);
   if (!walking_)
     return;

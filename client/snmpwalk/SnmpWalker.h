@@ -35,6 +35,9 @@ class SnmpWalker : public RefCountedAs<IBase> {
   static constexpr uint32_t defaultProfile = 0xFFFFFFFF;
   static constexpr uint32_t defaultTimeoutMs = 3000;
   static constexpr uint32_t defaultTries = 3;
+  // The most bindings one walk takes: an agent (or a server) whose OIDs go on rising for ever
+  // ends there instead of filling memory.
+  static constexpr uint32_t maxResults = 1000000;
 
   explicit SnmpWalker(Session* ss);
 
@@ -57,6 +60,8 @@ class SnmpWalker : public RefCountedAs<IBase> {
   AMirror* mibMirror() const { return mib_.get(); }
   // The last status text (also shown on the status bar when there is one).
   string const& statusText() const { return status_; }
+  // The bindings taken since the walk started.
+  uint32_t resultCount() const { return results_; }
 
   Oid baseOid;
   uint32_t walkType = 0;
@@ -68,6 +73,7 @@ class SnmpWalker : public RefCountedAs<IBase> {
   uint32_t profileId = defaultProfile;
   uint32_t timeoutMs = defaultTimeoutMs;
   uint32_t tries = defaultTries;
+  uint32_t resultLimit = maxResults;
   // The SNMP profile's parameters (SnmpProfile::writeParams), copied into every request.
   ob::message params;
   ref_ptr<Toolbar> stateToolbar;
@@ -92,6 +98,8 @@ class SnmpWalker : public RefCountedAs<IBase> {
   void showState(int item);
 
   bool walking_ = false;
+  // The bindings taken since the walk started.
+  uint32_t results_ = 0;
   ref_ptr<IBase> pending_;
   ref_ptr<Session> session_;
   ref_ptr<AMirror> mib_;

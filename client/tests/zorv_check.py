@@ -12,12 +12,16 @@
   kept in "crash-old.txt";
 - the crash run under Xvfb: the window xdotool finds by its title, the clipboard left alone until
   "Copy" is clicked, and "Send" handing the mailto link to the desktop's opener (a stand-in on
-  PATH) without the stack memory, then the run's end.
+  PATH) without the stack memory, then the run's end;
+- the log on a terminal: a font file whose server name holds an OSC sequence, raw and as C1
+  controls in UTF-8, reaches standard error escaped, its line written as soon as it ends (read
+  before the program is killed).
 
 usage: zorv_check.py ZORV WORK
 """
 import hashlib
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -25,7 +29,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "guisampler"))
-from samplercheck import clipboard, fail, find_window, missing_tools, start_xvfb, x11_env, xdotool  # noqa: E402
+from samplercheck import (TestServer, clipboard, fail, find_window, missing_tools, start_xvfb, x11_env,  # noqa: E402
+                          xdotool)
+
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
 
 def no_screen_env():
@@ -317,12 +324,60 @@ def check_crash_run(zorv, work):
         server.wait()
 
 
+def check_log_escapes(zorv, work):
+    """A server's file name with ESC ] 0 ; ... BEL and with C1 OSC ... ST (U+009D, U+009C in UTF-8)
+    must reach the terminal escaped; the program is killed as soon as the line is read, so the
+    line must have been written when it ended, not when the log's area filled."""
+    folder = os.path.join(work, "log")
+    program = install(zorv, folder)
+    server = TestServer(os.path.join(SOURCE, "tools", "testpeer"), folder)
+    run = None
+    try:
+        name = "\x1b]0;owned\x07\u009d0;owned\u009c\u009b2J.ttf"
+        server.control({"op": "put_file", "path": "/zorv/files/" + name, "data": {"hex": "00" * 16}})
+        server.control({"op": "add", "object": {"type": "File", "name": name,
+                                                "fields": {"fullName": name, "type": 12}}})
+        env = no_screen_env()
+        env["ZORV_DISPLAY"] = "headless"
+        env["ZORV_PASSWORD"] = "secret"
+        env["ASAN_OPTIONS"] = "detect_leaks=0"
+        run = subprocess.Popen([program, "--connect", "127.0.0.1:%d" % server.port, "admin"], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        log = b""
+        deadline = time.monotonic() + 120
+        while b"FileOperator: read " not in log or not log.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            ready = select.select([run.stderr], [], [], max(left, 0))[0] if left > 0 else []
+            chunk = os.read(run.stderr.fileno(), 65536) if ready else b""
+            if not chunk:
+                fail("no log line of the font file's download: status %s, log %r" % (run.poll(), log[-2000:]))
+            log += chunk
+        run.kill()
+        run.wait()
+        bad = [b for b in set(log) if (b < 0x20 and b not in (0x09, 0x0A)) or b == 0x7F]
+        if bad:
+            fail("control bytes %r reached the terminal: %r" % (bad, log[-2000:]))
+        for c1 in range(0x80, 0xA0):
+            if bytes([0xC2, c1]) in log:
+                fail("the C1 control U+%04X reached the terminal" % c1)
+        line = [l for l in log.split(b"\n") if b"FileOperator: read " in l][0]
+        if b"\\x1B]0;owned\\x07\\xC2\\x9D0;owned\\xC2\\x9C\\xC2\\x9B2J.ttf" not in line:
+            fail("the name is not in the log escaped: %r" % line)
+    finally:
+        if run is not None and run.poll() is None:
+            run.kill()
+            run.wait()
+        server.stop()
+    print("ok log escapes")
+
+
 def main():
     zorv, work = sys.argv[1], sys.argv[2]
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     check_options(zorv, work)
     check_password_environment(zorv, work)
+    check_log_escapes(zorv, work)
     check_hand_over(zorv, work)
     check_links(zorv, work)
     check_crash_in_used_folder(zorv, work)

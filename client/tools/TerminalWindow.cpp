@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/Debug.h"
+#include "base/LogText.h"
 #include "base/ValueEvent.h"
 #include "client/panel/PanelWindow.h"
 #include "common/object/gen/TypeClasses.h"
@@ -163,7 +164,7 @@ void TerminalWindow::onReceived(ob::message const& msg) {
   if (ob::isErrorReply(msg)) {
     // What came before the end is shown first.
     flushOutput();
-    debugLog("error: " + ob::replyErrorText(msg));
+    debugLog("error: " + logSafe(ob::replyErrorText(msg)));
     if (terminalId_ != noTerminal) {
       terminalId_ = noTerminal;
       setTitle(title_ + " (Disconnected)");

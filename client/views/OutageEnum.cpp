@@ -1,6 +1,7 @@
 // The outage enumeration: queries, cursors and merging of pages and notices.
 #include "client/views/OutageEnum.h"
 
+#include "base/Text.h"
 #include "client/views/StatusMarks.h"
 
 char const* outageQuery(uint32_t mode) {
@@ -53,6 +54,8 @@ void OutageEnum::onReset() {
   cursorService_ = firstService;
   cursorTime_ = firstTime;
   fetching_ = false;
+  pageError_ = string();
+  servicesAtCursor_.clear();
   DBRecordEnum::onReset();
 }
 
@@ -68,17 +71,46 @@ void OutageEnum::quietly(Change const& change) {
 
 void OutageEnum::onRowsFetched(ob::bytes const& rows) {
   fetching_ = true;
+  pageError_ = string();
+  // Each row must come after the one before it, the first after the cursor: older, or of the
+  // same time and a service not read at that time yet. A server whose pages repeated rows (ending
+  // alternately in two rows, or each one row later) was asked again and again, and each page's
+  // rows were added again. The read ends at the first row out of order; the rows before it are
+  // new and stay.
+  uint32_t n = wholeOutageRows(rows.size());
+  uint32_t good = 0;
+  uint32_t columns[OUTAGE_COLUMNS];
+  for (; good < n; ++good) {
+    (void)unpackOutageRow(rows.data() + good * OUTAGE_ROW_SIZE, OUTAGE_ROW_SIZE, columns);
+    uint32_t service = columns[OutageService], time = columns[OutageTime];
+    bool after = time < cursorTime_ ||
+                 (time == cursorTime_ && service != cursorService_ && !servicesAtCursor_.contains(service));
+    if (!after) {
+      pageError_ = formatString(
+          "the page's row %u (service %u, time %u) does not come after the last row read (service %u, time "
+          "%u)",
+          good + 1, service, time, cursorService_, cursorTime_);
+      break;
+    }
+    // The set holds only the other services of the cursor's time: rows of distinct times, the
+    // usual page, cost no set node each.
+    if (time < cursorTime_) {
+      if (!servicesAtCursor_.empty())
+        servicesAtCursor_.clear();
+    } else {
+      servicesAtCursor_.insert(cursorService_);
+    }
+    cursorService_ = service;
+    cursorTime_ = time;
+  }
   // Each page continues strictly after the last row received, so its rows are new; notices held
   // meanwhile come after the last page and are merged there.
-  quietly([&] { DBRecordEnum::addRows(rows); });
-  uint32_t n = wholeOutageRows(rows.size());
-  if (n == 0)
+  if (good == n) {
+    quietly([&] { DBRecordEnum::addRows(rows); });
     return;
-  ref_ptr<OutageRecord> last = new OutageRecord;
-  if (last->fromBytes(rows.data() + (n - 1) * OUTAGE_ROW_SIZE, OUTAGE_ROW_SIZE)) {
-    cursorService_ = last->columns[OutageService];
-    cursorTime_ = last->columns[OutageTime];
   }
+  ob::bytes taken(rows.data(), rows.data() + good * OUTAGE_ROW_SIZE);
+  quietly([&] { DBRecordEnum::addRows(taken); });
 }
 
 void OutageEnum::onRowsAdded(ob::bytes const& rows) {

@@ -1,8 +1,11 @@
 // OutageEnum: the outages of one service, device or map, or all of them, fed page by page from the
 // server's outage table. Each page continues after the last row received (its service and time),
 // not at a row count, so rows the table gains or loses during a load neither drop out nor come
-// twice; and a row that a held notice adds after a page brought it is kept once. Active outages
-// carry the shared "down" mark. Event-loop thread only.
+// twice; and a row that a held notice adds after a page brought it is kept once. A page must go
+// on after the cursor in the query's order (newest first: no row newer than the last one read,
+// nor a row of the same time read already), or the read ends there; and a read ends at the most
+// rows the list holds. Active
+// outages carry the shared "down" mark. Event-loop thread only.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include "base/Dependee.h"
 #include "base/RefPtr.h"
 #include "common/db/DBRecordEnum.h"
+#include "runtime/Set.h"
 
 // The outage columns, in the table's order.
 enum OutageColumn : uint32_t {
@@ -43,6 +47,8 @@ class OutageEnum final : public DBRecordEnum {
  public:
   static constexpr uint32_t firstService = 0xFFFFFFFF;
   static constexpr uint32_t firstTime = 2147483647;
+  // The most rows one list holds: a read that brings more ends with an error.
+  static constexpr uint32_t maxRows = 1000000;
 
   OutageEnum(uint32_t mode, uint32_t id);
 
@@ -57,6 +63,10 @@ class OutageEnum final : public DBRecordEnum {
   void onRowsRemoved(ob::bytes const& rows) override;
   // The rows of the fetch are announced as one reset.
   void onFetchComplete() override;
+  string pageError() override { return pageError_; }
+  uint32_t rowLimit() override { return rowLimit_; }
+  // A smaller limit than maxRows, for tests.
+  void setRowLimit(uint32_t limit) { rowLimit_ = limit; }
 
   // The "down" mark on active outages.
   void getFlagMarks(BaseObject* entry, vector<FlagLetter*>& marks) override;
@@ -87,4 +97,11 @@ class OutageEnum final : public DBRecordEnum {
   // A fetch runs: its pages and the notices held for it change the rows without events.
   bool fetching_ = false;
   ref_ptr<Dependee> fetched_;
+  // Why the last page broke the read; empty when it did not.
+  string pageError_;
+  // The services of the rows read at the cursor's time, but the cursor's own. The order of rows
+  // of one time is the server's own (by service, one way or the other): a row of that time is
+  // new when its service is neither the cursor's nor among these.
+  set<uint32_t> servicesAtCursor_;
+  uint32_t rowLimit_ = maxRows;
 };

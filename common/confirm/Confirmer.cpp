@@ -295,7 +295,7 @@ void Confirmer::finish(ConfirmBatch* batch, ob::message const& reply) {
 }
 
 void Confirmer::failLocally(ConfirmBatch* batch, uint32_t code, char const* text) {
-  cout << "Confirmer: " << batch->summary << ": " << text << '\n';
+  cout << "Confirmer: " << logSafe(batch->summary) << ": " << logSafe(string(text)) << '\n';
   ob::makeErrorReply(batch->localReply, code, string(text));
   batch->localFailure = new Timer(0, bind_member(batch, &ConfirmBatch::onLocalFailure));
 }

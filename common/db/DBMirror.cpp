@@ -64,32 +64,49 @@ void DBMirror::onFetchReply(ob::message const& reply) {
   }
   ob::bytes rows = reply.get<ob::Raw>(FIELD_DB_ROWS, ob::bytes());
   uint32_t count = reply.get<ob::U32>(FIELD_DB_ROW_COUNT, 0);
+  uint32_t pageSize = rows.size();
+  uint32_t rowSize = listener_->rowSize();
+  // A read holds at most the rows its table can: a server that pages on for ever (each page
+  // moving the cursor by one row) otherwise fetched without end, and kept every row.
+  uint32_t limit = listener_->rowLimit();
+  bool tooMany = false;
+  if (rowSize) {
+    uint64_t pageRows = rows.size() / rowSize;
+    if (readRows_ + pageRows > limit) {
+      tooMany = true;
+      pageRows = limit > readRows_ ? limit - readRows_ : 0;
+      rows.resize(unsigned(pageRows * rowSize));
+    }
+    readRows_ += pageRows;
+  }
   listener_->onRowsFetched(rows);
   if (!listener_ || fetch_)
     return;  // the listener restarted the table (or was dropped) meanwhile
-  uint32_t rowSize = listener_->rowSize();
   uint32_t fullPage = rowSize ? pageBytes / rowSize : 0;
+  bool full = fullPage && count == fullPage;
   // A page counts as full only when it really holds a full page of rows: a count that the bytes
   // do not back (or a row too large for any page, whose "full page" is 0 rows) would otherwise
   // ask again for ever.
-  bool consistent = uint64_t(count) * rowSize == rows.size();
+  bool consistent = uint64_t(count) * rowSize == pageSize;
   // A full page asks for the next one from where the listener's read has got to; a page that
   // did not move it on (a server repeating a page) would be asked for again for ever.
   bool moved = listener_->fetchArgs() != fetchArgs_;
-  if (fullPage && count == fullPage && consistent && moved) {
+  string error;
+  if (!consistent)
+    error = formatString("page of %u bytes does not hold %u rows of %u bytes", pageSize, count, rowSize);
+  else if (tooMany)
+    error = formatString("the read passed the %u rows the table can hold", limit);
+  else
+    error = listener_->pageError();
+  if (error.empty() && full && !moved)
+    error = "a full page did not move the read on";
+  if (error.empty() && full) {
     fetch();
     return;
   }
-  if (!consistent) {
-    fetchError_ =
-        formatString("page of %u bytes does not hold %u rows of %u bytes", rows.size(), count, rowSize);
+  fetchError_ = error;
+  if (!error.empty())
     cout << logPrefix() << fetchError_ << '\n';
-  } else if (fullPage && count == fullPage && !moved) {
-    fetchError_ = "a full page did not move the read on";
-    cout << logPrefix() << fetchError_ << '\n';
-  } else {
-    fetchError_ = string();
-  }
   finishFetch();
 }
 
@@ -121,6 +138,7 @@ void DBMirror::onNotify(ob::message const& msg) {
   uint32_t command = msg.get<ob::U32>(ob::SYS_CMD, 0);
   if (command == resetCommand) {
     queue_ = vector<Held>();
+    readRows_ = 0;
     listener_->onReset();
     fetch_ = nullptr;
     fetchError_ = string();

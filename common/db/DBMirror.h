@@ -37,7 +37,9 @@ class DBMirror final : public RefCounted {
 
   bool fetching() const { return fetch_ != nullptr; }
   // Why the last fetch ended early (an error reply, a page whose size does not match its row
-  // count, a full page that left the listener's read where it was); empty after a good fetch.
+  // count, a full page that left the listener's read where it was, a page the listener refused
+  // as out of the query's order, more rows than the listener's table can hold); empty after a
+  // good fetch.
   string const& fetchError() const { return fetchError_; }
   uint32_t queuedCount() const { return queue_.size(); }
   uint32_t table() const { return table_; }
@@ -70,4 +72,6 @@ class DBMirror final : public RefCounted {
   vector<uint32_t> fetchArgs_;
   ref_ptr<IDBTableListener> listener_;
   string fetchError_;
+  // The rows given to the listener since the read (the pages of one fetch) began.
+  uint64_t readRows_ = 0;
 };

@@ -30,4 +30,15 @@ class IDBTableListener : public IBase {
   // The last page came (or the fetch failed: DBMirror::fetchError says why) and the notifications
   // held meanwhile were delivered.
   virtual void onFetchComplete() = 0;
+
+  // Why the page onRowsFetched was just given breaks the read, empty when it does not: a row that
+  // does not lie strictly after the read's cursor in the query's own order (a server repeating
+  // rows, or going back) is not taken, and the mirror ends the read with this text. A listener
+  // that pages by anything but a cursor leaves it empty.
+  virtual string pageError() { return string(); }
+  // The most rows the table can hold: a read that brings more ends with an error, the rows past
+  // the limit not given to the listener.
+  virtual uint32_t rowLimit() { return defaultRowLimit; }
+
+  static constexpr uint32_t defaultRowLimit = 1000000;
 };

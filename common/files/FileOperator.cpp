@@ -12,6 +12,13 @@ constexpr char logPrefix[] = "FileOperator: ";
 
 }  // namespace
 
+uint64_t FileOperator::byteLimit(File const* file) {
+  uint64_t limit = file->type == fontFileType ? fontFileBytes : ~uint64_t(0);
+  if (file->size != 0 && file->size < limit)
+    limit = file->size;
+  return limit;
+}
+
 FileOperator::FileOperator(Session* session) : session_(session) {
   cleanTempFiles();
   mirror_ = session->getMirror<File>();
@@ -63,6 +70,7 @@ ref_ptr<IBase> FileOperator::getFile(uint32_t fileId, FileCallback const& callba
   ref_ptr<IBase> handle = entry->callbacks.connect(callback);
   entry->transfer = new QenFileTrans(session_->messenger(), entry->localPath, remote, true,
                                      [this, fileId](string const&, int value) { onTransfer(fileId, value); });
+  entry->transfer->setMaxBytes(byteLimit(file));
   return handle;
 }
 

@@ -2,6 +2,9 @@
 // request downloads a file once into a private temporary directory and answers later requests
 // from the copy until the file changes on the server, which deletes the copy. One per GUI
 // session; event-loop thread only. Callbacks may request files again or drop their handles.
+//
+// A download may bring no more than the size the file list gives (when it gives one) and its
+// type's limit; one whose store answers no request within the reply deadline fails.
 #pragma once
 
 #include <cstdint>
@@ -17,11 +20,16 @@
 #include "runtime/Map.h"
 #include "runtime/String.h"
 
+class File;
 class Session;
 
 class FileOperator : public RefCounted {
  public:
   using FileCallback = function<void(string const&)>;
+
+  // The font files' type, and the most bytes a font file may have.
+  static constexpr uint32_t fontFileType = 12;
+  static constexpr uint64_t fontFileBytes = 64u << 20;
 
   // Runs the start-up clean-up of leftover temporary files and watches the session's "File"
   // list. The session must be connected (its messenger and settings path are used).
@@ -33,6 +41,10 @@ class FileOperator : public RefCounted {
   ref_ptr<IBase> getFile(uint32_t fileId, FileCallback const& callback);
 
   AMirror* fileMirror() const { return mirror_; }
+  // The most bytes a stored file may have: the size the list gives (0 is taken as "not given",
+  // as a server may leave the field out), and no more than its type's limit.
+  static uint64_t byteLimit(File const* file);
+
   // The temporary directory of the copies; empty before the first download.
   string tempDirectoryPath() const { return tempDir_ ? tempDir_->path() : string(); }
 

@@ -33,11 +33,13 @@ class ServerFilesPeerTest : public ::testing::Test {
   void TearDown() override { files = nullptr; }
 
   // A "File" object of a type with its data in the store; its id.
-  uint32_t addFile(std::string const& name, uint32_t type, std::string const& bytes) {
+  // listedSize: the size the list gives; -1 leaves the field out.
+  uint32_t addFile(std::string const& name, uint32_t type, std::string const& bytes, long listedSize = -1) {
     putData(name, bytes);
+    std::string size = listedSize >= 0 ? R"(, "size": )" + std::to_string(listedSize) : std::string();
     std::string answer = peer.controlAnswer(R"({"op": "add", "object": {"type": "File", "name": ")" + name +
                                             R"(", "fields": {"fullName": ")" + name + R"(", "type": )" +
-                                            std::to_string(type) + "}}}");
+                                            std::to_string(type) + size + "}}}");
     // The first "id": followed by digits.
     std::string const key = "\"id\": ";
     size_t at = answer.find(key);
@@ -133,6 +135,66 @@ TEST_F(ServerFilesPeerTest, UnknownIdsFailedDownloadsAndWithdrawnCallbacks) {
   ref_ptr<IBase> kept = files->getFile(other, [&](string const& p) { seen = p.c_str(); });
   ASSERT_TRUE(runUntil([&] { return !seen.empty(); }));
   EXPECT_FALSE(called);
+}
+
+// Downloads a server cannot make endless: held to the size the list gives and to the type's
+// limit (refused at the open, before a byte is read or written), and ended when the store stops
+// answering. Each fails with nothing left in the temporary directory.
+TEST_F(ServerFilesPeerTest, DownloadsEndAtTheirBounds) {
+  struct Case {
+    char const* what;
+    char const* name;
+    uint32_t type;
+    long listedSize;  // -1: left out of the list
+    std::string data;
+    char const* faults;  // what the store's open announces beyond the data
+    bool stall;          // the store answers no read
+    int reads;           // read requests sent
+  } const cases[] = {
+      {"a font listed at 1,000 bytes whose store holds 20,000", "big.ttf", 12, 1000, patternBytes(20000), "",
+       false, 0},
+      {"a picture listed at 1,000 bytes whose open announces a terabyte", "tera.png", 9, 1000,
+       patternBytes(1000), R"(, "skew": 1000000000000)", false, 0},
+      {"a font whose open announces more than a font may have", "huge.ttf", 12, -1, "x",
+       R"(, "skew": 67108864)", false, 0},
+      {"a store that stops answering reads", "slow.png", 9, -1, patternBytes(5000), "", true, 1},
+  };
+  auto reads = [this] {
+    int n = 0;
+    for (auto const& line : peer.incoming())
+      n += line.find("SYS_TO=[72, 1]") != std::string::npos && line.find("SYS_CMD=4") != std::string::npos;
+    return n;
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint32_t id = addFile(c.name, c.type, c.data, c.listedSize);
+    ASSERT_TRUE(peer.control(std::string(R"({"op": "file_faults", "path": "/zorv/files/)") + c.name + '"' +
+                             c.faults + "}"));
+    if (c.stall)
+      ASSERT_TRUE(peer.control(R"({"op": "hold", "cmd": 4, "path": [72, 1], "count": -1})"));
+    int before = reads();
+    testing_transport::CoutCapture log;
+    bool answered = false;
+    std::string path;
+    ref_ptr<IBase> h = files->getFile(id, [&](string const& p) {
+      answered = true;
+      path = p.c_str();
+    });
+    if (c.stall) {
+      // The read went out and waits; the deadline passes on the test's clock.
+      ASSERT_TRUE(runUntil([&] { return reads() > before; }));
+      peer.loop.advance(QenFileTrans::defaultReplyTimeoutMs - 1);
+      EXPECT_FALSE(answered);
+      peer.loop.advance(1);
+    }
+    ASSERT_TRUE(runUntil([&] { return answered; })) << log.text();
+    EXPECT_EQ(path, "");
+    if (c.stall)
+      ASSERT_TRUE(peer.control(R"({"op": "release"})"));
+    EXPECT_EQ(reads() - before, c.reads);
+    std::string dir = files->tempDirectoryPath().c_str();
+    EXPECT_EQ(runCommand("ls -A " + shellQuoted(dir)).output, "") << log.text();
+  }
 }
 
 TEST_F(ServerFilesPeerTest, HostileNamesStayInsideThePrivateDirectory) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "base/LogText.h"
 #include "base/Text.h"
 #include "base/Timer.h"
 #include "common/files/FileTool.h"
@@ -46,9 +47,10 @@ string QenFileTrans::logPrefix() const {
   out += "QenFileTrans(";
   out += path;
   out += download_ ? " read " : " write ";
-  out += localPath_;
+  // Both paths carry the server's file name.
+  out += logSafe(localPath_);
   out += ' ';
-  out += remotePath_;
+  out += logSafe(remotePath_);
   out += "): ";
   return out;
 }
@@ -67,7 +69,7 @@ void QenFileTrans::report(string const& text, int value) {
     progress_(text, value);
 }
 
-void QenFileTrans::fail(char const* line, string const& text) {
+void QenFileTrans::fail(string const& line, string const& text) {
   cout << logPrefix() << line << '\n';
   report(text, failed);
 }
@@ -97,7 +99,10 @@ void QenFileTrans::start() {
   }
   ob::message msg = request(download_ ? CMD_OPEN_READ : CMD_OPEN_WRITE);
   msg.set<ob::String>(FIELD_PATH, remotePath_);
-  pending_ = messenger_->send(msg, [this](ob::message const& reply) { onOpen(reply); }).get();
+  pending_ = messenger_
+                 ->send(
+                     msg, [this](ob::message const& reply) { onOpen(reply); }, replyTimeoutMs_)
+                 .get();
 }
 
 void QenFileTrans::onOpen(ob::message const& reply) {
@@ -107,7 +112,7 @@ void QenFileTrans::onOpen(ob::message const& reply) {
     // An upload's local file is the user's own and stays.
     deletePartial();
     string text = ob::replyErrorText(reply);
-    cout << logPrefix() << "onOpen " << text << '\n';
+    cout << logPrefix() << "onOpen " << logSafe(text) << '\n';
     report(text, failed);
     return;
   }
@@ -121,6 +126,15 @@ void QenFileTrans::onOpen(ob::message const& reply) {
   handle_ = handle;
   if (download_) {
     total_ = reply.get<ob::U64>(FIELD_SIZE);
+    // The announced size bounds the download: a server announcing a terabyte for a file listed
+    // at a thousand bytes filled the temporary folder for as long as it liked.
+    if (total_ > maxBytes_) {
+      cancel();
+      fail(formatString("onOpen the file announces %llu bytes, more than the %llu it may have",
+                        (unsigned long long)total_, (unsigned long long)maxBytes_),
+           "the file is larger than it may be");
+      return;
+    }
     sendRead();
   } else {
     sendChunk();
@@ -130,7 +144,10 @@ void QenFileTrans::onOpen(ob::message const& reply) {
 void QenFileTrans::sendRead() {
   ob::message msg = request(CMD_READ);
   msg.set<ob::U32>(FIELD_WANTED, chunkSize);
-  pending_ = messenger_->send(msg, [this](ob::message const& reply) { onRead(reply); }).get();
+  pending_ = messenger_
+                 ->send(
+                     msg, [this](ob::message const& reply) { onRead(reply); }, replyTimeoutMs_)
+                 .get();
 }
 
 void QenFileTrans::onRead(ob::message const& reply) {
@@ -140,7 +157,7 @@ void QenFileTrans::onRead(ob::message const& reply) {
     closeLocal();
     deletePartial();
     string text = ob::replyErrorText(reply);
-    cout << logPrefix() << "readChunk: " << text << '\n';
+    cout << logPrefix() << "readChunk: " << logSafe(text) << '\n';
     report(text, failed);
     return;
   }
@@ -219,7 +236,10 @@ void QenFileTrans::sendChunk() {
     msg.set<ob::Bool>(FIELD_LAST, true);
     closeLocal();
   }
-  pending_ = messenger_->send(msg, [this](ob::message const& reply) { onWrite(reply); }).get();
+  pending_ = messenger_
+                 ->send(
+                     msg, [this](ob::message const& reply) { onWrite(reply); }, replyTimeoutMs_)
+                 .get();
   done_ += got;
   reportPercent(false);
 }
@@ -229,7 +249,7 @@ void QenFileTrans::onWrite(ob::message const& reply) {
   if (ob::isErrorReply(reply)) {
     closeLocal();
     string text = ob::replyErrorText(reply);
-    cout << logPrefix() << "writeChunk: " << text << '\n';
+    cout << logPrefix() << "writeChunk: " << logSafe(text) << '\n';
     report(text, failed);
     return;
   }

@@ -8,7 +8,11 @@
 // A download is written to a private file of its own beside the local path (created
 // exclusively, mode 0600, never through a link) and takes the local path's name only once all
 // announced bytes arrived; a server that sends more or fewer bytes than it announced fails the
-// transfer. The remote file is closed after every download, finished or not.
+// transfer. The remote file is closed after every download, finished or not. A download whose
+// open announces more than the bytes it may have (the size its file list gives, its type's
+// limit) fails at once, and each request that waits longer than the reply deadline for its
+// answer fails the transfer: a server that stalls or streams without end costs neither the
+// disk nor a transfer that never ends.
 //
 // The progress callback may release the transfer; event-loop thread only.
 #pragma once
@@ -32,6 +36,8 @@ class QenFileTrans : public RefCounted {
   static constexpr int failed = -1;
   static constexpr uint32_t chunkSize = 4096;
   static constexpr uint32_t noHandle = 0xFFFFFFFF;
+  // How long a request waits for its reply by default.
+  static constexpr uint32_t defaultReplyTimeoutMs = 30000;
 
   // Commands of the file store and their fields (in the message's own namespace).
   static constexpr uint32_t CMD_OPEN_WRITE = 1;
@@ -52,6 +58,10 @@ class QenFileTrans : public RefCounted {
   ~QenFileTrans() override;
 
   vector<uint32_t> const& destination() const { return destination_; }
+  // The most bytes the download may bring (set before the transfer starts; no limit by default).
+  void setMaxBytes(uint64_t bytes) { maxBytes_ = bytes; }
+  // How long each request may wait for its reply before the transfer fails; 0 waits for ever.
+  void setReplyTimeoutMs(uint32_t ms) { replyTimeoutMs_ = ms; }
 
  private:
   void start();
@@ -67,7 +77,7 @@ class QenFileTrans : public RefCounted {
   void deletePartial();
   void reportPercent(bool log);
   // Logs prefix + line and reports (text, failed).
-  void fail(char const* line, string const& text);
+  void fail(string const& line, string const& text);
   void report(string const& text, int value);
   ob::message request(uint32_t command) const;
   string logPrefix() const;
@@ -81,6 +91,8 @@ class QenFileTrans : public RefCounted {
   ref_ptr<IBase> pending_;  // the start timer, then the request awaiting its reply
   uint32_t handle_ = noHandle;
   uint64_t total_ = 0;
+  uint64_t maxBytes_ = ~uint64_t(0);
+  uint32_t replyTimeoutMs_ = defaultReplyTimeoutMs;
   uint64_t done_ = 0;
   uint32_t lastPercent_ = 0;
   int fd_ = -1;

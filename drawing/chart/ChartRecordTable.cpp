@@ -94,24 +94,42 @@ void ChartRecordTable::fire(uint32_t command, ChartRecord const& row) {
 }
 
 void ChartRecordTable::onReset() {
+  pageError_ = string();
   pending_.clear();
   pendingSorted_ = true;
   reloading_ = true;
 }
 
 void ChartRecordTable::onRowsFetched(ob::bytes const& bytes) {
+  pageError_ = string();
   vector<ChartRecord> page;
   if (!split(bytes, "page", page))
     return;
+  // A page holds rows older than every row read before it (the fetch asked for those): a server
+  // that answered the same rows again with one older row at the end moved the read on by one
+  // second per page, some 1.7 billion fetches, and each page's rows were added again. Such rows
+  // are not taken and the read ends.
+  uint64_t limit = pending_.empty() ? uint64_t(1) << 32 : pendingOldest_;
+  unsigned stale = 0;
+  uint32_t firstStale = 0;
   // Pages come newest first; they are sorted once, when the rows are next searched or the read
   // ends, instead of each being put in front of the older ones.
   for (ChartRecord const& r : page) {
+    if (r.time() >= limit) {
+      if (stale++ == 0)
+        firstStale = r.time();
+      continue;
+    }
     if (pending_.empty() || r.time() < pendingOldest_)
       pendingOldest_ = r.time();
     if (!pending_.empty() && !keyLess(pending_.back(), r))
       pendingSorted_ = false;
     pending_.push_back(r);
   }
+  if (stale)
+    pageError_ = formatString(
+        "%u rows of the page (the first at time %u) are not older than the rows read (time %llu)", stale,
+        firstStale, (unsigned long long)limit);
 }
 
 bool ChartRecordTable::oldestPendingTime(uint32_t& time) const {

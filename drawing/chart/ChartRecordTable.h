@@ -1,7 +1,9 @@
 // ChartRecordTable: the rows of one chart value table fed by a DBMirror, sorted by key, with a
 // change notifier; SourceRecordTable asks for the rows of one data source. A full reload fills a
 // second vector while the first keeps serving reads; the two change places at the fetch's end.
-// Event-loop thread only.
+// A reload pages backwards through time: every row of a page must be older than the rows read
+// before it, or the read ends there; and it ends at the most rows a table holds. Event-loop thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +39,13 @@ class ChartRecordTable : public RefCountedAs<IDBTableListener> {
   void onRowsChanged(ob::bytes const& rows) override;
   void onRowsRemoved(ob::bytes const& rows) override;
   void onFetchComplete() override;
+  string pageError() override { return pageError_; }
+  uint32_t rowLimit() override { return rowLimit_; }
+
+  // The most rows of one source in one table: a year of values every 8 seconds (64 MB of rows).
+  static constexpr uint32_t maxRows = 1u << 22;
+  // A smaller limit than maxRows, for tests.
+  void setRowLimit(uint32_t limit) { rowLimit_ = limit; }
 
   // The rows, oldest first (ascending key): the newest row, which the server adds most often,
   // goes on at the end.
@@ -81,6 +90,9 @@ class ChartRecordTable : public RefCountedAs<IDBTableListener> {
   bool pendingSorted_ = true;
   // The smallest time among the pending rows, kept while pages come in.
   uint32_t pendingOldest_ = 0;
+  // Why the last page broke the read; empty when it did not.
+  string pageError_;
+  uint32_t rowLimit_ = maxRows;
 };
 
 class SourceRecordTable final : public ChartRecordTable {

@@ -148,6 +148,44 @@ TEST_F(DBChartDataPeerTest, APageThatRepeatsEndsTheRead) {
   ASSERT_TRUE(peer.control(R"({"op": "table_fault", "table": 69})"));
 }
 
+// Pages that do not go back in time, and a read longer than a table holds: each read ends with
+// an error after a bounded number of fetches, whatever the server would go on answering, and
+// holds no row twice.
+TEST_F(DBChartDataPeerTest, PagesThatDoNotGoBackEndTheRead) {
+  struct Case {
+    char const* what;
+    uint32_t source;
+    char const* fault;  // the table's fault, or none
+    uint32_t limit;     // the table's row limit
+    size_t held;
+  } const cases[] = {
+      // The newest 3,839 rows again and one row a second older than the oldest read: the one row
+      // is new, the others are not taken again.
+      {"the same rows again and one older", 79, R"(, "stale_pages": 1000)", ChartRecordTable::maxRows, 3841},
+      {"more rows than the table holds", 80, "", 5000, 5000},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(peer.control(std::string(R"({"op": "chart_generate", "source": )") +
+                             std::to_string(c.source) +
+                             R"(, "table": 69, "start": 1000000, "step": 10, "count": 10000})"));
+    ASSERT_TRUE(peer.control(std::string(R"({"op": "table_fault", "table": 69)") + c.fault + "}"));
+    ref_ptr<DBChartData> data = createDBChartData(peer.session, c.source);
+    // Before the first page comes: the fetch was only sent.
+    data->levelRows(0)->setRowLimit(c.limit);
+    ASSERT_TRUE(runUntil([&] { return loaded(data); }));
+    EXPECT_FALSE(data->levelMirror(0)->fetchError().empty());
+    std::string const asked = "zorv::1015=[" + std::to_string(c.source) + ", ";
+    EXPECT_EQ(count({"SYS_TO=[103, 69]", "SYS_CMD=CMD_GETALL", asked}), 2);
+    vector<ChartRecord> const& rows = data->levelRows(0)->rows();
+    EXPECT_EQ(rows.size(), c.held);
+    for (unsigned i = 1; i < rows.size(); ++i)
+      ASSERT_LT(rows[i - 1].key(), rows[i].key()) << "a row held twice, or out of order";
+    data = nullptr;
+    ASSERT_TRUE(peer.control(R"({"op": "table_fault", "table": 69})"));
+  }
+}
+
 TEST_F(DBChartDataPeerTest, LiveNoticesFollowTheServer) {
   ref_ptr<DBChartData> a = open(1651);
   ref_ptr<DBChartData> b = open(1650);

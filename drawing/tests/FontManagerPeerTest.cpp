@@ -97,12 +97,22 @@ TEST_F(FontManagerPeerTest, LoadsTheServerFontsThenFollowsAnAddedFile) {
   EXPECT_TRUE(fonts->getFileFace(sans));
   EXPECT_FALSE(fonts->getFileFace(999999));
 
-  // A third file: the families are built again, the known family keeps its id.
+  EXPECT_EQ(fonts->filesParsed(), 2u);
+
+  // A third file: its family joins the list, the known family keeps its id.
   int before = ready;
   addFont("DejaVuSansMono.ttf");
   ASSERT_TRUE(runUntil([&] { return familyLine() == "1 3 DejaVu Sans;2 1 DejaVu Sans Mono;"; }))
       << familyLine();
   EXPECT_GT(ready, before);
+  // Files listed one after another are each parsed once, not all of them again for each.
+  for (int i = 0; i < 3; ++i) {
+    int heard = ready;
+    addFont("DejaVuSans.ttf");
+    ASSERT_TRUE(runUntil([&] { return ready > heard; }));
+  }
+  EXPECT_EQ(fonts->filesParsed(), 6u);
+  EXPECT_EQ(familyLine(), "1 3 DejaVu Sans;2 1 DejaVu Sans Mono;");
 
   // The slot goes with the connection.
   peer.session->disconnect();

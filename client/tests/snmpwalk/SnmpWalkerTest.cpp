@@ -274,6 +274,24 @@ TEST_F(SnmpWalkerTest, ReplyChecksAndEndTexts) {
   EXPECT_FALSE(ob::replyErrorText(error).empty());
 }
 
+// OIDs that rise for ever: the walk ends at its result limit with a status saying so.
+TEST_F(SnmpWalkerTest, AWalkEndsAtItsResultLimit) {
+  ref_ptr<Session> idle = new testing_session::TestSession;
+  ref_ptr<RecordingWalker> w = new RecordingWalker(idle.get());
+  w->walkType = snmpWalkAll;
+  w->resultLimit = 2;
+  w->currentOid = Oid::parse(string("1.3.6.1.2.1.2"));
+  for (char const* next : {"1.3.6.1.2.1.2.1", "1.3.6.1.2.1.2.2", "1.3.6.1.2.1.2.3"}) {
+    // Each reply ends the walk on the idle session ("not connected"); walking again goes on.
+    w->markWalking();
+    w->onReply(bindingReply({parts(next)}));
+  }
+  EXPECT_EQ(w->results.size(), 2u);
+  EXPECT_EQ(w->resultCount(), 2u);
+  EXPECT_EQ(text(w->statusText()), "stopped after 2 results");
+  EXPECT_EQ(SnmpWalker::maxResults, 1000000u);
+}
+
 TEST_F(SnmpWalkerTest, StopWhileIdleOnlySaysStopped) {
   ref_ptr<Session> idle = new testing_session::TestSession;
   ref_ptr<RecordingWalker> w = new RecordingWalker(idle.get());

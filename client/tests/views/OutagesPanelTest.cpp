@@ -122,6 +122,51 @@ TEST(OutageEnumTest, RowsAreKeptOncePerServiceAndTime) {
   }
 }
 
+// The rows of a page must come after the last row read, newest first: rows of one time in either
+// order of services, each once. A row read already ends the read there; the rows before it stay.
+TEST(OutageEnumTest, APageMustGoOnAfterTheLastRowRead) {
+  struct Case {
+    char const* what;
+    std::vector<std::vector<Row>> pages;
+    size_t held;
+    bool refused;
+  } const cases[] = {
+      {"services of one time, falling",
+       {{{{2, 0, 0, 100, 0, 0}}, {{1, 0, 0, 100, 0, 0}}, {{3, 0, 0, 100, 0, 0}}}},
+       3,
+       false},
+      {"a service twice at one time",
+       {{{{1, 0, 0, 100, 0, 0}}, {{2, 0, 0, 100, 0, 0}}, {{1, 0, 0, 100, 0, 0}}}},
+       2,
+       true},
+      {"a newer row", {{{{1, 0, 0, 100, 0, 0}}, {{1, 0, 0, 90, 0, 0}}, {{1, 0, 0, 95, 0, 0}}}}, 2, true},
+      {"the next page repeats the last row",
+       {{{{1, 0, 0, 100, 0, 0}}, {{1, 0, 0, 90, 0, 0}}}, {{{1, 0, 0, 90, 0, 0}}, {{1, 0, 0, 80, 0, 0}}}},
+       2,
+       true},
+      {"the next page goes on",
+       {{{{1, 0, 0, 100, 0, 0}}}, {{{2, 0, 0, 100, 0, 0}}, {{1, 0, 0, 80, 0, 0}}}},
+       3,
+       false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    ref_ptr<OutageEnum> outages = new OutageEnum(AllOutages, 0xFFFFFFFF);
+    bool refused = false;
+    for (std::vector<Row> const& page : c.pages) {
+      ob::bytes bytes;
+      for (Row const& r : page) {
+        for (uint8_t b : rows({r}))
+          bytes.push_back(b);
+      }
+      outages->onRowsFetched(bytes);
+      refused = refused || !outages->pageError().empty();
+    }
+    EXPECT_EQ(outages->count(), c.held);
+    EXPECT_EQ(refused, c.refused);
+  }
+}
+
 // A load is told as one reset after its last page and the notices held for it; later notices are
 // told row by row.
 TEST(OutageEnumTest, ALoadIsToldOnceWhenComplete) {
@@ -296,6 +341,56 @@ TEST_F(OutagesPanelTest, APageThatRepeatsEndsTheRead) {
   ASSERT_NE(at, std::string::npos) << info;
   EXPECT_EQ(std::atoi(info.c_str() + at + 11), 2) << info;
   ASSERT_TRUE(p.peer->control(R"({"op": "table_fault", "table": 18})"));
+}
+
+// Pages that do not move on in the query's order, and a read longer than a list holds: each read
+// ends with an error after a bounded number of fetches, whatever the server would go on
+// answering, and holds no row twice.
+TEST_F(OutagesPanelTest, PagesThatDoNotMoveOnEndTheRead) {
+  struct Case {
+    char const* what;
+    uint32_t rows;
+    char const* fault;  // the table's fault, or none
+    uint32_t limit;     // the list's row limit
+    int fetches;
+    size_t held;
+  } const cases[] = {
+      // The third page ends in row A again, after the second ended in row B.
+      {"pages ending alternately in two rows", 5200, R"("page_offsets": [0, 2560, 0, 2560, 0])",
+       OutageEnum::maxRows, 3, 5120},
+      {"pages each ending one row later", 3000, R"("page_offsets": [0, 1, 2, 3, 4, 5])", OutageEnum::maxRows,
+       2, 2560},
+      {"more rows than the list holds", 6000, "", 3000, 2, 3000},
+  };
+  auto fetches = [this] {
+    std::string info = p.peer->controlAnswer(R"({"op": "table_info", "table": 18})");
+    size_t at = info.find("\"fetches\": ");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 11);
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Outage> outages;
+    for (uint32_t i = 0; i < c.rows; ++i)
+      outages.emplace_back(5000 + i % 5, 1100, 1040, 1000000 + i, 0, 10);
+    table(outages);
+    ASSERT_TRUE(p.peer->control(std::string(R"({"op": "table_fault", "table": 18)") + (*c.fault ? ", " : "") +
+                                c.fault + "}"));
+    int before = fetches();
+    ref_ptr<OutageEnum> list = new OutageEnum(AllOutages, 0xFFFFFFFF);
+    list->setRowLimit(c.limit);
+    ref_ptr<DBMirror> mirror = new DBMirror(p.session, 18, list);
+    ASSERT_TRUE(runUntil([&] { return list->completedFetches() > 0; }));
+    EXPECT_NE(mirror->fetchError(), "");
+    EXPECT_EQ(fetches() - before, c.fetches);
+    std::vector<Outage> got = held(list);
+    EXPECT_EQ(got.size(), c.held);
+    std::set<std::pair<uint32_t, uint32_t>> keys;
+    for (Outage const& o : got)
+      keys.emplace(std::get<0>(o), std::get<3>(o));
+    EXPECT_EQ(keys.size(), got.size()) << "a row held twice";
+    mirror = nullptr;
+    ASSERT_TRUE(p.peer->control(R"({"op": "table_fault", "table": 18})"));
+  }
 }
 
 TEST_F(OutagesPanelTest, FiltersAndColumnsFollowTheMode) {

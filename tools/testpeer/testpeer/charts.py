@@ -11,7 +11,9 @@ subscriber gets.
 Faults (control "table_fault" on a chart table): "notify_all" sends every row
 to every subscriber of the table, whatever its source; "unsorted" sends each
 page oldest first; "extra_bytes" appends stray bytes to every page and
-notice; "count" replaces the row count of every page.
+notice; "count" replaces the row count of every page; "stale_pages": N answers
+the next N fetches with the source's newest rows of a page but one (the same
+rows each time) and one row a second older than the fetch's limit.
 """
 
 import bisect
@@ -25,7 +27,7 @@ from .faults import error_reply
 CHART_TABLES = (69, 70, 71, 72)
 ROW = 16
 GENERATE_LIMIT = 1000000
-CHART_FAULTS = ("notify_all", "unsorted", "extra_bytes", "count", "repeat_page")
+CHART_FAULTS = ("notify_all", "unsorted", "extra_bytes", "count", "repeat_page", "stale_pages")
 
 
 def pack_row(source, time, value):
@@ -113,7 +115,21 @@ class ChartTable:
         # "repeat_page": every fetch gets the first page served since the fault was set.
         if self.faults.get("repeat_page"):
             source, limit = self.faults.setdefault("repeated", (source, limit))
+        if self.faults.get("stale_pages", 0) > 0:
+            self.faults["stale_pages"] -= 1
+            return self._stale_page(source, limit)
         return self._page(source, limit)
+
+    def _stale_page(self, source, limit):
+        """The newest rows of a page but one, and one row a second older than the limit."""
+        times = self.times.get(source, [])
+        chosen = times[-(DB_PAGE_BYTES // ROW - 1):][::-1]
+        older = min(limit, 1 << 32) - 1
+        data = b"".join(self.rows[source][t] for t in chosen) + pack_row(source, older, 0.0)
+        reply = m2.Message()
+        reply.set(m2.RAW, FIELD_DB_ROWS, data)
+        reply.set_u32(FIELD_DB_ROW_COUNT, len(chosen) + 1)
+        return reply
 
     def _page(self, source, limit):
         times = self.times.get(source, [])

@@ -77,6 +77,14 @@ CURSOR_QUERIES = {
     "byTime": _cursor_query(None, lambda a: (a[2], a[0])),
 }
 
+# The arguments of a cursor query's first page, with the scope of the given ones.
+FIRST_CURSORS = {
+    "byServiceIDAndTime": lambda a: [a[0], 0, 2147483647, 0],
+    "byDeviceIDAndTime": lambda a: [a[0], 0, 0xFFFFFFFF, 2147483647],
+    "byMapIDAndTime": lambda a: [a[0], 0, 0xFFFFFFFF, 2147483647],
+    "byTime": lambda a: [0xFFFFFFFF, 0, 2147483647, 0],
+}
+
 # Query name -> function (rows, args) giving the selected rows, or None when
 # the arguments do not fit the query.  A fetch without a query text reads
 # every row (older clients and the peer's own tests).
@@ -100,7 +108,12 @@ class RowTable:
     rows its query selects, from the index in the first argument (0 without
     one).  `faults`: "extra_bytes" appends that many stray bytes to every
     page, "count" replaces the row count of every page, "repeat_page" answers
-    every fetch with the first page served since the fault was set."""
+    every fetch with the first page served since the fault was set,
+    "page_offsets" [o0, o1, ...] answers the i-th fetch from now on with the
+    page of the query's rows (a cursor query's from its first row, whatever the
+    cursor) that starts at row o_i, and the fetches after the list as usual:
+    [0, 2560, 0, 2560] gives pages ending alternately in two rows, [0, 1, 2]
+    pages that each end one row later."""
 
     def __init__(self, table_id, row_size=OUTAGE_ROW):
         self.table_id = table_id
@@ -124,6 +137,12 @@ class RowTable:
             return error_reply(consts.ERROR_MISSING, "missing query arguments")
         if self.faults.get("repeat_page"):
             query, rows, args = self.faults.setdefault("repeated", (query, rows, args))
+        offsets = self.faults.get("page_offsets")
+        if offsets:
+            offset = offsets.pop(0)
+            if query in CURSOR_QUERIES:
+                rows = select(self.rows, FIRST_CURSORS[query](args))
+            return self._page("", rows, [offset])
         return self._page(query, rows, args)
 
     def _page(self, query, rows, args):
@@ -167,7 +186,7 @@ def outage_row(*columns):
 
 
 # -- control operations --------------------------------------------------------
-TABLE_FAULTS = ("extra_bytes", "count", "repeat_page")
+TABLE_FAULTS = ("extra_bytes", "count", "repeat_page", "page_offsets")
 
 
 def control_table_fault(server, req):
@@ -179,6 +198,11 @@ def control_table_fault(server, req):
     unknown = set(faults) - set(TABLE_FAULTS)
     if unknown:
         raise ValueError("unknown table faults: %s" % ", ".join(sorted(unknown)))
+    if "page_offsets" in faults:
+        offsets = faults["page_offsets"]
+        if not isinstance(offsets, list) or not all(isinstance(o, int) and o >= 0 for o in offsets):
+            raise ValueError("page_offsets is a list of row numbers")
+        faults["page_offsets"] = list(offsets)
     table.faults = faults
     return {}
 

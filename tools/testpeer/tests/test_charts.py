@@ -130,6 +130,18 @@ class ChartTables(PeerTest):
             self.ctl(op="chart_generate", source=1, table=69, count=1000001)
         with self.assertRaises(ValueError):
             self.ctl(op="chart_generate", source=1, table=69, start=0xFFFFFFF0, step=10, count=3)
+        # Stale pages: the newest rows of a page but one again, and one row a second older than
+        # the limit asked, for as many fetches as said.
+        self.ctl(op="chart_generate", source=8, table=69, start=1000, step=10, count=5000)
+        self.ctl(op="table_fault", table=69, stale_pages=2)
+        for limit in (1 << 32, 2000):
+            r = self.fetch(c, 69, 8, limit)
+            got = split(r[(R, ROWS)])
+            self.assertEqual((r[(U, COUNT)], len(got)), (3840, 3840))
+            self.assertEqual([t for _, t, _ in got[:2]], [1000 + 4999 * 10, 1000 + 4998 * 10])
+            self.assertEqual(got[-1][1], limit - 1)
+        self.assertEqual(split(self.fetch(c, 69, 8, 1020)[(R, ROWS)])[0][1], 1010)
+        self.ctl(op="table_fault", table=69)
         # The outage table keeps its own faults.
         self.ctl(op="table_fault", table=18, extra_bytes=1)
         self.assertEqual(self.server.tables[18].faults, {"extra_bytes": 1})

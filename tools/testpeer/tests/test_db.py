@@ -48,6 +48,21 @@ class Tables(PeerTest):
         with self.assertRaises(ValueError):
             self.ctl(op="table_fault", table=18, bogus=1)
 
+    def test_page_offsets(self):
+        # Rows newest first by time: (service 1, time 10 + i).
+        rows = [row(1, 0, 0, 10 + i, 0, 0) for i in range(5)]
+        self.call(self.server.load_services, {"tables": {"18": [r.hex() for r in rows]}})
+        c = self.client()
+        self.ctl(op="table_fault", table=18, page_offsets=[1, 0, 3])
+        times = lambda args: [r[3] for r in self.page(c, "byTime", args)]
+        # Whatever the cursor, each listed fetch starts at its offset; then the cursor counts.
+        self.assertEqual(times([1, 0, 12, 0]), [13, 12, 11, 10])
+        self.assertEqual(times([1, 0, 12, 0]), [14, 13, 12, 11, 10])
+        self.assertEqual(times([0xFFFFFFFF, 0, 2147483647, 0]), [11, 10])
+        self.assertEqual(times([1, 0, 12, 0]), [11, 10])
+        with self.assertRaises(ValueError):
+            self.ctl(op="table_fault", table=18, page_offsets=[-1])
+
     def page(self, c, query, args):
         r = self.fetch(c, query, args)
         data = r[(R, ROWS)]
