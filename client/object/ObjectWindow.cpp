@@ -336,6 +336,11 @@ bool ObjectWindow::apply(Reply const& reply) {
   if (first->getId() != BaseObject::noId && written == 0)
     return false;
   sent_ = sending;
+  sentValues_.clear();
+  if (ObjectInterface* iface = edit_->getIface()) {
+    for (ObjectProperty const* property : iface->properties)
+      sentValues_.push_back(property->encodeValue(edit_));
+  }
   setSending(true);
   refreshTitle();
   if (first->getId() == BaseObject::noId) {
@@ -380,6 +385,17 @@ void ObjectWindow::onReply(ob::message const& reply, bool ok) {
   if (sent && sent->size() == objects_->size()) {
     for (uint32_t i = 0; i < sent->size(); ++i)
       mirror_->copyObject(objects_->at(i), sent->at(i));
+    // A field the edit still holds as sent shows what the server took: a write-only field
+    // (a typed password) went out changed, and kept in the edit object it looked unsaved.
+    ObjectInterface* iface = edit_->getIface();
+    for (uint32_t i = 0; iface && i < iface->properties.size() && i < sentValues_.size(); ++i) {
+      ObjectProperty const* property = iface->properties[i];
+      string now = property->encodeValue(edit_);
+      if (!objectmerge::isIdField(property) && now == sentValues_[i])
+        property->decodeValue(edit_, commonValue(property, now));
+    }
+    if (form_ && !ok)
+      form_->refresh();
   }
   touched_.clear();
   if (ok) {
@@ -488,7 +504,10 @@ vector<ObjectWindow::KeptField> ObjectWindow::userFields() {
   if (!iface)
     return kept;
   ref_ptr<BaseObject> fresh = mirror_->createObject();
-  vector<bool> changed = objectmerge::changedFields(edit_, fresh, objects_, touched_);
+  // While a send is on its way, what it carries is no longer the user's to keep: the server's
+  // notice of it may come before its reply.
+  ObjectArray* base = sent_ && sent_->size() == objects_->size() ? sent_.get() : objects_.get();
+  vector<bool> changed = objectmerge::changedFields(edit_, fresh, base, touched_);
   for (uint32_t i = 0; i < changed.size(); ++i) {
     if (changed[i])
       kept.push_back({i, iface->properties[i]->encodeValue(edit_)});
@@ -518,6 +537,10 @@ void ObjectWindow::onMirrorChange(unsigned kind, BaseObject* object) {
     // rows unchanged, and the merge and the refresh put the server's values in their place.
     vector<KeptField> kept = userFields();
     mirror_->copyObject(mine, current);
+    // The reply that comes after makes the sent copies the window's objects: they take what the
+    // server now holds.
+    if (sent_ && sent_->size() == objects_->size())
+      mirror_->copyObject(sent_->at(uint32_t(index)), current);
     mergeObjects();
     restore(kept);
     if (form_)
@@ -530,6 +553,8 @@ void ObjectWindow::onMirrorChange(unsigned kind, BaseObject* object) {
       return;
     }
     vector<KeptField> kept = userFields();
+    if (sent_ && sent_->size() == objects_->size())
+      sent_->removeAt(uint32_t(index));
     objects_->removeAt(uint32_t(index));
     mergeObjects();
     restore(kept);

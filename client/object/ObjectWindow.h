@@ -162,6 +162,8 @@ class ObjectWindow : public RefCountedAs<IBase>, public IPersistent {
   // The copies sent by the last Ok or Apply, until the server answers: on success they are what
   // it holds.
   ref_ptr<ObjectArray> sent_;
+  // The edit object's encoded fields when they were sent.
+  vector<string> sentValues_;
   function<void(bool)> discardThen_;
   ref_ptr<IBase> pendingAdd_;
   ref_ptr<Session> session_;
