@@ -1,9 +1,10 @@
 // ObjectWindow: the settings window of one server object, or of several objects of one type at
-// once. Its form edits a single edit object merged from the objects; Ok and Apply write what the
-// user changed back into every object and send it (an add command for a new object, set
-// commands through the session's Confirmer for existing ones). The window stays live: a server
-// change of an edited object is taken over, a removal closes it. Per-type windows derive from it
-// and add views bound to the edit object's fields to the form. GUI thread only.
+// once. Its form edits a single edit object merged from the objects; Ok and Apply send copies of
+// the objects with what the user changed written in (an add command for a new object, set
+// commands through the session's Confirmer for existing ones), while the window's objects stay
+// as the server holds them. The window stays live: a server change of an edited object is taken
+// over where the user changed nothing, a removal closes it. Per-type windows derive from it and
+// add views bound to the edit object's fields to the form. GUI thread only.
 #pragma once
 
 #include <cstdint>
