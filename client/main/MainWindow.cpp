@@ -10,6 +10,7 @@
 #include "base/Utf.h"
 #include "client/main/ConnectPanel.h"
 #include "client/main/PreferencesDialog.h"
+#include "client/object/ObjectWindow.h"
 #include "client/startup/StartState.h"
 #include "common/app/AppContext.h"
 #include "common/confirm/AnswerEvent.h"
@@ -458,6 +459,27 @@ void MainWindow::onDisconnectRequest(IEvent*) {
   endSession();
 }
 
+void MainWindow::onCloseRequest() {
+  if (ended_)
+    return;
+  // The program's end took every window's unsaved edits without a word: they ask first, one
+  // after the other, and a "No" keeps the program running.
+  vector<ref_ptr<ObjectWindow>> unsaved = ObjectWindow::withUnsavedEdits();
+  if (!unsaved.empty()) {
+    ref_ptr<ObjectWindow> asking = unsaved[0];
+    if (TopWindow* top = asking->topWindow(); top && top->getWindow())
+      SetForegroundWindow(top->getWindow()->getHandle());
+    ref_ptr<MainWindow> keep(this);
+    asking->askToDiscard([keep](bool gone) {
+      if (gone)
+        keep->onCloseRequest();
+    });
+    return;
+  }
+  closing_ = true;
+  onDisconnectRequest(nullptr);
+}
+
 void MainWindow::onDisconnectAnswer(IEvent* event) {
   // As with the version question: closed by this window, it was not answered.
   if (!disconnectQuestion_)
@@ -575,8 +597,7 @@ bool MainWindow::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* resu
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) != SC_CLOSE)
         return false;
-      closing_ = true;
-      onDisconnectRequest(nullptr);
+      onCloseRequest();
       return true;
     case trayMessage:
       onTrayMessage(lParam);

@@ -123,6 +123,10 @@ class MainWindow : public RefCounted, public IPersistent {
   void onServerStatusChanged(IEvent* event);
   void onActivitiesChanged(IEvent* event);
   void onDisconnectRequest(IEvent* event);
+  // The frame's close (the close box, Ctrl+F4, Alt+F4): each settings window with unsaved edits
+  // asks first, as its own Cancel does; then the session ends as Disconnect ends it, and the
+  // program with it.
+  void onCloseRequest();
   void onDisconnectAnswer(IEvent* event);
   void onVersionAnswer(IEvent* event);
   void endSession();

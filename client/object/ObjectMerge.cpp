@@ -111,12 +111,13 @@ void setInAll(ObjectProperty const* property, ObjectArray* objects, string const
     property->decodeValue(object, value);
 }
 
-uint32_t propagateChanges(BaseObject const* edit, BaseObject const* fresh, ObjectArray* objects,
-                          vector<bool> const& touched) {
+vector<bool> changedFields(BaseObject const* edit, BaseObject const* fresh, ObjectArray const* objects,
+                           vector<bool> const& touched) {
   auto const* fields = fieldsOf(edit);
+  vector<bool> changed;
   if (!fields || !objects)
-    return 0;
-  uint32_t count = 0;
+    return changed;
+  changed.resize(fields->size(), false);
   for (uint32_t i = 0; i < fields->size(); ++i) {
     ObjectProperty const* property = (*fields)[i];
     // The edit object's id is 0 for existing objects: written back, it would send every set
@@ -124,10 +125,20 @@ uint32_t propagateChanges(BaseObject const* edit, BaseObject const* fresh, Objec
     if (isIdField(property))
       continue;
     string before = commonValue(property, objects, fresh ? property->encodeValue(fresh) : string());
-    string now = property->encodeValue(edit);
     bool userSet = i < touched.size() && touched[i];
-    if (now != before || userSet) {
-      setInAll(property, objects, now);
+    changed[i] = userSet || property->encodeValue(edit) != before;
+  }
+  return changed;
+}
+
+uint32_t propagateChanges(BaseObject const* edit, BaseObject const* fresh, ObjectArray* objects,
+                          vector<bool> const& touched) {
+  vector<bool> changed = changedFields(edit, fresh, objects, touched);
+  auto const* fields = fieldsOf(edit);
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < changed.size(); ++i) {
+    if (changed[i]) {
+      setInAll((*fields)[i], objects, (*fields)[i]->encodeValue(edit));
       ++count;
     }
   }

@@ -41,10 +41,15 @@ vector<bool> writtenFields(BaseObject* edit, ObjectArray const* objects, functio
 // Decodes the value into the field of every object.
 void setInAll(ObjectProperty const* property, ObjectArray* objects, string const& value);
 
-// Writes into every object each field whose edit value differs from what the window showed
-// (the common value, else the fresh object's default), and each field marked in `touched`
-// (indexed like the type's field list; may be shorter) with its edit value. The id is never
-// written. Answers how many fields were written.
+// The fields (by index in the type's field list) the user changed: those whose edit value
+// differs from what the window showed (the objects' common value, else the fresh object's
+// default), and those marked in `touched` (indexed like the field list; may be shorter). Never
+// the id.
+vector<bool> changedFields(BaseObject const* edit, BaseObject const* fresh, ObjectArray const* objects,
+                           vector<bool> const& touched);
+
+// Writes each changed field (changedFields) into every object with its edit value. The id is
+// never written. Answers how many fields were written.
 uint32_t propagateChanges(BaseObject const* edit, BaseObject const* fresh, ObjectArray* objects,
                           vector<bool> const& touched);
 

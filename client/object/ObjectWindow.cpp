@@ -25,6 +25,13 @@ string windowTypeName(BaseObject const* object) {
   return iface ? iface->typeName : string();
 }
 
+// Every object window alive, in the order they were made (GUI thread only): the main window asks
+// them before the program ends.
+vector<ObjectWindow*>& liveWindows() {
+  static vector<ObjectWindow*> windows;
+  return windows;
+}
+
 }  // namespace
 
 ObjectWindow::ObjectWindow(IBase* parent, Session* session, AMirror* mirror, ObjectArray* objects,
@@ -37,6 +44,7 @@ ObjectWindow::ObjectWindow(IBase* parent, Session* session, AMirror* mirror, Obj
   if (!objects_->isMultiple() && objects_->at(0)->name().empty())
     edit_->setName(windowTypeName(edit_));
   mirrorSubscription_ = mirror_->subscribe(bind_member(this, &ObjectWindow::onMirrorChange));
+  liveWindows().push_back(this);
 
   top_ = createTopWindow(parent, makeTitle(), nullptr, 0, 0, true, Point{});
   if (!top_)
@@ -95,6 +103,13 @@ ObjectWindow::ObjectWindow(IBase* parent, Session* session, AMirror* mirror, Obj
 }
 
 ObjectWindow::~ObjectWindow() {
+  vector<ObjectWindow*>& windows = liveWindows();
+  for (uint32_t i = 0; i < windows.size(); ++i) {
+    if (windows[i] == this) {
+      windows.erase(windows.begin() + i);
+      break;
+    }
+  }
   detach();
 }
 
@@ -143,9 +158,50 @@ void ObjectWindow::setInAll(ObjectProperty const* property, string const& value)
   objectmerge::setInAll(property, objects_, value);
 }
 
-uint32_t ObjectWindow::propagateChanges() {
+ref_ptr<ObjectArray> ObjectWindow::editedCopies(uint32_t* changed) {
+  ref_ptr<ObjectArray> copies = new ObjectArray;
+  for (ref_ptr<BaseObject> const& object : *objects_) {
+    ref_ptr<BaseObject> copy = mirror_->createObject();
+    mirror_->copyObject(copy, object);
+    copies->append(copy);
+  }
   ref_ptr<BaseObject> fresh = mirror_->createObject();
-  return objectmerge::propagateChanges(edit_, fresh, objects_, touched_);
+  // Measured against the window's objects, which only the server's changes and its confirmed
+  // replies write: a test that wrote the form into them made the next Ok find nothing changed
+  // and close without sending the user's edit.
+  uint32_t written = objectmerge::propagateChanges(edit_, fresh, copies, touched_);
+  if (changed)
+    *changed = written;
+  return copies;
+}
+
+bool ObjectWindow::hasUnsavedEdits() {
+  if (closed_)
+    return false;
+  if (form_ && form_->isChanged())
+    return true;
+  // What the window would hold had the user done nothing: a form stored by Apply, a test or a
+  // tool marks its rows unchanged, and Cancel then let edits go that the server never took.
+  ref_ptr<BaseObject> untouched = mirror_->createObject();
+  objectmerge::mergeObjects(untouched, objects_);
+  if (!objects_->isMultiple() && objects_->at(0)->name().empty())
+    untouched->setName(windowTypeName(untouched));
+  ref_ptr<ObjectArray> reference = new ObjectArray;
+  reference->append(untouched);
+  for (bool changed : objectmerge::changedFields(edit_, nullptr, reference, touched_)) {
+    if (changed)
+      return true;
+  }
+  return false;
+}
+
+vector<ref_ptr<ObjectWindow>> ObjectWindow::withUnsavedEdits() {
+  vector<ref_ptr<ObjectWindow>> windows;
+  for (ObjectWindow* window : vector<ObjectWindow*>(liveWindows())) {
+    if (window->hasUnsavedEdits())
+      windows.push_back(ref_ptr<ObjectWindow>(window));
+  }
+  return windows;
 }
 
 void ObjectWindow::refreshTitle() {
@@ -203,7 +259,6 @@ void collectTouched(ViewGroup* group, vector<ref_ptr<IView>>& out) {
 bool ObjectWindow::takeForm() {
   if (!form_)
     return true;
-  touched_.clear();
   if (!objects_->isMultiple())
     return form_->apply(true);
   // Which rows the user touched is read before the form stores: storing marks every row
@@ -224,10 +279,16 @@ bool ObjectWindow::takeForm() {
     }
   }
   form_->store();
-  touched_ = objectmerge::writtenFields(edit_, objects_, [&touchedViews] {
+  vector<bool> touched = objectmerge::writtenFields(edit_, objects_, [&touchedViews] {
     for (ref_ptr<IView> const& view : touchedViews)
       view->store();
   });
+  // Rows touched before a refused send stay touched: their views were stored then and count as
+  // unchanged now.
+  if (touched_.size() < touched.size())
+    touched_.resize(touched.size(), false);
+  for (uint32_t i = 0; i < touched.size(); ++i)
+    touched_[i] = touched_[i] || touched[i];
   return true;
 }
 
@@ -267,15 +328,19 @@ void ObjectWindow::showError(string const& text) {
 }
 
 bool ObjectWindow::apply(Reply const& reply) {
-  uint32_t written = propagateChanges();
-  BaseObject* first = objects_->at(0);
+  uint32_t written = 0;
+  ref_ptr<ObjectArray> sending = editedCopies(&written);
+  BaseObject* first = sending->at(0);
   // Nothing changed sends nothing: a set of the unchanged copies wrote the client's defaults
   // for fields the server did not hold, and gave the server's undo an edit nobody made.
-  if (first->getId() != BaseObject::noId && written == 0 && !unsent_)
+  if (first->getId() != BaseObject::noId && written == 0)
     return false;
-  // Stored in the objects, so no longer different from them: until the server takes them,
-  // another Ok sends them again.
-  unsent_ = true;
+  sent_ = sending;
+  sentValues_.clear();
+  if (ObjectInterface* iface = edit_->getIface()) {
+    for (ObjectProperty const* property : iface->properties)
+      sentValues_.push_back(property->encodeValue(edit_));
+  }
   setSending(true);
   refreshTitle();
   if (first->getId() == BaseObject::noId) {
@@ -292,7 +357,7 @@ bool ObjectWindow::apply(Reply const& reply) {
     return true;
   }
   c->begin(nullptr, reply);
-  for (ref_ptr<BaseObject> const& object : *objects_)
+  for (ref_ptr<BaseObject> const& object : *sending)
     c->add(mirror_, ob::CMD_SETOBJ, object, BaseObject::noId);
   c->commitAsk(top_ ? top_->getWindow() : nullptr);
   return true;
@@ -311,11 +376,28 @@ void ObjectWindow::onReply(ob::message const& reply, bool ok) {
   pendingAdd_ = nullptr;
   if (closed_)
     return;
+  ref_ptr<ObjectArray> sent = std::move(sent_);
   if (ob::isErrorReply(reply)) {
     showError(ob::replyErrorText(reply));
     return;
   }
-  unsent_ = false;
+  // The server holds what was sent now, whether or not its notice came first.
+  if (sent && sent->size() == objects_->size()) {
+    for (uint32_t i = 0; i < sent->size(); ++i)
+      mirror_->copyObject(objects_->at(i), sent->at(i));
+    // A field the edit still holds as sent shows what the server took: a write-only field
+    // (a typed password) went out changed, and kept in the edit object it looked unsaved.
+    ObjectInterface* iface = edit_->getIface();
+    for (uint32_t i = 0; iface && i < iface->properties.size() && i < sentValues_.size(); ++i) {
+      ObjectProperty const* property = iface->properties[i];
+      string now = property->encodeValue(edit_);
+      if (!objectmerge::isIdField(property) && now == sentValues_[i])
+        property->decodeValue(edit_, commonValue(property, now));
+    }
+    if (form_ && !ok)
+      form_->refresh();
+  }
+  touched_.clear();
   if (ok) {
     close();
     return;
@@ -334,16 +416,24 @@ void ObjectWindow::onReply(ob::message const& reply, bool ok) {
 // ---- Cancel, Remove, Copy, Notes ----
 
 void ObjectWindow::onCancel(IEvent*) {
+  askToDiscard(function<void(bool)>());
+}
+
+void ObjectWindow::askToDiscard(function<void(bool)> const& then) {
   if (closed_)
     return;
-  if (form_ && form_->isChanged()) {
-    if (discardQuestion_)
-      return;
-    discardQuestion_ = askYesNo(top_ ? top_->getWindow() : nullptr, "Discard Changes",
-                                "Discard the changes made in " + makeTitle() + "?", discardListener_);
+  ref_ptr<ObjectWindow> self = this;
+  if (!hasUnsavedEdits()) {
+    close();
+    if (then)
+      then(true);
     return;
   }
-  close();
+  discardThen_ = then;
+  if (discardQuestion_)
+    return;
+  discardQuestion_ = askYesNo(top_ ? top_->getWindow() : nullptr, "Discard Changes",
+                              "Discard the changes made in " + makeTitle() + "?", discardListener_);
 }
 
 void ObjectWindow::onDiscardAnswer(IEvent* event) {
@@ -352,9 +442,14 @@ void ObjectWindow::onDiscardAnswer(IEvent* event) {
     return;
   ref_ptr<ObjectWindow> self = this;
   discardQuestion_ = nullptr;
+  function<void(bool)> then = std::move(discardThen_);
+  discardThen_ = function<void(bool)>();
   auto* answer = static_cast<AnswerEvent*>(event);
-  if (answer && answer->getValue() == 1)
+  bool discard = answer && answer->getValue() == 1;
+  if (discard)
     close();
+  if (then)
+    then(discard);
 }
 
 void ObjectWindow::onRemove(IEvent*) {
@@ -403,6 +498,29 @@ void ObjectWindow::onNotes(IEvent*) {
 
 // ---- changes from the server ----
 
+vector<ObjectWindow::KeptField> ObjectWindow::userFields() {
+  vector<KeptField> kept;
+  ObjectInterface* iface = edit_->getIface();
+  if (!iface)
+    return kept;
+  ref_ptr<BaseObject> fresh = mirror_->createObject();
+  // While a send is on its way, what it carries is no longer the user's to keep: the server's
+  // notice of it may come before its reply.
+  ObjectArray* base = sent_ && sent_->size() == objects_->size() ? sent_.get() : objects_.get();
+  vector<bool> changed = objectmerge::changedFields(edit_, fresh, base, touched_);
+  for (uint32_t i = 0; i < changed.size(); ++i) {
+    if (changed[i])
+      kept.push_back({i, iface->properties[i]->encodeValue(edit_)});
+  }
+  return kept;
+}
+
+void ObjectWindow::restore(vector<KeptField> const& kept) {
+  ObjectInterface* iface = edit_->getIface();
+  for (KeptField const& field : kept)
+    iface->properties[field.index]->decodeValue(edit_, field.value);
+}
+
 void ObjectWindow::onMirrorChange(unsigned kind, BaseObject* object) {
   if (closed_ || !object)
     return;
@@ -415,8 +533,16 @@ void ObjectWindow::onMirrorChange(unsigned kind, BaseObject* object) {
     if (!current)
       return;
     BaseObject* mine = objects_->at(uint32_t(index));
+    // The user's changes stay over the server's: a form stored by a test or a tool marks its
+    // rows unchanged, and the merge and the refresh put the server's values in their place.
+    vector<KeptField> kept = userFields();
     mirror_->copyObject(mine, current);
+    // The reply that comes after makes the sent copies the window's objects: they take what the
+    // server now holds.
+    if (sent_ && sent_->size() == objects_->size())
+      mirror_->copyObject(sent_->at(uint32_t(index)), current);
     mergeObjects();
+    restore(kept);
     if (form_)
       form_->refresh();
     refreshTitle();
@@ -426,8 +552,12 @@ void ObjectWindow::onMirrorChange(unsigned kind, BaseObject* object) {
       close();
       return;
     }
+    vector<KeptField> kept = userFields();
+    if (sent_ && sent_->size() == objects_->size())
+      sent_->removeAt(uint32_t(index));
     objects_->removeAt(uint32_t(index));
     mergeObjects();
+    restore(kept);
     if (form_)
       form_->refresh();
     refreshTitle();
@@ -449,6 +579,7 @@ void ObjectWindow::close() {
 void ObjectWindow::detach() {
   if (top_)
     top_->setCloseRequest(function<bool()>());
+  discardThen_ = function<void(bool)>();
   validationTimer_ = nullptr;
   mirrorSubscription_ = nullptr;
   pendingAdd_ = nullptr;

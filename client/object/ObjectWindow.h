@@ -1,9 +1,10 @@
 // ObjectWindow: the settings window of one server object, or of several objects of one type at
-// once. Its form edits a single edit object merged from the objects; Ok and Apply write what the
-// user changed back into every object and send it (an add command for a new object, set
-// commands through the session's Confirmer for existing ones). The window stays live: a server
-// change of an edited object is taken over, a removal closes it. Per-type windows derive from it
-// and add views bound to the edit object's fields to the form. GUI thread only.
+// once. Its form edits a single edit object merged from the objects; Ok and Apply send copies of
+// the objects with what the user changed written in (an add command for a new object, set
+// commands through the session's Confirmer for existing ones), while the window's objects stay
+// as the server holds them. The window stays live: a server change of an edited object is taken
+// over where the user changed nothing, a removal closes it. Per-type windows derive from it and
+// add views bound to the edit object's fields to the form. GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +65,17 @@ class ObjectWindow : public RefCountedAs<IBase>, public IPersistent {
   // Ends the window: no timer, mirror, reply or confirmer callback reaches it afterwards.
   void close();
   bool isClosed() const { return closed_; }
+  // Whether the user changed something the server does not hold yet: a row changed since it was
+  // loaded, or a value taken from the form (by Apply, a test, a tool) that was not sent or that
+  // the server refused.
+  bool hasUnsavedEdits();
+  // Asks, as Cancel does, whether the unsaved edits may go, and closes the window on "Yes"; then
+  // tells `then` whether the window went (at once, without a question, when there is nothing
+  // unsaved). A question already open stays and answers the latest `then`; a window that goes
+  // while it asks calls nothing.
+  void askToDiscard(function<void(bool)> const& then);
+  // The open windows of the program with unsaved edits, in the order they were opened.
+  static vector<ref_ptr<ObjectWindow>> withUnsavedEdits();
 
   Form* form() const { return form_; }
   BaseObject* editObject() const { return edit_; }
@@ -98,9 +110,10 @@ class ObjectWindow : public RefCountedAs<IBase>, public IPersistent {
   void mergeObjects();
   string commonValue(ObjectProperty const* property, string const& fallback) const;
   string makeTitle() const;
-  // Writes the user's changes from the edit object into every object; answers how many fields
-  // it wrote.
-  uint32_t propagateChanges();
+  // Copies of the objects with the user's changes from the edit object written in; the
+  // window's objects stay as the server holds them. `changed`, when given, receives how many
+  // fields were written.
+  ref_ptr<ObjectArray> editedCopies(uint32_t* changed = nullptr);
   void setInAll(ObjectProperty const* property, string const& value);
   // Sends the objects: the add command for a new object, else set commands; the reply goes to
   // the callback. False, nothing sent, when the existing objects have nothing to take.
@@ -118,6 +131,15 @@ class ObjectWindow : public RefCountedAs<IBase>, public IPersistent {
   void onApplyReply(ob::message const& reply);
   void onReply(ob::message const& reply, bool ok);
   void onMirrorChange(unsigned kind, BaseObject* object);
+  // A field of the edit object the user changed, by index in the type's field list, with its
+  // encoded value.
+  struct KeptField {
+    uint32_t index;
+    string value;
+  };
+  // The user's changes (ObjectMerge's changedFields), kept over a merge of the server's changes.
+  vector<KeptField> userFields();
+  void restore(vector<KeptField> const& kept);
   void closeWhenSent(IEvent* event);
   void onDiscardAnswer(IEvent* event);
   void detach();
@@ -138,8 +160,12 @@ class ObjectWindow : public RefCountedAs<IBase>, public IPersistent {
   string statusText_;
   bool closed_ = false;
   bool polling_ = false;
-  // Changes taken from the form whose sending the server has not confirmed.
-  bool unsent_ = false;
+  // The copies sent by the last Ok or Apply, until the server answers: on success they are what
+  // it holds.
+  ref_ptr<ObjectArray> sent_;
+  // The edit object's encoded fields when they were sent.
+  vector<string> sentValues_;
+  function<void(bool)> discardThen_;
   ref_ptr<IBase> pendingAdd_;
   ref_ptr<Session> session_;
   ref_ptr<AMirror> mirror_;
@@ -150,7 +176,8 @@ class ObjectWindow : public RefCountedAs<IBase>, public IPersistent {
   ref_ptr<Form> form_;
   ref_ptr<StatusBar> statusBar_;
   ref_ptr<SubscriptionList> subscriptions_;
-  // The rows a multi-object apply found touched, by field index (ObjectMerge.h).
+  // The rows a multi-object apply found touched, by field index (ObjectMerge.h), until the
+  // server takes them.
   vector<bool> touched_;
   // The open "discard changes" question, if any.
   ref_ptr<IDialog> discardQuestion_;

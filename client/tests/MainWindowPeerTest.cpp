@@ -1,12 +1,14 @@
 // The main window against the test server: connecting from its entry (the title and the tray
 // follow), one reconnect three seconds after each lost connection, the server's traffic and
 // worst map status, a preferred server taking only the current settings, and closing with
-// work in progress asked about first.
+// work in progress or a settings window's unsaved edits asked about first.
 #include <gtest/gtest.h>
 
 #include "MainTesting.h"
 #include "client/main/MainWindow.h"
+#include "client/object/ObjectWindow.h"
 #include "client/startup/StartState.h"
+#include "common/types/Device.h"
 #include "gui/control/Control.h"
 #include "message/tests/TestPeer.h"
 
@@ -183,6 +185,50 @@ TEST_F(MainWindowPeerTest, ClosingWithWorkInProgressAsksFirst) {
   // The program ends: no login panel is built for it.
   EXPECT_FALSE(main_->connectPanel());
   EXPECT_EQ(main_->barStack()->barCount(), 0u);
+}
+
+// Ctrl+F4 and the close box end the program through the frame's close: a settings window's
+// unsaved edits went with it without a word.
+TEST_F(MainWindowPeerTest, ClosingWithUnsavedEditsAsksFirst) {
+  connect();
+  ASSERT_TRUE(runUntilState(SessionState::Connected));
+  world_.advance(MainWindow::pollMs);
+  AMirror* devices = main_->session()->getListMirror<Device>(15, false);
+  ASSERT_TRUE(devices);
+  ASSERT_TRUE(testing_transport::runUntil([&] { return devices->isFresh() && devices->next(nullptr); }));
+  auto open = [&] {
+    ref_ptr<ObjectArray> objects = new ObjectArray;
+    ref_ptr<BaseObject> copy = devices->createObject();
+    devices->copyObject(copy, devices->next(nullptr));
+    objects->append(copy);
+    return ref_ptr<ObjectWindow>(
+        new ObjectWindow(nullptr, main_->session(), devices, objects, false, false, false, false));
+  };
+  // A window without edits asks nothing.
+  ref_ptr<ObjectWindow> untouched = open();
+  ref_ptr<ObjectWindow> edited = open();
+  edited->editObject()->setName("renamed, not sent");
+  main_->window()->sendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+  auto questions = testing_main::openQuestions();
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0]->caption, "Discard Changes");
+  questions[0]->answer(0);
+  world_.advance(MainWindow::pollMs);
+  EXPECT_FALSE(main_->closing());
+  EXPECT_FALSE(takePeerRunQuit());
+  EXPECT_FALSE(edited->isClosed());
+  EXPECT_EQ(main_->session()->state(), SessionState::Connected);
+
+  // Asked again and let go: the window goes, then the program.
+  main_->window()->sendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+  questions = testing_main::openQuestions();
+  ASSERT_EQ(questions.size(), 1u);
+  questions[0]->answer(1);
+  world_.advance(MainWindow::pollMs);
+  EXPECT_TRUE(edited->isClosed());
+  EXPECT_TRUE(takePeerRunQuit());
+  EXPECT_EQ(main_->session()->state(), SessionState::Disconnected);
+  untouched->close();
 }
 
 }  // namespace

@@ -265,11 +265,12 @@ void NotificationSettingsDialog::test() {
   // An invalid view stops the test; the form shows why.
   if (Form* f = form(); f && !f->apply(false))
     return;
-  // The edit object stands for the objects (its id is a placeholder): the copy takes the form's
-  // values and goes out under its own id.
-  propagateChanges();
+  // The edit object stands for the objects (its id is a placeholder): a copy takes the form's
+  // values and goes out under its own id. The window's objects stay as the server holds them,
+  // so that Ok still finds the edits to send.
+  ref_ptr<ObjectArray> edited = editedCopies();
   testRequest_ = mirror()->sendCommand(
-      testCommand, bind_member(this, &NotificationSettingsDialog::onTestReply), objects()->at(0), true);
+      testCommand, bind_member(this, &NotificationSettingsDialog::onTestReply), edited->at(0), true);
 }
 
 void NotificationSettingsDialog::onTestReply(ob::message const& reply) {

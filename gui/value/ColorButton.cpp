@@ -2,16 +2,32 @@
 #include "gui/value/ColorButton.h"
 
 #include "base/MemberListener.h"
+#include "common/confirm/ToolkitDialogs.h"
 #include "common/mirror/AMirror.h"
 #include "common/types/Config.h"
 #include "gui/draw/GdiObjects.h"
 #include "gui/window/WindowClasses.h"
 #include "message/Ids.h"
+#include "message/Message.h"
+#include "message/ReplyStatus.h"
 
 namespace {
 
 constexpr uint32_t customColorsField = 0x100FF1;
 constexpr unsigned customColorCount = 16;
+
+// The set-object command for the configuration of that id at the path that carries only its
+// custom colours.
+ob::message customColorsCommand(vector<uint32_t> const& path, uint32_t configId,
+                                vector<uint32_t> const& colors) {
+  ob::message msg;
+  msg.set<ob::U32>(ob::STD_ID, configId);
+  msg.set<ob::U32Array>(customColorsField, colors);
+  msg.set<ob::U32>(ob::SYS_CMD, ob::CMD_SETOBJ);
+  msg.set<ob::U32Array>(ob::SYS_TO, path);
+  msg.set<ob::Bool>(FIELD_COMMAND_FLAG, false);
+  return msg;
+}
 
 }  // namespace
 
@@ -21,6 +37,7 @@ ColorButton::ColorButton(IBase* parent, Session* session) : session_(session) {
 }
 
 ColorButton::~ColorButton() {
+  storeRequest_ = nullptr;
   if (pending_ != -1)
     getToolkitFileDialogs()->cancel(uint32_t(pending_));
 }
@@ -74,16 +91,29 @@ void ColorButton::onColorChosen(FileDialogResult* result) {
 
 void ColorButton::storeCustomColors(vector<Color> const& colors) {
   Config* config = session_->getConfig();
-  if (!config)
+  AMirror* mirror = session_->getMirror<Config>();
+  if (!config || !mirror)
     return;
   vector<uint32_t> values;
   for (Color c : colors)
     values.push_back(c.colorRef());
+  vector<uint32_t> previous = config->customColors;
   config->customColors = values;
-  AMirror* mirror = session_->getMirror<Config>();
-  ob::message msg = customColorsCommand(mirror ? mirror->path() : vector<uint32_t>(), values);
-  // Nobody waits for the reply: the server's notification brings the stored list.
-  ref_ptr<IBase> sent = session_->request(msg, [](ob::message const&) {});
+  // The set names the configuration: without its id the server refused it as an unknown object,
+  // nobody read the reply, and the colours were gone at the next connection.
+  ob::message msg = customColorsCommand(mirror->path(), config->getId(), values);
+  // The request is held until the next one or the button's end: a dropped request hears no
+  // reply, and one dropped from inside its reply would free the call running.
+  storeRequest_ = session_->request(msg, [this, previous, values](ob::message const& reply) {
+    if (!ob::isErrorReply(reply))
+      return;
+    // Refused: the configuration offers what the server holds again, and the user learns why.
+    Config* config = session_ ? session_->getConfig() : nullptr;
+    if (config && config->customColors == values)
+      config->customColors = previous;
+    showMessageBox(window_ && window_->getHandle() ? window_.get() : nullptr, "Color",
+                   "The custom colors were not stored: " + ob::replyErrorText(reply), nullptr);
+  });
 }
 
 bool ColorButton::onMessage(UINT msg, WPARAM, LPARAM, LRESULT* result) {
@@ -104,15 +134,6 @@ bool ColorButton::onMessage(UINT msg, WPARAM, LPARAM, LRESULT* result) {
   }
   *result = 0;
   return true;
-}
-
-ob::message customColorsCommand(vector<uint32_t> const& path, vector<uint32_t> const& colors) {
-  ob::message msg;
-  msg.set<ob::U32Array>(customColorsField, colors);
-  msg.set<ob::U32>(ob::SYS_CMD, ob::CMD_SETOBJ);
-  msg.set<ob::U32Array>(ob::SYS_TO, path);
-  msg.set<ob::Bool>(FIELD_COMMAND_FLAG, false);
-  return msg;
 }
 
 ColorButton* createColorButton(IBase* parent, Session* session) {

@@ -9,7 +9,6 @@
 #include "common/session/Session.h"
 #include "gui/dialog/FileDialogs.h"
 #include "gui/value/ValueControl.h"
-#include "message/Message.h"
 
 class ColorButton final : public ValueControl {
  public:
@@ -35,7 +34,8 @@ class ColorButton final : public ValueControl {
  private:
   ~ColorButton() override;
   // Sends only the configuration's custom colours: sending the whole configuration would write
-  // back every other field as this client last saw it, over other administrators' changes.
+  // back every other field as this client last saw it, over other administrators' changes. A
+  // refusal is shown in a message box.
   void storeCustomColors(vector<Color> const& colors);
 
   ref_ptr<Session> session_;
@@ -44,8 +44,8 @@ class ColorButton final : public ValueControl {
   Rect lastClient_;
   int64_t pending_ = -1;
   ref_ptr<EventListener> listener_;
+  // The last set of the custom colours, until its reply.
+  ref_ptr<IBase> storeRequest_;
 };
 
 [[nodiscard]] ColorButton* createColorButton(IBase* parent, Session* session);
-// The set-object command for the configuration at the path that carries only its custom colours.
-ob::message customColorsCommand(vector<uint32_t> const& path, vector<uint32_t> const& colors);

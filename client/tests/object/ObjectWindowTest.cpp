@@ -297,6 +297,47 @@ TEST_F(ObjectWindowTest, TheServersChangesReachTheWindow) {
   EXPECT_TRUE(p.dialogs().empty());
 }
 
+// A tool opened from the window takes the form's values into the edit object, which marks the
+// rows unchanged: the next server change of the object then put the server's values in the
+// rows, and Cancel let the typing go without asking.
+TEST_F(ObjectWindowTest, EditsTakenFromTheFormSurviveTheServersChanges) {
+  struct Case {
+    char const* what;
+    bool stored;         // the form's values taken as a tool takes them
+    bool serverChanges;  // another field changes on the server meanwhile
+  } const cases[] = {{"typed", false, true}, {"stored", true, false}, {"stored, then a change", true, true}};
+  uint32_t id = 1112;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    ref_ptr<DeviceSettings> w = open({id});
+    typeOver(w->comment, u"mine");
+    if (c.stored)
+      w->form()->store();
+    std::string renamed = std::string("srv-9-") + (c.stored ? "s" : "t") + (c.serverChanges ? "c" : "n");
+    if (c.serverChanges) {
+      ASSERT_TRUE(p.set(id, "{\"name\": \"" + renamed + "\"}"));
+      ASSERT_TRUE(runUntil([&] { return w->title() == renamed + " - Device"; }));
+      EXPECT_EQ(w->shown(w->name), renamed);
+    }
+    EXPECT_EQ(w->shown(w->comment), "mine");
+    w->toolbar()->pressCancel();
+    ASSERT_EQ(p.dialogs().size(), 1u);
+    p.dialogs()[0]->answer(0);
+    EXPECT_FALSE(w->isClosed());
+    p.dialogs().clear();
+    p.mark();
+    press(w, ObjectWindow::OkItem);
+    EXPECT_TRUE(runUntil([&] { return w->isClosed(); }));
+    EXPECT_EQ(p.edits(), (std::vector<Edit>{{"SETOBJ", long(id), -1, false}}));
+    EXPECT_EQ(p.field(id, "customField1"), "mine");
+    if (c.serverChanges) {
+      EXPECT_EQ(p.field(id, "name"), renamed) << "the server's change is kept";
+    }
+    ASSERT_TRUE(p.set(id, "{\"fields\": {\"customField1\": \"rack\"}}"));
+    ASSERT_TRUE(p.settle());
+  }
+}
+
 TEST_F(ObjectWindowTest, CancelAsksBeforeUnsavedEditsGo) {
   std::string before = p.field(1108, "customField1");
   ref_ptr<DeviceSettings> w = open({1108});

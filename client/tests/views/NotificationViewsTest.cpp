@@ -1,7 +1,7 @@
 // The notification views against the test server: the list, the type cards (unknown types show
 // none and keep their value), "Test" with an ok and an error reply, saving nothing and dropping a
-// reply that comes after the dialog closed, and the mail password kept out of the server's
-// traffic log, the dump, the CSV export, the clipboard and the title.
+// reply that comes after the dialog closed, an edit sent once by Ok whatever came before it, and the mail
+// password kept out of the server's traffic log, the dump, the CSV export, the clipboard and the title.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -263,6 +263,81 @@ TEST_F(NotificationViewsTest, TestShowsOkOrTheErrorAndSavesNothing) {
   EXPECT_TRUE(p.settle());
   platform::pumpUntilIdle();
   EXPECT_EQ(std::string(d->statusText().c_str()), "Ok");
+}
+
+// An edit reaches the server once with Ok, whatever came between: a test copied the form into
+// the window's objects, and Ok then found nothing changed and closed without sending. A window
+// nobody typed in sends nothing, whatever was pressed.
+TEST_F(NotificationViewsTest, AnEditReachesTheServerOnceWhateverCameBeforeOk) {
+  enum class Before { nothing, test, apply, refusedApply, switchPages };
+  struct Case {
+    char const* what;
+    Before before;
+    char const* typed;  // null: the user types nothing
+  } const cases[] = {
+      {"nothing", Before::nothing, "ops-1"},
+      {"test", Before::test, "ops-2"},
+      {"apply", Before::apply, "ops-3"},
+      {"refused apply", Before::refusedApply, "ops-4"},
+      {"switching pages", Before::switchPages, "ops-5"},
+      {"untouched, test", Before::test, nullptr},
+      {"untouched, switching pages", Before::switchPages, nullptr},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string before = p.field(id_, "mailUser");
+    ref_ptr<NotificationSettingsDialog> d = dialog({id_});
+    p.manager->add(static_cast<IBase*>(d.get()), "Notification", id_, nullptr);
+    platform::pumpUntilIdle();
+    p.mark();
+    if (c.typed) {
+      ASSERT_TRUE(formtyping::typeIntoRow(d->form(), "User", c.typed));
+    }
+    auto idle = [&] {
+      ToolbarItem const* ok = d->toolbar()->getItem(ObjectWindow::OkItem);
+      return d->isClosed() || (ok && ok->enabled);
+    };
+    switch (c.before) {
+      case Before::nothing:
+        break;
+      case Before::test:
+        d->toolbar()->click(NotificationSettingsDialog::testItem);
+        ASSERT_TRUE(testing_transport::runUntil([&] { return d->statusText() == "Ok"; }))
+            << d->statusText().c_str();
+        break;
+      case Before::apply:
+        d->toolbar()->click(ObjectWindow::ApplyItem);
+        ASSERT_TRUE(testing_transport::runUntil(idle));
+        ASSERT_TRUE(p.settle());
+        EXPECT_EQ(p.field(id_, "mailUser"), c.typed);
+        break;
+      case Before::refusedApply:
+        ASSERT_TRUE(p.peer->control(R"({"op": "error", "cmd": "CMD_SETOBJ", "errstr": "list is locked"})"));
+        d->toolbar()->click(ObjectWindow::ApplyItem);
+        ASSERT_TRUE(testing_transport::runUntil([&] { return !d->statusText().empty(); }));
+        EXPECT_NE(d->statusText().find("list is locked"), std::string::npos) << d->statusText().c_str();
+        ASSERT_TRUE(testing_transport::runUntil(idle));
+        EXPECT_EQ(p.field(id_, "mailUser"), before);
+        break;
+      case Before::switchPages:
+        for (int page : {1, 2, 0})
+          d->form()->selectPage(page);
+        platform::pumpUntilIdle();
+        break;
+    }
+    d->toolbar()->click(ObjectWindow::OkItem);
+    ASSERT_TRUE(testing_transport::runUntil([&] { return d->isClosed(); }));
+    ASSERT_TRUE(p.settle());
+    std::vector<clientpeer::Edit> expected;
+    if (c.typed)
+      expected.push_back({"SETOBJ", long(id_), -1, false});
+    // The refused set reached the server too; only the second one was taken.
+    if (c.before == Before::refusedApply)
+      expected.push_back({"SETOBJ", long(id_), -1, false});
+    EXPECT_EQ(p.edits(), expected);
+    EXPECT_EQ(p.field(id_, "mailUser"), c.typed ? c.typed : before);
+    platform::pumpUntilIdle();
+  }
 }
 
 // The mail password reaches none of: the server's traffic log (both ways), the object's dump, the

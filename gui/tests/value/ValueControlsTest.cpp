@@ -1,9 +1,9 @@
 // The value controls on the headless display: the checked list (include and exclude lists,
 // clicks, disabled rows, unknown ids), the colour button with its dialog (one dialog for two
-// clicks, cancel, a chosen colour, the command that stores only the custom colours), the slider
-// (moves reported through the trackbar's paint notifications, an equal value not moving the
-// thumb, the thumb dragged with the mouse), the note label, heading and note rows and the
-// checked-list field.
+// clicks, cancel, a chosen colour; its custom colours are tested against the test server with
+// the client), the slider (moves reported through the trackbar's paint notifications, an equal
+// value not moving the thumb, the thumb dragged with the mouse), the note label, heading and
+// note rows and the checked-list field.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -25,7 +25,6 @@
 #include "gui/value/SliderControl.h"
 #include "gui/view/CheckedListField.h"
 #include "gui/view/HeadingRow.h"
-#include "message/Ids.h"
 #include "platform/WinControls.h"
 
 namespace {
@@ -186,17 +185,6 @@ TEST_F(ValueControlsTest, ColorButtonOpensOneDialog) {
   drain();
   EXPECT_EQ(button->getPendingId(), -1);
   EXPECT_EQ(getToolkitFileDialogs()->pendingCount(), 0u);
-}
-
-TEST_F(ValueControlsTest, CustomColoursAloneGoToTheServer) {
-  vector<uint32_t> path{103, 5};
-  vector<uint32_t> colours{0x112233, 0x445566};
-  ob::message command = customColorsCommand(path, colours);
-  EXPECT_EQ(command.get<ob::U32>(ob::SYS_CMD), ob::CMD_SETOBJ);
-  EXPECT_EQ(command.get<ob::U32Array>(ob::SYS_TO), path);
-  EXPECT_EQ(command.get<ob::U32Array>(0x100FF1), colours);
-  // The command, its target, its flag and the one field: no other field of the configuration.
-  EXPECT_EQ(command.fieldCount(), 4u);
 }
 
 TEST_F(ValueControlsTest, SliderReportsMovesNotItsOwnValues) {
