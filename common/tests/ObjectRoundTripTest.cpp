@@ -74,7 +74,8 @@ bool writeFile(string const& path, ob::bytes const& data) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f)
     return false;
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  // An empty list's page has no bytes, and no buffer to hand to fwrite.
+  bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
   return std::fclose(f) == 0 && ok;
 }
 

@@ -17,8 +17,10 @@ import time
 
 DUMP, PEER = sys.argv[1], sys.argv[2]
 # The sample network grows with the types it shows; count its objects rather than fix a number.
+# The server starts with an empty history, as its undo stacks are: the file's history actions are
+# not served.
 with open(os.path.join(PEER, "data", "sample-network.json")) as f:
-    SAMPLE_OBJECTS = len(json.load(f)["objects"])
+    SAMPLE_OBJECTS = sum(1 for o in json.load(f)["objects"] if o.get("type") != "History Action")
 PASSWORD = secrets.token_hex(8)
 failures = []
 
