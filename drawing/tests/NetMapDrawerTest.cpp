@@ -555,6 +555,9 @@ TEST_F(NetMapDrawerTest, PicturesFromTheServersFiles) {
   MapNodeDrawable* srv3 = drawer->nodeOfElement(1309);
   ASSERT_TRUE(runUntil([&] { return srv3->imageSize().x == 60; }));
   EXPECT_EQ(srv3->imageSize().y, 40);
+  // The first painting asks the picture helper for the picture at its size; the next shows it.
+  cairo_surface_destroy(paint());
+  ASSERT_TRUE(runUntil([&] { return picturesInFlight() == 0; }));
   cairo_surface_t* s = paint();
   EXPECT_EQ(pixel(s, 320, 300), 0xFF0000u);
   cairo_surface_destroy(s);
