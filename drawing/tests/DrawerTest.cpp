@@ -561,6 +561,34 @@ TEST(Pictures, TheCacheKeepsTenSizesAndSmallRastersOnceAtTheirOwnSize) {
   EXPECT_EQ(cache->get(icon->path()), cache->get(icon->path()));
 }
 
+// A rendering of a new size is made off the GUI thread; until it comes the nearest one at hand
+// is painted scaled, so that a map's background keeps showing through a zoom.
+TEST(Pictures, ANewSizeShowsTheNearestRenderingMeanwhile) {
+  BaseContext context;
+  ScratchDir dir;
+  testing_files::writeFile(dir / "ground.svg",
+                           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
+                           "<rect width=\"100\" height=\"100\" fill=\"#ff0000\"/></svg>");
+  ref_ptr<CachedImage> ground = new CachedImage(dir.z("ground.svg"));
+  settlePictures();
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 300, 300);
+  cairo_t* cr = cairo_create(target);
+  ground->draw(cr, RECT{0, 0, 100, 100});
+  settlePictures();
+  EXPECT_TRUE(ground->hasSize(Point{100, 100}));
+  ground->draw(cr, RECT{0, 0, 200, 200});
+  EXPECT_FALSE(ground->hasSize(Point{200, 200}));
+  cairo_surface_flush(target);
+  unsigned char const* d = cairo_image_surface_get_data(target);
+  size_t inside = size_t(180) * cairo_image_surface_get_stride(target) + 180 * 4;
+  EXPECT_EQ(d[inside + 2], 255);  // red from the 100-pixel rendering, scaled
+  settlePictures();
+  EXPECT_TRUE(ground->hasSize(Point{200, 200}));
+  EXPECT_EQ(ground->cachedCount(), 2u);
+  cairo_destroy(cr);
+  cairo_surface_destroy(target);
+}
+
 // A changed server file is fetched under a new name and the old copy deleted: the cache holds
 // the version whose file is there, not every version it ever decoded.
 TEST(Pictures, TheCacheLetsAVersionGoWithItsFile) {
