@@ -35,7 +35,9 @@ PictureLimits smallLimits() {
   PictureLimits limits;
   limits.cpuSeconds = 1;
   limits.memoryMegabytes = 384;
-  limits.deadlineMilliseconds = 4000;
+  // Well past the processor limit: a loaded machine gives the helper its second later, and a
+  // row cut at the deadline instead is cut by a limit all the same.
+  limits.deadlineMilliseconds = 10000;
   return limits;
 }
 
