@@ -117,7 +117,12 @@ void CachedImage::draw(cairo_t* cr, RECT const& rect) {
     Point s = shown->surface->getSize();
     cairo_scale(cr, double(width) / s.x, double(height) / s.y);
     cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_paint(cr);
+    // Scaled up, the edge pixels would blend with the transparent outside (a map background
+    // far larger than its rendering faded over its first pixels): padded, and filled only over
+    // the picture's own rectangle.
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr, 0, 0, s.x, s.y);
+    cairo_fill(cr);
   }
   cairo_restore(cr);
 }

@@ -244,8 +244,9 @@ TEST(HostilePictures, EachIsCutByTheHelpersLimitsOrDrawnBounded) {
     uint32_t scale;
     bool drawn;     // drawn, bounded; else missing, cut by a limit
     bool mayCrash;  // a crash of the decoder counts too
-    // Either: cairo gives up the dashes when an allocation fails at the memory limit and the
-    // picture comes back empty, or they run into the processor limit.
+    // Either: the renderer gives up the work when an allocation fails at the memory limit
+    // (cairo the dashes, the text layout its glyphs) and the picture comes back empty or in
+    // part, or the work runs into the processor limit. Bounded both ways.
     bool mayDraw = false;
   };
   std::vector<Row> rows;
@@ -255,7 +256,7 @@ TEST(HostilePictures, EachIsCutByTheHelpersLimitsOrDrawnBounded) {
   rows.push_back({"feTurbulence of a million octaves", "turbulence.svg", turbulence(), 100, false, false});
   rows.push_back(
       {"an outline of 10^8 units dashed every 0.01", "dashes.svg", dashedOutline(), 100, false, false, true});
-  rows.push_back({"one text of 10^6 glyphs", "text.svg", longText(), 100, false, false});
+  rows.push_back({"one text of 10^6 glyphs", "text.svg", longText(), 100, false, false, true});
   rows.push_back({"one path of 700,000 crossing segments", "path.svg", crossingPath(), 100, false, false});
   rows.push_back(
       {"progressive JPEG of 8000 x 8000 in 20,000 scans", "scans.jpg", manyScanJpeg(), 1, false, false});
