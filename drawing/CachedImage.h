@@ -1,11 +1,18 @@
-// CachedImage: one picture file with up to ten pre-rendered bitmaps of the sizes it was last
-// drawn at, so that map items and panels redraw without decoding again; ImageCache gives one per
-// file path while that file exists. Vector targets (PDF, PostScript, SVG) get the picture itself.
-// GUI thread only.
+// CachedImage: one picture file with up to ten renderings of the sizes it was last drawn at, so
+// that map items and panels redraw without decoding again; ImageCache gives one per file path
+// while that file exists, and holds the renderings of all its pictures to a total budget, letting
+// go of the least recently painted first. Renderings are made by the picture helper off the GUI
+// thread: until one of the size asked for arrives, the nearest one at hand is painted scaled
+// (a map's background keeps showing while it is made at a new zoom), and watchers hear when it
+// comes. A rendering is never larger than what the target shows: a picture drawn larger than
+// twice the window's area is rendered at that area and scaled up. GUI thread only.
 #pragma once
 
 #include <cairo.h>
 
+#include <cstdint>
+
+#include "base/CallbackList.h"
 #include "base/RefCounted.h"
 #include "base/RefPtr.h"
 #include "base/Text.h"
@@ -14,22 +21,35 @@
 #include "runtime/Map.h"
 #include "runtime/String.h"
 
+class ImageCache;
+
 class CachedImage final : public RefCounted {
  public:
   static constexpr unsigned maxSizes = 10;
 
-  explicit CachedImage(string const& path);
+  explicit CachedImage(string const& path, ImageCache* cache = nullptr);
 
   // Draws the picture into the rectangle; nothing for an empty one. A raster picture smaller
-  // than the rectangle both ways is cached once at its own size and scaled up when painted.
+  // than the rectangle both ways is rendered once at its own size and scaled up when painted.
   void draw(cairo_t* cr, RECT const& rect);
   Point getImageSize() { return image_->getSize(); }
+  PictureState state() const { return image_->state(); }
+  PictureFile* picture() const { return image_; }
   string const& path() const { return path_; }
   unsigned cachedCount() const { return surfaces_.size(); }
-  // Whether a surface of exactly this size is cached.
+  // Whether a rendering of exactly this size is cached.
   bool hasSize(Point size) const { return surfaces_.get(SizeKey{size.x, size.y}) != nullptr; }
+  // Bytes of the cached renderings.
+  uint64_t cachedBytes() const;
+  // Called when the picture's size is known or it goes missing, and when a rendering arrives.
+  ref_ptr<IBase> watch(function<void()> const& changed) { return ref_ptr<IBase>(changed_.connect(changed)); }
+
+  // The size a rectangle of that size is rendered at on a target of the bound's size: the
+  // rectangle's, scaled down evenly to at most twice the bound's area.
+  static Point renderSize(Point shown, Point bound);
 
  private:
+  friend class ImageCache;
   struct SizeKey {
     int width;
     int height;
@@ -37,21 +57,54 @@ class CachedImage final : public RefCounted {
       return height != o.height ? height < o.height : width < o.width;
     }
   };
+  struct Entry {
+    ref_ptr<ISurface> surface;
+    uint64_t lastUse = 0;
+  };
+
+  ~CachedImage() override;
+  void onRendered(SizeKey key, cairo_surface_t* surface);
+  // The cached rendering nearest in size to the key (the largest below it, else the smallest
+  // above), or null.
+  Entry* nearest(SizeKey key);
+  uint64_t nextUse();
 
   string path_;
-  ref_ptr<IImage> image_;
-  map<SizeKey, ref_ptr<ISurface>> surfaces_;
+  ref_ptr<PictureFile> image_;
+  map<SizeKey, Entry> surfaces_;
+  ref_ptr<PictureJob> job_;
+  SizeKey jobKey_{0, 0};
+  // The cache holding this entry (cleared when it lets go of it).
+  ImageCache* cache_;
+  uint64_t ownUse_ = 0;
+  ref_ptr<IBase> imageWatch_;
+  Callbacks<void()> changed_;
 };
 
 class ImageCache final : public RefCounted {
  public:
+  // The renderings held by default, all pictures together.
+  static constexpr uint64_t defaultBudget = uint64_t(256) << 20;
+
   // The entry of the path, made on first request and kept while its file is there. A server
   // file that changes is fetched again under a new name and the old copy deleted: a new entry
-  // lets go of those whose files are gone, or every version of a changed picture stayed decoded
-  // (a large picture's pixels each time) for the session's life.
+  // lets go of those whose files are gone, or every version of a changed picture stayed
+  // rendered for the session's life.
   ref_ptr<CachedImage> get(string const& path);
   unsigned size() const { return images_.size(); }
+  uint64_t budget() const { return budget_; }
+  void setBudget(uint64_t bytes) { budget_ = bytes; }
+  // Bytes of the renderings of every picture held.
+  uint64_t heldBytes() const;
 
  private:
+  friend class CachedImage;
+  ~ImageCache() override;
+  // Lets go of the least recently painted renderings, never `keep`, until the held bytes fit
+  // the budget.
+  void trim(CachedImage* owner, CachedImage::Entry const* keep);
+
   map<string, ref_ptr<CachedImage>> images_;
+  uint64_t budget_ = defaultBudget;
+  uint64_t uses_ = 0;
 };

@@ -1,171 +1,121 @@
-// Raster and SVG pictures (Image.h).
+// Pictures drawn by the picture helper (Image.h).
 #include "drawing/Image.h"
-
-#include <librsvg/rsvg.h>
 
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
 #include "base/LogText.h"
-#include "drawing/LibraryCalls.h"
 #include "drawing/PixbufCalls.h"
-#include "drawing/SvgBudget.h"
-#include "runtime/Vector.h"
 
 namespace {
-
-// librsvg is opened with the first SVG picture, not linked: loading it and the libraries it
-// brings (text shaping, Unicode tables, XML) at start made the program's way to its first
-// painted window a quarter longer, and most sessions show no SVG at all.
-struct RsvgCalls {
-  decltype(&rsvg_handle_new_from_data) newFromData = nullptr;
-  decltype(&rsvg_handle_set_dpi) setDpi = nullptr;
-  decltype(&rsvg_handle_get_intrinsic_size_in_pixels) sizeInPixels = nullptr;
-  decltype(&rsvg_handle_get_intrinsic_dimensions) dimensions = nullptr;
-  decltype(&rsvg_handle_render_document) renderDocument = nullptr;
-  decltype(&g_object_unref) unref = nullptr;
-  decltype(&g_clear_error) clearError = nullptr;
-};
-
-// The calls, or null (once logged) when the library or one of them is missing: SVG pictures
-// are then empty, as unreadable ones are.
-RsvgCalls const* rsvgCalls() {
-  static RsvgCalls const* const calls = []() -> RsvgCalls const* {
-    void* library = openLibraryOnce("librsvg-2.so.2", "SVG pictures cannot be shown");
-    if (!library)
-      return nullptr;
-    static RsvgCalls found;
-    if (!findLibraryCall(library, "rsvg_handle_new_from_data", found.newFromData) ||
-        !findLibraryCall(library, "rsvg_handle_set_dpi", found.setDpi) ||
-        !findLibraryCall(library, "rsvg_handle_get_intrinsic_size_in_pixels", found.sizeInPixels) ||
-        !findLibraryCall(library, "rsvg_handle_get_intrinsic_dimensions", found.dimensions) ||
-        !findLibraryCall(library, "rsvg_handle_render_document", found.renderDocument) ||
-        !findLibraryCall(library, "g_object_unref", found.unref) ||
-        !findLibraryCall(library, "g_clear_error", found.clearError)) {
-      cout << "SVG pictures cannot be shown: librsvg-2.so.2 lacks a call\n";
-      return nullptr;
-    }
-    return &found;
-  }();
-  return calls;
-}
-
-// SVG files are at most this large; anything bigger is no picture a map needs.
-constexpr long maxSvgBytes = 16l << 20;
 
 bool pictureSizeOk(long width, long height) {
   return width > 0 && height > 0 && width <= long(maxPictureSide) && height <= long(maxPictureSide) &&
          uint64_t(width) * uint64_t(height) <= maxPicturePixels;
 }
 
-// The whole file, or false when it cannot be read or is larger than limit.
-bool readFile(string const& path, long limit, vector<uint8_t>& out) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file)
-    return false;
-  bool ok = std::fseek(file, 0, SEEK_END) == 0;
-  long size = ok ? std::ftell(file) : -1;
-  ok = size >= 0 && size <= limit && std::fseek(file, 0, SEEK_SET) == 0;
-  if (ok) {
-    out.resize(unsigned(size), uint8_t(0));
-    ok = size == 0 || std::fread(out.data(), 1, size_t(size), file) == size_t(size);
-  }
-  std::fclose(file);
-  return ok;
-}
-
-// Whether the file starts like an XML or SVG text (after a byte-order mark and blanks), or is
-// gzip-compressed SVG by its name.
-bool looksLikeSvg(string const& path) {
-  unsigned n = path.size();
-  if (n >= 5 && std::memcmp(path.c_str() + n - 5, ".svgz", 5) == 0)
-    return true;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file)
-    return false;
-  char head[256];
-  size_t got = std::fread(head, 1, sizeof head, file);
-  std::fclose(file);
-  size_t i = 0;
-  if (got >= 3 && (unsigned char)head[0] == 0xEF && (unsigned char)head[1] == 0xBB &&
-      (unsigned char)head[2] == 0xBF)
-    i = 3;
-  while (i < got && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))
-    ++i;
-  return i < got && head[i] == '<';
-}
-
 }  // namespace
 
-PixbufImage::PixbufImage(string const& path) {
-  PixbufCalls const* gdk = pixbufCalls();
-  if (!gdk)
-    return;
-  int width = 0, height = 0;
-  GdkPixbufFormat* format = gdk->fileInfo(path.c_str(), &width, &height);
-  // SVG never goes through gdk-pixbuf's loader, which would follow its references.
-  if (!format || gdk->isScalable(format))
-    return;
-  if (!pictureSizeOk(width, height)) {
-    cout << "PixbufImage " << logSafe(path) << ": picture of " << width << "x" << height << " refused\n";
+PictureFile::PictureFile(string const& path) : path_(path) {
+  sizeJob_ = new PictureJob(path, 0, 0);
+  sizeJob_->done = [this](PictureJob* job) { onSize(job); };
+  startPictureJob(sizeJob_);
+}
+
+PictureFile::~PictureFile() {
+  // A job still running answers to nobody.
+  if (sizeJob_)
+    sizeJob_->done.clear();
+  if (drawJob_)
+    drawJob_->done.clear();
+  if (drawn_)
+    cairo_surface_destroy(drawn_);
+}
+
+void PictureFile::onSize(PictureJob* job) {
+  ref_ptr<PictureFile> keep = this;
+  sizeJob_ = nullptr;
+  PictureAnswer const& answer = job->answer();
+  svg_ = job->svg();
+  if (answer.outcome != PictureOutcome::drawn) {
+    fail(answer.outcome, answer.why);
     return;
   }
-  GError* error = nullptr;
-  pixbuf_ = gdk->newFromFile(path.c_str(), &error);
-  if (!pixbuf_) {
-    cout << "gdk_pixbuf_new_from_file: " << (error ? error->message : "") << '\n';
-    gdk->clearError(&error);
-  } else if (!pictureSizeOk(gdk->width(pixbuf_), gdk->height(pixbuf_))) {
-    // The header may have lied; what was decoded is held to the same limits.
-    gdk->unref(pixbuf_);
-    pixbuf_ = nullptr;
-  }
-}
-
-// A pixbuf exists only where the calls were found.
-PixbufImage::PixbufImage(GdkPixbuf* pixbuf) : pixbuf_(pixbuf) {
-  if (pixbuf_)
-    pixbufCalls()->ref(pixbuf_);
-}
-
-PixbufImage::~PixbufImage() {
-  if (pixbuf_)
-    pixbufCalls()->unref(pixbuf_);
-}
-
-Point PixbufImage::getSize() {
-  return pixbuf_ ? Point{pixbufCalls()->width(pixbuf_), pixbufCalls()->height(pixbuf_)} : Point();
-}
-
-void PixbufImage::draw(cairo_t* cr, Point size) {
-  if (!pixbuf_ || size.x <= 0 || size.y <= 0)
+  if (!picture_wire::sizeOk(answer.ownWidth, answer.ownHeight)) {
+    char text[96];
+    std::snprintf(text, sizeof text, "picture of %.0fx%.0f refused", answer.ownWidth, answer.ownHeight);
+    fail(PictureOutcome::refused, string(text));
     return;
-  PixbufCalls const* gdk = pixbufCalls();
-  int width = gdk->width(pixbuf_), height = gdk->height(pixbuf_);
-  cairo_surface_type_t target = cairo_surface_get_type(cairo_get_target(cr));
-  cairo_surface_t* surface = nullptr;
-  cairo_save(cr);
-  if (target == CAIRO_SURFACE_TYPE_PDF || target == CAIRO_SURFACE_TYPE_PS ||
-      target == CAIRO_SURFACE_TYPE_SVG) {
-    // Vector files receive the picture at its full resolution.
-    surface = pixbufToSurface(pixbuf_);
-    cairo_scale(cr, double(size.x) / width, double(size.y) / height);
-  } else if (size.x != width || size.y != height) {
-    GdkPixbuf* scaled = gdk->scaleSimple(pixbuf_, size.x, size.y, GDK_INTERP_HYPER);
-    if (scaled) {
-      surface = pixbufToSurface(scaled);
-      gdk->unref(scaled);
+  }
+  size_ = Point{int(std::lround(answer.ownWidth)), int(std::lround(answer.ownHeight))};
+  state_ = PictureState::shown;
+  changed_.fire();
+}
+
+void PictureFile::fail(PictureOutcome outcome, string const& why) {
+  if (state_ == PictureState::missing)
+    return;
+  ref_ptr<PictureFile> keep = this;
+  state_ = PictureState::missing;
+  failure_ = outcome;
+  size_ = Point();
+  cout << "picture " << logSafe(path_) << ": not shown: " << logSafe(why) << '\n';
+  changed_.fire();
+}
+
+ref_ptr<PictureJob> PictureFile::render(Point size, function<void(cairo_surface_t*)> const& done) {
+  if (state_ != PictureState::shown || size.x <= 0 || size.y <= 0)
+    return nullptr;
+  ref_ptr<PictureJob> job = new PictureJob(path_, size.x, size.y);
+  job->done = [this, done](PictureJob* finished) {
+    ref_ptr<PictureFile> keep = this;
+    if (finished->answer().outcome != PictureOutcome::drawn) {
+      // A picture that cannot be drawn at one size is not tried at the next.
+      fail(finished->answer().outcome, finished->answer().why);
+      done(nullptr);
+      return;
     }
-  } else {
-    surface = pixbufToSurface(pixbuf_);
+    done(finished->takeSurface());
+  };
+  startPictureJob(job);
+  return job;
+}
+
+ref_ptr<IBase> PictureFile::watch(function<void()> const& changed) {
+  return ref_ptr<IBase>(changed_.connect(changed));
+}
+
+void PictureFile::draw(cairo_t* cr, Point size) {
+  if (state_ != PictureState::shown || size.x <= 0 || size.y <= 0)
+    return;
+  bool exact = drawn_ && drawnSize_.x == size.x && drawnSize_.y == size.y;
+  if (!exact && !(drawJob_ && drawJobSize_.x == size.x && drawJobSize_.y == size.y)) {
+    if (drawJob_)
+      drawJob_->done.clear();
+    drawJobSize_ = size;
+    drawJob_ = render(size, [this](cairo_surface_t* surface) {
+      drawJob_ = nullptr;
+      if (!surface)
+        return;
+      if (drawn_)
+        cairo_surface_destroy(drawn_);
+      drawn_ = surface;
+      drawnSize_ = drawJobSize_;
+      changed_.fire();
+    });
   }
-  if (surface) {
-    cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_paint(cr);
-    cairo_surface_destroy(surface);
-  }
+  if (!drawn_)
+    return;
+  cairo_save(cr);
+  cairo_scale(cr, double(size.x) / drawnSize_.x, double(size.y) / drawnSize_.y);
+  cairo_set_source_surface(cr, drawn_, 0, 0);
+  cairo_paint(cr);
   cairo_restore(cr);
+}
+
+ref_ptr<PictureFile> loadImage(string const& path) {
+  return new PictureFile(path);
 }
 
 cairo_surface_t* pixbufToSurface(GdkPixbuf* pixbuf) {
@@ -216,87 +166,4 @@ cairo_surface_t* pixbufToSurface(GdkPixbuf* pixbuf) {
   }
   cairo_surface_mark_dirty(surface);
   return surface;
-}
-
-SvgImage::SvgImage(string const& path) {
-  vector<uint8_t> bytes;
-  if (!readFile(path, maxSvgBytes, bytes)) {
-    cout << "rsvg_handle_new_from_file: cannot read " << logSafe(path) << '\n';
-    return;
-  }
-  // The renderer would inflate compressed SVG itself, past any limit: it gets the text, inflated
-  // here under the same byte limit as a plain file.
-  string why;
-  if (bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B) {
-    vector<uint8_t> inflated;
-    if (!inflateSvgz(bytes, maxSvgBytes, inflated, why)) {
-      cout << "SvgImage " << logSafe(path) << ": refused: " << why << '\n';
-      return;
-    }
-    bytes = std::move(inflated);
-  }
-  // Drawing cannot be stopped once begun, and it runs on the GUI thread: a picture that asks
-  // for more work than any picture needs is refused before it reaches the renderer.
-  if (!svgWithinBudget(bytes, why)) {
-    cout << "SvgImage " << logSafe(path) << ": refused: " << why << '\n';
-    return;
-  }
-  RsvgCalls const* rsvg = rsvgCalls();
-  if (!rsvg)
-    return;
-  // From the bytes, without a base file: the picture can name no other file to load.
-  GError* error = nullptr;
-  handle_ = rsvg->newFromData(bytes.data(), bytes.size(), &error);
-  if (!handle_) {
-    cout << "rsvg_handle_new_from_file: " << (error ? error->message : "") << '\n';
-    rsvg->clearError(&error);
-    return;
-  }
-  rsvg->setDpi(handle_, 90);
-  double width = 0, height = 0;
-  if (!rsvg->sizeInPixels(handle_, &width, &height)) {
-    gboolean hasWidth, hasHeight, hasViewBox;
-    RsvgLength w, h;
-    RsvgRectangle box;
-    rsvg->dimensions(handle_, &hasWidth, &w, &hasHeight, &h, &hasViewBox, &box);
-    if (hasViewBox) {
-      width = box.width;
-      height = box.height;
-    }
-  }
-  if (!(width >= 1 && height >= 1) || !pictureSizeOk(long(std::ceil(width)), long(std::ceil(height)))) {
-    cout << "SvgImage " << logSafe(path) << ": picture of " << width << "x" << height << " refused\n";
-    rsvg->unref(handle_);
-    handle_ = nullptr;
-    return;
-  }
-  width_ = width;
-  height_ = height;
-  size_ = Point{int(std::lround(width)), int(std::lround(height))};
-}
-
-SvgImage::~SvgImage() {
-  if (handle_)
-    rsvgCalls()->unref(handle_);
-}
-
-void SvgImage::draw(cairo_t* cr, Point size) {
-  if (!handle_ || size.x <= 0 || size.y <= 0)
-    return;
-  cairo_save(cr);
-  cairo_scale(cr, size.x / width_, size.y / height_);
-  RsvgRectangle viewport{0, 0, width_, height_};
-  GError* error = nullptr;
-  // A handle exists only where the calls were found.
-  if (!rsvgCalls()->renderDocument(handle_, cr, &viewport, &error)) {
-    cout << "rsvg_handle_render_document: " << (error ? error->message : "") << '\n';
-    rsvgCalls()->clearError(&error);
-  }
-  cairo_restore(cr);
-}
-
-ref_ptr<IImage> loadImage(string const& path) {
-  if (looksLikeSvg(path))
-    return new SvgImage(path);
-  return new PixbufImage(path);
 }

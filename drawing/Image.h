@@ -1,21 +1,25 @@
-// Pictures loaded from local files: raster pictures through gdk-pixbuf (PixbufImage), SVG through
-// librsvg (SvgImage). Both say their size and draw themselves scaled into a cairo context; an
-// unreadable file gives an empty picture (size 0 by 0, draws nothing). The files come from the
-// server, so sizes are checked from the file's header before any pixel is decoded, and an SVG
-// is read from its bytes with no base file: it can load no other file. GUI thread only.
+// Pictures loaded from local files (server files fetched into the private folder): raster
+// pictures through gdk-pixbuf, SVG through librsvg, both decoded and drawn by the picture helper
+// process on a worker thread (PictureJobs.h), never in this process: a picture can crash a
+// decoder, keep it busy for minutes or swell it by gigabytes, and that costs only the helper.
+// A PictureFile learns its size first and shows nothing until then; a picture the helper cannot read,
+// or that runs into its limits, is missing (size 0 by 0, draws nothing) with one log line.
+// GUI thread only.
 #pragma once
 
 #include <cairo.h>
 
 #include <cstdint>
 
+#include "base/CallbackList.h"
 #include "base/RefCounted.h"
 #include "base/RefPtr.h"
 #include "base/Text.h"
+#include "drawing/PictureJobs.h"
+#include "drawing/PictureWire.h"
 #include "runtime/String.h"
 
 typedef struct _GdkPixbuf GdkPixbuf;
-typedef struct _RsvgHandle RsvgHandle;
 
 class IImage : public RefCounted {
  public:
@@ -26,45 +30,57 @@ class IImage : public RefCounted {
 };
 
 // The largest picture read: each side at most maxPictureSide pixels and at most maxPicturePixels
-// in all. Larger headers are refused before decoding (a crafted header would otherwise make the
-// decoder allocate gigabytes and the pixel arithmetic overflow).
-inline constexpr uint32_t maxPictureSide = 32768;
-inline constexpr uint64_t maxPicturePixels = uint64_t(64) << 20;
+// in all; larger ones are refused before decoding.
+inline constexpr uint32_t maxPictureSide = picture_wire::maxSide;
+inline constexpr uint64_t maxPicturePixels = picture_wire::maxPixels;
 
-class PixbufImage final : public IImage {
+enum class PictureState { pending, shown, missing };
+
+class PictureFile final : public IImage {
  public:
-  explicit PixbufImage(string const& path);
-  // Takes a reference to the pixbuf (null: empty).
-  explicit PixbufImage(GdkPixbuf* pixbuf);
+  // Starts reading the picture's size.
+  explicit PictureFile(string const& path);
 
-  Point getSize() override;
-  void draw(cairo_t* cr, Point size) override;
-  bool isRaster() override { return true; }
-  GdkPixbuf* pixbuf() const { return pixbuf_; }
-
- private:
-  ~PixbufImage() override;
-  GdkPixbuf* pixbuf_ = nullptr;
-};
-
-class SvgImage final : public IImage {
- public:
-  explicit SvgImage(string const& path);
-
+  // The picture's own size; 0 by 0 while pending and when missing.
   Point getSize() override { return size_; }
+  // Paints the rendering of exactly that size when there is one; otherwise asks for it and
+  // meanwhile paints the last rendering scaled (nothing before the first).
   void draw(cairo_t* cr, Point size) override;
-  bool isRaster() override { return false; }
+  bool isRaster() override { return !svg_; }
+
+  PictureState state() const { return state_; }
+  // What made a missing picture missing (drawn while it is not).
+  PictureOutcome failure() const { return failure_; }
+  string const& path() const { return path_; }
+  // Renders the picture at the size in the helper; done receives the pixels (the callee takes
+  // them) or null, on the GUI thread, unless the job's `done` is cleared first. Null for a
+  // picture that is not shown.
+  ref_ptr<PictureJob> render(Point size, function<void(cairo_surface_t*)> const& done);
+  // Called when the size is known or the picture goes missing, and when a rendering that draw
+  // asked for arrives. Kept while the handle is.
+  ref_ptr<IBase> watch(function<void()> const& changed);
+  // The picture is missing from now on; the first call writes the log line.
+  void fail(PictureOutcome outcome, string const& why);
 
  private:
-  ~SvgImage() override;
-  RsvgHandle* handle_ = nullptr;
+  ~PictureFile() override;
+  void onSize(PictureJob* job);
+
+  string path_;
+  PictureState state_ = PictureState::pending;
+  PictureOutcome failure_ = PictureOutcome::drawn;
+  bool svg_ = false;
   Point size_;
-  double width_ = 0;
-  double height_ = 0;
+  ref_ptr<PictureJob> sizeJob_;
+  ref_ptr<PictureJob> drawJob_;
+  Point drawJobSize_;
+  cairo_surface_t* drawn_ = nullptr;
+  Point drawnSize_;
+  Callbacks<void()> changed_;
 };
 
-// An SvgImage for files that look like SVG, else a PixbufImage; never null.
-ref_ptr<IImage> loadImage(string const& path);
+// The picture of the file; never null.
+ref_ptr<PictureFile> loadImage(string const& path);
 
 // A new cairo image surface with the pixbuf's pixels (RGB24 for three channels, premultiplied
 // ARGB32 for four), or null (logged) for a pixbuf that is too large or not 8-bit RGB(A).

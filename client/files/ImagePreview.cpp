@@ -32,6 +32,7 @@ ImagePreview::ImagePreview(IBase* parent, FileOperator* files) : files_(files) {
 
 void ImagePreview::setFile(File* file) {
   file_ = file;
+  imageWatch_ = nullptr;
   image_ = nullptr;
   imageSize_ = Point();
   request_ = nullptr;
@@ -53,27 +54,36 @@ void ImagePreview::setFile(File* file) {
 void ImagePreview::onFile(string const& path) {
   request_ = nullptr;
   image_ = path.empty() ? nullptr : loadImage(path);
+  // The picture helper reads the size first and draws later, off this thread: each step
+  // repaints.
+  imageWatch_ = image_ ? image_->watch([this] { onImageChanged(); }) : nullptr;
+  onImageChanged();
+}
+
+void ImagePreview::onImageChanged() {
   imageSize_ = image_ ? image_->getSize() : Point();
-  if (imageSize_.x <= 0 || imageSize_.y <= 0) {
+  if (image_ && image_->state() == PictureState::missing) {
+    imageWatch_ = nullptr;
     image_ = nullptr;
-    imageSize_ = Point();
   }
+  if (imageSize_.x <= 0 || imageSize_.y <= 0)
+    imageSize_ = Point();
   if (window_)
     window_->invalidate(false);
 }
 
 string ImagePreview::statusText() const {
-  if (image_)
+  if (image_ && image_->state() == PictureState::shown)
     return string();
   if (!file_ || file_->getId() == BaseObject::noId)
     return "No image selected";
-  if (request_)
+  if (request_ || image_)
     return "Loading...";
   return "No preview";
 }
 
 Rect ImagePreview::imageRect() const {
-  if (!image_ || !window_)
+  if (!image_ || image_->state() != PictureState::shown || !window_)
     return Rect();
   Rect inner = window_->getClientRect();
   inner.shrink(Rect(1, 1, 1, 1));
@@ -98,7 +108,7 @@ void ImagePreview::paint() {
     drawSunkenFrame(dc, client);
     Rect inner = client;
     inner.shrink(Rect(1, 1, 1, 1));
-    if (!image_) {
+    if (!image_ || image_->state() != PictureState::shown) {
       dc->setBkMode(TRANSPARENT);
       dc->setTextColor(Color(COLOR_BTNTEXT));
       dc->drawText(inner, statusText(), DT_CENTER | DT_VCENTER | DT_SINGLELINE);

@@ -1,7 +1,8 @@
 // ImagePreview: a child canvas showing a stored picture, fetched through the session's file
 // operator and drawn scaled down to fit its sunken frame and centred. The picture reaches the
 // decoders only through the drawing library's guarded loader; what it cannot read shows "No
-// preview". A preview that goes while its file is pending gets no callback.
+// preview". The picture helper reads and draws it off the GUI thread ("Loading..." meanwhile).
+// A preview that goes while its file is pending gets no callback.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,8 @@ class ImagePreview final : public Control {
 
   // What the preview shows now: a picture (its size non-zero) or the text.
   Point imageSize() const { return imageSize_; }
-  bool pending() const { return request_ != nullptr; }
+  // The file's copy or the picture's size is still to come.
+  bool pending() const { return request_ != nullptr || (image_ && image_->state() == PictureState::pending); }
   string statusText() const;
   // Where the picture is drawn in the window (empty without one).
   Rect imageRect() const;
@@ -38,12 +40,14 @@ class ImagePreview final : public Control {
 
  private:
   void onFile(string const& path);
+  void onImageChanged();
   void paint();
 
   ref_ptr<FileOperator> files_;
   ref_ptr<File> file_;
   ref_ptr<IBase> request_;
-  ref_ptr<IImage> image_;
+  ref_ptr<PictureFile> image_;
+  ref_ptr<IBase> imageWatch_;
   Point imageSize_;
   // Bumped at every setFile: an answer for an earlier file is dropped.
   uint32_t generation_ = 0;

@@ -97,17 +97,20 @@ void MapElementDrawable::reloadImage() {
   imageRequest_ = nullptr;
   if (id == none) {
     imageId_ = none;
+    imageWatch_ = nullptr;
     image_ = nullptr;
     imageSize_ = Point{};
     owner_->redrawBounds(bounds_);
     return;
   }
   imageId_ = id;
+  imageWatch_ = nullptr;
   imageRequest_ = owner_->requestFile(id, [this](string const& path) { onImageFile(path); });
 }
 
 void MapElementDrawable::onImageFile(string const& path) {
   ImageCache* cache = owner_->mapImages();
+  imageWatch_ = nullptr;
   if (path.empty() || !cache) {
     image_ = nullptr;
     imageSize_ = Point{};
@@ -115,15 +118,29 @@ void MapElementDrawable::onImageFile(string const& path) {
   }
   image_ = cache->get(path);
   imageScale_ = getScale();
+  // The picture's size is known once the picture helper has read it, and a rendering arrives
+  // later still: each repaints the item.
+  imageWatch_ = image_->watch([this] { onImageChanged(); });
+  onImageChanged();
+}
+
+void MapElementDrawable::onImageChanged() {
+  if (!image_)
+    return;
   // The picture's size comes from a server file: the product is taken in 64 bits and a side is
-  // never drawn larger than the cap (a picture refused by the drawing base is 0 by 0).
+  // never drawn larger than the cap (a missing or pending picture is 0 by 0).
   Point own = image_->getImageSize();
   auto drawn = [this](int32_t side) {
     uint64_t v = side > 0 ? uint64_t(side) * imageScale_ / 100 : 0;
     return int32_t(v > map_style::maxDrawnSide ? map_style::maxDrawnSide : v);
   };
-  imageSize_ = Point{drawn(own.x), drawn(own.y)};
-  dropPaths();
+  Point size{drawn(own.x), drawn(own.y)};
+  if (size.x != imageSize_.x || size.y != imageSize_.y) {
+    owner_->redrawBounds(bounds_);
+    imageSize_ = size;
+    dropPaths();
+    layout();
+  }
   owner_->redrawBounds(bounds_);
 }
 

@@ -96,6 +96,8 @@ class MapElementDrawable : public RefCounted {
   Point measureLabel();
   void reloadImage();
   void onImageFile(string const& path);
+  // The picture's size became known (or it went missing), or a rendering arrived.
+  void onImageChanged();
   void setPath(cairo_path_t*& slot, cairo_path_t* path);
 
   cairo_path_t* outline_ = nullptr;
@@ -108,6 +110,7 @@ class MapElementDrawable : public RefCounted {
   uint32_t imageId_ = none;
   uint32_t imageScale_ = 100;
   ref_ptr<CachedImage> image_;
+  ref_ptr<IBase> imageWatch_;
   Point imageSize_;
   ref_ptr<ScaledFont> font_;
   bool fontFetched_ = false;

@@ -72,6 +72,7 @@ void NetMapDrawer::releaseMap() {
   linkIndex_.clear();
   map_ = nullptr;
   mapCopy_ = nullptr;
+  backgroundWatch_ = nullptr;
   background_ = nullptr;
   session_ = nullptr;
 }
@@ -197,27 +198,38 @@ void NetMapDrawer::onElementsLoaded() {
 
 void NetMapDrawer::loadBackground() {
   backgroundRequest_ = nullptr;
+  backgroundWatch_ = nullptr;
   if (!map_ || map_->imageID == MapElementDrawable::none) {
     background_ = nullptr;
     backgroundSize_ = Point{};
     return;
   }
   backgroundRequest_ = requestFile(map_->imageID, [this](string const& path) {
+    backgroundWatch_ = nullptr;
     if (path.empty() || !map_) {
       background_ = nullptr;
       backgroundSize_ = Point{};
       return;
     }
     background_ = mapImages()->get(path);
-    Point own = background_->getImageSize();
-    // 64-bit products, each side capped: the picture and the percent both come from the server.
-    auto side = [this](int32_t v) {
-      uint64_t s = v > 0 ? uint64_t(v) * map_->imageScale / 100 : 0;
-      return int32_t(s > map_style::maxDrawnSide ? map_style::maxDrawnSide : s);
-    };
-    backgroundSize_ = Point{side(own.x), side(own.y)};
-    invalidateAll();
+    // The size is known once the picture helper has read the picture, and each rendering
+    // arrives later: both repaint.
+    backgroundWatch_ = background_->watch([this] { onBackgroundChanged(); });
+    onBackgroundChanged();
   });
+}
+
+void NetMapDrawer::onBackgroundChanged() {
+  if (!background_ || !map_)
+    return;
+  Point own = background_->getImageSize();
+  // 64-bit products, each side capped: the picture and the percent both come from the server.
+  auto side = [this](int32_t v) {
+    uint64_t s = v > 0 ? uint64_t(v) * map_->imageScale / 100 : 0;
+    return int32_t(s > map_style::maxDrawnSide ? map_style::maxDrawnSide : s);
+  };
+  backgroundSize_ = Point{side(own.x), side(own.y)};
+  invalidateAll();
 }
 
 void NetMapDrawer::bindNode(MapNodeDrawable* node) {

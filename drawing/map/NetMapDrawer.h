@@ -136,6 +136,7 @@ class NetMapDrawer : public Drawer, public MapOwner {
   void resetAll();
   void forgetExtents();
   void loadBackground();
+  void onBackgroundChanged();
   void unlist(DrawableList& list, MapElementDrawable* item);
   void unselect(MapElementDrawable* item);
   void clearSelection(bool repaint);
@@ -173,6 +174,7 @@ class NetMapDrawer : public Drawer, public MapOwner {
   ref_ptr<MirrorRefresher> refresher_;
   ref_ptr<IBase> backgroundRequest_;
   ref_ptr<CachedImage> background_;
+  ref_ptr<IBase> backgroundWatch_;
   Point backgroundSize_;
   ref_ptr<ImageCache> ownImages_;
   bool loading_ = true;

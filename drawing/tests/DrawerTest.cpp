@@ -380,9 +380,17 @@ std::string writePng(ScratchDir const& dir, std::string const& name, int w, int 
   return dir / name;
 }
 
+// The picture drawn at the size once its rendering has arrived from the picture helper.
+ref_ptr<ImageSurface> drawnPicture(IImage* picture, int width, int height) {
+  ref_ptr<ImageSurface> asked = new ImageSurface(picture, width, height);
+  settlePictures();
+  return new ImageSurface(picture, width, height);
+}
+
 TEST(Pictures, RasterAndSvgLoadTheirOwnWayAndHugeHeadersAreRefused) {
   ScratchDir dir;
   ref_ptr<IImage> png = loadImage(string(writePng(dir, "icon.png", 16, 12).c_str()));
+  settlePictures();
   EXPECT_TRUE(png->isRaster());
   EXPECT_EQ(png->getSize().x, 16);
   EXPECT_EQ(png->getSize().y, 12);
@@ -393,11 +401,12 @@ TEST(Pictures, RasterAndSvgLoadTheirOwnWayAndHugeHeadersAreRefused) {
                            "<rect width=\"40\" height=\"20\" fill=\"#00ff00\"/>"
                            "<image xlink:href=\"icon.png\" width=\"40\" height=\"20\"/></svg>");
   ref_ptr<IImage> svg = loadImage(dir.z("shape.svg"));
+  settlePictures();
   EXPECT_FALSE(svg->isRaster());
   EXPECT_EQ(svg->getSize().x, 40);
   EXPECT_EQ(svg->getSize().y, 20);
   // Drawn at twice its size: green all over. The red picture beside it is never loaded.
-  ref_ptr<ImageSurface> drawn = new ImageSurface(svg.get(), 80, 40);
+  ref_ptr<ImageSurface> drawn = drawnPicture(svg.get(), 80, 40);
   unsigned char const* d = cairo_image_surface_get_data(drawn->getCairoSurface());
   size_t middle = size_t(20) * cairo_image_surface_get_stride(drawn->getCairoSurface()) + 40 * 4;
   EXPECT_EQ((std::vector<int>{d[middle], d[middle + 1], d[middle + 2], d[middle + 3]}),
@@ -409,11 +418,13 @@ TEST(Pictures, RasterAndSvgLoadTheirOwnWayAndHugeHeadersAreRefused) {
   big[20] = 0, big[21] = 0, big[22] = char(0x9C), big[23] = 0x40;
   testing_files::writeFile(dir / "huge.png", big);
   ref_ptr<IImage> huge = loadImage(dir.z("huge.png"));
-  EXPECT_EQ(huge->getSize().x, 0);
   ref_ptr<IImage> missing = loadImage(dir.z("none.png"));
-  EXPECT_EQ(missing->getSize().x, 0);
   testing_files::writeFile(dir / "junk.svg", "<svg width=\"10\"");
-  EXPECT_EQ(loadImage(dir.z("junk.svg"))->getSize().x, 0);
+  ref_ptr<IImage> junk = loadImage(dir.z("junk.svg"));
+  settlePictures();
+  EXPECT_EQ(huge->getSize().x, 0);
+  EXPECT_EQ(missing->getSize().x, 0);
+  EXPECT_EQ(junk->getSize().x, 0);
 }
 
 // "<use>" nested `fold`-fold `levels` deep over one rectangle, blurred or plain: a kilobyte
@@ -479,9 +490,10 @@ TEST(Pictures, SvgOverTheWorkBudgetIsRefusedBeforeDrawing) {
   for (Case const& c : cases) {
     testing_files::writeFile(dir / "picture.svg", c.text);
     ref_ptr<IImage> picture = loadImage(dir.z("picture.svg"));
+    settlePictures();
     EXPECT_EQ(picture->getSize().x, c.width) << c.what;
     // A refused picture draws nothing: the surface stays clear.
-    ref_ptr<ImageSurface> drawn = new ImageSurface(picture.get(), 40, 20);
+    ref_ptr<ImageSurface> drawn = drawnPicture(picture.get(), 40, 20);
     unsigned char const* d = cairo_image_surface_get_data(drawn->getCairoSurface());
     size_t middle = size_t(10) * cairo_image_surface_get_stride(drawn->getCairoSurface()) + 20 * 4;
     if (c.width == 0) {
@@ -498,16 +510,20 @@ TEST(Pictures, SvgOverTheWorkBudgetIsRefusedBeforeDrawing) {
   };
   ref_ptr<IImage> small = loadImage(gzipped(
       "small.svgz", "b'<svg xmlns=\\\"http://www.w3.org/2000/svg\\\" width=\\\"30\\\" height=\\\"10\\\"/>'"));
+  settlePictures();
   EXPECT_EQ(small->getSize().x, 30);
   ref_ptr<IImage> bomb = loadImage(
       gzipped("bomb.svgz",
               "b'<svg xmlns=\\\"http://www.w3.org/2000/svg\\\" width=\\\"30\\\" height=\\\"10\\\">' + "
               "b' ' * (17 << 20) + b'</svg>'"));
+  settlePictures();
   EXPECT_EQ(bomb->getSize().x, 0);
   // Cut short: no picture.
   std::string whole = testing_files::readFile(dir / "small.svgz");
   testing_files::writeFile(dir / "cut.svgz", whole.substr(0, whole.size() / 2));
-  EXPECT_EQ(loadImage(dir.z("cut.svgz"))->getSize().x, 0);
+  ref_ptr<IImage> cut = loadImage(dir.z("cut.svgz"));
+  settlePictures();
+  EXPECT_EQ(cut->getSize().x, 0);
 }
 
 TEST(Pictures, TheCacheKeepsTenSizesAndSmallRastersOnceAtTheirOwnSize) {
@@ -516,6 +532,9 @@ TEST(Pictures, TheCacheKeepsTenSizesAndSmallRastersOnceAtTheirOwnSize) {
   ref_ptr<CachedImage> icon = new CachedImage(string(writePng(dir, "icon.png", 16, 16).c_str()));
   cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 200);
   cairo_t* cr = cairo_create(target);
+  settlePictures();
+  icon->draw(cr, RECT{0, 0, 64, 64});
+  settlePictures();
   icon->draw(cr, RECT{0, 0, 64, 64});
   EXPECT_EQ(icon->cachedCount(), 1u);
   EXPECT_TRUE(icon->hasSize(Point{16, 16}));
@@ -527,8 +546,10 @@ TEST(Pictures, TheCacheKeepsTenSizesAndSmallRastersOnceAtTheirOwnSize) {
   EXPECT_EQ(icon->cachedCount(), 1u);
 
   // Sizes below the picture's own are each cached; an eleventh drops the largest.
-  for (int s = 15; s >= 6; --s)
+  for (int s = 15; s >= 6; --s) {
     icon->draw(cr, RECT{0, 0, s, s});
+    settlePictures();
+  }
   EXPECT_EQ(icon->cachedCount(), 10u);
   EXPECT_FALSE(icon->hasSize(Point{16, 16}));
   EXPECT_TRUE(icon->hasSize(Point{15, 15}));
@@ -538,6 +559,34 @@ TEST(Pictures, TheCacheKeepsTenSizesAndSmallRastersOnceAtTheirOwnSize) {
 
   ref_ptr<ImageCache> cache = new ImageCache;
   EXPECT_EQ(cache->get(icon->path()), cache->get(icon->path()));
+}
+
+// A rendering of a new size is made off the GUI thread; until it comes the nearest one at hand
+// is painted scaled, so that a map's background keeps showing through a zoom.
+TEST(Pictures, ANewSizeShowsTheNearestRenderingMeanwhile) {
+  BaseContext context;
+  ScratchDir dir;
+  testing_files::writeFile(dir / "ground.svg",
+                           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
+                           "<rect width=\"100\" height=\"100\" fill=\"#ff0000\"/></svg>");
+  ref_ptr<CachedImage> ground = new CachedImage(dir.z("ground.svg"));
+  settlePictures();
+  cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 300, 300);
+  cairo_t* cr = cairo_create(target);
+  ground->draw(cr, RECT{0, 0, 100, 100});
+  settlePictures();
+  EXPECT_TRUE(ground->hasSize(Point{100, 100}));
+  ground->draw(cr, RECT{0, 0, 200, 200});
+  EXPECT_FALSE(ground->hasSize(Point{200, 200}));
+  cairo_surface_flush(target);
+  unsigned char const* d = cairo_image_surface_get_data(target);
+  size_t inside = size_t(180) * cairo_image_surface_get_stride(target) + 180 * 4;
+  EXPECT_EQ(d[inside + 2], 255);  // red from the 100-pixel rendering, scaled
+  settlePictures();
+  EXPECT_TRUE(ground->hasSize(Point{200, 200}));
+  EXPECT_EQ(ground->cachedCount(), 2u);
+  cairo_destroy(cr);
+  cairo_surface_destroy(target);
 }
 
 // A changed server file is fetched under a new name and the old copy deleted: the cache holds
@@ -554,6 +603,7 @@ TEST(Pictures, TheCacheLetsAVersionGoWithItsFile) {
     if (!previous.empty())
       ASSERT_EQ(std::remove(previous.c_str()), 0);
     ref_ptr<CachedImage> now = cache->get(string(path.c_str()));
+    settlePictures();
     EXPECT_EQ(now->getImageSize().x, 64 + version);
     EXPECT_EQ(cache->size(), 2u) << "version " << version << ": the picture's and the other one";
     previous = path;

@@ -592,12 +592,17 @@ TEST(MapDrawable, LabelsPicturesAndBadInput) {
     n->element()->itemImage = c.file;
     n->element()->itemImageScale = c.scale;
     n->reset();
+    settlePictures();
     EXPECT_EQ(n->imageSize().x, c.width) << c.file << " " << c.scale;
     EXPECT_EQ(n->imageSize().y, c.height) << c.file << " " << c.scale;
   }
   n->element()->itemImage = 5;
   n->element()->itemImageScale = 200;
   n->reset();
+  settlePictures();
+  // The first painting asks the picture helper for the picture at its size; the next shows it.
+  cairo_surface_destroy(render(n, 200, 200));
+  settlePictures();
   s = render(n, 200, 200);
   // The picture (black) sits at the top of the box, over the 1-pixel label.
   EXPECT_EQ(pixel(s, 100, 95), 0u);

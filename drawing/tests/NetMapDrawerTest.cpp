@@ -555,6 +555,9 @@ TEST_F(NetMapDrawerTest, PicturesFromTheServersFiles) {
   MapNodeDrawable* srv3 = drawer->nodeOfElement(1309);
   ASSERT_TRUE(runUntil([&] { return srv3->imageSize().x == 60; }));
   EXPECT_EQ(srv3->imageSize().y, 40);
+  // The first painting asks the picture helper for the picture at its size; the next shows it.
+  cairo_surface_destroy(paint());
+  ASSERT_TRUE(runUntil([&] { return picturesInFlight() == 0; }));
   cairo_surface_t* s = paint();
   EXPECT_EQ(pixel(s, 320, 300), 0xFF0000u);
   cairo_surface_destroy(s);
@@ -578,6 +581,24 @@ TEST_F(NetMapDrawerTest, PicturesFromTheServersFiles) {
     cairo_surface_destroy(p);
     return red;
   }));
+  // An 8000 x 8000 SVG at 400 %, 32000 x 32000 pixels on the map: rendered for the 1000 x 600
+  // window at no more than twice its area, not at the size it covers, and shown.
+  uint32_t canvas = addFile("canvas.svg",
+                            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8000\" "
+                            "height=\"8000\"><rect width=\"8000\" height=\"8000\" "
+                            "fill=\"#0000ff\"/></svg>");
+  ASSERT_TRUE(runUntil([&] { return files->fileMirror()->find(canvas) != nullptr; }));
+  ASSERT_TRUE(set(sampleMap, R"({"imageID": )" + std::to_string(canvas) + R"(, "imageScale": 400})"));
+  settle();
+  ASSERT_TRUE(runUntil([&] {
+    cairo_surface_t* p = paint();
+    // Blue to its edge, where the rendering is scaled up about 29 times.
+    bool blue =
+        pixel(p, 0, 0) == 0x0000FFu && pixel(p, 20, 2) == 0x0000FFu && pixel(p, 900, 500) == 0x0000FFu;
+    cairo_surface_destroy(p);
+    return blue;
+  }));
+  EXPECT_LE(drawer->mapImages()->heldBytes(), uint64_t(2) * 1000 * 600 * 4 + 30 * 20 * 4);
   drawer = nullptr;
   peer->session->setFileOperator(nullptr);
 }

@@ -1,0 +1,54 @@
+// Running the picture helper (zorv-picture, drawing/helper) for one picture: the bytes go over
+// a socket to a new helper process under limits of processor time and address space, and a
+// wall-clock deadline ends it from here; what comes back is the picture's own size and, when a
+// size was asked for, its pixels at exactly that size. Whatever the picture does to the decoder
+// (a crash, an endless loop, a swelling allocation) ends only the helper. Blocking: worker
+// threads only (PictureJobs.h runs it).
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+
+#include "runtime/String.h"
+#include "runtime/Vector.h"
+
+// How a helper run ended.
+enum class PictureOutcome {
+  drawn,        // the size, and the pixels when asked for
+  unreadable,   // no picture the decoders read
+  refused,      // refused before decoding: too large, a kind not decoded, over the SVG budget
+  cpuLimit,     // ended at its limit of processor time
+  memoryLimit,  // an allocation failed at its limit of address space
+  deadline,     // still running at the deadline, ended from here
+  crashed,      // ended by another signal, or broke off its answer
+  noHelper,     // the helper could not be started
+};
+
+// The bounds of each helper run. Tests set small ones so that a hostile picture ends soon.
+struct PictureLimits {
+  unsigned cpuSeconds = 10;
+  unsigned memoryMegabytes = 1024;
+  unsigned deadlineMilliseconds = 20000;
+};
+PictureLimits pictureLimits();
+// Takes effect for the helper runs started afterwards; any thread.
+void setPictureLimits(PictureLimits const& limits);
+
+struct PictureAnswer {
+  PictureOutcome outcome = PictureOutcome::noHelper;
+  double ownWidth = 0;
+  double ownHeight = 0;
+  // ARGB32 of the size asked for (the caller takes it), or null.
+  cairo_surface_t* surface = nullptr;
+  // Why the picture is not shown, for the log line (empty when drawn).
+  string why;
+};
+
+// Runs the helper over the picture's bytes (kind: picture_wire::raster or svg) and waits for
+// it; width and height 0 ask for the picture's own size only.
+PictureAnswer runPictureHelper(vector<uint8_t> const& bytes, uint32_t kind, int width, int height);
+
+// Where the helper is: beside the running program, else where the build put it; empty (with the
+// reason logged once by the caller) when neither is there.
+string const& pictureHelperPath();
