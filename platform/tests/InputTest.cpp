@@ -287,6 +287,8 @@ TEST_F(InputTest, ACursorSetInMouseMoveWinsOverTheClassCursor) {
 
 TEST_F(InputTest, ShowCursorCountsAndSetCursorAnswersThePreviousHandle) {
   HCURSOR a = reinterpret_cast<HCURSOR>(std::uintptr_t(0x7101));
+  // The cursor is the process's: an earlier test may have left one set.
+  (void)SetCursor(nullptr);
   EXPECT_EQ(SetCursor(a), nullptr);
   EXPECT_EQ(SetCursor(nullptr), a);
   EXPECT_EQ(ShowCursor(FALSE), -1);
