@@ -1,6 +1,7 @@
 // AMirror: subscription, paged reads, notifications and commands of one mirrored collection.
 #include "common/mirror/AMirror.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/Text.h"
@@ -54,6 +55,8 @@ void AMirror::start(vector<uint32_t> const& path, bool orderedList, uint32_t sin
   readErrorCode_ = 0;
   askedCursor_ = BaseObject::noId;
   askedCursors_.clear();
+  passPages_ = 0;
+  passObjects_ = 0;
   if (&path != &path_)
     path_ = path;
   setId(path_.empty() ? BaseObject::noId : path_[path_.size() - 1]);
@@ -85,6 +88,8 @@ void AMirror::beginPass() {
   pageRetried_ = false;
   earlyDropped_ = false;
   askedCursors_.clear();
+  passPages_ = 0;
+  passObjects_ = 0;
   for (BaseObject* o = next(nullptr); o; o = next(o))
     o->setFlags(o->flags() | BaseObject::staleFlag);
   getall(BaseObject::noId);
@@ -135,6 +140,18 @@ void AMirror::onGetall(ob::message const& reply) {
     return;
   }
   pageRetried_ = false;
+  // The limits are checked before the page is taken: its objects would be past them.
+  uint32_t objects = reply.get<ob::MessageArray>(ob::STD_OBJS).size();
+  if (++passPages_ > pageLimit_ || objects > objectLimit_ - std::min(passObjects_, objectLimit_)) {
+    string why = passPages_ > pageLimit_
+                     ? formatString("the read passed its limit of %u pages", pageLimit_)
+                     : formatString("the read passed its limit of %u objects", objectLimit_);
+    readError_ = why;
+    readErrorCode_ = 0;
+    endFailedRead(why.c_str());
+    return;
+  }
+  passObjects_ += objects;
   applyMessageObjects(reply, false);
   uint32_t cursor = reply.get<ob::U32>(ob::STD_GETALLID, BaseObject::noId);
   // A page without objects that names a further cursor is a sparse or filtered page, not the
@@ -192,12 +209,16 @@ void AMirror::endRead(bool failed) {
     endPass();
     return;
   }
+  endFailedRead("a page failed twice");
+}
+
+void AMirror::endFailedRead(char const* why) {
   pendingRead_ = nullptr;
   applyEarly();
   // A failed read says nothing about which objects are gone: removing every object not read yet
   // would empty the views and pull objects from under their editors. They stay, with the error
   // kept in readError, and the mirror marked stale for the next whole read.
-  cout << logPrefix() << "a page failed twice; the list stays marked stale until it is read again\n";
+  cout << logPrefix() << why << "; the list stays marked stale until it is read again\n";
   clearStaleMarks();
   stale_ = true;
   finishRead();

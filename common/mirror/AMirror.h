@@ -35,6 +35,12 @@ class AMirror : public ObjectEnum {
   // How often one read may start over because the list changed under it before it ends anyway,
   // marked stale: a server that never stops changing must not keep the mirror reading for ever.
   static constexpr uint32_t rereadLimit = 3;
+  // One pass over a list reads at most this many pages and objects (an object sent twice counts
+  // twice); past either the read ends as a failed one does, the objects kept and the list marked
+  // stale. A server naming a new cursor each time (1, 2, 3, ...), with the same objects or with
+  // none, was otherwise asked for ever.
+  static constexpr uint32_t defaultPageLimit = 1u << 20;
+  static constexpr uint32_t defaultObjectLimit = 1u << 22;
 
   AMirror();
 
@@ -77,7 +83,13 @@ class AMirror : public ObjectEnum {
   uint32_t filter() const { return filter_; }
   uint32_t singleId() const { return singleId_; }
   vector<uint32_t> const& path() const { return path_; }
-  // The text of the last failed read (an error reply to a page), empty after a good read.
+  // The pass limits above, smaller for tests.
+  void setReadLimits(uint32_t pages, uint32_t objects) {
+    pageLimit_ = pages;
+    objectLimit_ = objects;
+  }
+  // The text of the last failed read (an error reply to a page, or a read past its limits), empty
+  // after a good read.
   string const& readError() const { return readError_; }
   // The error code of that reply, 0 after a good read.
   uint32_t readErrorCode() const { return readErrorCode_; }
@@ -110,6 +122,8 @@ class AMirror : public ObjectEnum {
   bool shiftsPages(vector<ob::bytes> const& objs);
   void endPass();
   void endRead(bool failed);
+  // Ends a read that failed (`why`, logged): the objects stay, marked stale for the next read.
+  void endFailedRead(char const* why);
   // The end every read shares, whole or failed: the order mended, the first reset announced and
   // those waiting for the read told.
   void finishRead();
@@ -132,6 +146,11 @@ class AMirror : public ObjectEnum {
   // otherwise be asked for ever.
   uint32_t askedCursor_ = BaseObject::noId;
   set<uint32_t> askedCursors_;
+  // Pages and objects read in this pass, and their limits.
+  uint32_t passPages_ = 0;
+  uint32_t passObjects_ = 0;
+  uint32_t pageLimit_ = defaultPageLimit;
+  uint32_t objectLimit_ = defaultObjectLimit;
   // Notifications that came during the first read, applied when it ends, and their bytes.
   vector<ob::message> early_;
   uint32_t earlyBytes_ = 0;

@@ -314,6 +314,63 @@ TEST_F(MirrorTest, EmptyPagesWhoseCursorsCycleEndTheRead) {
   EXPECT_EQ(walk(m), (std::vector<uint32_t>{1}));
 }
 
+TEST_F(MirrorTest, AReadEndsPastItsPageOrObjectLimit) {
+  // A server that names a new cursor with every page, as 1, 2, 3, ... for ever.
+  struct Case {
+    char const* name;
+    uint32_t pageLimit;
+    uint32_t objectLimit;
+    std::vector<std::vector<ob::bytes>> pages;
+    std::string error;
+    std::vector<uint32_t> held;
+  } const cases[] = {
+      {"the same object on every page",
+       4,
+       100,
+       {{object(1, "a")}, {object(1, "a")}, {object(1, "a")}, {object(1, "a")}, {object(1, "a")}},
+       "the read passed its limit of 4 pages",
+       {1}},
+      {"empty pages",
+       4,
+       100,
+       {{object(1, "a")}, {}, {}, {}, {}},
+       "the read passed its limit of 4 pages",
+       {1}},
+      {"more objects than the list holds",
+       100,
+       3,
+       {{object(1, "a"), object(2, "b")}, {object(3, "c"), object(4, "d")}},
+       "the read passed its limit of 3 objects",
+       {1, 2}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ref_ptr<Mirror<Device>> m = make<Device>();
+    m->setReadLimits(c.pageLimit, c.objectLimit);
+    CoutCapture log;
+    uint32_t cursor = 1;
+    for (std::vector<ob::bytes> const& objs : c.pages) {
+      ASSERT_FALSE(m->isFresh());
+      m->onGetall(page(objs, cursor++));
+    }
+    EXPECT_TRUE(m->isFresh());
+    EXPECT_TRUE(m->isStale());
+    EXPECT_EQ(std::string(m->readError().c_str()), c.error);
+    EXPECT_NE(log.text().find(c.error), std::string::npos) << log.text();
+    EXPECT_EQ(walk(m), c.held);
+  }
+  // A read within the limits ends as ever.
+  ref_ptr<Mirror<Device>> m = make<Device>();
+  m->setReadLimits(4, 3);
+  m->onGetall(page({object(1, "a")}, 1));
+  m->onGetall(page({object(2, "b")}, 2));
+  m->onGetall(page({object(3, "c")}, 3));
+  m->onGetall(page({}));
+  EXPECT_TRUE(m->isFresh());
+  EXPECT_FALSE(m->isStale());
+  EXPECT_TRUE(m->readError().empty());
+}
+
 TEST_F(MirrorTest, OrderedListsEndInTheServersOrderFromEitherEnd) {
   struct Case {
     char const* name;
