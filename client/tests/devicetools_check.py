@@ -24,7 +24,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "guisampler"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "zorvdemo"))
 from samplercheck import fail, find_window, missing_tools, start_xvfb, stop_xvfb, viewable, x11_env  # noqa: E402
-from samplercheck import xdotool  # noqa: E402
+from samplercheck import wait_while_running, xdotool  # noqa: E402
 from xwd2png import read_xwd  # noqa: E402
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
@@ -75,19 +75,6 @@ def last_seq(port):
     return entries[-1][0] + 1 if entries else 0
 
 
-def wait(what, test, run, bound=30):
-    deadline = time.monotonic() + bound
-    while True:
-        if run.poll() is not None:
-            fail("the program ended (status %d) waiting for %s" % (run.returncode, what))
-        value = test()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            fail("never seen: " + what)
-        time.sleep(0.2)
-
-
 def pixels(env, wid):
     """The window's pixels: a function of (x, y) answering (r, g, b), and the size."""
     dump = subprocess.run(["xwd", "-silent", "-id", str(wid)], env=env, capture_output=True, timeout=20).stdout
@@ -115,7 +102,7 @@ def open_tool(env, wid, run, index, title):
     xdotool(env, "windowfocus", "--sync", wid)
     before = set(viewable(env))
     xdotool(env, "mousemove", "--window", wid, *GW_ROW, "click", 3)
-    wait("the row menu", lambda: set(viewable(env)) - before, run)
+    wait_while_running(lambda: set(viewable(env)) - before, "the row menu", run)
     # "Device Settings", "Show On Map", "Tools": Right opens the submenu on its first entry.
     xdotool(env, "key", "--delay", "150", "Down", "Down", "Down", "Right", *(["Down"] * index), "Return")
     return find_window(env, title, bound=20)
@@ -128,11 +115,11 @@ def open_tool_by_mouse(env, wid, run, index, title):
     xdotool(env, "windowfocus", "--sync", wid)
     before = set(viewable(env))
     xdotool(env, "mousemove", "--window", wid, *GW_ROW, "click", 3)
-    wait("the row menu", lambda: set(viewable(env)) - before, run)
+    wait_while_running(lambda: set(viewable(env)) - before, "the row menu", run)
     menus = set(viewable(env))
     tools = (GW_ROW[0] + 38, GW_ROW[1] + 51)
     xdotool(env, "mousemove", "--window", wid, *tools)
-    wait("the Tools submenu", lambda: set(viewable(env)) - menus, run)
+    wait_while_running(lambda: set(viewable(env)) - menus, "the Tools submenu", run)
     xdotool(env, "mousemove", "--window", wid, tools[0] + 138, tools[1])
     xdotool(env, "mousemove", "--window", wid, tools[0] + 138, tools[1] + 20 * index, "click", 1)
     return find_window(env, title, bound=20)
@@ -142,7 +129,8 @@ def check_walk(env, port, run, wid):
     walk = open_tool(env, wid, run, 1, "^Snmp Walk 10.0.0.1$")
     print("ok the Tools submenu opens the walk window")
     # Opened from the device, it walks the device at once, to the end of its MIB.
-    wait("the walk at once", lambda: len(requests(port, "SYS_TO=[34]")) >= len(WALK.splitlines()) + 1, run)
+    wait_while_running(lambda: len(requests(port, "SYS_TO=[34]")) >= len(WALK.splitlines()) + 1,
+                       "the walk at once", run)
     since = last_seq(port)
     xdotool(env, "windowfocus", "--sync", walk)
     # A click on the status bar activates the window; then Start, at the toolbar's top right.
@@ -150,7 +138,8 @@ def check_walk(env, port, run, wid):
     xdotool(env, "mousemove", "--window", walk, 100, height - 10, "click", 1)
     start, stop = (width - 35, 15), (width - 35, 41)
     xdotool(env, "mousemove", "--window", walk, *start, "click", 1)
-    wait("a walk after a click on Start", lambda: requests(port, "message[] 104=[{u32[] 1=[0, 0]}]", since), run)
+    wait_while_running(lambda: requests(port, "message[] 104=[{u32[] 1=[0, 0]}]", since),
+                       "a walk after a click on Start", run)
     print("ok a click on Start walks again")
     xdotool(env, "mousemove", "--window", walk, *stop, "click", 1)
     # "subtree" and an OID typed into the field it shows, then Start.
@@ -160,8 +149,8 @@ def check_walk(env, port, run, wid):
     xdotool(env, "mousemove", "--window", walk, 145, 118, "click", 1)
     xdotool(env, "type", "--delay", "50", "1.3.6.1.2.1.2")
     xdotool(env, "mousemove", "--window", walk, *start, "click", 1)
-    wait("a walk of the typed subtree",
-         lambda: requests(port, "message[] 104=[{u32[] 1=[1, 3, 6, 1, 2, 1, 2]}]", since), run)
+    wait_while_running(lambda: requests(port, "message[] 104=[{u32[] 1=[1, 3, 6, 1, 2, 1, 2]}]", since),
+                       "a walk of the typed subtree", run)
     print("ok Start after Stop walks the OID typed")
 
 
@@ -172,7 +161,7 @@ def dialog_tool(env, run, dialog, index, title):
     before = set(viewable(env))
     # The dialog's buttons at its right, 26 pixels apart: Ok, Cancel, Apply, Notes, Remove, Tools.
     xdotool(env, "mousemove", "--window", dialog, width - 48, 157, "click", 1)
-    wait("the Tools menu", lambda: set(viewable(env)) - before, run)
+    wait_while_running(lambda: set(viewable(env)) - before, "the Tools menu", run)
     xdotool(env, "key", "--delay", "150", *(["Down"] * (index + 1)), "Return")
     tool = find_window(env, title, bound=20)
     # The focus leaves the first field, whose text shows selected until then.
@@ -185,21 +174,21 @@ def check_preselected(env, run, wid):
     xdotool(env, "windowfocus", "--sync", wid)
     before = set(viewable(env))
     xdotool(env, "mousemove", "--window", wid, *GW_ROW, "click", 3)
-    wait("the row menu", lambda: set(viewable(env)) - before, run)
+    wait_while_running(lambda: set(viewable(env)) - before, "the row menu", run)
     xdotool(env, "key", "--delay", "150", "Down", "Return")
     dialog = find_window(env, "^gw - Device$", bound=20)
     # A field's text: "gw" has far fewer dark pixels than "(unknown)".
     band = dialog_tool(env, run, dialog, 3, "^Bandwidth Test$")
     from_box, to_box = (72, 28, 230, 42), (390, 28, 550, 42)
-    wait("the bandwidth test's To field", lambda: dark(env, band, to_box), run)
-    wait("the bandwidth test's From device", lambda: 0 < dark(env, band, from_box) < dark(env, band, to_box) // 2,
-         run, bound=10)
+    wait_while_running(lambda: dark(env, band, to_box), "the bandwidth test's To field", run)
+    wait_while_running(lambda: 0 < dark(env, band, from_box) < dark(env, band, to_box) // 2,
+                       "the bandwidth test's From device", run, bound=10)
     print("ok the bandwidth test opened from the device dialog shows the device as From")
     torch = dialog_tool(env, run, dialog, 2, "^Torch$")
     from_box, interface_box = (70, 28, 190, 42), (70, 55, 190, 69)
-    wait("the torch's Interface field", lambda: dark(env, torch, interface_box), run)
-    wait("the torch's From device",
-         lambda: 0 < dark(env, torch, from_box) < dark(env, torch, interface_box) // 2, run, bound=10)
+    wait_while_running(lambda: dark(env, torch, interface_box), "the torch's Interface field", run)
+    wait_while_running(lambda: 0 < dark(env, torch, from_box) < dark(env, torch, interface_box) // 2,
+                       "the torch's From device", run, bound=10)
     width, _ = geometry(env, torch)
     for name, top in (("Start", 3), ("Stop", 29)):
         if not dark(env, torch, (width - 60, top, width - 10, top + 24)):
@@ -214,9 +203,9 @@ def check_interface_reads(env, port, run):
     requests (seconds apart) the list is asked for at most once."""
     interfaces = "SYS_TO=[103, 78, %d, 20, 0]" % GW
     keepalive = "SYS_TO=[103, 3];"
-    wait("the interface list read", lambda: requests(port, interfaces), run)
+    wait_while_running(lambda: requests(port, interfaces), "the interface list read", run)
     since = last_seq(port)
-    wait("three keep-alives", lambda: len(requests(port, keepalive, since)) >= 3, run, bound=60)
+    wait_while_running(lambda: len(requests(port, keepalive, since)) >= 3, "three keep-alives", run, bound=60)
     asked = len(requests(port, interfaces, since))
     if asked > 1:
         fail("the empty interface list was asked for %d times while the device did not change" % asked)
@@ -230,7 +219,7 @@ def check_scan(env, run, wid):
     # The toolbar's buttons at the window's top right, 25 pixels apart: Start, Stop, Close. A greyed
     # label has no dark pixels; Close's has.
     start, close = (width - 60, 3, width - 10, 27), (width - 60, 53, width - 10, 77)
-    wait("the scan window's Close", lambda: dark(env, scan, close), run)
+    wait_while_running(lambda: dark(env, scan, close), "the scan window's Close", run)
     if dark(env, scan, start):
         fail("the scan window's Start is not greyed, though it does nothing")
     if not dark(env, scan, (2, height - 18, width // 2, height - 2)):
@@ -270,8 +259,8 @@ def main():
                                stderr=subprocess.DEVNULL)
         wid = find_window(env, "^admin@127.0.0.1 - The Zorv 6.43$")
         # The list shows gw's row once its name is painted there.
-        wait("the device list", lambda: dark(env, wid, (GW_ROW[0] - 45, GW_ROW[1] - 5, GW_ROW[0], GW_ROW[1] + 5)),
-             run)
+        wait_while_running(lambda: dark(env, wid, (GW_ROW[0] - 45, GW_ROW[1] - 5, GW_ROW[0], GW_ROW[1] + 5)),
+                           "the device list", run)
         check_walk(env, port, run, wid)
         check_scan(env, run, wid)
         check_preselected(env, run, wid)

@@ -25,6 +25,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "guisampler"))
 sys.path.insert(0, HERE)
+from samplercheck import wait_while_running  # noqa: E402
 from samplercheck import (TestServer, fail, find_window, missing_tools, start_xvfb, stop_xvfb,  # noqa: E402
                           viewable, x11_env, xdotool)
 from people_check import install, pixel_reader, program_env, wait_pixels  # noqa: E402
@@ -64,19 +65,6 @@ def shown(env, name):
     return found[0] if found else None
 
 
-def wait_until(test, what, run, bound=30):
-    deadline = time.monotonic() + bound
-    while True:
-        if run.poll() is not None:
-            fail("the program ended (status %d) waiting for %s" % (run.returncode, what))
-        answer = test()
-        if answer:
-            return answer
-        if time.monotonic() > deadline:
-            fail("never seen: " + what)
-        time.sleep(0.1)
-
-
 def connect_args(server):
     return ["--connect", "--secure", "127.0.0.1:%d" % server.port, "admin", "secret"]
 
@@ -107,7 +95,7 @@ def check_other_windows(zorv, work, env, server, mode):
         main = find_window(env, TITLE)
         wait_pixels(env, main, run, lambda p: p(*MAP_SPOT) == (255, 255, 255), "the map")
         click(env, main, PREFERENCES)
-        prefs = wait_until(lambda: shown(env, "^Preferences$"), "the Preferences window", run)
+        prefs = wait_while_running(lambda: shown(env, "^Preferences$"), "the Preferences window", run)
         wait_pixels(env, prefs, run, lambda p: dark_in(p, box(HIDE_TRAY, 4)) == 0, "Hide Tray Icon not ticked")
         click(env, main, MAP_SPOT)
         click(env, prefs, HIDE_TRAY)
@@ -116,7 +104,7 @@ def check_other_windows(zorv, work, env, server, mode):
         click(env, main, MAP_SPOT)
         click(env, prefs, NEUTRAL)
         xdotool(env, "key", "alt+F4")
-        wait_until(lambda: not shown(env, "^Preferences$"), "Preferences closed by Alt+F4", run)
+        wait_while_running(lambda: not shown(env, "^Preferences$"), "Preferences closed by Alt+F4", run)
         if not shown(env, TITLE):
             fail("%s: the main window went with Preferences" % mode)
         print("ok other windows after the main window, " + mode)
@@ -134,16 +122,16 @@ def check_new_window(zorv, work, env, server, mode):
         for round in range(2):
             before = set(viewable(env))
             click(env, main, ADD)
-            wait_until(lambda: set(viewable(env)) - before, "the Add menu", run)
+            wait_while_running(lambda: set(viewable(env)) - before, "the Add menu", run)
             click(env, main, ADD_DEVICE)
             click(env, main, PLACE)
-            wizard = wait_until(lambda: shown(env, "^Add Device$"), "the add-device wizard", run)
+            wizard = wait_while_running(lambda: shown(env, "^Add Device$"), "the add-device wizard", run)
             wait_pixels(env, wizard, run, lambda p: dark_in(p, ADDRESS_TEXT) == 0, "the empty Address field")
             xdotool(env, "type", "10.9.8.7")
             wait_pixels(env, wizard, run, lambda p: dark_in(p, ADDRESS_TEXT) > 0,
                         "the address typed into the wizard opened with the mouse (round %d)" % round)
             click(env, wizard, CANCEL)
-            wait_until(lambda: not shown(env, "^Add Device$"), "the wizard closed by one click on Cancel", run)
+            wait_while_running(lambda: not shown(env, "^Add Device$"), "the wizard closed by one click on Cancel", run)
         print("ok new window takes keys and a click, " + mode)
     finally:
         program.stop()

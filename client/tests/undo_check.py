@@ -8,15 +8,13 @@ journal and traffic), and the server holds the field empty.
 usage: undo_check.py ZORV WORK
 """
 import os
-import shutil
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "guisampler"))
 from people_check import install, pixel_reader, program_env, wait_pixels  # noqa: E402
-from samplercheck import TestServer, fail, find_window, missing_tools, start_xvfb, stop_xvfb, xdotool  # noqa: E402
+from samplercheck import TestServer, fail, find_window, run_under_xvfb, wait_while_running, xdotool  # noqa: E402
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 GW = 1100
@@ -42,16 +40,6 @@ def field(peer, name):
     return peer.control({"op": "get", "id": GW})["object"]["fields"].get(name)
 
 
-def wait_for(test, what, run, bound=30):
-    deadline = time.monotonic() + bound
-    while not test():
-        if run.poll() is not None:
-            fail("the program ended (status %d) waiting for %s" % (run.returncode, what))
-        if time.monotonic() > deadline:
-            fail("never seen: " + what)
-        time.sleep(0.2)
-
-
 def check_undo_in_open_window(zorv, work, display):
     env = program_env(display)
     peer = TestServer(os.path.join(SOURCE, "tools", "testpeer"), work)
@@ -75,21 +63,21 @@ def check_undo_in_open_window(zorv, work, display):
         wait_pixels(env, window, run, lambda p: text_columns(p, CUSTOM_FIELD_2_BOX) > 20, "the typed text")
         applied = peer.control({"op": "edits", "since": 0})["next"]
         xdotool(env, "mousemove", "--window", window, *APPLY, "click", 1)
-        wait_for(lambda: field(peer, "customField2") == "edited", "the applied field on the server", run)
+        wait_while_running(lambda: field(peer, "customField2") == "edited", "the applied field on the server", run)
         # Undo takes back the last action the client has heard of: the server's notice of the new
         # one has gone out before Undo is pressed, or the press would undo the one before.
         peer.control({"op": "wait", "contains": "Change Device gw", "direction": "out", "since": applied,
                       "timeout": 30})
 
         xdotool(env, "mousemove", "--window", main, *UNDO, "click", 1)
-        wait_for(lambda: field(peer, "customField2") == "", "the undo on the server", run)
+        wait_while_running(lambda: field(peer, "customField2") == "", "the undo on the server", run)
         # The window follows the server's notice: the field shows empty (a caret at most).
         wait_pixels(env, window, run, lambda p: text_columns(p, CUSTOM_FIELD_2_BOX) <= 3,
                     "Custom Field 2 empty in the open window after the undo")
         since = peer.control({"op": "edits", "since": 0})["next"]
 
         xdotool(env, "mousemove", "--window", window, *OK, "click", 1)
-        wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "^gw - Device$"], env=env,
+        wait_while_running(lambda: subprocess.run(["xdotool", "search", "--name", "^gw - Device$"], env=env,
                                         capture_output=True).stdout.strip() == b"", "the window closed by Ok", run)
         # Anything Ok sent has reached the server once a request sent after it is answered.
         peer.control({"op": "get", "id": GW})
@@ -111,20 +99,7 @@ def check_undo_in_open_window(zorv, work, display):
 
 def main():
     zorv, work = sys.argv[1], sys.argv[2]
-    if missing_tools("Xvfb", "xdotool", "xwd"):
-        print("PASS")
-        return
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    server, display = start_xvfb()
-    if not server:
-        fail("Xvfb did not start")
-    try:
-        check_undo_in_open_window(zorv, work, display)
-    finally:
-        stop_xvfb(server)
-    shutil.rmtree(work, ignore_errors=True)
-    print("PASS")
+    run_under_xvfb(work, ("Xvfb", "xdotool", "xwd"), lambda display: check_undo_in_open_window(zorv, work, display))
 
 
 if __name__ == "__main__":

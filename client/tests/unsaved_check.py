@@ -12,7 +12,6 @@ usage: unsaved_check.py ZORV WORK
 """
 import json
 import os
-import shutil
 import socket
 import subprocess
 import sys
@@ -21,7 +20,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "guisampler"))
 from people_check import install, program_env  # noqa: E402
-from samplercheck import fail, find_window, missing_tools, start_xvfb, viewable, xdotool  # noqa: E402
+from samplercheck import fail, find_window, run_under_xvfb, viewable, wait_while_running, xdotool  # noqa: E402
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 DEVICE_LIST = 15           # the "Device" list's id in the list of lists
@@ -95,19 +94,6 @@ def names(env):
     return out
 
 
-def wait_for(test, what, run, bound=30):
-    deadline = time.monotonic() + bound
-    while True:
-        found = test()
-        if found:
-            return found
-        if run.poll() is not None:
-            fail("the program ended (status %d) waiting for %s" % (run.returncode, what))
-        if time.monotonic() > deadline:
-            fail("never seen: " + what)
-        time.sleep(0.1)
-
-
 def window_named(env, predicate):
     for w, title in names(env).items():
         if predicate(title):
@@ -134,7 +120,7 @@ def start(zorv, work, name, peer, display):
         time.sleep(0.3)
         return window_named(env, lambda t: t == "gw - Device")
 
-    dialog = wait_for(opened, "gw's dialog opened from the device list", run)
+    dialog = wait_while_running(opened, "gw's dialog opened from the device list", run)
     time.sleep(0.5)
     click(env, dialog, CUSTOM_FIELD_1)
     time.sleep(0.3)
@@ -158,16 +144,16 @@ def check_tool(zorv, work, display, tool, index, title):
         try:
             before = set(viewable(env))
             click(env, dialog, TOOLS_BUTTON)
-            menu = wait_for(lambda: [str(w) for w in set(viewable(env)) - before], "the Tools menu", run)[0]
+            menu = wait_while_running(lambda: [str(w) for w in set(viewable(env)) - before], "the Tools menu", run)[0]
             height = int(subprocess.run(["xdotool", "getwindowgeometry", "--shell", menu], env=env,
                                         capture_output=True, text=True, timeout=20).stdout.split("HEIGHT=")[1]
                          .split()[0])
             click(env, menu, (20, (2 * index + 1) * height // 4))
-            window = wait_for(lambda: window_named(env, lambda t: t.startswith(title)), "the %s window" % tool, run)
+            window = wait_while_running(lambda: window_named(env, lambda t: t.startswith(title)), "the %s window" % tool, run)
             time.sleep(1)
             xdotool(env, "windowfocus", "--sync", window)
             xdotool(env, "key", "ctrl+F4")
-            wait_for(lambda: window not in names(env), "the %s window closed" % tool, run)
+            wait_while_running(lambda: window not in names(env), "the %s window closed" % tool, run)
             time.sleep(1)
 
             click(env, dialog, CANCEL_BUTTON)
@@ -181,12 +167,12 @@ def check_tool(zorv, work, display, tool, index, title):
             if question is None:
                 fail("after the %s, Cancel asked nothing" % tool)
             click(env, question, NO_BUTTON)
-            wait_for(lambda: question not in names(env), "the question answered", run)
+            wait_while_running(lambda: question not in names(env), "the question answered", run)
             if dialog not in names(env):
                 fail("\"No\" closed the dialog")
             click(env, dialog, OK_BUTTON)
-            wait_for(lambda: dialog not in names(env), "the dialog closed by Ok", run)
-            wait_for(lambda: peer.field(GW, "customField1") == "rack 0" + TYPED,
+            wait_while_running(lambda: dialog not in names(env), "the dialog closed by Ok", run)
+            wait_while_running(lambda: peer.field(GW, "customField1") == "rack 0" + TYPED,
                      "the typing stored on the server after the %s (it holds %r)" %
                      (tool, peer.field(GW, "customField1")), run, bound=15)
         finally:
@@ -218,7 +204,7 @@ def check_close(zorv, work, display):
 
             question = ask()
             click(env, question, NO_BUTTON)
-            wait_for(lambda: question not in names(env), "the question answered", run)
+            wait_while_running(lambda: question not in names(env), "the question answered", run)
             time.sleep(1)
             if run.poll() is not None or dialog not in names(env):
                 fail("\"No\" did not keep the program and the dialog")
@@ -241,23 +227,13 @@ def check_close(zorv, work, display):
 
 def main():
     zorv, work = sys.argv[1], sys.argv[2]
-    if missing_tools("Xvfb", "xdotool", "xwininfo"):
-        print("PASS")
-        return
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    server, display = start_xvfb()
-    if not server:
-        fail("Xvfb did not start")
-    try:
+
+    def checks(display):
         check_tool(zorv, work, display, "ping", 0, "Ping ")
         check_tool(zorv, work, display, "bandwidth test", 1, "Bandwidth")
         check_close(zorv, work, display)
-    finally:
-        server.kill()
-        server.wait()
-    shutil.rmtree(work, ignore_errors=True)
-    print("PASS")
+
+    run_under_xvfb(work, ("Xvfb", "xdotool", "xwininfo"), checks)
 
 
 if __name__ == "__main__":

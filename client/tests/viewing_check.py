@@ -13,7 +13,6 @@ xdotool, read from the window's pixels and the server's store:
 usage: viewing_check.py ZORV WORK
 """
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -23,7 +22,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "guisampler"))
 from people_check import (LIKE, TANGO, install, likeness, pixel_reader, program_env, read_rgba,  # noqa: E402
                           wait_pixels)
-from samplercheck import TestServer, fail, find_window, missing_tools, start_xvfb, stop_xvfb, xdotool  # noqa: E402
+from samplercheck import TestServer, fail, find_window, run_under_xvfb, wait_while_running, xdotool  # noqa: E402
 
 SOURCE = os.path.join(HERE, "..", "..")
 TITLE = "^admin@127.0.0.1 - The Zorv 6.43$"
@@ -42,16 +41,6 @@ def undo_shown(env, wid):
     shot = [[read(x, y) for x in range(0, 120)] for y in range(0, 70)]
     d = likeness(shot, read_rgba(os.path.join(TANGO, "actions/edit-undo.png")), UNDO_BOX)
     return d is not None and d <= LIKE
-
-
-def wait_for(test, what, run, bound=30):
-    deadline = time.monotonic() + bound
-    while not test():
-        if run.poll() is not None:
-            fail("the program ended (status %d) waiting for %s" % (run.returncode, what))
-        if time.monotonic() > deadline:
-            fail("never seen: " + what)
-        time.sleep(0.2)
 
 
 def element_writes(server, since):
@@ -81,7 +70,7 @@ def check_viewing(zorv, work, display):
         wait_pixels(env, wid, run, lambda p: p(*TITLE_MARKER) == (0, 0, 0), "the login panel's map")
         # The button's state follows the history once it is read; a button wrongly on shows
         # within moments of the read, and nothing marks "it stays off", so it is watched a while.
-        wait_for(lambda: history_read(server), "the history read", run)
+        wait_while_running(lambda: history_read(server), "the history read", run)
         deadline = time.monotonic() + 2
         while time.monotonic() < deadline:
             if undo_shown(env, wid):
@@ -89,21 +78,21 @@ def check_viewing(zorv, work, display):
             time.sleep(0.2)
         name = field(server, DEVICE, "name")
         server.control({"op": "set", "id": DEVICE, "fields": {"name": "renamed"}})
-        wait_for(lambda: undo_shown(env, wid), "Undo offered for the rename", run)
+        wait_while_running(lambda: undo_shown(env, wid), "Undo offered for the rename", run)
         print("ok undo follows what the server can undo")
 
         since = server.control({"op": "edits", "since": 0})["next"]
         # Real input (XTEST): events sent to a window are no input for the program. The click
         # gives the map the focus, which the wheel goes to.
         xdotool(env, "mousemove", "--window", wid, *MAP_POINT, "click", 1, "click", 4, "click", 4, "click", 5)
-        wait_for(lambda: element_writes(server, since), "the zoom kept in the panel element", run)
+        wait_while_running(lambda: element_writes(server, since), "the zoom kept in the panel element", run)
         wait_pixels(env, wid, run, lambda p: p(*OVERVIEW_SPOT) == WHITE, "the map's overview")
         xdotool(env, "mousemove", "--window", wid, *DEVICE_ENTRY, "click", 1)
-        wait_for(lambda: field(server, TOP_ELEMENT, "objID") == DEVICE_LIST, "the device list kept in the element",
+        wait_while_running(lambda: field(server, TOP_ELEMENT, "objID") == DEVICE_LIST, "the device list kept in the element",
                  run)
         wait_pixels(env, wid, run, lambda p: p(*OVERVIEW_SPOT) != WHITE, "the overview gone with its map")
         xdotool(env, "mousemove", "--window", wid, UNDO_BOX[0] + 8, UNDO_BOX[1] + 8, "click", 1)
-        wait_for(lambda: field(server, DEVICE, "name") == name, "the rename undone by Undo", run)
+        wait_while_running(lambda: field(server, DEVICE, "name") == name, "the rename undone by Undo", run)
         if field(server, TOP_ELEMENT, "objID") != DEVICE_LIST:
             fail("Undo took back the list the panel shows")
         print("ok viewing makes no edits, and the overview goes with its map")
@@ -116,24 +105,11 @@ def check_viewing(zorv, work, display):
 
 def main():
     zorv, work = sys.argv[1], sys.argv[2]
-    if missing_tools("Xvfb", "xdotool", "xwininfo", "xwd"):
-        print("PASS")
-        return
     if not os.path.isdir(TANGO):
         print("SKIP: no Tango icon theme")
         print("PASS")
         return
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    server, display = start_xvfb()
-    if not server:
-        fail("Xvfb did not start")
-    try:
-        check_viewing(zorv, work, display)
-    finally:
-        stop_xvfb(server)
-    shutil.rmtree(work, ignore_errors=True)
-    print("PASS")
+    run_under_xvfb(work, ("Xvfb", "xdotool", "xwininfo", "xwd"), lambda display: check_viewing(zorv, work, display))
 
 
 if __name__ == "__main__":

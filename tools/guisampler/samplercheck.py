@@ -99,6 +99,40 @@ def stop_xvfb(server):
     server.wait()
 
 
+def wait_while_running(test, what, run, bound=30):
+    """test()'s first true answer, asked every tenth of a second; fails, naming `what`, when the
+    program `run` (a Popen) ends first or `bound` seconds pass."""
+    deadline = time.monotonic() + bound
+    while True:
+        found = test()
+        if found:
+            return found
+        if run.poll() is not None:
+            fail("the program ended (status %d) waiting for %s" % (run.returncode, what))
+        if time.monotonic() > deadline:
+            fail("never seen: " + what)
+        time.sleep(0.1)
+
+
+def run_under_xvfb(work, tools, check):
+    """The frame of a check script: PASS at once without the tools, else `work` made anew,
+    check(display) run under a private Xvfb, the folder removed and PASS printed."""
+    if missing_tools(*tools):
+        print("PASS")
+        return
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    server, display = start_xvfb()
+    if not server:
+        fail("Xvfb did not start")
+    try:
+        check(display)
+    finally:
+        stop_xvfb(server)
+    shutil.rmtree(work, ignore_errors=True)
+    print("PASS")
+
+
 def x11_env(display):
     """The environment of a program that must open the given X display."""
     env = dict(os.environ, DISPLAY=display)
