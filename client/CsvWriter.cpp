@@ -29,6 +29,38 @@ bool splitsCells(char c) {
   return c == ',' || c == ';' || c == '\t' || c == '\n' || c == '\r';
 }
 
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A plain number: an optional sign, digits with at most one decimal point, an optional exponent.
+// A spreadsheet reads it as the number it is, not as a formula, so the guard leaves it alone: a
+// guarded "-70" became the text "'-70" and a column of signal strengths no longer summed.
+bool isPlainNumber(string const& text) {
+  char const* p = text.begin();
+  char const* end = text.end();
+  if (p != end && (*p == '-' || *p == '+'))
+    ++p;
+  bool digits = false;
+  bool point = false;
+  for (; p != end && (isDigit(*p) || (*p == '.' && !point)); ++p) {
+    digits = digits || isDigit(*p);
+    point = point || *p == '.';
+  }
+  if (!digits)
+    return false;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p != end && (*p == '-' || *p == '+'))
+      ++p;
+    if (p == end || !isDigit(*p))
+      return false;
+    while (p != end && isDigit(*p))
+      ++p;
+  }
+  return p == end;
+}
+
 bool isBlank(char c) {
   return c == ' ' || c == '\t';
 }
@@ -91,7 +123,7 @@ void CsvWriter::writeField(string const& text) {
   atLineStart_ = false;
   if (text.empty())
     return;
-  bool guarded = formulaGuard_ && startsFormula(text.front());
+  bool guarded = formulaGuard_ && startsFormula(text.front()) && !isPlainNumber(text);
   bool quoted = needsQuotes(text, guarded);
   if (quoted)
     putByte('"');

@@ -7,12 +7,18 @@ file does not end with CR LF, and 1 when the csv module refuses the file.
 
 With --formula-cells it prints instead, as a JSON list, every cell that starts a formula ("=", "+",
 "-" or "@") when the file is read with a comma, a semicolon or a tab as separator, minding the
-double quotes and ignoring them, as spreadsheets set to other separators read it.
+double quotes and ignoring them, as spreadsheets set to other separators read it. A cell of plain
+numbers (a sign, digits, a decimal point, an exponent), alone or run together by another reader's
+separators, is a number to a spreadsheet and not counted.
 usage: read_csv.py FILE [--formula-cells]
 """
 import csv
 import json
+import re
 import sys
+
+NUMBER = r"[+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?"
+NUMBERS = re.compile(NUMBER + r"(?:[,;\t]" + NUMBER + r")*")
 
 
 def formula_cells(path):
@@ -25,7 +31,7 @@ def formula_cells(path):
                 for cell in row:
                     # A cell a reader took without its quotes may keep the opening one.
                     bare = cell[1:] if quoting == csv.QUOTE_NONE and cell.startswith('"') else cell
-                    if bare[:1] in ("=", "+", "-", "@"):
+                    if bare[:1] in ("=", "+", "-", "@") and not NUMBERS.fullmatch(bare):
                         found.append(cell)
     sys.stdout.write(json.dumps(found, ensure_ascii=False))
     return 0
