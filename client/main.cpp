@@ -36,6 +36,7 @@
 #include "common/types/SnmpSettings.h"
 #include "drawing/Cairo.h"
 #include "gui/draw/ResourceImages.h"
+#include "platform/Loop.h"
 #include "platform/WinBase.h"
 #include "platform/WinSock.h"
 #include "platform/headless/Headless.h"
@@ -114,6 +115,11 @@ int runMainWindow() {
   OldMessage views = readViewsFile(path);
   ref_ptr<MainWindowFactory> factory = new MainWindowFactory(path);
   int code = runGuiLoop(factory, views);
+  // A lost display ends the loop with the windows standing; they go now as at a normal end, and
+  // what their going posts is handled before the teardown (left to the exit, the session's lists
+  // leaked their filters' boxes).
+  if (MainWindow* main = mainWindow(); main && main->onLoopEnded())
+    (void)platform::pumpUntilIdle();
   factory = nullptr;
   return code;
 }

@@ -86,25 +86,30 @@ ref_ptr<IBase> PictureFile::watch(function<void()> const& changed) {
   return ref_ptr<IBase>(changed_.connect(changed));
 }
 
+void PictureFile::prepare(Point size) {
+  if (state_ != PictureState::shown || size.x <= 0 || size.y <= 0 || rendered(size))
+    return;
+  if (drawJob_ && drawJobSize_.x == size.x && drawJobSize_.y == size.y)
+    return;
+  if (drawJob_)
+    drawJob_->done.clear();
+  drawJobSize_ = size;
+  drawJob_ = render(size, [this](cairo_surface_t* surface) {
+    drawJob_ = nullptr;
+    if (!surface)
+      return;
+    if (drawn_)
+      cairo_surface_destroy(drawn_);
+    drawn_ = surface;
+    drawnSize_ = drawJobSize_;
+    changed_.fire();
+  });
+}
+
 void PictureFile::draw(cairo_t* cr, Point size) {
   if (state_ != PictureState::shown || size.x <= 0 || size.y <= 0)
     return;
-  bool exact = drawn_ && drawnSize_.x == size.x && drawnSize_.y == size.y;
-  if (!exact && !(drawJob_ && drawJobSize_.x == size.x && drawJobSize_.y == size.y)) {
-    if (drawJob_)
-      drawJob_->done.clear();
-    drawJobSize_ = size;
-    drawJob_ = render(size, [this](cairo_surface_t* surface) {
-      drawJob_ = nullptr;
-      if (!surface)
-        return;
-      if (drawn_)
-        cairo_surface_destroy(drawn_);
-      drawn_ = surface;
-      drawnSize_ = drawJobSize_;
-      changed_.fire();
-    });
-  }
+  prepare(size);
   if (!drawn_)
     return;
   cairo_save(cr);

@@ -46,6 +46,11 @@ class PictureFile final : public IImage {
   // Paints the rendering of exactly that size when there is one; otherwise asks for it and
   // meanwhile paints the last rendering scaled (nothing before the first).
   void draw(cairo_t* cr, Point size) override;
+  // Asks the helper for the rendering of that size, as draw does, unless it is there or on its
+  // way: a window can ask as soon as it knows where the picture goes, before its first paint.
+  void prepare(Point size);
+  // The rendering of exactly that size is there: draw paints it as it is.
+  bool rendered(Point size) const { return drawn_ && drawnSize_.x == size.x && drawnSize_.y == size.y; }
   bool isRaster() override { return !svg_; }
 
   PictureState state() const { return state_; }

@@ -381,7 +381,9 @@ bool DeviceSettingsDialog::runChosenTool(uint32_t toolId) {
   Form* f = form();
   if (!f || !f->errorText().empty())
     return false;
-  f->store();
+  // The tool takes the edits, the server has not: the rows the user changed stay marked (stored
+  // the plain way, they lost their colour while still unsent).
+  f->storeKeepingMarks();
   cout << "selected tool: " << toolId << endl;
   // The tool gets the dialog's copy under the device's id: the copy itself is a new object
   // without the device's id, so a bandwidth test or a torch opened from here chose no device.

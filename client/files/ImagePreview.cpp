@@ -68,8 +68,21 @@ void ImagePreview::onImageChanged() {
   }
   if (imageSize_.x <= 0 || imageSize_.y <= 0)
     imageSize_ = Point();
+  // Also when the rendering has arrived: nothing else repaints a preview that stands still.
   if (window_)
     window_->invalidate(false);
+  prepareRendering();
+}
+
+void ImagePreview::prepareRendering() {
+  Rect r = imageRect();
+  if (image_ && !r.isEmpty())
+    image_->prepare(r.size());
+}
+
+bool ImagePreview::awaitingRendering() const {
+  Rect r = imageRect();
+  return image_ && !r.isEmpty() && !image_->rendered(r.size());
 }
 
 string ImagePreview::statusText() const {
@@ -95,6 +108,10 @@ Point ImagePreview::getPreferredSize(int widthHint, int heightHint) {
 }
 
 bool ImagePreview::onMessage(UINT msg, WPARAM, LPARAM, LRESULT* result) {
+  if (msg == WM_SIZE) {
+    prepareRendering();
+    return false;
+  }
   if (msg != WM_PAINT || !window_)
     return false;
   paint();

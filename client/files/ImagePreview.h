@@ -31,6 +31,9 @@ class ImagePreview final : public Control {
   Point imageSize() const { return imageSize_; }
   // The file's copy or the picture's size is still to come.
   bool pending() const { return request_ != nullptr || (image_ && image_->state() == PictureState::pending); }
+  // The picture's place is known and the helper's rendering for it is still to come: until it
+  // arrives the preview shows its face only.
+  bool awaitingRendering() const;
   string statusText() const;
   // Where the picture is drawn in the window (empty without one).
   Rect imageRect() const;
@@ -41,6 +44,8 @@ class ImagePreview final : public Control {
  private:
   void onFile(string const& path);
   void onImageChanged();
+  // Asks for the rendering where the picture goes now, before the paint that needs it.
+  void prepareRendering();
   void paint();
 
   ref_ptr<FileOperator> files_;

@@ -552,6 +552,27 @@ void MainWindow::onDestroyed() {
   }
 }
 
+bool MainWindow::onLoopEnded() {
+  if (ended_)
+    return false;
+  ref_ptr<MainWindow> keep(this);
+  // The views file keeps what the last normal end wrote: no question about unsaved edits could
+  // be shown, so this end is not taken as the user's.
+  ended_ = true;
+  closing_ = true;
+  stopReconnect();
+  session_->disconnect();
+  *theTrayIcon = nullptr;
+  pollTimer_ = nullptr;
+  reconnectTimer_ = nullptr;
+  if (connectPanel_ && barStack_) {
+    ref_ptr<ConnectPanel> panel = connectPanel_;
+    connectPanel_ = nullptr;
+    barStack_->remove(panel);
+  }
+  return true;
+}
+
 // ---- Frame and tray messages ---------------------------------------------------------------
 
 bool MainWindow::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {

@@ -72,6 +72,10 @@ class MainWindow : public RefCounted, public IPersistent {
   // Connects with the current server entry when it asks for a connection.
   virtual void connect();
   virtual void onDestroyed();
+  // The event loop has ended without this window ending it (the X server went away): the
+  // session's windows and panels and the connect panel go as at a normal end, so that nothing
+  // is left to the process's exit. False when the window had ended already.
+  bool onLoopEnded();
   // Puts a text into status field 0, 1 or 2 (field 2 also empties field 1).
   virtual void setStatus(string const& text, int field);
   // A frame message the frame does not handle itself; true when handled.

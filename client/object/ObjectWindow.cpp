@@ -477,9 +477,10 @@ void ObjectWindow::onCopy(IEvent*) {
   Opener* opener = findOpener(session_);
   if (!opener)
     return;
-  // The copy takes the edit object as the user sees it, unsaved edits included.
+  // The copy takes the edit object as the user sees it, unsaved edits included; they stay
+  // marked here, as nothing was sent.
   if (form_)
-    form_->store();
+    form_->storeKeepingMarks();
   ref_ptr<BaseObject> copy = mirror_->createObject();
   mirror_->copyObject(copy, edit_);
   copy->setId(BaseObject::noId);

@@ -6,6 +6,7 @@
 #include "common/confirm/ToolkitDialogs.h"
 #include "gui/form/FormRows.h"
 #include "gui/view/OptView.h"
+#include "gui/view/ViewLabel.h"
 
 Form::Form(IBase* parent, IBase* context, bool tabbed, bool scrolled)
     : scrolled_(scrolled), context_(context) {
@@ -159,6 +160,11 @@ void Form::store() {
   vector<ref_ptr<ViewGroup>> groups = groups_;
   for (ref_ptr<ViewGroup> const& group : groups)
     group->store();
+}
+
+void Form::storeKeepingMarks() {
+  KeptChangeMarks kept;
+  store();
 }
 
 string Form::errorText() {

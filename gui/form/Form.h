@@ -53,6 +53,9 @@ class Form : public RefCountedAs<IBase> {
   virtual bool apply(bool quiet);
   // Stores every group without validating.
   virtual void store();
+  // The same, for values taken over by a tool or a copy: the rows the user changed stay marked,
+  // since nothing was sent.
+  void storeKeepingMarks();
   // The error texts of the failing groups joined with ", "; empty when all are valid.
   virtual string errorText();
   virtual FormPane* getFormPane() { return pane_; }

@@ -2,6 +2,7 @@
 #include "gui/view/CheckView.h"
 
 #include "base/MemberListener.h"
+#include "gui/view/ViewLabel.h"
 #include "gui/window/WindowEvent.h"
 #include "gui/window/WindowEvents.h"
 
@@ -49,6 +50,8 @@ void CheckView::store() {
   if (!box_)
     return;
   *variable_ = box_->isChecked();
+  if (KeptChangeMarks::active())
+    return;
   changed_ = false;
   colourCaption();
 }

@@ -20,6 +20,8 @@ bool labelStateInError(LabelState state) {
   return state == LabelState::ChangedInvalid || state == LabelState::Invalid;
 }
 
+int keptMarks = 0;
+
 }  // namespace
 
 ViewLabel::ViewLabel(IBase* label) : label_(label), caption_(labelOf(label)) {}
@@ -48,6 +50,8 @@ uint32_t ViewLabel::addItem() {
 void ViewLabel::setState(uint32_t id, LabelState state) {
   ZORV_ASSERT(id < states_.size());
   if (states_[id] == state)
+    return;
+  if (keptMarks > 0 && state == LabelState::Unchanged && labelStateChanged(states_[id]))
     return;
   states_[id] = state;
   // While disabled the states change silently; enabling shows them. A value outside the four
@@ -96,4 +100,16 @@ ViewLabel* viewLabelOf(IBase* window) {
   if (!labelOf(window))
     return nullptr;
   return new ViewLabel(window);
+}
+
+KeptChangeMarks::KeptChangeMarks() {
+  ++keptMarks;
+}
+
+KeptChangeMarks::~KeptChangeMarks() {
+  --keptMarks;
+}
+
+bool KeptChangeMarks::active() {
+  return keptMarks > 0;
 }

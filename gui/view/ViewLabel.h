@@ -55,6 +55,18 @@ class ViewLabel final : public RefCountedAs<IBase> {
   int enableCount_ = 0;
 };
 
+// While one lives (GUI thread), a view that stores keeps its "changed" mark: the form's values are
+// taken over for a tool or a copy, not sent, and a row the user changed stays marked (and kept
+// from the server's refreshes) until it is sent or loaded again. Nests.
+class KeptChangeMarks {
+ public:
+  KeptChangeMarks();
+  ~KeptChangeMarks();
+  KeptChangeMarks(KeptChangeMarks const&) = delete;
+  KeptChangeMarks& operator=(KeptChangeMarks const&) = delete;
+  static bool active();
+};
+
 // A plain label with the text (one line, no wrapping) wrapped in a new ViewLabel (count 0); null
 // when the label's window cannot be made.
 [[nodiscard]] ViewLabel* createViewLabel(IBase* parent, string const& text);

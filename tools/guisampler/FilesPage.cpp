@@ -105,8 +105,11 @@ void setup(sampler::SamplerWidget* root) {
   };
   root->onLayout = place;
   place();
+  // The picture's size comes first and the helper's rendering later: the page is written once the
+  // preview can show the picture, as a person sees it, not its empty face.
   if (s->image)
-    (void)testing_transport::runUntil([s] { return !s->image->pending(); }, 10);
+    (void)testing_transport::runUntil([s] { return !s->image->pending() && !s->image->awaitingRendering(); },
+                                      10);
   if (isFont)
     (void)testing_transport::runUntil([s] { return s->fonts->loaded(); }, 10);
   platform::pumpUntilIdle();

@@ -5,7 +5,7 @@ The server is given files through its control channel: a 320 x 100 PNG, nested d
 hostile pictures (a header past the size limits, a truncated PNG, junk named .png, a broken SVG,
 and an SVG that links a picture on a loopback HTTP listener). The image list shows the nested
 directories that hold a picture and no other; the PNG is drawn at 160 x 50, centred in the
-162 x 122 preview; every hostile picture says "No preview" (the linked SVG draws, but the
+162 x 122 preview, and the page's picture shows it there; every hostile picture says "No preview" (the linked SVG draws, but the
 listener is never reached). Font fixtures are told apart by fc-scan: each file fc-scan reads as a
 font shows its sample lines, every other one "No preview".
 
@@ -21,7 +21,7 @@ import threading
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from samplercheck import TestServer, fail, missing_tools, run_headless  # noqa: E402
+from samplercheck import TestServer, fail, missing_tools, read_png, run_headless  # noqa: E402
 
 # A font small enough for one control line (ghostscript brings it).
 FONT = "/usr/share/fonts/opentype/urw-base35/D050000L.otf"
@@ -119,6 +119,11 @@ def main():
             fail("the preview at %r" % rect)
         if preview != "preview image 160 50 1 36":
             fail("wide.png: %r" % preview)
+        # The page's picture shows it there too: the helper's rendering, not the preview's face.
+        _, _, shot = read_png(os.path.join(work, "files.png"))
+        for x, y in ((434 + 4, 41 + 4), (434 + 80, 41 + 25), (594 - 5, 91 - 5)):
+            if any(abs(a - b) > 2 for a, b in zip(shot[y][x][:3], (0x20, 0x80, 0xC0))):
+                fail("wide.png: the page's picture shows %r at (%d, %d), not the picture" % (shot[y][x], x, y))
         print("wide.png drawn at 160 x 50, centred: %s" % preview)
         want = ["row 0 pics|0 B", "row 1 old|0 B", "row 2 wide.png|%s" % size_text(len(wide))]
         for line in want:

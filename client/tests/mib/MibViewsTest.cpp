@@ -30,6 +30,7 @@
 #include "gui/window/TopWindowFrame.h"
 #include "gui/window/WindowManager.h"
 #include "platform/WinInput.h"
+#include "platform/headless/Headless.h"
 #include "support/ClientPeer.h"
 
 namespace mibviewstest {
@@ -285,6 +286,10 @@ TEST_F(MibViewsTest, ImagePreviewOfGoodAndHostileFiles) {
   p.session->setFileOperator(files);
   ASSERT_TRUE(runUntil([&] { return files->fileMirror()->isFresh(); }));
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 320, 100);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 0x20 / 255.0, 0x80 / 255.0, 0xC0 / 255.0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
   std::string png = ::testing::TempDir() + "mibviews-wide.png";
   ASSERT_EQ(cairo_surface_write_to_png(surface, png.c_str()), CAIRO_STATUS_SUCCESS);
   cairo_surface_destroy(surface);
@@ -328,6 +333,12 @@ TEST_F(MibViewsTest, ImagePreviewOfGoodAndHostileFiles) {
       EXPECT_EQ(r.top, 36);
       EXPECT_EQ(r.width(), 160);
       EXPECT_EQ(r.height(), 50);
+      // The rendering comes from the picture helper after the size, and the preview shows it
+      // when it arrives: nothing else repaints a preview that stands still.
+      HWND shown = preview->getWindow()->getHandle();
+      EXPECT_TRUE(runUntil([&] { return platform::headless::pixel(shown, 81, 61) == RGB(0x20, 0x80, 0xC0); }))
+          << std::hex << platform::headless::pixel(shown, 81, 61);
+      EXPECT_FALSE(preview->awaitingRendering());
     } else {
       EXPECT_EQ(std::string(preview->statusText().c_str()), "No preview");
     }

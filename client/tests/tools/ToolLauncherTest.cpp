@@ -15,6 +15,9 @@
 #include "client/tools/ScanWindow.h"
 #include "client/tools/TracerouteWindow.h"
 #include "common/convert/text/AddressText.h"
+#include "gui/form/Form.h"
+#include "gui/view/CheckView.h"
+#include "gui/view/EditView.h"
 
 namespace toollaunchertest {
 
@@ -253,6 +256,73 @@ TEST_F(ToolLauncherTest, TheDeviceDialogsToolsAreGivenItsDevice) {
                                                                 {tools::toolBandwidthTest, edge}}));
   for (Kind& k : kinds)
     (void)tools::setToolOpener(k.kind, std::move(k.before));
+  dialog->close();
+}
+
+// A tool from the device dialog takes the rows the user changed, and they stay marked: nothing was
+// sent (so are those a Copy takes). Marked, a refresh from the server leaves them as typed; sent,
+// they lose the mark.
+TEST_F(ToolLauncherTest, RowsAToolTookStayMarkedUntilSent) {
+  uint32_t edge = p.add<Device>("Device", "edge-m", "{\"qendrova\": true, \"addresses\": [\"10.9.0.2\"]}");
+  ASSERT_NE(edge, BaseObject::noId);
+  std::vector<std::string> given;
+  tools::ToolOpener before =
+      tools::setToolOpener(tools::toolTorch, [&given](Session*, tools::ToolTarget const& t) {
+        given.push_back(t.device ? t.device->name().c_str() : "");
+      });
+  ref_ptr<DeviceSettingsDialog> dialog =
+      new DeviceSettingsDialog(nullptr, p.session, p.devices, new ObjectArray(p.devices->find(edge)));
+  EditView* name = nullptr;
+  EditView* custom = nullptr;
+  CheckView* secure = nullptr;
+  for (ref_ptr<ViewGroup> const& g : dialog->form()->viewGroups()) {
+    for (ref_ptr<IView> const& v : g->views()) {
+      if (auto* edit = dynamic_cast<EditView*>(v.get()); edit && edit->getName() == "Name")
+        name = edit;
+      if (auto* edit = dynamic_cast<EditView*>(v.get()); edit && edit->getName() == "Custom Field 1")
+        custom = edit;
+      if (auto* check = dynamic_cast<CheckView*>(v.get()); check && check->getBox() && !secure)
+        secure = check;
+    }
+  }
+  ASSERT_TRUE(name && name->getEdit() && custom && custom->getEdit() && secure);
+  name->getEdit()->setText("edge-renamed");
+  secure->getBox()->setChecked(!secure->getBox()->isChecked());
+  secure->onBoxChanged(nullptr);
+  platform::pumpUntilIdle();
+  auto state = [](EditView* view) { return view->getViewLabel()->getState(view->getLabelItem()); };
+  ASSERT_EQ(state(name), LabelState::Changed);
+  ASSERT_TRUE(secure->isChanged());
+
+  uint32_t tool = p.addTool(tools::toolTorch, "", -1);
+  ASSERT_NE(tool, BaseObject::noId);
+  EXPECT_TRUE(dialog->runChosenTool(tool));
+  EXPECT_EQ(given, std::vector<std::string>{"edge-renamed"}) << "the tool takes the typed name";
+  EXPECT_EQ(state(name), LabelState::Changed);
+  EXPECT_TRUE(secure->isChanged());
+  EXPECT_EQ(state(custom), LabelState::Unchanged) << "an untouched row stays unmarked";
+  dialog->toolbar()->click(ObjectWindow::CopyItem);
+  platform::pumpUntilIdle();
+  EXPECT_EQ(state(name), LabelState::Changed);
+  EXPECT_TRUE(secure->isChanged());
+
+  // The server renames the device meanwhile: the marked row keeps what the user typed.
+  p.peer->controlAnswer("{\"op\": \"set\", \"id\": " + std::to_string(edge) +
+                        ", \"fields\": {\"name\": \"edge-server\"}}");
+  ASSERT_TRUE(testing_transport::runUntil([&] { return p.device(edge)->name() == "edge-server"; }));
+  platform::pumpUntilIdle();
+  EXPECT_EQ(name->getText(), "edge-renamed");
+
+  p.mark();
+  dialog->toolbar()->click(ObjectWindow::ApplyItem);
+  ASSERT_TRUE(testing_transport::runUntil([&] { return !p.edits().empty(); }));
+  EXPECT_TRUE(p.settle());
+  platform::pumpUntilIdle();
+  EXPECT_EQ(state(name), LabelState::Unchanged);
+  EXPECT_FALSE(secure->isChanged());
+  EXPECT_EQ(p.device(edge)->name(), "edge-renamed");
+  (void)tools::setToolOpener(tools::toolTorch, std::move(before));
+  p.manager->closeAll();
   dialog->close();
 }
 
