@@ -414,9 +414,10 @@ TEST_F(DocumentedOrderTest, ActivationMovesBetweenWindowsAndTakesTheFocus) {
   EXPECT_EQ(GetFocus(), b);
 }
 
-// SetActiveWindow of a hidden window brings it to the top, told twice (without activating it,
-// then as a plain move to the top), before the thread hears that it became active; SetFocus on
-// a child of a hidden window tells the move once.
+// SetActiveWindow of a hidden window brings it to the top, told twice before the thread hears
+// that it became active: with no window active before, without activating it and then as a
+// plain move to the top; taken from another active window (once that one is deactivated), the
+// plain move first. SetFocus on a child of a hidden window tells the move once.
 const Scenario activateHidden{
     "SetActiveWindow of a hidden popup",
     {
@@ -425,6 +426,18 @@ const Scenario activateHidden{
         {"hidden", WM_ACTIVATEAPP, CheckW, TRUE},
         {"hidden", WM_NCACTIVATE, CheckW, TRUE},
         {"hidden", WM_ACTIVATE, CheckW, WA_ACTIVE},
+        {"hidden", WM_SETFOCUS, DefProc},
+    }};
+const Scenario activateHiddenFromAnother{
+    "SetActiveWindow of a hidden popup from another active popup",
+    {
+        {"other", WM_NCACTIVATE, CheckW, FALSE},
+        {"other", WM_ACTIVATE, CheckW, WA_INACTIVE},
+        {"hidden", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE},
+        {"hidden", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE},
+        {"hidden", WM_NCACTIVATE, CheckW, TRUE},
+        {"hidden", WM_ACTIVATE, CheckW, WA_ACTIVE},
+        {"other", WM_KILLFOCUS, DefProc},
         {"hidden", WM_SETFOCUS, DefProc},
     }};
 const Scenario focusInHidden{
@@ -451,6 +464,15 @@ TEST_F(DocumentedOrderTest, ActivatingAHiddenWindowTellsItsMoveToTheTopFirst) {
   expectSequence(focusInHidden);
   EXPECT_EQ(GetActiveWindow(), hidden);
   EXPECT_EQ(GetFocus(), child);
+  HWND other = make("other", WS_POPUP | WS_VISIBLE, nullptr, 60, 0, 50, 50);
+  SetActiveWindow(other);
+  SetWindowPos(hidden, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_EQ(GetFocus(), other);
+  Log::get().clear();
+  SetActiveWindow(hidden);
+  expectSequence(activateHiddenFromAnother);
+  EXPECT_EQ(GetActiveWindow(), hidden);
+  EXPECT_EQ(GetWindow(other, GW_HWNDPREV), hidden);  // brought to the top
 }
 
 // Disabling a window takes the focus from it only when it holds the focus itself; a child
