@@ -91,6 +91,31 @@ class FileTransferPeerTest : public ::testing::Test {
     return out;
   }
   std::string handles() { return peer.controlAnswer("{\"op\": \"file_handles\"}"); }
+  // The requests of one command the server's own store received, in order.
+  std::vector<std::string> storeRequests(uint32_t command) {
+    std::vector<std::string> out;
+    std::string const field = "SYS_CMD=" + std::to_string(command);
+    for (auto const& line : peer.incoming()) {
+      size_t at = line.find(field);
+      if (line.find("SYS_TO=[72, 1]") != std::string::npos && at != std::string::npos &&
+          (line[at + field.size()] == ';' || line[at + field.size()] == '}'))
+        out.push_back(line);
+    }
+    return out;
+  }
+  int storeSaw(uint32_t command) { return int(storeRequests(command).size()); }
+  // The handle of every read the server's own store received, in order.
+  std::vector<std::string> readHandles() {
+    std::vector<std::string> out;
+    for (auto const& line : storeRequests(QenFileTrans::CMD_READ)) {
+      size_t at = line.find("STD_ID=");
+      if (at == std::string::npos)
+        continue;
+      at += 7;
+      out.push_back(line.substr(at, line.find_first_not_of("0123456789", at) - at));
+    }
+    return out;
+  }
   int serverSaw(std::string const& text) {
     int n = 0;
     for (auto const& line : peer.incoming())
@@ -136,7 +161,7 @@ TEST_F(FileTransferPeerTest, UploadChunkTable) {
   EXPECT_NE(handles().find("\"open\": []"), std::string::npos) << handles();
 }
 
-TEST_F(FileTransferPeerTest, DownloadsAreByteExactPrivateAndCloseTheRemoteFile) {
+TEST_F(FileTransferPeerTest, DownloadsAreByteExactPrivateAndLeaveTheFreedHandleAlone) {
   struct {
     size_t size;
     std::vector<Step> steps;
@@ -146,7 +171,6 @@ TEST_F(FileTransferPeerTest, DownloadsAreByteExactPrivateAndCloseTheRemoteFile) 
       {0, {{"done", -2}}},
       {30000, {}},  // the control channel carries at most 64 KiB of hex per line
   };
-  int closes = 0;
   for (auto const& c : cases) {
     std::string name = "down-" + std::to_string(c.size);
     std::string bytes = patternBytes(c.size, unsigned(c.size) + 7);
@@ -161,12 +185,84 @@ TEST_F(FileTransferPeerTest, DownloadsAreByteExactPrivateAndCloseTheRemoteFile) 
     struct stat st;
     ASSERT_EQ(::stat((dir / name).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    // A finished download closes its remote handle.
-    ++closes;
-    ASSERT_TRUE(runUntil([&] { return serverSaw("SYS_CMD=5") == closes; })) << c.size;
+    // The last chunk freed the handle at the store; no close follows it.
+    ASSERT_TRUE(peer.settle());
+    EXPECT_EQ(storeSaw(QenFileTrans::CMD_CLOSE), 0) << c.size;
   }
   EXPECT_EQ(namesIn(dir.dir()).size(), 4u);
   EXPECT_NE(handles().find("\"open\": []"), std::string::npos) << handles();
+}
+
+// The store frees a download's handle with the chunk that ends the file and gives its number to
+// the next open: only a download that ends before that chunk owes a close, and a close sent
+// after it ends whichever transfer holds the number by then.
+TEST_F(FileTransferPeerTest, OnlyADownloadEndedBeforeItsLastChunkClosesItsHandle) {
+  putFile("/store/second", patternBytes(10000, 3));
+  struct {
+    char const* what;
+    size_t size;
+    bool releaseAtFirstReport;  // the progress callback releases the download
+    bool second;  // another download opens while the reply with the first one's last chunk is held
+    int closes;
+    std::vector<Step> steps;
+  } const cases[] = {
+      {"to its end", 10000, false, false, 0, {{"40%", 40}, {"81%", 81}, {"done", -2}}},
+      {"empty, to its end", 0, false, false, 0, {{"done", -2}}},
+      {"cancelled half-way", 10000, true, false, 1, {{"40%", 40}}},
+      {"a second download given the freed number", 3000, false, true, 0, {{"done", -2}}},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string name = "end-" + std::to_string(&c - cases);
+    std::string bytes = patternBytes(c.size, unsigned(c.size) + 1);
+    putFile("/store/" + name, bytes);
+    int closesBefore = storeSaw(QenFileTrans::CMD_CLOSE);
+    int readsBefore = storeSaw(QenFileTrans::CMD_READ);
+    if (c.second) {
+      ASSERT_TRUE(peer.control("{\"op\": \"hold\", \"cmd\": 4, \"path\": [72, 1], \"count\": 2}"));
+    }
+    ref_ptr<QenFileTrans> t;
+    steps.clear();
+    t = new QenFileTrans(peer.session->messenger(), string((dir / name).c_str()),
+                         string(("/store/" + name).c_str()), true, [&](string const& text, int value) {
+                           steps.push_back({text.c_str(), value});
+                           if (c.releaseAtFirstReport)
+                             t = nullptr;
+                         });
+    std::vector<Step> secondSteps;
+    ref_ptr<QenFileTrans> second;
+    if (c.second) {
+      // The first download's only read has been answered with the end of the file (the reply
+      // held): its handle is free when the second one opens.
+      ASSERT_TRUE(runUntil([&] { return storeSaw(QenFileTrans::CMD_READ) == readsBefore + 1; }));
+      second = new QenFileTrans(peer.session->messenger(), string((dir / "second").c_str()), "/store/second",
+                                true, [&](string const& text, int value) {
+                                  secondSteps.push_back({text.c_str(), value});
+                                });
+      ASSERT_TRUE(runUntil([&] { return storeSaw(QenFileTrans::CMD_READ) == readsBefore + 2; }));
+      std::vector<std::string> reads = readHandles();
+      ASSERT_EQ(reads.size(), size_t(readsBefore + 2));
+      EXPECT_EQ(reads[reads.size() - 1], reads[reads.size() - 2])
+          << "the second download has the freed number";
+      ASSERT_TRUE(peer.control("{\"op\": \"release\"}"));
+      ASSERT_TRUE(runUntil([&] { return !secondSteps.empty() && secondSteps.back().value < 0; }));
+      EXPECT_EQ(secondSteps, (std::vector<Step>{{"40%", 40}, {"81%", 81}, {"done", -2}}));
+      EXPECT_TRUE(readFile(dir / "second") == patternBytes(10000, 3));
+    }
+    ASSERT_TRUE(
+        runUntil([&] { return c.releaseAtFirstReport ? !t : !steps.empty() && steps.back().value < 0; }));
+    EXPECT_EQ(steps, c.steps);
+    if (c.steps.back().value == -2) {
+      EXPECT_TRUE(readFile(dir / name) == bytes);
+    } else {
+      EXPECT_FALSE(exists(dir / name));
+    }
+    ASSERT_TRUE(peer.settle());
+    EXPECT_EQ(storeSaw(QenFileTrans::CMD_CLOSE) - closesBefore, c.closes);
+    EXPECT_NE(handles().find("\"open\": []"), std::string::npos) << handles();
+    t = nullptr;
+    second = nullptr;
+  }
 }
 
 TEST_F(FileTransferPeerTest, ReleasingADownloadClosesTheRemoteFileAndDeletesThePartialFile) {

@@ -162,6 +162,12 @@ void QenFileTrans::onRead(ob::message const& reply) {
     return;
   }
   ob::bytes const& data = reply.get<ob::Raw>(FIELD_DATA);
+  bool last = reply.get<ob::Bool>(FIELD_LAST);
+  // The store frees the handle when it sends the end of the file and may give its number to the
+  // next open at once: a close sent after this chunk, whatever becomes of the transfer, could
+  // end another transfer (it did, when a finished download closed its handle).
+  if (last)
+    handle_ = noHandle;
   // The announced size bounds what is written: a server that sends more (or, at the end,
   // fewer) bytes than it announced gets no complete-looking file out of us.
   if (data.size() > chunkSize || done_ + data.size() > total_) {
@@ -186,7 +192,7 @@ void QenFileTrans::onRead(ob::message const& reply) {
     return;
   }
   done_ += data.size();
-  if (!reply.get<ob::Bool>(FIELD_LAST)) {
+  if (!last) {
     reportPercent(true);
     // The callback may have released the transfer (hold keeps it alive until here).
     if (fd_ >= 0)
@@ -207,8 +213,6 @@ void QenFileTrans::onRead(ob::message const& reply) {
     return;
   }
   partialPath_.clear();
-  // The remote handle is closed after a finished download too, or it stays open at the peer.
-  closeRemote();
   report("done", done);
 }
 

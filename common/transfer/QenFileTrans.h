@@ -8,7 +8,8 @@
 // A download is written to a private file of its own beside the local path (created
 // exclusively, mode 0600, never through a link) and takes the local path's name only once all
 // announced bytes arrived; a server that sends more or fewer bytes than it announced fails the
-// transfer. The remote file is closed after every download, finished or not. A download whose
+// transfer. A transfer cancelled before its last chunk closes the remote file; the store frees
+// the handle itself with the last chunk, so none is closed after it. A download whose
 // open announces more than the bytes it may have (the size its file list gives, its type's
 // limit) fails at once, and each request that waits longer than the reply deadline for its
 // answer fails the transfer: a server that stalls or streams without end costs neither the

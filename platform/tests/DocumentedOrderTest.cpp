@@ -221,16 +221,16 @@ TEST_F(DocumentedOrderTest, TheVisibleChildOfAHiddenParentHearsOnlyWmShowWindow)
 }
 
 // SW_SHOWNA shows again what is shown already: WM_SHOWWINDOW and the asking half of a show,
-// with no move, size or activation when nothing moved.
-const Scenario showNaVisible{"SW_SHOWNA of a visible child and popup",
-                             {
-                                 {"child", WM_SHOWWINDOW, CheckW, TRUE},
-                                 {"child", WM_WINDOWPOSCHANGING, PosFlags, 0,
-                                  SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER},
-                                 {"popup", WM_SHOWWINDOW, CheckW, TRUE},
-                                 {"popup", WM_WINDOWPOSCHANGING, PosFlags, 0,
-                                  SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE},
-                             }};
+// with no move, size or activation when nothing moved, and no SWP_SHOWWINDOW (a shown window
+// never hears it).
+const Scenario showNaVisible{
+    "SW_SHOWNA of a visible child and popup",
+    {
+        {"child", WM_SHOWWINDOW, CheckW, TRUE},
+        {"child", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER},
+        {"popup", WM_SHOWWINDOW, CheckW, TRUE},
+        {"popup", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE},
+    }};
 
 TEST_F(DocumentedOrderTest, ShowNaOfAVisibleWindowShowsItAgainInPlace) {
   HWND other = make("other", WS_POPUP | WS_VISIBLE, nullptr, 100, 10, 50, 50);
@@ -247,13 +247,13 @@ TEST_F(DocumentedOrderTest, ShowNaOfAVisibleWindowShowsItAgainInPlace) {
 
 // SW_SHOWNA of an overlapped window that SetWindowPos showed: it is shown already, so it
 // hears no first size and place (WM_SIZE, WM_MOVE) from the show.
-const Scenario showNaShownByPos{"SW_SHOWNA of an overlapped window SetWindowPos showed",
-                                {
-                                    {"frame", WM_SHOWWINDOW, CheckW, TRUE},
-                                    {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0,
-                                     SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE},
-                                    {"frame", WM_WINDOWPOSCHANGED, Optional},
-                                }};
+const Scenario showNaShownByPos{
+    "SW_SHOWNA of an overlapped window SetWindowPos showed",
+    {
+        {"frame", WM_SHOWWINDOW, CheckW, TRUE},
+        {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE},
+        {"frame", WM_WINDOWPOSCHANGED, Optional},
+    }};
 
 TEST_F(DocumentedOrderTest, ShowNaOfAVisibleTopLevelWindowTellsNoSizeOrPlace) {
   HWND frame = make("frame", WS_OVERLAPPEDWINDOW, nullptr, 30, 40, 300, 200);
@@ -284,8 +284,7 @@ const Scenario showPosVisible{
 const Scenario showPosVisibleQuietly{
     "SWP_SHOWWINDOW | SWP_NOACTIVATE of a visible inactive popup",
     {
-        {"b", WM_WINDOWPOSCHANGING, PosFlags, 0,
-         SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE},
+        {"b", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE},
         {"b", WM_WINDOWPOSCHANGED, Optional},
     }};
 
@@ -300,7 +299,8 @@ TEST_F(DocumentedOrderTest, ShowingAShownPopupActivatesItOnlyThroughSetWindowPos
   SetWindowPos(b, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
   expectSequence(showPosVisible);
   EXPECT_EQ(GetActiveWindow(), b);
-  // With SWP_NOACTIVATE as well the popup is still asked, and nothing else happens.
+  // With SWP_NOACTIVATE as well the popup is still asked (without SWP_SHOWWINDOW, which a shown
+  // window never hears), and nothing else happens.
   SetActiveWindow(a);
   Log::get().clear();
   SetWindowPos(b, nullptr, 0, 0, 0, 0,
@@ -414,9 +414,10 @@ TEST_F(DocumentedOrderTest, ActivationMovesBetweenWindowsAndTakesTheFocus) {
   EXPECT_EQ(GetFocus(), b);
 }
 
-// SetActiveWindow of a hidden window brings it to the top, told twice (without activating it,
-// then as a plain move to the top), before the thread hears that it became active; SetFocus on
-// a child of a hidden window tells the move once.
+// SetActiveWindow of a hidden window brings it to the top, told twice before the thread hears
+// that it became active: with no window active before, without activating it and then as a
+// plain move to the top; taken from another active window (once that one is deactivated), the
+// plain move first. SetFocus on a child of a hidden window tells the move once.
 const Scenario activateHidden{
     "SetActiveWindow of a hidden popup",
     {
@@ -425,6 +426,18 @@ const Scenario activateHidden{
         {"hidden", WM_ACTIVATEAPP, CheckW, TRUE},
         {"hidden", WM_NCACTIVATE, CheckW, TRUE},
         {"hidden", WM_ACTIVATE, CheckW, WA_ACTIVE},
+        {"hidden", WM_SETFOCUS, DefProc},
+    }};
+const Scenario activateHiddenFromAnother{
+    "SetActiveWindow of a hidden popup from another active popup",
+    {
+        {"other", WM_NCACTIVATE, CheckW, FALSE},
+        {"other", WM_ACTIVATE, CheckW, WA_INACTIVE},
+        {"hidden", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE},
+        {"hidden", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE},
+        {"hidden", WM_NCACTIVATE, CheckW, TRUE},
+        {"hidden", WM_ACTIVATE, CheckW, WA_ACTIVE},
+        {"other", WM_KILLFOCUS, DefProc},
         {"hidden", WM_SETFOCUS, DefProc},
     }};
 const Scenario focusInHidden{
@@ -451,6 +464,15 @@ TEST_F(DocumentedOrderTest, ActivatingAHiddenWindowTellsItsMoveToTheTopFirst) {
   expectSequence(focusInHidden);
   EXPECT_EQ(GetActiveWindow(), hidden);
   EXPECT_EQ(GetFocus(), child);
+  HWND other = make("other", WS_POPUP | WS_VISIBLE, nullptr, 60, 0, 50, 50);
+  SetActiveWindow(other);
+  SetWindowPos(hidden, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_EQ(GetFocus(), other);
+  Log::get().clear();
+  SetActiveWindow(hidden);
+  expectSequence(activateHiddenFromAnother);
+  EXPECT_EQ(GetActiveWindow(), hidden);
+  EXPECT_EQ(GetWindow(other, GW_HWNDPREV), hidden);  // brought to the top
 }
 
 // Disabling a window takes the focus from it only when it holds the focus itself; a child

@@ -25,10 +25,10 @@ namespace {
 
 using ShowCommandOrderTest = trace::OrderTest;
 
-// A hidden window minimised without activation: shown at the minimised place, told once.
+// A hidden window minimised without activation: shown at the minimised place, told once (by
+// the positioning: a change of state sends no WM_SHOWWINDOW).
 const Scenario minNoActiveHidden{"SW_SHOWMINNOACTIVE of a hidden window",
                                  {
-                                     {"frame", WM_SHOWWINDOW, CheckW, TRUE},
                                      {"frame", WM_WINDOWPOSCHANGING},
                                      {"frame", WM_NCCALCSIZE, CheckW, TRUE},
                                      {"frame", WM_WINDOWPOSCHANGED},
@@ -51,21 +51,20 @@ TEST_F(ShowCommandOrderTest, MinimisingAHiddenWindowWithoutActivationLeavesTheAc
 
 // The active window minimised: it is deactivated with its minimised flag set, the next window
 // in z order takes the activation and the focus, then the window goes to its minimised place.
-const Scenario minimiseActive{
-    "minimise the active window",
-    {
-        {"frame", WM_NCACTIVATE, CheckW, FALSE},
-        {"frame", WM_ACTIVATE, CheckW, MAKEWPARAM(WA_INACTIVE, 1)},
-        {"other", WM_NCACTIVATE, CheckW, TRUE},
-        {"other", WM_ACTIVATE, CheckW, WA_ACTIVE},
-        {"frame", WM_KILLFOCUS, DefProc},
-        {"other", WM_SETFOCUS, DefProc},
-        {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOACTIVATE | SWP_SHOWWINDOW},
-        {"frame", WM_NCCALCSIZE, CheckW, TRUE},
-        {"frame", WM_WINDOWPOSCHANGED, PosFlags, 0, SWP_NOACTIVATE},
-        {"frame", WM_MOVE, DefProc},
-        {"frame", WM_SIZE, DefProc | CheckW | CheckL, SIZE_MINIMIZED, 0},
-    }};
+const Scenario minimiseActive{"minimise the active window",
+                              {
+                                  {"frame", WM_NCACTIVATE, CheckW, FALSE},
+                                  {"frame", WM_ACTIVATE, CheckW, MAKEWPARAM(WA_INACTIVE, 1)},
+                                  {"other", WM_NCACTIVATE, CheckW, TRUE},
+                                  {"other", WM_ACTIVATE, CheckW, WA_ACTIVE},
+                                  {"frame", WM_KILLFOCUS, DefProc},
+                                  {"other", WM_SETFOCUS, DefProc},
+                                  {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOACTIVATE},
+                                  {"frame", WM_NCCALCSIZE, CheckW, TRUE},
+                                  {"frame", WM_WINDOWPOSCHANGED, PosFlags, 0, SWP_NOACTIVATE},
+                                  {"frame", WM_MOVE, DefProc},
+                                  {"frame", WM_SIZE, DefProc | CheckW | CheckL, SIZE_MINIMIZED, 0},
+                              }};
 
 TEST_F(ShowCommandOrderTest, MinimisingTheActiveWindowHandsTheActivationOn) {
   for (int command : {SW_MINIMIZE, SW_SHOWMINNOACTIVE, SW_FORCEMINIMIZE}) {
@@ -175,11 +174,12 @@ TEST_F(ShowCommandOrderTest, ShowDefaultShowsAndRestoresAsShowNormal) {
 }
 
 // The commands that show, minimise and maximise, on hidden and on visible inactive windows.
-// WM_SHOWWINDOW comes only where the visibility changes (SW_SHOWNA excepted: it always tells);
-// the WINDOWPOS flags are the command's own, and maximising asks the limits before anything.
+// WM_SHOWWINDOW comes only where the visibility changes and the window stays in its normal
+// state (SW_SHOWNA excepted: it always tells); the WINDOWPOS flags are the command's own, less
+// SWP_SHOWWINDOW for a window shown already, and maximising asks the limits before anything.
 constexpr UINT showInPlace = SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE;
-// A change of state is told as SWP_SHOWWINDOW, with SWP_NOACTIVATE where the command does not
-// activate: never SWP_FRAMECHANGED or SWP_NOZORDER.
+// A change of state is told as SWP_SHOWWINDOW (to a hidden window), with SWP_NOACTIVATE where
+// the command does not activate: never SWP_FRAMECHANGED or SWP_NOZORDER.
 constexpr UINT minimise = SWP_NOACTIVATE | SWP_SHOWWINDOW;
 constexpr UINT maximise = SWP_SHOWWINDOW;
 
@@ -250,22 +250,19 @@ const ShowCase showCases[] = {
      true,
      SW_SHOWNA,
      {{"frame", WM_SHOWWINDOW, CheckW, TRUE},
-      {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, showInPlace | SWP_NOACTIVATE},
+      {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE},
       {"frame", WM_WINDOWPOSCHANGED, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE}}},
     {"SW_MINIMIZE of a hidden window", false, SW_MINIMIZE,
-     join({{{"frame", WM_SHOWWINDOW, CheckW, TRUE}, {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, minimise}},
-           toMinimisedPlace})},
+     join({{{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, minimise}}, toMinimisedPlace})},
     {"SW_MINIMIZE of a visible inactive window", true, SW_MINIMIZE,
-     join({{{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, minimise}}, toMinimisedPlace})},
+     join({{{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOACTIVATE}}, toMinimisedPlace})},
     {"SW_SHOWMINNOACTIVE of a visible inactive window", true, SW_SHOWMINNOACTIVE,
-     join({{{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, minimise}}, toMinimisedPlace})},
+     join({{{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOACTIVATE}}, toMinimisedPlace})},
     {"SW_SHOWMAXIMIZED of a hidden window", false, SW_SHOWMAXIMIZED,
-     join({{{"frame", WM_GETMINMAXINFO},
-            {"frame", WM_SHOWWINDOW, CheckW, TRUE},
-            {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, maximise}},
+     join({{{"frame", WM_GETMINMAXINFO}, {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, maximise}},
            maximisedAndActive})},
     {"SW_SHOWMAXIMIZED of a visible inactive window", true, SW_SHOWMAXIMIZED,
-     join({{{"frame", WM_GETMINMAXINFO}, {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, maximise}},
+     join({{{"frame", WM_GETMINMAXINFO}, {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, 0}},
            maximisedAndActive})},
 };
 
@@ -303,11 +300,12 @@ TEST_F(ShowCommandOrderTest, ShowingAWindowShownAlreadyTellsNoFirstSizeOrPlace) 
   }
 }
 
-// Out of the minimised or maximised state: the restoring commands ask for the show only,
-// SW_SHOWNOACTIVATE for no activation as well; a child's restore never activates or reorders.
-// The WINDOWPOS flags of WM_WINDOWPOSCHANGING say so.
+// Out of the minimised or maximised state: the restoring commands of a shown window tell no
+// flag of their own, SW_SHOWNOACTIVATE no activation; a child's restore never activates or
+// reorders. The WINDOWPOS flags of WM_WINDOWPOSCHANGING say so (no SWP_SHOWWINDOW: the window
+// is shown already).
 TEST_F(ShowCommandOrderTest, RestoringTellsTheFlagsOfItsCommand) {
-  constexpr UINT restore = SWP_SHOWWINDOW;
+  constexpr UINT restore = 0;
   constexpr UINT quiet = SWP_NOACTIVATE;
   struct Case {
     const char* name;
@@ -343,37 +341,99 @@ TEST_F(ShowCommandOrderTest, RestoringTellsTheFlagsOfItsCommand) {
 }
 
 // A visible window put in another state: its visibility does not change, so no WM_SHOWWINDOW,
-// and the one WM_WINDOWPOSCHANGING tells the show, SWP_NOACTIVATE where the command does not
-// activate.
+// and the one WM_WINDOWPOSCHANGING tells no SWP_SHOWWINDOW (a shown window never hears it),
+// SWP_NOACTIVATE where the command does not activate.
 TEST_F(ShowCommandOrderTest, AVisibleWindowChangingStateHearsNoShowWindow) {
   struct Case {
     const char* name;
-    int before;  // the command that puts the shown window in its first state
+    std::vector<int> before;  // the commands that put the shown window in its first state
     int command;
     UINT flags;
   } const cases[] = {
-      {"SW_SHOWMINIMIZED of a normal window", SW_SHOWNOACTIVATE, SW_SHOWMINIMIZED, SWP_SHOWWINDOW},
-      {"SW_SHOWMAXIMIZED of a minimised window", SW_SHOWMINNOACTIVE, SW_SHOWMAXIMIZED, SWP_SHOWWINDOW},
-      {"SW_SHOWNOACTIVATE of a minimised window", SW_SHOWMINNOACTIVE, SW_SHOWNOACTIVATE,
-       SWP_SHOWWINDOW | SWP_NOACTIVATE},
-      {"SW_SHOWNOACTIVATE of a maximised window", SW_SHOWMAXIMIZED, SW_SHOWNOACTIVATE,
-       SWP_SHOWWINDOW | SWP_NOACTIVATE},
-      {"SW_SHOWMINNOACTIVE of a maximised window", SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE,
-       SWP_SHOWWINDOW | SWP_NOACTIVATE},
-      {"SW_RESTORE of a maximised window", SW_SHOWMAXIMIZED, SW_RESTORE, SWP_SHOWWINDOW},
-      {"SW_RESTORE of a minimised window", SW_SHOWMINNOACTIVE, SW_RESTORE, SWP_SHOWWINDOW},
-      {"SW_MINIMIZE of a maximised window", SW_SHOWMAXIMIZED, SW_MINIMIZE, SWP_SHOWWINDOW | SWP_NOACTIVATE},
+      {"SW_SHOWMINIMIZED of a normal window", {SW_SHOWNOACTIVATE}, SW_SHOWMINIMIZED, 0},
+      {"SW_SHOWMAXIMIZED of a normal window", {SW_SHOWNOACTIVATE}, SW_SHOWMAXIMIZED, 0},
+      {"SW_SHOWMAXIMIZED of a minimised window", {SW_SHOWMINNOACTIVE}, SW_SHOWMAXIMIZED, 0},
+      {"SW_SHOWNOACTIVATE of a minimised window", {SW_SHOWMINNOACTIVE}, SW_SHOWNOACTIVATE, SWP_NOACTIVATE},
+      {"SW_SHOWNOACTIVATE of a maximised window", {SW_SHOWMAXIMIZED}, SW_SHOWNOACTIVATE, SWP_NOACTIVATE},
+      {"SW_SHOWMINNOACTIVE of a maximised window", {SW_SHOWMAXIMIZED}, SW_SHOWMINNOACTIVE, SWP_NOACTIVATE},
+      {"SW_RESTORE of a maximised window", {SW_SHOWMAXIMIZED}, SW_RESTORE, 0},
+      {"SW_RESTORE of a minimised window", {SW_SHOWMINNOACTIVE}, SW_RESTORE, 0},
+      {"SW_RESTORE of a minimised window maximised before",
+       {SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE},
+       SW_RESTORE,
+       0},
+      {"SW_MINIMIZE of a maximised window", {SW_SHOWMAXIMIZED}, SW_MINIMIZE, SWP_NOACTIVATE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HWND other = make("other", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 50, 50);
     HWND frame = make("frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 30, 40, 300, 200);
-    ShowWindow(frame, c.before);
+    for (int command : c.before)
+      ShowWindow(frame, command);
     SetActiveWindow(other);
     Log::get().clear();
     Log::get().only({WM_SHOWWINDOW, WM_WINDOWPOSCHANGING});
     EXPECT_TRUE(ShowWindow(frame, c.command));
     expectSequence(trace::Scenario{c.name, {{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, c.flags}}});
+    EXPECT_TRUE(IsWindowVisible(frame));
+    Log::get().reset();
+    trace::registerClass(u"trace");
+    DestroyWindow(frame);
+    DestroyWindow(other);
+  }
+}
+
+// A hidden window hears WM_SHOWWINDOW only where it is in its normal state before the command
+// and after it, or where the command is SW_SHOWNA; a show into or out of the minimised or
+// maximised state is told by the positioning alone, which still carries SWP_SHOWWINDOW.
+TEST_F(ShowCommandOrderTest, AHiddenWindowHearsWmShowWindowOnlyInItsNormalState) {
+  struct Case {
+    const char* name;
+    std::vector<int> before;  // the commands that put the shown window in its state; then hidden
+    int command;
+    bool tells;
+  } const cases[] = {
+      {"SW_SHOWMINIMIZED of a hidden normal window", {}, SW_SHOWMINIMIZED, false},
+      {"SW_MINIMIZE of a hidden normal window", {}, SW_MINIMIZE, false},
+      {"SW_SHOWMINNOACTIVE of a hidden normal window", {}, SW_SHOWMINNOACTIVE, false},
+      {"SW_SHOWMAXIMIZED of a hidden normal window", {}, SW_SHOWMAXIMIZED, false},
+      {"SW_SHOWMAXIMIZED of a hidden minimised window", {SW_SHOWMINNOACTIVE}, SW_SHOWMAXIMIZED, false},
+      {"SW_SHOWMINNOACTIVE of a hidden minimised window", {SW_SHOWMINNOACTIVE}, SW_SHOWMINNOACTIVE, false},
+      {"SW_RESTORE of a hidden minimised window", {SW_SHOWMINNOACTIVE}, SW_RESTORE, false},
+      {"SW_SHOWNOACTIVATE of a hidden minimised window", {SW_SHOWMINNOACTIVE}, SW_SHOWNOACTIVATE, false},
+      {"SW_RESTORE of a hidden minimised window maximised before",
+       {SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE},
+       SW_RESTORE,
+       false},
+      {"SW_SHOWNOACTIVATE of a hidden maximised window", {SW_SHOWMAXIMIZED}, SW_SHOWNOACTIVATE, false},
+      {"SW_SHOW of a hidden normal window", {}, SW_SHOW, true},
+      {"SW_SHOWNORMAL of a hidden normal window", {}, SW_SHOWNORMAL, true},
+      {"SW_RESTORE of a hidden normal window", {}, SW_RESTORE, true},
+      {"SW_SHOWNA of a hidden minimised window", {SW_SHOWMINNOACTIVE}, SW_SHOWNA, true},
+      {"SW_SHOWNA of a hidden maximised window", {SW_SHOWMAXIMIZED}, SW_SHOWNA, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND other = make("other", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 50, 50);
+    HWND frame =
+        make("frame", WS_OVERLAPPEDWINDOW | (c.before.empty() ? 0 : WS_VISIBLE), nullptr, 30, 40, 300, 200);
+    for (int command : c.before)
+      ShowWindow(frame, command);
+    if (!c.before.empty())
+      ShowWindow(frame, SW_HIDE);
+    SetActiveWindow(other);
+    ASSERT_FALSE(IsWindowVisible(frame));
+    DWORD state = GetWindowLongW(frame, GWL_STYLE) & (WS_MINIMIZE | WS_MAXIMIZE);
+    DWORD want = c.before.empty() ? 0 : c.before.back() == SW_SHOWMAXIMIZED ? WS_MAXIMIZE : WS_MINIMIZE;
+    ASSERT_EQ(state, want);
+    Log::get().clear();
+    Log::get().only({WM_SHOWWINDOW, WM_WINDOWPOSCHANGING});
+    ShowWindow(frame, c.command);
+    std::vector<trace::Expect> expected;
+    if (c.tells)
+      expected.push_back({"frame", WM_SHOWWINDOW, CheckW, TRUE});
+    expected.push_back({"frame", WM_WINDOWPOSCHANGING});
+    expectSequence(trace::Scenario{c.name, expected});
     EXPECT_TRUE(IsWindowVisible(frame));
     Log::get().reset();
     trace::registerClass(u"trace");

@@ -176,12 +176,16 @@ HWND activateWindow(HWND hwnd, WORD how, bool tellMove) {
   // thread hears that it is active. A hidden window is told through a WM_WINDOWPOSCHANGING
   // that neither sizes, moves nor activates it; so is a shown one that SetWindowPos showed again
   // and activates. SetActiveWindow of a hidden window tells the move to the top a second time,
-  // without SWP_NOACTIVATE, as on Win32; a hidden window activated for SetFocus or by the window
-  // system hears it once. Nothing on screen changes, so no WM_WINDOWPOSCHANGED.
+  // as on Win32: with no window active before, first without activation and then as a plain
+  // move; taken from another active window, the other way round (it was told in the first order
+  // there too, unlike Win32's). A hidden window activated for SetFocus or by the window system
+  // hears it once. Nothing on screen changes, so no WM_WINDOWPOSCHANGED.
   if (WndPtr w = findQuiet(hwnd)) {
     bool hidden = !(w->style & WS_VISIBLE);
     int tellings = hidden && asked ? 2 : hidden || tellMove ? 1 : 0;
-    for (UINT flags : {SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE, SWP_NOSIZE | SWP_NOMOVE}) {
+    constexpr UINT quiet = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE, plain = SWP_NOSIZE | SWP_NOMOVE;
+    bool fromAnother = tellings == 2 && old;
+    for (UINT flags : {fromAnother ? plain : quiet, fromAnother ? quiet : plain}) {
       if (tellings-- <= 0)
         break;
       WINDOWPOS pos{hwnd,

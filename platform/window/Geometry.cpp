@@ -243,9 +243,10 @@ using namespace platform;
 
 namespace {
 // Flags a ShowWindow command's SetWindowPos acts on but does not tell the window in its
-// WINDOWPOS: Win32 tells a change of state as SWP_SHOWWINDOW alone (SWP_NOACTIVATE added where
-// the command does not activate), never SWP_FRAMECHANGED or a top-level window's SWP_NOZORDER,
-// and does the activation itself. Taken by the next SetWindowPos only.
+// WINDOWPOS: Win32 tells a change of state as SWP_SHOWWINDOW alone (none for a window shown
+// already; SWP_NOACTIVATE added where the command does not activate), never SWP_FRAMECHANGED or
+// a top-level window's SWP_NOZORDER, and does the activation itself. Taken by the next
+// SetWindowPos only.
 thread_local UINT unreportedFlags = 0;
 
 struct Unreported {
@@ -292,11 +293,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   // A huge size used to make a top-level surface cairo cannot hold (painting then recursed
   // without end) or one of gigabytes; extreme places overflowed the sums made of them.
   clampPlace(*w, &x, &y, &cx, &cy);
-  // The procedure hears the flags as asked, a show of a shown window included; the default
-  // procedure keeps a window with a sizing border to its limits there. What is shown already
-  // (or hidden) is not shown (or hidden) again.
+  // The procedure hears the flags as asked, but a window shown already hears no SWP_SHOWWINDOW,
+  // as on Win32: told it, a visible window took a change of state (or SW_SHOWNA) for a first
+  // show. The default procedure keeps a window with a sizing border to its limits there. What
+  // is shown already (or hidden) is not shown (or hidden) again.
   bool wasShown = w->style & WS_VISIBLE;
-  WINDOWPOS pos{hwnd, insertAfter, x, y, std::max(cx, 0), std::max(cy, 0), flags & ~unreported};
+  UINT told = flags & ~unreported;
+  if (wasShown)
+    told &= ~SWP_SHOWWINDOW;
+  WINDOWPOS pos{hwnd, insertAfter, x, y, std::max(cx, 0), std::max(cy, 0), told};
   if (!(flags & SWP_NOSENDCHANGING)) {
     SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
     if (w->destroyed)
@@ -395,13 +400,21 @@ BOOL ShowWindow(HWND hwnd, int command) {
   bool child = w->style & WS_CHILD;
   bool minimising = command == SW_MINIMIZE || command == SW_FORCEMINIMIZE || command == SW_SHOWMINIMIZED ||
                     command == SW_SHOWMINNOACTIVE;
+  // WM_SHOWWINDOW tells a hidden window its show only where it is neither minimised nor
+  // maximised before the command or after it; a change of state is told by the positioning
+  // alone. SW_SHOWNA tells it always, a window shown already included. (A hidden window
+  // minimised, maximised or restored from either state heard it too, unlike Win32's.)
+  bool stateBefore = w->style & (WS_MINIMIZE | WS_MAXIMIZE);
+  bool tellsShow =
+      command == SW_SHOWNA || (!wasVisible && !stateBefore && !minimising && command != SW_SHOWMAXIMIZED);
   // The child of a hidden window: nothing of it can be seen, so only its style changes, told
   // through WM_SHOWWINDOW where the visibility changes (SW_SHOWNA tells it always).
   if (child && w->parent && !isVisible(*w->parent) && !minimising && command != SW_SHOWMAXIMIZED) {
     bool showing = command != SW_HIDE;
     if (showing == bool(wasVisible) && command != SW_SHOWNA)
       return wasVisible;
-    SendMessageW(hwnd, WM_SHOWWINDOW, showing, 0);
+    if (!showing || tellsShow)
+      SendMessageW(hwnd, WM_SHOWWINDOW, showing, 0);
     if (!w->destroyed) {
       if (showing)
         w->style |= WS_VISIBLE;
@@ -415,11 +428,10 @@ BOOL ShowWindow(HWND hwnd, int command) {
   UINT childFlags = child ? SWP_NOACTIVATE | SWP_NOZORDER : 0;
   bool noActivate = command == SW_SHOWNA || command == SW_SHOWNOACTIVATE || command == SW_SHOWMINNOACTIVE ||
                     command == SW_MINIMIZE || command == SW_FORCEMINIMIZE || child;
-  // A show where the window stands: WM_SHOWWINDOW when it was hidden (SW_SHOWNA tells it
-  // always), then the positioning messages with the command's flags, even when the window is
-  // shown already.
+  // A show where the window stands: WM_SHOWWINDOW as above, then the positioning messages with
+  // the command's flags, even when the window is shown already.
   auto showInPlace = [&](UINT swp) {
-    if (!(w->style & WS_VISIBLE) || command == SW_SHOWNA) {
+    if (tellsShow) {
       SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
       if (w->destroyed)
         return;
@@ -468,10 +480,6 @@ BOOL ShowWindow(HWND hwnd, int command) {
         activateWindow(nextToActivate(*w), WORD(WA_ACTIVE));
       if (w->destroyed)
         break;
-      if (!(w->style & WS_VISIBLE))
-        SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
-      if (w->destroyed)
-        break;
       // To the minimised place, with no client area: WM_SIZE says SIZE_MINIMIZED and 0 x 0.
       // A minimised window is not activated by the move; SW_SHOWMINIMIZED activates it after.
       RECT m = minimisedRect();
@@ -496,10 +504,6 @@ BOOL ShowWindow(HWND hwnd, int command) {
         w->normalRect = w->rect;
       w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
       geometryChanged();
-      if (!(w->style & WS_VISIBLE))
-        SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
-      if (w->destroyed)
-        break;
       Unreported quiet(SWP_FRAMECHANGED);
       showWindowPos(hwnd, HWND_TOP, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x,
                     mmi.ptMaxSize.y, SWP_SHOWWINDOW | SWP_FRAMECHANGED | childFlags);
@@ -532,10 +536,6 @@ BOOL ShowWindow(HWND hwnd, int command) {
         }
         w->style &= ~WS_MINIMIZE;
         geometryChanged();
-        if (!(w->style & WS_VISIBLE))
-          SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
-        if (w->destroyed)
-          break;
         RECT r = w->normalRect;
         Unreported quiet(unreported);
         showWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
@@ -543,10 +543,6 @@ BOOL ShowWindow(HWND hwnd, int command) {
       } else if (w->style & WS_MAXIMIZE) {
         w->style &= ~WS_MAXIMIZE;
         geometryChanged();
-        if (!(w->style & WS_VISIBLE))
-          SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
-        if (w->destroyed)
-          break;
         RECT r = w->normalRect;
         Unreported quiet(unreported);
         showWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,

@@ -1,8 +1,13 @@
 """The file store [72, 1]: files by remote path, kept in memory, moved in
 chunks (1 open for writing, 2 write, 3 open for reading, 4 read, 5 close).
 
-Remote names are only keys, so no request reaches the host's files.  For
-tests it remembers the chunks of each upload and the handles still open, and
+Remote names are only keys, so no request reaches the host's files.  A
+handle is freed by the chunk that ends its file: the last chunk written (bool
+6) or the read that answers the end of the file; a close (5) ends one sooner.
+The number of a freed handle is the first one the next open gives out again,
+so a client that closes a handle it no longer holds ends another transfer;
+such a close of a handle not held, as any request for one, is answered with
+an error.  For tests it remembers the chunks of each upload and the handles still open, and
 it can lie about sizes: `skew` changes the size announced on open (the data
 then has more or fewer bytes than announced), `extra` appends bytes to every
 chunk read beyond what was asked.  The control channel reaches it through
@@ -29,13 +34,16 @@ class FileStore:
         self.handles = {}        # handle -> [path, "r"/"w", data or offset]
         self.chunks = {}         # path -> [[length, last], ...] of its latest upload
         self.closed = []         # handles closed with command 5, in order
+        self.freed = []          # handles freed by their file's last chunk, in order
         self.skew = {}           # path -> bytes added to the size announced on open
         self.extra = {}          # path -> bytes added to every chunk read
-        self._next = 1
 
     def _handle(self, entry):
-        h = self._next
-        self._next += 1
+        # The lowest number not in use, as a store that keeps its open files in a table hands
+        # them out: a freed number comes back with the next open.
+        h = 1
+        while h in self.handles:
+            h += 1
         self.handles[h] = entry
         return h
 
@@ -72,6 +80,7 @@ class FileStore:
             if last:
                 self.files[path] = bytes(state)
                 del self.handles[h]
+                self.freed.append(h)
             return reply
         if cmd == FILE_READ and mode == "r":
             data = self.files.get(path, b"")
@@ -82,7 +91,12 @@ class FileStore:
             if extra and chunk:
                 chunk += b"\xee" * extra
             reply.set(m2.RAW, F_DATA, chunk)
-            reply.set_bool(F_LAST, entry[2] >= len(data))
+            end = entry[2] >= len(data)
+            reply.set_bool(F_LAST, end)
+            if end:
+                # The end of the file ends the handle: the client owes no close for it.
+                del self.handles[h]
+                self.freed.append(h)
             return reply
         raise _error(consts.ERROR_NOTALLOWED, "wrong command for this handle")
 
@@ -106,8 +120,10 @@ def control_file_chunks(server, req):
 
 
 def control_file_handles(server, req):
-    """The handles still open, and those closed with command 5."""
-    return {"open": sorted(server.files.handles), "closed": list(server.files.closed)}
+    """The handles still open, those closed with command 5 and those freed by
+    their file's last chunk (numbers come back, so a number may recur)."""
+    files = server.files
+    return {"open": sorted(files.handles), "closed": list(files.closed), "freed": list(files.freed)}
 
 
 CONTROL_OPS = {

@@ -37,8 +37,42 @@ class Files(PeerTest):
             got += r[(R, 5)]
             last = r[(B, 6)]
         self.assertEqual(got, data)
-        c.post(FILES, 5, {(U, pc.ID): h})
+        # The end of the file freed the handle: neither a read nor a close finds it.
         self.assertError(c.request(FILES, 4, {(U, pc.ID): h, (U, 2): 4096}), ERROR_UNKNOWNID)
+        self.assertError(c.request(FILES, 5, {(U, pc.ID): h}), ERROR_UNKNOWNID)
+        self.assertEqual(self.server.files.handles, {})
+        self.assertEqual(self.server.files.closed, [])
+
+    def test_the_last_chunk_frees_the_handle_and_its_number_comes_back(self):
+        self.call(self.server.put_file, "/f/short", {"text": "abc"})
+        self.call(self.server.put_file, "/f/long", {"text": "x" * 5000})
+        c = self.client()
+
+        def open_read(path):
+            return c.request(FILES, 3, {(S, 1): path})[(U, pc.ID)]
+
+        def read(h):
+            return c.request(FILES, 4, {(U, pc.ID): h, (U, 2): 4096})
+
+        first = open_read("/f/short")
+        other = open_read("/f/long")
+        self.assertNotEqual(first, other)
+        self.assertEqual(read(first)[(B, 6)], True)
+        # The freed number is the next one given out, to another file.
+        again = open_read("/f/long")
+        self.assertEqual(again, first)
+        self.assertEqual(read(again)[(R, 5)], b"x" * 4096)
+        # A handle closed half-way is freed by the close, which is answered.
+        self.assertFalse(pc.is_error(c.request(FILES, 5, {(U, pc.ID): other})))
+        self.assertError(c.request(FILES, 5, {(U, pc.ID): other}), ERROR_UNKNOWNID)
+        last = read(again)
+        self.assertEqual((len(last[(R, 5)]), last[(B, 6)]), (5000 - 4096, True))
+        # An upload's last chunk frees its handle as well.
+        w = c.request(FILES, 1, {(S, 1): "/f/up"})[(U, pc.ID)]
+        self.assertFalse(pc.is_error(c.request(FILES, 2, {(U, pc.ID): w, (R, 5): b"d", (B, 6): True})))
+        self.assertError(c.request(FILES, 5, {(U, pc.ID): w}), ERROR_UNKNOWNID)
+        files = self.server.files
+        self.assertEqual((files.handles, files.closed, files.freed), ({}, [other], [first, again, w]))
 
     def test_empty_file_and_errors(self):
         self.call(self.server.put_file, "/zorv/files/empty", {"text": ""})
