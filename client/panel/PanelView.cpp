@@ -527,12 +527,8 @@ void PanelView::saveState(IPanel* panel, PanelElement* element) {
       element->objMeta = bytes;
     }
   }
-  // Without the command flag: what a leaf shows and how (a zoom step, a list chosen in the
-  // contents, a divider moved) is the view's state, not an edit. Sent flagged, every such
-  // write became the server's newest undo entry, and Undo took back the view instead of the
-  // user's last edit.
   if (elementMirror_)
-    elementMirror_->sendCommand(ob::CMD_SETOBJ, AMirror::ReplyCallback(), element, false);
+    elementMirror_->sendCommand(ob::CMD_SETOBJ, AMirror::ReplyCallback(), element, true);
 }
 
 void PanelView::restoreState(IPanel* panel, PanelElement* element) {

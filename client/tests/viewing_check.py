@@ -5,9 +5,10 @@ xdotool, read from the window's pixels and the server's store:
 - the contents' Undo is off while the server has nothing to undo (the Tango image greyed), and
   on once the server has an edit to undo;
 - zoom steps of the wheel over the login panel's map and a click on a contents entry (the panel
-  now shows that list) change the panel element on the server without becoming edits: the
-  contents' Undo then undoes the user's last edit, a device renamed, and the panel keeps showing
-  the list the user chose;
+  now shows that list) change the panel element on the server, each write a command with the
+  command flag set (read from the server's edit journal), without becoming edits: the contents'
+  Undo then undoes the user's last edit, a device renamed, and the panel keeps showing the list
+  the user chose;
 - the map's overview below the contents goes once the map's place shows the list.
 
 usage: viewing_check.py ZORV WORK
@@ -95,6 +96,9 @@ def check_viewing(zorv, work, display):
         wait_while_running(lambda: field(server, DEVICE, "name") == name, "the rename undone by Undo", run)
         if field(server, TOP_ELEMENT, "objID") != DEVICE_LIST:
             fail("Undo took back the list the panel shows")
+        flags = [e["flag"] for e in element_writes(server, since)]
+        if len(flags) < 2 or any(flag is not True for flag in flags):
+            fail("the panel element's writes went out with command flags %r, not all set" % flags)
         print("ok viewing makes no edits, and the overview goes with its map")
     finally:
         if run.poll() is None:

@@ -444,7 +444,14 @@ TEST_F(PanelServerViewTest, LeafStatesTravelInTheirElements) {
   settle();
   EXPECT_NE(get(topLeaf).find("\"objMeta\": \""), std::string::npos);
   EXPECT_EQ(get(topLeaf).find("\"objMeta\": \"\""), std::string::npos) << "the state is stored";
-  // A view's state is no edit of the user's: the server's history names no new action to undo.
+  // The element goes out as a command with the command flag set; what the server makes of a
+  // view's state is its own: this one names no new action to undo.
+  std::vector<uint32_t> flags;
+  for (std::string const& line : peer_->incoming()) {
+    if (line.find("SYS_TO=[103, 77]") != std::string::npos && line.find("CMD_SETOBJ") != std::string::npos)
+      flags.push_back(numberIn(line, "zorv::1002"));
+  }
+  EXPECT_EQ(flags, std::vector<uint32_t>{1});
   EXPECT_EQ(peer_->controlAnswer(R"({"op": "list", "list": 2})"), history);
   // A view opened now loads it.
   view_ = nullptr;

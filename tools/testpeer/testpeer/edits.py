@@ -12,8 +12,10 @@ def _edit(server, op, seq, batch):
     for a transaction operation without a command; "COPY" for an operation of a
     transaction ended as a copy, "CUT" for a removal there, which the server
     applies), list, object id, the object named by
-    STD_NEXTID (moves and ordered adds, else None), the name carried (or None)
-    and the whole decoded text."""
+    STD_NEXTID (moves and ordered adds, else None), the name carried (or None),
+    whether it came in a transaction, the command flag (bool 0x1003EA; None
+    when not sent) and the whole decoded text.  Readers match the keys in this
+    order: a new key goes after "batch"."""
     path = op.u32s(consts.SYS_TO, [])
     cmd = op.u32(consts.SYS_CMD)
     name = "PASTE" if cmd is None else consts.CMD_NAMES.get(cmd, str(cmd))[len("CMD_"):]
@@ -21,7 +23,8 @@ def _edit(server, op, seq, batch):
     nxt = op.u32(consts.STD_NEXTID)
     return {"seq": seq, "cmd": name, "list": path[1] if len(path) == 2 else None,
             "id": oid, "next": nxt, "name": op.string(consts.STD_NAME),
-            "batch": batch, "text": server.describe(op, path)}
+            "batch": batch, "flag": op.boolean(consts.FIELD_COMMAND_FLAG),
+            "text": server.describe(op, path)}
 
 
 def edits(server, req):

@@ -25,6 +25,9 @@ PANEL_ID, SPLIT, SPLIT_TYPE, SPLIT_SHARE = 0x104A38, 0x104A39, 0x104A3A, 0x104A3
 FIRST_ID, SECOND_ID, OBJ_ID, OBJ_META = 0x104A3C, 0x104A3D, 0x104A3E, 0x104A3F
 ELEMENT_LIST = 77
 HALF = 50000
+# What a leaf shows and how (the list chosen, its panel's saved state such as a zoom, a divider's
+# place and direction): written by the client as it is looked at. The other fields make the tree.
+VIEW_FIELDS = (SPLIT_TYPE, SPLIT_SHARE, OBJ_ID, OBJ_META)
 
 
 def login_panel(server, lst):
@@ -66,6 +69,18 @@ def command(server, msg, cmd, lst, after):
             server.announce(lst, [panel_id])
     after.append(announce)
     return m2.Message()
+
+
+def view_only(store, lst, cmd, msg):
+    """True for a write of a panel element that changes nothing but how the
+    panel shows: no edit to undo.  Made an undo step, every zoom or list
+    chosen took the place of the user's last edit under Undo."""
+    if lst.list_id != ELEMENT_LIST or cmd != consts.CMD_SETOBJ:
+        return False
+    if msg.u32(consts.STD_ID, consts.BADID) not in lst.objects:
+        return False
+    changed = store.changed_fields(msg.u32(consts.STD_ID), msg)
+    return all(fid in VIEW_FIELDS for _kind, fid in changed.fields)
 
 
 def _element(panel_id, split, split_type, first, second, obj):

@@ -306,12 +306,9 @@ class Server:
             if oid not in lst.objects:
                 return error_reply(consts.ERROR_UNKNOWNID)
             return store.object_message(lst, oid, filt)
-        if cmd in EDIT_COMMANDS and not msg.boolean(consts.FIELD_COMMAND_FLAG, True):
-            # The command flag off: a write that is no edit of the user's (a view's state, a
-            # follow-up of a wizard): applied, but neither undone nor named in the history.
-            reply, changed, dead = self.edit(lst, cmd, msg)
-            if cmd == consts.CMD_SETOBJ:
-                self.keep_in_stacks(msg.u32(consts.STD_ID), msg)
+        if cmd in EDIT_COMMANDS and (not msg.boolean(consts.FIELD_COMMAND_FLAG, True) or
+                                     panels.view_only(store, lst, cmd, msg)):
+            reply, changed, dead = self.apply_kept(lst, cmd, msg)
             after.append(lambda: self.announce(lst, changed, dead))
             return reply
         if cmd in EDIT_COMMANDS:
@@ -365,11 +362,23 @@ class Server:
         self.redo_stack.clear()
         self.history.record(text)
 
-    def keep_in_stacks(self, oid, msg):
-        """An unrecorded change of an object also reaches the states that undo and
-        redo go back to, so that undoing an edit leaves it in place."""
+    def apply_kept(self, lst, cmd, msg):
+        """An object command that is no undo step: a write with the command flag
+        off, or one that changes only how a panel shows (panels.view_only).  It
+        is applied, named in no history action, and carried into every state
+        that an undo or redo goes back to, so that taking back another step
+        leaves it in place.  Without the carrying, undoing an earlier edit
+        took back a device added or removed since, and a set carrying the whole
+        object wrote its current fields into the older states, so that the
+        earlier edit could no longer be undone."""
+        oid = msg.u32(consts.STD_ID, consts.BADID)
+        fields = self.store.changed_fields(oid, msg) if cmd == consts.CMD_SETOBJ else None
+        reply, changed, dead = self.edit(lst, cmd, msg)
+        if cmd == consts.CMD_ADDOBJ:
+            oid = reply.u32(consts.STD_ID)
         for snap in self.undo_stack + self.redo_stack:
-            self.store.set_in_snapshot(snap, oid, msg)
+            self.store.keep_in_snapshot(snap, lst.list_id, cmd, oid, fields)
+        return reply, changed, dead
 
     def announce_changes(self, snapshot):
         for lid, (dead, changed) in self.store.changes_since(snapshot).items():

@@ -271,14 +271,48 @@ class Store:
             "next_id": self.next_id,
         }
 
-    def set_in_snapshot(self, snap, oid, fields):
-        """Merges a change of an object into a snapshot that holds it."""
-        for lid, (_order, objects) in snap["lists"].items():
+    def changed_fields(self, oid, fields):
+        """The fields of a set-object command that differ from the object's:
+        a command carries the whole object, and only what it changes may reach
+        the states that undo goes back to."""
+        lst, _ = self.find(oid)
+        if lst is None:
+            return m2.Message()
+        now = self.whole(lst, oid).fields
+        out = m2.Message()
+        out.fields = {k: v for k, v in self._clean_fields(lst, fields).fields.items() if now.get(k) != v}
+        return out
+
+    def keep_in_snapshot(self, snap, lid, cmd, oid, fields=None):
+        """Carries a change made outside the undo steps into a snapshot, so
+        that going back to it (an undo or redo of another step) keeps the
+        change: a set merges the changed `fields`, an add puts the object in
+        and a move places it (both before the object it now stands before,
+        when the snapshot holds that, else at the end), a removal takes it out.
+        A snapshot without the object has nothing to set or move."""
+        held = snap["lists"].get(lid)
+        if held is None:
+            return
+        order, objects = held
+        if cmd == consts.CMD_SETOBJ:
             if oid in objects:
-                lst = self.lists.get(lid)
-                if lst is not None:
-                    objects[oid].merge(self._clean_fields(lst, fields))
-                return
+                objects[oid].merge(fields)
+            return
+        if cmd == consts.CMD_MOVEOBJ and oid not in objects:
+            return
+        if oid in objects:
+            order.remove(oid)
+        if cmd == consts.CMD_REMOVEOBJ:
+            objects.pop(oid, None)
+            return
+        lst = self.lists[lid]
+        if cmd == consts.CMD_ADDOBJ:
+            objects[oid] = lst.objects[oid].copy()
+        nxt = lst.next_of(oid)
+        if nxt in objects:
+            order.insert(order.index(nxt), oid)
+        else:
+            order.append(oid)
 
     def restore(self, snap):
         for lid, lst in self.lists.items():

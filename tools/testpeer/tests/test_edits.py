@@ -1,6 +1,7 @@
 """The edit journal of the control channel: commands sent alone and inside a
-transaction, in arrival order, with their ids, STD_NEXTID and names; reads
-and other paths left out; "next" picking up where the last answer ended."""
+transaction, in arrival order, with their ids, STD_NEXTID, names and the
+command flag as sent; reads and other paths left out; "next" picking up where
+the last answer ended."""
 
 import unittest
 
@@ -10,7 +11,7 @@ from tests.test_transactions import op
 
 U, S, UA, RA = pc.U, pc.S, pc.UA, pc.RA
 ROOT, DEVICES, DEVICE_TYPES = [103, 1], [103, 15], [103, 14]
-BATCH_ID, BATCH_COPY = 0x1003EF, 0x1003F1
+BATCH_ID, BATCH_COPY, COMMAND_FLAG = 0x1003EF, 0x1003F1, 0x1003EA
 
 
 class EditJournal(PeerTest):
@@ -20,7 +21,7 @@ class EditJournal(PeerTest):
     def test_commands_alone_and_in_transactions_in_arrival_order(self):
         c = self.client()
         c.get_all(DEVICES)
-        r = c.request(DEVICES, pc.SETOBJ, {(U, pc.ID): 1100, (S, pc.NAME): "edge"})
+        r = c.request(DEVICES, pc.SETOBJ, {(U, pc.ID): 1100, (S, pc.NAME): "edge", (pc.B, COMMAND_FLAG): False})
         self.assertFalse(pc.is_error(r), r)
         r = c.request(ROOT, 15)
         bid = r[(U, BATCH_ID)]
@@ -29,15 +30,15 @@ class EditJournal(PeerTest):
             op(DEVICES, None, name="pasted")]})
         c.request(ROOT, 16, {(U, BATCH_ID): bid})
         # A command for an unknown object is still what the client sent.
-        c.request(DEVICES, pc.REMOVEOBJ, {(U, pc.ID): 4242})
+        c.request(DEVICES, pc.REMOVEOBJ, {(U, pc.ID): 4242, (pc.B, COMMAND_FLAG): True})
         answer = self.journal()
-        got = [(e["cmd"], e["list"], e["id"], e["next"], e["name"], e["batch"])
+        got = [(e["cmd"], e["list"], e["id"], e["next"], e["name"], e["flag"], e["batch"])
                for e in answer["edits"]]
         self.assertEqual(got, [
-            ("SETOBJ", 15, 1100, None, "edge", False),
-            ("MOVEOBJ", 14, 1013, 1010, None, True),
-            ("PASTE", 15, None, None, "pasted", True),
-            ("REMOVEOBJ", 15, 4242, None, None, False),
+            ("SETOBJ", 15, 1100, None, "edge", False, False),
+            ("MOVEOBJ", 14, 1013, 1010, None, None, True),
+            ("PASTE", 15, None, None, "pasted", None, True),
+            ("REMOVEOBJ", 15, 4242, None, None, True, False),
         ])
         self.assertIn("edge", answer["edits"][0]["text"])
 

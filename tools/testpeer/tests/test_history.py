@@ -1,8 +1,9 @@
 """The "History Action" list following the undo stacks: names, statuses,
 times, the queue size, a new edit dropping undone actions, the
-notifications, undo leaving the list itself alone, an empty list at start,
-writes without the command flag kept out of undo; and the black lists the
-server settings suggest."""
+notifications, undo leaving the list itself alone, an empty list at start;
+one Undo taking back one step and nothing else, whatever was written beside
+the steps (a panel's view, writes without the command flag); and the black
+lists the server settings suggest."""
 
 import unittest
 
@@ -10,9 +11,12 @@ from tests.common import PeerTest, pc
 
 U, S, MA = pc.U, pc.S, pc.MA
 ROOT, DEVICES, HISTORY, CONFIG, ELEMENTS = [103, 1], [103, 15], [103, 2], [103, 3], [103, 77]
+DEVICE_TYPES, MAPS, MAP_ELEMENTS = [103, 14], [103, 10], [103, 74]
 STATUS, TIME, UNDO_QUEUE_SIZE = 0x100BB8, 0x100BB9, 0x10100C
-COMMAND_FLAG, OBJ_ID = 0x1003EA, 0x104A3E
+COMMAND_FLAG, OBJ_ID, OBJ_META, SPLIT_SHARE = 0x1003EA, 0x104A3E, 0x104A3F, 0x104A3B
+LAYOUT_DENSITY, ITEM_X, ITEM_Y = 0x1061F2, 0x105DC5, 0x105DC6
 TOP_ELEMENT = 1046  # the sample panel's top element, showing the map 1040
+GW, MAP, E_GW = 1100, 1040, 1303  # a device, the sample's map and gw's place on it
 
 
 class History(PeerTest):
@@ -66,24 +70,6 @@ class History(PeerTest):
         self.assertEqual(self.actions(), [])
         self.assertTrue(pc.is_error(self.c.request(ROOT, 10)))
 
-    def test_writes_without_the_command_flag_stay_out_of_undo(self):
-        # (flag of the element's write, actions, what undo then redo leave shown and named)
-        cases = [(False, [("Change Device gw", 0)], (15, "gw"), (15, "e1")),
-                 (True, [("Change Device gw", 0), ("Change Panel Element main-panel-top", 0)],
-                  (1040, "e1"), (15, "e1"))]
-        for flag, actions, undone, redone in cases:
-            with self.subTest(flag=flag):
-                self.setUp()
-                self.edit(1100, "e1")
-                r = self.c.request(ELEMENTS, pc.SETOBJ, {(U, pc.ID): TOP_ELEMENT, (U, OBJ_ID): 15,
-                                                         (pc.B, COMMAND_FLAG): flag})
-                self.assertFalse(pc.is_error(r), r)
-                self.assertEqual(self.actions(), actions)
-                self.assertFalse(pc.is_error(self.c.request(ROOT, 10)))
-                self.assertEqual((self.shown(), self.device_name()), undone)
-                self.assertFalse(pc.is_error(self.c.request(ROOT, 11)))
-                self.assertEqual((self.shown(), self.device_name()), redone)
-
     def test_time_is_the_server_clock_and_changes_are_announced(self):
         self.call(lambda: setattr(self.server.store, "clock", 1700000000))
         w = self.client()
@@ -109,6 +95,117 @@ class History(PeerTest):
         self.assertFalse(pc.is_error(self.c.request(ROOT, 10)))
         self.assertFalse(pc.is_error(self.c.request(ROOT, 10)))
         self.assertTrue(pc.is_error(self.c.request(ROOT, 10)))
+
+
+# Writes as a client sends them: ("set", path, id, changes, flag) writes the whole object with
+# the changes, as a client writes its copy; ("add", path, fields, flag), ("remove", path, id,
+# flag), ("move", path, id, next id, flag). A flag of None sends none.
+RENAME = ("set", DEVICES, GW, {(S, pc.NAME): "e1"}, True)
+VIEW = ("set", ELEMENTS, TOP_ELEMENT, {(U, OBJ_ID): 15, (pc.R, OBJ_META): b"zoom 3",
+                                       (U, SPLIT_SHARE): 30000}, True)
+ADD = ("add", DEVICES, {(S, pc.NAME): "new"}, False)
+REMOVE = ("remove", DEVICES, 1119, False)
+MOVE = ("move", DEVICE_TYPES, 1013, 1010, False)
+RENAME_MAP = ("set", MAPS, MAP, {(S, pc.NAME): "Lab"}, True)
+# The layout dialog on one node: the map's layout settings without the flag, then the node's new
+# place as the one operation of its batch, which goes out as a command of its own, flag unset.
+LAYOUT = [("set", MAPS, MAP, {(U, LAYOUT_DENSITY): 70}, False),
+          ("set", MAP_ELEMENTS, E_GW, {(U, ITEM_X): 60, (U, ITEM_Y): 310}, None)]
+
+# What is read of the store after each press: (path, id, field); "added" stands for the id the
+# add was given, a field of None for "is the object there", "order" for the list's ids in order.
+GW_NAME, SHOWN = (DEVICES, GW, (S, pc.NAME)), (ELEMENTS, TOP_ELEMENT, (U, OBJ_ID))
+STATE, SHARE = (ELEMENTS, TOP_ELEMENT, (pc.R, OBJ_META)), (ELEMENTS, TOP_ELEMENT, (U, SPLIT_SHARE))
+ADDED, REMOVED = (DEVICES, "added", None), (DEVICES, 1119, None)
+MAP_NAME, DENSITY = (MAPS, MAP, (S, pc.NAME)), (MAPS, MAP, (U, LAYOUT_DENSITY))
+PLACE, TYPE_ORDER = (MAP_ELEMENTS, E_GW, (U, ITEM_X)), (DEVICE_TYPES, "order", None)
+RENAMED, RENAMED_MAP, PLACED = ("Change Device gw",), ("Change Network Map Main",), (
+    "Change Network Map Element e-gw",)
+
+
+class UndoSteps(PeerTest):
+    """One Undo takes back exactly one step: a panel element write that changes only how the
+    panel shows is no step, and every other write is a step of its own (the command flag on or
+    unset) or is kept through every undo and redo of the steps around it (the flag off)."""
+
+    def setUp(self):
+        super().setUp()
+        self.c = self.client()
+        self.added = None
+
+    def write(self, w):
+        kind, path, flag = w[0], w[1], w[-1]
+        if kind == "set":
+            found, _ = self.c.get_all(path, filt=5, single=w[2])
+            fields = dict(found[0])
+            fields.update(w[3])
+            cmd = pc.SETOBJ
+        elif kind == "add":
+            fields, cmd = dict(w[2]), pc.ADDOBJ
+        elif kind == "remove":
+            fields, cmd = {(U, pc.ID): w[2]}, pc.REMOVEOBJ
+        else:
+            fields, cmd = {(U, pc.ID): w[2], (U, pc.NEXTID): w[3]}, pc.MOVEOBJ
+        if flag is not None:
+            fields[(pc.B, COMMAND_FLAG)] = flag
+        r = self.c.request(path, cmd, fields)
+        self.assertFalse(pc.is_error(r), r)
+        if kind == "add":
+            self.added = r[(U, pc.ID)]
+
+    def read(self, probe):
+        path, oid, key = probe
+        if oid == "order":
+            return tuple(o[(U, pc.ID)] for o in self.c.get_all(path)[0])
+        found, _ = self.c.get_all(path, single=self.added if oid == "added" else oid)
+        if key is None:
+            return bool(found)
+        return found[0].get(key) if found else None
+
+    def actions(self):
+        objs, _ = self.c.get_all(HISTORY)
+        return [(o[(S, pc.NAME)], o.get((U, STATUS), 0)) for o in objs]
+
+    def test_one_undo_takes_back_one_step(self):
+        # (what, writes, what is read, presses: (u undo, r redo, x an undo refused, what is read
+        # then, the history's actions by name and status))
+        cases = [
+            ("a panel's view written beside a rename", [RENAME, VIEW], (GW_NAME, SHOWN, STATE, SHARE), [
+                ("u", ("gw", 15, b"zoom 3", 30000), [RENAMED + (1,)]),
+                ("r", ("e1", 15, b"zoom 3", 30000), [RENAMED + (0,)])]),
+            ("a panel's view alone is nothing to undo", [VIEW], (SHOWN,), [
+                ("x", (15,), [])]),
+            ("a panel element write that also renames it is a step", [
+                RENAME, ("set", ELEMENTS, TOP_ELEMENT, {(U, OBJ_ID): 15, (S, pc.NAME): "top"}, True)],
+             (GW_NAME, SHOWN), [
+                 ("u", ("e1", 1040), [RENAMED + (0,), ("Change Panel Element main-panel-top", 1)])]),
+            ("a device added without the flag after a rename", [RENAME, ADD], (GW_NAME, ADDED), [
+                ("u", ("gw", True), [RENAMED + (1,)]),
+                ("r", ("e1", True), [RENAMED + (0,)])]),
+            ("a device removed without the flag after a rename", [RENAME, REMOVE], (GW_NAME, REMOVED), [
+                ("u", ("gw", False), [RENAMED + (1,)]),
+                ("r", ("e1", False), [RENAMED + (0,)])]),
+            ("an ordered list's object moved without the flag", [RENAME, MOVE], (GW_NAME, TYPE_ORDER), [
+                ("u", ("gw", (1013, 1010, 1011, 1012)), [RENAMED + (1,)]),
+                ("r", ("e1", (1013, 1010, 1011, 1012)), [RENAMED + (0,)])]),
+            ("the layout of one node after the map's rename", [RENAME_MAP] + LAYOUT,
+             (MAP_NAME, DENSITY, PLACE), [
+                ("u", ("Lab", 70, 50), [RENAMED_MAP + (0,), PLACED + (1,)]),
+                ("u", ("Main", 70, 50), [RENAMED_MAP + (1,), PLACED + (1,)]),
+                ("x", ("Main", 70, 50), [RENAMED_MAP + (1,), PLACED + (1,)]),
+                ("r", ("Lab", 70, 50), [RENAMED_MAP + (0,), PLACED + (1,)]),
+                ("r", ("Lab", 70, 60), [RENAMED_MAP + (0,), PLACED + (0,)])]),
+        ]
+        for what, writes, probes, presses in cases:
+            with self.subTest(what):
+                self.setUp()
+                for w in writes:
+                    self.write(w)
+                for press, values, actions in presses:
+                    r = self.c.request(ROOT, 11 if press == "r" else 10)
+                    self.assertEqual(pc.is_error(r), press == "x", (press, r))
+                    self.assertEqual(tuple(self.read(p) for p in probes), values, press)
+                    self.assertEqual(self.actions(), actions, press)
 
 
 class BlackLists(PeerTest):
