@@ -9,13 +9,23 @@ and under a reparenting one (twm), against the test server:
   into its Address field at once, and one click on its Cancel closes it;
 - the login form: after `xdotool windowfocus --sync` on the main window, the server, Tab Tab, the
   port, Tab, the user, Tab, the password and Return log in (the test server's journal and the
-  title say so).
+  title say so);
+- a focus that follows the pointer (twm, with its built-in settings a third time: dialogs without
+  a title bar, to which twm gives no focus, so that the keys go to the window under the pointer,
+  PointerRoot): after the pointer left a window for the desktop and came back without a click, a
+  new probe's name typed and Return add the probe (ADDOBJ in the server's journal), Escape closes
+  Preferences, and Escape answers the "Discard Changes" question; a click into a device dialog's
+  field right after the pointer came in takes the typing, also when the focus passes to
+  PointerRoot right after the click (as a manager's change of focus racing the click does: this
+  check plays the manager there), and Apply stores it on the server.
 
 Each is read where the person sees it: the window's pixels (xwd), the windows shown, the title,
 the test server's journal.
 
 usage: input_check.py ZORV WORK
 """
+import ctypes
+import ctypes.util
 import os
 import shutil
 import subprocess
@@ -25,7 +35,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "guisampler"))
 sys.path.insert(0, HERE)
-from samplercheck import wait_while_running  # noqa: E402
+from samplercheck import focus_follows_pointer, wait_while_running  # noqa: E402
 from samplercheck import (TestServer, fail, find_window, missing_tools, start_xvfb, stop_xvfb,  # noqa: E402
                           viewable, x11_env, xdotool)
 from people_check import install, pixel_reader, program_env, wait_pixels  # noqa: E402
@@ -43,9 +53,23 @@ SERVER_FIELD = (395, 56)  # the login form's Server field, right of its text
 # In the Preferences window.
 HIDE_TRAY = (14, 93)      # the "Hide Tray Icon" check box (not ticked at first)
 NEUTRAL = (150, 112)      # a spot of the window with no control
+HIDE_TRAY_LABEL = (30, 86, 100, 100)  # the check box's label
 # In the wizard's window.
 ADDRESS_TEXT = (84, 36, 180, 48)  # where the Address field's first characters stand
 CANCEL = (163, 265)
+# The focus rows: the main window showing the probe list, then the device list.
+PANEL_TOP_ELEMENT, PROBE_LIST = 1046, 13  # the login panel's top element, the list it shows
+PROBE_ROWS = (172, 104, 230, 117)  # the names of the first rows
+PROBE_ADD = (154, 70)              # the list's Add: a new probe's dialog opens over it
+CONTENTS_DEVICE = (55, 123)        # "Device" in the contents' tree
+GW_ROW = (160, 181)                # the device "gw", the fourth row of the device list by name
+GW = 1100
+NAME_SELECTED = (50, 8, 90, 23)    # the new probe's dialog: its Name field's text, selected
+CUSTOM_FIELD_2 = (340, 298)        # the device dialog: inside the field's box
+CUSTOM_FIELD_2_BOX = (134, 291, 548, 306)
+DIALOG_CANCEL = (610, 42)
+DIALOG_APPLY = (609, 68)
+DESKTOP = (10, 1010)               # a spot of the desktop, away from every window
 
 
 def dark_in(p, box, limit=100):
@@ -112,8 +136,10 @@ def check_other_windows(zorv, work, env, server, mode):
         program.stop()
 
 
-def check_new_window(zorv, work, env, server, mode):
-    """The add-device wizard opened with the mouse takes keys and one click at once."""
+def check_new_window(zorv, work, env, server, mode, managed):
+    """The add-device wizard opened with the mouse takes keys and one click at once; the second
+    time after the pointer went to the desktop and came back (under a window manager, once the
+    focus followed it there)."""
     program = Program(zorv, work, "new-" + mode, env, connect_args(server))
     run = program.run
     try:
@@ -127,6 +153,8 @@ def check_new_window(zorv, work, env, server, mode):
             click(env, main, PLACE)
             wizard = wait_while_running(lambda: shown(env, "^Add Device$"), "the add-device wizard", run)
             wait_pixels(env, wizard, run, lambda p: dark_in(p, ADDRESS_TEXT) == 0, "the empty Address field")
+            if round == 1 and managed:
+                out_and_back(env, run, wizard, (CANCEL[0], CANCEL[1] - 60))
             xdotool(env, "type", "10.9.8.7")
             wait_pixels(env, wizard, run, lambda p: dark_in(p, ADDRESS_TEXT) > 0,
                         "the address typed into the wizard opened with the mouse (round %d)" % round)
@@ -135,6 +163,105 @@ def check_new_window(zorv, work, env, server, mode):
         print("ok new window takes keys and a click, " + mode)
     finally:
         program.stop()
+
+
+def text_columns(p, box):
+    """Columns of the box that hold a dark pixel: a word spans many, the caret one or two."""
+    return sum(1 for x in range(box[0], box[2]) if any(sum(p(x, y)) < 300 for y in range(box[1], box[3])))
+
+
+def out_and_back(env, run, wid, at, click_at_once=False):
+    """The pointer leaves for the desktop until the focus follows it there (PointerRoot: the
+    window manager gives the desktop no focus of its own), then goes into the window at `at`,
+    clicking at once when asked."""
+    xdotool(env, "mousemove", "--sync", *DESKTOP)
+    wait_while_running(lambda: focus_follows_pointer(env), "the focus following the pointer to the desktop", run)
+    xdotool(env, "mousemove", "--window", wid, at[0], at[1], *(["click", 1] if click_at_once else []))
+
+
+def focus_to_pointer_root(display):
+    """What a window manager does when the pointer passes over the desktop: the X focus goes to
+    PointerRoot, through libX11 (xdotool cannot give it)."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        fail("cannot open %s to move the focus" % display)
+    pointer_root, revert_to_pointer_root, current_time = 1, 1, 0
+    x11.XSetInputFocus(dpy, pointer_root, revert_to_pointer_root, current_time)
+    x11.XSync(dpy, 0)
+    x11.XCloseDisplay(dpy)
+
+
+def check_focus_follows_pointer(zorv, work, env, display, mode):
+    """Keys typed where the focus follows the pointer reach the window under it."""
+    folder = os.path.join(work, "focus-peer")
+    os.makedirs(folder, exist_ok=True)
+    server = TestServer(os.path.join(SOURCE, "tools", "testpeer"), folder, "secret")
+    server.control({"op": "set", "id": PANEL_TOP_ELEMENT, "fields": {"fields": {"objID": PROBE_LIST}}})
+    program = Program(zorv, work, "focus-" + mode.replace(" ", "-"), env,
+                      ["--connect", "127.0.0.1:%d" % server.port, "admin", "secret"])
+    run = program.run
+    try:
+        main = find_window(env, TITLE)
+        wait_pixels(env, main, run, lambda p: dark_in(p, PROBE_ROWS) > 5, "the probe list")
+
+        since = server.control({"op": "edits", "since": 0})["next"]
+        click(env, main, PROBE_ADD)
+        dialog = wait_while_running(lambda: shown(env, "^New Probe$"), "a new probe's dialog", run)
+        wait_pixels(env, dialog, run, lambda p: text_columns(p, NAME_SELECTED) > 20, "the new probe's name selected")
+        out_and_back(env, run, dialog, (250, 200))
+        xdotool(env, "type", "pinger")
+        xdotool(env, "key", "Return")
+        wait_while_running(lambda: any(e["cmd"] == "ADDOBJ" and e.get("name") == "pinger" for e in
+                                       server.control({"op": "edits", "since": since})["edits"]),
+                           "the probe added by its name typed and Return, the pointer back in the dialog", run)
+        wait_while_running(lambda: not shown(env, "^New Probe$"), "the new probe's dialog closed", run)
+        print("ok a new probe's name typed after the pointer came back, " + mode)
+
+        click(env, main, PREFERENCES)
+        prefs = wait_while_running(lambda: shown(env, "^Preferences$"), "the Preferences window", run)
+        wait_pixels(env, prefs, run, lambda p: text_columns(p, HIDE_TRAY_LABEL) > 20, "the Preferences window painted")
+        out_and_back(env, run, prefs, NEUTRAL)
+        xdotool(env, "key", "Escape")
+        wait_while_running(lambda: not shown(env, "^Preferences$"),
+                           "Preferences closed by Escape, the pointer back in it", run)
+        print("ok Escape in Preferences after the pointer came back, " + mode)
+
+        click(env, main, CONTENTS_DEVICE)
+        wait_pixels(env, main, run, lambda p: text_columns(p, (144, 176, 240, 186)) > 5, "the device list")
+        xdotool(env, "mousemove", "--window", main, *GW_ROW, "click", "--repeat", 2, "--delay", 80, 1)
+        gw = wait_while_running(lambda: shown(env, "^gw - Device$"), "gw's dialog", run)
+        wait_pixels(env, gw, run, lambda p: text_columns(p, (134, 36, 548, 48)) > 5, "gw's dialog painted")
+        wait_pixels(env, gw, run, lambda p: text_columns(p, CUSTOM_FIELD_2_BOX) == 0, "Custom Field 2 empty")
+        out_and_back(env, run, gw, CUSTOM_FIELD_2, click_at_once=True)
+        focus_to_pointer_root(display)
+        xdotool(env, "type", "edited")
+        wait_pixels(env, gw, run, lambda p: text_columns(p, CUSTOM_FIELD_2_BOX) > 20,
+                    "the text typed into Custom Field 2 after one click, the focus passing to PointerRoot")
+        print("ok a click at once into a device dialog's field takes the typing, " + mode)
+
+        click(env, gw, DIALOG_CANCEL)
+        question = wait_while_running(lambda: shown(env, "^Discard Changes$"), "the Discard Changes question", run)
+        out_and_back(env, run, question, (130, 20))
+        xdotool(env, "key", "Escape")
+        wait_while_running(lambda: not shown(env, "^Discard Changes$"),
+                           "the Discard Changes question answered by Escape, the pointer back in it", run)
+        if not shown(env, "^gw - Device$"):
+            fail("%s: Escape in the question closed the dialog" % mode)
+        print("ok Escape answers the Discard Changes question after the pointer came back, " + mode)
+
+        click(env, gw, DIALOG_APPLY)
+        wait_while_running(lambda: server.control({"op": "get", "id": GW})["object"]["fields"].get("customField2")
+                           == "edited", "the typed text stored by Apply", run)
+        print("ok Apply stores the text typed after one click, " + mode)
+    finally:
+        program.stop()
+        server.stop()
 
 
 def check_login_keys(zorv, work, env, server, mode):
@@ -159,6 +286,33 @@ def check_login_keys(zorv, work, env, server, mode):
         program.stop()
 
 
+def start_twm(env, display, args):
+    """twm on the display, once it has taken the screen: a window mapped before would stay
+    unframed. It selects the root's redirection and then makes its icon manager."""
+    manager = subprocess.Popen(["twm"] + args, env=x11_env(display), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 60
+    while subprocess.run(["xdotool", "search", "--name", "TWM Icon Manager"], env=env,
+                         capture_output=True).returncode != 0:
+        if manager.poll() is not None or time.monotonic() > deadline:
+            fail("twm did not start")
+        time.sleep(0.1)
+    return manager
+
+
+def stop_twm(env, manager):
+    """Ends twm and waits until the server has let its windows go, so that the next twm's icon
+    manager is not taken for its."""
+    manager.kill()
+    manager.wait()
+    deadline = time.monotonic() + 60
+    while subprocess.run(["xdotool", "search", "--name", "TWM Icon Manager"], env=env,
+                         capture_output=True).returncode == 0:
+        if time.monotonic() > deadline:
+            fail("twm's windows stayed after it ended")
+        time.sleep(0.1)
+
+
 def main():
     zorv, work = sys.argv[1], sys.argv[2]
     if missing_tools("Xvfb", "xdotool", "xwd", "twm"):
@@ -171,27 +325,29 @@ def main():
         fail("Xvfb did not start")
     env = program_env(display)
     server = TestServer(os.path.join(SOURCE, "tools", "testpeer"), work, "secret", ["--tls"])
+    # twm's built-in settings (an empty configuration file) leave dialogs without a title bar;
+    # the system's configuration gives every window one.
+    settings = os.path.join(work, "twmrc")
+    with open(settings, "w"):
+        pass
+    modes = [("no window manager", None), ("twm", []), ("twm with its built-in settings", ["-f", settings])]
     manager = None
     try:
-        for mode in ("no window manager", "twm"):
-            if mode == "twm":
-                manager = subprocess.Popen(["twm"], env=x11_env(display), stdout=subprocess.DEVNULL,
-                                           stderr=subprocess.DEVNULL)
-                # twm has taken the screen once it selects the root's redirection: a window
-                # mapped before would stay unframed.
-                deadline = time.monotonic() + 30
-                while subprocess.run(["xdotool", "search", "--name", "TWM Icon Manager"], env=env,
-                                     capture_output=True).returncode != 0:
-                    if time.monotonic() > deadline:
-                        fail("twm did not start")
-                    time.sleep(0.1)
-            check_login_keys(zorv, work, env, server, mode)
-            check_other_windows(zorv, work, env, server, mode)
-            check_new_window(zorv, work, env, server, mode)
+        for mode, manager_args in modes:
+            if manager:
+                stop_twm(env, manager)
+                manager = None
+            if manager_args is not None:
+                manager = start_twm(env, display, manager_args)
+            if manager_args != ["-f", settings]:
+                check_login_keys(zorv, work, env, server, mode)
+                check_other_windows(zorv, work, env, server, mode)
+            check_new_window(zorv, work, env, server, mode, manager is not None)
+            if manager:
+                check_focus_follows_pointer(zorv, work, env, display, mode)
     finally:
         if manager:
-            manager.kill()
-            manager.wait()
+            stop_twm(env, manager)
         server.stop()
         stop_xvfb(xserver)
     shutil.rmtree(work, ignore_errors=True)

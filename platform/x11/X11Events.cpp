@@ -207,6 +207,59 @@ void keymapNow(State& s, XKeymapEvent const& e) {
   inputKeysHeld(held);
 }
 
+// The keys go to this window of ours now: the application is active with it. Told by a FocusIn,
+// and where the focus follows the pointer (see keysFollowPointer) by what shows that the window
+// under the pointer takes the keys.
+void focusCame(State& s, TopWindow& t) {
+  s.focusOutPending = false;
+  if (s.focusTold && s.focusTold != t.hwnd) {
+    auto it = s.windows.find(s.focusTold);
+    if (it != s.windows.end() && it->second.ic)
+      XUnsetICFocus(it->second.ic);
+  }
+  s.focusTold = t.hwnd;
+  if (t.ic)
+    XSetICFocus(t.ic);
+  inputActivation(t.hwnd);
+}
+
+// While the X focus is PointerRoot (or the root), as a window manager leaves it for windows it
+// gives no focus to itself (twm: those without a title bar, or the pointer on its way between
+// two windows), the keys reach the window under the pointer, which hears no FocusIn of its own:
+// an EnterNotify with its focus flag, a key reported on it, or the focus found there at the end
+// of a batch says so. That window is activated: the keys went nowhere (no active window), or to
+// the window a click had activated just before the manager's change of focus deactivated it,
+// until a second click. A framed window only; a window X reported holding the focus itself
+// hears it through its FocusIn, in order, so keys typed ahead into it before our own focus
+// request moved the focus on stay with the window the program activated.
+void keysFollowPointer(State& s, TopWindow& t) {
+  if (s.grabbed || !t.managed || s.focusHeld == t.hwnd || s.focusTold == t.hwnd)
+    return;
+  focusCame(s, t);
+}
+
+// The framed window of ours under the pointer, or null. XQueryPointer names the child of a
+// window that holds the pointer: from the root down through a manager's frame to ours. A frame
+// may go meanwhile: its error is trapped.
+TopWindow* framedWindowUnderPointer(State& s) {
+  Window at = s.root;
+  TopWindow* found = nullptr;
+  s.trapping++;
+  int before = s.trapped;
+  for (int depth = 0; depth < 8 && !found; ++depth) {
+    Window root = 0, child = 0;
+    int rootX, rootY, x, y;
+    unsigned mask;
+    if (!XQueryPointer(s.dpy, at, &root, &child, &rootX, &rootY, &x, &y, &mask) || !child ||
+        s.trapped != before)
+      break;
+    found = topWindowOf(s, child);
+    at = child;
+  }
+  s.trapping--;
+  return found && found->managed && s.trapped == before ? found : nullptr;
+}
+
 // Key and button events another client sent (XSendEvent sets send_event; the server's own never
 // have it) carry no trusted input: any program on the display can send them to any window, with
 // any keycode, and none of them is the user's.
@@ -285,14 +338,17 @@ void handleEvent(State& s, XEvent& event) {
         PostMessageW(t->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       break;
     case FocusIn:
-      if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab ||
-          event.xfocus.detail == NotifyPointer)
+      if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab)
         break;
-      s.focusOutPending = false;
-      s.focusTold = t->hwnd;
-      if (t->ic)
-        XSetICFocus(t->ic);
-      inputActivation(t->hwnd);
+      if (event.xfocus.detail == NotifyPointer) {
+        // The focus became PointerRoot with the pointer in this window: the keys come here. It
+        // was ignored, and the application stayed inactive while the keys arrived.
+        s.focusHeld = nullptr;
+        keysFollowPointer(s, *t);
+        break;
+      }
+      s.focusHeld = t->hwnd;
+      focusCame(s, *t);
       break;
     case FocusOut:
       if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab ||
@@ -300,6 +356,8 @@ void handleEvent(State& s, XEvent& event) {
         break;
       if (t->ic)
         XUnsetICFocus(t->ic);
+      if (s.focusHeld == t->hwnd)
+        s.focusHeld = nullptr;
       s.focusOutPending = true;
       break;
     case PropertyNotify:
@@ -308,6 +366,8 @@ void handleEvent(State& s, XEvent& event) {
       break;
     case KeyPress:
     case KeyRelease:
+      if (event.type == KeyPress)
+        keysFollowPointer(s, *t);
       key(s, t, event.xkey, event.type == KeyPress);
       break;
     case ButtonPress:
@@ -336,6 +396,10 @@ void handleEvent(State& s, XEvent& event) {
     case EnterNotify:
       inputPointerOver(t->hwnd);
       pointerTo(event.xcrossing.x_root, event.xcrossing.y_root);
+      // The focus flag: the keys go to this window now (the focus is PointerRoot or the root,
+      // or this window holds it, which its FocusIn told before).
+      if (event.xcrossing.focus && event.xcrossing.mode == NotifyNormal)
+        keysFollowPointer(s, *t);
       break;
     default:
       break;
@@ -353,6 +417,15 @@ void finishEventBatch(State& s) {
   XGetInputFocus(s.dpy, &focus, &revert);
   if (s.lost || topWindowOf(s, focus))
     return;
+  // A manager whose focus follows the pointer passes it through PointerRoot on its way from one
+  // of our windows to another: with the pointer in ours the keys still come to us. Taken for
+  // another program's, the change deactivated the window a click had just activated.
+  if (focus == PointerRoot || focus == s.root) {
+    if (TopWindow* under = framedWindowUnderPointer(s)) {
+      keysFollowPointer(s, *under);
+      return;
+    }
+  }
   s.focusTold = nullptr;
   inputActivation(nullptr);
 }

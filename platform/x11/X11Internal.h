@@ -110,6 +110,10 @@ struct State {
   bool grabbed = false;  // pointer and keyboard held for a popup (grabInput)
   bool lost = false;
   HWND focusTold = nullptr;  // the window X focus was last given to or reported on
+  // The window of ours that X last reported holding the focus itself (FocusIn), null while the
+  // focus is elsewhere or follows the pointer (PointerRoot): then keys reach the window under the
+  // pointer, which is told no FocusIn of its own.
+  HWND focusHeld = nullptr;
   // Our mapped windows, top first, in the order the X server was last asked to stack them.
   std::vector<HWND> stackTold;
   bool focusOutPending = false;

@@ -334,6 +334,8 @@ void destroyTopWindow(State& s, TopWindow& t) {
   t.damage = nullptr;
   if (s.focusTold == t.hwnd)
     s.focusTold = nullptr;
+  if (s.focusHeld == t.hwnd)
+    s.focusHeld = nullptr;
 }
 
 void syncWindows(State& s) {

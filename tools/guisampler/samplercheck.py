@@ -164,6 +164,18 @@ def find_window(env, name, bound=60):
         time.sleep(0.1)
 
 
+def x_focus(env):
+    """The X focus as the server holds it: a window's id in decimal, "1" for PointerRoot (the keys
+    go to the window under the pointer), "0" for none, "" when it cannot be read."""
+    got = subprocess.run(["xdotool", "getwindowfocus", "-f"], env=env, capture_output=True, text=True, timeout=20)
+    return got.stdout.strip() if got.returncode == 0 else ""
+
+
+def focus_follows_pointer(env):
+    """Whether the X focus is PointerRoot, as a window manager leaves it where it gives none."""
+    return x_focus(env) == "1"
+
+
 def corner(env, wid):
     """The window's upper-left corner on the screen, as xwininfo reads it."""
     info = subprocess.run(["xwininfo", "-id", str(wid)], env=env, capture_output=True, text=True,

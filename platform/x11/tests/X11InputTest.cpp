@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "MessageTrace.h"
 #include "XvfbFixture.h"
@@ -502,6 +504,111 @@ void X11InputTest::aClickedWindowComesOverTheOneThatCoveredIt() {
     pressed |= seen.window == "frame" && seen.message == WM_LBUTTONDOWN;
   EXPECT_TRUE(pressed);
   DestroyWindow(cover);
+}
+
+// Keys reach the window the X server sends them to, and a click activates its window and
+// focuses the field under it in one step, whatever the order of the click and a window
+// manager's change of focus. Another client plays the manager: it gives the focus to a window,
+// or to PointerRoot as twm does for a window without a title bar and on the pointer's way from
+// one window to another, the keys then going to the window under the pointer. That window
+// heard no FocusIn of its own and the program took the change for another program's: the keys
+// went nowhere, or the window a click had just activated was deactivated again, and activated
+// once more by the keys it gave its first field, not the one clicked.
+TEST_F(X11InputTest, KeysReachTheWindowTheServerGivesThemToWhateverTheOrder) {
+  static bool registered = registerTestClass(
+      u"x11focusdialog",
+      [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        // As a dialog does, the window hands the focus it gets to its first field.
+        if (m == WM_SETFOCUS)
+          if (HWND first = GetWindow(h, GW_CHILD)) {
+            SetFocus(first);
+            return 0;
+          }
+        return DefWindowProcW(h, m, w, l);
+      },
+      COLOR_BTNFACE);
+  ASSERT_TRUE(registered);
+  HWND dialog = CreateWindowExW(0, u"x11focusdialog", u"Dialog", WS_OVERLAPPED | WS_CAPTION, 600, 100, 300,
+                                150, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(dialog);
+  HWND fields[2];
+  for (int i = 0; i < 2; ++i) {
+    fields[i] = CreateWindowExW(WS_EX_CLIENTEDGE, u"EDIT", u"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 20,
+                                20 + 40 * i, 200, 24, dialog, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(fields[i]);
+  }
+  ASSERT_NO_FATAL_FAILURE(showFramed(dialog, SW_SHOWNOACTIVATE));
+  ::Display* manager = XOpenDisplay(server_.name().c_str());
+  ASSERT_TRUE(manager);
+  enum Step { PointerIn, PointerAway, Click, FocusPointerRoot, FocusDialog, Settle };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  } const cases[] = {
+      {"the pointer moved in, then the focus to PointerRoot", {PointerIn, FocusPointerRoot}},
+      {"the focus to PointerRoot away from us, then the pointer moved in",
+       {PointerAway, FocusPointerRoot, Settle, PointerIn}},
+      {"a click, then the focus to PointerRoot", {PointerIn, Click, FocusPointerRoot}},
+      {"the focus to PointerRoot, then a click", {PointerIn, FocusPointerRoot, Click}},
+      {"a click, then the focus to PointerRoot and to the window",
+       {PointerIn, Click, FocusPointerRoot, FocusDialog}},
+      {"a click, then the focus to the window", {PointerIn, Click, FocusDialog}},
+      {"the focus to the window, the pointer elsewhere", {FocusDialog}},
+  };
+  auto focusTo = [&](Window window) {
+    XSetInputFocus(manager, window, RevertToPointerRoot, CurrentTime);
+    XSync(manager, False);
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    // The first window active with the focus, the pointer on it, the fields empty.
+    for (HWND field : fields)
+      SetWindowTextW(field, u"");
+    ASSERT_EQ(pointAt(window_, POINT{200, 150}), 0);
+    focusTo(xWindow(window_));
+    SetActiveWindow(window_);
+    settle();
+    ASSERT_EQ(GetActiveWindow(), window_) << c.name;
+    // The steps reach the server in their order; the program reads them all afterwards. The
+    // pointer goes to the second field: a click gives it the focus, the window alone the first.
+    // Each round's click lies apart from the last one's, which would make it a double click.
+    POINT inField{40 + 80 * (round++ % 2), 12};
+    bool clicked = false;
+    for (Step step : c.steps) {
+      switch (step) {
+        case PointerIn:
+          ASSERT_EQ(pointAt(fields[1], inField), 0);
+          break;
+        case PointerAway:
+          ASSERT_EQ(run("xdotool mousemove --sync 1200 20"), 0);
+          break;
+        case Click:
+          ASSERT_EQ(run("xdotool click 1"), 0);
+          clicked = true;
+          break;
+        case FocusPointerRoot:
+          focusTo(PointerRoot);
+          break;
+        case FocusDialog:
+          focusTo(xWindow(dialog));
+          break;
+        case Settle:
+          settle();
+          break;
+      }
+    }
+    settle();
+    ASSERT_EQ(run("xdotool type ab"), 0);
+    settle();
+    HWND wanted = fields[clicked ? 1 : 0];
+    char16_t text[16] = {};
+    GetWindowTextW(wanted, text, 16);
+    EXPECT_EQ(std::u16string(text), u"ab") << c.name;
+    EXPECT_EQ(GetActiveWindow(), dialog) << c.name;
+    EXPECT_EQ(GetFocus(), wanted) << c.name;
+  }
+  XCloseDisplay(manager);
+  DestroyWindow(dialog);
 }
 
 TEST_F(X11InputTest, ClicksOnAnOwnedWindowAfterItsOwnerReachIt) {
