@@ -13,11 +13,19 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "guisampler"))
 from samplercheck import (TestServer, fail, find_window, missing_tools, start_xvfb, stop_xvfb,  # noqa: E402
-                          x11_env)
+                          wait_while_running, x11_env)
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 PANEL_ELEMENT = 1046  # the login panel's one element, showing the "Main" map in the sample network
 PROBE_LIST = 13       # the list of the "Probe" type, an object of the list of lists
+
+
+def entry(peer, since, direction, text):
+    """The first entry of the server's traffic from `since` on in that direction holding the text."""
+    for e in peer.control({"op": "traffic", "since": since})["entries"]:
+        if e[2] == direction and text in e[3]:
+            return e
+    return None
 
 
 def check_display_loss(zorv, work):
@@ -42,9 +50,10 @@ def check_display_loss(zorv, work):
             # The panel is built (the list with its filter) once its elements have come; a request
             # the program makes after that reply (its poll of the configuration) says that it has
             # handled it.
-            built = peer.control({"op": "wait", "contains": "'main-panel-top'", "direction": "out", "timeout": 120})
-            peer.control({"op": "wait", "since": built["entry"][0] + 1, "contains": "CMD_GETOBJ", "direction": "in",
-                          "timeout": 120})
+            built = wait_while_running(lambda: entry(peer, 0, "out", "'main-panel-top'"), "the panel's elements",
+                                       run, bound=120)
+            wait_while_running(lambda: entry(peer, built[0] + 1, "in", "CMD_GETOBJ"),
+                               "a request after the panel's elements", run, bound=120)
             stop_xvfb(server)
             _, err = run.communicate(timeout=120)
         finally:

@@ -1,6 +1,6 @@
 // The files page: the file list of one kind (--kind K, 0 by default) beside a 162 x 122 preview
 // of the file named --file NAME, over a monitoring server's stored files (--server as for the
-// list panel page). Once the list and the preview have loaded (up to 10 seconds) it prints
+// list panel page). Once the list and the preview have loaded (up to 30 seconds) it prints
 //   rect preview L T R B    the preview in the page's pixels
 //   row <depth> <name>|<size>   per displayed row, every directory expanded
 //   preview image W H L T   the picture's drawn size and place in the preview, or
@@ -109,7 +109,7 @@ void setup(sampler::SamplerWidget* root) {
   // preview can show the picture, as a person sees it, not its empty face.
   if (s->image)
     (void)testing_transport::runUntil([s] { return !s->image->pending() && !s->image->awaitingRendering(); },
-                                      10);
+                                      30);
   if (isFont)
     (void)testing_transport::runUntil([s] { return s->fonts->loaded(); }, 10);
   platform::pumpUntilIdle();
