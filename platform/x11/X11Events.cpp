@@ -207,35 +207,22 @@ void keymapNow(State& s, XKeymapEvent const& e) {
   inputKeysHeld(held);
 }
 
-// The keys go to this window of ours now: the application is active with it. Told by a FocusIn,
-// and where the focus follows the pointer (see keysFollowPointer) by what shows that the window
-// under the pointer takes the keys.
-void focusCame(State& s, TopWindow& t) {
-  s.focusOutPending = false;
-  if (s.focusTold && s.focusTold != t.hwnd) {
-    auto it = s.windows.find(s.focusTold);
-    if (it != s.windows.end() && it->second.ic)
-      XUnsetICFocus(it->second.ic);
-  }
-  s.focusTold = t.hwnd;
-  if (t.ic)
-    XSetICFocus(t.ic);
-  inputActivation(t.hwnd);
-}
-
 // While the X focus is PointerRoot (or the root), as a window manager leaves it for windows it
 // gives no focus to itself (twm: those without a title bar, or the pointer on its way between
 // two windows), the keys reach the window under the pointer, which hears no FocusIn of its own:
 // an EnterNotify with its focus flag, a key reported on it, or the focus found there at the end
 // of a batch says so. That window is activated: the keys went nowhere (no active window), or to
 // the window a click had activated just before the manager's change of focus deactivated it,
-// until a second click. A framed window only; a window X reported holding the focus itself
-// hears it through its FocusIn, in order, so keys typed ahead into it before our own focus
-// request moved the focus on stay with the window the program activated.
+// until a second click. The activation then gives the window the X focus itself (syncFocus), as
+// every activation of the program does: the keyboard stays with the active window wherever the
+// pointer goes, as without a window manager, where the X focus starts as PointerRoot. A framed
+// window only; a window X reported holding the focus itself hears it through its FocusIn, in
+// order, so keys typed ahead into it before the program's own focus request moved the focus on
+// stay with the window the program activated.
 void keysFollowPointer(State& s, TopWindow& t) {
   if (s.grabbed || !t.managed || s.focusHeld == t.hwnd || s.focusTold == t.hwnd)
     return;
-  focusCame(s, t);
+  inputActivation(t.hwnd);
 }
 
 // The framed window of ours under the pointer, or null. XQueryPointer names the child of a
@@ -344,11 +331,17 @@ void handleEvent(State& s, XEvent& event) {
         // The focus became PointerRoot with the pointer in this window: the keys come here. It
         // was ignored, and the application stayed inactive while the keys arrived.
         s.focusHeld = nullptr;
+        if (t->managed)
+          s.focusOutPending = false;
         keysFollowPointer(s, *t);
         break;
       }
       s.focusHeld = t->hwnd;
-      focusCame(s, *t);
+      s.focusOutPending = false;
+      s.focusTold = t->hwnd;
+      if (t->ic)
+        XSetICFocus(t->ic);
+      inputActivation(t->hwnd);
       break;
     case FocusOut:
       if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab ||

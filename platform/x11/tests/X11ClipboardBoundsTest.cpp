@@ -137,7 +137,7 @@ class X11ClipboardBoundsTest : public X11Test {
   // Waits until the selection's owner is `owner` and our side has heard so, and read its text.
   void ownedBy(unsigned long owner) {
     Atom clipboard = XInternAtom(display_->connection(), "CLIPBOARD", False);
-    for (int i = 0; i < 500 && XGetSelectionOwner(display_->connection(), clipboard) != owner; ++i)
+    for (int i = 0; i < 12000 && XGetSelectionOwner(display_->connection(), clipboard) != owner; ++i)
       usleep(10000);
     ASSERT_TRUE(settleUntilClipboardRead());
   }
@@ -305,7 +305,7 @@ TEST_F(X11ClipboardBoundsTest, OurIncrAnswersToRequestorsThatStopAskingAreBounde
     XConvertSelection(other, clipboard, utf8, property, *w, CurrentTime);
     XSync(other, False);
     XEvent e{};
-    for (int i = 0; i < 50 && e.type != SelectionNotify; ++i) {
+    for (int i = 0; i < 1200 && e.type != SelectionNotify; ++i) {
       settle();
       XSync(other, False);
       if (!XCheckTypedWindowEvent(other, *w, SelectionNotify, &e)) {
@@ -434,7 +434,7 @@ class LateOwner {
     if (r.target == utf8_ && !answered_) {
       answered_ = true;
       PostMessageW(window_, WM_APP + 5, 0, 0);
-      for (int i = 0; i < 3000 && !lateOwnerHeard && !stop_; ++i)
+      for (int i = 0; i < 12000 && !lateOwnerHeard && !stop_; ++i)
         usleep(10000);
       answeredAfterTheLoopRan_ = lateOwnerHeard.load();
       static const char text[] = "late text";

@@ -56,7 +56,7 @@ class X11ClipboardTest : public X11Test {
     Window before = XGetSelectionOwner(dpy, clipboard);
     ASSERT_EQ(run(std::string("xclip -selection clipboard -i ") + path), 0);
     // xclip serves from a child of its own, which takes the selection after xclip returns.
-    for (int i = 0; i < 500 && XGetSelectionOwner(dpy, clipboard) == before; ++i)
+    for (int i = 0; i < 12000 && XGetSelectionOwner(dpy, clipboard) == before; ++i)
       usleep(10000);
     unlink(path);
     ASSERT_TRUE(settleUntilClipboardRead());

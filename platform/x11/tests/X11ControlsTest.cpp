@@ -58,7 +58,7 @@ class X11ControlsTest : public X11Test {
   // Waits for the sampler to end by itself and answers what it printed.
   std::string waitForEnd() {
     int status = 0;
-    for (int i = 0; i < 2000 && waitpid(child_, &status, WNOHANG) == 0; ++i)
+    for (int i = 0; i < 12000 && waitpid(child_, &status, WNOHANG) == 0; ++i)
       poll(nullptr, 0, 10);
     if (waitpid(child_, &status, WNOHANG) == 0)
       return "(the sampler did not end)";

@@ -489,7 +489,7 @@ void X11InputTest::aClickedWindowComesOverTheOneThatCoveredIt() {
   settle();
   ASSERT_EQ(GetActiveWindow(), window_);
   ASSERT_TRUE(stackedAbove(window_, cover));
-  for (int i = 0; i < 300 && xPixel(root, onScreen.x, onScreen.y) != white; ++i) {
+  for (int i = 0; i < 12000 && xPixel(root, onScreen.x, onScreen.y) != white; ++i) {
     usleep(10000);
     settle();
   }
@@ -540,7 +540,7 @@ TEST_F(X11InputTest, KeysReachTheWindowTheServerGivesThemToWhateverTheOrder) {
   ASSERT_NO_FATAL_FAILURE(showFramed(dialog, SW_SHOWNOACTIVATE));
   ::Display* manager = XOpenDisplay(server_.name().c_str());
   ASSERT_TRUE(manager);
-  enum Step { PointerIn, PointerAway, Click, FocusPointerRoot, FocusDialog, Settle };
+  enum Step { PointerIn, PointerAway, PointerOnFirst, Click, FocusPointerRoot, FocusDialog, Settle };
   struct Case {
     const char* name;
     std::vector<Step> steps;
@@ -554,6 +554,11 @@ TEST_F(X11InputTest, KeysReachTheWindowTheServerGivesThemToWhateverTheOrder) {
        {PointerIn, Click, FocusPointerRoot, FocusDialog}},
       {"a click, then the focus to the window", {PointerIn, Click, FocusDialog}},
       {"the focus to the window, the pointer elsewhere", {FocusDialog}},
+      // The window the pointer activated holds the X focus itself from then on, as any window
+      // the program activates: the keys stay with it when the pointer goes on to another of our
+      // windows, as without a window manager, whose X focus starts as PointerRoot.
+      {"the focus to PointerRoot, the pointer in and on to the first window",
+       {FocusPointerRoot, PointerIn, Settle, PointerOnFirst}},
   };
   auto focusTo = [&](Window window) {
     XSetInputFocus(manager, window, RevertToPointerRoot, CurrentTime);
@@ -581,6 +586,9 @@ TEST_F(X11InputTest, KeysReachTheWindowTheServerGivesThemToWhateverTheOrder) {
           break;
         case PointerAway:
           ASSERT_EQ(run("xdotool mousemove --sync 1200 20"), 0);
+          break;
+        case PointerOnFirst:
+          ASSERT_EQ(pointAt(window_, POINT{100, 100}), 0);
           break;
         case Click:
           ASSERT_EQ(run("xdotool click 1"), 0);

@@ -71,7 +71,7 @@ class X11MenuTest : public X11Test {
     AppendMenuW(script.menu, MF_STRING, 1, u"One");
     AppendMenuW(script.menu, MF_STRING, 2, u"Two");
     script.step = std::move(step);
-    script.giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    script.giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     SetTimer(owner_, stepTimer, 50, nullptr);
     PostMessageW(owner_, openMenu, 0, 0);
     MSG msg;

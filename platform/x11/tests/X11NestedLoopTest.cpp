@@ -45,7 +45,7 @@ void runModal(HWND owner) {
                                   nullptr, nullptr, nullptr, nullptr);
   ShowWindow(question, SW_SHOW);
   modal.question = question;
-  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   platform::NestedLoop loop;
   loop.owner = owner;
   loop.done = [&] {

@@ -304,7 +304,7 @@ LRESULT CALLBACK askingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
                                   hwnd, nullptr, nullptr, nullptr);
   ShowWindow(question, SW_SHOW);
   // Bounded so that a loop starved of X events fails instead of hanging the suite.
-  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (IsWindow(question) && std::chrono::steady_clock::now() < giveUp) {
     unsigned long xid = asking.display->windowOf(question);
     XWindowAttributes a{};

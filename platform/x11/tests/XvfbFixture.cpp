@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/Loop.h"
 #include "platform/headless/Headless.h"
@@ -151,7 +153,7 @@ bool managerRuns(::Display* dpy) {
 }  // namespace
 
 bool X11Test::settleUntilFramed(HWND hwnd) {
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 12000; ++i) {
     settle();
     ::Display* dpy = display_->connection();
     Window window = xWindow(hwnd), root = 0, parent = 0, *children = nullptr;
@@ -193,7 +195,7 @@ bool X11Test::startWindowManager(std::string* why) {
     return false;
   }
   bool running = false;
-  for (int i = 0; i < 3000 && !running; ++i) {
+  for (int i = 0; i < 12000 && !running; ++i) {
     running = managerRuns(probe);
     int status;
     if (!running && waitpid(manager_, &status, WNOHANG) == manager_) {
@@ -221,7 +223,7 @@ void X11Test::settle() {
 }
 
 bool X11Test::settleUntilClipboardRead() {
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 12000; ++i) {
     settle();
     if (display_->foreignClipboardAnswered())
       return true;
@@ -230,14 +232,102 @@ bool X11Test::settleUntilClipboardRead() {
   return false;
 }
 
+namespace {
+
+// A screen point as text, or nothing for an argument that is not one.
+bool readInt(const std::string& word, int* value) {
+  char* end = nullptr;
+  long v = std::strtol(word.c_str(), &end, 10);
+  if (word.empty() || *end)
+    return false;
+  *value = int(v);
+  return true;
+}
+
+}  // namespace
+
+std::string X11Test::withoutIdleSyncs(const std::string& command) {
+  // xdotool's `mousemove --sync` to where the pointer already stands waits some fifteen seconds
+  // for a move that never comes: a test that moved there before lost that much at each such
+  // command, and under a loaded machine ran past its own bounds. Such a move is left unsynced.
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < command.size();) {
+    std::size_t end = command.find(' ', at);
+    if (end == std::string::npos)
+      end = command.size();
+    if (end > at)
+      words.push_back(command.substr(at, end - at));
+    at = end + 1;
+  }
+  if (words.empty() || words[0] != "xdotool" || !display_ || display_->lost())
+    return command;
+  ::Display* dpy = display_->connection();
+  Window root = DefaultRootWindow(dpy);
+  bool known = false;
+  int hereX = 0, hereY = 0;
+  {
+    Window r, child;
+    int wx, wy;
+    unsigned mask;
+    known = XQueryPointer(dpy, root, &r, &child, &hereX, &hereY, &wx, &wy, &mask);
+  }
+  std::string out = "xdotool";
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    if (words[i] == "mousemove_relative")
+      known = false;
+    if (words[i] != "mousemove") {
+      out += " " + words[i];
+      continue;
+    }
+    std::size_t j = i + 1;
+    bool sync = false;
+    std::string options;
+    unsigned long window = 0;
+    while (j < words.size() && words[j].rfind("--", 0) == 0) {
+      if (words[j] == "--sync") {
+        sync = true;
+      } else if (words[j] == "--window" && j + 1 < words.size()) {
+        window = std::strtoul(words[j + 1].c_str(), nullptr, 0);
+        options += " " + words[j] + " " + words[j + 1];
+        ++j;
+      } else {
+        options += " " + words[j];
+      }
+      ++j;
+    }
+    int x = 0, y = 0;
+    if (j + 1 >= words.size() || !readInt(words[j], &x) || !readInt(words[j + 1], &y)) {
+      for (; i < words.size(); ++i)
+        out += " " + words[i];
+      return out;
+    }
+    bool targetKnown = true;
+    if (window) {
+      Window child;
+      int rootX = 0, rootY = 0;
+      targetKnown = XTranslateCoordinates(dpy, window, root, x, y, &rootX, &rootY, &child);
+      x = rootX;
+      y = rootY;
+    }
+    bool there = known && targetKnown && x == hereX && y == hereY;
+    out += std::string(" mousemove") + (sync && !there ? " --sync" : "") + options + " " + words[j] + " " +
+           words[j + 1];
+    known = targetKnown;
+    hereX = x;
+    hereY = y;
+    i = j + 1;
+  }
+  return out;
+}
+
 int X11Test::run(const std::string& command) {
-  std::string line = "DISPLAY=" + server_.name() + " " + command + " >/dev/null 2>&1";
+  std::string line = "DISPLAY=" + server_.name() + " " + withoutIdleSyncs(command) + " >/dev/null 2>&1";
   int status = std::system(line.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string X11Test::output(const std::string& command) {
-  std::string line = "DISPLAY=" + server_.name() + " " + command + " 2>/dev/null";
+  std::string line = "DISPLAY=" + server_.name() + " " + withoutIdleSyncs(command) + " 2>/dev/null";
   std::string out;
   if (FILE* f = popen(line.c_str(), "r")) {
     char buffer[4096];

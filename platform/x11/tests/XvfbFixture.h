@@ -41,10 +41,12 @@ class X11Test : public ::testing::Test {
   // loop handles them, until nothing is left.
   void settle();
   // Settles until the clipboard reader has answered for another program's clipboard (it reads
-  // on a thread of its own); false after half a minute.
+  // on a thread of its own); false after two minutes, a bound for a loaded machine.
   bool settleUntilClipboardRead();
   // Runs a command of another X client on the test's server and answers its exit status.
   int run(const std::string& command);
+  // An xdotool command with `mousemove --sync` left out where the pointer already stands there.
+  std::string withoutIdleSyncs(const std::string& command);
   // ... and its standard output.
   std::string output(const std::string& command);
   // ... while this loop keeps running (for clients that wait on us, such as xclip -o).
@@ -52,8 +54,8 @@ class X11Test : public ::testing::Test {
   // Starts twm on the test's server, as people run the program, and waits until it manages the
   // screen; false with the reason when it cannot (the test then skips). Stopped at TearDown.
   bool startWindowManager(std::string* why);
-  // Settles until the window manager has framed the window and shows it; false after half a
-  // minute. A click sent before lands on nothing while the manager takes the window in.
+  // Settles until the window manager has framed the window and shows it; false after two
+  // minutes. A click sent before lands on nothing while the manager takes the window in.
   bool settleUntilFramed(HWND hwnd);
   // The pixel at (x, y) of an X window, as 0xRRGGBB, read back from the server.
   std::uint32_t xPixel(unsigned long window, int x, int y);
