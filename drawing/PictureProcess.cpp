@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "drawing/PictureWire.h"
 #include "platform/Program.h"
@@ -52,6 +53,9 @@ string findHelper() {
   return string();
 }
 
+std::mutex helperReplacementLock;
+string helperReplacement;
+
 void closeFd(int& fd) {
   if (fd >= 0)
     close(fd);
@@ -85,10 +89,21 @@ string const& pictureHelperPath() {
   return path;
 }
 
+void replacePictureHelper(string const& program) {
+  std::lock_guard<std::mutex> lock(helperReplacementLock);
+  helperReplacement = program;
+}
+
 PictureAnswer runPictureHelper(vector<uint8_t> const& bytes, uint32_t kind, int width, int height) {
   PictureAnswer result;
   PictureLimits limits = pictureLimits();
-  string const& helper = pictureHelperPath();
+  string helper;
+  {
+    std::lock_guard<std::mutex> lock(helperReplacementLock);
+    helper = helperReplacement;
+  }
+  if (helper.empty())
+    helper = pictureHelperPath();
   if (helper.empty()) {
     result.why = "the picture helper zorv-picture is not installed beside the program";
     return result;

@@ -49,6 +49,11 @@ struct PictureAnswer {
 // it; width and height 0 ask for the picture's own size only.
 PictureAnswer runPictureHelper(vector<uint8_t> const& bytes, uint32_t kind, int width, int height);
 
+// Tests of how a run ends put a program of their own in the helper's place (one that answers
+// late, lingers or announces a size it was not asked for); empty puts the helper back. For the
+// runs started afterwards; any thread.
+void replacePictureHelper(string const& program);
+
 // Where the helper is: beside the running program, else where the build put it; empty (with the
 // reason logged once by the caller) when neither is there.
 string const& pictureHelperPath();
