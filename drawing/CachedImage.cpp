@@ -39,9 +39,38 @@ CachedImage::CachedImage(string const& path, ImageCache* cache)
   });
 }
 
+// A view's hold on the picture and its watch of it.
+class CachedImage::ViewWatch final : public RefCounted {
+ public:
+  ViewWatch(CachedImage* image, function<void()> const& changed)
+      : image_(image), connection_(image->changed_.connect(changed)) {
+    ++image->views_;
+  }
+
+ private:
+  ~ViewWatch() override {
+    connection_ = nullptr;
+    image_->unwatched();
+  }
+
+  ref_ptr<CachedImage> image_;
+  ref_ptr<IBase> connection_;
+};
+
 CachedImage::~CachedImage() {
-  if (job_)
-    job_->done.clear();
+  // The renderings asked for call back into this entry.
+  image_->dropRenderings();
+}
+
+ref_ptr<IBase> CachedImage::watch(function<void()> const& changed) {
+  return ref_ptr<IBase>(new ViewWatch(this, changed));
+}
+
+void CachedImage::unwatched() {
+  // A map closed while its background was drawn at a size nobody shows any more kept the helper
+  // busy for seconds: the entry stays cached, its rendering in flight goes.
+  if (--views_ == 0)
+    image_->dropRenderings();
 }
 
 Point CachedImage::renderSize(Point shown, Point bound) {
@@ -102,12 +131,8 @@ void CachedImage::draw(cairo_t* cr, RECT const& rect) {
     size = own;
   SizeKey key{size.x, size.y};
   Entry* found = surfaces_.get(key);
-  if (!found && !(job_ && jobKey_.width == key.width && jobKey_.height == key.height)) {
-    if (job_)
-      job_->done.clear();
-    jobKey_ = key;
-    job_ = image_->render(size, [this, key](cairo_surface_t* surface) { onRendered(key, surface); });
-  }
+  if (!found)
+    image_->render(size, [this, key](cairo_surface_t* surface) { onRendered(key, surface); });
   // Until the rendering of this size arrives, the nearest one stands in for it. Vector files
   // (PDF, PostScript, SVG) take the largest at hand: a file is written at once and cannot wait.
   Entry* shown = found ? found : nearest(vectorTarget(cr) ? SizeKey{1 << 30, 1 << 30} : key);
@@ -129,7 +154,6 @@ void CachedImage::draw(cairo_t* cr, RECT const& rect) {
 
 void CachedImage::onRendered(SizeKey key, cairo_surface_t* surface) {
   ref_ptr<CachedImage> keep = this;
-  job_ = nullptr;
   if (!surface)
     return;
   ref_ptr<ImageSurface> rendered = new ImageSurface(surface, key.width, key.height);

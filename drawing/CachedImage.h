@@ -5,7 +5,9 @@
 // thread: until one of the size asked for arrives, the nearest one at hand is painted scaled
 // (a map's background keeps showing while it is made at a new zoom), and watchers hear when it
 // comes. A rendering is never larger than what the target shows: a picture drawn larger than
-// twice the window's area is rendered at that area and scaled up. GUI thread only.
+// twice the window's area is rendered at that area and scaled up. The views that show a picture
+// watch it; once the last of them lets go, a rendering it asked for and not yet made is dropped.
+// GUI thread only.
 #pragma once
 
 #include <cairo.h>
@@ -42,7 +44,8 @@ class CachedImage final : public RefCounted {
   // Bytes of the cached renderings.
   uint64_t cachedBytes() const;
   // Called when the picture's size is known or it goes missing, and when a rendering arrives.
-  ref_ptr<IBase> watch(function<void()> const& changed) { return ref_ptr<IBase>(changed_.connect(changed)); }
+  // The handle keeps the picture; a view holds one while it shows the picture.
+  ref_ptr<IBase> watch(function<void()> const& changed);
 
   // The size a rectangle of that size is rendered at on a target of the bound's size: the
   // rectangle's, scaled down evenly to at most twice the bound's area.
@@ -62,8 +65,11 @@ class CachedImage final : public RefCounted {
     uint64_t lastUse = 0;
   };
 
+  class ViewWatch;
+
   ~CachedImage() override;
   void onRendered(SizeKey key, cairo_surface_t* surface);
+  void unwatched();
   // The cached rendering nearest in size to the key (the largest below it, else the smallest
   // above), or null.
   Entry* nearest(SizeKey key);
@@ -72,8 +78,7 @@ class CachedImage final : public RefCounted {
   string path_;
   ref_ptr<PictureFile> image_;
   map<SizeKey, Entry> surfaces_;
-  ref_ptr<PictureJob> job_;
-  SizeKey jobKey_{0, 0};
+  unsigned views_ = 0;
   // The cache holding this entry (cleared when it lets go of it).
   ImageCache* cache_;
   uint64_t ownUse_ = 0;

@@ -24,11 +24,13 @@ PictureFile::PictureFile(string const& path) : path_(path) {
 }
 
 PictureFile::~PictureFile() {
-  // A job still running answers to nobody.
-  if (sizeJob_)
-    sizeJob_->done.clear();
-  if (drawJob_)
-    drawJob_->done.clear();
+  // A job still queued never runs, a running one is cut short, and either answers to nobody.
+  for (PictureJob* job : {sizeJob_.get(), job_.get()}) {
+    if (job) {
+      job->done.clear();
+      dropPictureJob(job);
+    }
+  }
   if (drawn_)
     cairo_surface_destroy(drawn_);
 }
@@ -64,22 +66,63 @@ void PictureFile::fail(PictureOutcome outcome, string const& why) {
   changed_.fire();
 }
 
-ref_ptr<PictureJob> PictureFile::render(Point size, function<void(cairo_surface_t*)> const& done) {
+void PictureFile::render(Point size, function<void(cairo_surface_t*)> const& done) {
   if (state_ != PictureState::shown || size.x <= 0 || size.y <= 0)
-    return nullptr;
-  ref_ptr<PictureJob> job = new PictureJob(path_, size.x, size.y);
-  job->done = [this, done](PictureJob* finished) {
-    ref_ptr<PictureFile> keep = this;
-    if (finished->answer().outcome != PictureOutcome::drawn) {
-      // A picture that cannot be drawn at one size is not tried at the next.
-      fail(finished->answer().outcome, finished->answer().why);
-      done(nullptr);
-      return;
-    }
-    done(finished->takeSurface());
-  };
-  startPictureJob(job);
-  return job;
+    return;
+  if (!job_) {
+    current_ = RenderRequest{size, done};
+    startRendering();
+    return;
+  }
+  if (!job_->dropped() && current_.size == size) {
+    next_ = RenderRequest{};
+    return;
+  }
+  if (next_.size == size)
+    return;
+  // A map zoomed forty times in a few seconds queued forty renderings, each drawn in full at a
+  // size no longer shown: the one in flight ends now, and only the latest size waits for it.
+  dropPictureJob(job_);
+  next_ = RenderRequest{size, done};
+}
+
+void PictureFile::dropRenderings() {
+  next_ = RenderRequest{};
+  current_.done.clear();
+  if (job_)
+    dropPictureJob(job_);
+}
+
+void PictureFile::startRendering() {
+  job_ = new PictureJob(path_, current_.size.x, current_.size.y);
+  job_->done = [this](PictureJob* finished) { onRendered(finished); };
+  startPictureJob(job_);
+}
+
+void PictureFile::onRendered(PictureJob* job) {
+  ref_ptr<PictureFile> keep = this;
+  job_ = nullptr;
+  RenderRequest finished = std::move(current_);
+  current_ = RenderRequest{};
+  PictureAnswer const& answer = job->answer();
+  bool drawn = answer.outcome == PictureOutcome::drawn;
+  // A picture that cannot be drawn at one size is not tried at the next.
+  if (!drawn && answer.outcome != PictureOutcome::dropped)
+    fail(answer.outcome, answer.why);
+  // The next one starts first: the request that hears now may ask for another size at once.
+  if (state_ == PictureState::shown && next_.size.x > 0) {
+    current_ = std::move(next_);
+    next_ = RenderRequest{};
+    startRendering();
+  }
+  cairo_surface_t* surface = drawn ? job->takeSurface() : nullptr;
+  if (!finished.done) {
+    if (surface)
+      cairo_surface_destroy(surface);
+    return;
+  }
+  if (drawn || answer.outcome != PictureOutcome::dropped)
+    finished.done(surface);
 }
 
 ref_ptr<IBase> PictureFile::watch(function<void()> const& changed) {
@@ -89,19 +132,14 @@ ref_ptr<IBase> PictureFile::watch(function<void()> const& changed) {
 void PictureFile::prepare(Point size) {
   if (state_ != PictureState::shown || size.x <= 0 || size.y <= 0 || rendered(size))
     return;
-  if (drawJob_ && drawJobSize_.x == size.x && drawJobSize_.y == size.y)
-    return;
-  if (drawJob_)
-    drawJob_->done.clear();
-  drawJobSize_ = size;
-  drawJob_ = render(size, [this](cairo_surface_t* surface) {
-    drawJob_ = nullptr;
+  // Asking again for the size in flight or waiting changes nothing (render sees to that).
+  render(size, [this, size](cairo_surface_t* surface) {
     if (!surface)
       return;
     if (drawn_)
       cairo_surface_destroy(drawn_);
     drawn_ = surface;
-    drawnSize_ = drawJobSize_;
+    drawnSize_ = size;
     changed_.fire();
   });
 }

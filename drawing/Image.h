@@ -57,10 +57,17 @@ class PictureFile final : public IImage {
   // What made a missing picture missing (drawn while it is not).
   PictureOutcome failure() const { return failure_; }
   string const& path() const { return path_; }
-  // Renders the picture at the size in the helper; done receives the pixels (the callee takes
-  // them) or null, on the GUI thread, unless the job's `done` is cleared first. Null for a
-  // picture that is not shown.
-  ref_ptr<PictureJob> render(Point size, function<void(cairo_surface_t*)> const& done);
+  // Asks the helper for a rendering at the size; `done` receives the pixels (the callee takes
+  // them), or null when the picture cannot be drawn (it is missing from then on), on the GUI
+  // thread. One rendering of a picture is in flight at a time: a size asked for meanwhile drops
+  // the one in flight (its helper killed) and is drawn once that has ended, only the latest of
+  // such sizes is drawn, and a request that another one replaced hears nothing (unless the
+  // rendering it asked for had finished before). Asking again for the size in flight or next
+  // changes nothing. Nothing for a picture that is not shown.
+  void render(Point size, function<void(cairo_surface_t*)> const& done);
+  // Drops the rendering in flight and the one waiting; their requests hear nothing (the view
+  // that asked for them is gone).
+  void dropRenderings();
   // Called when the size is known or the picture goes missing, and when a rendering that draw
   // asked for arrives. Kept while the handle is.
   ref_ptr<IBase> watch(function<void()> const& changed);
@@ -68,8 +75,15 @@ class PictureFile final : public IImage {
   void fail(PictureOutcome outcome, string const& why);
 
  private:
+  struct RenderRequest {
+    Point size;
+    function<void(cairo_surface_t*)> done;
+  };
+
   ~PictureFile() override;
   void onSize(PictureJob* job);
+  void startRendering();
+  void onRendered(PictureJob* job);
 
   string path_;
   PictureState state_ = PictureState::pending;
@@ -77,8 +91,12 @@ class PictureFile final : public IImage {
   bool svg_ = false;
   Point size_;
   ref_ptr<PictureJob> sizeJob_;
-  ref_ptr<PictureJob> drawJob_;
-  Point drawJobSize_;
+  // The rendering in flight and what it was asked for (`done` cleared once dropped), and the
+  // one asked for meanwhile (0 by 0: none).
+  ref_ptr<PictureJob> job_;
+  RenderRequest current_;
+  RenderRequest next_;
+  // What draw painted last.
   cairo_surface_t* drawn_ = nullptr;
   Point drawnSize_;
   Callbacks<void()> changed_;

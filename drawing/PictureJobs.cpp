@@ -1,6 +1,9 @@
 // The picture workers (PictureJobs.h).
 #include "drawing/PictureJobs.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -84,7 +87,11 @@ struct PictureWorkers {
     return *workers;
   }
 
-  static void work(PictureJob* job) {
+  static void work(PictureJob* job, int dropSignal) {
+    if (job->dropped()) {
+      refuse(job->answer_, PictureOutcome::dropped, "no longer wanted");
+      return;
+    }
     vector<uint8_t> bytes;
     string const& path = job->path_;
     if (!readPictureFile(path, wire::maxBytes, bytes)) {
@@ -116,7 +123,13 @@ struct PictureWorkers {
         return;
       }
     }
-    job->answer_ = runPictureHelper(bytes, job->svg_ ? wire::svg : wire::raster, job->width_, job->height_);
+    // Dropped while its file was read: no helper started for it.
+    if (job->dropped()) {
+      refuse(job->answer_, PictureOutcome::dropped, "no longer wanted");
+      return;
+    }
+    job->answer_ =
+        runPictureHelper(bytes, job->svg_ ? wire::svg : wire::raster, job->width_, job->height_, dropSignal);
   }
 
   void run() {
@@ -126,15 +139,29 @@ struct PictureWorkers {
       PictureJob* job = queued.front();
       queued.pop_front();
       ++running;
+      // One per run, closed with it: a signal meant for a run never reaches the next one. Without
+      // one (no descriptor left) a run dropped while it runs goes on to its end.
+      int dropSignal = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+      job->dropSignal_ = dropSignal;
+      job->stage_ = PictureJob::Stage::running;
       lock.unlock();
-      work(job);
+      work(job, dropSignal);
       lock.lock();
+      job->dropSignal_ = -1;
+      if (dropSignal >= 0)
+        close(dropSignal);
       --running;
-      done.push_back(job);
-      finished.notify_all();
-      if (notifyWindow)
-        PostMessageW(notifyWindow, notifyMessage, 0, 0);
+      finish(job);
     }
+  }
+
+  // Under the mutex.
+  void finish(PictureJob* job) {
+    job->stage_ = PictureJob::Stage::finished;
+    done.push_back(job);
+    finished.notify_all();
+    if (notifyWindow)
+      PostMessageW(notifyWindow, notifyMessage, 0, 0);
   }
 };
 
@@ -176,12 +203,33 @@ void startPictureJob(PictureJob* job) {
       }
     }
   }
+  job->stage_ = PictureJob::Stage::queued;
   w.queued.push_back(job);
   if (w.threads < workerCount && w.threads < w.queued.size() + w.running) {
     ++w.threads;
     std::thread([&w] { w.run(); }).detach();
   }
   w.wake.notify_one();
+}
+
+void dropPictureJob(PictureJob* job) {
+  PictureWorkers& w = PictureWorkers::get();
+  job->dropped_.store(true, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> lock(w.mutex);
+  if (job->stage_ == PictureJob::Stage::queued) {
+    for (auto it = w.queued.begin(); it != w.queued.end(); ++it) {
+      if (*it == job) {
+        w.queued.erase(it);
+        break;
+      }
+    }
+    refuse(job->answer_, PictureOutcome::dropped, "no longer wanted");
+    w.finish(job);
+  } else if (job->stage_ == PictureJob::Stage::running && job->dropSignal_ >= 0) {
+    uint64_t one = 1;
+    // A full counter means a signal is there already.
+    (void)!write(job->dropSignal_, &one, sizeof one);
+  }
 }
 
 void deliverFinishedPictures() {

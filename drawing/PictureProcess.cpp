@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,9 +14,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "drawing/PictureWire.h"
 #include "platform/Program.h"
+#include "runtime/Alloc.h"
 
 extern char** environ;
 
@@ -52,6 +55,47 @@ string findHelper() {
   return string();
 }
 
+std::mutex helperReplacementLock;
+string helperReplacement;
+
+// How a run was cut short from here.
+enum class RunCut { none, dropped, deadline, noMemory, failed };
+
+// The pixels of an answer, allocated once its header has said that they follow, then handed to a
+// cairo surface as they are: rows of width * 4 bytes are cairo's own stride for ARGB32.
+struct AnswerPixels {
+  uint8_t* data = nullptr;
+  size_t size = 0;
+
+  AnswerPixels() = default;
+  AnswerPixels(AnswerPixels const&) = delete;
+  AnswerPixels& operator=(AnswerPixels const&) = delete;
+  ~AnswerPixels() { rt_free(data); }
+
+  [[nodiscard]] bool allocate(int width, int height) {
+    data = static_cast<uint8_t*>(rt_alloc(size_t(width) * size_t(height) * 4));
+    size = data ? size_t(width) * size_t(height) * 4 : 0;
+    return data != nullptr;
+  }
+
+  // The surface that owns the pixels from now on, or null (the pixels stay here).
+  cairo_surface_t* surface(int width, int height) {
+    static cairo_user_data_key_t owner;
+    if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) != width * 4)
+      return nullptr;
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, width * 4);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(s, &owner, data, rt_free) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(s);
+      return nullptr;
+    }
+    data = nullptr;
+    size = 0;
+    return s;
+  }
+};
+
 void closeFd(int& fd) {
   if (fd >= 0)
     close(fd);
@@ -85,10 +129,21 @@ string const& pictureHelperPath() {
   return path;
 }
 
-PictureAnswer runPictureHelper(vector<uint8_t> const& bytes, uint32_t kind, int width, int height) {
+void replacePictureHelper(string const& program) {
+  std::lock_guard<std::mutex> lock(helperReplacementLock);
+  helperReplacement = program;
+}
+
+PictureAnswer runPictureHelper(vector<uint8_t> const& bytes, uint32_t kind, int width, int height, int drop) {
   PictureAnswer result;
   PictureLimits limits = pictureLimits();
-  string const& helper = pictureHelperPath();
+  string helper;
+  {
+    std::lock_guard<std::mutex> lock(helperReplacementLock);
+    helper = helperReplacement;
+  }
+  if (helper.empty())
+    helper = pictureHelperPath();
   if (helper.empty()) {
     result.why = "the picture helper zorv-picture is not installed beside the program";
     return result;
@@ -96,6 +151,15 @@ PictureAnswer runPictureHelper(vector<uint8_t> const& bytes, uint32_t kind, int 
   if (bytes.size() > wire::maxBytes) {
     result.outcome = PictureOutcome::refused;
     result.why = "the file is larger than any picture read";
+    return result;
+  }
+  // The pixels of the answer are held here: no rendering larger than the largest picture.
+  bool sized = width != 0 || height != 0;
+  if (width < 0 || height < 0 || (sized && !wire::sizeOk(width, height))) {
+    char text[96];
+    std::snprintf(text, sizeof text, "a rendering of %dx%d is larger than any picture drawn", width, height);
+    result.outcome = PictureOutcome::refused;
+    result.why = text;
     return result;
   }
   int pair[2];
@@ -132,6 +196,10 @@ PictureAnswer runPictureHelper(vector<uint8_t> const& bytes, uint32_t kind, int 
     closeFd(err);
     return result;
   }
+  // The helper's end is waited for under the deadline too: one that closes its output and lingers
+  // held its worker for as long as it liked. Its process descriptor tells when it has ended (it
+  // is the child of this process and not reaped yet, so the number is still its own).
+  int ended = int(syscall(SYS_pidfd_open, pid, 0));
   fcntl(sock, F_SETFL, fcntl(sock, F_GETFL) | O_NONBLOCK);
   fcntl(err, F_SETFL, fcntl(err, F_GETFL) | O_NONBLOCK);
 
@@ -142,61 +210,62 @@ PictureAnswer runPictureHelper(vector<uint8_t> const& bytes, uint32_t kind, int 
   if (!bytes.empty())
     std::memcpy(out.data() + sizeof request, bytes.data(), bytes.size());
   size_t written = 0;
-  // The answer: a header and the pixels of the size asked for, no more.
-  size_t expected = sizeof(wire::Answer) + size_t(width) * size_t(height) * 4;
-  vector<uint8_t> in;
-  in.resize(expected, uint8_t(0));
-  size_t got = 0;
-  bool overlong = false;
+  // The answer: its header first, and only once the header says that the size asked for follows,
+  // a buffer for the pixels (a size asked for is no promise that the helper draws it).
+  wire::Answer answer{};
+  size_t headerGot = 0;
+  AnswerPixels pixels;
+  size_t pixelsGot = 0;
+  bool broken = false;  // no answer: a wrong magic, bytes past its end
+  bool otherSize = false;
+  RunCut cut = RunCut::none;
   string errorText;
-  bool killed = false;
+  bool exited = false;
+  int status = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.deadlineMilliseconds);
-  while (sock >= 0 || err >= 0) {
-    pollfd fds[2];
+  while (cut == RunCut::none && (sock >= 0 || err >= 0 || !exited)) {
+    pollfd fds[4];
     nfds_t n = 0;
     if (sock >= 0)
       fds[n++] = pollfd{sock, short(POLLIN | (written < out.size() ? POLLOUT : 0)), 0};
     if (err >= 0)
       fds[n++] = pollfd{err, POLLIN, 0};
+    if (ended >= 0 && !exited)
+      fds[n++] = pollfd{ended, POLLIN, 0};
+    if (drop >= 0)
+      fds[n++] = pollfd{drop, POLLIN, 0};
     auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      kill(pid, SIGKILL);
-      killed = true;
+      cut = RunCut::deadline;
       break;
     }
-    int ready = poll(fds, n, int(left.count()));
-    if (ready < 0 && errno != EINTR)
+    // Without a process descriptor (an old kernel) the end is looked for now and then.
+    bool looking = ended < 0 && !exited && sock < 0 && err < 0;
+    int ready = poll(fds, n, looking && left.count() > 10 ? 10 : int(left.count()));
+    if (ready < 0 && errno != EINTR) {
+      cut = RunCut::failed;
+      result.why = string("poll: ") + std::strerror(errno);
       break;
+    }
+    if (looking && waitpid(pid, &status, WNOHANG) == pid)
+      exited = true;
     if (ready <= 0)
       continue;
-    for (nfds_t i = 0; i < n; ++i) {
-      if (fds[i].fd == sock && (fds[i].revents & POLLOUT) && written < out.size()) {
-        ssize_t w = send(sock, out.data() + written, out.size() - written, MSG_NOSIGNAL);
-        if (w > 0) {
-          written += size_t(w);
-          if (written == out.size())
-            shutdown(sock, SHUT_WR);
-        } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
-          // The helper stopped reading (it refused or ended): its answer or end tells why.
-          written = out.size();
+    for (nfds_t i = 0; i < n && cut == RunCut::none; ++i) {
+      short events = fds[i].revents;
+      if (!events)
+        continue;
+      if (fds[i].fd == drop) {
+        cut = RunCut::dropped;
+      } else if (fds[i].fd == ended) {
+        int got;
+        while ((got = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
         }
-      }
-      if (fds[i].fd == sock && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
-        uint8_t spill[4096];
-        bool full = got == expected;
-        ssize_t r =
-            full ? recv(sock, spill, sizeof spill, 0) : recv(sock, in.data() + got, expected - got, 0);
-        if (r > 0) {
-          if (full)
-            overlong = true;
-          else
-            got += size_t(r);
-        } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
-          closeFd(sock);
-        }
-      }
-      if (fds[i].fd == err && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
+        // Reaped here, or by nobody (an error: nothing is left to wait for).
+        if (got != 0)
+          exited = true;
+      } else if (fds[i].fd == err) {
         char text[1024];
         ssize_t r = read(err, text, sizeof text);
         if (r > 0) {
@@ -205,21 +274,95 @@ PictureAnswer runPictureHelper(vector<uint8_t> const& bytes, uint32_t kind, int 
         } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
           closeFd(err);
         }
+      } else {
+        if ((events & POLLOUT) && written < out.size()) {
+          ssize_t w = send(sock, out.data() + written, out.size() - written, MSG_NOSIGNAL);
+          if (w > 0) {
+            written += size_t(w);
+            if (written == out.size())
+              shutdown(sock, SHUT_WR);
+          } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
+            // The helper stopped reading (it refused or ended): its answer or end tells why.
+            written = out.size();
+          }
+        }
+        if (!(events & (POLLIN | POLLHUP | POLLERR)))
+          continue;
+        uint8_t spill[4096];
+        uint8_t* into = spill;
+        size_t room = sizeof spill;
+        if (headerGot < sizeof answer) {
+          into = reinterpret_cast<uint8_t*>(&answer) + headerGot;
+          room = sizeof answer - headerGot;
+        } else if (pixelsGot < pixels.size) {
+          into = pixels.data + pixelsGot;
+          room = pixels.size - pixelsGot;
+        }
+        ssize_t r = recv(sock, into, room, 0);
+        if (r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR)) {
+          closeFd(sock);
+          continue;
+        }
+        if (r < 0)
+          continue;
+        if (into == spill) {
+          // Past the end of the answer: what came before is no answer either.
+          broken = true;
+          closeFd(sock);
+          continue;
+        }
+        if (headerGot < sizeof answer) {
+          headerGot += size_t(r);
+          if (headerGot < sizeof answer)
+            continue;
+          if (answer.magic != wire::answerMagic) {
+            broken = true;
+            closeFd(sock);
+          } else if (answer.status == wire::drawn && sized) {
+            if (answer.width != uint32_t(width) || answer.height != uint32_t(height)) {
+              otherSize = true;
+              closeFd(sock);
+            } else if (!pixels.allocate(width, height)) {
+              cut = RunCut::noMemory;
+            }
+          }
+        } else {
+          pixelsGot += size_t(r);
+        }
       }
     }
   }
   closeFd(sock);
   closeFd(err);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (!exited) {
+    // Cut short (dropped, at the deadline, out of memory) or ended by itself and not yet seen:
+    // either way it is reaped here, and a process not yet reaped is still this one's child.
+    kill(pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
+  closeFd(ended);
   char limitText[96];
-  if (killed) {
-    result.outcome = PictureOutcome::deadline;
-    std::snprintf(limitText, sizeof limitText, "still drawing at its deadline of %u ms",
-                  limits.deadlineMilliseconds);
-    result.why = limitText;
-    return result;
+  switch (cut) {
+    case RunCut::none:
+      break;
+    case RunCut::dropped:
+      result.outcome = PictureOutcome::dropped;
+      result.why = "no longer wanted";
+      return result;
+    case RunCut::deadline:
+      result.outcome = PictureOutcome::deadline;
+      std::snprintf(limitText, sizeof limitText, "still running at its deadline of %u ms",
+                    limits.deadlineMilliseconds);
+      result.why = limitText;
+      return result;
+    case RunCut::noMemory:
+      result.outcome = PictureOutcome::memoryLimit;
+      result.why = "no memory for the drawn picture";
+      return result;
+    case RunCut::failed:
+      result.outcome = PictureOutcome::crashed;
+      return result;
   }
   if (WIFSIGNALED(status)) {
     int sig = WTERMSIG(status);
@@ -241,20 +384,13 @@ PictureAnswer runPictureHelper(vector<uint8_t> const& bytes, uint32_t kind, int 
     }
     return result;
   }
-  wire::Answer answer{};
-  if (got < sizeof answer || overlong) {
+  if (headerGot < sizeof answer || broken) {
     result.outcome = PictureOutcome::crashed;
     result.why = "the picture helper gave no answer";
     return result;
   }
-  std::memcpy(&answer, in.data(), sizeof answer);
   result.ownWidth = answer.ownWidth;
   result.ownHeight = answer.ownHeight;
-  if (answer.magic != wire::answerMagic) {
-    result.outcome = PictureOutcome::crashed;
-    result.why = "the picture helper gave no answer";
-    return result;
-  }
   if (answer.status == wire::unreadable) {
     result.outcome = PictureOutcome::unreadable;
     result.why = "not a picture that can be read";
@@ -272,30 +408,21 @@ PictureAnswer runPictureHelper(vector<uint8_t> const& bytes, uint32_t kind, int 
     result.why = "not a kind of picture that is read";
     return result;
   }
-  if (width == 0 || height == 0) {
+  if (!sized) {
     result.outcome = PictureOutcome::drawn;
     return result;
   }
-  if (answer.width != uint32_t(width) || answer.height != uint32_t(height) || got != expected) {
+  if (otherSize || pixelsGot != pixels.size) {
     result.outcome = PictureOutcome::crashed;
     result.why = "the picture helper broke off its answer";
     return result;
   }
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
+  result.surface = pixels.surface(width, height);
+  if (!result.surface) {
     result.outcome = PictureOutcome::memoryLimit;
     result.why = "no memory for the drawn picture";
     return result;
   }
-  cairo_surface_flush(surface);
-  unsigned char* dst = cairo_image_surface_get_data(surface);
-  size_t stride = size_t(cairo_image_surface_get_stride(surface));
-  uint8_t const* src = in.data() + sizeof answer;
-  for (int y = 0; y < height; ++y)
-    std::memcpy(dst + size_t(y) * stride, src + size_t(y) * size_t(width) * 4, size_t(width) * 4);
-  cairo_surface_mark_dirty(surface);
   result.outcome = PictureOutcome::drawn;
-  result.surface = surface;
   return result;
 }

@@ -1,9 +1,9 @@
 // Running the picture helper (zorv-picture, drawing/helper) for one picture: the bytes go over
 // a socket to a new helper process under limits of processor time and address space, and a
-// wall-clock deadline ends it from here; what comes back is the picture's own size and, when a
-// size was asked for, its pixels at exactly that size. Whatever the picture does to the decoder
-// (a crash, an endless loop, a swelling allocation) ends only the helper. Blocking: worker
-// threads only (PictureJobs.h runs it).
+// wall-clock deadline kills it from here, the wait for its end included; what comes back is the
+// picture's own size and, when a size was asked for, its pixels at exactly that size. Whatever
+// the picture does to the decoder (a crash, an endless loop, a swelling allocation) ends only
+// the helper. Blocking: worker threads only (PictureJobs.h runs it).
 #pragma once
 
 #include <cairo.h>
@@ -20,9 +20,10 @@ enum class PictureOutcome {
   refused,      // refused before decoding: too large, a kind not decoded, over the SVG budget
   cpuLimit,     // ended at its limit of processor time
   memoryLimit,  // an allocation failed at its limit of address space
-  deadline,     // still running at the deadline, ended from here
+  deadline,     // not ended at the deadline (drawing, or lingering after its answer), killed
   crashed,      // ended by another signal, or broke off its answer
   noHelper,     // the helper could not be started
+  dropped,      // no longer wanted: never started, or its helper killed
 };
 
 // The bounds of each helper run. Tests set small ones so that a hostile picture ends soon.
@@ -46,8 +47,16 @@ struct PictureAnswer {
 };
 
 // Runs the helper over the picture's bytes (kind: picture_wire::raster or svg) and waits for
-// it; width and height 0 ask for the picture's own size only.
-PictureAnswer runPictureHelper(vector<uint8_t> const& bytes, uint32_t kind, int width, int height);
+// it; width and height 0 ask for the picture's own size only, and a size past the largest
+// picture is refused without a run. Once `drop` (a descriptor, -1 for none) is readable the
+// picture is no longer wanted: the helper is killed and the outcome is `dropped`.
+PictureAnswer runPictureHelper(vector<uint8_t> const& bytes, uint32_t kind, int width, int height,
+                               int drop = -1);
+
+// Tests of how a run ends put a program of their own in the helper's place (one that answers
+// late, lingers or announces a size it was not asked for); empty puts the helper back. For the
+// runs started afterwards; any thread.
+void replacePictureHelper(string const& program);
 
 // Where the helper is: beside the running program, else where the build put it; empty (with the
 // reason logged once by the caller) when neither is there.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DrawingTesting.h"
+#include "FakePictureHelper.h"
 #include "common/files/FileOperator.h"
 #include "common/tests/SessionPeer.h"
 #include "common/types/Device.h"
@@ -599,6 +600,65 @@ TEST_F(NetMapDrawerTest, PicturesFromTheServersFiles) {
     return blue;
   }));
   EXPECT_LE(drawer->mapImages()->heldBytes(), uint64_t(2) * 1000 * 600 * 4 + 30 * 20 * 4);
+  drawer = nullptr;
+  peer->session->setFileOperator(nullptr);
+}
+
+// The map's background zoomed a dozen times by the server while each rendering takes its time (the
+// helper's stand-in waits for the word): each change ends the rendering in flight, no two run at
+// once, and after the last change only the last size is drawn. Rendered in full, every size once
+// queued ran after the zoom had ended, keeping the helpers busy for as long again.
+TEST_F(NetMapDrawerTest, AZoomedBackgroundRendersOnlyTheSizeShown) {
+  picture_testing::FakeHelper helper("slow");
+  // No run is cut at a deadline: what ends one is that it is no longer wanted.
+  picture_testing::PictureDeadline deadline(600000);
+  ref_ptr<FileOperator> files = new FileOperator(peer->session);
+  peer->session->setFileOperator(files);
+  ASSERT_TRUE(runUntil([&] { return files->fileMirror()->isFresh(); }));
+  std::string const& svg = picture_testing::smallSvg;
+  EXPECT_TRUE(peer->control(R"({"op": "put_file", "path": "/zorv/files/ground.svg", "data": {"hex": ")" +
+                            hexOf(svg) + R"("}})"));
+  std::string answer = peer->controlAnswer(
+      R"({"op": "add", "object": {"type": "File", "name": "ground.svg", "fields": {"fullName": "ground.svg", "size": )" +
+      std::to_string(svg.size()) + "}}}");
+  size_t at = answer.find("\"id\": ");
+  ASSERT_NE(at, std::string::npos) << answer;
+  uint32_t ground = uint32_t(std::stoul(answer.substr(at + 6)));
+  ASSERT_TRUE(runUntil([&] { return files->fileMirror()->find(ground) != nullptr; }));
+  open();
+  ASSERT_TRUE(loaded());
+  // The background fetched and its size read before the zoom starts.
+  ASSERT_TRUE(set(sampleMap, R"({"imageID": )" + std::to_string(ground) + R"(, "imageScale": 100})"));
+  ASSERT_TRUE(runUntil([&] { return helper.runs().size() == 1 && picturesInFlight() == 0; }));
+  int const last = 112;
+  for (int percent = 101; percent <= last; ++percent) {
+    ASSERT_TRUE(set(sampleMap, R"({"imageID": )" + std::to_string(ground) + R"(, "imageScale": )" +
+                                   std::to_string(percent) + "}"));
+    settle();
+    cairo_surface_destroy(paint());
+  }
+  // At most the last size's helper is still there, the others killed and reaped (most before
+  // they had written their run down).
+  auto runs = helper.renderings();
+  size_t alive = 0;
+  for (auto const& r : runs)
+    alive += picture_testing::reaped(r.pid) ? 0 : 1;
+  EXPECT_LE(alive, 1u);
+  size_t before = runs.size();
+  helper.open();
+  ASSERT_TRUE(runUntil([&] {
+    cairo_surface_t* p = paint();
+    bool red = pixel(p, 2, 2) == 0xFF0000u;
+    cairo_surface_destroy(p);
+    return red && picturesInFlight() == 0;
+  }));
+  runs = helper.renderings();
+  // Once the zoom has ended, the last size alone (if it had not started before).
+  ASSERT_FALSE(runs.empty());
+  EXPECT_LE(runs.size() - before, 1u);
+  EXPECT_EQ(runs.back().width, last);
+  for (auto const& r : runs)
+    EXPECT_TRUE(picture_testing::reaped(r.pid));
   drawer = nullptr;
   peer->session->setFileOperator(nullptr);
 }
