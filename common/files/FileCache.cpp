@@ -67,8 +67,9 @@ void FileCache::load(uint32_t fileId) {
   if (!file || file->type != type_)
     return;
   inRequest_ = true;
-  ref_ptr<IBase> handle =
-      files_->getFile(fileId, [this, fileId](string const& path) { loadDone(fileId, path, !inRequest_); });
+  ref_ptr<IBase> handle = files_->getFile(
+      fileId, [this, fileId](string const& path) { loadDone(fileId, path, !inRequest_); },
+      FileOperator::Fetch::unasked);
   inRequest_ = false;
   if (handle) {
     handles_.push_back(handle);
