@@ -114,6 +114,9 @@ void FileCache::onChanged(unsigned kind, BaseObject* object) {
       hotCallbacks_.fire();
     load(id);
   } else if (kind == enum_change::removed) {
-    paths_.erase(id);
+    // The file operator deletes the copy: listeners that kept its path (the font manager's
+    // fonts) must let it go as they do for a changed file.
+    if (paths_.erase(id))
+      hotCallbacks_.fire();
   }
 }

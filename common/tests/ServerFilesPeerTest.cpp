@@ -386,6 +386,41 @@ TEST_F(ServerFilesPeerTest, UnaskedFetchesShareOneTotalForTheSession) {
   }
 }
 
+// A copy of a file the server no longer lists is deleted from the cache folder, whether the
+// server announced the removal or a later read of the list found the file gone, and the cache's
+// listeners hear it: the font manager kept a removed font's deleted copy among its fonts.
+TEST_F(ServerFilesPeerTest, CopiesOfFilesNoLongerListedAreDeleted) {
+  struct Case {
+    char const* what;
+    char const* name;
+    bool announced;
+  } const cases[] = {
+      {"a removal the server announces", "gone.png", true},
+      {"a removal a read of the list finds", "lost.png", false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint32_t id = addFile(c.name, 1, "picture");
+    ref_ptr<FileCache> cache = new FileCache(peer.session, files, 1);
+    ASSERT_TRUE(runUntil([&] { return cache->hot() && !cache->localPath(id).empty(); }));
+    std::string path = cache->localPath(id).c_str();
+    ASSERT_TRUE(exists(path));
+    int heard = 0;
+    ref_ptr<IBase> sub = cache->subscribeHot([&] { ++heard; });
+    if (!c.announced)
+      ASSERT_TRUE(peer.control(R"({"op": "faults", "silent": true})"));
+    ASSERT_TRUE(peer.control(R"({"op": "remove", "id": )" + std::to_string(id) + "}"));
+    if (!c.announced) {
+      ASSERT_TRUE(peer.control(R"({"op": "faults", "silent": false})"));
+      files->fileMirror()->refresh(AMirror::defaultFilter);
+    }
+    ASSERT_TRUE(runUntil([&] { return !files->fileMirror()->find(id); }));
+    EXPECT_FALSE(exists(path));
+    EXPECT_TRUE(cache->localPath(id).empty());
+    EXPECT_EQ(heard, 1);
+  }
+}
+
 TEST_F(ServerFilesPeerTest, HostileNamesStayInsideThePrivateDirectory) {
   uint32_t id = addFile("..", 2, "dots");
   std::string path;
