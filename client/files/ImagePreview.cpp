@@ -39,10 +39,14 @@ void ImagePreview::setFile(File* file) {
   uint32_t generation = ++generation_;
   if (file_ && file_->getId() != BaseObject::noId && files_) {
     // Not called once the handle is dropped (the preview gone or another file set).
-    ref_ptr<IBase> request = files_->getFile(file_->getId(), [this, generation](string const& path) {
-      if (generation == generation_)
-        onFile(path);
-    });
+    // The person chose this file to see it: not counted with what the program fetches unasked.
+    ref_ptr<IBase> request = files_->getFile(
+        file_->getId(),
+        [this, generation](string const& path) {
+          if (generation == generation_)
+            onFile(path);
+        },
+        FileOperator::Fetch::asked);
     // Null: the copy was on disk and the callback has run already.
     if (request && generation == generation_)
       request_ = request;

@@ -97,7 +97,10 @@ void SoundFileField::requestFile(uint32_t id) {
   if (!files || id == BaseObject::noId)
     return;
   // Dropped with the field, so a copy that comes later finds nothing to call.
-  ref_ptr<IBase> request = files->getFile(id, [this](string const& path) { onFile(path); });
+  // The sound of a field the person opened or chose: not counted with what the program fetches
+  // unasked.
+  ref_ptr<IBase> request = files->getFile(
+      id, [this](string const& path) { onFile(path); }, FileOperator::Fetch::asked);
   if (request)
     request_ = request;
 }

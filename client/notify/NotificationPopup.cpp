@@ -97,21 +97,24 @@ void NotificationPopup::playSound(uint32_t fileId) {
     return;
   }
   uint32_t number = ++fetchNumber_;
-  ref_ptr<IBase> fetch = files_->getFile(fileId, [this, fileId, number](string const& path) {
-    for (uint32_t i = 0; i < fetches_.size(); ++i) {
-      if (fetches_[i].number == number) {
-        // The handle may be what runs this callback: it goes when the callback is done.
-        ref_ptr<IBase> done = std::move(fetches_[i].handle);
-        fetches_.erase(fetches_.begin() + i);
-        break;
-      }
-    }
-    if (path.empty()) {
-      debugLog(formatString("remote action: sound file %u could not be fetched", fileId));
-      return;
-    }
-    getSoundPlayer()->play(path.c_str(), nullptr);
-  });
+  ref_ptr<IBase> fetch = files_->getFile(
+      fileId,
+      [this, fileId, number](string const& path) {
+        for (uint32_t i = 0; i < fetches_.size(); ++i) {
+          if (fetches_[i].number == number) {
+            // The handle may be what runs this callback: it goes when the callback is done.
+            ref_ptr<IBase> done = std::move(fetches_[i].handle);
+            fetches_.erase(fetches_.begin() + i);
+            break;
+          }
+        }
+        if (path.empty()) {
+          debugLog(formatString("remote action: sound file %u could not be fetched", fileId));
+          return;
+        }
+        getSoundPlayer()->play(path.c_str(), nullptr);
+      },
+      FileOperator::Fetch::unasked);
   if (fetch)
     fetches_.push_back(Fetch{number, fetch});
 }

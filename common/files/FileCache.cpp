@@ -67,8 +67,9 @@ void FileCache::load(uint32_t fileId) {
   if (!file || file->type != type_)
     return;
   inRequest_ = true;
-  ref_ptr<IBase> handle =
-      files_->getFile(fileId, [this, fileId](string const& path) { loadDone(fileId, path, !inRequest_); });
+  ref_ptr<IBase> handle = files_->getFile(
+      fileId, [this, fileId](string const& path) { loadDone(fileId, path, !inRequest_); },
+      FileOperator::Fetch::unasked);
   inRequest_ = false;
   if (handle) {
     handles_.push_back(handle);
@@ -113,6 +114,9 @@ void FileCache::onChanged(unsigned kind, BaseObject* object) {
       hotCallbacks_.fire();
     load(id);
   } else if (kind == enum_change::removed) {
-    paths_.erase(id);
+    // The file operator deletes the copy: listeners that kept its path (the font manager's
+    // fonts) must let it go as they do for a changed file.
+    if (paths_.erase(id))
+      hotCallbacks_.fire();
   }
 }

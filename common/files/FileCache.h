@@ -1,7 +1,7 @@
 // FileCache: every stored file of one type (the "type" field of "File" objects) kept on the
 // local disk through the session's FileOperator. It loads them all once the file list is read,
 // becomes "hot" when none is outstanding, and tells its listeners then and whenever a file
-// changes afterwards. Event-loop thread only.
+// changes or a held one goes afterwards. Event-loop thread only.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +23,8 @@ class FileCache : public RefCounted {
   // The session's file operator is given by the caller (the session keeps it).
   FileCache(Session* session, FileOperator* files, uint32_t fileType);
 
-  // Called when the cache becomes complete and on every change after that; the handle
-  // unsubscribes when released.
+  // Called when the cache becomes complete and on every change after that (a held file changed,
+  // loaded or removed); the handle unsubscribes when released.
   ref_ptr<IBase> subscribeHot(function<void()> const& callback);
   bool hot() const { return hot_; }
   // The local copy of a file; empty when there is none.

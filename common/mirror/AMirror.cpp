@@ -57,6 +57,7 @@ void AMirror::start(vector<uint32_t> const& path, bool orderedList, uint32_t sin
   askedCursors_.clear();
   passPages_ = 0;
   passObjects_ = 0;
+  passBytes_ = 0;
   if (&path != &path_)
     path_ = path;
   setId(path_.empty() ? BaseObject::noId : path_[path_.size() - 1]);
@@ -90,6 +91,7 @@ void AMirror::beginPass() {
   askedCursors_.clear();
   passPages_ = 0;
   passObjects_ = 0;
+  passBytes_ = 0;
   for (BaseObject* o = next(nullptr); o; o = next(o))
     o->setFlags(o->flags() | BaseObject::staleFlag);
   getall(BaseObject::noId);
@@ -141,17 +143,26 @@ void AMirror::onGetall(ob::message const& reply) {
   }
   pageRetried_ = false;
   // The limits are checked before the page is taken: its objects would be past them.
-  uint32_t objects = reply.get<ob::MessageArray>(ob::STD_OBJS).size();
-  if (++passPages_ > pageLimit_ || objects > objectLimit_ - std::min(passObjects_, objectLimit_)) {
-    string why = passPages_ > pageLimit_
-                     ? formatString("the read passed its limit of %u pages", pageLimit_)
-                     : formatString("the read passed its limit of %u objects", objectLimit_);
+  auto const& objs = reply.get<ob::MessageArray>(ob::STD_OBJS);
+  uint32_t objects = objs.size();
+  uint64_t bytes = 0;
+  for (uint32_t i = 0; i < objects; ++i)
+    bytes += objs[i].size();
+  string why;
+  if (++passPages_ > pageLimit_)
+    why = formatString("the read passed its limit of %u pages", pageLimit_);
+  else if (objects > objectLimit_ - std::min(passObjects_, objectLimit_))
+    why = formatString("the read passed its limit of %u objects", objectLimit_);
+  else if (bytes > byteLimit_ - std::min(passBytes_, byteLimit_))
+    why = formatString("the read passed its limit of %llu bytes", (unsigned long long)byteLimit_);
+  if (!why.empty()) {
     readError_ = why;
     readErrorCode_ = 0;
     endFailedRead(why.c_str());
     return;
   }
   passObjects_ += objects;
+  passBytes_ += bytes;
   applyMessageObjects(reply, false);
   uint32_t cursor = reply.get<ob::U32>(ob::STD_GETALLID, BaseObject::noId);
   // A page without objects that names a further cursor is a sparse or filtered page, not the

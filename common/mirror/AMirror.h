@@ -35,12 +35,15 @@ class AMirror : public ObjectEnum {
   // How often one read may start over because the list changed under it before it ends anyway,
   // marked stale: a server that never stops changing must not keep the mirror reading for ever.
   static constexpr uint32_t rereadLimit = 3;
-  // One pass over a list reads at most this many pages and objects (an object sent twice counts
-  // twice); past either the read ends as a failed one does, the objects kept and the list marked
-  // stale. A server naming a new cursor each time (1, 2, 3, ...), with the same objects or with
-  // none, was otherwise asked for ever.
+  // One pass over a list reads at most this many pages, objects and bytes of objects (an object
+  // sent twice counts twice); past any of them the read ends as a failed one does, the objects
+  // kept and the list marked stale. A server naming a new cursor each time (1, 2, 3, ...), with
+  // the same objects or with none, was otherwise asked for ever, and one sending large objects
+  // (20,000 files with 60,000-byte names) had the client hold more than a gigabyte. The largest
+  // list of a 100,000-device network, its map elements, is about 57 MB.
   static constexpr uint32_t defaultPageLimit = 1u << 20;
   static constexpr uint32_t defaultObjectLimit = 1u << 22;
+  static constexpr uint64_t defaultByteLimit = uint64_t(256) << 20;
 
   AMirror();
 
@@ -84,9 +87,10 @@ class AMirror : public ObjectEnum {
   uint32_t singleId() const { return singleId_; }
   vector<uint32_t> const& path() const { return path_; }
   // The pass limits above, smaller for tests.
-  void setReadLimits(uint32_t pages, uint32_t objects) {
+  void setReadLimits(uint32_t pages, uint32_t objects, uint64_t bytes = defaultByteLimit) {
     pageLimit_ = pages;
     objectLimit_ = objects;
+    byteLimit_ = bytes;
   }
   // The text of the last failed read (an error reply to a page, or a read past its limits), empty
   // after a good read.
@@ -146,11 +150,13 @@ class AMirror : public ObjectEnum {
   // otherwise be asked for ever.
   uint32_t askedCursor_ = BaseObject::noId;
   set<uint32_t> askedCursors_;
-  // Pages and objects read in this pass, and their limits.
+  // Pages, objects and their bytes read in this pass, and their limits.
   uint32_t passPages_ = 0;
   uint32_t passObjects_ = 0;
+  uint64_t passBytes_ = 0;
   uint32_t pageLimit_ = defaultPageLimit;
   uint32_t objectLimit_ = defaultObjectLimit;
+  uint64_t byteLimit_ = defaultByteLimit;
   // Notifications that came during the first read, applied when it ends, and their bytes.
   vector<ob::message> early_;
   uint32_t earlyBytes_ = 0;

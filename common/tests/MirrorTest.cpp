@@ -371,6 +371,61 @@ TEST_F(MirrorTest, AReadEndsPastItsPageOrObjectLimit) {
   EXPECT_TRUE(m->readError().empty());
 }
 
+// A list of large objects: the bytes of one pass are bounded as its objects are, and the read
+// ends the same way (the pages before kept, the list stale, the reason in its read error).
+TEST_F(MirrorTest, AReadOfLargeObjectsEndsPastItsByteLimit) {
+  std::string const name(3000, 'n');
+  auto large = [&name](uint32_t id) { return object(id, name.c_str()); };
+  uint64_t const one = large(1).size();
+  uint64_t const small = object(3, "a").size();
+  struct Case {
+    char const* name;
+    uint64_t byteLimit;
+    std::vector<std::vector<ob::bytes>> pages;
+    bool stale;
+    std::vector<uint32_t> held;
+  } const cases[] = {
+      {"pages that pass the limit together",
+       3 * one,
+       {{large(1), large(2)}, {large(3), large(4)}},
+       true,
+       {1, 2}},
+      {"one page past the limit on its own", 2 * one - 1, {{large(1), large(2)}}, true, {}},
+      {"a small object past the limit",
+       2 * one + small - 1,
+       {{large(1), large(2)}, {object(3, "a")}},
+       true,
+       {1, 2}},
+      {"a list within the limit",
+       4 * one,
+       {{large(1), large(2)}, {large(3), large(4)}, {}},
+       false,
+       {1, 2, 3, 4}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ref_ptr<Mirror<Device>> m = make<Device>();
+    m->setReadLimits(AMirror::defaultPageLimit, AMirror::defaultObjectLimit, c.byteLimit);
+    CoutCapture log;
+    uint32_t cursor = 1;
+    for (uint32_t i = 0; i < c.pages.size(); ++i) {
+      ASSERT_FALSE(m->isFresh());
+      m->onGetall(page(c.pages[i], i + 1 < c.pages.size() ? cursor++ : BaseObject::noId));
+    }
+    EXPECT_TRUE(m->isFresh());
+    EXPECT_EQ(m->isStale(), c.stale);
+    EXPECT_EQ(walk(m), c.held);
+    std::string error =
+        c.stale ? "the read passed its limit of " + std::to_string(c.byteLimit) + " bytes" : "";
+    EXPECT_EQ(std::string(m->readError().c_str()), error);
+    size_t lines = 0;
+    for (size_t at = log.text().find("the read passed its limit"); at != std::string::npos;
+         at = log.text().find("the read passed its limit", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, c.stale ? 1u : 0u) << log.text();
+  }
+}
+
 TEST_F(MirrorTest, OrderedListsEndInTheServersOrderFromEitherEnd) {
   struct Case {
     char const* name;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,229 @@ TEST_F(ServerFilesPeerTest, DownloadsEndAtTheirBounds) {
     EXPECT_EQ(reads() - before, c.reads);
     std::string dir = files->tempDirectoryPath().c_str();
     EXPECT_EQ(runCommand("ls -A " + shellQuoted(dir)).output, "") << log.text();
+  }
+}
+
+// Every type has a byte limit that fits its use, and a listed size of 0 means that limit, never
+// none: a map background listed at 0 whose open announces a terabyte, a map element picture listed
+// at four gigabytes, a sound listed at 0, each read past 86 MB into the temporary folder. The
+// limits are small here, so that each file is a few thousand bytes.
+TEST_F(ServerFilesPeerTest, DownloadsAreHeldToTheirTypesLimit) {
+  FileOperator::Limits limits;
+  limits.picture = 6000;
+  limits.svg = 3000;
+  limits.sound = 2000;
+  limits.font = 5000;
+  limits.other = 1000;
+  files->setLimits(limits);
+  struct Case {
+    char const* what;
+    char const* name;
+    uint32_t type;
+    long listedSize;  // -1: left out of the list
+    size_t bytes;
+    char const* faults;  // what the store's open announces beyond the data
+    bool fetched;
+    int opens;  // of the store's file
+  } const cases[] = {
+      {"a map background listed at 0 whose open announces a terabyte", "bg.png", 1, 0, 100,
+       R"(, "skew": 1000000000000)", false, 1},
+      {"a map background listed at 0, larger than a picture may be", "plan.png", 1, 0, 7000, "", false, 1},
+      {"a map element picture listed at 4,000,000,000 bytes", "element.png", 1, 4000000000l, 7000, "", false,
+       0},
+      {"an SVG picture larger than an SVG may be", "floor.svg", 1, 0, 4000, "", false, 1},
+      {"a compressed SVG picture larger than an SVG may be", "FLOOR.SVGZ", 1, -1, 4000, "", false, 1},
+      {"a sound listed at 0, larger than a sound may be", "alarm.wav", 2, 0, 3000, "", false, 1},
+      {"a font listed at 0, larger than a font may be", "wide.ttf", 12, 0, 6000, "", false, 1},
+      {"a file of another type listed at 0, larger than the smallest limit", "table.mib", 9, 0, 1500, "",
+       false, 1},
+      {"a picture within its limit", "photo.png", 1, 0, 5000, "", true, 1},
+      {"an SVG picture within its limit", "icon.svg", 1, 2500, 2500, "", true, 1},
+      {"a sound within its limit, its size left out", "beep.wav", 2, -1, 1500, "", true, 1},
+  };
+  auto reads = [this] {
+    int n = 0;
+    for (auto const& line : peer.incoming())
+      n += line.find("SYS_TO=[72, 1]") != std::string::npos && line.find("SYS_CMD=4") != std::string::npos;
+    return n;
+  };
+  auto copies = [this] {
+    std::string dir = files->tempDirectoryPath().c_str();
+    return dir.empty() ? std::string() : runCommand("ls -A " + shellQuoted(dir)).output;
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string data = patternBytes(c.bytes);
+    uint32_t id = addFile(c.name, c.type, data, c.listedSize);
+    if (*c.faults)
+      ASSERT_TRUE(peer.control(std::string(R"({"op": "file_faults", "path": "/zorv/files/)") + c.name + '"' +
+                               c.faults + "}"));
+    int readsBefore = reads();
+    std::string before = copies();
+    testing_transport::CoutCapture log;
+    bool answered = false;
+    std::string path;
+    ref_ptr<IBase> h = files->getFile(id, [&](string const& p) {
+      answered = true;
+      path = p.c_str();
+    });
+    ASSERT_TRUE(runUntil([&] { return answered; })) << log.text();
+    EXPECT_EQ(opens(c.name), c.opens);
+    if (c.fetched) {
+      EXPECT_TRUE(readFile(path) == data) << log.text();
+      continue;
+    }
+    EXPECT_EQ(path, "");
+    // Refused at the open or before it: not a byte read, nothing left behind.
+    EXPECT_EQ(reads() - readsBefore, 0);
+    EXPECT_EQ(copies(), before);
+    std::string failed = "FileOperator: failed " + std::to_string(id);
+    EXPECT_NE(log.text().find(failed), std::string::npos) << log.text();
+  }
+}
+
+// What the program fetches unasked (fonts at login, map pictures, a notification's sound) holds
+// at most a session's total: twelve fonts listed at 0 and announcing 64 MB each held 768 MB.
+// Past the total each such fetch fails with one line, and what is held stays usable.
+TEST_F(ServerFilesPeerTest, UnaskedFetchesShareOneTotalForTheSession) {
+  struct Step {
+    char const* name;
+    uint32_t type;
+    long listedSize;  // -1: left out of the list
+    size_t bytes;
+    bool asked;
+    bool fetched;
+    bool opened;                   // the store was asked to open the file
+    char const* remove = nullptr;  // a file that the server removes before this step
+  };
+  struct Case {
+    char const* what;
+    std::vector<Step> steps;
+  } const cases[] = {
+      {"fonts listed at 0",
+       {{"a.ttf", 12, 0, 3000, false, true, true},
+        {"b.ttf", 12, 0, 3000, false, true, true},
+        {"c.ttf", 12, 0, 3000, false, true, true},
+        {"d.ttf", 12, 0, 3000, false, false, true}}},
+      {"a listed size that cannot fit spares the store the request",
+       {{"e.png", 1, 6000, 6000, false, true, true}, {"f.png", 1, 5000, 5000, false, false, false}}},
+      {"a total used up to the byte",
+       {{"g.png", 1, 0, 5000, false, true, true},
+        {"h.png", 1, 0, 5000, false, true, true},
+        {"i.wav", 2, 0, 1, false, false, false}}},
+      {"what a person asks for is not counted",
+       {{"j.png", 1, 0, 6000, false, true, true},
+        {"k.png", 1, 0, 5000, true, true, true},
+        {"l.png", 1, 0, 3000, false, true, true},
+        {"m.wav", 2, 0, 2000, false, false, true}}},
+      {"a copy the server no longer lists gives its bytes back",
+       {{"n.ttf", 12, 0, 5000, false, true, true},
+        {"o.ttf", 12, 0, 5000, false, true, true},
+        {"p.ttf", 12, 0, 4000, false, true, true, "n.ttf"}}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    files = new FileOperator(peer.session);
+    FileOperator::Limits limits;
+    limits.picture = 6000;
+    limits.font = 5000;
+    limits.unasked = 10000;
+    files->setLimits(limits);
+    std::map<std::string, uint32_t> ids;
+    std::map<std::string, std::string> held;
+    std::map<std::string, uint64_t> sizes;
+    uint64_t counted = 0;
+    for (Step const& step : c.steps) {
+      SCOPED_TRACE(step.name);
+      if (step.remove) {
+        std::string removed = held[step.remove];
+        ASSERT_TRUE(peer.control(R"({"op": "remove", "id": )" + std::to_string(ids[step.remove]) + "}"));
+        ASSERT_TRUE(runUntil([&] { return !exists(removed); }));
+        held.erase(step.remove);
+        counted -= sizes[step.remove];
+      }
+      std::string data = patternBytes(step.bytes);
+      uint32_t id = addFile(step.name, step.type, data, step.listedSize);
+      ids[step.name] = id;
+      testing_transport::CoutCapture log;
+      bool answered = false;
+      std::string path;
+      ref_ptr<IBase> h = files->getFile(
+          id,
+          [&](string const& p) {
+            answered = true;
+            path = p.c_str();
+          },
+          step.asked ? FileOperator::Fetch::asked : FileOperator::Fetch::unasked);
+      ASSERT_TRUE(runUntil([&] { return answered; })) << log.text();
+      EXPECT_EQ(opens(step.name), step.opened ? 1 : 0);
+      if (step.fetched) {
+        EXPECT_TRUE(readFile(path) == data) << log.text();
+        held[step.name] = path;
+        sizes[step.name] = step.asked ? 0 : step.bytes;
+        counted += sizes[step.name];
+        continue;
+      }
+      EXPECT_EQ(path, "");
+      // One line says why; the transfer, when it was opened, adds none.
+      std::string text = log.text();
+      std::string const failed = "FileOperator: failed " + std::to_string(id);
+      int lines = 0;
+      for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string line = text.substr(at, end - at);
+        bool read = line.rfind("FileOperator: read ", 0) == 0;
+        if (!read &&
+            (line.find(step.name) != std::string::npos || line.rfind(failed + ":", 0) == 0 || line == failed))
+          ++lines;
+      }
+      EXPECT_EQ(lines, 1) << text;
+      EXPECT_NE(text.find(failed + ": "), std::string::npos) << text;
+      EXPECT_NE(text.find("of the 10000 bytes a session allows"), std::string::npos) << text;
+    }
+    // What is held stays usable, and counts as it should.
+    for (auto const& [name, path] : held) {
+      std::string again;
+      ref_ptr<IBase> h = files->getFile(ids[name], [&](string const& p) { again = p.c_str(); });
+      EXPECT_FALSE(h);
+      EXPECT_EQ(again, path) << name;
+      EXPECT_TRUE(exists(path)) << name;
+    }
+    EXPECT_EQ(files->unaskedBytes(), counted);
+  }
+}
+
+// A copy of a file the server no longer lists is deleted from the cache folder, whether the
+// server announced the removal or a later read of the list found the file gone, and the cache's
+// listeners hear it: the font manager kept a removed font's deleted copy among its fonts.
+TEST_F(ServerFilesPeerTest, CopiesOfFilesNoLongerListedAreDeleted) {
+  struct Case {
+    char const* what;
+    char const* name;
+    bool announced;
+  } const cases[] = {
+      {"a removal the server announces", "gone.png", true},
+      {"a removal a read of the list finds", "lost.png", false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint32_t id = addFile(c.name, 1, "picture");
+    ref_ptr<FileCache> cache = new FileCache(peer.session, files, 1);
+    ASSERT_TRUE(runUntil([&] { return cache->hot() && !cache->localPath(id).empty(); }));
+    std::string path = cache->localPath(id).c_str();
+    ASSERT_TRUE(exists(path));
+    int heard = 0;
+    ref_ptr<IBase> sub = cache->subscribeHot([&] { ++heard; });
+    if (!c.announced)
+      ASSERT_TRUE(peer.control(R"({"op": "faults", "silent": true})"));
+    ASSERT_TRUE(peer.control(R"({"op": "remove", "id": )" + std::to_string(id) + "}"));
+    if (!c.announced) {
+      ASSERT_TRUE(peer.control(R"({"op": "faults", "silent": false})"));
+      files->fileMirror()->refresh(AMirror::defaultFilter);
+    }
+    ASSERT_TRUE(runUntil([&] { return !files->fileMirror()->find(id); }));
+    EXPECT_FALSE(exists(path));
+    EXPECT_TRUE(cache->localPath(id).empty());
+    EXPECT_EQ(heard, 1);
   }
 }
 

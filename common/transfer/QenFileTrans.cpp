@@ -135,6 +135,12 @@ void QenFileTrans::onOpen(ob::message const& reply) {
            "the file is larger than it may be");
       return;
     }
+    string refusal = openCheck_ ? openCheck_(total_) : string();
+    if (!refusal.empty()) {
+      cancel();
+      report(refusal, failed);
+      return;
+    }
     sendRead();
   } else {
     sendChunk();

@@ -63,6 +63,11 @@ class QenFileTrans : public RefCounted {
   void setMaxBytes(uint64_t bytes) { maxBytes_ = bytes; }
   // How long each request may wait for its reply before the transfer fails; 0 waits for ever.
   void setReplyTimeoutMs(uint32_t ms) { replyTimeoutMs_ = ms; }
+  // Asked with the size a download's open announces, once that is within the most bytes it may
+  // have; a text back refuses the download with it, the remote file closed. The check's owner
+  // logs why: the transfer adds no line of its own.
+  using OpenCheck = function<string(uint64_t)>;
+  void setOpenCheck(OpenCheck const& check) { openCheck_ = check; }
 
  private:
   void start();
@@ -89,6 +94,7 @@ class QenFileTrans : public RefCounted {
   string remotePath_;
   bool download_;
   Progress progress_;
+  OpenCheck openCheck_;
   ref_ptr<IBase> pending_;  // the start timer, then the request awaiting its reply
   uint32_t handle_ = noHandle;
   uint64_t total_ = 0;

@@ -10,6 +10,7 @@
 #include "common/types/Config.h"
 #include "common/types/Device.h"
 #include "drawing/FontManager.h"
+#include "drawing/PictureWire.h"
 #include "drawing/map/MapStyle.h"
 #include "runtime/Ostream.h"
 
@@ -77,6 +78,9 @@ void NetMapDrawer::releaseMap() {
   session_ = nullptr;
 }
 
+// A picture's download stops where the picture helper would refuse it anyway.
+static_assert(FileOperator::pictureFileBytes == picture_wire::maxBytes);
+
 template <class T>
 T* NetMapDrawer::findIn(AMirror* mirror, uint32_t id) {
   if (!mirror || id == MapElementDrawable::none)
@@ -113,7 +117,8 @@ ref_ptr<IBase> NetMapDrawer::requestFile(uint32_t fileId, function<void(string c
     done(string());
     return nullptr;
   }
-  return files->getFile(fileId, done);
+  // Pictures are fetched as soon as a map shows them, nobody asking for each.
+  return files->getFile(fileId, done, FileOperator::Fetch::unasked);
 }
 
 MapNodeDrawable* NetMapDrawer::nodeOfElement(uint32_t elementId) {
