@@ -26,8 +26,8 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "guisampler"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "zorvdemo"))
-from samplercheck import (TestServer, corner, fail, find_window, missing_tools, start_xvfb, viewable,  # noqa: E402
-                          x11_env, xdotool)
+from samplercheck import (BOUND, TestServer, corner, fail, find_window, missing_tools, start_xvfb,  # noqa: E402
+                          viewable, x11_env, xdotool)
 from xwd2png import read_xwd  # noqa: E402
 from samplercheck import read_png  # noqa: E402
 
@@ -150,7 +150,7 @@ def pixel_reader(env, wid):
     return lambda x, y: tuple(rows[y][x * 3:x * 3 + 3])
 
 
-def wait_pixels(env, wid, run, test, what, bound=30):
+def wait_pixels(env, wid, run, test, what, bound=BOUND):
     """Waits until the window's pixels pass `test`; fails naming `what` after `bound` seconds."""
     deadline = time.monotonic() + bound
     while True:

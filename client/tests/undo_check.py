@@ -14,7 +14,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "guisampler"))
 from people_check import install, pixel_reader, program_env, wait_pixels  # noqa: E402
-from samplercheck import TestServer, fail, find_window, run_under_xvfb, wait_while_running, xdotool  # noqa: E402
+from samplercheck import (TestServer, fail, find_window, run_under_xvfb, wait_focused,  # noqa: E402
+                          wait_while_running, xdotool)
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 GW = 1100
@@ -26,6 +27,7 @@ UNDO = (97, 52)               # the contents panel's Undo
 # Places in the device window.
 CUSTOM_FIELD_2 = (340, 298)   # inside the field's box
 CUSTOM_FIELD_2_BOX = (134, 291, 548, 306)  # the box's inside (left, top, right, bottom)
+CUSTOM_FIELD_2_CARET = (132, 291, 136, 306)  # where the caret of the empty field blinks
 APPLY = (609, 68)
 OK = (609, 16)
 
@@ -59,7 +61,13 @@ def check_undo_in_open_window(zorv, work, display):
         xdotool(env, "windowmove", "--sync", window, 700, 0)
         wait_pixels(env, window, run, lambda p: text_columns(p, (134, 36, 548, 48)) > 5, "the device window's name")
         xdotool(env, "mousemove", "--window", window, *CUSTOM_FIELD_2, "click", 1)
-        xdotool(env, "type", "--window", window, "edited")
+        # Typed once the click has given the window the focus and the field its caret: typed
+        # before, the keys went to the main window (through `type --window`, as another
+        # client's events, which the program drops).
+        wait_focused(env, window, run, "the device window focused by the click")
+        wait_pixels(env, window, run, lambda p: text_columns(p, CUSTOM_FIELD_2_CARET) > 0,
+                    "the caret in Custom Field 2")
+        xdotool(env, "type", "edited")
         wait_pixels(env, window, run, lambda p: text_columns(p, CUSTOM_FIELD_2_BOX) > 20, "the typed text")
         applied = peer.control({"op": "edits", "since": 0})["next"]
         xdotool(env, "mousemove", "--window", window, *APPLY, "click", 1)
