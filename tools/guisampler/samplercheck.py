@@ -236,6 +236,42 @@ def is_viewable(env, wid):
     return "IsViewable" in info.stdout
 
 
+def is_framed(env, wid):
+    """Whether a window manager has taken the window into a frame of its own (its parent is no
+    longer the root) and shows it."""
+    tree = subprocess.run(["xwininfo", "-tree", "-id", str(wid)], env=env, capture_output=True, text=True,
+                          timeout=BOUND).stdout
+    parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree)
+    return bool(parent) and "(the root window)" not in tree.split("Parent window id:")[1].split("\n")[0] \
+        and is_viewable(env, wid)
+
+
+def start_twm(env, args=()):
+    """twm on the display of `env`, once it has taken the screen (a window mapped before would stay
+    unframed): it makes its icon manager after it selected the root's redirection."""
+    manager = subprocess.Popen(["twm"] + list(args), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + BOUND
+    while subprocess.run(["xdotool", "search", "--name", "TWM Icon Manager"], env=env,
+                         capture_output=True, timeout=BOUND).returncode != 0:
+        if manager.poll() is not None or time.monotonic() > deadline:
+            fail("twm did not start")
+        time.sleep(0.1)
+    return manager
+
+
+def stop_twm(env, manager):
+    """Ends twm and waits until the server has let its windows go, so that a later twm's icon
+    manager is not taken for its."""
+    manager.kill()
+    manager.wait()
+    deadline = time.monotonic() + BOUND
+    while subprocess.run(["xdotool", "search", "--name", "TWM Icon Manager"], env=env,
+                         capture_output=True, timeout=BOUND).returncode == 0:
+        if time.monotonic() > deadline:
+            fail("twm's windows stayed after it ended")
+        time.sleep(0.1)
+
+
 def wait_focused(env, wid, run, what=None, bound=BOUND):
     """Waits until the window is mapped and holds the X focus, which the program gives a window
     it activated only after it has handled the click or the key that did: keys typed before went
@@ -461,7 +497,8 @@ class TestServer:
 
     def control(self, request):
         """Sends one request on the control channel; fails unless the answer says ok."""
-        with socket.create_connection(("127.0.0.1", self.control_port), timeout=20) as s:
+        # A wait request answers within its own bound: the socket allows it that and more.
+        with socket.create_connection(("127.0.0.1", self.control_port), timeout=2 * BOUND) as s:
             s.sendall((json.dumps(request) + "\n").encode())
             data = b""
             while not data.endswith(b"\n"):
