@@ -23,6 +23,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "guisampler"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "zorvdemo"))
+from samplercheck import BOUND  # noqa: E402
 from samplercheck import fail, find_window, missing_tools, start_xvfb, stop_xvfb, viewable, x11_env  # noqa: E402
 from samplercheck import wait_while_running, xdotool  # noqa: E402
 from xwd2png import read_xwd  # noqa: E402
@@ -52,7 +53,7 @@ def start_peer(work):
     peer = subprocess.Popen([sys.executable, "-B", os.path.join(SOURCE, "tools", "testpeer"), "--port", "0",
                              "--password", "secret", "--control-port", "0", "--ready-file", ready],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    deadline = time.monotonic() + 30
+    deadline = time.monotonic() + BOUND
     while True:
         try:
             with open(ready) as f:
@@ -105,7 +106,7 @@ def open_tool(env, wid, run, index, title):
     wait_while_running(lambda: set(viewable(env)) - before, "the row menu", run)
     # "Device Settings", "Show On Map", "Tools": Right opens the submenu on its first entry.
     xdotool(env, "key", "--delay", "150", "Down", "Down", "Down", "Right", *(["Down"] * index), "Return")
-    return find_window(env, title, bound=20)
+    return find_window(env, title)
 
 
 def open_tool_by_mouse(env, wid, run, index, title):
@@ -122,7 +123,7 @@ def open_tool_by_mouse(env, wid, run, index, title):
     wait_while_running(lambda: set(viewable(env)) - menus, "the Tools submenu", run)
     xdotool(env, "mousemove", "--window", wid, tools[0] + 138, tools[1])
     xdotool(env, "mousemove", "--window", wid, tools[0] + 138, tools[1] + 20 * index, "click", 1)
-    return find_window(env, title, bound=20)
+    return find_window(env, title)
 
 
 def check_walk(env, port, run, wid):
@@ -163,7 +164,7 @@ def dialog_tool(env, run, dialog, index, title):
     xdotool(env, "mousemove", "--window", dialog, width - 48, 157, "click", 1)
     wait_while_running(lambda: set(viewable(env)) - before, "the Tools menu", run)
     xdotool(env, "key", "--delay", "150", *(["Down"] * (index + 1)), "Return")
-    tool = find_window(env, title, bound=20)
+    tool = find_window(env, title)
     # The focus leaves the first field, whose text shows selected until then.
     xdotool(env, "windowfocus", "--sync", tool)
     xdotool(env, "key", "Tab")
@@ -176,19 +177,19 @@ def check_preselected(env, run, wid):
     xdotool(env, "mousemove", "--window", wid, *GW_ROW, "click", 3)
     wait_while_running(lambda: set(viewable(env)) - before, "the row menu", run)
     xdotool(env, "key", "--delay", "150", "Down", "Return")
-    dialog = find_window(env, "^gw - Device$", bound=20)
+    dialog = find_window(env, "^gw - Device$")
     # A field's text: "gw" has far fewer dark pixels than "(unknown)".
     band = dialog_tool(env, run, dialog, 3, "^Bandwidth Test$")
     from_box, to_box = (72, 28, 230, 42), (390, 28, 550, 42)
     wait_while_running(lambda: dark(env, band, to_box), "the bandwidth test's To field", run)
     wait_while_running(lambda: 0 < dark(env, band, from_box) < dark(env, band, to_box) // 2,
-                       "the bandwidth test's From device", run, bound=10)
+                       "the bandwidth test's From device", run)
     print("ok the bandwidth test opened from the device dialog shows the device as From")
     torch = dialog_tool(env, run, dialog, 2, "^Torch$")
     from_box, interface_box = (70, 28, 190, 42), (70, 55, 190, 69)
     wait_while_running(lambda: dark(env, torch, interface_box), "the torch's Interface field", run)
     wait_while_running(lambda: 0 < dark(env, torch, from_box) < dark(env, torch, interface_box) // 2,
-                       "the torch's From device", run, bound=10)
+                       "the torch's From device", run)
     width, _ = geometry(env, torch)
     for name, top in (("Start", 3), ("Stop", 29)):
         if not dark(env, torch, (width - 60, top, width - 10, top + 24)):
@@ -205,7 +206,7 @@ def check_interface_reads(env, port, run):
     keepalive = "SYS_TO=[103, 3];"
     wait_while_running(lambda: requests(port, interfaces), "the interface list read", run)
     since = last_seq(port)
-    wait_while_running(lambda: len(requests(port, keepalive, since)) >= 3, "three keep-alives", run, bound=60)
+    wait_while_running(lambda: len(requests(port, keepalive, since)) >= 3, "three keep-alives", run)
     asked = len(requests(port, interfaces, since))
     if asked > 1:
         fail("the empty interface list was asked for %d times while the device did not change" % asked)

@@ -35,7 +35,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "guisampler"))
 sys.path.insert(0, HERE)
-from samplercheck import focus_follows_pointer, wait_while_running  # noqa: E402
+from samplercheck import BOUND  # noqa: E402
+from samplercheck import focus_follows_pointer, start_twm, stop_twm, wait_while_running  # noqa: E402
 from samplercheck import (TestServer, fail, find_window, missing_tools, start_xvfb, stop_xvfb,  # noqa: E402
                           viewable, x11_env, xdotool)
 from people_check import install, pixel_reader, program_env, wait_pixels  # noqa: E402
@@ -277,40 +278,13 @@ def check_login_keys(zorv, work, env, server, mode):
         for keys in (["type", "127.0.0.1"], ["key", "Tab", "Tab"], ["type", str(server.port)], ["key", "Tab"],
                      ["type", "admin"], ["key", "Tab"], ["type", "secret"], ["key", "Return"]):
             xdotool(env, *keys)
-        entry = server.control({"op": "wait", "since": since, "contains": "logged in as 'admin'", "timeout": 15})
+        entry = server.control({"op": "wait", "since": since, "contains": "logged in as 'admin'", "timeout": BOUND})
         if not entry.get("entry"):
             fail("%s: the typed login never reached the server" % mode)
-        find_window(env, TITLE, bound=30)
+        find_window(env, TITLE)
         print("ok login typed after windowfocus, " + mode)
     finally:
         program.stop()
-
-
-def start_twm(env, display, args):
-    """twm on the display, once it has taken the screen: a window mapped before would stay
-    unframed. It selects the root's redirection and then makes its icon manager."""
-    manager = subprocess.Popen(["twm"] + args, env=x11_env(display), stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-    deadline = time.monotonic() + 60
-    while subprocess.run(["xdotool", "search", "--name", "TWM Icon Manager"], env=env,
-                         capture_output=True).returncode != 0:
-        if manager.poll() is not None or time.monotonic() > deadline:
-            fail("twm did not start")
-        time.sleep(0.1)
-    return manager
-
-
-def stop_twm(env, manager):
-    """Ends twm and waits until the server has let its windows go, so that the next twm's icon
-    manager is not taken for its."""
-    manager.kill()
-    manager.wait()
-    deadline = time.monotonic() + 60
-    while subprocess.run(["xdotool", "search", "--name", "TWM Icon Manager"], env=env,
-                         capture_output=True).returncode == 0:
-        if time.monotonic() > deadline:
-            fail("twm's windows stayed after it ended")
-        time.sleep(0.1)
 
 
 def main():
@@ -338,7 +312,7 @@ def main():
                 stop_twm(env, manager)
                 manager = None
             if manager_args is not None:
-                manager = start_twm(env, display, manager_args)
+                manager = start_twm(x11_env(display), manager_args)
             if manager_args != ["-f", settings]:
                 check_login_keys(zorv, work, env, server, mode)
                 check_other_windows(zorv, work, env, server, mode)

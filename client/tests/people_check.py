@@ -26,10 +26,10 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "guisampler"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "zorvdemo"))
-from samplercheck import (TestServer, corner, fail, find_window, missing_tools, start_xvfb, viewable,  # noqa: E402
-                          x11_env, xdotool)
+from samplercheck import (BOUND, TestServer, corner, fail, find_window, missing_tools, start_xvfb,  # noqa: E402
+                          viewable, x11_env, xdotool)
 from xwd2png import read_xwd  # noqa: E402
-from samplercheck import read_png  # noqa: E402
+from samplercheck import is_framed, read_png, start_twm, stop_twm, wait_focused, wait_while_running  # noqa: E402
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
@@ -62,12 +62,15 @@ def start_peer():
     return peer, found.group(1)
 
 
-def press(env, wid, keys, times, run, name):
+def press(env, keys, times, run, name):
+    """Presses the keys on the keyboard (XTEST) for the focused window: `key --window` sent them as
+    another client's events unless the window held the focus already, and the program drops
+    those."""
     for n in range(times):
         if run.poll() is not None:
             fail("%s: the program ended (status %d) after %d presses of %s" % (name, run.returncode, n, keys))
-        subprocess.run(["xdotool", "key", "--window", wid, keys], env=env, timeout=20,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["xdotool", "key", keys], env=env, timeout=BOUND, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
         time.sleep(0.02)
 
 
@@ -85,10 +88,10 @@ def check_keyboard(zorv, work, display):
             run = subprocess.Popen([program] + args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
                 wid = find_window(env, title)
-                time.sleep(1)
-                press(env, wid, "Tab", 3, run, name)
-                press(env, wid, "shift+Tab", 20, run, name)
-                press(env, wid, "Tab", 40, run, name)
+                wait_focused(env, wid, run, "the main window focused (%s)" % name)
+                press(env, "Tab", 3, run, name)
+                press(env, "shift+Tab", 20, run, name)
+                press(env, "Tab", 40, run, name)
                 time.sleep(0.5)
                 if run.poll() is not None:
                     fail("%s: the program ended (status %d) after Tab and Shift+Tab" % (name, run.returncode))
@@ -125,11 +128,10 @@ def check_exit_leaks(zorv, work, display):
                 wid = find_window(env, title)
                 if refusal:
                     peer.control({"op": "wait", "since": since, "contains": refusal, "direction": "out",
-                                  "timeout": 15})
-                time.sleep(1)
-                xdotool(env, "windowfocus", "--sync", wid)
+                                  "timeout": BOUND})
+                wait_focused(env, wid, run, "the main window focused (%s)" % name)
                 xdotool(env, "key", "alt+F4")
-                _, err = run.communicate(timeout=60)
+                _, err = run.communicate(timeout=BOUND)
             finally:
                 if run.poll() is None:
                     run.kill()
@@ -150,7 +152,7 @@ def pixel_reader(env, wid):
     return lambda x, y: tuple(rows[y][x * 3:x * 3 + 3])
 
 
-def wait_pixels(env, wid, run, test, what, bound=30):
+def wait_pixels(env, wid, run, test, what, bound=BOUND):
     """Waits until the window's pixels pass `test`; fails naming `what` after `bound` seconds."""
     deadline = time.monotonic() + bound
     while True:
@@ -187,7 +189,7 @@ def check_title_menu(zorv, work, display):
                     "the login panel's map with its title")
         before = set(viewable(env))
         xdotool(env, "mousemove", "--window", wid, *TITLE_MARKER, "click", 1)
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + BOUND
         while not set(viewable(env)) - before:  # the menu: a window of its own
             if time.monotonic() > deadline:
                 fail("the title menu did not open")
@@ -310,21 +312,20 @@ def check_placement(zorv, work, display):
     if missing_tools("twm"):
         return
     env = program_env(display)
-    manager = subprocess.Popen(["twm"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    manager = start_twm(env)
     try:
-        time.sleep(1)
         program = install(zorv, os.path.join(work, "placement"))
         corners = []
         for _ in range(3):
             run = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
                 wid = find_window(env, "The Zorv 6.43$")
-                time.sleep(1)
+                wait_while_running(lambda: is_framed(env, wid), "the main window framed by twm", run)
                 corners.append(corner(env, wid))
                 # Closed as a person closes it, so that it saves its placement.
                 xdotool(env, "windowfocus", "--sync", wid)
                 xdotool(env, "key", "alt+F4")
-                if run.wait(timeout=30) != 0:
+                if run.wait(timeout=BOUND) != 0:
                     fail("the program ended with status %d" % run.returncode)
             finally:
                 if run.poll() is None:
@@ -334,8 +335,7 @@ def check_placement(zorv, work, display):
             fail("the window moved from start to start: %s" % corners)
         print("ok placement")
     finally:
-        manager.kill()
-        manager.wait()
+        stop_twm(env, manager)
 
 
 def main():

@@ -14,7 +14,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "guisampler"))
 from people_check import install, pixel_reader, program_env, wait_pixels  # noqa: E402
-from samplercheck import TestServer, fail, find_window, run_under_xvfb, wait_while_running, xdotool  # noqa: E402
+from samplercheck import (BOUND, TestServer, fail, find_window, run_under_xvfb, wait_focused,  # noqa: E402
+                          wait_while_running, xdotool)
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 GW = 1100
@@ -26,6 +27,8 @@ UNDO = (97, 52)               # the contents panel's Undo
 # Places in the device window.
 CUSTOM_FIELD_2 = (340, 298)   # inside the field's box
 CUSTOM_FIELD_2_BOX = (134, 291, 548, 306)  # the box's inside (left, top, right, bottom)
+CUSTOM_FIELD_2_CARET = (132, 291, 136, 306)  # where the caret of the empty field blinks
+CUSTOM_FIELD_2_LABEL = (30, 292, 125, 305)   # the label, blue while the field holds unsaved typing
 APPLY = (609, 68)
 OK = (609, 16)
 
@@ -34,6 +37,13 @@ def text_columns(pixels, box):
     """Columns of the box that hold a dark pixel: a word spans many, the caret one or two."""
     left, top, right, bottom = box
     return sum(1 for x in range(left, right) if any(sum(pixels(x, y)) < 300 for y in range(top, bottom)))
+
+
+def marked_changed(pixels, box):
+    """Pixels of the box in the blue of a changed field's label."""
+    left, top, right, bottom = box
+    return sum(1 for y in range(top, bottom) for x in range(left, right)
+               if pixels(x, y)[2] > 150 and pixels(x, y)[0] < 100)
 
 
 def field(peer, name):
@@ -59,15 +69,27 @@ def check_undo_in_open_window(zorv, work, display):
         xdotool(env, "windowmove", "--sync", window, 700, 0)
         wait_pixels(env, window, run, lambda p: text_columns(p, (134, 36, 548, 48)) > 5, "the device window's name")
         xdotool(env, "mousemove", "--window", window, *CUSTOM_FIELD_2, "click", 1)
-        xdotool(env, "type", "--window", window, "edited")
+        # Typed once the click has given the window the focus and the field its caret: typed
+        # before, the keys went to the main window (through `type --window`, as another
+        # client's events, which the program drops).
+        wait_focused(env, window, run, "the device window focused by the click")
+        wait_pixels(env, window, run, lambda p: text_columns(p, CUSTOM_FIELD_2_CARET) > 0,
+                    "the caret in Custom Field 2")
+        xdotool(env, "type", "edited")
         wait_pixels(env, window, run, lambda p: text_columns(p, CUSTOM_FIELD_2_BOX) > 20, "the typed text")
+        wait_pixels(env, window, run, lambda p: marked_changed(p, CUSTOM_FIELD_2_LABEL) > 20,
+                    "Custom Field 2 marked changed")
         applied = peer.control({"op": "edits", "since": 0})["next"]
         xdotool(env, "mousemove", "--window", window, *APPLY, "click", 1)
         wait_while_running(lambda: field(peer, "customField2") == "edited", "the applied field on the server", run)
         # Undo takes back the last action the client has heard of: the server's notice of the new
-        # one has gone out before Undo is pressed, or the press would undo the one before.
+        # one has gone out, and the client has taken it, before Undo is pressed, or the press
+        # would undo the one before. The notice comes ahead of Apply's reply, after which the
+        # label no longer shows the field changed.
         peer.control({"op": "wait", "contains": "Change Device gw", "direction": "out", "since": applied,
-                      "timeout": 30})
+                      "timeout": BOUND})
+        wait_pixels(env, window, run, lambda p: marked_changed(p, CUSTOM_FIELD_2_LABEL) == 0,
+                    "Apply's reply taken (Custom Field 2 no longer marked changed)")
 
         xdotool(env, "mousemove", "--window", main, *UNDO, "click", 1)
         wait_while_running(lambda: field(peer, "customField2") == "", "the undo on the server", run)

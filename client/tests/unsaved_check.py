@@ -20,6 +20,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "guisampler"))
 from people_check import install, program_env  # noqa: E402
+from samplercheck import BOUND  # noqa: E402
 from samplercheck import fail, find_window, run_under_xvfb, viewable, wait_while_running, xdotool  # noqa: E402
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
@@ -50,7 +51,7 @@ class Peer:
         self.process = subprocess.Popen([sys.executable, "-B", os.path.join(SOURCE, "tools", "testpeer"), "--port",
                                          "0", "--password", "secret", "--control-port", "0", "--ready-file", ready],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + BOUND
         while not os.path.exists(ready):
             if self.process.poll() is not None or time.monotonic() > deadline:
                 fail("the test server did not start")
@@ -157,7 +158,7 @@ def check_tool(zorv, work, display, tool, index, title):
             time.sleep(1)
 
             click(env, dialog, CANCEL_BUTTON)
-            deadline = time.monotonic() + 10
+            deadline = time.monotonic() + BOUND
             question = None
             while question is None and time.monotonic() < deadline:
                 question = window_named(env, lambda t: t == "Discard Changes")
@@ -174,7 +175,7 @@ def check_tool(zorv, work, display, tool, index, title):
             wait_while_running(lambda: dialog not in names(env), "the dialog closed by Ok", run)
             wait_while_running(lambda: peer.field(GW, "customField1") == "rack 0" + TYPED,
                      "the typing stored on the server after the %s (it holds %r)" %
-                     (tool, peer.field(GW, "customField1")), run, bound=15)
+                     (tool, peer.field(GW, "customField1")), run)
         finally:
             stop(run)
         print("ok unsaved typing kept through the %s" % tool)
@@ -191,7 +192,7 @@ def check_close(zorv, work, display):
             def ask():
                 xdotool(env, "windowfocus", "--sync", main)
                 xdotool(env, "key", "ctrl+F4")
-                deadline = time.monotonic() + 10
+                deadline = time.monotonic() + BOUND
                 while time.monotonic() < deadline:
                     if run.poll() is not None:
                         fail("Ctrl+F4 ended the program at once (status %d): the dialog's typing went"

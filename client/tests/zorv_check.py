@@ -29,6 +29,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "guisampler"))
+from samplercheck import BOUND  # noqa: E402
 from samplercheck import (TestServer, clipboard, fail, find_window, missing_tools, start_xvfb, x11_env,  # noqa: E402
                           xdotool)
 
@@ -112,7 +113,7 @@ def check_password_environment(zorv, work):
             line = run.stderr.readline()
             if not line:
                 fail("zorv ended before it started: status %s" % run.poll())
-        deadline = time.monotonic() + 60
+        deadline = time.monotonic() + BOUND
         while True:
             try:
                 with open("/proc/%d/environ" % run.pid, "rb") as f:
@@ -165,7 +166,7 @@ def check_hand_over(zorv, work):
     if run.returncode != 0:
         fail("the staged copy: status %d" % run.returncode)
     # The installed program runs "--finish-update --server": it removes new/ and ends.
-    deadline = time.monotonic() + 60
+    deadline = time.monotonic() + BOUND
     while os.path.exists(new) and time.monotonic() < deadline:
         time.sleep(0.05)
     if os.path.exists(new):
@@ -211,7 +212,7 @@ def check_links(zorv, work):
         # "Help" is the toolbar's second button; the logo stands at the header's right end.
         for x, y, link in ((153, 14, "https://help.qendrova.test/zorv"), (width - 80, 18, "https://www.qendrova.test/")):
             xdotool(env, "mousemove", "--window", wid, x, y, "click", 1)
-            deadline = time.monotonic() + 20
+            deadline = time.monotonic() + BOUND
             while time.monotonic() < deadline and link not in (read(opened) if os.path.exists(opened) else ""):
                 time.sleep(0.05)
             lines = read(opened).split() if os.path.exists(opened) else []
@@ -252,7 +253,7 @@ def check_crash_in_used_folder(zorv, work):
         width = int(subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=env, capture_output=True,
                                    text=True, timeout=20).stdout.split("WIDTH=")[1].split()[0])
         xdotool(env, "mousemove", "--window", wid, width - 35, 67, "click", 1)
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + BOUND
         while not (clipboard(env) or "").startswith("6.43 ") and time.monotonic() < deadline:
             time.sleep(0.05)
         shown = clipboard(env) or ""
@@ -298,7 +299,7 @@ def check_crash_run(zorv, work):
         if clipboard(env) != "before the crash":
             fail("the window took the clipboard before Copy: %r" % clipboard(env))
         xdotool(env, "mousemove", "--window", wid, width - 35, 67, "click", 1)
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + BOUND
         while clipboard(env) == "before the crash" and time.monotonic() < deadline:
             time.sleep(0.05)
         copied = clipboard(env)
@@ -307,7 +308,7 @@ def check_crash_run(zorv, work):
         xdotool(env, "mousemove", "--window", wid, width - 35, 15, "click", 1)
         if run.wait(timeout=30) != 0:
             fail("the crash run ended with status %d" % run.returncode)
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + BOUND
         while not os.path.exists(opened) and time.monotonic() < deadline:
             time.sleep(0.05)
         link = read(opened).strip() if os.path.exists(opened) else ""

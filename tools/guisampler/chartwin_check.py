@@ -53,7 +53,7 @@ def main():
         run = Sampler(sampler, "chartwin", env, ["--display", "x11", "--trace", "--server", address,
                                                   "--interval", "3600"])
         try:
-            run.wait_for("interval 3600 follow 1 range %d %d" % (END - 3600, END), 30)
+            run.wait_for("interval 3600 follow 1 range %d %d" % (END - 3600, END))
             left, top, right, bottom = run.rects["pane"]
             frame = run.frame()
             time.sleep(0.5)
@@ -67,7 +67,7 @@ def main():
             print("x11: a notch down reached the end and follows again")
             run.xdotool("windowfocus", "--sync", frame)
             run.xdotool("key", "ctrl+F4")
-            run.finish(30)
+            run.finish()
         finally:
             run.close()
             stop_xvfb(xvfb)

@@ -13,6 +13,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from samplercheck import BOUND  # noqa: E402
 from samplercheck import Sampler, clipboard, corner, fail, missing_tools, start_xvfb, stop_xvfb, x11_env  # noqa: E402
 
 SENTENCE = "The quick brown fox jumps over the lazy dog"
@@ -52,7 +53,7 @@ def main():
         left, top, right, bottom = rects["label"]
         run.xdotool("mousemove", x + left + 20, y + (top + bottom) // 2)
         run.xdotool("click", "--repeat", "2", "--delay", "80", "1")
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + BOUND
         copied = None
         while time.monotonic() < deadline:
             copied = clipboard(env)
@@ -77,7 +78,7 @@ def main():
         time.sleep(1.0)
         run.xdotool("key", "Up")
         run.xdotool("key", "Return")
-        run.wait_for("address change", seconds=20)
+        run.wait_for("address change")
         run.xdotool("windowfocus", "--sync", frame)
         run.xdotool("key", "ctrl+F4")
         run.wait_for("text address 127.0.0.1")

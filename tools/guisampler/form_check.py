@@ -17,6 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from samplercheck import BOUND  # noqa: E402
 from samplercheck import Sampler, corner, fail, missing_tools, start_xvfb, stop_xvfb, viewable, x11_env  # noqa: E402
 
 
@@ -37,7 +38,7 @@ def run_once(sampler, views, env, first):
             # The tip row's control: 60 pixels high from y 64 of the form, which fills the client
             # area that the X window shows.
             run.xdotool("mousemove", x + 230, y + 119)
-            deadline = time.monotonic() + 10
+            deadline = time.monotonic() + BOUND
             tooltip = set()
             while not tooltip and time.monotonic() < deadline:
                 time.sleep(0.3)

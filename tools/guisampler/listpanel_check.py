@@ -17,6 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from samplercheck import BOUND  # noqa: E402
 from samplercheck import Sampler, TestServer, fail, find_window, missing_tools, start_xvfb, stop_xvfb, x11_env  # noqa: E402
 
 HEADER = 17  # the table's header row
@@ -47,8 +48,8 @@ def main():
         srv3 = next((i for i in ids if names[i] == "srv-3"), None)
         if srv3 is None:
             fail("the store has no srv-3")
-        run.wait_for("window zorv sampler", seconds=60)
-        table = [int(v) for v in run.wait_match(r"rect table (-?\d+) (-?\d+) (-?\d+) (-?\d+)", seconds=60).groups()]
+        run.wait_for("window zorv sampler")
+        table = [int(v) for v in run.wait_match(r"rect table (-?\d+) (-?\d+) (-?\d+) (-?\d+)").groups()]
         frame = run.frame()
         run.xdotool("windowfocus", "--sync", frame)
         time.sleep(0.3)
@@ -92,7 +93,7 @@ def main():
         run.xdotool("key", "ctrl+c")
         run.wait_for("sent copy %d" % other)
         # Keys reach the page in order: a removal by R would stand before the copy.
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + BOUND
         while True:
             kinds = [(e["cmd"], e["id"]) for e in control({"op": "edits", "since": mark})["edits"]]
             if kinds == [("COPY", other)] or time.monotonic() > deadline:
@@ -112,7 +113,7 @@ def main():
         time.sleep(0.3)
         run.xdotool("key", "Return")
         run.wait_for("sent paste -")
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + BOUND
         while True:
             now = control({"op": "list", "list": 15})["ids"]
             if len(now) == count + 1:

@@ -91,7 +91,7 @@ def main():
         if not frame:
             fail("no window titled 'not connected - The Zorv 6.43'; seen %r" % run.seen[-20:])
         print("x11: the main window shows 'not connected - The Zorv 6.43'")
-        run.wait_for("ready", 30)
+        run.wait_for("ready")
         for name in ("edit0", "edit1", "edit2", "edit3", "connect"):
             if name not in run.rects:
                 fail("the page printed no rectangle for %s: %r" % (name, run.seen[-20:]))
@@ -111,7 +111,7 @@ def main():
         print("x11: the connect panel filled by xdotool connected: 'admin@127.0.0.1 - The Zorv 6.43'")
         run.xdotool("windowfocus", "--sync", connected)
         run.xdotool("key", "alt+F4")
-        run.finish(30)
+        run.finish()
         print("x11: Alt+F4 ended the program")
     finally:
         run.close()

@@ -17,6 +17,7 @@ import time
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from samplercheck import BOUND  # noqa: E402
 from samplercheck import Sampler, TestServer, clipboard, fail, missing_tools, start_xvfb, x11_env  # noqa: E402
 
 GW, SRV2, SRV3, SRV4 = 1303, 1308, 1309, 1310
@@ -51,12 +52,12 @@ def main():
     run = Sampler(sampler, "mapwindow", env, args + ["--map", "Main"])
     lab = None
     try:
-        canvas = [int(v) for v in run.wait_match(r"rect canvas (-?\d+) (-?\d+) (-?\d+) (-?\d+)", seconds=60).groups()]
+        canvas = [int(v) for v in run.wait_match(r"rect canvas (-?\d+) (-?\d+) (-?\d+) (-?\d+)").groups()]
         nodes = {}
         while len(nodes) < 23:
             m = run.wait_match(r"node (\d+) (-?\d+) (-?\d+)")
             nodes[int(m.group(1))] = (canvas[0] + int(m.group(2)), canvas[1] + int(m.group(3)))
-        run.wait_for("window zorv sampler", seconds=60)
+        run.wait_for("window zorv sampler")
         frame = run.frame()
         run.xdotool("windowfocus", "--sync", frame)
         time.sleep(0.3)
@@ -74,7 +75,7 @@ def main():
         # Resting over gw's node shows its tooltip: the text and the stack of its services' charts.
         time.sleep(0.3)
         run.xdotool("mousemove", "--window", frame, x + 2, y + 1)
-        run.wait_for("tooltip text stack", seconds=20)
+        run.wait_for("tooltip text stack")
         print("x11: resting over gw's node printed tooltip text stack")
 
         # Three nodes, the first by a click and the others added with Ctrl.
@@ -91,7 +92,7 @@ def main():
             time.sleep(0.2)
         run.wait_match(r"selected( \d+){3}")
         run.xdotool("key", "c")
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + BOUND
         text = None
         while time.monotonic() < deadline:
             text = clipboard(env)
@@ -116,8 +117,8 @@ def main():
         lab = Sampler(sampler, "mapwindow", env, args + ["--map", "Lab"])
         lab_canvas = [int(v) for v in lab.wait_match(r"rect canvas (-?\d+) (-?\d+) (-?\d+) (-?\d+)",
                                                      seconds=60).groups()]
-        lab.wait_for("window zorv sampler", seconds=60)
-        deadline = time.monotonic() + 30
+        lab.wait_for("window zorv sampler")
+        deadline = time.monotonic() + BOUND
         lab_frame = None
         while not lab_frame and time.monotonic() < deadline:
             new = sampler_windows(env) - before
@@ -134,7 +135,7 @@ def main():
         time.sleep(0.3)
         mark = control({"op": "edits", "since": 0})["next"]
         lab.xdotool("key", "v")
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + BOUND
         while True:
             edits = control({"op": "edits", "since": mark})["edits"]
             if len(edits) >= 3 or time.monotonic() > deadline:

@@ -20,6 +20,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from samplercheck import BOUND  # noqa: E402
 from samplercheck import Sampler, TestServer, fail, grab, missing_tools, start_xvfb, x11_env  # noqa: E402
 
 SRV3 = 1309
@@ -45,10 +46,10 @@ def main():
     run = Sampler(sampler, "mapwindow", env, ["--display", "x11", "--trace", "--server",
                                               "127.0.0.1:%d" % server.port])
     try:
-        canvas = [int(v) for v in run.wait_match(r"rect canvas (-?\d+) (-?\d+) (-?\d+) (-?\d+)", seconds=60).groups()]
+        canvas = [int(v) for v in run.wait_match(r"rect canvas (-?\d+) (-?\d+) (-?\d+) (-?\d+)").groups()]
         node = run.wait_match(r"node %d (-?\d+) (-?\d+)" % SRV3)
         x, y = canvas[0] + int(node.group(1)), canvas[1] + int(node.group(2))
-        run.wait_for("window zorv sampler", seconds=60)
+        run.wait_for("window zorv sampler")
         frame = run.frame()
         run.xdotool("windowfocus", "--sync", frame)
         time.sleep(0.3)
@@ -61,7 +62,7 @@ def main():
             time.sleep(0.1)
         run.xdotool("mouseup", "1")
         run.wait_match(r"node %d (-?\d+) (-?\d+)" % SRV3)
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + BOUND
         while True:
             edits = control({"op": "edits", "since": mark})["edits"]
             if edits or time.monotonic() > deadline:
@@ -88,7 +89,7 @@ def main():
             time.sleep(0.1)
         run.xdotool("mouseup", "2")
         run.wait_match(r"origin (\d+) (\d+)")
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + BOUND
         while not any(line.startswith("marker") for line in run.seen[seen:]):
             if run.next_line(deadline) is None:
                 fail("no marker line after the middle drag; seen %r" % run.seen[seen:])
@@ -141,18 +142,18 @@ def bars_together(sampler, server, env, work):
         def wait_bars(find, status):
             """Reads bars lines until one shows the find bar and the status bar as asked."""
             while True:
-                m = run.wait_match(BARS, seconds=30)
+                m = run.wait_match(BARS)
                 canvas, f, b = place(m.group(1)), place(m.group(2)), place(m.group(3))
                 if (f is not None) == find and (b is not None) == status:
                     return canvas, f, b
 
-        run.wait_for("discover sent", seconds=60)
+        run.wait_for("discover sent")
         canvas, _, status = wait_bars(False, True)
         above_status = canvas[3]
         if status[2] - status[0] < canvas[2] - canvas[0]:
             fail("the status bar %r is narrower than the map %r" % (status, canvas))
         if "window zorv sampler" not in run.seen:
-            run.wait_for("window zorv sampler", seconds=60)
+            run.wait_for("window zorv sampler")
         frame = run.frame()
         run.xdotool("windowfocus", "--sync", frame)
         time.sleep(0.3)
@@ -181,7 +182,7 @@ def bars_together(sampler, server, env, work):
         find_key(canvas)
         canvas, find, status = wait_bars(True, True)
         # The find bar as the X server shows it, once painted: more than the map's plain ground.
-        shown_find, deadline = [], time.monotonic() + 20
+        shown_find, deadline = [], time.monotonic() + BOUND
         while len(set(p for row in shown_find for p in row)) < 3:
             if time.monotonic() > deadline:
                 fail("the find bar at %r was not painted" % (find,))
@@ -193,7 +194,7 @@ def bars_together(sampler, server, env, work):
             fail("the find bar %r did not take the status bar's place below the map %r (the status bar ended at %d)"
                  % (left, canvas, status[3]))
         # On the screen the find bar now shows where it was laid out, the status bar's rows included.
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + BOUND
         while similar(grab(env, frame, left, os.path.join(work, "find-after.png")), shown_find) < 0.97:
             if time.monotonic() > deadline:
                 fail("the screen does not show the find bar at %r after the scan's end" % (left,))

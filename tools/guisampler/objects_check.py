@@ -18,6 +18,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from samplercheck import BOUND  # noqa: E402
 from samplercheck import Sampler, TestServer, fail, missing_tools, start_xvfb, stop_xvfb, x11_env  # noqa: E402
 
 RECT = re.compile(r"rect (.+) (-?\d+) (-?\d+) (-?\d+) (-?\d+)")
@@ -56,7 +57,7 @@ def main():
                        "--views", os.path.join(work, "objects.viw")])
         rects = {}
         while "table" not in rects or "Export CSV" not in rects:
-            m = RECT.fullmatch(run.wait_match(r"rect .*", seconds=60).group(0))
+            m = RECT.fullmatch(run.wait_match(r"rect .*").group(0))
             rects[m.group(1)] = tuple(int(v) for v in m.groups()[1:])
         left, top = rects["table"][0], rects["table"][1]
         window = run.frame()
@@ -90,7 +91,7 @@ def main():
         run.xdotool("windowfocus", "--sync", window)
         l, t, r, b = rects["Export CSV"]
         click((l + r) // 2, (t + b) // 2)
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + BOUND
         while not os.path.exists(out_csv) and time.monotonic() < deadline:
             time.sleep(0.1)
         if not os.path.exists(out_csv):
@@ -105,7 +106,7 @@ def main():
         print("x11: Export CSV wrote %d devices in the displayed order" % len(names))
         run.xdotool("windowfocus", "--sync", window)
         run.xdotool("key", "ctrl+F4")
-        run.finish(seconds=30)
+        run.finish()
         print("PASS")
     finally:
         if run:

@@ -16,6 +16,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from samplercheck import BOUND  # noqa: E402
 from samplercheck import Sampler, TestServer, fail, find_window, missing_tools, start_xvfb, stop_xvfb, x11_env  # noqa: E402
 
 
@@ -38,7 +39,7 @@ def main():
     try:
         panel = server.control({"op": "list", "list": 59})["ids"][0]
         top = server.control({"op": "get", "id": panel})["object"]["fields"]["topElementID"]
-        title = run.wait_match(r"window (.+)", seconds=60).group(1)
+        title = run.wait_match(r"window (.+)").group(1)
         canvas = [int(v) for v in run.wait_match(r"client canvas (-?\d+) (-?\d+) (-?\d+) (-?\d+)").groups()]
         if canvas[2] - canvas[0] != 600 or canvas[3] - canvas[1] != 400:
             fail("the canvas is not 600x400: %r" % canvas)
@@ -54,7 +55,7 @@ def main():
         run.wait_for("sent panel 1 %d" % top)
         print("x11: \"Split Horizontaly\" on leaf %d sent panel command 1" % top)
 
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + BOUND
         while True:
             split = server.control({"op": "get", "id": panel})["object"]["fields"]["topElementID"]
             if split != top:

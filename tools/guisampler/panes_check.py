@@ -12,6 +12,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from samplercheck import BOUND  # noqa: E402
 from samplercheck import Sampler, fail, missing_tools, run_headless, start_xvfb, stop_xvfb, x11_env  # noqa: E402
 
 RECTS = [
@@ -47,7 +48,7 @@ def x11(sampler, work):
                   ["--display", "x11", "--views", os.path.join(work, "panes.viw")])
 
     def wait_for(wanted, allowed=()):
-        deadline = time.monotonic() + 15
+        deadline = time.monotonic() + BOUND
         while True:
             line = run.next_line(deadline)
             if line is None:

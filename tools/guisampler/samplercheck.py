@@ -21,6 +21,11 @@ import zlib
 
 XWD2PNG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "zorvdemo", "xwd2png.py")
 RECT = re.compile(r"rect (\S+) (-?\d+) (-?\d+) (-?\d+) (-?\d+)$")
+# The bound on a wait for a state, in seconds: wide enough for a machine whose every processor is
+# busy with other work while the sanitizer build runs (a program's start there takes half a
+# minute, and a check's programs share the processors with its X server and twm). A wait ends as
+# soon as its state comes: only a failure waits this long.
+BOUND = 120
 
 
 def fail(why):
@@ -68,7 +73,7 @@ def start_xvfb():
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
-    deadline = time.monotonic() + 20
+    deadline = time.monotonic() + BOUND
     while time.monotonic() < deadline:
         ready, _, _ = select.select([read_end], [], [], 1)
         if ready:
@@ -99,7 +104,7 @@ def stop_xvfb(server):
     server.wait()
 
 
-def wait_while_running(test, what, run, bound=30):
+def wait_while_running(test, what, run, bound=BOUND):
     """test()'s first true answer, asked every tenth of a second; fails, naming `what`, when the
     program `run` (a Popen) ends first or `bound` seconds pass."""
     deadline = time.monotonic() + bound
@@ -140,12 +145,62 @@ def x11_env(display):
     return env
 
 
+def pointer_position(env):
+    """Where the pointer stands on the screen, as xdotool reads it."""
+    shell = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=env, capture_output=True, text=True,
+                           timeout=BOUND).stdout
+    return int(re.search(r"X=(-?\d+)", shell).group(1)), int(re.search(r"Y=(-?\d+)", shell).group(1))
+
+
+def without_idle_syncs(env, args):
+    """xdotool's arguments with `mousemove --sync` left out where the pointer already stands at
+    the move's target: xdotool then waits some fifteen seconds for a move that never comes, and a
+    check that clicked twice at one place ran past its bounds on a loaded machine. Forms it does
+    not know (a chained relative move) keep their --sync."""
+    args = [str(a) for a in args]
+    if "mousemove" not in args or "--sync" not in args:
+        return args
+    out, here, i = [], None, 0
+    while i < len(args):
+        if args[i] == "mousemove_relative":
+            here = "unknown"
+        if args[i] != "mousemove":
+            out.append(args[i])
+            i += 1
+            continue
+        j, sync, window, options = i + 1, False, None, []
+        while j < len(args) and args[j].startswith("--"):
+            if args[j] == "--sync":
+                sync = True
+            elif args[j] in ("--window", "--screen") and j + 1 < len(args):
+                if args[j] == "--window":
+                    window = args[j + 1]
+                options += args[j:j + 2]
+                j += 1
+            else:
+                options.append(args[j])
+            j += 1
+        try:
+            x, y = int(args[j]), int(args[j + 1])
+        except (IndexError, ValueError):
+            return out + args[i:]
+        if window is not None:
+            left, top = corner(env, window)
+            x, y = left + x, top + y
+        if here is None:
+            here = pointer_position(env)
+        out += ["mousemove"] + (["--sync"] if sync and here != (x, y) else []) + options + args[j:j + 2]
+        here = (x, y)
+        i = j + 2
+    return out
+
+
 def xdotool(env, *args):
-    subprocess.run(["xdotool"] + [str(a) for a in args], env=env, check=True, timeout=20,
+    subprocess.run(["xdotool"] + without_idle_syncs(env, args), env=env, check=True, timeout=BOUND,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def find_window(env, name, bound=60):
+def find_window(env, name, bound=BOUND):
     """The first window xdotool finds by a name pattern, waiting until one exists. A search can
     end empty-handed when a window it lists goes before it reads its name (xdotool stops at the
     X error), as while a program restarts itself: then it searches again."""
@@ -174,6 +229,57 @@ def x_focus(env):
 def focus_follows_pointer(env):
     """Whether the X focus is PointerRoot, as a window manager leaves it where it gives none."""
     return x_focus(env) == "1"
+
+
+def is_viewable(env, wid):
+    info = subprocess.run(["xwininfo", "-id", str(wid)], env=env, capture_output=True, text=True, timeout=20)
+    return "IsViewable" in info.stdout
+
+
+def is_framed(env, wid):
+    """Whether a window manager has taken the window into a frame of its own (its parent is no
+    longer the root) and shows it."""
+    tree = subprocess.run(["xwininfo", "-tree", "-id", str(wid)], env=env, capture_output=True, text=True,
+                          timeout=BOUND).stdout
+    parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree)
+    return bool(parent) and "(the root window)" not in tree.split("Parent window id:")[1].split("\n")[0] \
+        and is_viewable(env, wid)
+
+
+def start_twm(env, args=()):
+    """twm on the display of `env`, once it has taken the screen (a window mapped before would stay
+    unframed): it makes its icon manager after it selected the root's redirection."""
+    manager = subprocess.Popen(["twm"] + list(args), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + BOUND
+    while subprocess.run(["xdotool", "search", "--name", "TWM Icon Manager"], env=env,
+                         capture_output=True, timeout=BOUND).returncode != 0:
+        if manager.poll() is not None or time.monotonic() > deadline:
+            fail("twm did not start")
+        time.sleep(0.1)
+    return manager
+
+
+def stop_twm(env, manager):
+    """Ends twm and waits until the server has let its windows go, so that a later twm's icon
+    manager is not taken for its."""
+    manager.kill()
+    manager.wait()
+    deadline = time.monotonic() + BOUND
+    while subprocess.run(["xdotool", "search", "--name", "TWM Icon Manager"], env=env,
+                         capture_output=True, timeout=BOUND).returncode == 0:
+        if time.monotonic() > deadline:
+            fail("twm's windows stayed after it ended")
+        time.sleep(0.1)
+
+
+def wait_focused(env, wid, run, what=None, bound=BOUND):
+    """Waits until the window is mapped and holds the X focus, which the program gives a window
+    it activated only after it has handled the click or the key that did: keys typed before went
+    to the window that had it, and `xdotool type --window` sent them as another client's events,
+    which the program drops. `run` is the program (a Popen) or a Sampler."""
+    run = getattr(run, "program", run)
+    wait_while_running(lambda: is_viewable(env, wid) and x_focus(env) == str(int(wid)),
+                       what or "window %s mapped and focused" % wid, run, bound)
 
 
 def corner(env, wid):
@@ -234,7 +340,7 @@ class Sampler:
                 self.rects[m.group(1)] = tuple(int(v) for v in m.groups()[1:])
         return line
 
-    def wait_for(self, wanted, seconds=15):
+    def wait_for(self, wanted, seconds=BOUND):
         """Reads until the line equals `wanted`."""
         deadline = time.monotonic() + seconds
         while True:
@@ -244,7 +350,7 @@ class Sampler:
             if line == wanted:
                 return line
 
-    def wait_match(self, pattern, seconds=15):
+    def wait_match(self, pattern, seconds=BOUND):
         """Reads until a line matches the regular expression whole; answers the match."""
         deadline = time.monotonic() + seconds
         while True:
@@ -261,7 +367,7 @@ class Sampler:
     def frame(self, name="zorv sampler"):
         return find_window(self.env, name)
 
-    def finish(self, seconds=15):
+    def finish(self, seconds=BOUND):
         """Waits for the program's end; fails unless its status is 0. Answers the lines it printed
         after the last one read."""
         deadline = time.monotonic() + seconds
@@ -293,7 +399,7 @@ class Sampler:
             self.program.wait()
 
 
-def run_headless(sampler, page, args=(), timeout=60):
+def run_headless(sampler, page, args=(), timeout=BOUND):
     """Runs a page on the headless display to its end; answers its printed lines."""
     command = [sampler, "--page", page] + list(args)
     result = subprocess.run(command, capture_output=True, text=True, timeout=timeout,
@@ -378,7 +484,7 @@ class TestServer:
         self.process = subprocess.Popen([python, "-B", peer_dir, "--port", "0", "--control-port", "0",
                                          "--password", password, "--ready-file", ready] + list(args),
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + BOUND
         while not os.path.exists(ready) or os.path.getsize(ready) == 0:
             if time.monotonic() > deadline or self.process.poll() is not None:
                 self.stop()
@@ -391,7 +497,8 @@ class TestServer:
 
     def control(self, request):
         """Sends one request on the control channel; fails unless the answer says ok."""
-        with socket.create_connection(("127.0.0.1", self.control_port), timeout=20) as s:
+        # A wait request answers within its own bound: the socket allows it that and more.
+        with socket.create_connection(("127.0.0.1", self.control_port), timeout=2 * BOUND) as s:
             s.sendall((json.dumps(request) + "\n").encode())
             data = b""
             while not data.endswith(b"\n"):

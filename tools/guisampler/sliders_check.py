@@ -21,6 +21,7 @@ import time
 import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from samplercheck import BOUND  # noqa: E402
 from samplercheck import (Sampler, TestServer, fail, missing_tools, run_headless, start_xvfb,  # noqa: E402
                           stop_xvfb, x11_env)
 
@@ -68,7 +69,7 @@ def x11(sampler, work):
     try:
         run.wait_for("window zorv sampler")
         # The first placements come before the frame has its size: wait for the pane in place.
-        deadline = time.monotonic() + 15
+        deadline = time.monotonic() + BOUND
         while not (run.rects.get("divider") and run.rects.get("split") and run.rects["split"][0] >= 0):
             if run.next_line(deadline) is None:
                 fail("the split pane was not placed; seen: %r" % run.seen)
@@ -115,7 +116,7 @@ def trace(sampler, peer_dir, work):
     try:
         run.wait_for("window zorv sampler")
         # The form is placed at the client area's corner once the frame has its size.
-        deadline = time.monotonic() + 15
+        deadline = time.monotonic() + BOUND
         while not (run.rects.get("Time") and run.rects["Time"][2] - run.rects["Time"][0] >= 100):
             if run.next_line(deadline) is None:
                 fail("the Time slider was not placed; seen: %r" % run.seen)

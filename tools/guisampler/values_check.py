@@ -18,6 +18,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from samplercheck import BOUND  # noqa: E402
 from samplercheck import Sampler, fail, missing_tools, read_png, run_headless, start_xvfb, stop_xvfb, x11_env  # noqa: E402
 from samplercheck import RECT  # noqa: E402
 
@@ -100,7 +101,7 @@ def x11(sampler, work):
             """Clicks Save... and answers the new dialog's window (never one of an earlier dialog)."""
             l, t, r, b = run.rects["save"]
             click_page((l + r) // 2, (t + b) // 2)
-            deadline = time.monotonic() + 15
+            deadline = time.monotonic() + BOUND
             while time.monotonic() < deadline:
                 fresh = [w for w in visible_dialogs() if w not in used]
                 if fresh:

@@ -27,7 +27,7 @@ def start(sampler, env, port, *args):
     run = Sampler(sampler, "wizard", env, ["--display", "x11", "--server", "127.0.0.1:%d" % port] + list(args))
     rects = {}
     while "Cancel" not in rects:
-        m = run.wait_match(RECT, seconds=60)
+        m = run.wait_match(RECT)
         rects[m.group(1)] = [int(v) for v in m.groups()[1:]]
     return run, rects
 

@@ -31,8 +31,8 @@ def main():
     def wait_for(wanted):
         """Waits for a line equal to `wanted`, or starting with it when it ends with a space."""
         if wanted.endswith(" "):
-            return run.wait_match(re.escape(wanted) + ".*", seconds=20).group(0)
-        return run.wait_for(wanted, seconds=20)
+            return run.wait_match(re.escape(wanted) + ".*").group(0)
+        return run.wait_for(wanted)
 
     def open_menu():
         run.xdotool("mousemove", "--sync", "120", "100", "click", "3")

@@ -31,6 +31,9 @@ import threading
 import time
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+# The bound on a wait for the program or the X server, in seconds: a machine whose processors are
+# all busy with other work runs the sanitizer build's start and login that slowly.
+LOADED_BOUND = 120
 DEVICE_LIST = 15        # the id of the "Device" list in the list of lists
 PANEL_TOP_ELEMENT = 1046  # the sample network's login panel's top element
 
@@ -74,7 +77,7 @@ def start_xvfb():
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
-    while select.select([read_end], [], [], 20)[0]:
+    while select.select([read_end], [], [], LOADED_BOUND)[0]:
         c = os.read(read_end, 1)
         if not c or c == b"\n":
             break
@@ -173,14 +176,14 @@ def main():
                                    stderr=subprocess.STDOUT)
         out = Output(program.stdout)
         found = subprocess.run(["xdotool", "search", "--sync", "--name", " - The Zorv "], env=env,
-                               capture_output=True, text=True, timeout=60).stdout.split()
+                               capture_output=True, text=True, timeout=LOADED_BOUND).stdout.split()
         if not found:
             raise SystemExit("demo: no window of zorv appeared")
         wid = found[0]
         title = subprocess.run(["xdotool", "getwindowname", wid], env=env, capture_output=True, text=True,
                                timeout=20).stdout.strip()
         # The title says who is logged in where once the session is up.
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + LOADED_BOUND
         while not title.startswith("admin@") and time.monotonic() < deadline:
             time.sleep(0.1)
             title = subprocess.run(["xdotool", "getwindowname", wid], env=env, capture_output=True, text=True,
@@ -189,7 +192,11 @@ def main():
         if shown:
             time.sleep(seconds)
         else:
-            # Let the lists arrive and the window paint, then take the screen.
+            # The login panel shows once its lists have arrived (the program says how long that
+            # took); the pause lets the window paint, then the screen is taken. Timed from the
+            # title alone, a loaded machine's picture showed the lists still on their way, and
+            # the toolbar's Undo greyed.
+            connected = out.wait_match(r"connect time: (\d+)", LOADED_BOUND)
             time.sleep(min(seconds, 3))
             geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=env,
                                       capture_output=True, text=True, timeout=20).stdout
@@ -202,8 +209,8 @@ def main():
                            timeout=120)
         # Ctrl+F4 closes the main window through its own close path. Typed on the real keyboard
         # (XTEST) into the focused window: keys sent to a window are no input for the program.
-        subprocess.run(["xdotool", "windowfocus", "--sync", wid, "key", "ctrl+F4"], env=env, timeout=20)
-        connected = out.wait_match(r"connect time: (\d+)", 30)
+        subprocess.run(["xdotool", "windowfocus", "--sync", wid, "key", "ctrl+F4"], env=env, timeout=LOADED_BOUND)
+        connected = out.wait_match(r"connect time: (\d+)", LOADED_BOUND)
         if connected:
             micros = int(connected.group(1))
             say("connect time: %d microseconds (%.1f ms)" % (micros, micros / 1000.0))
@@ -212,7 +219,7 @@ def main():
         if not shown:
             say(png)
         try:
-            status = program.wait(timeout=20)
+            status = program.wait(timeout=LOADED_BOUND)
         except subprocess.TimeoutExpired:
             status = None
         if status is not None:
