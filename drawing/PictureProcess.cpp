@@ -31,25 +31,25 @@ std::atomic<unsigned> limitDeadline{PictureLimits().deadlineMilliseconds};
 // another crash; the rest is dropped.
 constexpr size_t keptErrorBytes = 4096;
 
-bool executable(string const& path) {
-  return !path.empty() && access(path.c_str(), X_OK) == 0;
+// The helper a program run from the build names (useBuildPictureHelper), null for zorv itself.
+std::atomic<char const*> buildHelper{nullptr};
+
+// The program's folder, ending in "/".
+string programFolder() {
+  string folder = string(platform::programDirectory().c_str());
+  if (!folder.empty() && folder.c_str()[folder.size() - 1] != '/')
+    folder += "/";
+  return folder;
 }
 
+// Beside the program only: an installed zorv brings its helper in its own folder. A folder
+// without it (an update package that lacks it, a copied program) once made the program run
+// whatever stood at the build machine's path of the helper, compiled into it.
 string findHelper() {
-  // Beside the program first: an installed zorv brings its helper in its own folder.
-  string beside = string(platform::programDirectory().c_str());
-  if (!beside.empty() && beside.c_str()[beside.size() - 1] != '/')
-    beside += "/";
-  beside += "zorv-picture";
-  if (executable(beside))
-    return beside;
-#ifdef ZORV_PICTURE_HELPER
-  // Test programs, samplers and benchmarks run from the build's other folders.
-  string built = ZORV_PICTURE_HELPER;
-  if (executable(built))
-    return built;
-#endif
-  return string();
+  string beside = programFolder() + "zorv-picture";
+  if (access(beside.c_str(), X_OK) != 0)
+    return string();
+  return beside;
 }
 
 void closeFd(int& fd) {
@@ -80,17 +80,24 @@ void setPictureLimits(PictureLimits const& limits) {
   limitDeadline = limits.deadlineMilliseconds;
 }
 
-string const& pictureHelperPath() {
-  static string const path = findHelper();
-  return path;
+string pictureHelperPath() {
+  if (char const* named = buildHelper.load())
+    return string(named);
+  static string const beside = findHelper();
+  return beside;
+}
+
+char const* useBuildPictureHelper(char const* path) {
+  return buildHelper.exchange(path);
 }
 
 PictureAnswer runPictureHelper(vector<uint8_t> const& bytes, uint32_t kind, int width, int height) {
   PictureAnswer result;
   PictureLimits limits = pictureLimits();
-  string const& helper = pictureHelperPath();
+  string helper = pictureHelperPath();
   if (helper.empty()) {
-    result.why = "the picture helper zorv-picture is not installed beside the program";
+    result.why =
+        "the picture helper zorv-picture is not installed beside the program (in " + programFolder() + ")";
     return result;
   }
   if (bytes.size() > wire::maxBytes) {
