@@ -52,6 +52,27 @@ string findHelper() {
   return beside;
 }
 
+// The environment the helper starts with: what fontconfig and the decoders' content types need
+// to find the user's fonts, caches and the system's type database, nothing else (the program's
+// own environment holds what a decoder taken over by a picture has no business seeing).
+bool passedToHelper(char const* entry) {
+  static char const* const names[] = {"HOME",
+                                      "XDG_CONFIG_HOME",
+                                      "XDG_CACHE_HOME",
+                                      "XDG_DATA_HOME",
+                                      "XDG_DATA_DIRS",
+                                      "FONTCONFIG_FILE",
+                                      "FONTCONFIG_PATH",
+                                      "GDK_PIXBUF_MODULE_FILE",
+                                      "GDK_PIXBUF_MODULEDIR"};
+  for (char const* name : names) {
+    size_t n = std::strlen(name);
+    if (std::strncmp(entry, name, n) == 0 && entry[n] == '=')
+      return true;
+  }
+  return false;
+}
+
 void closeFd(int& fd) {
   if (fd >= 0)
     close(fd);
@@ -122,12 +143,20 @@ PictureAnswer runPictureHelper(vector<uint8_t> const& bytes, uint32_t kind, int 
   posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
   posix_spawn_file_actions_adddup2(&actions, pair[1], 1);
   posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
+  // In the root folder: nothing of the program's own folder is the helper's business.
+  posix_spawn_file_actions_addchdir_np(&actions, "/");
+  vector<char*> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    if (passedToHelper(*entry))
+      environment.push_back(*entry);
+  }
+  environment.push_back(nullptr);
   char cpu[16], memory[16];
   std::snprintf(cpu, sizeof cpu, "%u", limits.cpuSeconds);
   std::snprintf(memory, sizeof memory, "%u", limits.memoryMegabytes);
   char* argv[] = {const_cast<char*>(helper.c_str()), cpu, memory, nullptr};
   pid_t pid = -1;
-  int spawned = posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv, environ);
+  int spawned = posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv, environment.data());
   posix_spawn_file_actions_destroy(&actions);
   close(pair[1]);
   close(errors[1]);
