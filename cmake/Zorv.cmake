@@ -207,6 +207,15 @@ function(zorv_library name)
   endif()
 endfunction()
 
+# zorv_build_picture_helper(TARGET): TARGET, a program run from the build (a test program, a
+# sampler, a benchmark), draws server pictures with the build's zorv-picture, which lies beside
+# zorv and not beside it. zorv itself looks for its helper beside itself only.
+function(zorv_build_picture_helper target)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/drawing/helper/BuildPictureHelper.cpp)
+  target_compile_definitions(${target} PRIVATE ZORV_BUILD_PICTURE_HELPER="$<TARGET_FILE:zorv-picture>")
+  add_dependencies(${target} zorv-picture)
+endfunction()
+
 # zorv_tests(NAME [DEPS lib...] [ALONE file...])
 # One GoogleTest program, NAME_tests, from tests/*.cpp, a ctest entry per suite; every entry
 # carries the label NAME, so that `ctest -L NAME` runs this library's tests. ALONE names the test
@@ -224,6 +233,12 @@ function(zorv_tests name)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_DEPS} GTest::gtest_main GTest::gmock)
   zorv_fast_build(${name}_tests TESTS ALONE ${ARG_ALONE})
+  if(TARGET zorv-picture)
+    zorv_links(drawing ${name}_tests with_drawing)
+    if(with_drawing)
+      zorv_build_picture_helper(${name}_tests)
+    endif()
+  endif()
   target_compile_definitions(${name}_tests PRIVATE
     ZORV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     ZORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -34,25 +34,46 @@ std::atomic<unsigned> limitDeadline{PictureLimits().deadlineMilliseconds};
 // another crash; the rest is dropped.
 constexpr size_t keptErrorBytes = 4096;
 
-bool executable(string const& path) {
-  return !path.empty() && access(path.c_str(), X_OK) == 0;
+// The helper a program run from the build names (useBuildPictureHelper), null for zorv itself.
+std::atomic<char const*> buildHelper{nullptr};
+
+// The program's folder, ending in "/".
+string programFolder() {
+  string folder = string(platform::programDirectory().c_str());
+  if (!folder.empty() && folder.c_str()[folder.size() - 1] != '/')
+    folder += "/";
+  return folder;
 }
 
+// Beside the program only: an installed zorv brings its helper in its own folder. A folder
+// without it (an update package that lacks it, a copied program) once made the program run
+// whatever stood at the build machine's path of the helper, compiled into it.
 string findHelper() {
-  // Beside the program first: an installed zorv brings its helper in its own folder.
-  string beside = string(platform::programDirectory().c_str());
-  if (!beside.empty() && beside.c_str()[beside.size() - 1] != '/')
-    beside += "/";
-  beside += "zorv-picture";
-  if (executable(beside))
-    return beside;
-#ifdef ZORV_PICTURE_HELPER
-  // Test programs, samplers and benchmarks run from the build's other folders.
-  string built = ZORV_PICTURE_HELPER;
-  if (executable(built))
-    return built;
-#endif
-  return string();
+  string beside = programFolder() + "zorv-picture";
+  if (access(beside.c_str(), X_OK) != 0)
+    return string();
+  return beside;
+}
+
+// The environment the helper starts with: what fontconfig and the decoders' content types need
+// to find the user's fonts, caches and the system's type database, nothing else (the program's
+// own environment holds what a decoder taken over by a picture has no business seeing).
+bool passedToHelper(char const* entry) {
+  static char const* const names[] = {"HOME",
+                                      "XDG_CONFIG_HOME",
+                                      "XDG_CACHE_HOME",
+                                      "XDG_DATA_HOME",
+                                      "XDG_DATA_DIRS",
+                                      "FONTCONFIG_FILE",
+                                      "FONTCONFIG_PATH",
+                                      "GDK_PIXBUF_MODULE_FILE",
+                                      "GDK_PIXBUF_MODULEDIR"};
+  for (char const* name : names) {
+    size_t n = std::strlen(name);
+    if (std::strncmp(entry, name, n) == 0 && entry[n] == '=')
+      return true;
+  }
+  return false;
 }
 
 std::mutex helperReplacementLock;
@@ -124,9 +145,15 @@ void setPictureLimits(PictureLimits const& limits) {
   limitDeadline = limits.deadlineMilliseconds;
 }
 
-string const& pictureHelperPath() {
-  static string const path = findHelper();
-  return path;
+string pictureHelperPath() {
+  if (char const* named = buildHelper.load())
+    return string(named);
+  static string const beside = findHelper();
+  return beside;
+}
+
+char const* useBuildPictureHelper(char const* path) {
+  return buildHelper.exchange(path);
 }
 
 void replacePictureHelper(string const& program) {
@@ -145,7 +172,8 @@ PictureAnswer runPictureHelper(vector<uint8_t> const& bytes, uint32_t kind, int 
   if (helper.empty())
     helper = pictureHelperPath();
   if (helper.empty()) {
-    result.why = "the picture helper zorv-picture is not installed beside the program";
+    result.why =
+        "the picture helper zorv-picture is not installed beside the program (in " + programFolder() + ")";
     return result;
   }
   if (bytes.size() > wire::maxBytes) {
@@ -179,12 +207,20 @@ PictureAnswer runPictureHelper(vector<uint8_t> const& bytes, uint32_t kind, int 
   posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
   posix_spawn_file_actions_adddup2(&actions, pair[1], 1);
   posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
+  // In the root folder: nothing of the program's own folder is the helper's business.
+  posix_spawn_file_actions_addchdir_np(&actions, "/");
+  vector<char*> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    if (passedToHelper(*entry))
+      environment.push_back(*entry);
+  }
+  environment.push_back(nullptr);
   char cpu[16], memory[16];
   std::snprintf(cpu, sizeof cpu, "%u", limits.cpuSeconds);
   std::snprintf(memory, sizeof memory, "%u", limits.memoryMegabytes);
   char* argv[] = {const_cast<char*>(helper.c_str()), cpu, memory, nullptr};
   pid_t pid = -1;
-  int spawned = posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv, environ);
+  int spawned = posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv, environment.data());
   posix_spawn_file_actions_destroy(&actions);
   close(pair[1]);
   close(errors[1]);

@@ -58,6 +58,11 @@ PictureAnswer runPictureHelper(vector<uint8_t> const& bytes, uint32_t kind, int 
 // runs started afterwards; any thread.
 void replacePictureHelper(string const& program);
 
-// Where the helper is: beside the running program, else where the build put it; empty (with the
-// reason logged once by the caller) when neither is there.
-string const& pictureHelperPath();
+// Where the helper is: beside the running program and nowhere else; empty when it is not there
+// (each picture is then missing, with its log line). Programs run from the build (test programs,
+// the sampler, the benchmarks) lie elsewhere than zorv and its helper and name the build's one
+// with useBuildPictureHelper; zorv never does.
+string pictureHelperPath();
+// Names the helper of the runs started afterwards (null: the one beside the program again) and
+// returns the one named before. The path is kept, not copied (a literal). Any thread.
+char const* useBuildPictureHelper(char const* path);

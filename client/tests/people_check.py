@@ -40,6 +40,10 @@ def install(zorv, folder):
     os.makedirs(os.path.join(folder, "data"))
     target = os.path.join(folder, "zorv")
     shutil.copy2(zorv, target)
+    # The picture helper: the program looks for it beside itself only.
+    helper = os.path.join(os.path.dirname(zorv), "zorv-picture")
+    if os.path.exists(helper):
+        shutil.copy2(helper, os.path.join(folder, "zorv-picture"))
     return target
 
 

@@ -2,11 +2,16 @@
 // it. The pictures' decoders (gdk-pixbuf, librsvg) can be made to crash, to work for minutes or to
 // take gigabytes by a file of a few kilobytes, and none of them can be stopped once it runs; in a
 // process of its own under limits of processor time and address space, with the caller's
-// deadline behind them, such a picture costs only itself. Usage: zorv-picture CPU-SECONDS
-// MEMORY-MEGABYTES; the request comes on standard input and the answer goes to standard output
-// (drawing/PictureWire.h). Built without the sanitizers: their shadow memory alone would pass
-// any address-space limit. Links nothing of the program's own libraries.
+// deadline behind them, such a picture costs only itself. A decoder taken over by a crafted
+// picture finds itself confined (Confinement.h): the decoders' modules and fontconfig are loaded
+// and the request read first, then the filter leaves it the answer to write and, for SVG, files
+// to read, nothing else. Usage: zorv-picture CPU-SECONDS MEMORY-MEGABYTES; the request comes on
+// standard input and the answer goes to standard output (drawing/PictureWire.h). Built without
+// the sanitizers: their shadow memory alone would pass any address-space limit. Links nothing of
+// the program's own libraries.
+#include <fontconfig/fontconfig.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gio/gio.h>
 #include <librsvg/rsvg.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -16,9 +21,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "drawing/PictureWire.h"
+#include "drawing/helper/Confinement.h"
+#ifdef ZORV_PICTURE_PROBE
+#include "drawing/helper/ProbeRequests.h"
+#endif
 
 namespace {
 
@@ -144,8 +154,73 @@ void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
     gdk_pixbuf_loader_set_size(loader, 1, 1);
 }
 
-int drawRaster(wire::Request const& request, std::vector<unsigned char> const& bytes) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+// The loader of the decoder for these bytes, with the decoder's module loaded now: once confined
+// the helper could not open it. Chosen as gdk-pixbuf's own loader chooses where it asks GIO (the
+// usual build): by the content type the bytes show, the format it lists first of that type. Null
+// when no decoder reads them, or (scalable set) when they are SVG, which never goes through
+// gdk-pixbuf's loader, as that would follow its references.
+GdkPixbufLoader* loaderFor(std::vector<unsigned char> const& bytes, bool& scalable) {
+  // The head of the file is where every picture type's mark lies (and more would only be scanned
+  // for text).
+  gchar* type =
+      g_content_type_guess(nullptr, bytes.data(), bytes.size() < 4096 ? bytes.size() : 4096, nullptr);
+  GSList* formats = gdk_pixbuf_get_formats();
+  GdkPixbufFormat* chosen = nullptr;
+  for (GSList* f = formats; f && !chosen; f = f->next) {
+    auto* format = static_cast<GdkPixbufFormat*>(f->data);
+    if (gdk_pixbuf_format_is_disabled(format))
+      continue;
+    gchar** mimeTypes = gdk_pixbuf_format_get_mime_types(format);
+    for (gchar** m = mimeTypes; m && *m && !chosen; ++m) {
+      gchar* formatType = g_content_type_from_mime_type(*m);
+      if (formatType && g_content_type_equals(formatType, type))
+        chosen = format;
+      g_free(formatType);
+    }
+    g_strfreev(mimeTypes);
+  }
+  g_slist_free(formats);
+  g_free(type);
+  if (!chosen)
+    return nullptr;
+  if (gdk_pixbuf_format_is_scalable(chosen)) {
+    scalable = true;
+    return nullptr;
+  }
+  gchar* name = gdk_pixbuf_format_get_name(chosen);
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(name, nullptr);
+  g_free(name);
+  // PNG text chunks are converted from Latin-1, whose converter the C library loads on its
+  // first use; it stays loaded.
+  g_free(g_convert("z", 1, "UTF-8", "ISO-8859-1", nullptr, nullptr, nullptr));
+  return loader;
+}
+
+bool contains(std::vector<unsigned char> const& bytes, char const* text) {
+  size_t n = std::strlen(text);
+  return bytes.size() >= n && memmem(bytes.data(), bytes.size(), text, n) != nullptr;
+}
+
+// What an SVG's rendering may read once confined: the system's files (librsvg loads the decoder
+// of an embedded picture on first use, and font folders link into /usr/share) and, for text,
+// fontconfig's font and cache folders. Fontconfig reads its configuration and caches now; the
+// text then opens only font files.
+std::vector<std::string> svgReadable(std::vector<unsigned char> const& bytes) {
+  std::vector<std::string> readable{"/usr"};
+  // Every text element's name holds it; a false match costs the fonts' start only.
+  if (!contains(bytes, "text") || !FcInit())
+    return readable;
+  FcConfig* config = FcConfigGetCurrent();
+  for (FcStrList* list : {FcConfigGetFontDirs(config), FcConfigGetCacheDirs(config)}) {
+    while (FcChar8* dir = FcStrListNext(list))
+      readable.emplace_back(reinterpret_cast<char const*>(dir));
+    FcStrListDone(list);
+  }
+  return readable;
+}
+
+int drawRaster(wire::Request const& request, std::vector<unsigned char> const& bytes,
+               GdkPixbufLoader* loader) {
   RasterLoad load;
   g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &load);
   g_signal_connect(loader, "area-updated", G_CALLBACK(onAreaUpdated), &load);
@@ -230,6 +305,9 @@ int main(int argc, char** argv) {
     setLimit(RLIMIT_CPU, cpu, cpu + 1);
   if (memory > 0)
     setLimit(RLIMIT_AS, memory, memory);
+  picture_helper::closeInheritedDescriptors();
+  if (!picture_helper::forbidNewPrivileges())
+    return 2;
   wire::Request request;
   if (!readAll(0, &request, sizeof request) || request.magic != wire::requestMagic ||
       request.length > wire::maxBytes || request.width > wire::maxSide || request.height > wire::maxSide)
@@ -237,9 +315,33 @@ int main(int argc, char** argv) {
   std::vector<unsigned char> bytes(request.length);
   if (!readAll(0, bytes.data(), bytes.size()))
     return 2;
-  if (request.kind == wire::svg)
-    return drawSvg(request, bytes);
-  if (request.kind == wire::raster)
-    return drawRaster(request, bytes);
-  return answer(wire::refused);
+  bool svg = request.kind == wire::svg;
+  if (!svg && request.kind != wire::raster)
+    return answer(wire::refused);
+#ifdef ZORV_PICTURE_PROBE
+  std::string probe = picture_helper::probeIn(bytes);
+#else
+  std::string probe;
+#endif
+  // Everything decoding loads is loaded before the filter; a raster picture's decoder is chosen
+  // here, from the bytes, without decoding any of them.
+  picture_helper::Reading reading = picture_helper::Reading::nothing;
+  std::vector<std::string> readable;
+  GdkPixbufLoader* loader = nullptr;
+  if (svg) {
+    reading = picture_helper::Reading::readOnly;
+    readable = svgReadable(bytes);
+  } else if (probe.empty()) {
+    bool scalable = false;
+    loader = loaderFor(bytes, scalable);
+    if (!loader)
+      return answer(scalable ? wire::refused : wire::unreadable);
+  }
+  if (!picture_helper::confine(reading, readable))
+    return 2;
+#ifdef ZORV_PICTURE_PROBE
+  if (!probe.empty())
+    return answer(picture_helper::tryProbe(probe) ? wire::drawn : wire::unreadable, 1, 1);
+#endif
+  return svg ? drawSvg(request, bytes) : drawRaster(request, bytes, loader);
 }

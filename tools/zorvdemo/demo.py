@@ -166,6 +166,10 @@ def main():
         prog = os.path.join(work, "prog")
         os.makedirs(os.path.join(prog, "data"))
         shutil.copy2(zorv, os.path.join(prog, "zorv"))
+        # The picture helper: the program looks for it beside itself only.
+        helper = os.path.join(os.path.dirname(zorv), "zorv-picture")
+        if os.path.exists(helper):
+            shutil.copy2(helper, os.path.join(prog, "zorv-picture"))
         env = dict(os.environ, ZORV_PASSWORD=password)
         env.pop("ZORV_DISPLAY", None)
         shown = bool(os.environ.get("DISPLAY"))
