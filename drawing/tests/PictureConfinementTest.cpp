@@ -63,7 +63,7 @@ void writeColourPng(std::string const& path, uint32_t rgb) {
 // The picture rendered at the size by the helper, or null.
 cairo_surface_t* renderedAt(PictureFile* picture, Point size) {
   cairo_surface_t* drawn = nullptr;
-  ref_ptr<PictureJob> job = picture->render(size, [&drawn](cairo_surface_t* s) { drawn = s; });
+  picture->render(size, [&drawn](cairo_surface_t* s) { drawn = s; });
   settlePictures();
   return drawn;
 }
