@@ -17,8 +17,13 @@ QenTableView::QenTableView(IBase* parent, Session* session, AMirror* mirror, uin
   // The device tables ask for 16 rows.
   if (Table* t = table())
     t->setPreferredRows(16);
-  if (IWindow* window = paneWindow())
+  if (IWindow* window = paneWindow()) {
     paneWatch_ = subscribe(window->destroyEvent(), makeListener(this, &QenTableView::onPaneGone));
+    // The container's word alone is not enough: a list on a tab that is current in its own view
+    // was taken for seen while the device window showed another page, or was hidden, and asked
+    // for its table every second.
+    visibility_ = new VisibilityWatch(window, [this](bool) { followVisibility(); });
+  }
   AMirror* devices = session ? session->getMirror<Device>() : nullptr;
   if (!devices)
     return;
@@ -31,6 +36,7 @@ QenTableView::QenTableView(IBase* parent, Session* session, AMirror* mirror, uin
 }
 
 QenTableView::~QenTableView() {
+  visibility_ = nullptr;
   paneWatch_ = nullptr;
   deviceWatch_ = nullptr;
   refreshTimer_ = nullptr;
@@ -38,7 +44,8 @@ QenTableView::~QenTableView() {
 
 void QenTableView::onPaneGone(IEvent*) {
   gone_ = true;
-  shown_ = false;
+  active_ = false;
+  seen_ = false;
   refreshTimer_ = nullptr;
 }
 
@@ -58,7 +65,7 @@ void QenTableView::onDeviceChange(unsigned, BaseObject* entry) {
   status_ = device->status;
   if (refused_ && changed) {
     refused_ = false;
-    if (shown_ && refreshMs_ && !refreshArmed())
+    if (seen_ && refreshMs_ && !refreshArmed())
       arm();
   }
 }
@@ -71,36 +78,43 @@ bool QenTableView::pathRefused() const {
   return code == ob::ERROR_BRKPATH || code == ob::ERROR_NOTIMP;
 }
 
-bool QenTableView::answeredEmpty() const {
-  AMirror* mirror = collection();
-  return mirror && mirror->isFresh() && !mirror->isRefreshing() && !mirror->next(nullptr);
+void QenTableView::setActive(bool active) {
+  active_ = active && !gone_;
+  followVisibility();
 }
 
-void QenTableView::setActive(bool active) {
-  shown_ = active && !gone_;
-  if (!active) {
+void QenTableView::followVisibility() {
+  bool seen = active_ && visibility_ && visibility_->seen();
+  if (seen == seen_)
+    return;
+  seen_ = seen;
+  if (!seen) {
     refreshTimer_ = nullptr;
     return;
   }
-  if (shown_ && refreshMs_ && !refreshArmed())
-    arm();
+  // What was shown before may be old by any time: read at once (nothing while a read runs).
+  if (refreshMs_ && !refused_)
+    refreshNow();
+}
+
+void QenTableView::refreshNow() {
+  // A device that is no router system has no such table: asking again every period only
+  // brought the same refusal. The list waits for a change of the device. Anything else, an
+  // empty table or a failed read (a busy server, a time-out), is read again on the period.
+  if (pathRefused()) {
+    refused_ = true;
+    refreshTimer_ = nullptr;
+    return;
+  }
+  if (AMirror* mirror = collection())
+    mirror->refresh(AMirror::defaultFilter);
+  arm();
 }
 
 void QenTableView::arm() {
   refreshTimer_ = new Timer(refreshMs_, [this] {
-    if (!shown_)
-      return;
-    // A device that is no router system has no such table: asking again every period only
-    // brought the same refusal. An empty table is an answer too: an open device dialog asked for
-    // the empty interface list of its device every second. The list waits for a change of the
-    // device.
-    if (pathRefused() || answeredEmpty()) {
-      refused_ = true;
-      return;
-    }
-    if (AMirror* mirror = collection())
-      mirror->refresh(AMirror::defaultFilter);
-    arm();
+    if (seen_)
+      refreshNow();
   });
 }
 

@@ -80,8 +80,12 @@ void TabbedPane::addTab(string const& name, IBase* page) {
 void TabbedPane::select(int index) {
   if (index < 0 || index >= int(tabs_.size()) || !tabs_[unsigned(index)].available)
     return;
-  if (IWindow* shown = pageWindow(current_))
-    shown->show(false);
+  // The current page stays as it is: hidden and shown again, whatever watches what can be seen
+  // on it was told that it went out of sight and came back, as if the person had looked away.
+  if (index != current_) {
+    if (IWindow* shown = pageWindow(current_))
+      shown->show(false);
+  }
   if (IWindow* page = pageWindow(index))
     page->show(true);
   current_ = index;

@@ -35,6 +35,10 @@ class IWindow : public IBase {
   virtual IDependee* destroyEvent() = 0;
   virtual IDependee* setFocusEvent() = 0;
   virtual IDependee* killFocusEvent() = 0;
+  // Fires after the window was shown or hidden in place (its WM_WINDOWPOSCHANGED with
+  // SWP_SHOWWINDOW or SWP_HIDEWINDOW), its style already the new one. A window shown or hidden
+  // while a window holding it is hidden may not fire: nothing of it can be seen either way.
+  virtual IDependee* showEvent() = 0;
   virtual void onChildAdded(IWindow* child) = 0;
   virtual void onChildRemoved(IWindow* child) = 0;
   virtual bool isTopLevel() const = 0;

@@ -236,6 +236,10 @@ IDependee* Window::killFocusEvent() {
   return getWindowEvents()->get(this, WM_KILLFOCUS, 0);
 }
 
+IDependee* Window::showEvent() {
+  return getWindowEvents()->get(this, WM_SHOWWINDOW, 0);
+}
+
 bool Window::isChild(IWindow* other) const {
   return handle_ && other && other->getHandle() && IsChild(handle_, other->getHandle());
 }

@@ -46,6 +46,7 @@ class Window : public IWindow {
   IDependee* destroyEvent() override;
   IDependee* setFocusEvent() override;
   IDependee* killFocusEvent() override;
+  IDependee* showEvent() override;
   void onChildAdded(IWindow* child) override;
   void onChildRemoved(IWindow* child) override;
   bool isTopLevel() const override;

@@ -8,6 +8,8 @@
 #include "base/Text.h"
 #include "base/Utf.h"
 #include "gui/window/LiveWindows.h"
+#include "gui/window/WindowEvent.h"
+#include "gui/window/WindowEvents.h"
 #include "runtime/Ostream.h"
 
 set<Window*>& liveWindows() {
@@ -76,6 +78,13 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!(handler && handler->onMessage(msg, wParam, lParam, &result)) &&
       !window->onMessage(msg, wParam, lParam, &result))
     window->processDefaultMsg(msg, wParam, lParam, &result);
+  // Told after the message whoever handled it: WM_SHOWWINDOW comes before the style changes,
+  // and a show through SetWindowPos alone sends none.
+  if (msg == WM_WINDOWPOSCHANGED && lParam && window->handle_ == hwnd &&
+      (reinterpret_cast<WINDOWPOS const*>(lParam)->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))) {
+    WindowEvent event(window, WM_SHOWWINDOW, 0);
+    getWindowEvents()->fire(window, WM_SHOWWINDOW, 0, &event);
+  }
   window->leaveDispatch();
   return result;
 }

@@ -1,13 +1,16 @@
 // The router-system tables against the test server: the tabs and their lists over their paths,
-// a table read anew only when the device's connection comes back, the live refresh of the shown
-// list on the virtual clock, the package buttons, the file tree, the list over every device and
-// dynamic rows opening read-only.
+// a table read anew only when the device's connection comes back, the live refresh of the list
+// that can be seen (in its tabs, in the device window, over every device) on the virtual clock,
+// the package buttons, the file tree, the list over every device and dynamic rows opening
+// read-only.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "client/device/DeviceListViews.h"
+#include "client/device/DeviceSettingsDialog.h"
 #include "client/object/DeviceServices.h"
 #include "client/object/ObjectTable.h"
 #include "client/router/QenDialogs.h"
@@ -21,9 +24,11 @@
 #include "common/types/QendrovaNeighbor.h"
 #include "gui/control/Toolbar.h"
 #include "gui/form/Form.h"
+#include "gui/layout/TabbedPane.h"
 #include "gui/table/Table.h"
 #include "gui/view/InfoView.h"
 #include "gui/view/OptView.h"
+#include "gui/window/TopWindow.h"
 #include "platform/Clock.h"
 #include "support/ClientPeer.h"
 
@@ -177,9 +182,6 @@ TEST_F(QenTablesTest, OnlyANewConnectionRereadsTheTable) {
 
 TEST_F(QenTablesTest, TheShownListRefreshesOnItsPeriod) {
   platform::ScopedVirtualClock clock(uint64_t(1) << 40);
-  // A row in each refreshed list: an empty list is not read again (below).
-  for (char const* table : {"interfaces", "registrations", "queues"})
-    ASSERT_TRUE(rows(gw, table, "[{\"id\": 1}]")) << table;
   ref_ptr<QenTablesView> view = show(new QenTablesView(p.session, frame_, nullptr, gw));
   for (uint32_t i = 0; i < view->childCount(); ++i)
     ASSERT_TRUE(fresh(static_cast<ListPanel*>(view->child(i))->collection()));
@@ -203,6 +205,8 @@ TEST_F(QenTablesTest, TheShownListRefreshesOnItsPeriod) {
       view->setActive(false);
     }
     platform::pumpUntilIdle();
+    // The read a list makes as it comes into sight belongs to the step before the period.
+    ASSERT_TRUE(p.settle());
     int i0 = reads(interfaces), r0 = reads(registrations), q0 = reads(queues);
     clock->advanceMs(s.advanceMs);
     platform::pumpUntilIdle();
@@ -257,10 +261,8 @@ TEST_F(QenTablesTest, AListWhosePathIsRefusedWaitsForTheDevice) {
   }
   ASSERT_TRUE(p.settle());
   EXPECT_EQ(reads(path), before) << "a refused path is not asked again";
-  // The device becomes a connected router system with an interface: the list reads again and
-  // goes on refreshing.
+  // The device becomes a connected router system: the list reads again and goes on refreshing.
   ASSERT_TRUE(setDevice(plain, "{\"qendrova\": true, \"qenConnected\": true}"));
-  ASSERT_TRUE(rows(plain, "interfaces", "[{\"id\": 1, \"name\": \"ether1\", \"fields\": {}}]"));
   ASSERT_TRUE(testing_transport::runUntil([&] { return interfaces->deviceConnected(); }));
   ASSERT_TRUE(fresh(interfaces->collection()));
   EXPECT_EQ(interfaces->collection()->readErrorCode(), 0u);
@@ -272,35 +274,187 @@ TEST_F(QenTablesTest, AListWhosePathIsRefusedWaitsForTheDevice) {
   EXPECT_EQ(reads(path) - before, 1);
 }
 
-// An empty interface list is an answer: the shown list reads it once and asks again only when
-// the device changes (its connection or status), then keeps its period while it has rows.
-TEST_F(QenTablesTest, AnEmptyListWaitsForTheDevice) {
+// A list refreshes on its period exactly while it can be seen: its tab the current one, every page
+// and tab holding it selected, its window shown. Seen again it reads at once; an empty table or
+// a failed read is read again on the next period. Each row opens its list where a person meets
+// it, then goes through steps: what is done, the time that passes, the reads of the table's path
+// the server receives meanwhile and the rows the list then shows (-1: not looked at).
+TEST_F(QenTablesTest, ListsRefreshExactlyWhileTheyCanBeSeen) {
   platform::ScopedVirtualClock clock(uint64_t(1) << 40);
-  ref_ptr<QenTablesView> view = show(new QenTablesView(p.session, frame_, nullptr, ap));
-  auto* interfaces = dynamic_cast<QenTableView*>(view->child(0));
-  ASSERT_TRUE(interfaces);
-  view->selectTab(0);
-  view->setActive(true);
-  ASSERT_TRUE(fresh(interfaces->collection()));
-  vector<uint32_t> path = qenTablePath(QenTable::Interfaces, ap);
-  ASSERT_TRUE(p.settle());
-  auto readsOver = [&](int seconds) {
-    int before = reads(path);
-    for (int second = 0; second < seconds; ++second) {
-      clock->advanceMs(1000);
-      platform::pumpUntilIdle();
-      EXPECT_TRUE(p.settle());
-    }
-    return reads(path) - before;
+  // Alone: the list by itself, its container's current panel (no other list reads its path).
+  enum class Host { Alone, Tabs, DeviceWindow, EveryDevice };
+  enum class Act { None, OwnTab, OtherTab, HideWindow, ShowWindow, RowByNotice };
+  struct Step {
+    Act act;
+    uint32_t ms;
+    int reads;
+    int rows;
   };
-  EXPECT_EQ(readsOver(30), 0) << "an empty list was asked for again";
-  // The device connects, with an interface now: read again, then refreshed every second.
-  ASSERT_TRUE(rows(ap, "interfaces", "[{\"id\": 1, \"name\": \"wlan1\", \"fields\": {}}]"));
-  ASSERT_TRUE(setDevice(ap, "{\"qenConnected\": true}"));
-  ASSERT_TRUE(testing_transport::runUntil([&] { return interfaces->deviceConnected(); }));
-  ASSERT_TRUE(fresh(interfaces->collection()));
-  ASSERT_TRUE(p.settle());
-  EXPECT_EQ(readsOver(3), 3);
+  struct Case {
+    char const* name;
+    Host host;
+    QenTable table;
+    int tab;           // the list's tab in its view
+    char const* rows;  // the table's rows on the server before the list opens
+    int busy;          // reads the server answers "busy" first
+    std::vector<Step> steps;
+  };
+  char const* const oneInterface = "[{\"id\": 1, \"name\": \"ether1\", \"fields\": {}}]";
+  Case const cases[] = {
+      {"interfaces shown and empty",
+       Host::Tabs,
+       QenTable::Interfaces,
+       0,
+       nullptr,
+       0,
+       {{Act::None, 5000, 5, 0}}},
+      {"interfaces, the server busy twice, then a row",
+       Host::Alone,
+       QenTable::Interfaces,
+       0,
+       oneInterface,
+       2,
+       {{Act::None, 0, 0, 0}, {Act::None, 1000, 1, 1}, {Act::None, 3000, 3, 1}}},
+      {"registrations shown and empty, then a row by notice",
+       Host::Tabs,
+       QenTable::Registrations,
+       7,
+       nullptr,
+       0,
+       {{Act::None, 20000, 2, 0}, {Act::RowByNotice, 9000, 0, 1}, {Act::None, 11000, 2, 1}}},
+      {"the device window's router page behind another page, the window hidden",
+       Host::DeviceWindow,
+       QenTable::Interfaces,
+       0,
+       oneInterface,
+       0,
+       {{Act::None, 5000, 0, -1},
+        {Act::OwnTab, 0, 1, -1},
+        {Act::None, 3000, 3, -1},
+        {Act::OtherTab, 5000, 0, -1},
+        {Act::OwnTab, 1000, 2, -1},
+        {Act::HideWindow, 5000, 0, -1},
+        {Act::ShowWindow, 2000, 3, -1}}},
+      {"registrations over every device",
+       Host::EveryDevice,
+       QenTable::Registrations,
+       2,
+       nullptr,
+       0,
+       {{Act::None, 20000, 2, 0}, {Act::OtherTab, 20000, 0, 0}, {Act::OwnTab, 10000, 2, 0}}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint32_t device = c.host == Host::EveryDevice ? BaseObject::noId : gw;
+    if (c.rows) {
+      ASSERT_TRUE(rows(gw, c.table == QenTable::Interfaces ? "interfaces" : "registrations", c.rows));
+    }
+    vector<uint32_t> path = qenTablePath(c.table, device);
+    if (c.busy) {
+      std::string to;
+      for (uint32_t part : path)
+        to += (to.empty() ? "" : ", ") + std::to_string(part);
+      ASSERT_TRUE(
+          p.peer->control("{\"op\": \"error\", \"errno\": \"ERROR_BUSY\", \"cmd\": \"CMD_GETALL\", "
+                          "\"path\": [" +
+                          to + "], \"count\": " + std::to_string(c.busy) + "}"));
+    }
+    ref_ptr<TabbedObjectView> view;
+    ref_ptr<QenTableView> alone;
+    ref_ptr<DeviceSettingsDialog> dialog;
+    TabbedPane* pages = nullptr;
+    int otherTab = 0;
+    int ownTab = c.tab;
+    if (c.host == Host::DeviceWindow) {
+      ref_ptr<BaseObject> copy = p.copyOf(gw);
+      ref_ptr<ObjectArray> objects = new ObjectArray(copy.get());
+      dialog = new DeviceSettingsDialog(nullptr, p.session, p.devices, objects);
+      p.manager->add(static_cast<IBase*>(dialog.get()), "Device", gw, nullptr);
+      ASSERT_TRUE(testing_transport::runUntil(
+          [&] { return dialog->pages()[DeviceSettingsDialog::Qendrova].available; }));
+      pages = dialog->form()->getTabbedPane();
+      ASSERT_TRUE(pages);
+      ASSERT_EQ(pages->getCurrentIndex(), int(DeviceSettingsDialog::General));
+      ownTab = DeviceSettingsDialog::Qendrova;
+      otherTab = DeviceSettingsDialog::Polling;
+    } else if (c.host == Host::Alone) {
+      // Seen before its first read is answered: the read that fails is the one it opened with.
+      alone = new QenInterfaceList(frame_, p.session, gw);
+      alone->setActive(true);
+      ASSERT_TRUE(alone->seen());
+      show(alone.get());
+      ASSERT_TRUE(fresh(alone->collection()));
+    } else {
+      if (c.host == Host::Tabs)
+        view = show(new QenTablesView(p.session, frame_, nullptr, gw)).get();
+      else
+        view = show(new QendrovaDevicesView(p.session, frame_, nullptr)).get();
+      view->selectTab(c.tab);
+      for (uint32_t i = 0; i < view->childCount(); ++i) {
+        if (auto* list = dynamic_cast<QenTableView*>(view->child(i)))
+          ASSERT_TRUE(fresh(list->collection()));
+      }
+    }
+    QenTableView* list = view ? dynamic_cast<QenTableView*>(view->child(uint32_t(c.tab))) : alone.get();
+    if (view || alone) {
+      ASSERT_TRUE(list);
+      ASSERT_EQ(list->collection()->path(), path);
+    }
+    platform::pumpUntilIdle();
+    ASSERT_TRUE(p.settle());
+    int step = 0;
+    for (Step const& s : c.steps) {
+      int before = reads(path);
+      switch (s.act) {
+        case Act::None:
+          break;
+        case Act::OwnTab:
+        case Act::OtherTab: {
+          int tab = s.act == Act::OwnTab ? ownTab : otherTab;
+          if (pages)
+            pages->select(tab);
+          else
+            view->selectTab(tab);
+          break;
+        }
+        case Act::HideWindow:
+        case Act::ShowWindow:
+          dialog->topWindow()->getWindow()->show(s.act == Act::ShowWindow);
+          break;
+        case Act::RowByNotice:
+          ASSERT_TRUE(rows(gw, "registrations", "[{\"id\": 81, \"fields\": {\"radioName\": \"r\"}}]"));
+          break;
+      }
+      platform::pumpUntilIdle();
+      ASSERT_TRUE(p.settle());
+      for (uint32_t ms = 0; ms < s.ms; ms += 1000) {
+        clock->advanceMs(std::min<uint32_t>(1000, s.ms - ms));
+        platform::pumpUntilIdle();
+        ASSERT_TRUE(p.settle());
+      }
+      if (list) {
+        ASSERT_TRUE(fresh(list->collection()));
+      }
+      platform::pumpUntilIdle();
+      EXPECT_EQ(reads(path) - before, s.reads) << "step " << step;
+      if (s.rows >= 0) {
+        EXPECT_EQ(int(list->collection()->count()), s.rows) << "step " << step;
+      }
+      ++step;
+    }
+    if (dialog)
+      dialog->close();
+    frame_->setCenter(nullptr);
+    for (IPanel* panel : {static_cast<IPanel*>(view.get()), static_cast<IPanel*>(alone.get())}) {
+      if (auto* window = panel ? static_cast<IWindow*>(panel->getInterface(iid::window)) : nullptr)
+        window->destroy();
+    }
+    view = nullptr;
+    alone = nullptr;
+    platform::pumpUntilIdle();
+    for (char const* table : {"interfaces", "registrations"})
+      ASSERT_TRUE(rows(gw, table, "[]", "reset"));
+  }
 }
 
 TEST_F(QenTablesTest, PackageButtonsSendTheirCommandsForTheSelection) {
