@@ -125,7 +125,8 @@ TEST(PictureRuns, ASlowPictureRendersOnlyTheSizeStillWanted) {
     SCOPED_TRACE(row.what);
     unsigned descriptors = openDescriptors();
     testing_transport::CoutCapture log;
-    {
+    // A row that fails an assertion ends by itself; the next rows still run.
+    [&] {
       FakeHelper helper("slow");
       map_testing::TestOwner owner;
       owner.withFonts = false;
@@ -234,7 +235,7 @@ TEST(PictureRuns, ASlowPictureRendersOnlyTheSizeStillWanted) {
       }
       for (FakeHelper::Run const& r : helper.runs())
         EXPECT_TRUE(reaped(r.pid)) << r.width << "x" << r.height;
-    }
+    }();
     EXPECT_EQ(log.text().find("not shown"), std::string::npos) << log.text();
     EXPECT_EQ(openDescriptors(), descriptors);
   }
