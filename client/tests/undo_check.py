@@ -14,8 +14,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "guisampler"))
 from people_check import install, pixel_reader, program_env, wait_pixels  # noqa: E402
-from samplercheck import (BOUND, TestServer, fail, find_window, run_under_xvfb, wait_focused,  # noqa: E402
-                          wait_while_running, xdotool)
+from samplercheck import (BOUND, TestServer, corner, fail, find_window, run_under_xvfb,  # noqa: E402
+                          wait_focused, wait_while_running, xdotool)
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 GW = 1100
@@ -91,6 +91,10 @@ def check_undo_in_open_window(zorv, work, display):
         wait_pixels(env, window, run, lambda p: marked_changed(p, CUSTOM_FIELD_2_LABEL) == 0,
                     "Apply's reply taken (Custom Field 2 no longer marked changed)")
 
+        # The device window clear of the Undo button, where it was moved to (the program may
+        # have kept it on the screen since).
+        undo_x = corner(env, main)[0] + UNDO[0]
+        wait_while_running(lambda: corner(env, window)[0] > undo_x, "the device window off the Undo button", run)
         xdotool(env, "mousemove", "--window", main, *UNDO, "click", 1)
         wait_while_running(lambda: field(peer, "customField2") == "", "the undo on the server", run)
         # The window follows the server's notice: the field shows empty (a caret at most).

@@ -194,7 +194,19 @@ void syncShown(State& s, TopWindow& t, const TopLevelState& w) {
   if (!minimised) {
     RECT r = wantedRect(w, t.managed);
     if (!EqualRect(&r, &t.placed) && r.right > r.left && r.bottom > r.top) {
-      XMoveResizeWindow(s.dpy, t.xid, r.left, r.top, unsigned(r.right - r.left), unsigned(r.bottom - r.top));
+      // Only what we changed goes out: a move by the window manager or the user that we have
+      // not heard of yet stands through our resize (a resize sent with our old place put the
+      // window back where it had been, and the move's notice then read that place).
+      unsigned width = unsigned(r.right - r.left), height = unsigned(r.bottom - r.top);
+      bool moved = r.left != t.placed.left || r.top != t.placed.top;
+      bool sized =
+          LONG(width) != t.placed.right - t.placed.left || LONG(height) != t.placed.bottom - t.placed.top;
+      if (moved && sized)
+        XMoveResizeWindow(s.dpy, t.xid, r.left, r.top, width, height);
+      else if (moved)
+        XMoveWindow(s.dpy, t.xid, r.left, r.top);
+      else
+        XResizeWindow(s.dpy, t.xid, width, height);
       t.placed = r;
       if (t.managed && !w.sizing &&
           (t.hintsSize.cx != r.right - r.left || t.hintsSize.cy != r.bottom - r.top))

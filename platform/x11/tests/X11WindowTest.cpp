@@ -9,6 +9,7 @@
 
 #include "MessageTrace.h"
 #include "XvfbFixture.h"
+#include "platform/Display.h"
 #include "platform/Loop.h"
 #include "platform/headless/Headless.h"
 
@@ -284,6 +285,37 @@ TEST_F(X11WindowTest, WmDeleteWindowIsTheCloseCommand) {
   EXPECT_EQ(xWindow(h), 0u);
   // The X window is gone from the server too.
   EXPECT_EQ(output("xwininfo -id " + std::to_string(xid)).find("IsViewable"), std::string::npos);
+}
+
+// Another client moves the window (the user through a window manager, or a tool with none) and
+// we resize it before its notice is read: the window keeps the new place and takes the new size.
+TEST_F(X11WindowTest, AMoveWeHaveNotHeardOfYetOutlastsOurResize) {
+  HWND h = frame(u"crossed");
+  ShowWindow(h, SW_SHOW);
+  settle();
+  unsigned long xid = xWindow(h);
+  ASSERT_NE(xid, 0u);
+  RECT wr;
+  GetWindowRect(h, &wr);
+  POINT origin{0, 0};
+  ClientToScreen(h, &origin);
+  int insetX = origin.x - wr.left, insetY = origin.y - wr.top;
+  SecondClient other(server_.name());
+  ASSERT_TRUE(other.dpy());
+  XMoveWindow(other.dpy(), xid, 300, 200);
+  XSync(other.dpy(), False);
+  SetWindowPos(h, nullptr, 0, 0, 500, 350, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  platform::displayTurn();  // the resize goes out ahead of the move's notice
+  settle();
+  GetWindowRect(h, &wr);
+  EXPECT_EQ(wr.left, 300 - insetX);
+  EXPECT_EQ(wr.top, 200 - insetY);
+  EXPECT_EQ(wr.right - wr.left, 500);
+  EXPECT_EQ(wr.bottom - wr.top, 350);
+  RECT x = xGeometry(xid);
+  EXPECT_EQ(x.left, 300);
+  EXPECT_EQ(x.top, 200);
+  expectSameImage(h);
 }
 
 // A "save changes?" question: the close box of a window opens a modal loop that shows another
