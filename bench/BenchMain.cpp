@@ -5,9 +5,35 @@
 #include <malloc.h>
 
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
+#include "bench/support/AfterTheRun.h"
 #include "runtime/LogOutput.h"
+
+namespace bench_support {
+namespace {
+
+std::vector<std::function<void()>>& registered() {
+  static auto* done = new std::vector<std::function<void()>>;
+  return *done;
+}
+
+}  // namespace
+
+void afterTheRun(std::function<void()> done) {
+  registered().push_back(std::move(done));
+}
+
+void runAfterTheRun() {
+  std::vector<std::function<void()>> done = std::move(registered());
+  registered().clear();
+  for (auto it = done.rbegin(); it != done.rend(); ++it)
+    (*it)();
+}
+
+}  // namespace bench_support
 
 int main(int argc, char** argv) {
   // The benchmarks' own lines and a JSON report on standard output stay whole: the log of the
@@ -33,6 +59,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(count, args.data()))
     return 1;
   benchmark::RunSpecifiedBenchmarks();
+  bench_support::runAfterTheRun();
   benchmark::Shutdown();
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/BaseContext.h"
+#include "bench/support/AfterTheRun.h"
 #include "bench/support/ContextHold.h"
 #include "bench/support/MapServer.h"
 #include "common/object/TypeRegistry.h"
@@ -69,6 +70,9 @@ struct MapWorld {
     static bench_support::BaseHold* context = new bench_support::BaseHold;
     (void)context;
     registerObjectTypes();
+    // The session and the server go before the program's own teardown, which the session's
+    // disconnect would outlive.
+    bench_support::afterTheRun([this] { close(); });
     store = "/tmp/zorv-bench-map-" + std::to_string(getpid()) + ".json";
     error = bench_support::startMapServer(store, 5000, 7500, &peer, &info);
     if (!error.empty())
@@ -318,9 +322,6 @@ void BM_MapLoadBesideMirrorRefresher(benchmark::State& state) {
   state.counters["mirror_ms"] = w.mirrorSeconds * 1000;
   state.counters["load_over_mirror"] = w.mirrorSeconds > 0 ? w.loadSeconds / w.mirrorSeconds : 0;
   state.SetLabel("goal load_over_mirror <= 1.3");
-  // The session and the server go before the program's own teardown, which the session's
-  // disconnect would outlive.
-  w.close();
 }
 BENCHMARK(BM_MapLoadBesideMirrorRefresher)->Iterations(1)->Unit(benchmark::kMillisecond);
 
