@@ -29,6 +29,7 @@
 #include "platform/Clock.h"
 #include "platform/Loop.h"
 #include "platform/headless/Headless.h"
+#include "runtime/tests/ShellWord.h"
 #include "runtime/tests/TempDir.h"
 
 namespace {
@@ -59,7 +60,9 @@ std::string const& bigStore() {
     for (char c : script)
       quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
     std::string command =
-        "python3 -c \"" + quoted + "\" " ZORV_SOURCE_DIR "/tools/testpeer/data/sample-network.json " + out;
+        "python3 -c \"" + quoted + "\" " +
+        testing_shell::shellWord(ZORV_SOURCE_DIR "/tools/testpeer/data/sample-network.json") + " " +
+        testing_shell::shellWord(out);
     if (std::system(command.c_str()) != 0)
       std::fprintf(stderr, "bench: cannot write the store\n");
     return out;

@@ -55,6 +55,7 @@
 #include "platform/WinFont.h"
 #include "platform/WinGdi.h"
 #include "platform/headless/Headless.h"
+#include "runtime/tests/ShellWord.h"
 #include "runtime/tests/TempDir.h"
 
 namespace {
@@ -71,8 +72,9 @@ std::string const& scaleStore() {
       return std::string();
     }
     std::string out = folder.file("store.json");
-    std::string command = "python3 " ZORV_SOURCE_DIR "/tools/testpeer/data/make_store.py --devices " +
-                          std::to_string(scaleDevices) + " --seed 1 > " + out;
+    std::string command =
+        "python3 " + testing_shell::shellWord(ZORV_SOURCE_DIR "/tools/testpeer/data/make_store.py") +
+        " --devices " + std::to_string(scaleDevices) + " --seed 1 > " + testing_shell::shellWord(out);
     if (std::system(command.c_str()) != 0)
       std::fprintf(stderr, "bench: cannot write the store\n");
     return out;

@@ -13,6 +13,7 @@
 #include "drawing/FontManager.h"
 #include "message/tests/LoopWait.h"
 #include "message/tests/TestPeer.h"
+#include "runtime/tests/ShellWord.h"
 
 namespace bench_support {
 
@@ -38,8 +39,10 @@ namespace bench_support {
 [[nodiscard]] inline std::string startMapServer(std::string const& store, size_t nodes, size_t links,
                                                 std::unique_ptr<testing_transport::TestPeer>* peer,
                                                 ref_ptr<ServerInfo>* info) {
-  std::string command = "python3 " + std::string(ZORV_SOURCE_DIR) + "/tools/testpeer/data/make_map.py " +
-                        std::to_string(nodes) + " " + std::to_string(links) + " 1 > " + store;
+  std::string command =
+      "python3 " +
+      testing_shell::shellWord(std::string(ZORV_SOURCE_DIR) + "/tools/testpeer/data/make_map.py") + " " +
+      std::to_string(nodes) + " " + std::to_string(links) + " 1 > " + testing_shell::shellWord(store);
   if (std::system(command.c_str()) != 0)
     return "make_map.py failed";
   return startStoreServer(store, peer, info);

@@ -21,6 +21,7 @@
 #include "common/mirror/LocalEnum.h"
 #include "common/object/TypeRegistry.h"
 #include "common/types/Device.h"
+#include "runtime/tests/ShellWord.h"
 #include "runtime/tests/StdoutCapture.h"
 
 namespace {
@@ -86,7 +87,8 @@ std::string jsonRows(Rows const& rows) {
 std::string pythonRows(std::string const& path, std::string const& option = std::string()) {
   // The system interpreter first: version-manager shims cost seconds per start.
   std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-  std::string command = python + " -B " ZORV_TEST_DATA "/read_csv.py '" + path + "' " + option;
+  std::string command = python + " -B " + testing_shell::shellWord(ZORV_TEST_DATA "/read_csv.py") + " " +
+                        testing_shell::shellWord(path) + " " + option;
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
     char buffer[4096];

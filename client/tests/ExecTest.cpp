@@ -21,6 +21,7 @@
 #include "platform/WinBase.h"
 #include "platform/WinShell.h"
 #include "platform/headless/Headless.h"
+#include "runtime/tests/ShellWord.h"
 
 namespace {
 
@@ -82,9 +83,11 @@ class ExecOpenTest : public ::testing::Test {
     setenv("ZORV_EXEC_DIR", dir_.c_str(), 1);
     ASSERT_EQ(mkdir((dir_ + "/my tools").c_str(), 0700), 0);
     std::string echo = std::string(ZORV_SOURCE_DIR) + "/tools/argvecho/argvecho";
-    ASSERT_EQ(
-        std::system(("cp " + echo + " '" + dir_ + "/my tools/e' && cp " + echo + " " + dir_ + "/e").c_str()),
-        0);
+    ASSERT_EQ(std::system(("cp " + testing_shell::shellWord(echo) + " " +
+                           testing_shell::shellWord(dir_ + "/my tools/e") + " && cp " +
+                           testing_shell::shellWord(echo) + " " + testing_shell::shellWord(dir_ + "/e"))
+                              .c_str()),
+              0);
   }
   void TearDown() override {
     unsetenv("ARGVECHO_OUT");

@@ -21,6 +21,7 @@
 #include "gui/window/WindowManager.h"
 #include "platform/Loop.h"
 #include "platform/headless/Headless.h"
+#include "runtime/tests/ShellWord.h"
 #include "runtime/tests/StdoutCapture.h"
 
 namespace {
@@ -63,7 +64,8 @@ class ViewsTest : public ::testing::Test {
     rmdir(dir_.c_str());
   }
   std::string python(std::string const& file) {
-    std::string command = "python3 " ZORV_TEST_DATA "/read_views.py " + file;
+    std::string command = "python3 " + testing_shell::shellWord(ZORV_TEST_DATA "/read_views.py") + " " +
+                          testing_shell::shellWord(file);
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
       char buffer[512];

@@ -11,6 +11,7 @@
 #include "common/object/TypeRegistry.h"
 #include "message/Ids.h"
 #include "runtime/ByteOrder.h"
+#include "runtime/tests/ShellWord.h"
 
 namespace {
 
@@ -96,9 +97,11 @@ bool readFile(string const& path, ob::bytes& data) {
 TEST(ObjectRoundTrip, EveryTypeThroughTheTestServer) {
   registerObjectTypes();
   string dir = string(ZORV_BINARY_DIR) + "/common/roundtrip";
-  ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
-  string command = string("python3 ") + ZORV_SOURCE_DIR + "/common/tests/data/m2_roundtrip.py " +
-                   ZORV_SOURCE_DIR + "/tools/testpeer '" + dir + "'";
+  ASSERT_EQ(std::system(("mkdir -p " + testing_shell::shellWord(dir)).c_str()), 0);
+  std::string command =
+      "python3 " + testing_shell::shellWord(string(ZORV_SOURCE_DIR) + "/common/tests/data/m2_roundtrip.py") +
+      " " + testing_shell::shellWord(string(ZORV_SOURCE_DIR) + "/tools/testpeer") + " " +
+      testing_shell::shellWord(dir);
   vector<ref_ptr<BaseObject>> sent;
   uint32_t seed = 0;
   for (ObjectInterface* t : TypeRegistry::instance().types()) {
@@ -116,7 +119,7 @@ TEST(ObjectRoundTrip, EveryTypeThroughTheTestServer) {
     char file[32];
     std::snprintf(file, sizeof file, "type%02u.m2", seed);
     ASSERT_TRUE(writeFile(dir + "/" + file, msg.flatten()));
-    command += " '" + t->typeName + "=" + dir + "/" + file + "'";
+    command += " " + testing_shell::shellWord(t->typeName + "=" + dir + "/" + file);
     sent.push_back(o);
   }
   ASSERT_EQ(std::system(command.c_str()), 0) << command.c_str();
@@ -156,10 +159,12 @@ TEST(ObjectRoundTrip, EveryTypeThroughTheTestServer) {
 TEST(ObjectRoundTrip, TheSampleNetworkThroughTheClient) {
   registerObjectTypes();
   string dir = string(ZORV_BINARY_DIR) + "/common/samplenet";
-  string script = string("python3 ") + ZORV_SOURCE_DIR + "/common/tests/data/m2_sample_network.py " +
-                  ZORV_SOURCE_DIR + "/tools/testpeer ";
-  ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
-  ASSERT_EQ(std::system((script + "pages '" + dir + "'").c_str()), 0);
+  std::string script =
+      "python3 " +
+      testing_shell::shellWord(string(ZORV_SOURCE_DIR) + "/common/tests/data/m2_sample_network.py") + " " +
+      testing_shell::shellWord(string(ZORV_SOURCE_DIR) + "/tools/testpeer") + " ";
+  ASSERT_EQ(std::system(("mkdir -p " + testing_shell::shellWord(dir)).c_str()), 0);
+  ASSERT_EQ(std::system((script + "pages " + testing_shell::shellWord(dir)).c_str()), 0);
   FILE* lists = std::fopen((dir + "/lists.txt").c_str(), "r");
   ASSERT_NE(lists, nullptr);
   char line[128];
@@ -196,7 +201,7 @@ TEST(ObjectRoundTrip, TheSampleNetworkThroughTheClient) {
   std::fclose(lists);
   EXPECT_GE(types, 45u);
   EXPECT_GE(objects, 160u);
-  EXPECT_EQ(std::system((script + "check '" + dir + "'").c_str()), 0);
+  EXPECT_EQ(std::system((script + "check " + testing_shell::shellWord(dir)).c_str()), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "common/object/TypeRegistry.h"
 #include "common/object/ValueCodes.h"
 #include "common/object/gen/TypeClasses.h"
+#include "runtime/tests/ShellWord.h"
 
 namespace {
 
@@ -36,11 +37,14 @@ TEST(ObjectWire, CommandFieldsAreThoseOfTheDictionary) {
   map->setName("site");
   ref_ptr<Config> config = new Config;
   config->notifyIDs = {1, 2};
-  string command = string("python3 ") + ZORV_SOURCE_DIR + "/common/tests/data/m2_fields.py " +
-                   ZORV_SOURCE_DIR + "/common/object/types/FieldDictionary.txt " + ZORV_SOURCE_DIR +
-                   "/tools/testpeer" + " 'Device=" + writeFlat(device, "wire-device.m2") +
-                   "' 'Network Map=" + writeFlat(map, "wire-map.m2") +
-                   "' 'Server Configuration=" + writeFlat(config, "wire-config.m2") + "'";
+  string source = ZORV_SOURCE_DIR;
+  std::string command =
+      "python3 " + testing_shell::shellWord(source + "/common/tests/data/m2_fields.py") + " " +
+      testing_shell::shellWord(source + "/common/object/types/FieldDictionary.txt") + " " +
+      testing_shell::shellWord(source + "/tools/testpeer") + " " +
+      testing_shell::shellWord("Device=" + writeFlat(device, "wire-device.m2")) + " " +
+      testing_shell::shellWord("Network Map=" + writeFlat(map, "wire-map.m2")) + " " +
+      testing_shell::shellWord("Server Configuration=" + writeFlat(config, "wire-config.m2"));
   EXPECT_EQ(std::system(command.c_str()), 0) << command.c_str();
 }
 

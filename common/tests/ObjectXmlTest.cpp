@@ -20,6 +20,7 @@
 #include "common/xml/XmlStore.h"
 #include "message/tests/TransportFakes.h"
 #include "runtime/StringBuf.h"
+#include "runtime/tests/ShellWord.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ std::string run(std::string const& command, int* status = nullptr) {
 }
 
 std::string reference() {
-  return std::string("python3 '") + ZORV_TEST_DATA + "/xml_reference.py'";
+  return "python3 " + testing_shell::shellWord(std::string(ZORV_TEST_DATA) + "/xml_reference.py");
 }
 
 std::string hex(string const& s) {

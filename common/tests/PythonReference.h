@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include "runtime/tests/ShellWord.h"
+
 inline std::vector<std::string> askPython(std::vector<std::string> const& requests) {
   char path[] = "/tmp/zorv-convert-reference-XXXXXX";
   int fd = mkstemp(path);
@@ -21,8 +23,9 @@ inline std::vector<std::string> askPython(std::vector<std::string> const& reques
   close(fd);
   std::vector<std::string> lines;
   if (written) {
-    std::string command =
-        std::string("python3 '") + ZORV_TEST_DATA + "/convert_reference.py' < '" + path + "'";
+    std::string command = "python3 " +
+                          testing_shell::shellWord(std::string(ZORV_TEST_DATA) + "/convert_reference.py") +
+                          " < " + testing_shell::shellWord(path);
     if (FILE* pipe = popen(command.c_str(), "r")) {
       char buffer[512];
       while (fgets(buffer, sizeof buffer, pipe)) {

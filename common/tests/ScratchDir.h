@@ -14,6 +14,7 @@
 #include <string>
 
 #include "runtime/String.h"
+#include "runtime/tests/ShellWord.h"
 
 namespace testing_files {
 
@@ -122,7 +123,7 @@ inline CommandResult runCommand(std::string const& command) {
 }
 
 inline std::string shellQuoted(std::string const& s) {
-  return "'" + s + "'";
+  return testing_shell::shellWord(s);
 }
 
 }  // namespace testing_files

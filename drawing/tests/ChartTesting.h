@@ -13,6 +13,7 @@
 #include "drawing/chart/ChartRecord.h"
 #include "drawing/chart/DBChartData.h"
 #include "message/Kinds.h"
+#include "runtime/tests/ShellWord.h"
 
 namespace chart_testing {
 
@@ -76,7 +77,8 @@ inline std::vector<std::string> askScript(char const* script, std::vector<std::s
   close(fd);
   std::vector<std::string> lines;
   if (written) {
-    std::string command = std::string("python3 '") + ZORV_TEST_DATA + "/" + script + "' < '" + path + "'";
+    std::string command = "python3 " + testing_shell::shellWord(std::string(ZORV_TEST_DATA) + "/" + script) +
+                          " < " + testing_shell::shellWord(path);
     if (FILE* pipe = popen(command.c_str(), "r")) {
       std::string line;
       int c;

@@ -12,6 +12,7 @@
 #include "ChartTesting.h"
 #include "common/tests/SessionPeer.h"
 #include "drawing/chart/DBChartData.h"
+#include "runtime/tests/ShellWord.h"
 
 using namespace testing_session;
 using chart_testing::walkFrom;
@@ -58,8 +59,8 @@ std::vector<std::pair<double, std::string>> storedRows(uint32_t source, int tabl
       "python3 -c \"import json,sys; d=json.load(open(sys.argv[1])); "
       "[print(r[1], r[2] if isinstance(r[2], str) else '%.17g' % r[2]) "
       "for r in d['tables'][sys.argv[2]] if r[0] == int(sys.argv[3])]\" " +
-      std::string(ZORV_SOURCE_DIR) + "/tools/testpeer/data/sample-network.json " + std::to_string(table) +
-      " " + std::to_string(source);
+      testing_shell::shellWord(std::string(ZORV_SOURCE_DIR) + "/tools/testpeer/data/sample-network.json") +
+      " " + std::to_string(table) + " " + std::to_string(source);
   auto out = testing_files::runCommand(command);
   std::vector<std::pair<double, std::string>> rows;
   size_t at = 0;

@@ -25,12 +25,14 @@
 #include "drawing/Image.h"
 #include "drawing/Surface.h"
 #include "platform/Win32.h"
+#include "runtime/tests/ShellWord.h"
 
 using namespace drawing_testing;
 
 namespace {
 
-std::string const reader = std::string("python3 ") + ZORV_TEST_DATA + "/read_picture.py";
+std::string const reader =
+    "python3 " + testing_shell::shellWord(std::string(ZORV_TEST_DATA) + "/read_picture.py");
 
 struct Rgb {
   int r, g, b;
@@ -43,7 +45,7 @@ struct Picture {
 };
 
 Picture readPicture(std::string const& path, std::vector<std::pair<int, int>> const& points) {
-  std::string command = reader + " " + path;
+  std::string command = reader + " " + testing_shell::shellWord(path);
   for (auto const& p : points)
     command += " " + std::to_string(p.first) + "," + std::to_string(p.second);
   auto result = runCommand(command);
@@ -504,7 +506,7 @@ TEST(Pictures, SvgOverTheWorkBudgetIsRefusedBeforeDrawing) {
   // Compressed SVG, made by Python's gzip: inflated under the byte limit of a plain file.
   auto gzipped = [&](std::string const& name, std::string const& python) {
     auto result = runCommand("python3 -c \"import gzip,sys; open(sys.argv[1], 'wb').write(gzip.compress(" +
-                             python + "))\" " + (dir / name));
+                             python + "))\" " + testing_shell::shellWord(dir / name));
     EXPECT_EQ(result.status, 0) << result.output;
     return dir.z(name);
   };

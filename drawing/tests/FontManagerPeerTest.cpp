@@ -12,6 +12,7 @@
 #include "common/files/FileOperator.h"
 #include "common/tests/SessionPeer.h"
 #include "drawing/FontManager.h"
+#include "runtime/tests/ShellWord.h"
 
 using namespace testing_session;
 using testing_transport::runUntil;
@@ -26,9 +27,10 @@ std::vector<std::string> storeWithFonts(std::string const& path) {
       "[d['files'].__setitem__('/zorv/files/' + n, {'hex': open(sys.argv[3] + n, 'rb').read().hex()}) "
       "for n in ('DejaVuSans.ttf', 'DejaVuSans-Bold.ttf', 'DejaVuSansMono.ttf')]; "
       "json.dump(d, open(sys.argv[2], 'w'))";
-  auto made = testing_files::runCommand("python3 -c \"" + script + "\" " + ZORV_SOURCE_DIR +
-                                        "/tools/testpeer/data/sample-network.json " + path + " " +
-                                        drawing_testing::dejavuDir);
+  auto made = testing_files::runCommand(
+      "python3 -c \"" + script + "\" " +
+      testing_shell::shellWord(std::string(ZORV_SOURCE_DIR) + "/tools/testpeer/data/sample-network.json") +
+      " " + testing_shell::shellWord(path) + " " + testing_shell::shellWord(drawing_testing::dejavuDir));
   EXPECT_EQ(made.status, 0) << made.output;
   return {"--store", path};
 }

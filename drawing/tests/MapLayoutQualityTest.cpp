@@ -15,10 +15,12 @@
 #include "base/Rand.h"
 #include "common/tests/ScratchDir.h"
 #include "drawing/map/MapLayout.h"
+#include "runtime/tests/ShellWord.h"
 
 namespace {
 
-std::string const yardstick = std::string("python3 ") + ZORV_TEST_DATA + "/layout_yardstick.py";
+std::string const yardstick =
+    "python3 " + testing_shell::shellWord(std::string(ZORV_TEST_DATA) + "/layout_yardstick.py");
 
 struct TestGraph {
   std::string name;
@@ -97,7 +99,8 @@ TEST(MapLayoutQualityTest, CrossingsBesideNeato) {
         out << "node " << n << " " << p.first << " " << p.second << "\n";
     }
   }
-  testing_files::CommandResult judged = testing_files::runCommand(yardstick + " judge " + file);
+  testing_files::CommandResult judged =
+      testing_files::runCommand(yardstick + " judge " + testing_shell::shellWord(file));
   ASSERT_EQ(judged.status, 0) << judged.output;
   std::istringstream in(judged.output);
   std::string name;

@@ -19,6 +19,7 @@
 #include "platform/Loop.h"
 #include "platform/WinShell.h"
 #include "platform/headless/Headless.h"
+#include "runtime/tests/ShellWord.h"
 
 namespace {
 
@@ -149,7 +150,9 @@ TEST_F(ShellTest, ChildRunsInTheGivenDirectoryWithOnlyTheStandardDescriptors) {
 
   // Without a directory the child keeps ours; a program named relative to the directory is
   // found there.
-  std::system(("cp " + echo_ + " '" + dir_ + "/work dir/local-echo'").c_str());
+  std::system(("cp " + testing_shell::shellWord(echo_) + " " +
+               testing_shell::shellWord(dir_ + "/work dir/local-echo"))
+                  .c_str());
   h = ShellExecuteW(nullptr, u"open", u"./local-echo", u"y", directory.c_str(), 1);
   ASSERT_GT(std::uintptr_t(h), 32u);
   EXPECT_EQ(waitRecord().args, std::vector<std::string>{"y"});
@@ -194,7 +197,10 @@ TEST_F(ShellTest, FailuresAnswerSmallCodesAndSetTheLastError) {
   chmod((dir_ + "/garbage").c_str(), 0700);
   std::ofstream(dir_ + "/notes.txt") << "text\n";
   std::string echo = echo_;
-  ASSERT_EQ(std::system(("cp " + echo_ + " " + dir_ + "/local-tool").c_str()), 0);
+  ASSERT_EQ(std::system(("cp " + testing_shell::shellWord(echo_) + " " +
+                         testing_shell::shellWord(dir_ + "/local-tool"))
+                            .c_str()),
+            0);
   struct Case {
     std::string file, directory;
     std::vector<std::string> opener;

@@ -11,6 +11,7 @@
 
 #include "LinkPeer.h"
 #include "message/ReplyStatus.h"
+#include "runtime/tests/ShellWord.h"
 #include "runtime/tests/StdoutCapture.h"
 
 namespace {
@@ -646,10 +647,11 @@ TEST(Looper, SavedStateComesBackToTheHandlers) {
 
 // The identity state as an independent Python program computes it (the fake loader's reference).
 std::string pythonIdentityState(uint32_t a, uint32_t b, uint32_t c) {
-  char cmd[512];
-  std::snprintf(cmd, sizeof cmd, "python3 -B %s/tools/fakeloader/fakeloader.py --identity-state %u %u %u",
-                ZORV_SOURCE_DIR, a, b, c);
-  FILE* p = popen(cmd, "r");
+  std::string cmd =
+      "python3 -B " +
+      testing_shell::shellWord(std::string(ZORV_SOURCE_DIR) + "/tools/fakeloader/fakeloader.py") +
+      " --identity-state " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c);
+  FILE* p = popen(cmd.c_str(), "r");
   if (!p)
     return "";
   std::string out;

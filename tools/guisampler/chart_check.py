@@ -114,7 +114,8 @@ def main():
         check_lines(lines2, rows, "two hours")
     finally:
         server.stop()
-    exported = {l.split()[1]: l.split()[2] for l in lines if l.startswith("export ")}
+    # "export <format> <path>": the path is the rest of the line, spaces and all.
+    exported = {l.split(" ", 2)[1]: l.split(" ", 2)[2] for l in lines if l.startswith("export ")}
     if sorted(exported) != ["3", "4", "5", "6"]:
         fail("exports %r" % exported)
     print("walks equal the stored rows; legend and plot as expected")

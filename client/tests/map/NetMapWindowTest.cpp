@@ -32,6 +32,7 @@
 #include "gui/transfer/ClipboardTypeWatcher.h"
 #include "gui/window/TopWindow.h"
 #include "gui/window/TopWindowFrame.h"
+#include "runtime/tests/ShellWord.h"
 #include "support/ClientPeer.h"
 
 using clientpeer::ClientPeer;
@@ -293,8 +294,10 @@ TEST_F(NetMapWindowTest, FitShowsALargeMapWholeAndZoomingStaysOnIt) {
   char dir[] = "/tmp/zmapfitXXXXXX";
   ASSERT_TRUE(mkdtemp(dir));
   std::string const store = std::string(dir) + "/store.json";
-  ASSERT_EQ(std::system(("python3 " + std::string(ZORV_SOURCE_DIR) +
-                         "/tools/testpeer/data/make_store.py --devices 5000 > " + store)
+  ASSERT_EQ(std::system(("python3 " +
+                         testing_shell::shellWord(std::string(ZORV_SOURCE_DIR) +
+                                                  "/tools/testpeer/data/make_store.py") +
+                         " --devices 5000 > " + testing_shell::shellWord(store))
                             .c_str()),
             0);
   std::unique_ptr<testing_transport::TestPeer> server;

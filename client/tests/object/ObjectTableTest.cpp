@@ -31,6 +31,7 @@
 #include "gui/table/Table.h"
 #include "gui/window/WindowClasses.h"
 #include "gui/window/WindowManager.h"
+#include "runtime/tests/ShellWord.h"
 
 namespace {
 
@@ -105,7 +106,8 @@ class RecordingDialogs final : public IFileDialogs {
 
 std::string pythonCsvRows(std::string const& path) {
   std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-  std::string command = python + " -B " ZORV_TEST_DATA "/read_csv.py '" + path + "'";
+  std::string command = python + " -B " + testing_shell::shellWord(ZORV_TEST_DATA "/read_csv.py") + " " +
+                        testing_shell::shellWord(path);
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
     char buffer[4096];

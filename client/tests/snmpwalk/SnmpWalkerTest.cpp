@@ -13,6 +13,7 @@
 #include "client/snmpwalk/SnmpWalker.h"
 #include "common/tests/SessionPeer.h"
 #include "message/ReplyStatus.h"
+#include "runtime/tests/ShellWord.h"
 
 namespace snmpwalkertest {
 
@@ -403,7 +404,9 @@ TEST_F(SnmpWalkerTest, SecretsReachNoLog) {
 // replayed by the test server: a subtree walk from 1.3.6.1.2.1 takes every binding in order.
 TEST_F(SnmpWalkerTest, RealAgentDumpWalksToTheEndOfTheMib) {
   std::string dumped;
-  FILE* p = ::popen("cd " ZORV_SOURCE_DIR "/tools/testpeer && python3 -B -m testpeer.snmpdump", "r");
+  std::string dump = "cd " + testing_shell::shellWord(ZORV_SOURCE_DIR "/tools/testpeer") +
+                     " && python3 -B -m testpeer.snmpdump";
+  FILE* p = ::popen(dump.c_str(), "r");
   ASSERT_TRUE(p);
   char buf[4096];
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)

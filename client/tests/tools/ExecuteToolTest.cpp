@@ -20,6 +20,7 @@
 #include "client/tools/ExecuteTool.h"
 #include "platform/Loop.h"
 #include "platform/WinBase.h"
+#include "runtime/tests/ShellWord.h"
 
 namespace executetooltest {
 
@@ -53,9 +54,11 @@ class ExecuteToolTest : public ::testing::Test {
     setenv("ARGVECHO_OUT", out_.c_str(), 1);
     ASSERT_EQ(mkdir((dir_ + "/my tools").c_str(), 0700), 0);
     std::string echo = std::string(ZORV_SOURCE_DIR) + "/tools/argvecho/argvecho";
-    ASSERT_EQ(
-        std::system(("cp " + echo + " '" + dir_ + "/my tools/e' && cp " + echo + " " + dir_ + "/e").c_str()),
-        0);
+    ASSERT_EQ(std::system(("cp " + testing_shell::shellWord(echo) + " " +
+                           testing_shell::shellWord(dir_ + "/my tools/e") + " && cp " +
+                           testing_shell::shellWord(echo) + " " + testing_shell::shellWord(dir_ + "/e"))
+                              .c_str()),
+              0);
   }
   void TearDown() override {
     unsetenv("ARGVECHO_OUT");

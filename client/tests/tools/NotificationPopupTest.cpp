@@ -25,6 +25,7 @@
 #include "platform/WinShell.h"
 #include "platform/WinUser.h"
 #include "platform/headless/Headless.h"
+#include "runtime/tests/ShellWord.h"
 
 namespace notificationpopuptest {
 
@@ -176,7 +177,10 @@ TEST_F(NotificationPopupTest, ProgramsStartOnlyWhenAllowedAndAsked) {
   setenv("ARGVECHO_OUT", out.c_str(), 1);
   setenv("ZORV_NOTIFY_ENV", "v w", 1);
   std::string echo = std::string(ZORV_SOURCE_DIR) + "/tools/argvecho/argvecho";
-  ASSERT_EQ(std::system(("cp " + echo + " " + dir + "/e").c_str()), 0);
+  ASSERT_EQ(
+      std::system(
+          ("cp " + testing_shell::shellWord(echo) + " " + testing_shell::shellWord(dir + "/e")).c_str()),
+      0);
   std::string command = dir + "/e \\\"a b\\\" x%ZORV_NOTIFY_ENV%y ;id";
 
   // Off (the default): nothing is asked, nothing starts.

@@ -28,6 +28,7 @@
 #include "gui/window/TopWindow.h"
 #include "gui/window/TopWindowFrame.h"
 #include "platform/WinMenu.h"
+#include "runtime/tests/ShellWord.h"
 #include "support/ClientPeer.h"
 
 namespace outagespaneltest {
@@ -471,7 +472,8 @@ TEST_F(OutagesPanelTest, ARowOpensItsServiceSettings) {
 }
 
 std::string pythonCsv(std::string const& path) {
-  std::string command = "python3 -B " ZORV_TEST_DATA "/read_csv.py '" + path + "'";
+  std::string command = "python3 -B " + testing_shell::shellWord(ZORV_TEST_DATA "/read_csv.py") + " " +
+                        testing_shell::shellWord(path);
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
     char buffer[4096];

@@ -11,14 +11,17 @@
 #include "MainTesting.h"
 #include "client/tools/spectral/PeakHold.h"
 #include "client/tools/spectral/SpectralDensityCounts.h"
+#include "runtime/tests/ShellWord.h"
 
 namespace spectralmodeltest {
 
 using namespace spectral;
 
 std::string runModel(int seed) {
-  std::string command = "python3 " + std::string(ZORV_SOURCE_DIR) +
-                        "/client/tests/tools/spectral/spectral_model.py " + std::to_string(seed);
+  std::string command = "python3 " +
+                        testing_shell::shellWord(std::string(ZORV_SOURCE_DIR) +
+                                                 "/client/tests/tools/spectral/spectral_model.py") +
+                        " " + std::to_string(seed);
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
     char buf[4096];
