@@ -313,9 +313,10 @@ function(zorv_fuzzer name)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/data/${name})
     list(APPEND corpora ${CMAKE_CURRENT_SOURCE_DIR}/tests/data/${name})
   endif()
+  # The folders come as arguments, not spliced into the script: a build folder may hold quotes.
   add_test(NAME ${name}
-    COMMAND sh -c "mkdir -p '${work}' && exec '${out}' -max_total_time=\${ZORV_FUZZ_SECONDS:-4} -max_len=${ARG_MAX_LEN} -seed=1 -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 '${work}' \"$@\""
-            sh ${corpora})
+    COMMAND sh -c "work=\"$1\"; out=\"$2\"; shift 2; mkdir -p \"$work\" && exec \"$out\" -max_total_time=\${ZORV_FUZZ_SECONDS:-4} -max_len=${ARG_MAX_LEN} -seed=1 -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \"$work\" \"$@\""
+            sh ${work} ${out} ${corpora})
   # No time-out of its own: the run ends itself, and `make fuzz` sets ctest's for long runs.
   set_tests_properties(${name} PROPERTIES LABELS "${label};fuzz")
 endfunction()

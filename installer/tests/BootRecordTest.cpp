@@ -10,8 +10,9 @@ using namespace ext2test;
 
 namespace {
 
+// The tool as a shell word: the build folder may hold spaces.
 std::string mbrwrite() {
-  return std::string(ZORV_BINARY_DIR) + "/tools/mbrwrite/mbrwrite";
+  return quote(std::string(ZORV_BINARY_DIR) + "/tools/mbrwrite/mbrwrite");
 }
 
 struct TableCase {

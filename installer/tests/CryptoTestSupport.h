@@ -2,6 +2,8 @@
 // way to ask Python (an independent implementation) for the expected answers.
 #pragma once
 
+#include "ShellQuote.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdint>
@@ -51,7 +53,7 @@ class TempDir {
   }
   ~TempDir() {
     if (!path_.empty()) {
-      std::string cmd = "rm -rf '" + path_ + "'";
+      std::string cmd = "rm -rf " + testshell::quote(path_);
       if (system(cmd.c_str()) != 0) {
       }
     }
@@ -110,7 +112,8 @@ inline std::vector<std::string> python(const TempDir& dir, const std::string& sc
                                        const std::string& input) {
   writeFile(dir.file("script.py"), script);
   writeFile(dir.file("input.txt"), input);
-  std::string out = run(pythonCommand() + " '" + dir.file("script.py") + "' '" + dir.file("input.txt") + "'");
+  std::string out = run(pythonCommand() + " " + testshell::quote(dir.file("script.py")) + " " +
+                        testshell::quote(dir.file("input.txt")));
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < out.size()) {
@@ -129,7 +132,7 @@ inline std::string pkgsignPath() {
 
 // The Python signer and verifier, ready to take its arguments.
 inline std::string pkgsign() {
-  return pythonCommand() + " '" + pkgsignPath() + "'";
+  return pythonCommand() + " " + testshell::quote(pkgsignPath());
 }
 
 }  // namespace cryptotest

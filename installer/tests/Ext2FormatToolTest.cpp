@@ -8,8 +8,9 @@ namespace {
 
 constexpr uint64_t kBlock = 4096;
 
+// The tool as a shell word: the build folder may hold spaces.
 std::string ext2format() {
-  return std::string(ZORV_BINARY_DIR) + "/tools/ext2format/ext2format";
+  return quote(std::string(ZORV_BINARY_DIR) + "/tools/ext2format/ext2format");
 }
 
 TEST(Ext2FormatTool, CreatesASparseExt3Image) {

@@ -2,6 +2,7 @@
 // their output, and driving a formatter to its end.
 #pragma once
 
+#include "ShellQuote.h"
 #include "installer/ext2/Ext2Formatter.h"
 
 #include <gtest/gtest.h>
@@ -56,12 +57,7 @@ struct CommandResult {
   std::string output;  // standard output and standard error together
 };
 
-inline std::string quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using testshell::quote;
 
 inline CommandResult run(const std::string& command) {
   CommandResult result;

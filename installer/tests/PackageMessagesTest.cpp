@@ -7,6 +7,7 @@
 
 #include "PackageObjectsSupport.h"
 #include "PackageTestSupport.h"
+#include "ShellQuote.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +123,7 @@ out += row("system", "   ", "3.22.3", 1700000000, "base")
 out += row("a-very-long-package-name", "XB ", "1.0", 86399, "")
 import sys; sys.stdout.write(out)
 )";
-  FILE* python = popen(("LC_ALL=C python3 " + script).c_str(), "r");
+  FILE* python = popen(("LC_ALL=C python3 " + testshell::quote(script)).c_str(), "r");
   ASSERT_NE(python, nullptr);
   std::string expected;
   char buffer[512];

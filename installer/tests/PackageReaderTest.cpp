@@ -6,6 +6,7 @@
 #include "installer/package/PackageSigner.h"
 
 #include "PackageTestSupport.h"
+#include "ShellQuote.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,8 @@ std::vector<Seen> walk(PackageReader& r) {
 
 // sha1sum over [from, to) of a file, as the independent reference for the digest's range.
 std::string sha1sumRange(const std::string& path, size_t from, size_t to) {
-  return cryptotest::run("tail -c +" + std::to_string(from + 1) + " '" + path + "' | head -c " +
-                         std::to_string(to - from) + " | sha1sum | cut -d' ' -f1")
+  return cryptotest::run("tail -c +" + std::to_string(from + 1) + " " + testshell::quote(path) +
+                         " | head -c " + std::to_string(to - from) + " | sha1sum | cut -d' ' -f1")
       .substr(0, 40);
 }
 

@@ -5,6 +5,7 @@
 #include "installer/package/VerificationKey.h"
 
 #include "PackageTestSupport.h"
+#include "ShellQuote.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ std::vector<bool> pythonVerifies(const cryptotest::TempDir& dir, const std::vect
   for (size_t i = 0; i < imgs.size(); ++i) {
     std::string path = dir.file("v" + std::to_string(i) + ".ulm");
     cryptotest::writeFile(path, imgs[i]);
-    args += " '" + path + "'";
+    args += " " + testshell::quote(path);
   }
   std::string out = cryptotest::run(cryptotest::pkgsign() + " verify " + kTestPublicHex + args);
   std::vector<bool> verdicts;
@@ -77,7 +78,7 @@ TEST(PackageSignature, CppSignedPackagesVerifyInPythonAndCpp) {
   EXPECT_TRUE(pythonVerifies(dir, img));
   // Python's digest of the signature part equals the one in the trailer.
   cryptotest::writeFile(dir.file("d.ulm"), img);
-  std::string d = cryptotest::run(cryptotest::pkgsign() + " digest '" + dir.file("d.ulm") + "'");
+  std::string d = cryptotest::run(cryptotest::pkgsign() + " digest " + testshell::quote(dir.file("d.ulm")));
   EXPECT_EQ(d.substr(0, 40),
             cryptotest::hex(reinterpret_cast<const uint8_t*>(img.data()) + img.size() - 68, 20));
 }
@@ -91,7 +92,8 @@ TEST(PackageSignature, PythonSignedPackagesVerifyInCpp) {
     std::string path = dir.file("p.ulm");
     cryptotest::writeFile(path, img);
     int status = -1;
-    cryptotest::run(cryptotest::pkgsign() + " sign " + kTestPrivateHex + " '" + path + "'", &status);
+    cryptotest::run(cryptotest::pkgsign() + " sign " + kTestPrivateHex + " " + testshell::quote(path),
+                    &status);
     ASSERT_EQ(status, 0);
     std::string signedImg = cryptotest::readFile(path);
     EXPECT_TRUE(cppVerifies(signedImg)) << i;

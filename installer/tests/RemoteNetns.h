@@ -3,6 +3,8 @@
 // the second (end "zr1"). Nothing of the host's network is visible to the code under test.
 #pragma once
 
+#include "ShellQuote.h"
+
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -69,7 +71,7 @@ class ServerNamespace {
   }
   ~ServerNamespace() {
     stop();
-    run("rm -rf '" + dir + "'");
+    run("rm -rf " + testshell::quote(dir));
   }
   ServerNamespace(const ServerNamespace&) = delete;
   ServerNamespace& operator=(const ServerNamespace&) = delete;

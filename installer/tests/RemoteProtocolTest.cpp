@@ -5,6 +5,7 @@
 #include "installer/remote/RemoteInstall.h"
 
 #include "RemoteNetns.h"
+#include "ShellQuote.h"
 
 #include <gtest/gtest.h>
 
@@ -515,7 +516,7 @@ class RemoteInterfaces : public ::testing::Test {
     std::ofstream(dir + "/lo-only")
         << "Inter-|   Receive\n face |bytes\n    lo: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
   }
-  void TearDown() override { remotetest::run("rm -rf '" + dir + "'"); }
+  void TearDown() override { remotetest::run("rm -rf " + testshell::quote(dir)); }
   std::string dir;
   RemoteSession session;
 };
@@ -538,11 +539,11 @@ TEST_F(RemoteInterfaces, ScanPreparesTheInterface) {
 
 TEST_F(RemoteInterfaces, SixtiethBroadcastScansAgain) {
   std::string copy = dir + "/netdev";
-  remotetest::run("cp /proc/net/dev '" + copy + "'");
+  remotetest::run("cp /proc/net/dev " + testshell::quote(copy));
   session.procNetDev = copy.c_str();
   session.interfaces = openNetInterfaces(session.procNetDev);
   ASSERT_EQ(session.interfaces.size(), 2u);
-  remotetest::run("cp '" + dir + "/lo-only' '" + copy + "'");
+  remotetest::run("cp " + testshell::quote(dir + "/lo-only") + " " + testshell::quote(copy));
   RemoteFrame frame;
   clearFrame(frame);
   memcpy(frame.text(), "DSCV", 4);

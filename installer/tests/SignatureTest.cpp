@@ -6,6 +6,7 @@
 #include "installer/crypto/Sha256.h"
 
 #include "CryptoTestSupport.h"
+#include "ShellQuote.h"
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
@@ -122,8 +123,9 @@ TEST(Fe25519, LongChainsStayExact) {
 namespace {
 
 std::string ladderScript() {
-  return std::string("import sys\nsys.path.insert(0, '") + ZORV_SOURCE_DIR +
-         "/tools/pkgtool')\n"
+  return "import sys\nsys.path.insert(0, " +
+         testshell::pythonLiteral(std::string(ZORV_SOURCE_DIR) + "/tools/pkgtool") +
+         ")\n"
          "import pkgsign as p\n"
          "def le(h): return int.from_bytes(bytes.fromhex(h), 'little')\n"
          "for line in open(sys.argv[1]):\n"
@@ -188,8 +190,9 @@ struct Signed {
 
 // Keys and trailers made by the Python signer from fixed private scalars.
 std::vector<Signed> pythonSignatures(int count) {
-  std::string script = std::string("import sys, hashlib\nsys.path.insert(0, '") + ZORV_SOURCE_DIR +
-                       "/tools/pkgtool')\n"
+  std::string script = "import sys, hashlib\nsys.path.insert(0, " +
+                       testshell::pythonLiteral(std::string(ZORV_SOURCE_DIR) + "/tools/pkgtool") +
+                       ")\n"
                        "import pkgsign as p\n"
                        "for i in range(int(open(sys.argv[1]).read())):\n"
                        "    x = int.from_bytes(hashlib.sha256(b'x%d' % i).digest(), 'little') % p.L\n"

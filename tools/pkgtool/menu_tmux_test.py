@@ -5,6 +5,7 @@ built here from the menu's layout rules (three columns 26 apart from row 7, the 
 from row 21, the cursor entry in reverse video)."""
 import argparse
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -121,7 +122,8 @@ def check_reverse(tmux, row, text):
 
 def start(tmux, pkgtool, medium):
     tmux.run("kill-session", "-t", "menu", check=False)
-    command = "%s menu %s; echo EXIT=$?; sleep 600" % (pkgtool, medium)
+    # tmux hands the command to a shell: the build folder and the medium may hold blanks.
+    command = "%s menu %s; echo EXIT=$?; sleep 600" % (shlex.quote(pkgtool), shlex.quote(medium))
     tmux.run("new-session", "-d", "-s", "menu", "-x", "80", "-y", "25", command)
 
 

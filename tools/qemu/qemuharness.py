@@ -53,6 +53,12 @@ class Kernel:
         return os.path.join(self.modules_dir, relative)
 
 
+def option_value(text):
+    """`text` as a value inside one of qemu's comma-separated options (file=...): a comma in a
+    path would start the next option unless doubled."""
+    return text.replace(",", ",,")
+
+
 def _run(command, **kwargs):
     return subprocess.run(command, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           text=True, **kwargs)
@@ -307,9 +313,9 @@ def boot(kernel_image, initrd, log_path, append="console=ttyS0 panic=-1", init_a
         command_line += " -- " + " ".join(init_args)
     command += ["-append", command_line]
     for disk in disks:
-        command += ["-drive", "file=%s,format=raw,if=virtio" % disk]
+        command += ["-drive", "file=%s,format=raw,if=virtio" % option_value(disk)]
     if cdrom:
-        command += ["-drive", "file=%s,format=raw,media=cdrom,if=ide,readonly=on" % cdrom]
+        command += ["-drive", "file=%s,format=raw,media=cdrom,if=ide,readonly=on" % option_value(cdrom)]
     command += list(extra_args)
 
     start = time.monotonic()

@@ -145,10 +145,11 @@ def boot(disks, floppy, workdir, name, expect_text, timeout):
                "-display", "none", "-vga", "std", "-serial", "none", "-nic", "none",
                "-no-reboot", "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04",
                "-qmp", "unix:%s" % monitor.path, "-boot", "c"]
+    # A comma in a path would start qemu's next option unless doubled.
     for disk in disks:
-        command += ["-drive", "file=%s,format=raw,if=ide" % disk]
+        command += ["-drive", "file=%s,format=raw,if=ide" % disk.replace(",", ",,")]
     if floppy:
-        command += ["-drive", "file=%s,format=raw,if=floppy" % floppy]
+        command += ["-drive", "file=%s,format=raw,if=floppy" % floppy.replace(",", ",,")]
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     text = ""
     deadline = time.monotonic() + timeout

@@ -86,6 +86,15 @@ def fsck_problems(part):
     return problems
 
 
+def debugfs_word(text):
+    """One argument of a debugfs command line. debugfs splits its commands at blanks and reads
+    double quotes, a doubled one standing for itself; the output folder (below the build folder)
+    may hold blanks and quotes. A line break cannot be carried: commands are read line by line."""
+    if "\n" in text:
+        raise ValueError("debugfs cannot take a line break in %r" % text)
+    return '"%s"' % text.replace('"', '""')
+
+
 def debugfs(part, *commands, write=False):
     args = [sbin("debugfs")] + (["-w"] if write else []) + ["-f", "-", part]
     return run(args, input="\n".join(commands) + "\n").stdout
@@ -178,16 +187,16 @@ def keep(args, kernel, previous):
         f.write("user\n")
     debugfs(data,
             "mkdir /oblu/store", "mkdir /oblu/store/net",
-            "write %s /oblu/store/net/big.cfg" % big,
+            "write %s /oblu/store/net/big.cfg" % debugfs_word(big),
             "sif /oblu/store/net/big.cfg uid 1234", "sif /oblu/store/net/big.cfg gid 5678",
             "sif /oblu/store/net/big.cfg mode 0100640",
             "sif /oblu/store/net/big.cfg mtime @1500000000",
-            "write %s /oblu/store/net/empty" % empty,
+            "write %s /oblu/store/net/empty" % debugfs_word(empty),
             "sif /oblu/store/net mode 040751", "sif /oblu/store/net uid 99",
             "sif /oblu/store/net mtime @1200000001",
             "symlink /oblu/store/link net/big.cfg",
-            "mkdir /var/pdb/alpha", "write %s /var/pdb/alpha/enabled" % empty,
-            "mkdir /var/pdb/beta", "write %s /var/pdb/beta/disabled" % user,
+            "mkdir /var/pdb/alpha", "write %s /var/pdb/alpha/enabled" % debugfs_word(empty),
+            "mkdir /var/pdb/beta", "write %s /var/pdb/beta/disabled" % debugfs_word(user),
             write=True)
     paste(image, start, data)
     s.boot(image, init_args=["keep"],
@@ -215,7 +224,7 @@ def keep(args, kernel, previous):
         if got != (mode, uid, gid, mtime, kind):
             s.problems.append("%s: %r, expected %r" % (path, got, (mode, uid, gid, mtime, kind)))
     copy = s.path("-big.back")
-    debugfs(data, "dump /oblu/store/link %s" % copy)
+    debugfs(data, "dump /oblu/store/link %s" % debugfs_word(copy))
     with open(big, "rb") as a, open(copy, "rb") as b:
         if a.read() != b.read():
             s.problems.append("the linked file came back with other content")
@@ -242,10 +251,10 @@ def keep_bad_entries(args, kernel, previous):
         content = bytes((b * 13 + i * 7 + b // 251) & 0xFF for b in range(i * 997 % 20011))
         with open(host, "wb") as f:
             f.write(content)
-        commands.append("write %s %s" % (host, path))
+        commands.append("write %s %s" % (debugfs_word(host), path))
         kept[path] = content
     commands += ["symlink /oblu/store/d0/dangling /oblu/store/nowhere",
-                 "write %s /oblu/store/d1/unreadable" % s.path("-f01"),
+                 "write %s /oblu/store/d1/unreadable" % debugfs_word(s.path("-f01")),
                  "sif /oblu/store/d1/unreadable block[0] 4000000000",
                  "mknod /oblu/store/d2/fifo p"]
     debugfs(data, *commands, write=True)
@@ -267,7 +276,7 @@ def keep_bad_entries(args, kernel, previous):
     for path, content in kept.items():
         if os.path.exists(back):
             os.unlink(back)
-        debugfs(data, "dump %s %s" % (path, back))
+        debugfs(data, "dump %s %s" % (path, debugfs_word(back)))
         if not os.path.exists(back) or open(back, "rb").read() != content:
             s.problems.append("%s did not come back whole" % path)
     listing = debugfs(data, "ls -l /oblu/store/d0", "ls -l /oblu/store/d1", "ls -l /oblu/store/d2")
@@ -319,7 +328,7 @@ def medium_script(s, image, script, vm):
     cut(image, 1 + BOOT_SECTORS, (256 << 20) // SECTOR - 1 - BOOT_SECTORS, data)
     s.check_fs(data)
     copy = s.path("-autorun.back")
-    debugfs(data, "dump /rw/autorun.scr %s" % copy)
+    debugfs(data, "dump /rw/autorun.scr %s" % debugfs_word(copy))
     if not os.path.exists(copy) or open(copy, "rb").read() != script:
         s.problems.append("/rw/autorun.scr does not hold the medium's script")
     listing = debugfs(data, "ls -l /rw")

@@ -209,7 +209,7 @@ def hdd_cancelled(args, kernel):
 def dump(part, path, out):
     if os.path.exists(out):
         os.unlink(out)
-    prep.debugfs(part, "dump %s %s" % (path, out))
+    prep.debugfs(part, "dump %s %s" % (path, prep.debugfs_word(out)))
     if not os.path.exists(out):
         return None
     with open(out, "rb") as f:

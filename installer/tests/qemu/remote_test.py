@@ -302,9 +302,9 @@ class Boot:
             extra = ["-netdev", "stream,id=n0,server=off,addr.type=inet,addr.host=127.0.0.1,"
                      "addr.port=%d" % port,
                      "-device", "virtio-net-pci,netdev=n0,mac=" + self.guest_mac,
-                     "-object", "filter-dump,id=d0,netdev=n0,file=" + self.pcap,
+                     "-object", "filter-dump,id=d0,netdev=n0,file=" + qemuharness.option_value(self.pcap),
                      "-device", "virtio-scsi-pci,id=scsi0",
-                     "-drive", "file=%s,format=raw,if=none,id=disk0" % disk,
+                     "-drive", "file=%s,format=raw,if=none,id=disk0" % qemuharness.option_value(disk),
                      "-device", "scsi-hd,drive=disk0,bus=scsi0.0"]
             result = qemuharness.boot(self.kernel.image, self.args.initrd, self.path(".log"),
                                       answers=answers, timeout=self.args.timeout, extra_args=extra)
@@ -501,7 +501,7 @@ def keep(args, kernel, system, driver, previous):
     with open(config, "wb") as f:
         f.write(bytes((i * 13 + i // 251) & 0xFF for i in range(9000)))
     prep.debugfs(data, "mkdir /rw/store", "mkdir /rw/store/net",
-                 "write %s /rw/store/net/interfaces.cfg" % config,
+                 "write %s /rw/store/net/interfaces.cfg" % prep.debugfs_word(config),
                  "sif /rw/store/net/interfaces.cfg mode 0100600", write=True)
     prep.paste(disk, DATA_START, data)
     log = b.run(disk, [("system.ulm", system)], driver, ["--keep", "--rogue"], answers=())
