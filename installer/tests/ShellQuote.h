@@ -5,15 +5,13 @@
 
 #include <string>
 
+#include "runtime/tests/ShellWord.h"
+
 namespace testshell {
 
-// One single-quoted word standing for exactly `text`: an embedded single quote ends the quoted
-// run, is escaped, and a new run starts ('\'').
+// One single-quoted word standing for exactly `text`.
 inline std::string quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text)
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
+  return testing_shell::shellWord(text);
 }
 
 // A Python string literal for `text`, for scripts the tests write out (a path put into one must
