@@ -10,6 +10,7 @@ was fed ESC [ ? 1 h (cursor keys in application mode) ESC O A.
 usage: terminal_check.py GUISAMPLER DATADIR WORKDIR headless|x11
 """
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -40,7 +41,7 @@ def tmux_screen(feed):
     try:
         with open(os.path.join(folder, "conf"), "w") as conf:
             conf.write("set -g status off\n")
-        pane = "stty -opost -echo; cat '%s'; %s wait-for -S shown; sleep 60" % (feed, " ".join(tmux))
+        pane = "stty -opost -echo; cat %s; %s wait-for -S shown; sleep 60" % (shlex.quote(feed), shlex.join(tmux))
         subprocess.run(tmux + ["-f", os.path.join(folder, "conf"), "new-session", "-d", "-x", "80", "-y", "24",
                                pane], check=True, timeout=20)
         subprocess.run(tmux + ["wait-for", "shown"], check=True, timeout=20)

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gui/terminal/TerminalScreen.h"
+#include "runtime/tests/ShellWord.h"
 #include "terminal/TerminalText.h"
 
 namespace {
@@ -57,13 +58,15 @@ class Tmux {
   }
   ~Tmux() {
     run(tmux() + " kill-server 2>/dev/null");
-    run("rm -rf '" + dir_ + "'");
+    run("rm -rf " + testing_shell::shellWord(dir_));
   }
   bool ok() const { return !dir_.empty(); }
 
   TmuxScreen show(std::string const& file) {
-    std::string pane = "stty -opost -echo; cat '" + file + "'; " + tmux() + " wait-for -S shown; sleep 60";
-    std::string start = tmux() + " -f '" + dir_ + "/conf' new-session -d -x 80 -y 24 \"" + pane + "\"";
+    std::string pane = "stty -opost -echo; cat " + testing_shell::shellWord(file) + "; " + tmux() +
+                       " wait-for -S shown; sleep 60";
+    std::string start = tmux() + " -f " + testing_shell::shellWord(dir_ + "/conf") +
+                        " new-session -d -x 80 -y 24 " + testing_shell::shellWord(pane);
     run(start);
     // A server that went down while starting (seen once on a loaded machine) gets one more try.
     if (::system((tmux() + " has-session 2>/dev/null").c_str()) != 0)
@@ -82,7 +85,7 @@ class Tmux {
   }
 
  private:
-  std::string tmux() const { return "tmux -S '" + dir_ + "/s'"; }
+  std::string tmux() const { return "tmux -S " + testing_shell::shellWord(dir_ + "/s"); }
   std::string dir_;
 };
 
