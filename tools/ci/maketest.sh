@@ -102,8 +102,11 @@ print_table() {
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 trap print_table EXIT
 
+# One test more than the jobs: many tests spend part of their time waiting on other processes (a
+# qemu boot, an X server, the test server), and on two processors the suite took a seventh longer
+# with only two at a time. Every test waits for states, not times, so a busier machine only slows it.
 run_tests() {
-  (cd "$build" && ctest --output-on-failure -j "$jobs") 2>&1 | tee "$log"
+  (cd "$build" && ctest --output-on-failure -j "$((jobs + 1))") 2>&1 | tee "$log"
   return "${PIPESTATUS[0]}"
 }
 
