@@ -11,14 +11,13 @@ usage: terminal_check.py GUISAMPLER DATADIR WORKDIR headless|x11
 """
 import os
 import shlex
-import shutil
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shortpath"))
 from samplercheck import Sampler, fail, missing_tools, run_headless, start_xvfb, stop_xvfb, x11_env  # noqa: E402
-from shortpath import short_dir  # noqa: E402
+from privatetmux import PrivateTmux  # noqa: E402
 
 
 def page_screen(sampler, work, feed):
@@ -36,24 +35,16 @@ def page_screen(sampler, work, feed):
 
 
 def tmux_screen(feed):
-    folder = short_dir("zt-")
-    tmux = ["tmux", "-S", os.path.join(folder, "s")]
-    try:
-        with open(os.path.join(folder, "conf"), "w") as conf:
-            conf.write("set -g status off\n")
-        pane = "stty -opost -echo; cat %s; %s wait-for -S shown; sleep 60" % (shlex.quote(feed), shlex.join(tmux))
-        subprocess.run(tmux + ["-f", os.path.join(folder, "conf"), "new-session", "-d", "-x", "80", "-y", "24",
-                               pane], check=True, timeout=20)
-        subprocess.run(tmux + ["wait-for", "shown"], check=True, timeout=20)
-        text = subprocess.run(tmux + ["capture-pane", "-p"], capture_output=True, text=True, timeout=20).stdout
-        where = subprocess.run(tmux + ["display", "-p", "#{cursor_y} #{cursor_x}"], capture_output=True,
-                               text=True, timeout=20).stdout.split()
+    with PrivateTmux("zt-", "set -g status off\n") as tmux:
+        pane = "stty -opost -echo; cat %s; %s wait-for -S shown; sleep 60" % (shlex.quote(feed),
+                                                                              shlex.join(tmux.argv()))
+        tmux.new_session("-x", "80", "-y", "24", pane)
+        tmux.run("wait-for", "shown")
+        text = tmux.run("capture-pane", "-p").stdout
+        where = tmux.run("display", "-p", "#{cursor_y} #{cursor_x}").stdout.split()
         rows = [line.rstrip(" ") for line in text.split("\n")][:24]
         rows += [""] * (24 - len(rows))
         return rows, (int(where[0]), int(where[1]))
-    finally:
-        subprocess.run(tmux + ["kill-server"], stderr=subprocess.DEVNULL, timeout=20)
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 def headless(sampler, data, work):

@@ -27,7 +27,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shortpath"))
 from samplercheck import Sampler, TestServer, fail  # noqa: E402
-from shortpath import short_folder  # noqa: E402
+from privatetmux import PrivateTmux  # noqa: E402
 
 PAGE_LINE = re.compile(r"(window|hop|ping|status|ask|tool|screen|rate|poll|flow|scan|history|picture|plot|cell) |end$")
 SUMMARY = re.compile(r"status (\d+) transmitted, (\d+) received, (\d+)% packet loss, "
@@ -82,32 +82,23 @@ def console_in_tmux(peer_dir, work, typed):
     capture-pane prints them; None without tmux."""
     if not shutil.which("tmux"):
         return None
-    # tmux's socket in a short private folder: under `work` its path grew with the checkout's
-    # depth, and from a deep clone tmux could not make it ("File name too long").
-    with short_folder("zk-") as folder:
-        return console_in_tmux_at(["tmux", "-S", os.path.join(folder, "s")], peer_dir, typed)
+    with PrivateTmux("zk-") as tmux:
+        console = os.path.join(peer_dir, "testpeer", "console.py")
+        tmux.new_session("-x", "80", "-y", "24", sys.executable, console, "0", "")
 
-
-def console_in_tmux_at(tmux, peer_dir, typed):
-    console = os.path.join(peer_dir, "testpeer", "console.py")
-    subprocess.run(tmux + ["new-session", "-d", "-x", "80", "-y", "24", sys.executable, console, "0", ""],
-                   check=True)
-    try:
         def capture():
-            out = subprocess.run(tmux + ["capture-pane", "-p"], capture_output=True, text=True, check=True)
-            return [l.rstrip(" ") for l in out.stdout.splitlines() if l.strip()]
+            out = tmux.run("capture-pane", "-p").stdout
+            return [l.rstrip(" ") for l in out.splitlines() if l.strip()]
         deadline = time.monotonic() + 20
         while not any(l.startswith(">") for l in capture()) and time.monotonic() < deadline:
             time.sleep(0.02)
-        subprocess.run(tmux + ["send-keys", "-l", typed], check=True)
-        subprocess.run(tmux + ["send-keys", "Enter"], check=True)
+        tmux.run("send-keys", "-l", typed)
+        tmux.run("send-keys", "Enter")
         while not any(l == "echo: " + typed for l in capture()) and time.monotonic() < deadline:
             time.sleep(0.02)
         while len(capture()) < 4 and time.monotonic() < deadline:
             time.sleep(0.02)
         return capture()
-    finally:
-        subprocess.run(tmux + ["kill-server"], capture_output=True)
 
 
 def check_spectral(sampler, work, peer, device):

@@ -13,7 +13,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shortpath"))
-from shortpath import short_dir  # noqa: E402
+from privatetmux import PrivateTmux  # noqa: E402
 
 PACKAGES = [  # name, depends, description
     ("system", ["libc"], "The base system: kernel, loader and the configuration store."),
@@ -62,22 +62,11 @@ def expected_screen(selected, cursor):
     return [line.rstrip() for line in screen]
 
 
-class Tmux:
-    """A private tmux server whose socket lies in a short folder of its own (a socket path under
-    the temporary folder of a deep TMPDIR passes the 107 bytes a Unix socket's path may hold);
-    close() ends the server and removes the folder."""
+class Tmux(PrivateTmux):
+    """The menu's tmux server, with screens read back and keys typed into its session "menu"."""
 
     def __init__(self):
-        self.folder = short_dir("zm-")
-        self.socket = os.path.join(self.folder, "s")
-
-    def close(self):
-        self.run("kill-server", check=False)
-        shutil.rmtree(self.folder, ignore_errors=True)
-
-    def run(self, *args, check=True):
-        return subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null"] + list(args), check=check,
-                              capture_output=True, text=True)
+        super().__init__("zm-")
 
     def capture(self, escapes=False):
         args = ["capture-pane", "-p", "-t", "menu"] + (["-e"] if escapes else [])
@@ -124,7 +113,7 @@ def start(tmux, pkgtool, medium):
     tmux.run("kill-session", "-t", "menu", check=False)
     # tmux hands the command to a shell: the build folder and the medium may hold blanks.
     command = "%s menu %s; echo EXIT=$?; sleep 600" % (shlex.quote(pkgtool), shlex.quote(medium))
-    tmux.run("new-session", "-d", "-s", "menu", "-x", "80", "-y", "25", command)
+    tmux.new_session("-s", "menu", "-x", "80", "-y", "25", command)
 
 
 def main():

@@ -123,7 +123,7 @@ class DeepCheckout(unittest.TestCase):
         tmux = menu_tmux_test.Tmux()
         try:
             self.assert_short(tmux.folder)
-            tmux.run("new-session", "-d", "-s", "menu", "-x", "80", "-y", "25", "echo deep-ready; sleep 60")
+            tmux.new_session("-s", "menu", "-x", "80", "-y", "25", "echo deep-ready; sleep 60")
             self.assertIn("deep-ready", tmux.wait_for_text("deep-ready"))
         finally:
             tmux.close()
