@@ -36,10 +36,15 @@ class PrivateTmux:
 
     def run(self, *args, check=True):
         done = subprocess.run(self.argv() + list(args), capture_output=True, text=True, timeout=60)
-        if check and done.returncode != 0:
+        if check:
+            self.check(args, done)
+        return done
+
+    @staticmethod
+    def check(args, done):
+        if done.returncode != 0:
             raise TmuxError("tmux %s failed (exit %d): %s" % (" ".join(args), done.returncode,
                                                               done.stderr.strip() or "nothing said"))
-        return done
 
     def new_session(self, *args):
         """new-session -d with args. Now and then, on a loaded machine, the server that this
@@ -47,9 +52,8 @@ class PrivateTmux:
         gets one more try. Any other failure, or a second one, raises with tmux's own words."""
         done = self.run("new-session", "-d", *args, check=False)
         if done.returncode != 0 and self.run("has-session", check=False).returncode != 0:
-            self.run("new-session", "-d", *args)
-        elif done.returncode != 0:
-            raise TmuxError("tmux new-session failed (exit %d): %s" % (done.returncode, done.stderr.strip()))
+            done = self.run("new-session", "-d", *args, check=False)
+        self.check(("new-session", "-d") + args, done)
 
     def close(self):
         self.run("kill-server", check=False)
