@@ -76,10 +76,12 @@ TEST(Thread, LastReferenceLetGoOnItsOwnThreadDoesNotWaitForItself) {
     Mutex gate;
     ref_ptr<Thread> self;
     std::atomic<bool> done{false};
+    std::atomic<DWORD> tid{0};
   };
   auto* s = new Shared;
   s->gate.lock();
   s->self = new Thread([s](unsigned) {
+    s->tid = GetCurrentThreadId();
     s->gate.lock();  // until the creator has let go
     s->gate.unlock();
     s->self = nullptr;  // the last reference, on this thread
@@ -89,6 +91,12 @@ TEST(Thread, LastReferenceLetGoOnItsOwnThreadDoesNotWaitForItself) {
   ASSERT_TRUE(s->self->started());
   s->gate.unlock();
   while (!s->done)
+    std::this_thread::yield();
+  // No one waits for this worker, so it is still leaving (the crash capture among others) after
+  // its function ends. It must be gone before the next test forks: the child would inherit its
+  // capture slot without the thread that clears it.
+  std::string task = "/proc/self/task/" + std::to_string(s->tid.load());
+  while (access(task.c_str(), F_OK) == 0)
     std::this_thread::yield();
   delete s;
 }
