@@ -20,10 +20,18 @@
 #include "drawing/chart/UnitChartStack.h"
 #include "gui/chart/ChartPane.h"
 #include "gui/table/ObjectTooltips.h"
+#include "gui/window/ScreenFit.h"
 #include "gui/window/Tooltip.h"
 #include "message/Ids.h"
 #include "message/ReplyStatus.h"
 #include "runtime/Ostream.h"
+
+namespace {
+
+// The gap a tooltip keeps to the screen's edges, as where it is first shown.
+constexpr int tooltipScreenMargin = 5;
+
+}  // namespace
 
 ElementTooltip::ElementTooltip(Session* session, IWindow*, string const& text, uint32_t elementId)
     : session_(session), text_(text) {
@@ -72,8 +80,20 @@ void ElementTooltip::onReply(ob::message const& reply) {
   }
   if (label_)
     label_->setText(text_);
-  if (pane_ && pane_->getWindow())
-    pane_->getWindow()->layout();
+  refit();
+}
+
+void ElementTooltip::refit() {
+  Window* window = pane_ ? pane_->getWindow() : nullptr;
+  if (!window || !window->getHandle())
+    return;
+  // The pane takes the size its parts ask for now, where it stands and inside the screen's work
+  // area, and lays them out at it. A layout alone kept the size it was shown at, made for the
+  // first text: the server's lines were cut to it, and a tooltip with no chart or preview beside
+  // its label stayed a box as small as an empty label.
+  Rect r(window->getRect().topLeft(), window->getPreferredSize(-1, -1));
+  clampToMonitor(r, tooltipScreenMargin);
+  window->setRect(nullptr, r, SWP_NOACTIVATE);
 }
 
 void ElementTooltip::onDestroyed(IEvent*) {

@@ -1,8 +1,8 @@
-// ElementTooltip: the tooltip of a map element's device. It shows at once the text the client
+// ElementTooltip: the tooltip of a map element or a device. It shows at once the text the client
 // expanded, and asks the server to expand the element's own tooltip ([103, 74] command 20); the
-// server's text (or the error of its reply) then replaces the label's. The tooltip lives as long
-// as its popup window, and a reply that comes after the window went is never delivered (the
-// request dies with it).
+// server's text (or the error of its reply) then replaces the label's, one row a line, and the
+// tooltip takes the size the new text needs. The tooltip lives as long as its popup window, and a
+// reply that comes after the window went is never delivered (the request dies with it).
 #pragma once
 
 #include <cstdint>
@@ -48,6 +48,8 @@ class ElementTooltip final : public RefCountedAs<IBase> {
  private:
   ~ElementTooltip() override = default;
   void onReply(ob::message const& reply);
+  // Sizes the pane to what its parts need after a new text.
+  void refit();
   void onDestroyed(IEvent* event);
 
   ref_ptr<Session> session_;

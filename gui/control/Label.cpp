@@ -22,6 +22,38 @@ unsigned labelUtf16Count(string const& text) {
   return WString(text).length();
 }
 
+// One line of a text: its bytes, and the line end after them (none after the last line).
+struct LabelLine {
+  unsigned start;
+  unsigned length;
+  unsigned endLength;
+};
+
+bool hasLineEnd(string const& text) {
+  for (char c : text) {
+    if (c == '\r' || c == '\n')
+      return true;
+  }
+  return false;
+}
+
+// The lines of a text as DrawTextW breaks them: each ends at CR LF, CR or LF, and a last line
+// end opens no line of its own.
+vector<LabelLine> labelLines(string const& text) {
+  vector<LabelLine> lines;
+  unsigned n = text.size();
+  unsigned start = 0;
+  do {
+    unsigned end = start;
+    while (end < n && text[end] != '\r' && text[end] != '\n')
+      ++end;
+    unsigned endLength = end == n ? 0 : text[end] == '\r' && end + 1 < n && text[end + 1] == '\n' ? 2 : 1;
+    lines.push_back(LabelLine{start, end - start, endLength});
+    start = end + endLength;
+  } while (start < n);
+  return lines;
+}
+
 }  // namespace
 
 Label::Label(IBase* parent, string const& text, int widthInChars, bool selectable, bool wrap)
@@ -79,8 +111,15 @@ Point Label::getPreferredSize(int widthHint, int) {
         TEXTMETRICW metrics{};
         dc->getTextMetrics(&metrics);
         size = Point{widthInChars_ * dc->getCharWidth('W'), metrics.tmHeight};
-      } else {
+      } else if (selectable_ || !hasLineEnd(text_)) {
         size = dc->getTextExtent(text_.empty() ? string("X") : text_);
+      } else {
+        // One row for each line, as wide as the widest; an empty line is as high as "X".
+        for (LabelLine const& line : labelLines(text_)) {
+          Point row = dc->getTextExtent(line.length ? text_.substr(line.start, line.length) : string("X"));
+          size.x = line.length && row.x > size.x ? row.x : size.x;
+          size.y += row.y;
+        }
       }
       if (selectable_) {
         size.x += labelSelectableExtra;
@@ -98,7 +137,20 @@ int Label::cutWidth(int clientWidth) const {
 }
 
 void Label::computeDisplayed(DC* dc, int clientWidth) {
-  displayed_ = dc->ellipsize(text_, cutWidth(clientWidth), nullptr);
+  rows_.clear();
+  if (selectable_ || !hasLineEnd(text_)) {
+    displayed_ = dc->ellipsize(text_, cutWidth(clientWidth), nullptr);
+  } else {
+    // Each line is cut on its own; the line ends stay, so that the displayed text equals the
+    // full one when nothing was cut. Cut as one, the line ends showed as missing-glyph boxes on
+    // a single row.
+    displayed_ = string();
+    for (LabelLine const& line : labelLines(text_)) {
+      rows_.push_back(dc->ellipsize(text_.substr(line.start, line.length), cutWidth(clientWidth), nullptr));
+      displayed_ += rows_.back();
+      displayed_.append(text_, line.start + line.length, line.endLength);
+    }
+  }
   cutClientWidth_ = clientWidth;
   laidOutSinceCut_ = false;
   // The line's height comes with the cut, so that a paint measures nothing more.
@@ -162,8 +214,12 @@ void Label::paint(DC* dc, Rect const& client) {
   // A leading "W" overhangs its cell on the left: one pixel keeps it off the frame.
   if (!displayed_.empty() && !text_.empty() && text_[0] == 'W')
     x += 1;
-  int y = (client.height() - textHeight_) / 2;
-  dc->textOut(x, y, displayed_);
+  // The rows as one block, centred in the height.
+  int y = (client.height() - int(rows_.empty() ? 1 : rows_.size()) * textHeight_) / 2;
+  if (rows_.empty())
+    dc->textOut(x, y, displayed_);
+  for (unsigned i = 0; i < rows_.size(); ++i)
+    dc->textOut(x, y + int(i) * textHeight_, rows_[i]);
   if (selectionStart_ == selectionEnd_)
     return;
   vector<int> extents;

@@ -1,7 +1,8 @@
-// Label: a line of static text, cut to its width with "..." (the full text then shows as its
-// tooltip), or a wrapped block of text. A selectable label is sunken, selects characters with
-// the mouse and copies them; a double click copies the whole text, and its context menu offers
-// "Copy" and "Copy All" (a plain label offers them too).
+// Label: static text, each of its lines (ended by CR LF, CR or LF) on a row of its own cut to the
+// width with "..." (the full text then shows as its tooltip), or a wrapped block of text. A
+// selectable label is one sunken row, selects characters with the mouse and copies them; a
+// double click copies the whole text, and its context menu offers "Copy" and "Copy All" (a plain
+// label offers them too).
 #pragma once
 
 #include "base/RefPtr.h"
@@ -9,6 +10,7 @@
 #include "gui/control/ILabel.h"
 #include "gui/control/KeptFill.h"
 #include "runtime/String.h"
+#include "runtime/Vector.h"
 
 class PopupRequest;
 class MenuEvent;
@@ -25,7 +27,8 @@ class Label : public Control, public ILabel {
   void setBackgroundColor(Color color) override;
 
   string const& getText() const { return text_; }
-  // The text as shown: cut to the available width, computed on first use after a change.
+  // The text as shown: each line cut to the available width (the line ends kept), computed on
+  // first use after a change.
   string const& getDisplayedText();
   unsigned getSelectionStart() const { return selectionStart_; }
   unsigned getSelectionEnd() const { return selectionEnd_; }
@@ -62,6 +65,9 @@ class Label : public Control, public ILabel {
   Color backgroundColor_;
   string text_;
   string displayed_;
+  // The displayed text's rows, its lines without their ends, when it has more than one line
+  // (empty for one row: the displayed text is that row).
+  vector<string> rows_;
   // The displayed text is valid: a text cut to nothing is empty too.
   bool displayedValid_ = false;
   // The client width the text was cut for, and whether a layout came since: the cut then holds
@@ -81,7 +87,7 @@ class Label : public Control, public ILabel {
   ref_ptr<PopupRequest> popup_;
 };
 
-// A static label, one line cut with "..." or, with wrap, a block wrapped at 600 pixels.
+// A static label, each line on a row cut with "..." or, with wrap, a block wrapped at 600 pixels.
 [[nodiscard]] Label* createLabel(IBase* parent, string const& text, bool wrap);
 // A sunken label of that many characters whose text can be selected and copied.
 [[nodiscard]] Label* createSelectableLabel(IBase* parent, string const& text, int widthInChars);

@@ -2,6 +2,10 @@
 // the tooltip of the full text, mouse selection and the clipboard read back, sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "ControlBench.h"
 #include "base/MemberListener.h"
 #include "base/Utf.h"
@@ -32,6 +36,23 @@ class LabelTest : public ControlTest {
   int textWidth(char const* text) {
     ref_ptr<DC> dc = createMeasureDC(frame->window);
     return dc->getTextExtent(text).x;
+  }
+  int textHeight() {
+    ref_ptr<DC> dc = createMeasureDC(frame->window);
+    return dc->getTextExtent("X").y;
+  }
+  // The rightmost column in the band of the label's client area that is not its white
+  // background, or -1 when the band is bare.
+  static int inkRight(Label* label, Rect const& band) {
+    HWND hwnd = label->getHandle();
+    COLORREF ground = Color::rgb(255, 255, 255).colorRef();
+    for (int x = band.right - 1; x >= band.left; --x) {
+      for (int y = band.top; y < band.bottom; ++y) {
+        if (hl::pixel(hwnd, x, y) != ground)
+          return x;
+      }
+    }
+    return -1;
   }
   Point screenPoint(int x) {
     return onScreen(label_->getWindow(), x, label_->getWindow()->getClientRect().height() / 2);
@@ -108,6 +129,72 @@ TEST_F(LabelTest, EachLayoutCutsToTheWidthItLeaves) {
     EXPECT_GT(textWidth(longer.c_str()), s.width) << s.width << ": one character more would not fit";
     settle();
   }
+}
+
+TEST_F(LabelTest, EachLineOfTheTextHasARowOfItsOwn) {
+  // Lines end at CR LF, CR or LF; a last line end opens no row. A label used to show the whole
+  // text on one row, its line ends as missing-glyph boxes, and measured one row high.
+  struct Case {
+    char const* text;
+    std::vector<std::string> rows;
+  } const cases[] = {
+      {"one line", {"one line"}},
+      {"first\r\nthe second line\r\nthird", {"first", "the second line", "third"}},
+      {"line feed\nends it", {"line feed", "ends it"}},
+      {"carriage return\ralone", {"carriage return", "alone"}},
+      {"above\r\n\r\nbelow an empty row", {"above", "", "below an empty row"}},
+      {"a last line end\r\n", {"a last line end"}},
+  };
+  int rowHeight = textHeight();
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.text);
+    ref_ptr<Label> label = createLabel(frame->window, c.text, false);
+    label->setBackgroundColor(Color::rgb(255, 255, 255));
+    int widest = 0;
+    for (std::string const& row : c.rows)
+      widest = std::max(widest, textWidth(row.c_str()));
+    Point size = label->getPreferredSize(0, 0);
+    EXPECT_EQ(size, (Point{widest, int(c.rows.size()) * rowHeight}));
+    place(label->getWindow(), Rect(Point{10, 10}, size));
+    EXPECT_EQ(std::string(label->getDisplayedText().c_str()), c.text) << "nothing is cut";
+    EXPECT_EQ(label->getTooltip(Point{1, 1}), nullptr);
+    // Ink on every row that holds text, and only as far as its line reaches.
+    for (unsigned i = 0; i < c.rows.size(); ++i) {
+      Rect band(0, int(i) * rowHeight, size.x, int(i + 1) * rowHeight);
+      int right = inkRight(label, band);
+      int reach = textWidth(c.rows[i].c_str());
+      if (c.rows[i].empty()) {
+        EXPECT_EQ(right, -1) << "row " << i << " is empty";
+      } else {
+        EXPECT_GT(right, reach / 2) << "row " << i << " " << c.rows[i];
+        EXPECT_LE(right, reach) << "row " << i << " " << c.rows[i];
+      }
+    }
+    label->getWindow()->destroy();
+  }
+}
+
+TEST_F(LabelTest, EachRowIsCutOnItsOwn) {
+  ref_ptr<Label> label = createLabel(frame->window, "short\r\nThe quick brown fox jumps\r\nend", false);
+  int width = textWidth("The quick brown");
+  place(label->getWindow(), Rect(10, 10, 10 + width, 10 + 3 * textHeight()));
+  std::string shown = label->getDisplayedText().c_str();
+  size_t first = shown.find("\r\n");
+  size_t second = shown.find("\r\n", first + 2);
+  ASSERT_NE(second, std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(0, first), "short");
+  EXPECT_EQ(shown.substr(second), "\r\nend");
+  std::string cut = shown.substr(first + 2, second - first - 2);
+  ASSERT_GT(cut.size(), 3u) << shown;
+  EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+  EXPECT_EQ(std::string("The quick brown fox jumps").rfind(cut.substr(0, cut.size() - 3), 0), 0u) << cut;
+  EXPECT_LE(textWidth(cut.c_str()), width);
+  // A cut row offers the whole text.
+  ref_ptr<IWindow> tip = label->getTooltip(Point{1, 1});
+  ASSERT_TRUE(tip);
+  tip->release();  // the answer came counted
+  tip->destroy();
+  label->getWindow()->destroy();
 }
 
 TEST_F(LabelTest, ANewBackgroundColourIsPaintedAtTheNextPaint) {

@@ -1,7 +1,8 @@
 // The map window's item actions against the test server's sample map, widened by a second map,
 // a submap, a static item, an item of a missing device, a dependency, a router-system device and
 // mastered links: the item menu by selection and layer, what its entries send or open, removal,
-// copy and paste into the second map, the find bar's steps and the tooltips by kind.
+// copy and paste into the second map, the find bar's steps and the tooltips by kind, with the
+// server's lines each on a row.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "client/views/Registrations.h"
 #include "common/xml/XmlStore.h"
 #include "drawing/FontManager.h"
+#include "gui/control/Label.h"
 #include "gui/control/Menu.h"
 #include "gui/control/Toolbar.h"
 #include "gui/transfer/ClipboardTypeWatcher.h"
@@ -792,6 +794,124 @@ TEST_F(NetMapActionsTest, TooltipPiecesByKind) {
     traced.clear();
     EXPECT_EQ(window->getTooltip(at), nullptr);
     EXPECT_EQ(traced, std::vector<std::string>{"tooltip none"});
+  }
+}
+
+// The tooltip's label: the child of its pane that has one.
+Label* tooltipLabel(IWindow* tooltip) {
+  for (IWindow* child = tooltip ? tooltip->getFirstChild() : nullptr; child;
+       child = child->getNextSibling()) {
+    if (auto* label = dynamic_cast<Label*>(labelOf(child)))
+      return label;
+  }
+  return nullptr;
+}
+
+// The rightmost column of the band (client coordinates of the window) that is not white, or -1.
+int inkRightOf(HWND hwnd, Rect const& band) {
+  for (int x = band.right - 1; x >= band.left; --x) {
+    for (int y = band.top; y < band.bottom; ++y) {
+      if ((platform::headless::pixel(hwnd, x, y) & 0xFFFFFF) != 0xFFFFFF)
+        return x;
+    }
+  }
+  return -1;
+}
+
+TEST_F(NetMapActionsTest, TheServersLinesShowEachOnARowOfATooltipAsLargeAsThey) {
+  // The server's text of several lines goes into the tooltip, which takes the size its lines and
+  // its chart or preview need. Its lines used to show on one row, cut, and a tooltip with no
+  // chart or preview stayed at the size of its empty first text.
+  open();
+  struct Case {
+    char const* what;
+    uint32_t element;  // 0: the dependency, whose text is the client's own
+    std::vector<std::string> lines;
+  } const cases[] = {
+      {"device", eGw, {"Device gw", "", "Status: up, the longest line of the texts here"}},
+      {"network", eLan, {"Network LAN", "Subnets:", "10.0.0.0/24"}},
+      {"static", eStatic, {"rack A static", "second row"}},
+      {"link with history", lGw, {"Link gw", "gw - core-switch"}},
+      {"link without history", lAp1, {"Link ap1", "core-switch - ap1", "speed 100M"}},
+      {"submap", eSubmap, {"Map Lab", "Status: unknown"}},
+      {"dependency", 0, {"srv-3 depends on gw"}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The lines joined by CR LF, as the text and as a JSON string of the control request.
+    std::string text = c.lines[0];
+    std::string json = c.lines[0];
+    for (unsigned i = 1; i < c.lines.size(); ++i) {
+      text += "\r\n" + c.lines[i];
+      json += "\\r\\n" + c.lines[i];
+    }
+    if (c.element) {
+      ASSERT_TRUE(p.peer->control(R"({"op": "tooltip", "element": )" + std::to_string(c.element) +
+                                  R"(, "text": ")" + json + "\"}"));
+    }
+    // Dependencies are drawn, and found under the pointer, on the second layer.
+    if (!c.element) {
+      window->setLayer(1);
+      window->canvas()->update();
+      platform::pumpUntilIdle();
+    }
+    MapElementDrawable* d = c.element ? drawable(c.element) : dependency();
+    ASSERT_TRUE(d);
+    Point o = window->origin();
+    Point at = clientPointOf(d);
+    // The arrow's middle may lie under an item: a point of it that none covers.
+    Rect b = d->bounds();
+    for (int y = b.top; y < b.bottom && window->itemAt(Point{at.x + o.x, at.y + o.y}) != d; ++y) {
+      for (int x = b.left; x < b.right; ++x) {
+        if (window->itemAt(Point{x, y}) == d) {
+          at = Point{x - o.x, y - o.y};
+          break;
+        }
+      }
+    }
+    ASSERT_EQ(window->itemAt(Point{at.x + o.x, at.y + o.y}), d);
+    IWindow* tip = window->getTooltip(at);
+    ASSERT_TRUE(tip);
+    // Shown as the toolkit shows it: at its size as it is asked for.
+    Rect first(Point{40, 40}, tip->getPreferredSize(-1, -1));
+    SetWindowPos(tip->getHandle(), HWND_TOP, first.left, first.top, first.width(), first.height(),
+                 SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    Label* label = tooltipLabel(tip);
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(runUntil([&] { return std::string(label->getText().c_str()) == text; }))
+        << label->getText().c_str();
+    platform::pumpUntilIdle();
+    // As large as it asks to be, where it was shown, and its label has every line uncut.
+    Rect now = tip->getRect();
+    EXPECT_EQ(now.size(), tip->getPreferredSize(-1, -1));
+    EXPECT_EQ(now.topLeft(), first.topLeft());
+    EXPECT_EQ(std::string(label->getDisplayedText().c_str()), text);
+    ref_ptr<DC> dc = createMeasureDC(label->getWindow());
+    ASSERT_TRUE(dc);
+    int rowHeight = dc->getTextExtent("X").y;
+    Rect labelRect = label->getWindow()->getRect();
+    Rect client = tip->getClientRect();
+    EXPECT_GE(labelRect.height(), int(c.lines.size()) * rowHeight);
+    EXPECT_TRUE(labelRect.left >= 0 && labelRect.top >= 0 && labelRect.right <= client.right &&
+                labelRect.bottom <= client.bottom)
+        << labelRect.left << "," << labelRect.top << " " << labelRect.right << "," << labelRect.bottom
+        << " in " << client.right << "," << client.bottom;
+    // Each line's ink on its own row, as far as the line reaches.
+    int top = (labelRect.height() - int(c.lines.size()) * rowHeight) / 2;
+    for (unsigned i = 0; i < c.lines.size(); ++i) {
+      Rect band(0, top + int(i) * rowHeight, labelRect.width(), top + int(i + 1) * rowHeight);
+      int right = inkRightOf(label->getHandle(), band);
+      int reach = dc->getTextExtent(c.lines[i].c_str()).x;
+      if (c.lines[i].empty()) {
+        EXPECT_EQ(right, -1) << "row " << i;
+      } else {
+        EXPECT_GT(right, reach / 2) << "row " << i << " " << c.lines[i];
+        EXPECT_LE(right, reach) << "row " << i << " " << c.lines[i];
+      }
+    }
+    tip->destroy();
+    tip->release();
+    platform::pumpUntilIdle();
   }
 }
 
