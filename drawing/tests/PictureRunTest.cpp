@@ -303,6 +303,53 @@ TEST(PictureRuns, AHelperThatLingersEndsAtTheDeadline) {
   EXPECT_EQ(openDescriptors(), descriptors);
 }
 
+// A helper that exits without an answer is logged with the first line of what it wrote to its
+// standard error, escaped and bounded: a kernel that refuses its confinement says so in the line.
+TEST(PictureRuns, AHelperWithoutAnAnswerSaysWhy) {
+  struct Row {
+    char const* what;
+    char const* mode;
+    std::string reason;  // after "not shown: ", to the line's end
+  };
+  std::string const longWords = [] {
+    std::string s;
+    for (int i = 0; i < 100; ++i)
+      s += "\u00e9";
+    return s + "...";
+  }();
+  Row const rows[] = {
+      {"its confinement refused", "say-refused",
+       "the picture helper gave no answer: zorv-picture: no seccomp filter: Operation not permitted"},
+      {"control characters", "say-controls",
+       "the picture helper gave no answer: \\x1B]0;owned\\x07 refused\\x09filter"},
+      {"a long line", "say-long", "the picture helper gave no answer: " + longWords},
+      {"nothing written", "say-nothing", "the picture helper gave no answer"},
+      {"ended by a signal", "say-signal", "the picture helper ended by signal 11: zorv-picture: broken here"},
+  };
+  BaseContext context;
+  testing_transport::CoutCapture log;
+  std::vector<ref_ptr<PictureFile>> pictures;
+  std::vector<std::string> paths;
+  FakeHelper helper("honest");
+  for (Row const& row : rows) {
+    paths.push_back(helper.file(std::string(row.mode) + ".svg", smallSvg.substr(0, smallSvg.size() - 6) +
+                                                                    "<!-- mode=" + row.mode + " --></svg>"));
+    pictures.push_back(loadImage(string(paths.back().c_str())));
+  }
+  settlePictures();
+  std::string text = log.text();
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].what);
+    EXPECT_EQ(pictures[i]->state(), PictureState::missing);
+    std::string line = "picture " + paths[i] + ": not shown: ";
+    size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos) << text;
+    at += line.size();
+    EXPECT_EQ(text.substr(at, text.find('\n', at) - at), rows[i].reason);
+  }
+  pictures.clear();
+}
+
 #ifdef ZORV_RUN_TEST_HOOKS
 std::atomic<bool> watchingAllocations{false};
 std::atomic<size_t> largestAllocation{0};
