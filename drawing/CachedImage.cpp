@@ -39,38 +39,54 @@ CachedImage::CachedImage(string const& path, ImageCache* cache)
   });
 }
 
-// A view's hold on the picture and its watch of it.
-class CachedImage::ViewWatch final : public RefCounted {
- public:
-  ViewWatch(CachedImage* image, function<void()> const& changed)
-      : image_(image), connection_(image->changed_.connect(changed)) {
-    ++image->views_;
-  }
+CachedImage::View::View(CachedImage* image, function<void()> const& changed)
+    : image_(image), connection_(image->changed_.connect(changed)) {
+  ++image->views_;
+}
 
- private:
-  ~ViewWatch() override {
-    connection_ = nullptr;
-    image_->unwatched();
-  }
-
-  ref_ptr<CachedImage> image_;
-  ref_ptr<IBase> connection_;
-};
+CachedImage::View::~View() {
+  connection_ = nullptr;
+  image_->unwatched(want_);
+}
 
 CachedImage::~CachedImage() {
   // The renderings asked for call back into this entry.
   image_->dropRenderings();
 }
 
-ref_ptr<IBase> CachedImage::watch(function<void()> const& changed) {
-  return ref_ptr<IBase>(new ViewWatch(this, changed));
+ref_ptr<CachedImage::View> CachedImage::watch(function<void()> const& changed) {
+  return ref_ptr<View>(new View(this, changed));
 }
 
-void CachedImage::unwatched() {
+void CachedImage::unwatched(Want const& want) {
+  Want gone = want;
+  dropWant(gone);
   // A map closed while its background was drawn at a size nobody shows any more kept the helper
   // busy for seconds: the entry stays cached, its rendering in flight goes.
   if (--views_ == 0)
     image_->dropRenderings();
+}
+
+void CachedImage::setWant(Want& want, SizeKey key) {
+  if (want.any && want.size.width == key.width && want.size.height == key.height)
+    return;
+  dropWant(want);
+  want.any = true;
+  want.size = key;
+  ++wanted_[key];
+}
+
+void CachedImage::dropWant(Want& want) {
+  if (!want.any)
+    return;
+  want.any = false;
+  unsigned* count = wanted_.get(want.size);
+  if (!count || --*count > 0)
+    return;
+  wanted_.erase(want.size);
+  // A map zoomed forty times in a few seconds drew each size in full though none was shown any
+  // longer; a size another view still shows goes on (the overview's, beside the map's).
+  image_->cancel(Point{want.size.width, want.size.height});
 }
 
 Point CachedImage::renderSize(Point shown, Point bound) {
@@ -119,7 +135,7 @@ CachedImage::Entry* CachedImage::nearest(SizeKey key) {
   return below ? below : above;
 }
 
-void CachedImage::draw(cairo_t* cr, RECT const& rect) {
+void CachedImage::draw(cairo_t* cr, RECT const& rect, View* view) {
   int width = rect.right - rect.left, height = rect.bottom - rect.top;
   if (width <= 0 || height <= 0 || image_->state() != PictureState::shown)
     return;
@@ -130,9 +146,12 @@ void CachedImage::draw(cairo_t* cr, RECT const& rect) {
   if (image_->isRaster() && own.x > 0 && own.y > 0 && own.x < size.x && own.y < size.y)
     size = own;
   SizeKey key{size.x, size.y};
+  setWant(view && view->image_ == this ? view->want_ : anonymous_, key);
   Entry* found = surfaces_.get(key);
+  // A size already running or waiting goes on as it is: a repaint of one view neither restarts
+  // it nor drops another view's.
   if (!found)
-    image_->render(size, [this, key](cairo_surface_t* surface) { onRendered(key, surface); });
+    image_->request(size, [this, key](cairo_surface_t* surface) { onRendered(key, surface); });
   // Until the rendering of this size arrives, the nearest one stands in for it. Vector files
   // (PDF, PostScript, SVG) take the largest at hand: a file is written at once and cannot wait.
   Entry* shown = found ? found : nearest(vectorTarget(cr) ? SizeKey{1 << 30, 1 << 30} : key);

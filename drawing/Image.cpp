@@ -69,31 +69,56 @@ void PictureFile::fail(PictureOutcome outcome, string const& why) {
 void PictureFile::render(Point size, function<void(cairo_surface_t*)> const& done) {
   if (state_ != PictureState::shown || size.x <= 0 || size.y <= 0)
     return;
-  if (!job_) {
-    current_ = RenderRequest{size, done};
-    startRendering();
-    return;
-  }
-  if (!job_->dropped() && current_.size == size) {
-    next_ = RenderRequest{};
-    return;
-  }
-  if (next_.size == size)
-    return;
   // A map zoomed forty times in a few seconds queued forty renderings, each drawn in full at a
   // size no longer shown: the one in flight ends now, and only the latest size waits for it.
-  dropPictureJob(job_);
-  next_ = RenderRequest{size, done};
+  for (unsigned i = waiting_.size(); i-- > 0;) {
+    if (waiting_[i].size != size)
+      waiting_.erase(waiting_.begin() + i);
+  }
+  if (job_ && !job_->dropped() && current_.size != size)
+    dropPictureJob(job_);
+  request(size, done);
+}
+
+void PictureFile::request(Point size, function<void(cairo_surface_t*)> const& done) {
+  if (state_ != PictureState::shown || size.x <= 0 || size.y <= 0)
+    return;
+  // The map and its overview share the background at two sizes and repaint in turn: a request
+  // that dropped the other size's run made each kill the other's, and neither was ever drawn.
+  if (job_ && !job_->dropped() && current_.size == size)
+    return;
+  for (RenderRequest const& w : waiting_) {
+    if (w.size == size)
+      return;
+  }
+  if (waiting_.size() >= maxWaiting)
+    waiting_.erase(waiting_.begin());
+  waiting_.push_back(RenderRequest{size, done});
+  if (!job_)
+    startNext();
+}
+
+void PictureFile::cancel(Point size) {
+  for (unsigned i = 0; i < waiting_.size(); ++i) {
+    if (waiting_[i].size == size) {
+      waiting_.erase(waiting_.begin() + i);
+      break;
+    }
+  }
+  if (job_ && current_.size == size)
+    dropPictureJob(job_);
 }
 
 void PictureFile::dropRenderings() {
-  next_ = RenderRequest{};
+  waiting_.clear();
   current_.done.clear();
   if (job_)
     dropPictureJob(job_);
 }
 
-void PictureFile::startRendering() {
+void PictureFile::startNext() {
+  current_ = std::move(waiting_[0]);
+  waiting_.erase(waiting_.begin());
   job_ = new PictureJob(path_, current_.size.x, current_.size.y);
   job_->done = [this](PictureJob* finished) { onRendered(finished); };
   startPictureJob(job_);
@@ -109,12 +134,11 @@ void PictureFile::onRendered(PictureJob* job) {
   // A picture that cannot be drawn at one size is not tried at the next.
   if (!drawn && answer.outcome != PictureOutcome::dropped)
     fail(answer.outcome, answer.why);
+  if (state_ != PictureState::shown)
+    waiting_.clear();
   // The next one starts first: the request that hears now may ask for another size at once.
-  if (state_ == PictureState::shown && next_.size.x > 0) {
-    current_ = std::move(next_);
-    next_ = RenderRequest{};
-    startRendering();
-  }
+  if (!waiting_.empty())
+    startNext();
   cairo_surface_t* surface = drawn ? job->takeSurface() : nullptr;
   if (!finished.done) {
     if (surface)

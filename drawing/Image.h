@@ -18,6 +18,7 @@
 #include "drawing/PictureJobs.h"
 #include "drawing/PictureWire.h"
 #include "runtime/String.h"
+#include "runtime/Vector.h"
 
 typedef struct _GdkPixbuf GdkPixbuf;
 
@@ -60,14 +61,25 @@ class PictureFile final : public IImage {
   // Asks the helper for a rendering at the size; `done` receives the pixels (the callee takes
   // them), or null when the picture cannot be drawn (it is missing from then on), on the GUI
   // thread. One rendering of a picture is in flight at a time: a size asked for meanwhile drops
-  // the one in flight (its helper killed) and is drawn once that has ended, only the latest of
-  // such sizes is drawn, and a request that another one replaced hears nothing (unless the
-  // rendering it asked for had finished before). Asking again for the size in flight or next
-  // changes nothing. Nothing for a picture that is not shown.
+  // the one in flight (its helper killed) and every one waiting, and is drawn once that has
+  // ended; a request that another one replaced hears nothing (unless the rendering it asked for
+  // had finished before). Asking again for the size in flight or waiting changes nothing. Nothing
+  // for a picture that is not shown. For a single view of the picture; see request.
   void render(Point size, function<void(cairo_surface_t*)> const& done);
-  // Drops the rendering in flight and the one waiting; their requests hear nothing (the view
-  // that asked for them is gone).
+  // Asks for a rendering of the size beside the others asked for, as several views of one
+  // picture at their own sizes do: one runs at a time and the others wait their turn in the
+  // order asked (at most maxWaiting, the oldest dropped past it). Asking again for a size that
+  // runs or waits neither restarts it nor drops another size's.
+  void request(Point size, function<void(cairo_surface_t*)> const& done);
+  // No view wants the size any more: it is taken off the waiting ones, or its run is dropped (its
+  // helper killed; the request hears nothing unless its rendering had finished).
+  void cancel(Point size);
+  // Drops the rendering in flight and those waiting; their requests hear nothing (the views
+  // that asked for them are gone).
   void dropRenderings();
+  // The most renderings waiting their turn.
+  static constexpr unsigned maxWaiting = 16;
+
   // Called when the size is known or the picture goes missing, and when a rendering that draw
   // asked for arrives. Kept while the handle is.
   ref_ptr<IBase> watch(function<void()> const& changed);
@@ -82,7 +94,8 @@ class PictureFile final : public IImage {
 
   ~PictureFile() override;
   void onSize(PictureJob* job);
-  void startRendering();
+  // Starts the first waiting rendering.
+  void startNext();
   void onRendered(PictureJob* job);
 
   string path_;
@@ -91,11 +104,11 @@ class PictureFile final : public IImage {
   bool svg_ = false;
   Point size_;
   ref_ptr<PictureJob> sizeJob_;
-  // The rendering in flight and what it was asked for (`done` cleared once dropped), and the
-  // one asked for meanwhile (0 by 0: none).
+  // The rendering in flight and what it was asked for (`done` cleared once dropped), and those
+  // asked for meanwhile, in their turn.
   ref_ptr<PictureJob> job_;
   RenderRequest current_;
-  RenderRequest next_;
+  vector<RenderRequest> waiting_;
   // What draw painted last.
   cairo_surface_t* drawn_ = nullptr;
   Point drawnSize_;

@@ -30,8 +30,8 @@ std::atomic<unsigned> limitCpu{PictureLimits().cpuSeconds};
 std::atomic<unsigned> limitMemory{PictureLimits().memoryMegabytes};
 std::atomic<unsigned> limitDeadline{PictureLimits().deadlineMilliseconds};
 
-// What the helper writes to its standard error is kept only to tell a failed allocation from
-// another crash; the rest is dropped.
+// What the helper writes to its standard error tells a failed allocation from another crash, and
+// its first line goes into the reason of a run that ended without an answer; the rest is dropped.
 constexpr size_t keptErrorBytes = 4096;
 
 // The helper a program run from the build names (useBuildPictureHelper), null for zorv itself.
@@ -127,6 +127,36 @@ string signalText(int sig) {
   char text[64];
   std::snprintf(text, sizeof text, "the picture helper ended by signal %d", sig);
   return string(text);
+}
+
+// The most of the helper's own words a log line carries.
+constexpr unsigned reasonBytes = 200;
+
+// The first line the helper wrote to its standard error, at most reasonBytes long (cut before a
+// UTF-8 sequence, and "..." added), as ": line" to append to a reason; empty when it wrote none.
+// A helper that cannot confine itself (a kernel or sandbox that refuses its seccomp filter or
+// Landlock rules) says so there and exits: without its words every picture was logged as "gave no
+// answer" and nobody could tell why. The log line escapes what the text holds.
+string helperWords(string const& errorText) {
+  char const* text = errorText.c_str();
+  size_t n = 0;
+  while (n < errorText.size() && text[n] != '\n' && text[n] != '\r')
+    ++n;
+  bool cut = n > reasonBytes;
+  if (cut) {
+    n = reasonBytes;
+    while (n > 0 && (uint8_t(text[n]) & 0xC0) == 0x80)
+      --n;
+  }
+  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t'))
+    --n;
+  if (n == 0)
+    return string();
+  string words = ": ";
+  words.append(text, unsigned(n));
+  if (cut)
+    words += "...";
+  return words;
 }
 
 }  // namespace
@@ -416,13 +446,13 @@ PictureAnswer runPictureHelper(vector<uint8_t> const& bytes, uint32_t kind, int 
       result.why = limitText;
     } else {
       result.outcome = PictureOutcome::crashed;
-      result.why = signalText(sig);
+      result.why = signalText(sig) + helperWords(errorText);
     }
     return result;
   }
   if (headerGot < sizeof answer || broken) {
     result.outcome = PictureOutcome::crashed;
-    result.why = "the picture helper gave no answer";
+    result.why = "the picture helper gave no answer" + helperWords(errorText);
     return result;
   }
   result.ownWidth = answer.ownWidth;

@@ -13,6 +13,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 #include <librsvg/rsvg.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -298,8 +299,11 @@ int main(int argc, char** argv) {
   rlim_t memory = rlim_t(std::strtoul(argv[2], nullptr, 10)) << 20;
   // First of all, before any library runs: past the soft processor limit the kernel sends
   // SIGXCPU, a second later SIGKILL; the address space holds every allocation of every thread.
-  // No core file and no file written.
+  // No core file and no file written. A write past the file size limit fails instead of
+  // ending the helper: fontconfig writes its cache for a font folder that has none (a user's own
+  // fonts, a new home), and SIGXFSZ killed every SVG with text under such a home.
   setLimit(RLIMIT_CORE, 0, 0);
+  signal(SIGXFSZ, SIG_IGN);
   setLimit(RLIMIT_FSIZE, 0, 0);
   if (cpu > 0)
     setLimit(RLIMIT_CPU, cpu, cpu + 1);

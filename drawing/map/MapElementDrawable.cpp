@@ -104,23 +104,30 @@ void MapElementDrawable::reloadImage() {
     return;
   }
   imageId_ = id;
-  imageWatch_ = nullptr;
+  // The watch is kept until the file's answer: a node reset at each notice of its device (every
+  // half second on a busy one) or each step of a drag let go of it here, the last view of the
+  // picture went, and its rendering was killed before it was ever drawn.
   imageRequest_ = owner_->requestFile(id, [this](string const& path) { onImageFile(path); });
 }
 
 void MapElementDrawable::onImageFile(string const& path) {
   ImageCache* cache = owner_->mapImages();
-  imageWatch_ = nullptr;
   if (path.empty() || !cache) {
+    imageWatch_ = nullptr;
     image_ = nullptr;
     imageSize_ = Point{};
     return;
   }
-  image_ = cache->get(path);
+  ref_ptr<CachedImage> image = cache->get(path);
   imageScale_ = getScale();
   // The picture's size is known once the picture helper has read it, and a rendering arrives
-  // later still: each repaints the item.
-  imageWatch_ = image_->watch([this] { onImageChanged(); });
+  // later still: each repaints the item. The same picture keeps its watch, and with it the size
+  // this view asked for; another one is watched before the old watch goes.
+  if (image != image_ || !imageWatch_) {
+    ref_ptr<CachedImage::View> watch = image->watch([this] { onImageChanged(); });
+    image_ = image;
+    imageWatch_ = watch;
+  }
   onImageChanged();
 }
 
@@ -186,7 +193,7 @@ void MapElementDrawable::drawBox(cairo_t* cr, Point at, cairo_path_t const* outl
   if (image_ && (imageSize_.x >= 4 || imageSize_.y >= 4)) {
     int32_t x = left + (box.x - imageSize_.x) / 2;
     RECT r{x, top, x + imageSize_.x, top + imageSize_.y};
-    image_->draw(cr, r);
+    image_->draw(cr, r, imageWatch_);
   }
   cairo_restore(cr);
 }

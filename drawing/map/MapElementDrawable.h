@@ -110,7 +110,7 @@ class MapElementDrawable : public RefCounted {
   uint32_t imageId_ = none;
   uint32_t imageScale_ = 100;
   ref_ptr<CachedImage> image_;
-  ref_ptr<IBase> imageWatch_;
+  ref_ptr<CachedImage::View> imageWatch_;
   Point imageSize_;
   ref_ptr<ScaledFont> font_;
   bool fontFetched_ = false;

@@ -203,23 +203,29 @@ void NetMapDrawer::onElementsLoaded() {
 
 void NetMapDrawer::loadBackground() {
   backgroundRequest_ = nullptr;
-  backgroundWatch_ = nullptr;
   if (!map_ || map_->imageID == MapElementDrawable::none) {
+    backgroundWatch_ = nullptr;
     background_ = nullptr;
     backgroundSize_ = Point{};
     return;
   }
+  // The watch is kept until the file's answer: letting go of it here dropped the rendering in
+  // flight at each change of the map's settings.
   backgroundRequest_ = requestFile(map_->imageID, [this](string const& path) {
-    backgroundWatch_ = nullptr;
     if (path.empty() || !map_) {
+      backgroundWatch_ = nullptr;
       background_ = nullptr;
       backgroundSize_ = Point{};
       return;
     }
-    background_ = mapImages()->get(path);
+    ref_ptr<CachedImage> image = mapImages()->get(path);
     // The size is known once the picture helper has read the picture, and each rendering
-    // arrives later: both repaint.
-    backgroundWatch_ = background_->watch([this] { onBackgroundChanged(); });
+    // arrives later: both repaint. Another picture is watched before the old watch goes.
+    if (image != background_ || !backgroundWatch_) {
+      ref_ptr<CachedImage::View> watch = image->watch([this] { onBackgroundChanged(); });
+      background_ = image;
+      backgroundWatch_ = watch;
+    }
     onBackgroundChanged();
   });
 }

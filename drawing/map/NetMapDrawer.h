@@ -174,7 +174,7 @@ class NetMapDrawer : public Drawer, public MapOwner {
   ref_ptr<MirrorRefresher> refresher_;
   ref_ptr<IBase> backgroundRequest_;
   ref_ptr<CachedImage> background_;
-  ref_ptr<IBase> backgroundWatch_;
+  ref_ptr<CachedImage::View> backgroundWatch_;
   Point backgroundSize_;
   ref_ptr<ImageCache> ownImages_;
   bool loading_ = true;

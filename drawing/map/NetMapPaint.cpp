@@ -110,12 +110,12 @@ void NetMapDrawer::draw(cairo_t* cr, Point size) {
         for (int64_t y = -(origin_.y % bg.y); y < size.y; y += bg.y) {
           for (int64_t x = -(origin_.x % bg.x); x < size.x; x += bg.x) {
             RECT r{int32_t(x), int32_t(y), int32_t(x + bg.x), int32_t(y + bg.y)};
-            background_->draw(cr, r);
+            background_->draw(cr, r, backgroundWatch_);
           }
         }
       } else {
         RECT r{-origin_.x, -origin_.y, -origin_.x + bg.x, -origin_.y + bg.y};
-        background_->draw(cr, r);
+        background_->draw(cr, r, backgroundWatch_);
       }
     }
   }

@@ -19,8 +19,9 @@
 namespace picture_testing {
 
 // The script in the helper's place. Each run appends "run PID WIDTH HEIGHT" to the folder's
-// `runs`; a rendering (a size asked for) in mode "slow" waits until the file `open` is there. A
-// picture that holds "mode=NAME" takes that mode instead of the script's.
+// `runs`; a rendering (a size asked for) in mode "slow" waits until the file `open` is there; the
+// modes "say-..." write their words to standard error and exit unanswered (say-signal ends by
+// SIGSEGV). A picture that holds "mode=NAME" takes that mode instead of the script's.
 inline char const fakeHelperScript[] = R"py(#!/usr/bin/python3
 import os, re, struct, sys, time
 FOLDER = "@FOLDER@"
@@ -63,6 +64,18 @@ if MODE == "slow" and sized:
     while not os.path.exists(os.path.join(FOLDER, "open")) and waited < 12000:
         time.sleep(0.01)
         waited += 1
+WORDS = {
+    "say-refused": b"zorv-picture: no seccomp filter: Operation not permitted\nzorv-picture: more\n",
+    "say-controls": b"\x1b]0;owned\x07 refused\tfilter  \r\nrest\n",
+    "say-long": ("\u00e9" * 400 + "\n").encode(),
+    "say-nothing": b"",
+    "say-signal": b"zorv-picture: broken here\n",
+}
+if MODE in WORDS:
+    os.write(2, WORDS[MODE])
+    if MODE == "say-signal":
+        os.kill(os.getpid(), 11)
+    sys.exit(2)
 if MODE == "silent" or MODE == "linger-silent":
     if MODE == "linger-silent":
         linger()

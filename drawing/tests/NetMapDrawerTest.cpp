@@ -14,6 +14,7 @@
 #include "common/files/FileOperator.h"
 #include "common/tests/SessionPeer.h"
 #include "common/types/Device.h"
+#include "drawing/CachedImage.h"
 #include "drawing/Cairo.h"
 #include "drawing/map/NetMapDrawer.h"
 #include "platform/Loop.h"
@@ -660,6 +661,136 @@ TEST_F(NetMapDrawerTest, AZoomedBackgroundRendersOnlyTheSizeShown) {
   for (auto const& r : runs)
     EXPECT_TRUE(picture_testing::reaped(r.pid));
   drawer = nullptr;
+  peer->session->setFileOperator(nullptr);
+}
+
+// A live map while a picture's rendering runs (the stand-in waits for the word): notices of the
+// node's device (its status, every half second on a busy one) and of its element reset the node,
+// and the map's overview shows the shared background at another size and repaints in turn. Each
+// size is drawn by one run: a reset let go of the picture's watch and its rendering was killed, and
+// the two views of the background killed each other's run, so that neither was ever drawn.
+TEST_F(NetMapDrawerTest, ALiveMapDrawsEachPictureSizeByOneRun) {
+  enum class How { deviceNotices, elementNotices, overview };
+  struct Row {
+    char const* what;
+    How how;
+  };
+  Row const rows[] = {
+      {"the device's status changing", How::deviceNotices},
+      {"the node's element changing", How::elementNotices},
+      {"the map and its overview repainting in turn", How::overview},
+  };
+  picture_testing::PictureDeadline deadline(600000);
+  ref_ptr<FileOperator> files = new FileOperator(peer->session);
+  peer->session->setFileOperator(files);
+  // One cache for the session's views, as the program has.
+  peer->session->setImageCache(ref_ptr<ImageCache>(new ImageCache).get());
+  ASSERT_TRUE(runUntil([&] { return files->fileMirror()->isFresh(); }));
+  int rowNumber = 0;
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    ++rowNumber;
+    [&] {
+      picture_testing::FakeHelper helper("slow");
+      std::string const& svg = picture_testing::smallSvg;
+      std::string name = "ground" + std::to_string(rowNumber) + ".svg";
+      ASSERT_TRUE(peer->control(R"({"op": "put_file", "path": "/zorv/files/)" + name +
+                                R"(", "data": {"hex": ")" + hexOf(svg) + R"("}})"));
+      std::string answer = peer->controlAnswer(R"({"op": "add", "object": {"type": "File", "name": ")" +
+                                               name + R"(", "fields": {"fullName": ")" + name +
+                                               R"(", "size": )" + std::to_string(svg.size()) + "}}}");
+      size_t at = answer.find("\"id\": ");
+      ASSERT_NE(at, std::string::npos) << answer;
+      std::string ground = std::to_string(std::stoul(answer.substr(at + 6)));
+      ASSERT_TRUE(
+          runUntil([&] { return files->fileMirror()->find(uint32_t(std::stoul(ground))) != nullptr; }));
+      open();
+      ASSERT_TRUE(loaded());
+      ref_ptr<CountingDrawer> overview;
+      std::string gwPicture = R"("itemUseImage": true, "itemImage": )" + ground +
+                              R"(, "itemUseImageScale": true, "itemImageScale": 150)";
+      // The size of the one run that runs first.
+      int first = 150;
+      if (row.how == How::overview) {
+        first = 100;
+        overview = new CountingDrawer(peer->session, sampleMap);
+        overview->start();
+        ASSERT_TRUE(runUntil([&] { return overview->loaded > 0; }));
+        overview->setZoom(50, Point{});
+        ASSERT_TRUE(set(sampleMap, R"({"imageID": )" + ground + R"(, "imageScale": 100})"));
+        ASSERT_TRUE(runUntil([&] { return helper.runs().size() == 1 && picturesInFlight() == 0; }));
+      } else {
+        ASSERT_TRUE(set(1303, "{" + gwPicture + "}"));
+        ASSERT_TRUE(runUntil([&] { return nodeNamed(1303)->imageSize().x == 150; }));
+      }
+      cairo_surface_destroy(paint());
+      ASSERT_TRUE(runUntil([&] { return helper.runningAt(first, first) != 0; }));
+      for (int step = 1; step <= 8; ++step) {
+        if (row.how == How::deviceNotices) {
+          ASSERT_TRUE(set(1100, R"({"status": )" + std::to_string(step % 2 ? 2 : 1) + "}"));
+        } else if (row.how == How::elementNotices) {
+          ASSERT_TRUE(set(1303, "{" + gwPicture + R"(, "label": "gw )" + std::to_string(step) + R"("})"));
+        } else {
+          cairo_t* cr = createCairo(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 300, 200));
+          overview->draw(cr, Point{300, 200});
+          cairo_surface_destroy(cairo_get_target(cr));
+          cairo_destroy(cr);
+        }
+        settle();
+        cairo_surface_destroy(paint());
+      }
+      helper.open();
+      size_t seen = 0;
+      // As a live map does: what arrives asks for a repaint, and each view repaints.
+      ASSERT_TRUE(runUntil([&] {
+        size_t now = drawer->invalidations.size() + (overview ? overview->invalidations.size() : 0);
+        if (now != seen) {
+          seen = now;
+          cairo_surface_destroy(paint());
+          if (overview) {
+            cairo_t* cr = createCairo(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 300, 200));
+            overview->draw(cr, Point{300, 200});
+            cairo_surface_destroy(cairo_get_target(cr));
+            cairo_destroy(cr);
+          }
+        }
+        if (picturesInFlight() != 0)
+          return false;
+        if (!overview)
+          return nodeNamed(1303)->image() && nodeNamed(1303)->image()->hasSize(Point{150, 150});
+        auto runs = helper.renderings();
+        return runs.size() >= 2 && runs.back().width == 50;
+      }));
+      auto runs = helper.renderings();
+      ASSERT_EQ(runs.size(), overview ? 2u : 1u);
+      EXPECT_EQ(runs[0].width, first);
+      if (overview) {
+        EXPECT_EQ(runs[1].width, 50);
+        // Both views show it, each from its own rendering.
+        cairo_surface_t* p = paint();
+        EXPECT_EQ(pixel(p, 2, 2), 0xFF0000u);
+        cairo_surface_destroy(p);
+        p = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 300, 200);
+        cairo_t* cr = createCairo(p);
+        overview->draw(cr, Point{300, 200});
+        cairo_destroy(cr);
+        cairo_surface_flush(p);
+        EXPECT_EQ(pixel(p, 2, 2), 0xFF0000u);
+        cairo_surface_destroy(p);
+        EXPECT_EQ(picturesInFlight(), 0u);
+      }
+      // The next row starts from the sample's looks.
+      if (row.how == How::overview) {
+        ASSERT_TRUE(set(sampleMap, R"({"imageID": 4294967295})"));
+      } else {
+        ASSERT_TRUE(set(1303, R"({"itemUseImage": false})"));
+      }
+      settle();
+      overview = nullptr;
+      drawer = nullptr;
+    }();
+  }
+  peer->session->setImageCache(nullptr);
   peer->session->setFileOperator(nullptr);
 }
 

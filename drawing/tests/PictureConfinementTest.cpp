@@ -15,9 +15,12 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DrawingTesting.h"
@@ -271,6 +274,99 @@ TEST(PictureConfinement, WhatATakenOverDecoderTriesCostsThatPictureOnly) {
   cairo_surface_destroy(words);
   // Three glyphs of 48 pixels cover well over a thousand pixels; without their font, none.
   EXPECT_GT(dark, 1000);
+}
+
+// The environment variables of one test, each set (or unset for null) and put back afterwards.
+// Set while no picture runs: the workers read the environment as they start a helper.
+class EnvironmentFor {
+ public:
+  EnvironmentFor(std::vector<std::pair<char const*, char const*>> const& values) {
+    for (auto const& [name, value] : values) {
+      char const* before = std::getenv(name);
+      saved_.push_back({name, before ? std::string(before) : std::string(), before != nullptr});
+      if (value)
+        ::setenv(name, value, 1);
+      else
+        ::unsetenv(name);
+    }
+  }
+  ~EnvironmentFor() {
+    for (Saved const& s : saved_) {
+      if (s.set)
+        ::setenv(s.name, s.value.c_str(), 1);
+      else
+        ::unsetenv(s.name);
+    }
+  }
+
+ private:
+  struct Saved {
+    char const* name;
+    std::string value;
+    bool set;
+  };
+  std::vector<Saved> saved_;
+};
+
+std::vector<std::string> filesUnder(std::string const& folder) {
+  std::vector<std::string> out;
+  std::error_code error;
+  for (auto const& e : std::filesystem::recursive_directory_iterator(folder, error))
+    out.push_back(e.path().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Fontconfig writes a cache for a font folder that has none, as in a new home or one with fonts of
+// its own; under the helper's file size limit of 0 that write ended it by SIGXFSZ, and no SVG with
+// text was drawn there. The write fails now, the text is drawn, and nothing is left in the home.
+TEST(PictureConfinement, TextIsDrawnUnderAHomeWithoutAFontCache) {
+  struct Row {
+    char const* what;
+    char const* fonts;  // the folder under the home given a font, none when null
+  };
+  Row const rows[] = {
+      {"an empty home", nullptr},
+      {"fonts in ~/.fonts", ".fonts"},
+      {"fonts in the data folder", ".local/share/fonts"},
+  };
+  BaseContext context;
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    ScratchDir home;
+    if (row.fonts) {
+      std::filesystem::create_directories(home / row.fonts);
+      std::filesystem::copy_file(drawing_testing::dejavuDir + "DejaVuSans.ttf",
+                                 home / (std::string(row.fonts) + "/DejaVuSans.ttf"));
+    }
+    std::vector<std::string> before = filesUnder(home / "");
+    testing_files::writeFile(home / "text.svg",
+                             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"60\">"
+                             "<text x=\"4\" y=\"48\" font-family=\"DejaVu Sans\" font-size=\"48\" "
+                             "fill=\"#000000\">Wag</text></svg>");
+    EnvironmentFor environment({{"HOME", home.z("").c_str()},
+                                {"XDG_CACHE_HOME", nullptr},
+                                {"XDG_CONFIG_HOME", nullptr},
+                                {"XDG_DATA_HOME", nullptr},
+                                {"FONTCONFIG_FILE", nullptr},
+                                {"FONTCONFIG_PATH", nullptr}});
+    testing_transport::CoutCapture log;
+    ref_ptr<PictureFile> svg = loadImage(home.z("text.svg"));
+    settlePictures();
+    ASSERT_EQ(svg->state(), PictureState::shown) << log.text();
+    cairo_surface_t* words = renderedAt(svg.get(), Point{200, 60});
+    ASSERT_TRUE(words) << log.text();
+    int inked = 0;
+    for (int y = 0; y < 60; ++y) {
+      for (int x = 0; x < 200; ++x)
+        inked += (pixelAt(words, x, y) >> 24) >= 0x80;
+    }
+    cairo_surface_destroy(words);
+    EXPECT_GT(inked, 1000);
+    EXPECT_EQ(log.text(), "");
+    std::filesystem::remove(home / "text.svg");
+    EXPECT_EQ(filesUnder(home / ""), before);
+  }
 }
 
 }  // namespace

@@ -241,6 +241,89 @@ TEST(PictureRuns, ASlowPictureRendersOnlyTheSizeStillWanted) {
   }
 }
 
+// A node whose rendering runs (the stand-in waits for the word) while the map goes on: resets of
+// the node (each notice of its device or element resets it) and the steps of a drag keep that
+// rendering, and a second node showing the same picture at another size waits its turn instead of
+// killing it; each size is drawn by one run. A reset let go of the picture's watch before taking it
+// again, the last view went and took the rendering with it: a device that changed every half
+// second never had its picture drawn.
+TEST(PictureRuns, ARenderingInFlightLastsThroughResetsAndOtherSizes) {
+  enum class How { resets, drag, twoSizes };
+  struct Row {
+    char const* what;
+    How how;
+  };
+  Row const rows[] = {
+      {"the node reset again and again", How::resets},
+      {"the node dragged step by step", How::drag},
+      {"a second node at another size, repainted in turn", How::twoSizes},
+  };
+  BaseContext context;
+  PictureDeadline limits(600000);
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    unsigned descriptors = openDescriptors();
+    testing_transport::CoutCapture log;
+    [&] {
+      FakeHelper helper("slow");
+      map_testing::TestOwner owner;
+      owner.withFonts = false;
+      std::string ground = helper.file("ground.svg", smallSvg);
+      PictureNode n = pictureNode(owner, 1, ground);
+      n.scale(150);
+      std::vector<PictureNode> others;
+      if (row.how == How::twoSizes) {
+        others.push_back(pictureNode(owner, 2, ground));
+        others.back().scale(130);
+      }
+      ASSERT_TRUE(deliverUntil([&] {
+        return n.node->imageSize().x == 150 && (others.empty() || others[0].node->imageSize().x == 130);
+      }));
+      paintRunNode(n.node);
+      ASSERT_TRUE(deliverUntil([&] { return helper.runningAt(150, 150) != 0; }));
+      for (int step = 1; step <= 8; ++step) {
+        if (row.how == How::resets) {
+          n.node->reset();
+        } else if (row.how == How::drag) {
+          n.node->element()->itemX += 7;
+          n.node->placeFromElement();
+          n.node->reset();
+        } else {
+          paintRunNode(others[0].node);
+        }
+        paintRunNode(n.node);
+        deliverFinishedPictures();
+      }
+      // The first size still runs; the second waits for it.
+      EXPECT_EQ(helper.renderings().size(), 1u);
+      helper.open();
+      CachedImage* image = n.node->image();
+      int seen = -1;
+      // As a live map does: each rendering that arrives repaints the views.
+      ASSERT_TRUE(deliverUntil([&] {
+        if (owner.redraws != seen) {
+          seen = owner.redraws;
+          paintRunNode(n.node);
+          for (PictureNode& o : others)
+            paintRunNode(o.node);
+        }
+        return image->hasSize(Point{150, 150}) && (others.empty() || image->hasSize(Point{130, 130})) &&
+               picturesInFlight() == 0;
+      }));
+      auto runs = helper.renderings();
+      ASSERT_EQ(runs.size(), others.empty() ? 1u : 2u);
+      EXPECT_EQ(runs[0].width, 150);
+      if (runs.size() == 2) {
+        EXPECT_EQ(runs[1].width, 130);
+      }
+      for (FakeHelper::Run const& r : helper.runs())
+        EXPECT_TRUE(reaped(r.pid)) << r.width << "x" << r.height;
+    }();
+    EXPECT_EQ(log.text().find("not shown"), std::string::npos) << log.text();
+    EXPECT_EQ(openDescriptors(), descriptors);
+  }
+}
+
 // A helper that closes its output and stays (30 seconds) is killed at the deadline and reaped:
 // its picture is missing with one log line, and the worker goes on.
 TEST(PictureRuns, AHelperThatLingersEndsAtTheDeadline) {
@@ -301,6 +384,53 @@ TEST(PictureRuns, AHelperThatLingersEndsAtTheDeadline) {
   }
   EXPECT_EQ(picturesInFlight(), 0u);
   EXPECT_EQ(openDescriptors(), descriptors);
+}
+
+// A helper that exits without an answer is logged with the first line of what it wrote to its
+// standard error, escaped and bounded: a kernel that refuses its confinement says so in the line.
+TEST(PictureRuns, AHelperWithoutAnAnswerSaysWhy) {
+  struct Row {
+    char const* what;
+    char const* mode;
+    std::string reason;  // after "not shown: ", to the line's end
+  };
+  std::string const longWords = [] {
+    std::string s;
+    for (int i = 0; i < 100; ++i)
+      s += "\u00e9";
+    return s + "...";
+  }();
+  Row const rows[] = {
+      {"its confinement refused", "say-refused",
+       "the picture helper gave no answer: zorv-picture: no seccomp filter: Operation not permitted"},
+      {"control characters", "say-controls",
+       "the picture helper gave no answer: \\x1B]0;owned\\x07 refused\\x09filter"},
+      {"a long line", "say-long", "the picture helper gave no answer: " + longWords},
+      {"nothing written", "say-nothing", "the picture helper gave no answer"},
+      {"ended by a signal", "say-signal", "the picture helper ended by signal 11: zorv-picture: broken here"},
+  };
+  BaseContext context;
+  testing_transport::CoutCapture log;
+  std::vector<ref_ptr<PictureFile>> pictures;
+  std::vector<std::string> paths;
+  FakeHelper helper("honest");
+  for (Row const& row : rows) {
+    paths.push_back(helper.file(std::string(row.mode) + ".svg", smallSvg.substr(0, smallSvg.size() - 6) +
+                                                                    "<!-- mode=" + row.mode + " --></svg>"));
+    pictures.push_back(loadImage(string(paths.back().c_str())));
+  }
+  settlePictures();
+  std::string text = log.text();
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].what);
+    EXPECT_EQ(pictures[i]->state(), PictureState::missing);
+    std::string line = "picture " + paths[i] + ": not shown: ";
+    size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos) << text;
+    at += line.size();
+    EXPECT_EQ(text.substr(at, text.find('\n', at) - at), rows[i].reason);
+  }
+  pictures.clear();
 }
 
 #ifdef ZORV_RUN_TEST_HOOKS
