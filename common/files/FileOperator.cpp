@@ -198,8 +198,12 @@ FileOperator::~FileOperator() {
   // Entries first: their running downloads are cancelled (remote file closed, partial file
   // deleted) before the directory holding the copies goes. A use held elsewhere keeps its
   // entry, which must no longer reach us.
-  for (auto const& e : entries_)
+  for (auto const& e : entries_) {
     e.value->owner = nullptr;
+    // Cancelled here, not when the entry goes: a use may keep the entry, and its transfer would
+    // then report to an operator that is gone.
+    e.value->transfer = nullptr;
+  }
   entries_.clear();
   tempDir_ = nullptr;
   refresher_ = nullptr;
@@ -228,6 +232,9 @@ ref_ptr<IBase> FileOperator::getFile(uint32_t fileId, FileCallback const& callba
     }
   }
   if (found && !(*found)->transfer && !(*found)->queued) {
+    // Asked for again: among the copies nothing uses, the last to be given back.
+    if ((*found)->uses == 0)
+      (*found)->lastUse = ++useClock_;
     string path = (*found)->localPath;
     callback(path);
     return nullptr;

@@ -693,6 +693,45 @@ TEST_F(ServerFilesPeerTest, CacheBecomesHotWhenEveryFileOfItsTypeIsOnDisk) {
   EXPECT_GE(hot, 3);
 }
 
+// A file that changes while the cache loads it is loaded again, and the cache still becomes
+// hot: the first load's answer never comes (the operator drops it with the changed copy), and
+// it was counted as outstanding for ever.
+TEST_F(ServerFilesPeerTest, AFileChangedWhileItLoadsStillMakesTheCacheHot) {
+  uint32_t id = addFile("late.ttf", 12, "first");
+  ASSERT_TRUE(peer.control(R"({"op": "hold", "cmd": 3, "path": [72, 1], "count": -1})"));
+  ref_ptr<FileCache> cache = new FileCache(peer.session, files, 12);
+  ASSERT_TRUE(runUntil([&] { return opens("late.ttf") == 1; }));
+  putData("late.ttf", "second");
+  touch(id, 7);
+  ASSERT_TRUE(runUntil([&] { return opens("late.ttf") == 2; }));
+  ASSERT_TRUE(peer.control(R"({"op": "reset_faults"})"));
+  ASSERT_TRUE(peer.control(R"({"op": "release"})"));
+  ASSERT_TRUE(runUntil([&] { return cache->hot(); }));
+  EXPECT_EQ(readFile(cache->localPath(id).c_str()), "second");
+  EXPECT_EQ(cache->outstanding(), 0u);
+}
+
+// A use may outlive the operator: its download is cancelled with the operator, and reports to
+// nobody.
+TEST_F(ServerFilesPeerTest, AUseOutlivesTheOperator) {
+  uint32_t id = addFile("held.png", 1, patternBytes(9000));
+  ASSERT_TRUE(peer.control(R"({"op": "hold", "cmd": 4, "path": [72, 1], "count": -1})"));
+  bool called = false;
+  ref_ptr<IBase> use = files->useFile(id, [&](string const&) { called = true; });
+  ASSERT_TRUE(use);
+  ASSERT_TRUE(peer.runUntilServerSaw("SYS_CMD=4"));
+  {
+    testing_transport::CoutCapture quiet;
+    files = nullptr;
+  }
+  ASSERT_TRUE(peer.runUntilServerSaw("SYS_CMD=5"));
+  ASSERT_TRUE(peer.control(R"({"op": "reset_faults"})"));
+  ASSERT_TRUE(peer.control(R"({"op": "release"})"));
+  ASSERT_TRUE(peer.settle());
+  use = nullptr;
+  EXPECT_FALSE(called);
+}
+
 TEST_F(ServerFilesPeerTest, ACacheOfATypeWithoutFilesIsHotAtOnce) {
   ref_ptr<FileCache> cache = new FileCache(peer.session, files, 77);
   ASSERT_TRUE(runUntil([&] { return cache->hot(); }));
