@@ -85,9 +85,12 @@ class FileOperator : public RefCounted {
 
   // The local path of a stored file through the callback: at once (null returned) when the
   // copy is on disk, else when its download ends (an empty path when it failed); the returned
-  // handle withdraws the callback when released. An unknown id returns null and never calls. A
-  // file listed larger than its type's limit, or fetched unasked past Limits::unasked, fails at
-  // once (the callback hears an empty path before null is returned), with one log line.
+  // handle withdraws the callback when released (a download nobody waits for any more when its
+  // turn comes is not started). An unknown id returns null and never calls. A file listed
+  // larger than its type's limit, or fetched unasked when even the copies nothing uses could not
+  // make room for its listed size, fails at once (the callback hears an empty path before null
+  // is returned), with one log line. A person's fetch of a copy fetched unasked takes it out of
+  // the unasked total and moves a waiting download ahead.
   ref_ptr<IBase> getFile(uint32_t fileId, FileCallback const& callback, Fetch fetch = Fetch::unasked);
   // An unasked fetch of a copy its asker keeps using (a map's picture, the fonts): as getFile,
   // but the handle also comes back when the copy was on disk, and while it is held the copy is
