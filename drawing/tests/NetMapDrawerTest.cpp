@@ -675,6 +675,20 @@ TEST_F(NetMapDrawerTest, APictureRefusedForRoomIsAskedAgainOnceRoomCameBack) {
   EXPECT_EQ(blueOpens(), 1);
   EXPECT_FALSE(files->refusedForRoom(blue));
   EXPECT_EQ(files->unaskedBytes(), blueBytes.size());
+  // The map's background the same way: refused while the node shows the blue picture, drawn
+  // once it no longer does.
+  ASSERT_TRUE(set(sampleMap, R"({"imageID": )" + std::to_string(red) + R"(, "imageScale": 100})"));
+  settle();
+  ASSERT_TRUE(runUntil([&] { return files->refusedForRoom(red); }));
+  ASSERT_TRUE(set(1309, R"({"itemUseImage": false})"));
+  ASSERT_TRUE(runUntil([&] { return srv3->imageId() != blue; }));
+  ASSERT_TRUE(runUntil([&] {
+    cairo_surface_t* p = paint();
+    bool shown = pixel(p, 2, 2) == 0xFF0000u;
+    cairo_surface_destroy(p);
+    return shown;
+  }));
+  EXPECT_EQ(files->unaskedBytes(), redBytes.size());
   drawer = nullptr;
   peer->session->setFileOperator(nullptr);
 }
