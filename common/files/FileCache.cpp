@@ -66,26 +66,36 @@ void FileCache::load(uint32_t fileId) {
   File* file = mirror_->findAs<File>(fileId);
   if (!file || file->type != type_)
     return;
+  // A load again (the file changed) replaces the earlier request, whose answer would never come.
+  waiting_.erase(fileId);
+  outstanding_ = waiting_.size();
   inRequest_ = true;
-  ref_ptr<IBase> handle = files_->getFile(
-      fileId, [this, fileId](string const& path) { loadDone(fileId, path, !inRequest_); },
-      FileOperator::Fetch::unasked);
+  answeredInRequest_ = false;
+  ref_ptr<IBase> handle = files_->useFile(fileId, [this, fileId](string const& path) {
+    if (inRequest_)
+      answeredInRequest_ = true;
+    loadDone(fileId, path);
+  });
   inRequest_ = false;
-  if (handle) {
-    handles_.push_back(handle);
-    ++outstanding_;
-  }
+  // The handle is the copy's use as well: it comes back also when the copy was on disk.
+  if (handle)
+    handles_[fileId] = handle;
+  else
+    handles_.erase(fileId);
+  if (handle && !answeredInRequest_)
+    waiting_.insert(fileId);
+  outstanding_ = waiting_.size();
 }
 
-void FileCache::loadDone(uint32_t fileId, string const& path, bool counted) {
+void FileCache::loadDone(uint32_t fileId, string const& path) {
   ref_ptr<FileCache> hold = holdSelf();
   if (!path.empty()) {
     paths_[fileId] = path;
     if (hot_)
       hotCallbacks_.fire();
   }
-  if (counted && outstanding_ > 0)
-    --outstanding_;
+  waiting_.erase(fileId);
+  outstanding_ = waiting_.size();
   hotCheck();
 }
 
@@ -116,7 +126,11 @@ void FileCache::onChanged(unsigned kind, BaseObject* object) {
   } else if (kind == enum_change::removed) {
     // The file operator deletes the copy: listeners that kept its path (the font manager's
     // fonts) must let it go as they do for a changed file.
+    handles_.erase(id);
+    if (waiting_.erase(id))
+      outstanding_ = waiting_.size();
     if (paths_.erase(id))
       hotCallbacks_.fire();
+    hotCheck();
   }
 }

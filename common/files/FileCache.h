@@ -1,7 +1,9 @@
 // FileCache: every stored file of one type (the "type" field of "File" objects) kept on the
 // local disk through the session's FileOperator. It loads them all once the file list is read,
 // becomes "hot" when none is outstanding, and tells its listeners then and whenever a file
-// changes or a held one goes afterwards. Event-loop thread only.
+// changes or a held one goes afterwards. It holds a use of every copy it loaded (its listeners
+// keep the paths), so none is given back for room while the cache lives. Event-loop thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "common/mirror/AMirror.h"
 #include "common/mirror/MirrorRefresher.h"
 #include "runtime/Map.h"
+#include "runtime/Set.h"
 #include "runtime/String.h"
 #include "runtime/Vector.h"
 
@@ -37,7 +40,7 @@ class FileCache : public RefCounted {
   ~FileCache() override;
   void onFresh();
   void load(uint32_t fileId);
-  void loadDone(uint32_t fileId, string const& path, bool counted);
+  void loadDone(uint32_t fileId, string const& path);
   void hotCheck();
   void onChanged(unsigned kind, BaseObject* object);
   string logPrefix() const;
@@ -48,14 +51,18 @@ class FileCache : public RefCounted {
   Callbacks<void()> hotCallbacks_;
   ref_ptr<AMirror> mirror_;
   ref_ptr<FileOperator> files_;
-  vector<ref_ptr<IBase>> handles_;
+  // The use (or the pending request) of each file asked for, by file id.
+  map<uint32_t, ref_ptr<IBase>> handles_;
   ref_ptr<MirrorRefresher> refresher_;
   bool hot_ = false;
   uint32_t outstanding_ = 0;
+  // The files whose loads are outstanding.
+  set<uint32_t> waiting_;
   map<uint32_t, string> paths_;
-  // Inside load's request: a copy already on disk answers before the request returns, and
-  // such a load was never counted as outstanding.
+  // Inside load's request: a copy already on disk (or a refusal) answers before the request
+  // returns, and such a load was never counted as outstanding.
   bool inRequest_ = false;
+  bool answeredInRequest_ = false;
   // Inside the walk over the whole list: the hot check waits until every load was asked for.
   bool loadingAll_ = false;
 };

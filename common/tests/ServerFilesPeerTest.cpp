@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -198,6 +199,176 @@ TEST_F(ServerFilesPeerTest, DownloadsEndAtTheirBounds) {
   }
 }
 
+// A store that drips holds a download no longer than its bound, a least rate: a server that
+// answers every read just inside the reply deadline, a byte at a time, held a descriptor and a
+// remote handle for as long as it liked. Past the bound the download fails with its handle
+// closed at the server and nothing left in the temporary directory; a store that is slow but
+// keeps the rate, or quick with small answers, delivers. The bound is small here.
+TEST_F(ServerFilesPeerTest, DownloadsEndAtTheirTransferBound) {
+  FileOperator::Limits limits;
+  limits.leastRate = 64;
+  limits.graceMs = 45000;
+  files->setLimits(limits);
+  struct Case {
+    char const* what;
+    char const* name;
+    size_t bytes;
+    unsigned chunk;     // the most bytes a read answers; 0: as asked
+    uint32_t answerMs;  // how long each read's answer takes; 0: at once
+    bool fetched;
+  } const cases[] = {
+      {"a byte a read, each answer just inside the reply deadline", "drip.png", 40, 1,
+       QenFileTrans::defaultReplyTimeoutMs - 1, false},
+      {"a byte a read, answered at once", "quick.png", 40, 1, 0, true},
+      {"full reads, each answer just inside the reply deadline, within the rate", "slow.png", 8192, 0,
+       QenFileTrans::defaultReplyTimeoutMs - 1, true},
+  };
+  auto reads = [this] {
+    int n = 0;
+    for (auto const& line : peer.incoming())
+      n += line.find("SYS_TO=[72, 1]") != std::string::npos && line.find("SYS_CMD=4") != std::string::npos;
+    return n;
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string data = patternBytes(c.bytes);
+    uint32_t id = addFile(c.name, 1, data);
+    if (c.chunk)
+      ASSERT_TRUE(peer.control(std::string(R"({"op": "file_faults", "path": "/zorv/files/)") + c.name +
+                               R"(", "chunk": )" + std::to_string(c.chunk) + "}"));
+    if (c.answerMs)
+      ASSERT_TRUE(peer.control(R"({"op": "hold", "cmd": 4, "path": [72, 1], "count": -1})"));
+    int before = reads();
+    testing_transport::CoutCapture log;
+    bool answered = false;
+    std::string path;
+    ref_ptr<IBase> h = files->getFile(id, [&](string const& p) {
+      answered = true;
+      path = p.c_str();
+    });
+    // Each read waits on the server until the test's clock has moved on by the answer's time.
+    for (int k = 1; c.answerMs && !answered && k <= int(c.bytes) + 1; ++k) {
+      ASSERT_TRUE(runUntil([&] { return answered || reads() - before >= k; })) << log.text();
+      if (answered)
+        break;
+      peer.loop.advance(c.answerMs);
+      ASSERT_TRUE(peer.control(R"({"op": "release"})"));
+    }
+    ASSERT_TRUE(runUntil([&] { return answered; })) << log.text();
+    ASSERT_TRUE(peer.control(R"({"op": "reset_faults"})"));
+    ASSERT_TRUE(peer.control(R"({"op": "release"})"));
+    std::string dir = files->tempDirectoryPath().c_str();
+    if (c.fetched) {
+      EXPECT_TRUE(readFile(path) == data) << log.text();
+      continue;
+    }
+    EXPECT_EQ(path, "");
+    EXPECT_LT(reads() - before, 4) << log.text();
+    EXPECT_NE(log.text().find("less than the 64 bytes a second"), std::string::npos) << log.text();
+    std::string handles;
+    ASSERT_TRUE(runUntil([&] {
+      handles = peer.controlAnswer(R"({"op": "file_handles"})");
+      return handles.find("\"open\": []") != std::string::npos;
+    })) << handles;
+    EXPECT_EQ(runCommand("ls -A " + shellQuoted(dir)).output, "") << log.text();
+  }
+}
+
+// Downloads take turns: a few run at once, each with its partial file and descriptor, the rest
+// wait with neither, and what a person opens goes before what the program fetches by itself.
+// 1,100 map pictures whose server answered slowly took every descriptor of the program at once.
+TEST_F(ServerFilesPeerTest, DownloadsTakeTurns) {
+  struct Case {
+    char const* what;
+    char const* prefix;
+    uint32_t slots;
+    int unasked;               // pictures the program fetches by itself, asked for first
+    int asked;                 // then files a person opens
+    int running;               // downloads opened at once
+    std::vector<int> askedAt;  // where each asked file's open comes among all opens (from 1)
+  } const cases[] = {
+      {"a hundred pictures asked at once", "hundred", FileOperator::downloadSlots, 100, 0, 3, {}},
+      {"a file a person opens behind twenty pictures", "opened", FileOperator::downloadSlots, 20, 1, 4, {4}},
+      {"two files a person opens behind six pictures, two slots", "two", 2, 6, 2, 2, {2, 3}},
+  };
+  auto openFiles = [] {
+    int n = 0;
+    for (auto const& e : std::filesystem::directory_iterator("/proc/self/fd"))
+      n += e.path().filename() != "." ? 1 : 0;
+    return n;
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    files = new FileOperator(peer.session);
+    FileOperator::Limits limits;
+    limits.downloads = c.slots;
+    files->setLimits(limits);
+    std::vector<std::string> names;
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < c.unasked + c.asked; ++i) {
+      names.push_back(std::string(c.prefix) + (i < c.unasked ? "-u" : "-a") + std::to_string(i) + ".png");
+      ids.push_back(addFile(names.back(), 1, patternBytes(100 + i)));
+    }
+    ASSERT_TRUE(peer.control(R"({"op": "hold", "cmd": 3, "path": [72, 1], "count": -1})"));
+    int fdsBefore = openFiles();
+    std::vector<std::string> got(names.size());
+    std::vector<bool> answered(names.size());
+    std::vector<ref_ptr<IBase>> handles;
+    for (size_t i = 0; i < names.size(); ++i) {
+      auto heard = [&, i](string const& p) {
+        answered[i] = true;
+        got[i] = p.c_str();
+      };
+      handles.push_back(files->getFile(
+          ids[i], heard, int(i) < c.unasked ? FileOperator::Fetch::unasked : FileOperator::Fetch::asked));
+    }
+    auto opened = [&] {
+      std::vector<int> order;
+      for (auto const& line : peer.incoming()) {
+        if (line.find("SYS_CMD=3") == std::string::npos)
+          continue;
+        for (size_t i = 0; i < names.size(); ++i) {
+          if (line.find("/zorv/files/" + names[i] + "'") != std::string::npos)
+            order.push_back(int(i));
+        }
+      }
+      return order;
+    };
+    ASSERT_TRUE(runUntil([&] { return int(opened().size()) >= c.running; }));
+    ASSERT_TRUE(peer.settle());
+    EXPECT_EQ(int(opened().size()), c.running);
+    EXPECT_EQ(files->downloadsRunning(), uint32_t(c.running));
+    EXPECT_EQ(files->downloadsQueued(), uint32_t(names.size() - c.running));
+    EXPECT_LE(openFiles() - fdsBefore, c.running);
+    std::string dir = files->tempDirectoryPath().c_str();
+    EXPECT_EQ(
+        int(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator())),
+        c.running);
+
+    ASSERT_TRUE(peer.control(R"({"op": "reset_faults"})"));
+    ASSERT_TRUE(peer.control(R"({"op": "release"})"));
+    ASSERT_TRUE(runUntil([&] {
+      for (bool a : answered) {
+        if (!a)
+          return false;
+      }
+      return true;
+    }));
+    for (size_t i = 0; i < names.size(); ++i)
+      EXPECT_TRUE(readFile(got[i]) == patternBytes(100 + i)) << names[i];
+    std::vector<int> order = opened();
+    ASSERT_EQ(order.size(), names.size());
+    std::vector<int> askedAt;
+    for (size_t at = 0; at < order.size(); ++at) {
+      if (order[at] >= c.unasked)
+        askedAt.push_back(int(at) + 1);
+    }
+    EXPECT_EQ(askedAt, c.askedAt);
+    EXPECT_EQ(files->downloadsRunning(), 0u);
+    EXPECT_EQ(files->downloadsQueued(), 0u);
+  }
+}
+
 // Every type has a byte limit that fits its use, and a listed size of 0 means that limit, never
 // none: a map background listed at 0 whose open announces a terabyte, a map element picture listed
 // at four gigabytes, a sound listed at 0, each read past 86 MB into the temporary folder. The
@@ -278,7 +449,10 @@ TEST_F(ServerFilesPeerTest, DownloadsAreHeldToTheirTypesLimit) {
 
 // What the program fetches unasked (fonts at login, map pictures, a notification's sound) holds
 // at most a session's total: twelve fonts listed at 0 and announcing 64 MB each held 768 MB.
-// Past the total each such fetch fails with one line, and what is held stays usable.
+// When a new fetch does not fit, the copies nothing uses any more are given back, least recently
+// used first; past what that frees the fetch fails with one line, and the copies in use stay
+// usable. Once 256 MiB were held every later picture failed, though the maps that had shown the
+// copies were long closed.
 TEST_F(ServerFilesPeerTest, UnaskedFetchesShareOneTotalForTheSession) {
   struct Step {
     char const* name;
@@ -289,6 +463,8 @@ TEST_F(ServerFilesPeerTest, UnaskedFetchesShareOneTotalForTheSession) {
     bool fetched;
     bool opened;                   // the store was asked to open the file
     char const* remove = nullptr;  // a file that the server removes before this step
+    bool used = true;              // an unasked copy's asker keeps using it (useFile)
+    char const* goes = nullptr;    // an unused copy this step gives back
   };
   struct Case {
     char const* what;
@@ -314,6 +490,19 @@ TEST_F(ServerFilesPeerTest, UnaskedFetchesShareOneTotalForTheSession) {
        {{"n.ttf", 12, 0, 5000, false, true, true},
         {"o.ttf", 12, 0, 5000, false, true, true},
         {"p.ttf", 12, 0, 4000, false, true, true, "n.ttf"}}},
+      {"a full total with unused copies and a new picture: the least recently used goes",
+       {{"q.png", 1, 0, 4000, false, true, true, nullptr, false},
+        {"r.png", 1, 0, 4000, false, true, true},
+        {"s.png", 1, 0, 2000, false, true, true, nullptr, false},
+        {"t.png", 1, 0, 3000, false, true, true, nullptr, true, "q.png"}}},
+      {"a new picture listed larger than the unused copies hold is refused and gives none back",
+       {{"u.png", 1, 0, 6000, false, true, true},
+        {"v.png", 1, 0, 4000, false, true, true, nullptr, false},
+        {"w.png", 1, 4500, 4500, false, false, false}}},
+      {"a new picture announcing more than the unused copies hold gives none back",
+       {{"x.png", 1, 0, 6000, false, true, true},
+        {"y.png", 1, 0, 4000, false, true, true, nullptr, false},
+        {"z.png", 1, 0, 4500, false, false, true}}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
@@ -326,6 +515,7 @@ TEST_F(ServerFilesPeerTest, UnaskedFetchesShareOneTotalForTheSession) {
     std::map<std::string, uint32_t> ids;
     std::map<std::string, std::string> held;
     std::map<std::string, uint64_t> sizes;
+    std::vector<ref_ptr<IBase>> uses;
     uint64_t counted = 0;
     for (Step const& step : c.steps) {
       SCOPED_TRACE(step.name);
@@ -342,23 +532,36 @@ TEST_F(ServerFilesPeerTest, UnaskedFetchesShareOneTotalForTheSession) {
       testing_transport::CoutCapture log;
       bool answered = false;
       std::string path;
-      ref_ptr<IBase> h = files->getFile(
-          id,
-          [&](string const& p) {
-            answered = true;
-            path = p.c_str();
-          },
-          step.asked ? FileOperator::Fetch::asked : FileOperator::Fetch::unasked);
+      auto heard = [&](string const& p) {
+        answered = true;
+        path = p.c_str();
+      };
+      ref_ptr<IBase> h;
+      if (step.asked)
+        h = files->getFile(id, heard, FileOperator::Fetch::asked);
+      else if (step.used)
+        h = files->useFile(id, heard);
+      else
+        h = files->getFile(id, heard, FileOperator::Fetch::unasked);
       ASSERT_TRUE(runUntil([&] { return answered; })) << log.text();
       EXPECT_EQ(opens(step.name), step.opened ? 1 : 0);
+      if (step.goes) {
+        EXPECT_FALSE(exists(held[step.goes])) << log.text();
+        held.erase(step.goes);
+        counted -= sizes[step.goes];
+      }
       if (step.fetched) {
         EXPECT_TRUE(readFile(path) == data) << log.text();
         held[step.name] = path;
         sizes[step.name] = step.asked ? 0 : step.bytes;
         counted += sizes[step.name];
+        if (step.used && !step.asked)
+          uses.push_back(h);
         continue;
       }
       EXPECT_EQ(path, "");
+      EXPECT_TRUE(files->refusedForRoom(id));
+      EXPECT_FALSE(files->mayAskAgain(id));
       // One line says why; the transfer, when it was opened, adds none.
       std::string text = log.text();
       std::string const failed = "FileOperator: failed " + std::to_string(id);
@@ -383,6 +586,7 @@ TEST_F(ServerFilesPeerTest, UnaskedFetchesShareOneTotalForTheSession) {
       EXPECT_TRUE(exists(path)) << name;
     }
     EXPECT_EQ(files->unaskedBytes(), counted);
+    uses.clear();
   }
 }
 
@@ -487,6 +691,45 @@ TEST_F(ServerFilesPeerTest, CacheBecomesHotWhenEveryFileOfItsTypeIsOnDisk) {
   touch(a, 5);
   ASSERT_TRUE(runUntil([&] { return readFile(cache->localPath(a).c_str()) == "new a"; }));
   EXPECT_GE(hot, 3);
+}
+
+// A file that changes while the cache loads it is loaded again, and the cache still becomes
+// hot: the first load's answer never comes (the operator drops it with the changed copy), and
+// it was counted as outstanding for ever.
+TEST_F(ServerFilesPeerTest, AFileChangedWhileItLoadsStillMakesTheCacheHot) {
+  uint32_t id = addFile("late.ttf", 12, "first");
+  ASSERT_TRUE(peer.control(R"({"op": "hold", "cmd": 3, "path": [72, 1], "count": -1})"));
+  ref_ptr<FileCache> cache = new FileCache(peer.session, files, 12);
+  ASSERT_TRUE(runUntil([&] { return opens("late.ttf") == 1; }));
+  putData("late.ttf", "second");
+  touch(id, 7);
+  ASSERT_TRUE(runUntil([&] { return opens("late.ttf") == 2; }));
+  ASSERT_TRUE(peer.control(R"({"op": "reset_faults"})"));
+  ASSERT_TRUE(peer.control(R"({"op": "release"})"));
+  ASSERT_TRUE(runUntil([&] { return cache->hot(); }));
+  EXPECT_EQ(readFile(cache->localPath(id).c_str()), "second");
+  EXPECT_EQ(cache->outstanding(), 0u);
+}
+
+// A use may outlive the operator: its download is cancelled with the operator, and reports to
+// nobody.
+TEST_F(ServerFilesPeerTest, AUseOutlivesTheOperator) {
+  uint32_t id = addFile("held.png", 1, patternBytes(9000));
+  ASSERT_TRUE(peer.control(R"({"op": "hold", "cmd": 4, "path": [72, 1], "count": -1})"));
+  bool called = false;
+  ref_ptr<IBase> use = files->useFile(id, [&](string const&) { called = true; });
+  ASSERT_TRUE(use);
+  ASSERT_TRUE(peer.runUntilServerSaw("SYS_CMD=4"));
+  {
+    testing_transport::CoutCapture quiet;
+    files = nullptr;
+  }
+  ASSERT_TRUE(peer.runUntilServerSaw("SYS_CMD=5"));
+  ASSERT_TRUE(peer.control(R"({"op": "reset_faults"})"));
+  ASSERT_TRUE(peer.control(R"({"op": "release"})"));
+  ASSERT_TRUE(peer.settle());
+  use = nullptr;
+  EXPECT_FALSE(called);
 }
 
 TEST_F(ServerFilesPeerTest, ACacheOfATypeWithoutFilesIsHotAtOnce) {

@@ -9,6 +9,7 @@
 
 #include "base/LogText.h"
 #include "base/Text.h"
+#include "base/Time.h"
 #include "base/Timer.h"
 #include "common/files/FileTool.h"
 #include "common/files/PathText.h"
@@ -32,6 +33,7 @@ QenFileTrans::QenFileTrans(ob::ZorvMessenger* messenger, string const& localPath
 QenFileTrans::~QenFileTrans() {
   cancel();
   pending_ = nullptr;
+  rateTimer_ = nullptr;
 }
 
 string QenFileTrans::logPrefix() const {
@@ -65,6 +67,9 @@ ob::message QenFileTrans::request(uint32_t command) const {
 }
 
 void QenFileTrans::report(string const& text, int value) {
+  // An ended transfer is checked no more (the callback may release it).
+  if (value < 0)
+    rateTimer_ = nullptr;
   if (progress_)
     progress_(text, value);
 }
@@ -77,6 +82,8 @@ void QenFileTrans::fail(string const& line, string const& text) {
 void QenFileTrans::start() {
   ref_ptr<QenFileTrans> hold(this);
   pending_ = nullptr;
+  startMs_ = getTickMs64();
+  armRateCheck();
   if (download_) {
     // The data goes to a file of our own beside the target; the target's name is taken only
     // when everything arrived. A name in the private temporary form is one the start-up
@@ -283,6 +290,35 @@ void QenFileTrans::reportPercent(bool log) {
   if (log)
     cout << logPrefix() << "read prog " << lastPercent_ << '\n';
   report(formatString("%u%%", lastPercent_), int(lastPercent_));
+}
+
+void QenFileTrans::armRateCheck() {
+  if (leastRate_ == 0)
+    return;
+  // The first moment the rate owes more than the bytes done: (t - grace) x rate / 1000 reaches
+  // done + 1.
+  uint64_t due = startMs_ + rateGraceMs_ + ((done_ + 1) * 1000 + leastRate_ - 1) / leastRate_;
+  uint64_t now = getTickMs64();
+  uint64_t delay = due > now ? due - now : 0;
+  rateTimer_ = new Timer(uint32_t(delay > 0x7FFFFFFF ? 0x7FFFFFFF : delay), [this] { onRateCheck(); });
+}
+
+void QenFileTrans::onRateCheck() {
+  ref_ptr<QenFileTrans> hold(this);
+  rateTimer_ = nullptr;
+  uint64_t elapsed = getTickMs64() - startMs_;
+  uint64_t owed = elapsed > rateGraceMs_ ? (elapsed - rateGraceMs_) * leastRate_ / 1000 : 0;
+  if (done_ >= owed) {
+    armRateCheck();
+    return;
+  }
+  // The request in flight is withdrawn: its answer, should it still come, finds nothing.
+  pending_ = nullptr;
+  cancel();
+  fail(formatString("moved %llu bytes in %llu ms, less than the %u bytes a second a transfer must keep after "
+                    "its first %u ms",
+                    (unsigned long long)done_, (unsigned long long)elapsed, leastRate_, rateGraceMs_),
+       "the transfer is too slow");
 }
 
 void QenFileTrans::closeLocal() {

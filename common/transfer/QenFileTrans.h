@@ -13,7 +13,10 @@
 // open announces more than the bytes it may have (the size its file list gives, its type's
 // limit) fails at once, and each request that waits longer than the reply deadline for its
 // answer fails the transfer: a server that stalls or streams without end costs neither the
-// disk nor a transfer that never ends.
+// disk nor a transfer that never ends. A least rate bounds the whole transfer: a server that
+// answers each request just inside the deadline, a byte at a time, fails it once the transfer
+// falls behind that rate, instead of holding its descriptor and remote handle for as long as
+// it likes.
 //
 // The progress callback may release the transfer; event-loop thread only.
 #pragma once
@@ -68,6 +71,14 @@ class QenFileTrans : public RefCounted {
   // logs why: the transfer adds no line of its own.
   using OpenCheck = function<string(uint64_t)>;
   void setOpenCheck(OpenCheck const& check) { openCheck_ = check; }
+  // The whole-transfer bound (set before the transfer starts): once graceMs have passed since
+  // the start, the transfer must have moved at least bytesPerSecond for each second past the
+  // grace, or it fails with its remote file closed and a partial download deleted. A transfer
+  // of n bytes thus ends within graceMs + n / bytesPerSecond seconds. 0 sets no bound.
+  void setLeastRate(uint32_t bytesPerSecond, uint32_t graceMs) {
+    leastRate_ = bytesPerSecond;
+    rateGraceMs_ = graceMs;
+  }
 
  private:
   void start();
@@ -82,6 +93,9 @@ class QenFileTrans : public RefCounted {
   void closeRemote();
   void deletePartial();
   void reportPercent(bool log);
+  // Queues the check of the least rate for the moment the bytes done so far fall behind it.
+  void armRateCheck();
+  void onRateCheck();
   // Logs prefix + line and reports (text, failed).
   void fail(string const& line, string const& text);
   void report(string const& text, int value);
@@ -96,6 +110,10 @@ class QenFileTrans : public RefCounted {
   Progress progress_;
   OpenCheck openCheck_;
   ref_ptr<IBase> pending_;  // the start timer, then the request awaiting its reply
+  ref_ptr<IBase> rateTimer_;
+  uint32_t leastRate_ = 0;
+  uint32_t rateGraceMs_ = 0;
+  uint64_t startMs_ = 0;
   uint32_t handle_ = noHandle;
   uint64_t total_ = 0;
   uint64_t maxBytes_ = ~uint64_t(0);

@@ -117,8 +117,36 @@ ref_ptr<IBase> NetMapDrawer::requestFile(uint32_t fileId, function<void(string c
     done(string());
     return nullptr;
   }
-  // Pictures are fetched as soon as a map shows them, nobody asking for each.
-  return files->getFile(fileId, done, FileOperator::Fetch::unasked);
+  // Pictures are fetched as soon as a map shows them, nobody asking for each. The handle is the
+  // copy's use: while a drawable holds it, the copy is not given back for room. A picture
+  // refused for want of room is asked for again at a paint once there is room: it was never
+  // asked again, and stayed missing for the rest of the session.
+  return files->useFile(fileId, [this, fileId, done](string const& path) {
+    FileOperator* files = session_ ? session_->fileOperator() : nullptr;
+    if (path.empty() && files && files->refusedForRoom(fileId))
+      refusedPictures_.insert(fileId);
+    done(path);
+  });
+}
+
+void NetMapDrawer::askRefusedAgain() {
+  FileOperator* files = session_ ? session_->fileOperator() : nullptr;
+  if (refusedPictures_.empty() || !files)
+    return;
+  vector<uint32_t> again;
+  for (uint32_t id : refusedPictures_) {
+    if (files->mayAskAgain(id))
+      again.push_back(id);
+  }
+  for (uint32_t id : again) {
+    refusedPictures_.erase(id);
+    for (ref_ptr<MapElementDrawable> const& d : nodes_) {
+      if (d->imageId() == id && !d->image())
+        d->reset();
+    }
+    if (map_ && map_->imageID == id && !background_)
+      loadBackground();
+  }
 }
 
 MapNodeDrawable* NetMapDrawer::nodeOfElement(uint32_t elementId) {

@@ -137,6 +137,8 @@ class NetMapDrawer : public Drawer, public MapOwner {
   void forgetExtents();
   void loadBackground();
   void onBackgroundChanged();
+  // Asks again for the pictures refused for want of room once the file operator has room.
+  void askRefusedAgain();
   void unlist(DrawableList& list, MapElementDrawable* item);
   void unselect(MapElementDrawable* item);
   void clearSelection(bool repaint);
@@ -205,4 +207,6 @@ class NetMapDrawer : public Drawer, public MapOwner {
   ref_ptr<MapNodeDrawable> linkTarget_;
   Point pointer_;
   set<uint32_t> loggedMissing_;
+  // Picture files refused for want of room in the files fetched unasked.
+  set<uint32_t> refusedPictures_;
 };

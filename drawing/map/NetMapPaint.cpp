@@ -102,6 +102,7 @@ void NetMapDrawer::draw(cairo_t* cr, Point size) {
     cairo_show_text(cr, "Loading...");
     return;
   }
+  askRefusedAgain();
   computeExtents(size);
   if (background_ && backgroundSize_.x > 0 && backgroundSize_.y > 0) {
     Point bg = toScreen(backgroundSize_);

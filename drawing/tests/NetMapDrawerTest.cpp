@@ -605,6 +605,95 @@ TEST_F(NetMapDrawerTest, PicturesFromTheServersFiles) {
   peer->session->setFileOperator(nullptr);
 }
 
+// A node's picture refused for want of room among the files fetched unasked is asked for again
+// when the map is next painted once room came back: the copy another node no longer shows is
+// given back and the refused picture drawn. A picture refused once was never asked for again.
+TEST_F(NetMapDrawerTest, APictureRefusedForRoomIsAskedAgainOnceRoomCameBack) {
+  drawing_testing::ScratchDir scratch;
+  ref_ptr<FileOperator> files = new FileOperator(peer->session);
+  peer->session->setFileOperator(files);
+  ASSERT_TRUE(runUntil([&] { return files->fileMirror()->isFresh(); }));
+  auto png = [&](char const* name, double r, double g, double b) {
+    std::string path = scratch / name;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 30, 20);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    EXPECT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  auto addFile = [&](std::string const& name, std::string const& data) {
+    EXPECT_TRUE(peer->control(R"({"op": "put_file", "path": "/zorv/files/)" + name +
+                              R"(", "data": {"hex": ")" + hexOf(data) + R"("}})"));
+    std::string answer = peer->controlAnswer(R"({"op": "add", "object": {"type": "File", "name": ")" + name +
+                                             R"(", "fields": {"fullName": ")" + name + R"(", "size": )" +
+                                             std::to_string(data.size()) + "}}}");
+    size_t at = answer.find("\"id\": ");
+    EXPECT_NE(at, std::string::npos) << answer;
+    uint32_t id = at == std::string::npos ? 0u : uint32_t(std::stoul(answer.substr(at + 6)));
+    EXPECT_TRUE(runUntil([&] { return files->fileMirror()->find(id) != nullptr; }));
+    return id;
+  };
+  std::string redBytes = png("red.png", 1, 0, 0), blueBytes = png("blue.png", 0, 0, 1);
+  // Room for one of the two pictures.
+  FileOperator::Limits limits;
+  limits.unasked = redBytes.size() + blueBytes.size() / 2;
+  files->setLimits(limits);
+  uint32_t red = addFile("red.png", redBytes), blue = addFile("blue.png", blueBytes);
+  open();
+  ASSERT_TRUE(loaded());
+  cairo_surface_destroy(paint());
+  MapNodeDrawable* gw = drawer->nodeOfElement(1303);
+  MapNodeDrawable* srv3 = drawer->nodeOfElement(1309);
+  ASSERT_TRUE(set(1303, R"({"itemUseImage": true, "itemImage": )" + std::to_string(red) + "}"));
+  ASSERT_TRUE(runUntil([&] { return gw->image() && gw->imageSize().x == 30; }));
+  // The gateway shows the red picture: no room for the blue one, at the node's change nor at a
+  // paint.
+  ASSERT_TRUE(set(1309, R"({"itemUseImage": true, "itemImage": )" + std::to_string(blue) + "}"));
+  ASSERT_TRUE(runUntil([&] { return srv3->imageId() == blue && files->refusedForRoom(blue); }));
+  cairo_surface_destroy(paint());
+  settle();
+  EXPECT_FALSE(srv3->image());
+  auto blueOpens = [&] {
+    int n = 0;
+    for (auto const& line : peer->incoming())
+      n += line.find("SYS_CMD=3") != std::string::npos &&
+           line.find("/zorv/files/blue.png'") != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(blueOpens(), 0);
+  // The gateway no longer shows it: the red copy is unused, and the next paint asks for the blue
+  // one, which takes the red one's room.
+  ASSERT_TRUE(set(1303, R"({"itemUseImage": false})"));
+  ASSERT_TRUE(runUntil([&] { return gw->imageId() != red; }));
+  ASSERT_TRUE(runUntil([&] {
+    cairo_surface_destroy(paint());
+    return srv3->image() && srv3->imageSize().x == 30;
+  }));
+  EXPECT_EQ(blueOpens(), 1);
+  EXPECT_FALSE(files->refusedForRoom(blue));
+  EXPECT_EQ(files->unaskedBytes(), blueBytes.size());
+  // The map's background the same way: refused while the node shows the blue picture, drawn
+  // once it no longer does.
+  ASSERT_TRUE(set(sampleMap, R"({"imageID": )" + std::to_string(red) + R"(, "imageScale": 100})"));
+  settle();
+  ASSERT_TRUE(runUntil([&] { return files->refusedForRoom(red); }));
+  ASSERT_TRUE(set(1309, R"({"itemUseImage": false})"));
+  ASSERT_TRUE(runUntil([&] { return srv3->imageId() != blue; }));
+  ASSERT_TRUE(runUntil([&] {
+    cairo_surface_t* p = paint();
+    bool shown = pixel(p, 2, 2) == 0xFF0000u;
+    cairo_surface_destroy(p);
+    return shown;
+  }));
+  EXPECT_EQ(files->unaskedBytes(), redBytes.size());
+  drawer = nullptr;
+  peer->session->setFileOperator(nullptr);
+}
+
 // The map's background zoomed a dozen times by the server while each rendering takes its time (the
 // helper's stand-in waits for the word): each change ends the rendering in flight, no two run at
 // once, and after the last change only the last size is drawn. Rendered in full, every size once

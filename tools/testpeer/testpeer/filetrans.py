@@ -10,7 +10,8 @@ such a close of a handle not held, as any request for one, is answered with
 an error.  For tests it remembers the chunks of each upload and the handles still open, and
 it can lie about sizes: `skew` changes the size announced on open (the data
 then has more or fewer bytes than announced), `extra` appends bytes to every
-chunk read beyond what was asked.  The control channel reaches it through
+chunk read beyond what was asked, and `chunk` answers each read with at most
+that many bytes (a store that drips).  The control channel reaches it through
 the "file_*" operations of CONTROL_OPS.
 """
 
@@ -37,6 +38,7 @@ class FileStore:
         self.freed = []          # handles freed by their file's last chunk, in order
         self.skew = {}           # path -> bytes added to the size announced on open
         self.extra = {}          # path -> bytes added to every chunk read
+        self.chunk = {}          # path -> the most bytes a read answers
 
     def _handle(self, entry):
         # The lowest number not in use, as a store that keeps its open files in a table hands
@@ -84,7 +86,7 @@ class FileStore:
             return reply
         if cmd == FILE_READ and mode == "r":
             data = self.files.get(path, b"")
-            wanted = min(msg.u32(F_WANTED, 4096), MAX_CHUNK)
+            wanted = min(msg.u32(F_WANTED, 4096), MAX_CHUNK, self.chunk.get(path, MAX_CHUNK))
             chunk = data[state:state + wanted]
             entry[2] = state + len(chunk)
             extra = self.extra.get(path, 0)
@@ -103,9 +105,10 @@ class FileStore:
 
 def control_file_faults(server, req):
     """Sets (or, without numbers, clears) the lies about one file: skew adds
-    to the size announced on open, extra to every chunk read."""
+    to the size announced on open, extra to every chunk read, and chunk caps
+    the bytes of each read."""
     path = req["path"]
-    for key in ("skew", "extra"):
+    for key in ("skew", "extra", "chunk"):
         table = getattr(server.files, key)
         if req.get(key):
             table[path] = int(req[key])

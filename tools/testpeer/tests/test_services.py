@@ -3,6 +3,7 @@
 import struct
 import unittest
 
+from testpeer.filetrans import control_file_faults
 from tests.common import PeerTest, pc
 
 U, S, B, UA, RA, R, Q = pc.U, pc.S, pc.B, pc.UA, pc.RA, pc.R, pc.Q
@@ -73,6 +74,21 @@ class Files(PeerTest):
         self.assertError(c.request(FILES, 5, {(U, pc.ID): w}), ERROR_UNKNOWNID)
         files = self.server.files
         self.assertEqual((files.handles, files.closed, files.freed), ({}, [other], [first, again, w]))
+
+    def test_a_dripping_store_answers_each_read_with_at_most_its_chunk(self):
+        self.call(self.server.put_file, "/f/drip", {"text": "abc"})
+        self.call(control_file_faults, self.server, {"path": "/f/drip", "chunk": 1})
+        c = self.client()
+        h = c.request(FILES, 3, {(S, 1): "/f/drip"})[(U, pc.ID)]
+        got = []
+        for _ in range(3):
+            r = c.request(FILES, 4, {(U, pc.ID): h, (U, 2): 4096})
+            got.append((r[(R, 5)], r[(B, 6)]))
+        self.assertEqual(got, [(b"a", False), (b"b", False), (b"c", True)])
+        # Without a number the store answers as asked again.
+        self.call(control_file_faults, self.server, {"path": "/f/drip"})
+        h = c.request(FILES, 3, {(S, 1): "/f/drip"})[(U, pc.ID)]
+        self.assertEqual(c.request(FILES, 4, {(U, pc.ID): h, (U, 2): 4096})[(R, 5)], b"abc")
 
     def test_empty_file_and_errors(self):
         self.call(self.server.put_file, "/zorv/files/empty", {"text": ""})
