@@ -7,7 +7,7 @@ PACKAGES := $(shell grep -v '^\#' packages.txt)
 CONFIGURE_ARGS := -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORV_SANITIZE=ON \
                   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
 
-.PHONY: deps build test fuzz checkformat bench demo clean
+.PHONY: deps build test fuzz checkformat bench release demo clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -40,6 +40,15 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	python3 tools/benchtable/benchtable.py build-bench/bench
 
+# The zorv program for people to run: optimised (Release, no tests) in build-release/, installed
+# with its picture helper into one folder, ZORV_DIR (default build-release/zorv/), by the install
+# rule. The program keeps its data/ and its updates in that folder: it must be the user's to write.
+ZORV_DIR ?= build-release/zorv
+release: deps
+	cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORV_TESTS=OFF
+	cmake --build build-release -j $(JOBS) --target zorv zorv-picture
+	cmake --install build-release --prefix $(abspath $(ZORV_DIR)) --component zorv
+
 # The zorv program against the bundled test server on loopback (tools/zorvdemo/demo.py): logs in
 # over TLS and shows the main window on $DISPLAY for DEMO_SECONDS (default 10), or, without a
 # display, under a private Xvfb and writes the window to build/demo.png. Then the sampler tours
@@ -51,4 +60,4 @@ demo: deps
 	python3 tools/zorvdemo/demo.py build/client/zorv $(DEMO_SECONDS) build/demo.png build/tools/guisampler/guisampler
 
 clean:
-	rm -rf build build-bench
+	rm -rf build build-bench build-release
