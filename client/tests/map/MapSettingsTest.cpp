@@ -489,7 +489,8 @@ TEST_F(MapSettingsTest, TypedElementLabelsReachTheServer) {
     ref_ptr<MapElementSettingsDialog> adding = open(new ObjectArray(fresh.get()));
     ASSERT_TRUE(typeLabel(adding, c, added)) << c.what;
     adding->onOk();
-    ASSERT_TRUE(runUntil([&] { return adding->isClosed(); })) << c.what << ": " << adding->statusText().c_str();
+    ASSERT_TRUE(runUntil([&] { return adding->isClosed(); }))
+        << c.what << ": " << adding->statusText().c_str();
     ASSERT_TRUE(p.settle());
     EXPECT_EQ(sentLabel("ADDOBJ"), added) << c.what;
     NetworkMapElement* made = nullptr;
@@ -509,11 +510,26 @@ TEST_F(MapSettingsTest, TypedElementLabelsReachTheServer) {
     ref_ptr<MapElementSettingsDialog> editing = open(copies(elements, {id}));
     ASSERT_TRUE(formtyping::typeIntoRow(editing->form(), "Label", edited)) << c.what;
     editing->onOk();
-    ASSERT_TRUE(runUntil([&] { return editing->isClosed(); })) << c.what << ": " << editing->statusText().c_str();
+    ASSERT_TRUE(runUntil([&] { return editing->isClosed(); }))
+        << c.what << ": " << editing->statusText().c_str();
     ASSERT_TRUE(p.settle());
     EXPECT_EQ(sentLabel("SETOBJ"), edited) << c.what;
     EXPECT_EQ(p.field(id, "label"), edited) << c.what;
   }
+}
+
+// A new static item has no refresh interval, below the field's range: the window's status names
+// the field in the refusal.
+TEST_F(MapSettingsTest, ANewStaticItemNamesTheFieldItRefuses) {
+  ref_ptr<NetworkMapElement> fresh = new NetworkMapElement;
+  fresh->mapID = mainMap;
+  fresh->itemType = 3;
+  ref_ptr<MapElementSettingsDialog> dialog =
+      new MapElementSettingsDialog(nullptr, p.session, elements, new ObjectArray(fresh.get()));
+  dialog->pollValidation();
+  EXPECT_EQ(std::string(dialog->statusText().c_str()),
+            "Error in Label Refresh Interval - time interval in range [00:00:01;24:00:00] expected");
+  dialog->close();
 }
 
 TEST_F(MapSettingsTest, RegisteredWindowsAndView) {
