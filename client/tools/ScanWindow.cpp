@@ -9,13 +9,6 @@
 #include "gui/table/Table.h"
 #include "gui/window/WindowManager.h"
 
-namespace {
-
-// The table's border, one pixel on each side.
-constexpr int tableFrame = 2;
-
-}  // namespace
-
 ScanWindow::ScanWindow(Session* session) : session_(session) {
   if (!frame_.build(static_cast<IBase*>(this), this, session, "Scan", rows_))
     return;
@@ -31,12 +24,8 @@ ScanWindow::ScanWindow(Session* session) : session_(session) {
     table->addColumn(createTextColumn(memberAccess<&ScanRow::snmpName>()), "SNMP", 50, true, false);
     table->addColumn(createTextColumn(memberAccess<&ScanRow::netbiosName>()), "Netbios", 50, true, false);
     table->addDeviceAddressField(memberAccess<&ScanRow::address>());
-    if (Table* widget = frame_.table()) {
+    if (Table* widget = frame_.table())
       widget->setPreferredRows(5);
-      // The form holds no fields, so nothing else gives the window a width: the table asks for
-      // its columns' (the window opened narrower than its columns and its toolbar).
-      widget->setPreferredWidth(widget->columns()->totalWidth() + tableFrame);
-    }
   }
   frame_.focusOnActivation(form_);
   // "Start" and "Stop" have no action: what a scan covers is not settled. They are greyed and the

@@ -56,6 +56,9 @@ bool ToolFrame::build(IBase* owner, IPersistent* persistent, Session* session, s
   }
   table_ = new ObjectTable(top_, session, rows, title);
   top_->setCenter(table_);
+  // The rows are what a tool shows: the window opens wide enough for all their columns.
+  if (Table* widget = table_->table())
+    widget->setFitsColumns(true);
   status_ = createStatusBar(top_);
   if (status_) {
     top_->setBottom(status_);

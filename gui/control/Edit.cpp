@@ -2,7 +2,11 @@
 // the messages the toolkit answers before the control.
 #include "gui/control/Edit.h"
 
+#include <algorithm>
+
+#include "gui/draw/DC.h"
 #include "gui/draw/GdiObjects.h"
+#include "gui/window/ScreenFit.h"
 #include "gui/window/WindowEvents.h"
 #include "gui/window/WindowProc.h"
 
@@ -153,8 +157,29 @@ Point Edit::getPreferredSize(int widthHint, int heightHint) {
   }
   bool multiline = window_ && (window_->getStyle() & ES_MULTILINE);
   int height = multiline ? heightHint : 0;
-  return Point{preferredWidth_ > widthHint ? preferredWidth_ : widthHint,
-               preferredHeight_ > height ? preferredHeight_ : height};
+  int width = std::max({preferredWidth_, multiline ? 0 : shownTextWidth(), widthHint});
+  return Point{width, preferredHeight_ > height ? preferredHeight_ : height};
+}
+
+int Edit::shownTextWidth() const {
+  // A single line shows its value in one run: sized by its character count alone, the box cut a
+  // longer value ("10.0.0.0/2" for 10.0.0.0/24) and its window opened too narrow to show it.
+  // Multi-line boxes wrap their lines, and a password's length is nobody's business.
+  if (!window_ || (window_->getStyle() & ES_PASSWORD))
+    return 0;
+  string text = getText();
+  if (text.empty())
+    return 0;
+  ref_ptr<DC> dc = createMeasureDC(window_);
+  if (!dc)
+    return 0;
+  if (Font* font = window_->getFont())
+    (void)dc->selectFont(font);
+  // The text, the margins and the client edge; never more than half the screen, so that a very
+  // long value leaves the window's other parts on it.
+  int width = dc->getTextExtent(text).x + 7;
+  int limit = workAreaAt(Point{}).width() / 2;
+  return limit > 0 && width > limit ? limit : width;
 }
 
 bool Edit::onMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {

@@ -56,6 +56,8 @@ class Edit : public Control, public IEdit {
  protected:
   ~Edit() override = default;
   LRESULT send(UINT msg, WPARAM wParam, LPARAM lParam) const;
+  // The width a single line needs for its current text, 0 when it shows none.
+  int shownTextWidth() const;
 
   int widthInChars_ = 5;
 

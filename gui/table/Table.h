@@ -66,6 +66,9 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   virtual void setStrictOrder(bool on);
   virtual void setPreferredWidth(int width) { preferredWidth_ = width; }
   virtual void setPreferredRows(int rows) { preferredRows_ = rows; }
+  // Whether the table, asked for its own width, wants every visible column (within the screen):
+  // for a window whose table is its main content.
+  void setFitsColumns(bool on) { fitsColumns_ = on; }
   int preferredWidth() const { return preferredWidth_; }
   int preferredRows() const { return preferredRows_; }
   // The column takes the value (count 0 is fine); the new column's user index.
@@ -312,6 +315,7 @@ class Table : public RefCountedAs<IWindowHandler>, public IPersistent {
   ref_ptr<Dependee> selection_ = new Dependee;
   int preferredWidth_ = 0;
   int preferredRows_ = 10;
+  bool fitsColumns_ = false;
 
   RowIndex rows_;
   // The rows' storage: a reload makes a row per entry, and an allocation per row cost about as

@@ -10,6 +10,7 @@
 #include "gui/table/Table.h"
 #include "gui/transfer/DataTransfer.h"
 #include "gui/window/DialogCodes.h"
+#include "gui/window/ScreenFit.h"
 #include "gui/window/Tooltip.h"
 
 // The table's own drag source, used in strict ordering when the owner set none: it offers the
@@ -182,6 +183,14 @@ Point Table::getPreferredSize(int widthHint, int heightHint) {
     width = widthHint;
   if (widthHint == -1)
     width = std::max(std::min(columns_->totalWidth(), preferredWidth_), preferredWidth_);
+  // Room for every visible column beside the border and the vertical scroll bar, within the
+  // screen: sized by its preferred width alone, a tool window hid its last columns (the
+  // traceroute's "Time").
+  if (widthHint == -1 && fitsColumns_) {
+    int columns = columns_->totalWidth() + 2 * GetSystemMetrics(SM_CXBORDER) + GetSystemMetrics(SM_CXVSCROLL);
+    int screen = workAreaAt(window_ ? window_->getRect().topLeft() : Point{}).width();
+    width = std::max(width, screen > 0 ? std::min(columns, screen) : columns);
+  }
   width = std::max({width, preferredWidth_, widthHint});
   int height = std::max(headerHeight() + preferredRows_ * rowHeight + 2, heightHint);
   return Point{width, height};

@@ -51,7 +51,8 @@ uint32_t positionOf(double v) {
 
 // ---- TrackSelectWithEdit ----------------------------------------------------------------------
 
-TrackSelectWithEdit::TrackSelectWithEdit(IBase* parent, Session* session, uint32_t minimum, uint32_t maximum)
+TrackSelectWithEdit::TrackSelectWithEdit(IBase* parent, Session* session, string const& name,
+                                         uint32_t minimum, uint32_t maximum)
     : session_(session), value_{double(minimum), double(maximum), double(minimum), 1.0} {
   Panes panes = makePanes(parent);
   border_ = panes.border;
@@ -59,7 +60,8 @@ TrackSelectWithEdit::TrackSelectWithEdit(IBase* parent, Session* session, uint32
   if (!border_ || !flow_)
     return;
   window_ = border_->getWindow();
-  editView_ = createIntegerView("", &editValue_, 10, minimum, maximum);
+  // Named as its field: unnamed, its error read "Error in  - ..." and named no row.
+  editView_ = createIntegerView(name, &editValue_, 10, minimum, maximum);
   IBase* edit = editView_->createWidget(flow_, nullptr);
   if (edit) {
     flow_->add(windowOf(edit));
@@ -121,9 +123,9 @@ void TrackSelectWithEdit::onTrackChanged(IEvent*) {
 
 // ---- TrackSelectWithCombo ---------------------------------------------------------------------
 
-TrackSelectWithCombo::TrackSelectWithCombo(IBase* parent, Session* session, AxisLabelLayout* layout,
-                                           vector<uint32_t> const& presets, IConvertor* convertor,
-                                           IEnum* suggestions)
+TrackSelectWithCombo::TrackSelectWithCombo(IBase* parent, Session* session, string const& name,
+                                           AxisLabelLayout* layout, vector<uint32_t> const& presets,
+                                           IConvertor* convertor, IEnum* suggestions)
     : session_(session), presets_(presets) {
   Panes panes = makePanes(parent);
   border_ = panes.border;
@@ -132,7 +134,8 @@ TrackSelectWithCombo::TrackSelectWithCombo(IBase* parent, Session* session, Axis
   if (!border_ || !flow_)
     return;
   window_ = border_->getWindow();
-  ComboView* combo = createComboView("", &comboValue_, convertor, suggestions);
+  // Named as its field: unnamed, its error read "Error in  - ..." and named no row.
+  ComboView* combo = createComboView(name, &comboValue_, convertor, suggestions);
   comboView_ = combo;
   if (IBase* widget = comboView_->createWidget(flow_, nullptr))
     flow_->add(windowOf(widget));
@@ -226,7 +229,7 @@ TrackSelectEditField::TrackSelectEditField(string const& name, uint32_t* variabl
     : Field(name, variable), session_(session), minimum_(minimum), maximum_(maximum) {}
 
 ValueControl* TrackSelectEditField::createControl(IBase* parent) {
-  return new TrackSelectWithEdit(parent, session_, minimum_, maximum_);
+  return new TrackSelectWithEdit(parent, session_, getName(), minimum_, maximum_);
 }
 
 TrackSelectComboField::TrackSelectComboField(string const& name, uint32_t* variable, Session* session,
@@ -266,7 +269,7 @@ ValueControl* TrackSelectComboField::createControl(IBase* parent) {
     (void)suggestions->add(new BaseObject(BaseObject::noId, text));
   }
   layout->setLabel(double(positions.size()), "");
-  return new TrackSelectWithCombo(parent, session_, layout, positions, convertor, suggestions);
+  return new TrackSelectWithCombo(parent, session_, getName(), layout, positions, convertor, suggestions);
 }
 
 TrackSelectEditField* createTrackSelectEditField(string const& name, uint32_t* variable, Session* session,

@@ -22,7 +22,9 @@ class Session;
 
 class TrackSelectWithEdit : public ValueControl {
  public:
-  TrackSelectWithEdit(IBase* parent, Session* session, uint32_t minimum, uint32_t maximum);
+  // The name is the field's: the edit view reports its conversion errors under it.
+  TrackSelectWithEdit(IBase* parent, Session* session, string const& name, uint32_t minimum,
+                      uint32_t maximum);
 
   // Only the flag: the parts stay usable, their changes are ignored while it is false.
   void setEnabled(bool on) override { enabled_ = on; }
@@ -58,7 +60,8 @@ class TrackSelectWithEdit : public ValueControl {
 
 class TrackSelectWithCombo : public ValueControl {
  public:
-  TrackSelectWithCombo(IBase* parent, Session* session, AxisLabelLayout* layout,
+  // The name is the field's: the combo view reports its conversion errors under it.
+  TrackSelectWithCombo(IBase* parent, Session* session, string const& name, AxisLabelLayout* layout,
                        vector<uint32_t> const& presets, IConvertor* convertor, IEnum* suggestions);
 
   void setEnabled(bool on) override { enabled_ = on; }

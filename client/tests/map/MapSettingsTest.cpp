@@ -3,6 +3,7 @@
 // filters and show requests, and the rows each window shows by object count and type.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "gui/window/TopWindow.h"
 #include "gui/window/TopWindowFrame.h"
 #include "support/ClientPeer.h"
+#include "views/FormRowTyping.h"
 
 using clientpeer::ClientPeer;
 using testing_transport::runUntil;
@@ -432,6 +434,102 @@ TEST_F(MapSettingsTest, FormsRefuseValuesOutsideTheirRanges) {
     EXPECT_EQ(scan->form()->apply(true), taken) << interval;
   }
   scan->close();
+}
+
+// The label a person types into an element's window reaches the server, for every kind, both
+// when the element is added and when an existing one is edited: the journal's add and set carry
+// it and the server holds it.
+TEST_F(MapSettingsTest, TypedElementLabelsReachTheServer) {
+  struct Case {
+    char const* what;
+    uint32_t type;
+    uint32_t itemType;
+    bool optional;
+  } const cases[] = {
+      {"link", 1, 0, true},   {"device", 0, 0, true},  {"network", 0, 1, true},
+      {"submap", 0, 2, true}, {"static", 0, 3, false},
+  };
+  // The label the server received with the last command of the journal's answer.
+  auto sentLabel = [&](char const* cmd) {
+    std::string answer = p.peer->controlAnswer("{\"op\": \"edits\", \"since\": 0}");
+    size_t at = answer.rfind(std::string("\"cmd\": \"") + cmd + "\"");
+    if (at == std::string::npos)
+      return std::string("<no ") + cmd + ">";
+    std::string record = answer.substr(at, answer.find("\"seq\"", at) - at);
+    std::smatch m;
+    if (!std::regex_search(record, m, std::regex("label[^A-Za-z]+'([^']*)'")))
+      return std::string("<no label in ") + record + ">";
+    return m[1].str();
+  };
+  auto typeLabel = [&](MapElementSettingsDialog* dialog, Case const& c, std::string const& text) {
+    if (c.optional) {
+      OptView* label = formtyping::optionalRow(dialog->form(), "Label");
+      if (!label)
+        return false;
+      label->add();
+      platform::pumpUntilIdle();
+    }
+    return formtyping::typeIntoRow(dialog->form(), "Label", text);
+  };
+  auto open = [&](ref_ptr<ObjectArray> const& objects) {
+    ref_ptr<MapElementSettingsDialog> dialog =
+        new MapElementSettingsDialog(nullptr, p.session, elements, objects);
+    p.manager->add(static_cast<IBase*>(dialog.get()), "Network Map Element", objects->at(0)->getId(),
+                   nullptr);
+    platform::pumpUntilIdle();
+    return dialog;
+  };
+  for (Case const& c : cases) {
+    std::string const added = std::string("rack A ") + c.what;
+    ref_ptr<NetworkMapElement> fresh = new NetworkMapElement;
+    fresh->mapID = mainMap;
+    fresh->type = c.type;
+    fresh->itemType = c.itemType;
+    fresh->labelRefreshInterval = 10;
+    ref_ptr<MapElementSettingsDialog> adding = open(new ObjectArray(fresh.get()));
+    ASSERT_TRUE(typeLabel(adding, c, added)) << c.what;
+    adding->onOk();
+    ASSERT_TRUE(runUntil([&] { return adding->isClosed(); }))
+        << c.what << ": " << adding->statusText().c_str();
+    ASSERT_TRUE(p.settle());
+    EXPECT_EQ(sentLabel("ADDOBJ"), added) << c.what;
+    NetworkMapElement* made = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+      for (BaseObject* o = elements->next(nullptr); o && !made; o = elements->next(o)) {
+        auto* e = static_cast<NetworkMapElement*>(o);
+        if (e->getId() > 0 && e->mapID == mainMap && e->type == c.type && e->itemType == c.itemType &&
+            e->labelRefreshInterval == 10 && e->itemX == 0 && p.field(e->getId(), "label") == added)
+          made = e;
+      }
+      return made != nullptr;
+    })) << c.what
+        << ": the server holds no element labelled " << added;
+    uint32_t const id = made->getId();
+
+    std::string const edited = std::string("rack B ") + c.what;
+    ref_ptr<MapElementSettingsDialog> editing = open(copies(elements, {id}));
+    ASSERT_TRUE(formtyping::typeIntoRow(editing->form(), "Label", edited)) << c.what;
+    editing->onOk();
+    ASSERT_TRUE(runUntil([&] { return editing->isClosed(); }))
+        << c.what << ": " << editing->statusText().c_str();
+    ASSERT_TRUE(p.settle());
+    EXPECT_EQ(sentLabel("SETOBJ"), edited) << c.what;
+    EXPECT_EQ(p.field(id, "label"), edited) << c.what;
+  }
+}
+
+// A new static item has no refresh interval, below the field's range: the window's status names
+// the field in the refusal.
+TEST_F(MapSettingsTest, ANewStaticItemNamesTheFieldItRefuses) {
+  ref_ptr<NetworkMapElement> fresh = new NetworkMapElement;
+  fresh->mapID = mainMap;
+  fresh->itemType = 3;
+  ref_ptr<MapElementSettingsDialog> dialog =
+      new MapElementSettingsDialog(nullptr, p.session, elements, new ObjectArray(fresh.get()));
+  dialog->pollValidation();
+  EXPECT_EQ(std::string(dialog->statusText().c_str()),
+            "Error in Label Refresh Interval - time interval in range [00:00:01;24:00:00] expected");
+  dialog->close();
 }
 
 TEST_F(MapSettingsTest, RegisteredWindowsAndView) {

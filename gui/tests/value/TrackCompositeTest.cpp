@@ -149,6 +149,47 @@ TEST_F(TrackCompositeTest, AListFieldWithoutPresetsTakesTheDefaultListInItsRange
   EXPECT_EQ(slider->value()[2], double(offered.size()));
 }
 
+// A value the field's view refuses is reported under the field's name: the inner combo or edit
+// view was made without one, and the status bar read "Error in  - time interval ... expected".
+TEST_F(TrackCompositeTest, ConversionErrorsNameTheirField) {
+  uint32_t value = 0;
+  struct Case {
+    char const* name;
+    Field* field;
+  } const cases[] = {
+      {"Label Refresh Interval",
+       createTrackSelectComboField("Label Refresh Interval", &value, peer_->session, 1, 86400, false)},
+      {"Probe Down Count",
+       createTrackSelectComboListField("Probe Down Count", &value, peer_->session, 1, 100, false, {})},
+      {"Scale", createTrackSelectEditField("Scale", &value, peer_->session, 1, 1000)},
+  };
+  for (Case const& c : cases) {
+    ref_ptr<Field> field = c.field;
+    ASSERT_TRUE(field->createWidget(host_->window, nullptr)) << c.name;
+    value = 0;
+    field->load();
+    IView* inner = nullptr;
+    if (auto* combo = dynamic_cast<TrackSelectWithCombo*>(field->getControl()))
+      inner = combo->comboView();
+    else if (auto* edit = dynamic_cast<TrackSelectWithEdit*>(field->getControl()))
+      inner = edit->editView();
+    ASSERT_TRUE(inner) << c.name;
+    // The edit box shows a loaded value as it is: a text it cannot read is typed instead.
+    if (auto* edit = dynamic_cast<EditView*>(inner))
+      edit->getEdit()->setText("12abc");
+    ASSERT_FALSE(inner->isValid()) << c.name;
+    std::string const head = std::string("Error in ") + c.name + " - ";
+    string title, text;
+    inner->describeError(title, text, false);
+    EXPECT_EQ(std::string(title.c_str()), std::string("Error in ") + c.name);
+    EXPECT_EQ(std::string(text.c_str()).substr(0, head.size()), head) << text.c_str();
+    if (!field->isValid()) {
+      field->describeError(title, text, false);
+      EXPECT_EQ(std::string(text.c_str()).substr(0, head.size()), head) << text.c_str();
+    }
+  }
+}
+
 TEST_F(TrackCompositeTest, TheEditCompositeFollowsTypingAndTheSlider) {
   uint32_t scale = 0;
   auto* composite =

@@ -520,7 +520,8 @@ TYPE_TABLE = [
     )),
     ('Network Map Element', 74, '', (
         ('mapID', 0x105DC0, 'u32', 1009, 0x4, '-1'),
-        ('label', 0x105DC1, 'string', 1004, 0x2, 'empty'),
+        # Stored: clients write an element's label template with its other fields.
+        ('label', 0x105DC1, 'string', 1004, 0x4, 'empty'),
         ('type', 0x105DC2, 'u32', 1001, 0x4, '0'),
         ('itemType', 0x105DC3, 'u32', 1001, 0x4, '0'),
         ('itemID', 0x105DC4, 'u32', 1009, 0x4, '-1'),
