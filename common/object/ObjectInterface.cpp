@@ -727,6 +727,27 @@ void ObjectInterface::warnLeftovers(ob::message const& msg, uint32_t mask, uint3
     warnUnknownFields(msg);
 }
 
+uint64_t ObjectInterface::valueBytes(BaseObject const* object) const {
+  if (sizedFor_ != properties.size()) {
+    sizedFor_ = properties.size();
+    sizedFields_.clear();
+    fixedValueBytes_ = 0;
+    for (ObjectProperty const* p : properties) {
+      // A field without a member of its own holds no value.
+      if (!p->access)
+        continue;
+      if (p->codec->sizeVaries())
+        sizedFields_.push_back(p);
+      else
+        fixedValueBytes_ += p->codec->valueBytes(p->member(object));
+    }
+  }
+  uint64_t sum = fixedValueBytes_;
+  for (uint32_t i = 0; i < sizedFields_.size(); ++i)
+    sum += sizedFields_[i]->codec->valueBytes(sizedFields_[i]->member(object));
+  return sum;
+}
+
 void ObjectInterface::warnUnknownFields(ob::message const& msg) const {
   if (knownIdsFor_ != properties.size()) {
     knownIdsFor_ = properties.size();

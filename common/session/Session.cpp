@@ -47,7 +47,7 @@ bool parseDottedAddress(string const& text, uint32_t& address) {
 
 }  // namespace
 
-Session::Session() : info_(new ServerInfo) {
+Session::Session() : mirrorBudget_(new MirrorBudget), info_(new ServerInfo) {
   registerObjectTypes();
   info_->mode = 0xFFFFFFFF;
   cout << logPrefix() << "new\n";
@@ -245,6 +245,7 @@ void Session::onSettingsReply(ob::message const& msg) {
   runId_ = runId;
   ref_ptr<Mirror<ObjectList>> root = new Mirror<ObjectList>;
   root->setMessenger(messenger_);
+  root->setBudget(mirrorBudget_);
   root->setName("Object List");
   root->type = "Object List";
   root_ = root.get();
