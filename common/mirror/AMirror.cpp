@@ -464,25 +464,30 @@ bool AMirror::applyObject(ob::message& msg, bool notified, uint32_t wireBytes) {
     // fields; taking a missing field as gone blanked the name, the custom fields and the maps
     // of every device such a notice named, and the next Ok of an open window wrote the blanks
     // back. A field that became empty comes with its empty value.
-    if (budget_->fits(wireBytes)) {
-      known->takeFields(msg, 7);
-    } else {
+    if (!budget_->fits(wireBytes)) {
       // Near the limit the change is tried on a copy first: one that makes the object larger
       // past the limit is not taken, one that does not grow it still applies. Every notice on
-      // a held object was taken before, and a server could grow one without end.
-      ref_ptr<BaseObject> trial = createObject();
-      if (!trial)
-        return true;
-      copyObject(trial, known);
-      trial->takeFields(msg, 7);
-      uint64_t after = fieldBytesOf(trial);
-      uint32_t before = known->mirrorBytes();
-      if (after > before && !budget_->fits(after - before))
-        return false;
-      copyObject(known, trial);
+      // a held object was taken before, and a server could grow one without end. The copy is
+      // made through the fields (a mirror's copyObject may copy nothing), and reads the change
+      // without taking it, so that the object still can.
+      if (ref_ptr<BaseObject> trial = createObject()) {
+        ob::message held;
+        known->writeFields(held, 7);
+        trial->takeFields(held, 7);
+        trial->readFields(msg, 7);
+        uint64_t after = fieldBytesOf(trial);
+        uint32_t before = known->mirrorBytes();
+        if (after > before && !budget_->fits(after - before))
+          return false;
+      }
     }
+    // A change of numbers and flags only (a status poll) leaves the texts and lists as they
+    // were, and the object's count with them: only a message with other values is counted again.
+    bool sizesMayChange = msg.body().scalars || msg.body().arrays;
+    known->takeFields(msg, 7);
     known->setFlags(known->flags() & ~BaseObject::staleFlag);
-    recount(known, fieldBytesOf(known));
+    if (sizesMayChange)
+      recount(known, fieldBytesOf(known));
     // The object's id is its key in the tree; a message that names another id there would
     // leave the tree out of order.
     known->setId(id);

@@ -207,8 +207,15 @@ class ObjectInterface {
   mutable vector<KeyedField> byKey_;
   mutable unsigned byKeyFor_ = ~0u;
   // For valueBytes: the fields whose size varies, and what the others come to together; made
-  // again whenever fields were added since.
-  mutable vector<ObjectProperty const*> sizedFields_;
+  // again whenever fields were added since. A member of the kind's own type at a known distance
+  // is sized in place; the others through their codec.
+  enum class SizedForm : uint8_t { byCodec, text, block, u32List };
+  struct SizedField {
+    ObjectProperty const* property;
+    int32_t offset;  // noOffset: asked of the property
+    SizedForm form;
+  };
+  mutable vector<SizedField> sizedFields_;
   mutable uint64_t fixedValueBytes_ = 0;
   mutable unsigned sizedFor_ = ~0u;
   // Makes byKey_ again when fields were added since.

@@ -35,16 +35,26 @@ ob::bytes small(uint32_t id) {
   return named(id, "a");
 }
 
+// A mirror made at run time, as a tool makes one for a type it finds by name: it makes objects
+// but copies none.
+class MadeObjectsMirror final : public AMirror {
+ public:
+  BaseObject* createObject() override { return new Device; }
+
+ private:
+  ~MadeObjectsMirror() override = default;
+};
+
 // The lists of one connection on one budget, each read or told things by the row.
 struct Lists {
   ref_ptr<MirrorBudget> budget = new MirrorBudget;
-  std::vector<ref_ptr<Mirror<Device>>> mirrors;
+  std::vector<ref_ptr<AMirror>> mirrors;
   // What one large and one small object count, read by a mirror of their own.
   uint64_t oneLarge = 0;
   uint64_t oneSmall = 0;
 
-  Mirror<Device>* add() {
-    ref_ptr<Mirror<Device>> m = new Mirror<Device>;
+  AMirror* add(AMirror* made = new Mirror<Device>) {
+    ref_ptr<AMirror> m = made;
     m->setBudget(budget);
     m->start(vector<uint32_t>{103, 15}, false);
     mirrors.push_back(m);
@@ -97,7 +107,7 @@ TEST_F(MirrorBudgetTest, PastTheBoundTheMirrorsTakeNothingThatGrowsThemAndKeepWh
   Case const cases[] = {
       {"notices of new objects past a small bound after the read",
        [](Lists& l) {
-         Mirror<Device>* m = l.add();
+         AMirror* m = l.add();
          m->onGetall(objects({small(1), small(2)}));
          // Room for two large objects more, not three.
          l.budget->setLimit(l.budget->held() + 2 * l.oneLarge + l.oneLarge / 2);
@@ -113,7 +123,7 @@ TEST_F(MirrorBudgetTest, PastTheBoundTheMirrorsTakeNothingThatGrowsThemAndKeepWh
        [](Lists& l) {
          l.budget->setLimit(5 * l.oneLarge);
          for (int i = 0; i < 3; ++i) {
-           Mirror<Device>* m = l.add();
+           AMirror* m = l.add();
            m->setReadLimits(AMirror::defaultPageLimit, AMirror::defaultObjectLimit, 3 * large(1).size());
            m->onGetall(objects({large(1), large(2)}, false, 1));
            if (!m->isFresh())
@@ -127,7 +137,7 @@ TEST_F(MirrorBudgetTest, PastTheBoundTheMirrorsTakeNothingThatGrowsThemAndKeepWh
        {{1, 3000}}},
       {"a notice that makes a held object larger",
        [](Lists& l) {
-         Mirror<Device>* m = l.add();
+         AMirror* m = l.add();
          m->onGetall(objects({small(1), small(2)}));
          l.budget->setLimit(l.budget->held() + l.oneLarge - l.oneSmall - 1);
          m->onNotify(objects({large(1)}, true));
@@ -139,7 +149,7 @@ TEST_F(MirrorBudgetTest, PastTheBoundTheMirrorsTakeNothingThatGrowsThemAndKeepWh
        {{1, 1}}},
       {"changes that do not grow still apply at a full budget",
        [](Lists& l) {
-         Mirror<Device>* m = l.add();
+         AMirror* m = l.add();
          m->onGetall(objects({small(1), large(2), small(3)}));
          l.budget->setLimit(l.budget->held());
          // The growth is refused; the shorter name and the removal apply, and give back room
@@ -152,10 +162,22 @@ TEST_F(MirrorBudgetTest, PastTheBoundTheMirrorsTakeNothingThatGrowsThemAndKeepWh
        {true},
        1,
        {{1, 3000}, {2, 1}}},
+      {"changes near a full budget on a mirror that copies no objects",
+       [](Lists& l) {
+         AMirror* m = l.add(new MadeObjectsMirror);
+         m->onGetall(objects({small(1), large(2)}));
+         l.budget->setLimit(l.budget->held());
+         m->onNotify(objects({large(1), named(2, "b")}, true));
+       },
+       {{1, 2}},
+       {true},
+       {true},
+       1,
+       {{1, 1}, {2, 1}}},
       {"notices held during the first read past the bound",
        [](Lists& l) {
          l.budget->setLimit(2 * l.oneSmall + l.oneLarge + l.oneLarge / 2);
-         Mirror<Device>* m = l.add();
+         AMirror* m = l.add();
          m->onGetall(objects({small(1)}, false, 1));
          m->onNotify(objects({large(5), large(6)}, true));
          m->onGetall(objects({small(2)}));
@@ -170,7 +192,7 @@ TEST_F(MirrorBudgetTest, PastTheBoundTheMirrorsTakeNothingThatGrowsThemAndKeepWh
        {{5, 3000}}},
       {"a whole read with room again ends the shortage",
        [](Lists& l) {
-         Mirror<Device>* m = l.add();
+         AMirror* m = l.add();
          m->onGetall(objects({small(1)}));
          l.budget->setLimit(l.budget->held());
          m->onNotify(objects({large(2)}, true));
@@ -198,7 +220,7 @@ TEST_F(MirrorBudgetTest, PastTheBoundTheMirrorsTakeNothingThatGrowsThemAndKeepWh
       uint64_t sum = 0;
       for (size_t i = 0; i < l.mirrors.size(); ++i) {
         SCOPED_TRACE("list " + std::to_string(i));
-        Mirror<Device>* m = l.mirrors[i];
+        AMirror* m = l.mirrors[i];
         EXPECT_TRUE(m->isFresh()) << log.text();
         EXPECT_EQ(idsOf(m), c.held[i]);
         EXPECT_EQ(m->isStale(), bool(c.stale[i]));
