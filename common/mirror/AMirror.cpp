@@ -39,6 +39,14 @@ AMirror::~AMirror() {
   messenger_ = nullptr;
 }
 
+void AMirror::setMessenger(ob::ZorvMessenger* messenger) {
+  messenger_ = messenger;
+  // Lists a window or a tool mirrors over the connection (a device's interface rows, a tool's
+  // results) count with the session's own: each had a bound of its own before.
+  if (MirrorBudget* shared = sharedMirrorBudget(messenger))
+    setBudget(shared);
+}
+
 void AMirror::setBudget(MirrorBudget* budget) {
   if (!budget || budget == budget_)
     return;

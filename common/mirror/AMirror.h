@@ -53,8 +53,9 @@ class AMirror : public ObjectEnum {
   // Every field of the element type from source to target; the target keeps its count and flags.
   virtual void copyObject(BaseObject* target, BaseObject* source) {}
 
-  // The messenger the mirror talks through; without one it neither subscribes nor reads.
-  void setMessenger(ob::ZorvMessenger* messenger) { messenger_ = messenger; }
+  // The messenger the mirror talks through; without one it neither subscribes nor reads. A
+  // messenger whose connection shares a budget (shareMirrorBudget) gives the mirror that budget.
+  void setMessenger(ob::ZorvMessenger* messenger);
   ob::ZorvMessenger* messenger() const { return messenger_; }
 
   // (Re)starts mirroring the path: unsubscribes from the old one, subscribes, reads the whole

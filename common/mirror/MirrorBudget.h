@@ -11,6 +11,14 @@
 #include "base/RefCounted.h"
 #include "runtime/String.h"
 
+class MirrorBudget;
+
+// Enters the budget that mirrors given this messenger count against (the connection's), or with
+// null takes the messenger's entry out; the entry holds the budget. Event-loop thread only.
+void shareMirrorBudget(void const* messenger, MirrorBudget* budget);
+// The budget entered for the messenger, or null.
+MirrorBudget* sharedMirrorBudget(void const* messenger);
+
 class MirrorBudget final : public RefCounted {
  public:
   // Every list of a 100,000-device network (675,000 objects in 46 lists, the test server's

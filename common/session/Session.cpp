@@ -150,6 +150,7 @@ void Session::openConnection() {
   // session and goes with the connection's other parts at disconnect.
   connSubscription_ = conn->closedCallbacks().connect([this](string reason) { fail(reason); });
   messenger_ = new ob::ZorvMessenger(conn);
+  shareMirrorBudget(messenger_, mirrorBudget_);
   // Whatever the server sends counts as an answer to the keep-alives, whichever request or
   // subscription it belongs to; the messenger still gets every byte.
   hearing_ = new Hearing;
@@ -366,6 +367,7 @@ void Session::disconnect() {
   }
   root_ = nullptr;
   connSubscription_ = nullptr;
+  shareMirrorBudget(messenger_, nullptr);
   messenger_ = nullptr;
   if (state_ != 0)
     reportLater(0, "disconnected");
