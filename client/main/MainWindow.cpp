@@ -16,6 +16,7 @@
 #include "common/confirm/AnswerEvent.h"
 #include "common/confirm/ToolkitDialogs.h"
 #include "common/convert/text/NumberText.h"
+#include "common/mirror/MirrorBudget.h"
 #include "common/status/StatusEvent.h"
 #include "common/types/Config.h"
 #include "gui/control/Control.h"
@@ -201,6 +202,12 @@ void MainWindow::onPollTimer() {
           activitySubscription_ =
               subscribe(activities->changeEvents(), makeListener(this, &MainWindow::onActivitiesChanged));
       }
+      // Lists the server filled past the mirrors' bound are named in place of the state while
+      // they lack objects. Set on a change only: setting field 2 empties the traffic in field 1.
+      if (string shortText = session_->mirrorBudget()->shortText(); shortText != shownShortText_) {
+        shownShortText_ = shortText;
+        setStatus(shortText.empty() ? session_->stateText() : shortText, 2);
+      }
       break;
     case SessionState::VersionMismatch:
       if (prefs_->autoUpdate) {
@@ -234,6 +241,7 @@ void MainWindow::updateRates() {
 
 void MainWindow::showDisconnected() {
   connectionSetUp_ = false;
+  shownShortText_ = string();
   reconnectArmed_ = false;
   mapStatus_ = 0;
   serverStatusSubscription_ = nullptr;

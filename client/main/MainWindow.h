@@ -189,6 +189,8 @@ class MainWindow : public RefCounted, public IPersistent {
   string statusTexts_[3];
   // The text that ended the last session, shown instead of the session's while disconnected.
   string endedText_;
+  // The text of lists short of room the status bar shows, empty while none is.
+  string shownShortText_;
   // What the setters last gave the frame and the tray (uint32_t(-1): nothing yet).
   string shownTitle_;
   uint32_t shownTrayImage_ = uint32_t(-1);

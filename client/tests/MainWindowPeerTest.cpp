@@ -8,6 +8,8 @@
 #include "client/main/MainWindow.h"
 #include "client/object/ObjectWindow.h"
 #include "client/startup/StartState.h"
+#include "common/mirror/MirrorBudget.h"
+#include "common/types/Config.h"
 #include "common/types/Device.h"
 #include "gui/control/Control.h"
 #include "message/tests/TestPeer.h"
@@ -86,6 +88,30 @@ TEST_F(MainWindowPeerTest, ConnectingShowsTheServerInTheTitleAndTheTray) {
   // The client's rates come every 30th tick.
   world_.advance(3000);
   EXPECT_EQ(main_->statusText(0).find("Client: rx "), 0u) << main_->statusText(0).c_str();
+}
+
+// The server makes a held object larger past the mirrors' bound (set to what they hold): the
+// change is not taken, and the status bar says that a list is incomplete instead of "connected".
+TEST_F(MainWindowPeerTest, AListPastTheMirrorsBoundIsShownInTheStatusBar) {
+  connect();
+  ASSERT_TRUE(runUntilState(SessionState::Connected)) << out_.text();
+  world_.advance(MainWindow::pollMs);
+  EXPECT_EQ(main_->statusText(2), "connected");
+  MirrorBudget* budget = main_->session()->mirrorBudget();
+  budget->setLimit(budget->held());
+  Config* config = main_->session()->getConfig();
+  ASSERT_TRUE(config);
+  string const name = config->name();
+  std::string request = R"({"op": "set", "id": )" + std::to_string(config->getId()) +
+                        R"(, "fields": {"name": ")" + std::string(3000, 'n') + R"("}})";
+  ASSERT_NE(peer_->control(request).find("\"ok\": true"), std::string::npos);
+  ASSERT_TRUE(testing_transport::runUntil([&] {
+    world_.advance(MainWindow::pollMs);
+    return main_->statusText(2) != "connected";
+  })) << out_.text();
+  EXPECT_EQ(main_->statusText(2).find("1 list incomplete: "), 0u) << main_->statusText(2).c_str();
+  EXPECT_EQ(main_->session()->getConfig()->name(), name);
+  EXPECT_EQ(main_->session()->state(), SessionState::Connected);
 }
 
 TEST_F(MainWindowPeerTest, AFailedLoginShowsNobodyConnected) {

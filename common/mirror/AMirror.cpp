@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/Text.h"
+#include "common/object/ObjectInterface.h"
 #include "message/ReplyStatus.h"
 #include "runtime/Ostream.h"
 
@@ -16,16 +17,46 @@ namespace {
   return out.parse(flat.data(), flat.size());
 }
 
+uint64_t fieldBytesOf(BaseObject const* object) {
+  ObjectInterface* iface = object->getIface();
+  return iface ? iface->valueBytes(object) : 0;
+}
+
 }  // namespace
 
-AMirror::AMirror() = default;
+AMirror::AMirror() : budget_(new MirrorBudget) {}
 
 AMirror::~AMirror() {
   stop();
+  // The objects go with the enumeration after this; what they counted goes back now.
+  if (shortOfRoom_)
+    budget_->removeShortList();
+  budget_->giveBack(held_);
+  held_ = 0;
   path_ = vector<uint32_t>();
   pendingRead_ = nullptr;
   notifyHandler_ = nullptr;
   messenger_ = nullptr;
+}
+
+void AMirror::setMessenger(ob::ZorvMessenger* messenger) {
+  messenger_ = messenger;
+  // Lists a window or a tool mirrors over the connection (a device's interface rows, a tool's
+  // results) count with the session's own: each had a bound of its own before.
+  if (MirrorBudget* shared = sharedMirrorBudget(messenger))
+    setBudget(shared);
+}
+
+void AMirror::setBudget(MirrorBudget* budget) {
+  if (!budget || budget == budget_)
+    return;
+  budget_->giveBack(held_);
+  budget->take(held_);
+  if (shortOfRoom_) {
+    budget_->removeShortList();
+    budget->addShortList();
+  }
+  budget_ = budget;
 }
 
 string AMirror::logPrefix() const {
@@ -86,6 +117,7 @@ void AMirror::refresh(uint32_t newFilter) {
 
 void AMirror::beginPass() {
   shifted_ = false;
+  passShort_ = false;
   pageRetried_ = false;
   earlyDropped_ = false;
   askedCursors_.clear();
@@ -163,7 +195,20 @@ void AMirror::onGetall(ob::message const& reply) {
   }
   passObjects_ += objects;
   passBytes_ += bytes;
-  applyMessageObjects(reply, false);
+  if (!applyMessageObjects(reply, false)) {
+    // The mirrors hold all they may: asking for more pages would only bring more to refuse. What
+    // the page brought within the room stays; the list is short until a read of it ends whole.
+    string why = formatString("the mirrors passed their limit of %llu bytes in all",
+                              (unsigned long long)budget_->limit());
+    passShort_ = true;
+    // A list short of room already said so once: a read that meets the limit again ends quietly.
+    bool told = shortOfRoom_;
+    markShortOfRoom();
+    readError_ = why;
+    readErrorCode_ = 0;
+    endFailedRead(why.c_str(), !told);
+    return;
+  }
   uint32_t cursor = reply.get<ob::U32>(ob::STD_GETALLID, BaseObject::noId);
   // A page without objects that names a further cursor is a sparse or filtered page, not the
   // end: stopping there would cut the list short. A cursor asked already in this pass ends it,
@@ -187,8 +232,10 @@ void AMirror::applyEarly() {
   vector<ob::message> early = std::move(early_);
   early_ = vector<ob::message>();
   earlyBytes_ = 0;
-  for (uint32_t i = 0; i < early.size(); ++i)
-    applyMessageObjects(early[i], true);
+  for (uint32_t i = 0; i < early.size(); ++i) {
+    if (!applyMessageObjects(early[i], true))
+      noteNoRoom();
+  }
 }
 
 void AMirror::endPass() {
@@ -210,7 +257,12 @@ void AMirror::endPass() {
     stale_ = true;
   } else {
     sweepStale(fresh_);
-    stale_ = false;
+    // Every page was taken, but a notification held for the end may have found no room.
+    stale_ = passShort_;
+    if (!passShort_ && shortOfRoom_) {
+      shortOfRoom_ = false;
+      budget_->removeShortList();
+    }
   }
   finishRead();
 }
@@ -223,13 +275,14 @@ void AMirror::endRead(bool failed) {
   endFailedRead("a page failed twice");
 }
 
-void AMirror::endFailedRead(char const* why) {
+void AMirror::endFailedRead(char const* why, bool log) {
   pendingRead_ = nullptr;
   applyEarly();
   // A failed read says nothing about which objects are gone: removing every object not read yet
   // would empty the views and pull objects from under their editors. They stay, with the error
   // kept in readError, and the mirror marked stale for the next whole read.
-  cout << logPrefix() << why << "; the list stays marked stale until it is read again\n";
+  if (log)
+    cout << logPrefix() << why << "; the list stays marked stale until it is read again\n";
   clearStaleMarks();
   stale_ = true;
   finishRead();
@@ -268,7 +321,7 @@ void AMirror::sweepStale(bool announce) {
     if (announce)
       fire(enum_change::removed, o);
     if (find(o->getId()) == o)
-      removeObject(o);
+      dropObject(o);
   }
 }
 
@@ -337,19 +390,64 @@ bool AMirror::shiftsPages(vector<ob::bytes> const& objs) {
   return false;
 }
 
-void AMirror::applyMessageObjects(ob::message const& msg, bool notified) {
+bool AMirror::applyMessageObjects(ob::message const& msg, bool notified) {
   auto const& objs = msg.get<ob::MessageArray>(ob::STD_OBJS);
+  bool roomForAll = true;
   for (uint32_t i = 0; i < objs.size(); ++i) {
     ob::message element;
     if (!parseElement(objs[i], element)) {
       cout << logPrefix() << "drop malformed object, len:" << objs[i].size() << '\n';
       continue;
     }
-    applyObject(element, notified);
+    // One object refused leaves the others of the message to be applied: those that do not
+    // grow, or fit, still do.
+    if (!applyObject(element, notified, objs[i].size()))
+      roomForAll = false;
   }
+  return roomForAll;
 }
 
-void AMirror::applyObject(ob::message& msg, bool notified) {
+void AMirror::dropObject(BaseObject* object) {
+  uint32_t bytes = object->mirrorBytes();
+  held_ -= bytes < held_ ? bytes : held_;
+  budget_->giveBack(bytes);
+  object->setMirrorBytes(0);
+  removeObject(object);
+}
+
+void AMirror::recount(BaseObject* object, uint64_t now) {
+  // No object reaches 4 GiB within a budget: a message is shorter than that, and the budget
+  // refuses growth past its limit.
+  if (now > UINT32_MAX)
+    now = UINT32_MAX;
+  uint32_t before = object->mirrorBytes();
+  held_ = held_ - (before < held_ ? before : held_) + now;
+  budget_->giveBack(before);
+  budget_->take(now);
+  object->setMirrorBytes(uint32_t(now));
+}
+
+void AMirror::markShortOfRoom() {
+  if (shortOfRoom_)
+    return;
+  shortOfRoom_ = true;
+  budget_->addShortList();
+}
+
+void AMirror::noteNoRoom() {
+  passShort_ = true;
+  stale_ = true;
+  // One line for the list, not one for each object it refuses: a server announcing objects
+  // without end would otherwise fill the log as it filled the memory before.
+  if (shortOfRoom_)
+    return;
+  markShortOfRoom();
+  cout << logPrefix() << "the mirrors passed their limit of " << budget_->limit()
+       << " bytes in all; the list takes nothing more that grows it and stays marked stale until it is read "
+          "again\n";
+}
+
+bool AMirror::applyObject(ob::message& msg, bool notified, uint32_t wireBytes) {
   uint32_t id = msg.get<ob::U32>(ob::STD_ID);
   uint32_t dead = msg.get<ob::U32>(ob::STD_DEAD);
   BaseObject* known = find(id);
@@ -360,22 +458,44 @@ void AMirror::applyObject(ob::message& msg, bool notified) {
     if (watch)
       shifted_ = true;
     if (!known)
-      return;
+      return true;
     ref_ptr<BaseObject> keep(known);
     if (fresh_)
       fire(enum_change::removed, known);
     if (find(id) == known)
-      removeObject(known);
-    return;
+      dropObject(known);
+    return true;
   }
   if (known) {
-    known->setFlags(known->flags() & ~BaseObject::staleFlag);
     // Read in place: a field the message leaves out keeps its value. A server may send only
     // what changed (a status poll, a rename), and a page read with a narrower filter only its
     // fields; taking a missing field as gone blanked the name, the custom fields and the maps
     // of every device such a notice named, and the next Ok of an open window wrote the blanks
     // back. A field that became empty comes with its empty value.
+    if (!budget_->fits(wireBytes)) {
+      // Near the limit the change is tried on a copy first: one that makes the object larger
+      // past the limit is not taken, one that does not grow it still applies. Every notice on
+      // a held object was taken before, and a server could grow one without end. The copy is
+      // made through the fields (a mirror's copyObject may copy nothing), and reads the change
+      // without taking it, so that the object still can.
+      if (ref_ptr<BaseObject> trial = createObject()) {
+        ob::message held;
+        known->writeFields(held, 7);
+        trial->takeFields(held, 7);
+        trial->readFields(msg, 7);
+        uint64_t after = fieldBytesOf(trial);
+        uint32_t before = known->mirrorBytes();
+        if (after > before && !budget_->fits(after - before))
+          return false;
+      }
+    }
+    // A change of numbers and flags only (a status poll) leaves the texts and lists as they
+    // were, and the object's count with them: only a message with other values is counted again.
+    bool sizesMayChange = msg.body().scalars || msg.body().arrays;
     known->takeFields(msg, 7);
+    known->setFlags(known->flags() & ~BaseObject::staleFlag);
+    if (sizesMayChange)
+      recount(known, fieldBytesOf(known));
     // The object's id is its key in the tree; a message that names another id there would
     // leave the tree out of order.
     known->setId(id);
@@ -393,18 +513,22 @@ void AMirror::applyObject(ob::message& msg, bool notified) {
     }
     if (fresh_)
       fire(enum_change::changed, known);
-    return;
+    return true;
   }
   if (watch)
     shifted_ = true;
   ref_ptr<BaseObject> created = createObject();
   if (!created) {
     cout << logPrefix() << "cannot make objects of this list, id " << id << '\n';
-    return;
+    return true;
   }
   created->takeFields(msg, 7);
   created->setId(id);
+  uint64_t bytes = fieldBytesOf(created);
+  if (!budget_->fits(bytes))
+    return false;
   insert(created);
+  recount(created, bytes);
   if (ordered) {
     if (auto* oo = dynamic_cast<OrderedObject*>(created.get())) {
       uint32_t nextId;
@@ -415,6 +539,7 @@ void AMirror::applyObject(ob::message& msg, bool notified) {
   }
   if (fresh_)
     fire(enum_change::added, created);
+  return true;
 }
 
 void AMirror::onNotify(ob::message const& msg) {
@@ -451,7 +576,8 @@ void AMirror::onNotify(ob::message const& msg) {
       shifted_ = shiftsPages(objs);
     return;
   }
-  applyMessageObjects(msg, true);
+  if (!applyMessageObjects(msg, true))
+    noteNoRoom();
 }
 
 ref_ptr<IBase> AMirror::sendCommand(uint32_t command, ReplyCallback const& callback, BaseObject* object,

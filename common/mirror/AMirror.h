@@ -9,6 +9,7 @@
 #include "base/CallbackList.h"
 #include "base/Function.h"
 #include "base/RefPtr.h"
+#include "common/mirror/MirrorBudget.h"
 #include "common/mirror/ObjectEnum.h"
 #include "message/Message.h"
 #include "message/ZorvMessenger.h"
@@ -52,8 +53,9 @@ class AMirror : public ObjectEnum {
   // Every field of the element type from source to target; the target keeps its count and flags.
   virtual void copyObject(BaseObject* target, BaseObject* source) {}
 
-  // The messenger the mirror talks through; without one it neither subscribes nor reads.
-  void setMessenger(ob::ZorvMessenger* messenger) { messenger_ = messenger; }
+  // The messenger the mirror talks through; without one it neither subscribes nor reads. A
+  // messenger whose connection shares a budget (shareMirrorBudget) gives the mirror that budget.
+  void setMessenger(ob::ZorvMessenger* messenger);
   ob::ZorvMessenger* messenger() const { return messenger_; }
 
   // (Re)starts mirroring the path: unsubscribes from the old one, subscribes, reads the whole
@@ -92,6 +94,15 @@ class AMirror : public ObjectEnum {
     objectLimit_ = objects;
     byteLimit_ = bytes;
   }
+  // The budget the mirror's objects count against: one of its own until given the connection's.
+  // A new budget takes over what the mirror holds from the old one.
+  MirrorBudget* budget() const { return budget_; }
+  void setBudget(MirrorBudget* budget);
+  // The bytes of the objects this mirror holds, as its budget counts them.
+  uint64_t heldBytes() const { return held_; }
+  // A change found no room in the budget and was not taken since the last whole read: the list
+  // lacks what the server holds, and is stale.
+  bool isShortOfRoom() const { return shortOfRoom_; }
   // The text of the last failed read (an error reply to a page, or a read past its limits), empty
   // after a good read.
   string const& readError() const { return readError_; }
@@ -119,15 +130,27 @@ class AMirror : public ObjectEnum {
   void beginPass();
   // Applies one decoded element, which the caller drops next: its texts and lists are taken.
   // A notified one that adds, removes or moves an object while a read runs marks the pass.
-  void applyObject(ob::message& msg, bool notified);
-  void applyMessageObjects(ob::message const& msg, bool notified);
+  // `wireBytes` is the element's flat size: no field value grows by more than its field's
+  // bytes, so a change within that much room of the limit needs no trial. False when the
+  // change would pass the budget and was not taken.
+  [[nodiscard]] bool applyObject(ob::message& msg, bool notified, uint32_t wireBytes);
+  // False when an object of the message found no room in the budget (the others are applied).
+  [[nodiscard]] bool applyMessageObjects(ob::message const& msg, bool notified);
+  // Takes the object out and gives its bytes back.
+  void dropObject(BaseObject* object);
+  // Counts the object (held, or new to the mirror) at `now` bytes instead of what it counted.
+  void recount(BaseObject* object, uint64_t now);
+  // A notice found no room: the list is marked stale and short of room, logged once.
+  void noteNoRoom();
+  void markShortOfRoom();
   void applyEarly();
   // Whether held notification objects remove an object or move one that the pages brought.
   bool shiftsPages(vector<ob::bytes> const& objs);
   void endPass();
   void endRead(bool failed);
-  // Ends a read that failed (`why`, logged): the objects stay, marked stale for the next read.
-  void endFailedRead(char const* why);
+  // Ends a read that failed (`why`, logged unless `log` is false): the objects stay, marked stale
+  // for the next read.
+  void endFailedRead(char const* why, bool log = true);
   // The end every read shares, whole or failed: the order mended, the first reset announced and
   // those waiting for the read told.
   void finishRead();
@@ -171,6 +194,11 @@ class AMirror : public ObjectEnum {
   // The page that failed has been asked for once more.
   bool pageRetried_ = false;
   bool stale_ = false;
+  // A change found no room in this pass (a page or a held notification).
+  bool passShort_ = false;
+  ref_ptr<MirrorBudget> budget_;
+  uint64_t held_ = 0;
+  bool shortOfRoom_ = false;
   Callbacks<void()> readCallbacks_;
   string readError_;
   uint32_t readErrorCode_ = 0;

@@ -60,6 +60,11 @@ class BaseObject : public RefCounted {
   uint32_t flags() const { return flags_; }
   void setFlags(uint32_t flags) { flags_ = flags; }
   tree_node_base* idNode() { return &idNode_; }
+  // The bytes the mirror holding the object counts it as (its field values when it last
+  // changed there), so that what it gives back on a change or removal is what it took; 0 for an
+  // object no mirror counts. A copy starts at 0 and an assignment keeps the target's.
+  uint32_t mirrorBytes() const { return mirrorBytes_; }
+  void setMirrorBytes(uint32_t bytes) { mirrorBytes_ = bytes; }
 
   // The members the root's fields live in, for the field tables.
   static void* idMember(BaseObject* object) { return &object->id_; }
@@ -70,6 +75,7 @@ class BaseObject : public RefCounted {
   tree_node_base idNode_{};
   string name_;
   uint32_t flags_ = 0;
+  uint32_t mirrorBytes_ = 0;
 };
 
 // toString followed by ": ", the start of log lines about one object.

@@ -727,6 +727,64 @@ void ObjectInterface::warnLeftovers(ob::message const& msg, uint32_t mask, uint3
     warnUnknownFields(msg);
 }
 
+uint64_t ObjectInterface::valueBytes(BaseObject const* object) const {
+  // A mirror asks this at every change of an object that carries texts or lists: the walk
+  // touches only the fields whose size varies, most of them read in place.
+  if (sizedFor_ != properties.size()) {
+    sizedFor_ = properties.size();
+    sizedFields_.clear();
+    fixedValueBytes_ = 0;
+    for (ObjectProperty const* p : properties) {
+      // A field without a member of its own holds no value.
+      if (!p->access)
+        continue;
+      IQenField const* codec = p->codec.get();
+      if (!codec->sizeVaries()) {
+        fixedValueBytes_ += codec->valueBytes(p->member(object));
+        continue;
+      }
+      SizedField field{p, noOffset, SizedForm::byCodec};
+      if (codec->memberOnly()) {
+        ob::Kind kind = codec->kind();
+        if (kind == ob::KIND_STRING)
+          field.form = SizedForm::text;
+        else if (kind == ob::KIND_RAW || kind == ob::KIND_MESSAGE)
+          field.form = SizedForm::block;
+        else if (kind == ob::KIND_U32_ARRAY)
+          field.form = SizedForm::u32List;
+      }
+      if (p->plainMember && prototype) {
+        BaseObject* proto = prototype.get();
+        ptrdiff_t distance = static_cast<char*>(p->access(proto)) - reinterpret_cast<char*>(proto);
+        if (distance > INT32_MIN && distance <= INT32_MAX)
+          field.offset = int32_t(distance);
+      }
+      sizedFields_.push_back(field);
+    }
+  }
+  uint64_t sum = fixedValueBytes_;
+  char const* base = reinterpret_cast<char const*>(object);
+  for (uint32_t i = 0; i < sizedFields_.size(); ++i) {
+    SizedField const& f = sizedFields_[i];
+    void const* member = f.offset != noOffset ? base + f.offset : f.property->member(object);
+    switch (f.form) {
+      case SizedForm::text:
+        sum += static_cast<string const*>(member)->size();
+        break;
+      case SizedForm::block:
+        sum += static_cast<ob::bytes const*>(member)->size();
+        break;
+      case SizedForm::u32List:
+        sum += uint64_t(static_cast<vector<uint32_t> const*>(member)->size()) * 4;
+        break;
+      case SizedForm::byCodec:
+        sum += f.property->codec->valueBytes(member);
+        break;
+    }
+  }
+  return sum;
+}
+
 void ObjectInterface::warnUnknownFields(ob::message const& msg) const {
   if (knownIdsFor_ != properties.size()) {
     knownIdsFor_ = properties.size();

@@ -66,6 +66,10 @@ class ObjectInterface {
   // own readFields does more (Device forgets the password copy, Config sets its clock) must be
   // read through that readFields instead.
   void takeFields(BaseObject* object, ob::message& msg, uint32_t mask) const;
+  // The bytes of the object's field values (IQenField::valueBytes summed): what a mirror counts
+  // the object as holding. The fields whose size varies are found once per type, so a call
+  // walks only those.
+  uint64_t valueBytes(BaseObject const* object) const;
   // "<type>:" and one indented line "<field>=<text>" per field whose text differs from the
   // prototype's; indented by the dump depth. No line end after the last. A secret field that is
   // set shows "(hidden)" instead of its value.
@@ -202,6 +206,18 @@ class ObjectInterface {
   };
   mutable vector<KeyedField> byKey_;
   mutable unsigned byKeyFor_ = ~0u;
+  // For valueBytes: the fields whose size varies, and what the others come to together; made
+  // again whenever fields were added since. A member of the kind's own type at a known distance
+  // is sized in place; the others through their codec.
+  enum class SizedForm : uint8_t { byCodec, text, block, u32List };
+  struct SizedField {
+    ObjectProperty const* property;
+    int32_t offset;  // noOffset: asked of the property
+    SizedForm form;
+  };
+  mutable vector<SizedField> sizedFields_;
+  mutable uint64_t fixedValueBytes_ = 0;
+  mutable unsigned sizedFor_ = ~0u;
   // Makes byKey_ again when fields were added since.
   void indexKeys() const;
   // Where the fields of the last messages read sat: per node position, u32 slot and bool slot,

@@ -1,9 +1,33 @@
 // The ten message codecs and the null codec of QenField.h.
 #include "common/object/QenField.h"
 
+#include <type_traits>
+
 #include "runtime/Addr6.h"
 
 namespace {
+
+template <class V>
+uint64_t bytesOfValue(V const&) {
+  return sizeof(V);
+}
+uint64_t bytesOfValue(string const& text) {
+  return text.size();
+}
+uint64_t bytesOfValue(ob::bytes const& block) {
+  return block.size();
+}
+template <class E>
+uint64_t bytesOfValue(vector<E> const& list) {
+  if constexpr (std::is_same_v<E, string> || std::is_same_v<E, ob::bytes>) {
+    uint64_t sum = 0;
+    for (uint32_t i = 0; i < list.size(); ++i)
+      sum += list[i].size();
+    return sum;
+  } else {
+    return uint64_t(list.size()) * sizeof(E);
+  }
+}
 
 template <class Tag>
 class QenField final : public RefCountedAs<IQenField> {
@@ -75,6 +99,13 @@ class QenField final : public RefCountedAs<IQenField> {
   void add(ob::message& msg, void const* member) const override {
     msg.add<Tag>(id_, *static_cast<typename Tag::value const*>(member));
   }
+  uint64_t valueBytes(void const* member) const override {
+    return bytesOfValue(*static_cast<typename Tag::value const*>(member));
+  }
+  bool sizeVaries() const override {
+    return Tag::kind == ob::KIND_STRING || Tag::kind == ob::KIND_MESSAGE || Tag::kind == ob::KIND_RAW ||
+           ob::isArrayKind(Tag::kind);
+  }
   uint32_t fieldId() const override { return id_; }
   ob::Kind kind() const override { return Tag::kind; }
 
@@ -98,6 +129,7 @@ class BoolQenField final : public RefCountedAs<IQenField> {
     msg.set<ob::Bool>(id_, *static_cast<uint8_t const*>(member) != 0);
   }
   bool plainBool() const override { return true; }
+  uint64_t valueBytes(void const*) const override { return 1; }
   bool memberOnly() const override { return id_ != 0; }
   uint32_t fieldId() const override { return id_; }
   ob::Kind kind() const override { return ob::KIND_BOOL; }

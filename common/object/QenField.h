@@ -38,6 +38,12 @@ class IQenField : public IBase {
   // nothing else; a codec without a field id that says so reads and writes nothing. The object
   // layer then moves such fields itself, in any order.
   virtual bool memberOnly() const { return false; }
+  // The bytes the member's value holds: a fixed-size value its size, a text or byte block its
+  // length, a list its elements'. What a mirror counts of the objects it holds; 0 for a codec that
+  // moves nothing.
+  virtual uint64_t valueBytes(void const* member) const { return 0; }
+  // Whether valueBytes depends on the value (texts, byte blocks, lists) rather than the kind.
+  virtual bool sizeVaries() const { return false; }
   // The message field id, 0 for none.
   virtual uint32_t fieldId() const = 0;
   // The message value kind read and written (KIND_BOOL ... ), meaningless for none.

@@ -47,7 +47,7 @@ bool parseDottedAddress(string const& text, uint32_t& address) {
 
 }  // namespace
 
-Session::Session() : info_(new ServerInfo) {
+Session::Session() : mirrorBudget_(new MirrorBudget), info_(new ServerInfo) {
   registerObjectTypes();
   info_->mode = 0xFFFFFFFF;
   cout << logPrefix() << "new\n";
@@ -150,6 +150,7 @@ void Session::openConnection() {
   // session and goes with the connection's other parts at disconnect.
   connSubscription_ = conn->closedCallbacks().connect([this](string reason) { fail(reason); });
   messenger_ = new ob::ZorvMessenger(conn);
+  shareMirrorBudget(messenger_, mirrorBudget_);
   // Whatever the server sends counts as an answer to the keep-alives, whichever request or
   // subscription it belongs to; the messenger still gets every byte.
   hearing_ = new Hearing;
@@ -245,6 +246,7 @@ void Session::onSettingsReply(ob::message const& msg) {
   runId_ = runId;
   ref_ptr<Mirror<ObjectList>> root = new Mirror<ObjectList>;
   root->setMessenger(messenger_);
+  root->setBudget(mirrorBudget_);
   root->setName("Object List");
   root->type = "Object List";
   root_ = root.get();
@@ -365,6 +367,7 @@ void Session::disconnect() {
   }
   root_ = nullptr;
   connSubscription_ = nullptr;
+  shareMirrorBudget(messenger_, nullptr);
   messenger_ = nullptr;
   if (state_ != 0)
     reportLater(0, "disconnected");

@@ -118,6 +118,10 @@ class Session : public RefCounted {
   IBase* windowManager() const { return windowManager_; }
   void setWindowManager(IBase* manager) { windowManager_ = manager; }
   uint32_t mirrorCount() const { return mirrors_.size(); }
+  // The bound on the object bytes the session's mirrors hold together, whatever list or notice
+  // brings them; it lives as long as the session (its limit set smaller in tests holds for every
+  // connection), and a mirror let go of gives its bytes back.
+  MirrorBudget* mirrorBudget() const { return mirrorBudget_; }
   // True while the server's host name is being looked up.
   bool lookingUp() const { return lookup_ != nullptr; }
   // Keep-alives sent since the server last sent anything; 0 while disconnected.
@@ -162,6 +166,7 @@ class Session : public RefCounted {
   ref_ptr<IBase> connSubscription_;
   ref_ptr<ob::ZorvMessenger> messenger_;
   map<uint32_t, ref_ptr<AMirror>> mirrors_;
+  ref_ptr<MirrorBudget> mirrorBudget_;
   ref_ptr<AMirror> root_;
   ref_ptr<SessionSnmpContext> snmpContext_;
   ref_ptr<IBase> fontManager_;
@@ -220,6 +225,7 @@ AMirror* Session::getListMirror(uint32_t listId, bool ordered) {
   if (!mirror)
     mirror = new Mirror<T>;
   mirror->setMessenger(messenger_);
+  mirror->setBudget(mirrorBudget_);
   mirror->setName(typeName);
   mirror->type = typeName;
   mirror->start(vector<uint32_t>{103, listId}, ordered, BaseObject::noId);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SessionPeer.h"
+#include "common/mirror/MirrorBudget.h"
 #include "message/ReplyStatus.h"
 
 using namespace testing_session;
@@ -173,6 +174,26 @@ TEST_F(MirrorPeerTest, SingleObjectMirrorAsksForItsIdOnEveryPage) {
     asked = asked ||
             (line.find("STD_ID=1105") != std::string::npos && line.find("CMD_GETALL") != std::string::npos);
   EXPECT_TRUE(asked);
+}
+
+// A list mirrored beside the session's own, as a window or a tool mirrors one over its
+// connection, counts against the session's bound, and gives its bytes back when it goes.
+TEST_F(MirrorPeerTest, AMirrorOverTheSessionsConnectionCountsAgainstItsBound) {
+  SessionPeer p;
+  login(p);
+  MirrorBudget* budget = p.session->mirrorBudget();
+  ref_ptr<Mirror<Device>> devices = new Mirror<Device>;
+  devices->setMessenger(p.session->messenger());
+  devices->start(vector<uint32_t>{103, 15}, false);
+  ASSERT_TRUE(runUntil([&] { return devices->isFresh(); }));
+  EXPECT_EQ(devices->budget(), budget);
+  ASSERT_GT(devices->heldBytes(), 0u);
+  // The session's own lists hold the configuration and more besides.
+  ASSERT_GT(budget->held(), devices->heldBytes());
+  uint64_t others = budget->held() - devices->heldBytes();
+  devices->stop();
+  devices = nullptr;
+  EXPECT_EQ(budget->held(), others);
 }
 
 TEST_F(MirrorPeerTest, CommandCarriesItsFlagAndTheNotificationBringsTheChange) {

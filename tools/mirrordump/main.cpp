@@ -135,6 +135,7 @@ class Dump {
       }
       ref_ptr<DumpMirror> mirror = new DumpMirror(iface);
       mirror->setMessenger(session_->messenger());
+      mirror->setBudget(session_->mirrorBudget());
       mirror->setName(iface->typeName);
       mirror->type = iface->typeName;
       mirror->start(vector<uint32_t>{103, entry->getId()}, entry->ordered);
@@ -151,7 +152,10 @@ class Dump {
       p->printAll();
       total += p->mirror()->count();
     }
-    std::fprintf(stderr, "mirrordump: %u objects in %zu lists\n", total, printers_.size());
+    // The bytes every mirror of the session counts, the root list's and the configuration's
+    // included: what the session's bound on its mirrors compares.
+    std::fprintf(stderr, "mirrordump: %u objects in %zu lists, %llu bytes of field values\n", total,
+                 printers_.size(), (unsigned long long)session_->mirrorBudget()->held());
     if (options_.once) {
       PostQuitMessage(0);
       return;
