@@ -305,8 +305,8 @@ void registerClientViews() {
   tools::registerToolServices();
   // The template variables name the probe and interface types as these views do.
   TemplateTypeNames names;
-  names.probeTypes = probeTypeEnum();
-  names.snmpInterfaceTypes = getMapEntryEnum(snmpInterfaceTypes);
-  names.routerInterfaceTypes = getMapEntryEnum(qenInterfaceTypes);
+  names.probeTypes = &probeTypeEnum;
+  names.snmpInterfaceTypes = [] { return getMapEntryEnum(snmpInterfaceTypes); };
+  names.routerInterfaceTypes = [] { return getMapEntryEnum(qenInterfaceTypes); };
   setTemplateTypeNames(names);
 }

@@ -38,8 +38,9 @@ TemplateTypeNames& typeNames() {
 }
 
 // The name of a type number from the table, the number itself for one the table does not name.
-IConvertor* typeName(IEnum* names) {
-  return names ? newEnumNumberConvertor(names, 10, 0, 0xFFFFFFFF) : number();
+IConvertor* typeName(IEnum* (*names)()) {
+  IEnum* entries = names ? names() : nullptr;
+  return entries ? newEnumNumberConvertor(entries, 10, 0, 0xFFFFFFFF) : number();
 }
 
 char const* const interfaceStatusNames[] = {"", "up", "down", "testing", nullptr};

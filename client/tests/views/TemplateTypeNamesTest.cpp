@@ -1,10 +1,11 @@
 // The type variables of the template lists ("Probe.Type" and both "Interface.Type") after the
-// client's registrations: they show the names of the client's own type tables, and a number no
-// table names shows as the number.
+// client's registrations: they show the names of the client's own type tables, also in sets built
+// after the context of the registration ended, and a number no table names shows as the number.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "base/BaseContext.h"
 #include "client/views/Registrations.h"
 #include "common/object/TypeRegistry.h"
 #include "common/template/BuildTemplateVariables.h"
@@ -13,9 +14,8 @@
 
 namespace {
 
-TEST(TemplateTypeNamesTest, TypeVariablesShowTheNamesOfTheClientsTypeTables) {
-  registerObjectTypes();
-  registerClientViews();
+// The variables of one set built in the current context, for each case's object.
+void expectTypeNames() {
   ref_ptr<TemplateVariableSet> set = buildTemplateVariables(TemplateSources(), nullptr, string("operator"));
   ASSERT_TRUE(set);
 
@@ -64,6 +64,23 @@ TEST(TemplateTypeNamesTest, TypeVariablesShowTheNamesOfTheClientsTypeTables) {
             : "type [Interface.Type]";
     string out = expandTemplate(set->at(c.list), string(text), c.object.get());
     EXPECT_STREQ(out.c_str(), c.expanded);
+  }
+}
+
+TEST(TemplateTypeNamesTest, TypeVariablesShowTheNamesOfTheClientsTypeTables) {
+  registerObjectTypes();
+  // The program registers once; the registration outlives the context it was made in, as it
+  // outlives every test's context here, and each set is built in a context of its own.
+  {
+    BaseContext first;
+    registerClientViews();
+    SCOPED_TRACE("the context of the registration");
+    expectTypeNames();
+  }
+  for (char const* round : {"a later context", "another one"}) {
+    SCOPED_TRACE(round);
+    BaseContext later;
+    expectTypeNames();
   }
 }
 
