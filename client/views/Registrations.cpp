@@ -24,6 +24,7 @@
 #include "client/panel/AllObjects.h"
 #include "client/panel/PanelView.h"
 #include "client/router/QenDialogs.h"
+#include "client/router/QenRowTypes.h"
 #include "client/tools/DeviceTools.h"
 #include "client/tooltip/ElementTooltip.h"
 #include "client/views/ChartLineView.h"
@@ -52,8 +53,10 @@
 #include "client/wizard/AddDeviceWizard.h"
 #include "client/wizard/WizardServices.h"
 #include "common/mirror/Mirror.h"
+#include "common/object/ArrayEnum.h"
 #include "common/object/gen/TypeClasses.h"
 #include "common/session/Session.h"
+#include "common/template/BuildTemplateVariables.h"
 #include "common/types/ClientDiscoverInfo.h"
 #include "common/types/ClientService.h"
 
@@ -300,4 +303,10 @@ void registerClientViews() {
   registerWizardServices();
   // The device services of the object views' tools: finding devices, their tools, the map.
   tools::registerToolServices();
+  // The template variables name the probe and interface types as these views do.
+  TemplateTypeNames names;
+  names.probeTypes = &probeTypeEnum;
+  names.snmpInterfaceTypes = [] { return getMapEntryEnum(snmpInterfaceTypes); };
+  names.routerInterfaceTypes = [] { return getMapEntryEnum(qenInterfaceTypes); };
+  setTemplateTypeNames(names);
 }

@@ -64,5 +64,5 @@ void registerViewSettingsWindows();
 // whatever class is asked for first.
 void registerClientClasses();
 // All of the above, the device tooltip of object columns, the wizards' and the tools' device
-// services; running it again changes nothing.
+// services, and the type names the template variables show; running it again changes nothing.
 void registerClientViews();

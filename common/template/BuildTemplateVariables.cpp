@@ -31,6 +31,18 @@ IConvertor* number() {
   return newIntegerConvertor(10, 0, 0xFFFFFFFF, 0xFFFFFFFF);
 }
 
+// Set by the client at start; read by every later build.
+TemplateTypeNames& typeNames() {
+  static TemplateTypeNames names;
+  return names;
+}
+
+// The name of a type number from the table, the number itself for one the table does not name.
+IConvertor* typeName(IEnum* (*names)()) {
+  IEnum* entries = names ? names() : nullptr;
+  return entries ? newEnumNumberConvertor(entries, 10, 0, 0xFFFFFFFF) : number();
+}
+
 char const* const interfaceStatusNames[] = {"", "up", "down", "testing", nullptr};
 
 class Builder {
@@ -122,8 +134,7 @@ class Builder {
   void addProbe(TemplateVariables* v) {
     v->setClass(ifaceOf<Probe>(), string("Probe"));
     field(v, "Name", "sys-name", text());
-    // No table of probe type names exists on the client: the number shows.
-    field(v, "Type", "typeID", number());
+    field(v, "Type", "typeID", typeName(typeNames().probeTypes));
     notesOf(v, probes_);
   }
 
@@ -190,8 +201,7 @@ class Builder {
     };
     for (auto const& c : counters)
       field(v, c[0], c[1], number());
-    // No table of interface type names exists on the client: the number shows.
-    field(v, "Type", "type", number());
+    field(v, "Type", "type", typeName(typeNames().snmpInterfaceTypes));
     field(v, "Speed", "speed", newBitrate64Convertor());
     field(v, "InBitRate", "inOctetsRate", newBitrate64Convertor());
     field(v, "OutBitRate", "outOctetsRate", newBitrate64Convertor());
@@ -206,7 +216,7 @@ class Builder {
     v->setClass(ifaceOf<QendrovaInterface>(), string("Interface"));
     field(v, "Name", "sys-name", text());
     field(v, "Index", "sys-id", number());
-    field(v, "Type", "type", number());
+    field(v, "Type", "type", typeName(typeNames().routerInterfaceTypes));
     field(v, "Mtu", "mtu", number());
     field(v, "Speed", "speedBps", newBitrate64Convertor());
     field(v, "InBitRate", "answRxB", newBitrate64Convertor());
@@ -285,6 +295,10 @@ class Builder {
 };
 
 }  // namespace
+
+void setTemplateTypeNames(TemplateTypeNames const& names) {
+  typeNames() = names;
+}
 
 ref_ptr<TemplateVariableSet> buildTemplateVariables(TemplateSources const& sources, IServerSettings* settings,
                                                     string const& userName) {

@@ -57,8 +57,9 @@ void CollapsibleGroup::addView(IView* view, string const& caption) {
 }
 
 void CollapsibleGroup::addOptView(bool* present, IView* view, string const& caption) {
-  presence_.push_back(present);
-  addView(createOptView(present, string(), view, string()), caption);
+  ref_ptr<OptView> optional = createOptView(present, string(), view, string());
+  optionals_.push_back(Optional{present, optional});
+  addView(optional, caption);
 }
 
 void CollapsibleGroup::addDependentView(IView* view, EnableGroup* group, string const& caption) {
@@ -70,8 +71,9 @@ void CollapsibleGroup::addDependentView(IView* view, EnableGroup* group, string 
 
 void CollapsibleGroup::addDependentOptView(bool* present, IView* view, EnableGroup* group,
                                            string const& caption) {
-  presence_.push_back(present);
-  addDependentView(createOptView(present, string(), view, string()), group, caption);
+  ref_ptr<OptView> optional = createOptView(present, string(), view, string());
+  optionals_.push_back(Optional{present, optional});
+  addDependentView(optional, group, caption);
 }
 
 void CollapsibleGroup::addSeparator() {
@@ -110,8 +112,8 @@ void CollapsibleGroup::onTitleClicked(IEvent*) {
 
 void CollapsibleGroup::load() {
   bool wanted = false;
-  for (bool* present : presence_)
-    if (present && *present)
+  for (Optional const& optional : optionals_)
+    if (optional.present && *optional.present)
       wanted = true;
   if (!wanted && open_)
     wanted = *open_;
@@ -124,9 +126,22 @@ void CollapsibleGroup::load() {
 
 void CollapsibleGroup::store() {
   userToggled_ = false;
+  bool const open = isOpen();
   if (open_)
-    *open_ = isOpen();
-  // Deliberately no clearing of the presence flags here: the optional views store them, and only
-  // their own remove button makes a value absent. Clearing them for a closed group deleted the
-  // settings of every user who closed the group to tidy the dialog.
+    *open_ = open;
+  if (open)
+    return;
+  // Closing the group is how a person removes its optional settings: a load opens the group
+  // whenever one of them is present, so a closed group that kept them would open again. The
+  // form stores the group before the views inside it, and an optional view writes its flag from
+  // the row it shows, so the views are switched to absent as well; clearing the flags alone was
+  // undone by the views' own store a moment later.
+  vector<Optional> optionals = optionals_;
+  for (Optional const& optional : optionals) {
+    FlowPane* shown = optional.view ? optional.view->presentRow() : nullptr;
+    if (shown && shown->getWindow()->hasVisibleStyle())
+      optional.view->setPresent(false);
+    if (optional.present)
+      *optional.present = false;
+  }
 }

@@ -1,7 +1,7 @@
 // CollapsibleGroup: a titled block of form rows that the user opens and closes by clicking its
 // title. A closed group's views are disabled (they neither validate nor take input); its open
-// state goes to an optional variable, and a load opens it when one of its optional values is
-// present. Closing only tidies the dialog: the values inside are stored as they stand.
+// state goes to an optional variable, a load opens it when one of its optional values is
+// present, and a store of the closed group stores its optional values as absent.
 #pragma once
 
 #include "base/RefCountedAs.h"
@@ -11,6 +11,7 @@
 #include "gui/form/EnableGroup.h"
 #include "gui/layout/FormPane.h"
 #include "gui/view/IView.h"
+#include "gui/view/OptView.h"
 #include "gui/view/ViewGroup.h"
 #include "runtime/String.h"
 #include "runtime/Vector.h"
@@ -29,8 +30,8 @@ class CollapsibleGroup final : public RefCountedAs<IView> {
   // closes otherwise.
   void load() override;
   void refresh() override { load(); }
-  // Writes the open state. The presence flags of the optional views inside stay as their views
-  // store them: closing a group must not delete the settings it only hides.
+  // Writes the open state. A closed group also stores every optional view inside as absent:
+  // closing the group is how its optional settings are removed.
   void store() override;
   // The user opened or closed it since the last load or store.
   bool isChanged() override { return userToggled_; }
@@ -64,5 +65,10 @@ class CollapsibleGroup final : public RefCountedAs<IView> {
   bool* open_;
   vector<ref_ptr<IView>> views_;
   bool userToggled_ = false;
-  vector<bool*> presence_;
+  // The optional views made by the group, with their presence flags, in the order added.
+  struct Optional {
+    bool* present;
+    ref_ptr<OptView> view;
+  };
+  vector<Optional> optionals_;
 };

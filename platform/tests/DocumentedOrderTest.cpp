@@ -221,16 +221,16 @@ TEST_F(DocumentedOrderTest, TheVisibleChildOfAHiddenParentHearsOnlyWmShowWindow)
 }
 
 // SW_SHOWNA shows again what is shown already: WM_SHOWWINDOW and the asking half of a show,
-// with no move, size or activation when nothing moved, and no SWP_SHOWWINDOW (a shown window
-// never hears it).
-const Scenario showNaVisible{
-    "SW_SHOWNA of a visible child and popup",
-    {
-        {"child", WM_SHOWWINDOW, CheckW, TRUE},
-        {"child", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER},
-        {"popup", WM_SHOWWINDOW, CheckW, TRUE},
-        {"popup", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE},
-    }};
+// SWP_SHOWWINDOW included, with no move, size or activation when nothing moved.
+const Scenario showNaVisible{"SW_SHOWNA of a visible child and popup",
+                             {
+                                 {"child", WM_SHOWWINDOW, CheckW, TRUE},
+                                 {"child", WM_WINDOWPOSCHANGING, PosFlags, 0,
+                                  SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER},
+                                 {"popup", WM_SHOWWINDOW, CheckW, TRUE},
+                                 {"popup", WM_WINDOWPOSCHANGING, PosFlags, 0,
+                                  SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE},
+                             }};
 
 TEST_F(DocumentedOrderTest, ShowNaOfAVisibleWindowShowsItAgainInPlace) {
   HWND other = make("other", WS_POPUP | WS_VISIBLE, nullptr, 100, 10, 50, 50);
@@ -246,14 +246,15 @@ TEST_F(DocumentedOrderTest, ShowNaOfAVisibleWindowShowsItAgainInPlace) {
 }
 
 // SW_SHOWNA of an overlapped window that SetWindowPos showed: it is shown already, so it
-// hears no first size and place (WM_SIZE, WM_MOVE) from the show.
-const Scenario showNaShownByPos{
-    "SW_SHOWNA of an overlapped window SetWindowPos showed",
-    {
-        {"frame", WM_SHOWWINDOW, CheckW, TRUE},
-        {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE},
-        {"frame", WM_WINDOWPOSCHANGED, Optional},
-    }};
+// hears no first size and place (WM_SIZE, WM_MOVE) from the show, though it is asked with
+// SWP_SHOWWINDOW.
+const Scenario showNaShownByPos{"SW_SHOWNA of an overlapped window SetWindowPos showed",
+                                {
+                                    {"frame", WM_SHOWWINDOW, CheckW, TRUE},
+                                    {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0,
+                                     SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE},
+                                    {"frame", WM_WINDOWPOSCHANGED, Optional},
+                                }};
 
 TEST_F(DocumentedOrderTest, ShowNaOfAVisibleTopLevelWindowTellsNoSizeOrPlace) {
   HWND frame = make("frame", WS_OVERLAPPEDWINDOW, nullptr, 30, 40, 300, 200);

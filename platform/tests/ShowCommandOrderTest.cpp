@@ -51,20 +51,21 @@ TEST_F(ShowCommandOrderTest, MinimisingAHiddenWindowWithoutActivationLeavesTheAc
 
 // The active window minimised: it is deactivated with its minimised flag set, the next window
 // in z order takes the activation and the focus, then the window goes to its minimised place.
-const Scenario minimiseActive{"minimise the active window",
-                              {
-                                  {"frame", WM_NCACTIVATE, CheckW, FALSE},
-                                  {"frame", WM_ACTIVATE, CheckW, MAKEWPARAM(WA_INACTIVE, 1)},
-                                  {"other", WM_NCACTIVATE, CheckW, TRUE},
-                                  {"other", WM_ACTIVATE, CheckW, WA_ACTIVE},
-                                  {"frame", WM_KILLFOCUS, DefProc},
-                                  {"other", WM_SETFOCUS, DefProc},
-                                  {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOACTIVATE},
-                                  {"frame", WM_NCCALCSIZE, CheckW, TRUE},
-                                  {"frame", WM_WINDOWPOSCHANGED, PosFlags, 0, SWP_NOACTIVATE},
-                                  {"frame", WM_MOVE, DefProc},
-                                  {"frame", WM_SIZE, DefProc | CheckW | CheckL, SIZE_MINIMIZED, 0},
-                              }};
+const Scenario minimiseActive{
+    "minimise the active window",
+    {
+        {"frame", WM_NCACTIVATE, CheckW, FALSE},
+        {"frame", WM_ACTIVATE, CheckW, MAKEWPARAM(WA_INACTIVE, 1)},
+        {"other", WM_NCACTIVATE, CheckW, TRUE},
+        {"other", WM_ACTIVATE, CheckW, WA_ACTIVE},
+        {"frame", WM_KILLFOCUS, DefProc},
+        {"other", WM_SETFOCUS, DefProc},
+        {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOACTIVATE | SWP_SHOWWINDOW},
+        {"frame", WM_NCCALCSIZE, CheckW, TRUE},
+        {"frame", WM_WINDOWPOSCHANGED, PosFlags, 0, SWP_NOACTIVATE},
+        {"frame", WM_MOVE, DefProc},
+        {"frame", WM_SIZE, DefProc | CheckW | CheckL, SIZE_MINIMIZED, 0},
+    }};
 
 TEST_F(ShowCommandOrderTest, MinimisingTheActiveWindowHandsTheActivationOn) {
   for (int command : {SW_MINIMIZE, SW_SHOWMINNOACTIVE, SW_FORCEMINIMIZE}) {
@@ -175,11 +176,13 @@ TEST_F(ShowCommandOrderTest, ShowDefaultShowsAndRestoresAsShowNormal) {
 
 // The commands that show, minimise and maximise, on hidden and on visible inactive windows.
 // WM_SHOWWINDOW comes only where the visibility changes and the window stays in its normal
-// state (SW_SHOWNA excepted: it always tells); the WINDOWPOS flags are the command's own, less
-// SWP_SHOWWINDOW for a window shown already, and maximising asks the limits before anything.
+// state (SW_SHOWNA excepted: it always tells); the WINDOWPOS flags are the command's own, and
+// maximising asks the limits before anything. SW_SHOWNA and the minimising commands ask with
+// SWP_SHOWWINDOW whether or not the window is shown, maximising and restoring only a hidden
+// window; WM_WINDOWPOSCHANGED of a window shown already never carries it.
 constexpr UINT showInPlace = SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE;
-// A change of state is told as SWP_SHOWWINDOW (to a hidden window), with SWP_NOACTIVATE where
-// the command does not activate: never SWP_FRAMECHANGED or SWP_NOZORDER.
+// A change of state is told as SWP_SHOWWINDOW, with SWP_NOACTIVATE where the command does not
+// activate: never SWP_FRAMECHANGED or SWP_NOZORDER.
 constexpr UINT minimise = SWP_NOACTIVATE | SWP_SHOWWINDOW;
 constexpr UINT maximise = SWP_SHOWWINDOW;
 
@@ -187,12 +190,15 @@ const std::vector<trace::Expect> firstSizeAndMove = {
     {"frame", WM_SIZE, CheckW, SIZE_RESTORED},
     {"frame", WM_MOVE},
 };
-const std::vector<trace::Expect> toMinimisedPlace = {
-    {"frame", WM_NCCALCSIZE, CheckW, TRUE},
-    {"frame", WM_WINDOWPOSCHANGED},
-    {"frame", WM_MOVE, DefProc},
-    {"frame", WM_SIZE, DefProc | CheckW | CheckL, SIZE_MINIMIZED, 0},
-};
+// changed: the flags of WM_WINDOWPOSCHANGED.
+std::vector<trace::Expect> toMinimisedPlace(UINT changed) {
+  return {
+      {"frame", WM_NCCALCSIZE, CheckW, TRUE},
+      {"frame", WM_WINDOWPOSCHANGED, PosFlags, 0, changed},
+      {"frame", WM_MOVE, DefProc},
+      {"frame", WM_SIZE, DefProc | CheckW | CheckL, SIZE_MINIMIZED, 0},
+  };
+}
 const std::vector<trace::Expect> maximisedAndActive = {
     {"frame", WM_GETMINMAXINFO, DefProc},
     {"frame", WM_NCCALCSIZE, CheckW, TRUE},
@@ -250,14 +256,16 @@ const ShowCase showCases[] = {
      true,
      SW_SHOWNA,
      {{"frame", WM_SHOWWINDOW, CheckW, TRUE},
-      {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE},
+      {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, showInPlace | SWP_NOACTIVATE},
       {"frame", WM_WINDOWPOSCHANGED, PosFlags, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE}}},
     {"SW_MINIMIZE of a hidden window", false, SW_MINIMIZE,
-     join({{{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, minimise}}, toMinimisedPlace})},
+     join({{{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, minimise}}, toMinimisedPlace(minimise)})},
     {"SW_MINIMIZE of a visible inactive window", true, SW_MINIMIZE,
-     join({{{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOACTIVATE}}, toMinimisedPlace})},
+     join({{{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, minimise}}, toMinimisedPlace(SWP_NOACTIVATE)})},
+    {"SW_SHOWMINNOACTIVE of a hidden window", false, SW_SHOWMINNOACTIVE,
+     join({{{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, minimise}}, toMinimisedPlace(minimise)})},
     {"SW_SHOWMINNOACTIVE of a visible inactive window", true, SW_SHOWMINNOACTIVE,
-     join({{{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, SWP_NOACTIVATE}}, toMinimisedPlace})},
+     join({{{"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, minimise}}, toMinimisedPlace(SWP_NOACTIVATE)})},
     {"SW_SHOWMAXIMIZED of a hidden window", false, SW_SHOWMAXIMIZED,
      join({{{"frame", WM_GETMINMAXINFO}, {"frame", WM_WINDOWPOSCHANGING, PosFlags, 0, maximise}},
            maximisedAndActive})},
@@ -341,8 +349,9 @@ TEST_F(ShowCommandOrderTest, RestoringTellsTheFlagsOfItsCommand) {
 }
 
 // A visible window put in another state: its visibility does not change, so no WM_SHOWWINDOW,
-// and the one WM_WINDOWPOSCHANGING tells no SWP_SHOWWINDOW (a shown window never hears it),
-// SWP_NOACTIVATE where the command does not activate.
+// and the one WM_WINDOWPOSCHANGING tells SWP_SHOWWINDOW only for the minimising commands (a
+// shown window is not asked to show by the others), SWP_NOACTIVATE where the command does not
+// activate.
 TEST_F(ShowCommandOrderTest, AVisibleWindowChangingStateHearsNoShowWindow) {
   struct Case {
     const char* name;
@@ -350,19 +359,19 @@ TEST_F(ShowCommandOrderTest, AVisibleWindowChangingStateHearsNoShowWindow) {
     int command;
     UINT flags;
   } const cases[] = {
-      {"SW_SHOWMINIMIZED of a normal window", {SW_SHOWNOACTIVATE}, SW_SHOWMINIMIZED, 0},
+      {"SW_SHOWMINIMIZED of a normal window", {SW_SHOWNOACTIVATE}, SW_SHOWMINIMIZED, SWP_SHOWWINDOW},
       {"SW_SHOWMAXIMIZED of a normal window", {SW_SHOWNOACTIVATE}, SW_SHOWMAXIMIZED, 0},
       {"SW_SHOWMAXIMIZED of a minimised window", {SW_SHOWMINNOACTIVE}, SW_SHOWMAXIMIZED, 0},
       {"SW_SHOWNOACTIVATE of a minimised window", {SW_SHOWMINNOACTIVE}, SW_SHOWNOACTIVATE, SWP_NOACTIVATE},
       {"SW_SHOWNOACTIVATE of a maximised window", {SW_SHOWMAXIMIZED}, SW_SHOWNOACTIVATE, SWP_NOACTIVATE},
-      {"SW_SHOWMINNOACTIVE of a maximised window", {SW_SHOWMAXIMIZED}, SW_SHOWMINNOACTIVE, SWP_NOACTIVATE},
+      {"SW_SHOWMINNOACTIVE of a maximised window", {SW_SHOWMAXIMIZED}, SW_SHOWMINNOACTIVE, minimise},
       {"SW_RESTORE of a maximised window", {SW_SHOWMAXIMIZED}, SW_RESTORE, 0},
       {"SW_RESTORE of a minimised window", {SW_SHOWMINNOACTIVE}, SW_RESTORE, 0},
       {"SW_RESTORE of a minimised window maximised before",
        {SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE},
        SW_RESTORE,
        0},
-      {"SW_MINIMIZE of a maximised window", {SW_SHOWMAXIMIZED}, SW_MINIMIZE, SWP_NOACTIVATE},
+      {"SW_MINIMIZE of a maximised window", {SW_SHOWMAXIMIZED}, SW_MINIMIZE, minimise},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -243,10 +243,9 @@ using namespace platform;
 
 namespace {
 // Flags a ShowWindow command's SetWindowPos acts on but does not tell the window in its
-// WINDOWPOS: Win32 tells a change of state as SWP_SHOWWINDOW alone (none for a window shown
-// already; SWP_NOACTIVATE added where the command does not activate), never SWP_FRAMECHANGED or
-// a top-level window's SWP_NOZORDER, and does the activation itself. Taken by the next
-// SetWindowPos only.
+// WINDOWPOS: Win32 tells a change of state as SWP_SHOWWINDOW alone (SWP_NOACTIVATE added where
+// the command does not activate), never SWP_FRAMECHANGED or a top-level window's SWP_NOZORDER,
+// and does the activation itself. Taken by the next SetWindowPos only.
 thread_local UINT unreportedFlags = 0;
 
 struct Unreported {
@@ -254,11 +253,17 @@ struct Unreported {
   ~Unreported() { unreportedFlags = 0; }
 };
 
-// Set by ShowWindow for the SetWindowPos it makes next, which takes it back at once.
+// Set by ShowWindow for the SetWindowPos it makes next, which takes them back at once.
 thread_local bool placingForShowWindow = false;
+thread_local bool showToShownWindow = false;
 
-BOOL showWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+// tellShown: WM_WINDOWPOSCHANGING of a window shown already carries SWP_SHOWWINDOW as well, as
+// Win32's minimising commands and SW_SHOWNA tell it (the other commands ask for the show only
+// where the window is hidden).
+BOOL showWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags,
+                   bool tellShown = false) {
   placingForShowWindow = true;
+  showToShownWindow = tellShown;
   return SetWindowPos(hwnd, insertAfter, x, y, cx, cy, flags);
 }
 }  // namespace
@@ -267,7 +272,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   UINT unreported = flags & unreportedFlags;
   unreportedFlags = 0;
   bool byShowWindow = placingForShowWindow;
+  bool tellShown = showToShownWindow;
   placingForShowWindow = false;
+  showToShownWindow = false;
   WndPtr w = find(hwnd);
   if (!w)
     return FALSE;
@@ -293,13 +300,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   // A huge size used to make a top-level surface cairo cannot hold (painting then recursed
   // without end) or one of gigabytes; extreme places overflowed the sums made of them.
   clampPlace(*w, &x, &y, &cx, &cy);
-  // The procedure hears the flags as asked, but a window shown already hears no SWP_SHOWWINDOW,
-  // as on Win32: told it, a visible window took a change of state (or SW_SHOWNA) for a first
-  // show. The default procedure keeps a window with a sizing border to its limits there. What
-  // is shown already (or hidden) is not shown (or hidden) again.
+  // The procedure hears the flags as asked, but a window shown already hears no SWP_SHOWWINDOW
+  // from a plain SetWindowPos, and never in WM_WINDOWPOSCHANGED, as on Win32; ShowWindow's
+  // minimising commands and SW_SHOWNA ask a shown window with it all the same. What is shown
+  // already (or hidden) is not shown (or hidden) again.
   bool wasShown = w->style & WS_VISIBLE;
   UINT told = flags & ~unreported;
-  if (wasShown)
+  if (wasShown && !tellShown)
     told &= ~SWP_SHOWWINDOW;
   WINDOWPOS pos{hwnd, insertAfter, x, y, std::max(cx, 0), std::max(cy, 0), told};
   if (!(flags & SWP_NOSENDCHANGING)) {
@@ -436,7 +443,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
       if (w->destroyed)
         return;
     }
-    showWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE | swp | childFlags);
+    showWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE | swp | childFlags,
+                  command == SW_SHOWNA);
   };
   switch (command) {
     case SW_HIDE: {
@@ -485,7 +493,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       RECT m = minimisedRect();
       Unreported quiet(untold);
       showWindowPos(hwnd, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top,
-                    SWP_SHOWWINDOW | SWP_FRAMECHANGED | swp | childFlags);
+                    SWP_SHOWWINDOW | SWP_FRAMECHANGED | swp | childFlags, true);
       if (!w->destroyed && command == SW_SHOWMINIMIZED && !wasActive && isTopLevel(*w))
         SetActiveWindow(hwnd);
       break;

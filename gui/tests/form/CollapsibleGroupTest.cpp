@@ -1,7 +1,7 @@
 // Collapsible groups in a form on the headless display: whether a load opens them (presence flags
 // first, then the open variable), their views disabled while closed and enabled once on opening,
 // a click on the title marking the form changed until the next store, and a closed group
-// storing its optional values as they stand instead of deleting them.
+// storing its optional values as absent.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -99,20 +99,52 @@ TEST_F(CollapsibleGroupTest, ClickingTheTitleTogglesAndMarksTheFormChangedUntilS
   EXPECT_TRUE(group->isOpen()) << "and follows the stored variable";
 }
 
-TEST_F(CollapsibleGroupTest, ClosingAGroupStoresItsOptionalValuesAsTheyStand) {
-  bool present = true, open = false;
-  uint32_t timeout = 30;
-  CollapsibleGroup* group = form_->addCollapsibleGroup("Advanced", &open);
-  EditView* inner = createIntegerView("Timeout", &timeout, 10, 0, 3600);
-  group->addOptView(&present, inner, "");
-  form_->load();
-  ASSERT_TRUE(group->isOpen());
-  clickTitle(group);
-  ASSERT_FALSE(group->isOpen());
-  ASSERT_TRUE(form_->apply(true));
-  EXPECT_TRUE(present) << "closing the group only tidies the dialog";
-  EXPECT_EQ(timeout, 30u);
-  EXPECT_FALSE(open);
+TEST_F(CollapsibleGroupTest, StoringAClosedGroupStoresItsOptionalValuesAsAbsent) {
+  struct Case {
+    char const* what;
+    bool firstPresent, secondPresent, hasOpenVariable;
+    bool closeBeforeStore;
+    bool firstStored, secondStored;
+  } const cases[] = {
+      {"closed with both values present", true, true, true, true, false, false},
+      {"closed with one value present", false, true, true, true, false, false},
+      {"closed, no open variable", true, false, false, true, false, false},
+      {"open with one value present", true, false, true, false, true, false},
+      {"open, no open variable", true, true, false, false, true, true},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    ref_ptr<Form> form = createForm(frame->window, nullptr, false);
+    bool first = c.firstPresent, second = c.secondPresent, open = false;
+    uint32_t a = 30, b = 40;
+    CollapsibleGroup* group = form->addCollapsibleGroup("Advanced", c.hasOpenVariable ? &open : nullptr);
+    group->addOptView(&first, createIntegerView("One", &a, 10, 0, 100), "");
+    group->addOptView(&second, createIntegerView("Two", &b, 10, 0, 100), "");
+    form->load();
+    ASSERT_TRUE(group->isOpen()) << "a present value opens the group";
+    if (c.closeBeforeStore)
+      group->toggle();
+    ASSERT_TRUE(form->apply(true));
+    EXPECT_EQ(first, c.firstStored);
+    EXPECT_EQ(second, c.secondStored);
+    if (c.hasOpenVariable) {
+      EXPECT_EQ(open, !c.closeBeforeStore);
+    }
+    EXPECT_EQ(a, 30u);
+    EXPECT_EQ(b, 40u);
+
+    // Reloaded after the store, the group opens only for what was stored as present, and the
+    // views inside show the stored presence: opening and storing again keeps it.
+    form->load();
+    EXPECT_EQ(group->isOpen(), c.firstStored || c.secondStored);
+    EXPECT_FALSE(form->isChanged());
+    if (!group->isOpen())
+      group->toggle();
+    ASSERT_TRUE(form->apply(true));
+    EXPECT_EQ(first, c.firstStored) << "after a reload";
+    EXPECT_EQ(second, c.secondStored) << "after a reload";
+    windowOf(form.get())->destroy();
+  }
 }
 
 }  // namespace

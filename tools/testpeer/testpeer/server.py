@@ -485,12 +485,20 @@ class Server:
         now = self.store.snapshot()
         target.append(now)
         self.store.restore(source.pop())
+        # No object may name one that the step took away (changes_since announces the cleared
+        # references with the rest).
+        self.store.clear_references(set(self.store_ids(now)) - set(self.store.where))
         if redo:
             self.history.redone()
         else:
             self.history.undone()
         after.append(lambda: self.announce_changes(now))
         return m2.Message()
+
+    @staticmethod
+    def store_ids(snap):
+        """The ids of the objects a snapshot holds."""
+        return (o for order, _ in snap["lists"].values() for o in order)
 
     def page(self, msg, objs):
         if self.faults.reverse_order:

@@ -54,6 +54,9 @@ UNVERSIONED = (2,)
 
 # Fields the store never holds: the id is the object's key, the next id its place in the order.
 UNSTORED = (consts.STD_ID, consts.STD_NEXTID)
+# The code of a field that holds the id of one object (0xFFFFFFFF: none).
+OBJECT_ID_CODE = 1009
+
 # The configuration's clock (seconds and milliseconds): read from the server's clock when sent,
 # unless a store file fixes them.
 CLOCK_FIELDS = (0x101013, 0x101014)
@@ -324,6 +327,26 @@ class Store:
         self.where = {o: lid for lid, lst in self.lists.items() for o in lst.order}
         self.next_id = max(self.next_id, snap["next_id"])
 
+    def clear_references(self, gone):
+        """Sets every object-id field that names one of the `gone` ids to none, as the
+        removal of the named object leaves it.  A write kept through undo and redo (one
+        without the command flag) can name an object that a state gone back to never held:
+        the add-network wizard's set of its network names the map element that an undo of
+        the element's add takes away."""
+        if not gone:
+            return
+        for lid, lst in self.lists.items():
+            if lid in UNVERSIONED:
+                continue
+            keys = _object_id_keys(lst.elem_type)
+            if not keys:
+                continue
+            for oid in lst.order:
+                fields = lst.objects[oid].fields
+                for key in keys:
+                    if fields.get(key, consts.BADID) in gone:
+                        fields[key] = consts.BADID
+
     def changes_since(self, snap):
         """Per list id: (removed ids, ids to announce) between a snapshot and
         now.  In an ordered list whose order changed every object is announced,
@@ -444,6 +467,17 @@ class Store:
 
 _DEFAULTS = {}
 _STAMPED = {}
+_OBJECT_ID_KEYS = {}
+
+
+def _object_id_keys(t):
+    """The keys of the type's fields that hold one object's id, made once per type."""
+    keys = _OBJECT_ID_KEYS.get(t)
+    if keys is None:
+        keys = _OBJECT_ID_KEYS[t] = [(f.kind, f.fid) for f in t.fields
+                                     if f.kind == m2.U32 and f.code == OBJECT_ID_CODE
+                                     and f.fid not in UNSTORED]
+    return keys
 
 
 def _defaults(t, filter_bits):

@@ -2,8 +2,9 @@
 times, the queue size, a new edit dropping undone actions, the
 notifications, undo leaving the list itself alone, an empty list at start;
 one Undo taking back one step and nothing else, whatever was written beside
-the steps (a panel's view, writes without the command flag); and the black
-lists the server settings suggest."""
+the steps (a panel's view, writes without the command flag), and leaving no
+object naming one it took away (the add-network and add-link wizards); and
+the black lists the server settings suggest."""
 
 import unittest
 
@@ -123,6 +124,45 @@ RENAMED, RENAMED_MAP, PLACED = ("Change Device gw",), ("Change Network Map Main"
     "Change Network Map Element e-gw",)
 
 
+class Added:
+    """The id that the case's add number `i` was given (0 the first)."""
+
+    def __init__(self, i):
+        self.i = i
+
+
+class Text:
+    """A text made of ids the case learns as it goes: `form` % the resolved `args`."""
+
+    def __init__(self, form, *args):
+        self.form, self.args = form, args
+
+
+# The wizards' writes as they send them: the object added without the command flag, its map
+# element added with it, then the object set to name its element, without the flag.
+NETWORKS, LINKS = [103, 16], [103, 31]
+NET_MAP_ID, NET_ELEMENT_ID = 0x102AF9, 0x102AFA
+LINK_MAP_ID, LINK_ELEMENT_ID = 0x1055F4, 0x1055F5
+MAP_ID, ELEMENT_TYPE, ITEM_TYPE, ITEM_ID = 0x105DC0, 0x105DC2, 0x105DC3, 0x105DC4
+LINK_FROM, LINK_TO, LINK_ID = 0x105DDB, 0x105DDC, 0x105DDD
+E_LAN, NONE = 1300, 0xFFFFFFFF
+OBJECT_ID = 1009  # the code of a field that holds one object's id
+ADD_NETWORK_WIZARD = [
+    ("add", NETWORKS, {(S, pc.NAME): "lab", (U, NET_MAP_ID): MAP}, False),
+    ("add", MAP_ELEMENTS, {(U, MAP_ID): MAP, (U, ELEMENT_TYPE): 0, (U, ITEM_TYPE): 1, (U, ITEM_ID): Added(0),
+                           (U, ITEM_X): 200, (U, ITEM_Y): 120}, True),
+    ("set", NETWORKS, Added(0), {(U, NET_ELEMENT_ID): Added(1)}, False)]
+ADD_LINK_WIZARD = [
+    ("add", LINKS, {(S, pc.NAME): "uplink", (U, LINK_MAP_ID): MAP}, False),
+    ("add", MAP_ELEMENTS, {(U, MAP_ID): MAP, (U, ELEMENT_TYPE): 1, (U, LINK_FROM): E_GW, (U, LINK_TO): E_LAN,
+                           (U, LINK_ID): Added(0)}, True),
+    ("set", LINKS, Added(0), {(U, LINK_ELEMENT_ID): Added(1)}, False)]
+NETWORK_THERE, NETWORK_ELEMENT = (NETWORKS, Added(0), None), (NETWORKS, Added(0), (U, NET_ELEMENT_ID))
+LINK_THERE, LINK_ELEMENT = (LINKS, Added(0), None), (LINKS, Added(0), (U, LINK_ELEMENT_ID))
+ELEMENT_THERE = (MAP_ELEMENTS, Added(1), None)
+ADDED_ELEMENT = (Text("Add Network Map Element #%d", Added(1)),)
+
+
 class UndoSteps(PeerTest):
     """One Undo takes back exactly one step: a panel element write that changes only how the
     panel shows is no step, and every other write is a step of its own (the command flag on or
@@ -132,8 +172,24 @@ class UndoSteps(PeerTest):
         super().setUp()
         self.c = self.client()
         self.added = None
+        self.adds = []
+
+    def resolve(self, value):
+        """The value with the ids of the case's adds in place of Added and Text."""
+        if isinstance(value, Added):
+            return self.adds[value.i]
+        if isinstance(value, Text):
+            return value.form % tuple(self.resolve(a) for a in value.args)
+        if isinstance(value, tuple):
+            return tuple(self.resolve(v) for v in value)
+        if isinstance(value, list):
+            return [self.resolve(v) for v in value]
+        if isinstance(value, dict):
+            return {k: self.resolve(v) for k, v in value.items()}
+        return value
 
     def write(self, w):
+        w = self.resolve(w)
         kind, path, flag = w[0], w[1], w[-1]
         if kind == "set":
             found, _ = self.c.get_all(path, filt=5, single=w[2])
@@ -152,9 +208,10 @@ class UndoSteps(PeerTest):
         self.assertFalse(pc.is_error(r), r)
         if kind == "add":
             self.added = r[(U, pc.ID)]
+            self.adds.append(self.added)
 
     def read(self, probe):
-        path, oid, key = probe
+        path, oid, key = self.resolve(probe)
         if oid == "order":
             return tuple(o[(U, pc.ID)] for o in self.c.get_all(path)[0])
         found, _ = self.c.get_all(path, single=self.added if oid == "added" else oid)
@@ -165,6 +222,22 @@ class UndoSteps(PeerTest):
     def actions(self):
         objs, _ = self.c.get_all(HISTORY)
         return [(o[(S, pc.NAME)], o.get((U, STATUS), 0)) for o in objs]
+
+    def dangling(self):
+        """(list, object, field id, the id named) of every object-id field in the store that
+        names an object the case added and the store no longer holds."""
+        def scan(store):
+            held = set(store.where) | set(store.lists)
+            out = []
+            for lid, lst in store.lists.items():
+                ids = [f.fid for f in lst.elem_type.fields if f.codec == "u32" and f.code == OBJECT_ID]
+                for oid in lst.order:
+                    for fid in ids:
+                        named = lst.objects[oid].u32(fid, NONE)
+                        if named in self.adds and named not in held:
+                            out.append((lid, oid, fid, named))
+            return out
+        return self.call(scan, self.server.store)
 
     def test_one_undo_takes_back_one_step(self):
         # (what, writes, what is read, presses: (u undo, r redo, x an undo refused, what is read
@@ -195,6 +268,17 @@ class UndoSteps(PeerTest):
                 ("x", ("Main", 70, 50), [RENAMED_MAP + (1,), PLACED + (1,)]),
                 ("r", ("Lab", 70, 50), [RENAMED_MAP + (0,), PLACED + (1,)]),
                 ("r", ("Lab", 70, 60), [RENAMED_MAP + (0,), PLACED + (0,)])]),
+            # The wizard's object stays (it was added without the flag); its element goes with
+            # the undo, and the object no longer names it; a redo brings both back together.
+            ("the add-network wizard", ADD_NETWORK_WIZARD, (NETWORK_THERE, ELEMENT_THERE, NETWORK_ELEMENT), [
+                ("u", (True, False, NONE), [ADDED_ELEMENT + (1,)]),
+                ("r", (True, True, Added(1)), [ADDED_ELEMENT + (0,)]),
+                ("u", (True, False, NONE), [ADDED_ELEMENT + (1,)]),
+                ("x", (True, False, NONE), [ADDED_ELEMENT + (1,)])]),
+            ("the add-link wizard", ADD_LINK_WIZARD, (LINK_THERE, ELEMENT_THERE, LINK_ELEMENT), [
+                ("u", (True, False, NONE), [ADDED_ELEMENT + (1,)]),
+                ("r", (True, True, Added(1)), [ADDED_ELEMENT + (0,)]),
+                ("u", (True, False, NONE), [ADDED_ELEMENT + (1,)])]),
         ]
         for what, writes, probes, presses in cases:
             with self.subTest(what):
@@ -204,8 +288,9 @@ class UndoSteps(PeerTest):
                 for press, values, actions in presses:
                     r = self.c.request(ROOT, 11 if press == "r" else 10)
                     self.assertEqual(pc.is_error(r), press == "x", (press, r))
-                    self.assertEqual(tuple(self.read(p) for p in probes), values, press)
-                    self.assertEqual(self.actions(), actions, press)
+                    self.assertEqual(tuple(self.read(p) for p in probes), self.resolve(values), press)
+                    self.assertEqual(self.actions(), self.resolve(actions), press)
+                    self.assertEqual(self.dangling(), [], press)
 
 
 class BlackLists(PeerTest):
