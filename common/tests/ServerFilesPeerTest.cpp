@@ -69,6 +69,14 @@ class ServerFilesPeerTest : public ::testing::Test {
     return n;
   }
 
+  // The file reads the client has sent to the store.
+  int reads() {
+    int n = 0;
+    for (auto const& line : peer.incoming())
+      n += line.find("SYS_TO=[72, 1]") != std::string::npos && line.find("SYS_CMD=4") != std::string::npos;
+    return n;
+  }
+
   TempRoot temp;
   SessionPeer peer;
   ref_ptr<FileOperator> files;
@@ -161,12 +169,6 @@ TEST_F(ServerFilesPeerTest, DownloadsEndAtTheirBounds) {
        R"(, "skew": 67108864)", false, 0},
       {"a store that stops answering reads", "slow.png", 9, -1, patternBytes(5000), "", true, 1},
   };
-  auto reads = [this] {
-    int n = 0;
-    for (auto const& line : peer.incoming())
-      n += line.find("SYS_TO=[72, 1]") != std::string::npos && line.find("SYS_CMD=4") != std::string::npos;
-    return n;
-  };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     uint32_t id = addFile(c.name, c.type, c.data, c.listedSize);
@@ -222,12 +224,6 @@ TEST_F(ServerFilesPeerTest, DownloadsEndAtTheirTransferBound) {
       {"a byte a read, answered at once", "quick.png", 40, 1, 0, true},
       {"full reads, each answer just inside the reply deadline, within the rate", "slow.png", 8192, 0,
        QenFileTrans::defaultReplyTimeoutMs - 1, true},
-  };
-  auto reads = [this] {
-    int n = 0;
-    for (auto const& line : peer.incoming())
-      n += line.find("SYS_TO=[72, 1]") != std::string::npos && line.find("SYS_CMD=4") != std::string::npos;
-    return n;
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
@@ -405,12 +401,6 @@ TEST_F(ServerFilesPeerTest, DownloadsAreHeldToTheirTypesLimit) {
       {"a picture within its limit", "photo.png", 1, 0, 5000, "", true, 1},
       {"an SVG picture within its limit", "icon.svg", 1, 2500, 2500, "", true, 1},
       {"a sound within its limit, its size left out", "beep.wav", 2, -1, 1500, "", true, 1},
-  };
-  auto reads = [this] {
-    int n = 0;
-    for (auto const& line : peer.incoming())
-      n += line.find("SYS_TO=[72, 1]") != std::string::npos && line.find("SYS_CMD=4") != std::string::npos;
-    return n;
   };
   auto copies = [this] {
     std::string dir = files->tempDirectoryPath().c_str();
